@@ -1,0 +1,3 @@
+#pragma once
+#include "cmake/pch_core.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,45 @@
+// Entry of every test executable: an isolated home for settings, data and the Trash, then the
+// application object the kind of test needs, then GoogleTest.
+
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#if defined(ARBORLY_TEST_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(ARBORLY_TEST_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/arborly-test-XXXXXX"));
+    if (!home.isValid())
+        return 2;
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("TMPDIR", root + "/tmp");
+    QDir().mkpath(home.path() + QStringLiteral("/tmp"));
+#if defined(ARBORLY_TEST_GL)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "xcb");
+#elif defined(ARBORLY_TEST_WIDGETS) || defined(ARBORLY_TEST_GUI)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+
+    TestApplication app(argc, argv);
+    TestApplication::setOrganizationName(QStringLiteral("Arborly"));
+    TestApplication::setApplicationName(QStringLiteral("Arborly"));
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
