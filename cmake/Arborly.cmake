@@ -1,15 +1,16 @@
-# arborly_library(<target> [SHARED] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
-# One library per folder; Qt headers precompiled.
+# arborly_library(<target> [GUI|WIDGETS] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# One library per folder; Qt headers precompiled: Core by default, Gui for GUI targets, Gui and
+# Widgets for WIDGETS targets (which must link Qt6::Widgets).
 function(arborly_library target)
-    cmake_parse_arguments(ARG "SHARED;WIDGETS" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
-    if(ARG_SHARED)
-        add_library(${target} SHARED ${ARG_SOURCES})
-    else()
-        add_library(${target} STATIC ${ARG_SOURCES})
-    endif()
+    cmake_parse_arguments(ARG "SHARED;GUI;WIDGETS;WIDGETS_PCH" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    # Every library is shared, so that a singleton (the notification center, the user
+    # defaults) exists once even when the two shared deliverables and the program all use it.
+    add_library(${target} SHARED ${ARG_SOURCES})
     target_link_libraries(${target} PUBLIC arborly_common ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
-    if(ARG_WIDGETS)
+    if(ARG_WIDGETS_PCH)
         target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_widgets.h)
+    elseif(ARG_GUI OR ARG_WIDGETS)
+        target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_gui.h)
     else()
         target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_core.h)
     endif()
@@ -27,11 +28,16 @@ function(arborly_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE arborly_common test_support_${ARG_KIND} ${ARG_LIBS})
     target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_test.h)
-    set(_env "QT_QPA_PLATFORM=offscreen;ARBORLY_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    set(_data "ARBORLY_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;ARBORLY_SCREENS_DIR=${CMAKE_BINARY_DIR}/screens")
+    set(_env "QT_QPA_PLATFORM=offscreen;${_data}")
     if(ARG_KIND STREQUAL "gl")
         add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
         set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL}
-            ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;ARBORLY_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_data}")
+    elseif(ARG_KIND STREQUAL "widgets")
+        # One process for the whole executable: a GUI application's start (fonts) costs seconds.
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${_env}")
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${_env}")

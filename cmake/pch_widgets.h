@@ -1,6 +1,3 @@
 #pragma once
-#include "cmake/pch_core.h"
-#include <QColor>
-#include <QImage>
-#include <QPainter>
+#include "cmake/pch_gui.h"
 #include <QWidget>

@@ -38,7 +38,6 @@ int main(int argc, char **argv)
 #endif
 
     TestApplication app(argc, argv);
-    TestApplication::setOrganizationName(QStringLiteral("Arborly"));
     TestApplication::setApplicationName(QStringLiteral("Arborly"));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,5 @@
+#pragma once
+#include "cmake/pch_core.h"
+#include <QColor>
+#include <QImage>
+#include <QPainter>

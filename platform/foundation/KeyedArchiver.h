@@ -1,0 +1,75 @@
+#pragma once
+// Writes values as a Mac keyed archive: a plist {"$archiver": "NSKeyedArchiver", "$version": 100000,
+// "$top": {key: UID}, "$objects": ["$null", ...]} whose objects refer to each other by UID.
+//
+// Archivable: QVariantMap and QVariantHash (NSDictionary), QVariantList and QStringList (NSArray),
+// QString, integers, doubles, booleans, QByteArray (data), QDateTime (NSDate), an invalid QVariant
+// ($null), and every value type of KeyedArchiveRegistry. Equal strings share one object.
+//
+// An instance is also the coder that registered classes write their keys on. It is used once:
+// encode the top-level keys, then take encodedData().
+
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Result.h"
+
+#include <QHash>
+#include <QVariant>
+
+#include <vector>
+
+class KeyedArchiver final {
+public:
+    // Deeper nesting is refused: KeyedUnarchiver would refuse to read it back.
+    static constexpr int maximumDepth = 256;
+
+    KeyedArchiver();
+    KeyedArchiver(const KeyedArchiver &) = delete;
+    KeyedArchiver &operator=(const KeyedArchiver &) = delete;
+
+    // The archive of root under the top-level key "root"; empty when root holds a value that
+    // cannot be archived (archive() gives the reason).
+    static QByteArray archivedDataWithRootObject(const QVariant &root,
+                                                 PropertyList::Format format = PropertyList::Format::Binary);
+    static Result<QByteArray> archive(const QVariant &root,
+                                      PropertyList::Format format = PropertyList::Format::Binary);
+    // One "$top" entry per key, for archives whose top-level keys are not "root" (charts keep
+    // theirs under "objects").
+    static Result<QByteArray> archiveTopObjects(const QVariantMap &topObjects,
+                                                PropertyList::Format format = PropertyList::Format::Binary);
+
+    // Keys of the object being encoded: inside a registered class's encode callback that object,
+    // otherwise "$top". Objects and strings go to "$objects" and the key holds their UID; the
+    // others are written inline.
+    void encodeObject(const QString &key, const QVariant &value);
+    void encodeString(const QString &key, const QString &value);
+    void encodeInt(const QString &key, qint64 value);
+    void encodeDouble(const QString &key, double value);
+    void encodeBool(const QString &key, bool value);
+    void encodeBytes(const QString &key, const QByteArray &bytes);
+
+    // Marks the archive as failed; the first message is kept and encodedData() returns it.
+    void fail(const QString &message);
+    bool failed() const { return !m_error.isEmpty(); }
+
+    // The archive of everything encoded so far, or the first failure.
+    Result<QByteArray> encodedData(PropertyList::Format format = PropertyList::Format::Binary) const;
+
+private:
+    quint64 objectFor(const QVariant &value);
+    quint64 reserveObject();
+    quint64 classFor(const QString &className, const QStringList &classes);
+    quint64 stringObject(const QString &text);
+    quint64 dictionaryObject(const QVariantMap &map);
+    quint64 dictionaryObject(const QVariantHash &hash);
+    quint64 arrayObject(const QVariantList &list);
+    void setValue(const QString &key, const QVariant &value);
+
+    QVariantList m_objects;
+    QVariantMap m_top;
+    // The keys of the registered-class objects being encoded, innermost last.
+    std::vector<QVariantMap> m_open;
+    QHash<QString, quint64> m_strings;
+    QHash<QString, quint64> m_classes;
+    int m_depth = 0;
+    QString m_error;
+};

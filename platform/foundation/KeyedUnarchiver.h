@@ -1,0 +1,75 @@
+#pragma once
+// Reads a Mac keyed archive (see KeyedArchiver) back into values, strictly: an archive from
+// outside may be hostile. The standard classes (NSDictionary, NSArray, NSString, NSData, NSDate
+// and their mutable kinds) are always allowed, a registered class only when the caller names it.
+// Every UID is checked against "$objects", an object that contains itself is an error, nesting
+// is bounded, and any value of a wrong type is an error: a bad archive gives an error, never a
+// crash or a hang.
+//
+// Dictionaries come back as QVariantMap, arrays as QVariantList, numbers as qint64 or double,
+// dates as UTC QDateTime, "$null" as an invalid QVariant.
+//
+// An instance is also the coder that registered classes read their keys from.
+
+#include "platform/foundation/Result.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+class KeyedUnarchiver final {
+public:
+    static constexpr int maximumDepth = 256;
+
+    // The object under the top-level key "root".
+    static Result<QVariant> unarchiveObjectWithData(const QByteArray &data,
+                                                    const QStringList &allowedClasses = {});
+    // Every top-level object by its key in "$top"; numbers, booleans and data written inline there
+    // come back as they are.
+    static Result<QVariantMap> unarchiveTopObjectsWithData(const QByteArray &data,
+                                                           const QStringList &allowedClasses = {});
+    // Every class registered so far, for archives the program wrote itself.
+    static QStringList allRegisteredClasses();
+
+    explicit KeyedUnarchiver(const QStringList &allowedClasses = {});
+    KeyedUnarchiver(const KeyedUnarchiver &) = delete;
+    KeyedUnarchiver &operator=(const KeyedUnarchiver &) = delete;
+
+    // Reads the plist and checks the archive's frame ("$archiver", "$version", "$top", "$objects").
+    Result<void> open(const QByteArray &data);
+
+    // Keys of the object being decoded: inside a registered class's decode callback that object,
+    // otherwise "$top". A missing key or a value of another type is an error.
+    QStringList allKeys() const;
+    bool containsValue(const QString &key) const;
+    Result<QVariant> decodeObject(const QString &key);
+    Result<QString> decodeString(const QString &key);
+    Result<qint64> decodeInt(const QString &key);
+    Result<double> decodeDouble(const QString &key);
+    Result<bool> decodeBool(const QString &key);
+    Result<QByteArray> decodeBytes(const QString &key);
+
+private:
+    enum class State : unsigned char { Unvisited, Open, Done };
+
+    const QVariantMap &current() const;
+    Result<QVariant> decodeReference(const QVariant &reference);
+    Result<QVariant> decodeUid(quint64 uid);
+    Result<QVariant> decodeContents(quint64 uid);
+    Result<QString> classNameAt(const QVariant &reference) const;
+    Result<QVariant> decodeDictionary(const QVariantMap &object);
+    Result<QVariant> decodeArray(const QVariantMap &object);
+    Result<QVariant> decodeRegistered(const QString &className, const QVariantMap &object);
+
+    QSet<QString> m_allowed;
+    QVariantList m_objects;
+    QVariantMap m_top;
+    std::vector<State> m_state;
+    std::vector<QVariant> m_decoded;
+    // The registered-class objects being decoded, innermost last.
+    std::vector<QVariantMap> m_open;
+    int m_depth = 0;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Access to an object's values by key, shared by managed objects, predicates and sort descriptors.
+// An object inside a QVariant is always held as a `KeyValueCoding *`; a to-many value is a
+// QVariantList of such variants, in the relationship's order.
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+class KeyValueCoding {
+public:
+    virtual ~KeyValueCoding() = default;
+
+    // The value for one key; an invalid QVariant for nil.
+    virtual QVariant valueForKey(const QString &key) const = 0;
+
+    // Follows a dotted path ("man.fullName"). A step through a to-many value maps the rest of
+    // the path over its elements and answers the list of results; nil anywhere answers nil.
+    virtual QVariant valueForKeyPath(const QString &keyPath) const;
+
+    static QVariant toVariant(const KeyValueCoding *object);
+    // The object a variant holds, or nullptr.
+    static KeyValueCoding *fromVariant(const QVariant &value);
+};
+
+Q_DECLARE_METATYPE(KeyValueCoding *)

@@ -1,0 +1,349 @@
+#include "platform/store/ManagedObject.h"
+
+#include "platform/store/ObjectContextPrivate.h"
+#include "platform/store/ObjectModel.h"
+
+#include <QSet>
+#include <QtDebug>
+
+namespace {
+
+struct ClassRegistry {
+    QHash<QString, ManagedObject::Factory> factories;
+    QHash<QString, std::vector<std::pair<QString, QStringList>>> dependencies;
+    int generation = 0;
+};
+
+ClassRegistry &registry()
+{
+    static ClassRegistry instance;
+    return instance;
+}
+
+Result<void> keyError(const EntityDescription *entity, const QString &key, const QString &what)
+{
+    return Error{QStringLiteral("The entity “%1” %2 “%3”.").arg(entity->name(), what, key)};
+}
+
+} // namespace
+
+// Entry points the context uses; kept here beside the registry they read.
+ManagedObject::Factory registeredFactory(const QString &className)
+{
+    return registry().factories.value(className);
+}
+
+int registeredDependencyGeneration()
+{
+    return registry().generation;
+}
+
+const std::vector<std::pair<QString, QStringList>> *registeredDependencies(const QString &className)
+{
+    const auto it = registry().dependencies.constFind(className);
+    return it == registry().dependencies.constEnd() ? nullptr : &it.value();
+}
+
+ManagedObject::ManagedObject() = default;
+ManagedObject::~ManagedObject() = default;
+
+void ManagedObject::registerClass(const QString &className, Factory factory)
+{
+    registry().factories.insert(className, std::move(factory));
+}
+
+void ManagedObject::registerKeyDependencies(const QString &className, const QString &derivedKey,
+                                            const QStringList &affectingKeys)
+{
+    registry().dependencies[className].emplace_back(derivedKey, affectingKeys);
+    ++registry().generation;
+}
+
+ObjectID ManagedObject::objectID() const
+{
+    return ObjectID(m_entity, m_primaryKey, m_context->storeIdentifier());
+}
+
+QString ManagedObject::objectIDString() const
+{
+    return objectID().uriString();
+}
+
+bool ManagedObject::isInserted() const
+{
+    return !(m_flags & (Persisted | Deleted));
+}
+
+bool ManagedObject::isUpdated() const
+{
+    return (m_flags & (Persisted | Deleted | Dirty)) == (Persisted | Dirty);
+}
+
+bool ManagedObject::hasChanges() const
+{
+    return isInserted() || isUpdated() || ((m_flags & Deleted) && (m_flags & Persisted));
+}
+
+void ManagedObject::fire() const
+{
+    if (m_flags & Fault)
+        m_context->d->fulfill(const_cast<ManagedObject *>(this));
+}
+
+QVariant ManagedObject::valueForKey(const QString &key) const
+{
+    const PropertyDescription *property = m_entity->property(key);
+    if (!property)
+        return valueForUndefinedKey(key);
+    fire();
+    if (property->isAttribute())
+        return m_values[property->slot()];
+    const auto *relationship = static_cast<const RelationshipDescription *>(property);
+    if (!relationship->isToMany())
+        return m_values[property->slot()];
+    m_context->d->loadList(const_cast<ManagedObject *>(this), property->slot());
+    const std::vector<ManagedObject *> &members = m_lists[property->slot()].members;
+    QVariantList list;
+    list.reserve(qsizetype(members.size()));
+    for (ManagedObject *member : members)
+        list.append(KeyValueCoding::toVariant(member));
+    return list;
+}
+
+namespace {
+
+Result<ManagedObject *> objectOf(const ManagedObject *owner, const RelationshipDescription *relationship,
+                                 const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return static_cast<ManagedObject *>(nullptr);
+    auto *object = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(value));
+    if (!object)
+        object = value.value<ManagedObject *>();
+    const QString where = QStringLiteral("the key “%1” of entity “%2”")
+                              .arg(relationship->name(), owner->entity()->name());
+    if (!object)
+        return Error{QStringLiteral("The value for %1 is not an object.").arg(where)};
+    if (object->context() != owner->context())
+        return Error{QStringLiteral("The object for %1 belongs to another context.").arg(where)};
+    if (!object->entity()->isKindOf(relationship->destination()))
+        return Error{QStringLiteral("An object of entity “%1” cannot be set for %2.")
+                         .arg(object->entity()->name(), where)};
+    if (object->isDeleted())
+        return Error{QStringLiteral("A deleted object cannot be set for %1.").arg(where)};
+    return object;
+}
+
+} // namespace
+
+Result<void> ManagedObject::setValueForKey(const QString &key, const QVariant &value)
+{
+    const PropertyDescription *property = m_entity->property(key);
+    if (!property)
+        return setValueForUndefinedKey(key, value);
+    if (m_flags & Deleted)
+        return keyError(m_entity, key, QStringLiteral("object is deleted; it cannot change the key"));
+    fire();
+    ObjectContextPrivate *d = m_context->d.get();
+    if (property->isAttribute()) {
+        const Result<QVariant> coerced = static_cast<const AttributeDescription *>(property)->coerce(value);
+        if (!coerced)
+            return Error{coerced.error()};
+        const QVariant &current = m_values[property->slot()];
+        if (current.isValid() == coerced->isValid() && current == *coerced)
+            return success();
+        willChangeValueForKey(key);
+        d->rawSetValue(this, property->slot(), *coerced);
+        didChangeValueForKey(key);
+        return success();
+    }
+    const auto *relationship = static_cast<const RelationshipDescription *>(property);
+    if (!relationship->isToMany()) {
+        const Result<ManagedObject *> target = objectOf(this, relationship, value);
+        if (!target)
+            return Error{target.error()};
+        d->setToOne(this, relationship, *target);
+        return success();
+    }
+    std::vector<ManagedObject *> members;
+    if (value.isValid() && !value.isNull()) {
+        if (!value.canConvert<QVariantList>())
+            return Error{QStringLiteral("The value for the to-many key “%1” of entity “%2” is not a list.")
+                             .arg(key, m_entity->name())};
+        const QVariantList list = value.toList();
+        QSet<ManagedObject *> seen;
+        for (const QVariant &element : list) {
+            const Result<ManagedObject *> member = objectOf(this, relationship, element);
+            if (!member)
+                return Error{member.error()};
+            if (*member && !seen.contains(*member)) {
+                seen.insert(*member);
+                members.push_back(*member);
+            }
+        }
+    }
+    d->setToMany(this, relationship, std::move(members));
+    return success();
+}
+
+Result<void> ManagedObject::setValueForKeyPath(const QString &keyPath, const QVariant &value)
+{
+    const qsizetype dot = keyPath.lastIndexOf(u'.');
+    if (dot < 0)
+        return setValueForKey(keyPath, value);
+    auto *target = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(valueForKeyPath(keyPath.left(dot))));
+    if (!target)
+        return Error{QStringLiteral("The key path “%1” of entity “%2” does not lead to an object.")
+                         .arg(keyPath.left(dot), m_entity->name())};
+    return target->setValueForKey(keyPath.mid(dot + 1), value);
+}
+
+QString ManagedObject::stringForKey(const QString &key) const
+{
+    return valueForKey(key).toString();
+}
+
+bool ManagedObject::boolForKey(const QString &key) const
+{
+    return valueForKey(key).toBool();
+}
+
+qint64 ManagedObject::integerForKey(const QString &key) const
+{
+    return valueForKey(key).toLongLong();
+}
+
+double ManagedObject::doubleForKey(const QString &key) const
+{
+    return valueForKey(key).toDouble();
+}
+
+QDateTime ManagedObject::dateForKey(const QString &key) const
+{
+    return valueForKey(key).toDateTime();
+}
+
+QByteArray ManagedObject::dataForKey(const QString &key) const
+{
+    return valueForKey(key).toByteArray();
+}
+
+ManagedObject *ManagedObject::objectForKey(const QString &key) const
+{
+    return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(valueForKey(key)));
+}
+
+QList<ManagedObject *> ManagedObject::objectsForKey(const QString &key) const
+{
+    const RelationshipDescription *relationship = m_entity->relationship(key);
+    QList<ManagedObject *> result;
+    if (relationship && relationship->isToMany()) {
+        fire();
+        m_context->d->loadList(const_cast<ManagedObject *>(this), relationship->slot());
+        const auto &members = m_lists[relationship->slot()].members;
+        result.reserve(qsizetype(members.size()));
+        for (ManagedObject *member : members)
+            result.append(member);
+        return result;
+    }
+    const QVariantList list = valueForKey(key).toList();
+    for (const QVariant &element : list) {
+        if (auto *object = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(element)))
+            result.append(object);
+    }
+    return result;
+}
+
+Result<void> ManagedObject::addObject(const QString &key, ManagedObject *member)
+{
+    const RelationshipDescription *relationship = m_entity->relationship(key);
+    if (!relationship || !relationship->isToMany())
+        return keyError(m_entity, key, QStringLiteral("has no to-many key"));
+    if (m_flags & Deleted)
+        return keyError(m_entity, key, QStringLiteral("object is deleted; it cannot change the key"));
+    const Result<ManagedObject *> checked = objectOf(this, relationship, KeyValueCoding::toVariant(member));
+    if (!checked)
+        return Error{checked.error()};
+    if (*checked)
+        m_context->d->addToMany(this, relationship, *checked);
+    return success();
+}
+
+Result<void> ManagedObject::removeObject(const QString &key, ManagedObject *member)
+{
+    const RelationshipDescription *relationship = m_entity->relationship(key);
+    if (!relationship || !relationship->isToMany())
+        return keyError(m_entity, key, QStringLiteral("has no to-many key"));
+    if (m_flags & Deleted)
+        return keyError(m_entity, key, QStringLiteral("object is deleted; it cannot change the key"));
+    if (member && member->context() == m_context)
+        m_context->d->removeFromMany(this, relationship, member);
+    return success();
+}
+
+QVariant ManagedObject::primitiveValueForKey(const QString &key) const
+{
+    const PropertyDescription *property = m_entity->property(key);
+    if (!property || (!property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany()))
+        return {};
+    fire();
+    return m_values[property->slot()];
+}
+
+Result<void> ManagedObject::setPrimitiveValueForKey(const QString &key, const QVariant &value)
+{
+    const PropertyDescription *property = m_entity->property(key);
+    if (!property)
+        return keyError(m_entity, key, QStringLiteral("has no key"));
+    fire();
+    QVariant stored;
+    if (property->isAttribute()) {
+        const Result<QVariant> coerced = static_cast<const AttributeDescription *>(property)->coerce(value);
+        if (!coerced)
+            return Error{coerced.error()};
+        stored = *coerced;
+    } else {
+        const auto *relationship = static_cast<const RelationshipDescription *>(property);
+        if (relationship->isToMany())
+            return keyError(m_entity, key, QStringLiteral("has no primitive setter for the to-many key"));
+        const Result<ManagedObject *> target = objectOf(this, relationship, value);
+        if (!target)
+            return Error{target.error()};
+        stored = KeyValueCoding::toVariant(*target);
+    }
+    m_values[property->slot()] = stored;
+    m_context->d->markDirtyForSave(this);
+    return success();
+}
+
+void ManagedObject::willChangeValueForKey(const QString &)
+{
+    // Observers are told after the change only; the announcement pairs with didChangeValueForKey.
+}
+
+void ManagedObject::didChangeValueForKey(const QString &key)
+{
+    if (m_flags & Observed)
+        m_context->d->notifyObservers(this, key);
+}
+
+void ManagedObject::awakeFromInsert() {}
+
+void ManagedObject::awakeFromFetch() {}
+
+QVariant ManagedObject::valueForUndefinedKey(const QString &key) const
+{
+    static QSet<QString> warned;
+    const QString tag = m_entity->name() + u'.' + key;
+    if (!warned.contains(tag)) {
+        warned.insert(tag);
+        qWarning("ManagedObject: the entity “%s” has no key “%s”", qUtf8Printable(m_entity->name()),
+                 qUtf8Printable(key));
+    }
+    return {};
+}
+
+Result<void> ManagedObject::setValueForUndefinedKey(const QString &key, const QVariant &)
+{
+    return keyError(m_entity, key, QStringLiteral("has no key"));
+}

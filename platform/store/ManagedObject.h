@@ -1,0 +1,154 @@
+#pragma once
+// One object of an entity, owned by its ObjectContext (never deleted by anyone else; a deleted
+// object stays allocated, marked isDeleted, until its context goes). Values live in slot vectors
+// laid out by the entity description; a fault holds only its key and loads its row on first touch.
+//
+// Setters come in two kinds. The observed setters (setValueForKey, addObject, removeObject) keep
+// inverse relationships in step, record undo, put the object into the context's change sets and
+// notify the observers of the key and of every derived key registered as depending on it. The
+// primitive setters change the stored value only: no inverse, no undo, no notification (the object
+// is still saved).
+//
+// Subclasses are registered per class name (registerClass) and answer derived keys by overriding
+// valueForKey; they may override the hooks awakeFromInsert, awakeFromFetch, didChangeValueForKey,
+// valueForUndefinedKey and setValueForUndefinedKey. Key dependencies (registerKeyDependencies) hold
+// for the class and every entity below it in the model.
+//
+// To-many values are lists in creation order of their members (their primary keys), the same
+// before and after a save and reopen.
+
+#include "platform/foundation/Result.h"
+#include "platform/store/KeyValueCoding.h"
+#include "platform/store/ObjectID.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AttributeDescription;
+class EntityDescription;
+class ObjectContext;
+class PropertyDescription;
+class RelationshipDescription;
+
+class ManagedObject : public KeyValueCoding {
+public:
+    using Factory = std::function<std::unique_ptr<ManagedObject>()>;
+
+    ManagedObject();
+    ~ManagedObject() override;
+    ManagedObject(const ManagedObject &) = delete;
+    ManagedObject &operator=(const ManagedObject &) = delete;
+
+    // Objects of entities whose class is className are made by factory (later calls replace).
+    static void registerClass(const QString &className, Factory factory);
+    template <typename T>
+    static void registerClass(const QString &className)
+    {
+        registerClass(className, [] { return std::make_unique<T>(); });
+    }
+    // Observers of derivedKey are told whenever one of affectingKeys changes, on objects of every
+    // entity whose class or any ancestor entity's class is className. Keys, not key paths.
+    static void registerKeyDependencies(const QString &className, const QString &derivedKey,
+                                        const QStringList &affectingKeys);
+
+    const EntityDescription *entity() const { return m_entity; }
+    ObjectContext *context() const { return m_context; }
+    ObjectID objectID() const;
+    QString objectIDString() const;
+    qint64 primaryKey() const { return m_primaryKey; }
+
+    bool isFault() const { return m_flags & Fault; }
+    bool isInserted() const;
+    bool isUpdated() const;
+    bool isDeleted() const { return m_flags & Deleted; }
+    bool hasChanges() const;
+
+    // Stored keys answer their value (a to-one as KeyValueCoding *, a to-many as a QVariantList of
+    // them); other keys go to valueForUndefinedKey.
+    QVariant valueForKey(const QString &key) const override;
+    // The observed setter. Fails, changing nothing, for an unknown key (through
+    // setValueForUndefinedKey), a value of the wrong kind, an object of another context or entity,
+    // or a deleted object.
+    Result<void> setValueForKey(const QString &key, const QVariant &value);
+    // The observed setter along a path: all but the last key are followed with valueForKeyPath.
+    Result<void> setValueForKeyPath(const QString &keyPath, const QVariant &value);
+
+    // Typed reads of stored or derived keys (nil reads as empty, 0, false, nullptr).
+    QString stringForKey(const QString &key) const;
+    bool boolForKey(const QString &key) const;
+    qint64 integerForKey(const QString &key) const;
+    double doubleForKey(const QString &key) const;
+    QDateTime dateForKey(const QString &key) const;
+    QByteArray dataForKey(const QString &key) const;
+    ManagedObject *objectForKey(const QString &key) const;
+    QList<ManagedObject *> objectsForKey(const QString &key) const;
+
+    // Observed changes of one member of a to-many relationship, inverses kept in step.
+    Result<void> addObject(const QString &key, ManagedObject *member);
+    Result<void> removeObject(const QString &key, ManagedObject *member);
+
+    // Stored attributes and to-one relationships only; invalid for any other key.
+    QVariant primitiveValueForKey(const QString &key) const;
+    // Stores without inverse, undo or notification. Fails for a to-many or unknown key or a bad value.
+    Result<void> setPrimitiveValueForKey(const QString &key, const QVariant &value);
+
+    // Announcements around a change; code calls them for derived keys of any object. The base
+    // didChangeValueForKey tells the observers of the key and of the keys that depend on it.
+    void willChangeValueForKey(const QString &key);
+    virtual void didChangeValueForKey(const QString &key);
+
+    // Called once after insertion (defaults are set; no notification is pending for it yet).
+    virtual void awakeFromInsert();
+    // Called when the object's values were read from the store.
+    virtual void awakeFromFetch();
+    // The base answers nil and warns once per entity and key.
+    virtual QVariant valueForUndefinedKey(const QString &key) const;
+    // The base refuses with an error that names the entity and the key.
+    virtual Result<void> setValueForUndefinedKey(const QString &key, const QVariant &value);
+
+private:
+    friend class ObjectContext;
+    friend class ObjectContextPrivate;
+    friend class SqliteStore;
+    friend class BinaryStore;
+
+    enum Flag : quint32 {
+        Fault = 1u << 0,
+        Persisted = 1u << 1,     // its row is in the store as of the last save or load
+        Deleted = 1u << 2,
+        Dirty = 1u << 3,         // changed since the last save
+        InInsertedList = 1u << 4,
+        InUpdatedList = 1u << 5,
+        InDeletedList = 1u << 6,
+        PendingInserted = 1u << 7,
+        PendingUpdated = 1u << 8,
+        PendingDeleted = 1u << 9,
+        InPendingList = 1u << 10,
+        Observed = 1u << 11,     // someone observes a key of this object (side table in the context)
+    };
+
+    struct List {
+        std::vector<ManagedObject *> members;  // by primary key
+        bool loaded = false;
+    };
+
+    void fire() const;
+
+    const EntityDescription *m_entity = nullptr;
+    ObjectContext *m_context = nullptr;
+    qint64 m_primaryKey = 0;
+    std::vector<QVariant> m_values;
+    std::vector<List> m_lists;
+    quint32 m_flags = 0;
+    quint32 m_dirtyLists = 0;  // bit per list slot (slots from 31 on share the last bit)
+    qint32 m_version = 0;      // Z_OPT
+};
+
+Q_DECLARE_METATYPE(ManagedObject *)

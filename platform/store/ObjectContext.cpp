@@ -1,0 +1,987 @@
+#include "platform/store/ObjectContext.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContextPrivate.h"
+#include "platform/store/ObjectModel.h"
+#include "platform/store/UndoManager.h"
+
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+#include <QtDebug>
+
+#include <algorithm>
+
+ManagedObject::Factory registeredFactory(const QString &className);
+int registeredDependencyGeneration();
+const std::vector<std::pair<QString, QStringList>> *registeredDependencies(const QString &className);
+
+namespace {
+
+bool byKey(const ManagedObject *a, const ManagedObject *b)
+{
+    return a->primaryKey() < b->primaryKey();
+}
+
+quint32 listBit(int slot)
+{
+    return 1u << std::min(slot, 31);
+}
+
+} // namespace
+
+// --- ObjectContextPrivate ---------------------------------------------------------------------
+
+ObjectContextPrivate::ObjectContextPrivate(ObjectContext *q, std::shared_ptr<const ObjectModel> model)
+    : q(q), model(std::move(model)), ownIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+{
+    tables.resize(this->model->rootEntities().size());
+}
+
+ObjectContextPrivate::~ObjectContextPrivate() = default;
+
+ManagedObject *ObjectContextPrivate::registered(int rootIndex, qint64 primaryKey) const
+{
+    const Table &table = tables[size_t(rootIndex)];
+    if (primaryKey <= 0 || primaryKey >= qint64(table.objects.size()))
+        return nullptr;
+    return table.objects[size_t(primaryKey)].get();
+}
+
+const EntityDescription *ObjectContextPrivate::entityForReference(const EntityDescription *destination,
+                                                                 int entityNumber) const
+{
+    if (entityNumber > 0) {
+        const EntityDescription *entity = model->entityWithNumber(entityNumber);
+        if (entity && entity->isKindOf(destination))
+            return entity;
+    }
+    return destination;
+}
+
+std::unique_ptr<ManagedObject> ObjectContextPrivate::instantiate(const EntityDescription *entity) const
+{
+    if (!entity->className().isEmpty()) {
+        if (const ManagedObject::Factory factory = registeredFactory(entity->className())) {
+            if (std::unique_ptr<ManagedObject> object = factory())
+                return object;
+        }
+    }
+    return std::make_unique<ManagedObject>();
+}
+
+ManagedObject *ObjectContextPrivate::adopt(std::unique_ptr<ManagedObject> object, qint64 primaryKey)
+{
+    Table &table = tables[size_t(object->m_entity->rootIndex())];
+    if (primaryKey >= qint64(table.objects.size()))
+        table.objects.resize(size_t(std::max<qint64>(primaryKey + 1, qint64(table.objects.size()) * 3 / 2)));
+    object->m_primaryKey = primaryKey;
+    ManagedObject *raw = object.get();
+    table.objects[size_t(primaryKey)] = std::move(object);
+    table.maxKey = std::max(table.maxKey, primaryKey);
+    ++registeredCount;
+    return raw;
+}
+
+ManagedObject *ObjectContextPrivate::objectFor(const EntityDescription *entity, qint64 primaryKey)
+{
+    if (ManagedObject *existing = registered(entity->rootIndex(), primaryKey))
+        return existing;
+    std::unique_ptr<ManagedObject> object = instantiate(entity);
+    object->m_entity = entity;
+    object->m_context = q;
+    object->m_flags = ManagedObject::Fault | ManagedObject::Persisted;
+    return adopt(std::move(object), primaryKey);
+}
+
+QVariant ObjectContextPrivate::toValue(const RelationshipDescription *relationship, const QVariant &stored)
+{
+    if (stored.metaType() != QMetaType::fromType<ObjectRef>())
+        return {};
+    const ObjectRef ref = stored.value<ObjectRef>();
+    if (ref.primaryKey <= 0)
+        return {};
+    return KeyValueCoding::toVariant(
+        objectFor(entityForReference(relationship->destination(), ref.entityNumber), ref.primaryKey));
+}
+
+void ObjectContextPrivate::fill(ManagedObject *object, StoreRow &row)
+{
+    const EntityDescription *entity = object->m_entity;
+    row.values.resize(size_t(entity->valueSlotCount()));
+    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
+        const PropertyDescription *property = entity->valueSlotProperty(slot);
+        if (!property->isAttribute())
+            row.values[size_t(slot)] =
+                toValue(static_cast<const RelationshipDescription *>(property), row.values[size_t(slot)]);
+    }
+    object->m_values = std::move(row.values);
+    object->m_lists.assign(size_t(entity->listSlotCount()), ManagedObject::List{});
+    object->m_version = row.version;
+    object->m_flags &= ~ManagedObject::Fault;
+    object->m_flags |= ManagedObject::Persisted;
+}
+
+void ObjectContextPrivate::fulfill(ManagedObject *object)
+{
+    if (!(object->m_flags & ManagedObject::Fault))
+        return;
+    std::optional<StoreRow> row;
+    if (store) {
+        Result<std::optional<StoreRow>> fetched = store->fetchRow(object->m_entity->root(), object->m_primaryKey);
+        if (fetched)
+            row = std::move(*fetched);
+        else
+            qWarning("ObjectContext: %s", qUtf8Printable(fetched.error()));
+    }
+    if (row) {
+        fill(object, *row);
+        object->awakeFromFetch();
+        return;
+    }
+    // The row is gone: the object reads as empty and counts as deleted.
+    object->m_values.assign(size_t(object->m_entity->valueSlotCount()), QVariant());
+    object->m_lists.assign(size_t(object->m_entity->listSlotCount()), ManagedObject::List{});
+    for (ManagedObject::List &list : object->m_lists)
+        list.loaded = true;
+    object->m_flags &= ~(ManagedObject::Fault | ManagedObject::Persisted);
+    object->m_flags |= ManagedObject::Deleted;
+}
+
+void ObjectContextPrivate::loadList(ManagedObject *object, int slot)
+{
+    object->fire();
+    ManagedObject::List &list = object->m_lists[size_t(slot)];
+    if (list.loaded)
+        return;
+    list.loaded = true;
+    if (!(object->m_flags & ManagedObject::Persisted) || !store)
+        return;
+    const RelationshipDescription *relationship = object->m_entity->listSlotRelationship(slot);
+    Result<std::vector<ObjectRef>> refs = store->fetchList(relationship, object->m_primaryKey);
+    if (!refs) {
+        qWarning("ObjectContext: %s", qUtf8Printable(refs.error()));
+        return;
+    }
+    std::vector<ManagedObject *> members;
+    members.reserve(refs->size());
+    for (const ObjectRef &ref : *refs) {
+        ManagedObject *member =
+            objectFor(entityForReference(relationship->destination(), ref.entityNumber), ref.primaryKey);
+        if (!(member->m_flags & ManagedObject::Deleted))
+            members.push_back(member);
+    }
+    std::sort(members.begin(), members.end(), byKey);
+    object->m_lists[size_t(slot)].members = std::move(members);
+}
+
+void ObjectContextPrivate::registerUndo(std::function<void()> action)
+{
+    if (undo && undo->isUndoRegistrationEnabled())
+        undo->registerUndo(std::move(action));
+}
+
+void ObjectContextPrivate::scheduleProcessing()
+{
+    if (processingScheduled)
+        return;
+    processingScheduled = true;
+    QTimer::singleShot(0, q, [this] {
+        processingScheduled = false;
+        q->processPendingChanges();
+    });
+}
+
+void ObjectContextPrivate::markDirtyForSave(ManagedObject *object)
+{
+    if (!(object->m_flags & ManagedObject::Persisted))
+        return;
+    object->m_flags |= ManagedObject::Dirty;
+    if (!(object->m_flags & ManagedObject::InUpdatedList)) {
+        object->m_flags |= ManagedObject::InUpdatedList;
+        updatedList.push_back(object);
+    }
+}
+
+void ObjectContextPrivate::markChanged(ManagedObject *object)
+{
+    markDirtyForSave(object);
+    object->m_flags |= ManagedObject::PendingUpdated;
+    if (!(object->m_flags & ManagedObject::InPendingList)) {
+        object->m_flags |= ManagedObject::InPendingList;
+        pendingList.push_back(object);
+    }
+    scheduleProcessing();
+}
+
+void ObjectContextPrivate::rawSetValue(ManagedObject *object, int slot, const QVariant &value)
+{
+    object->fire();
+    QVariant old = std::exchange(object->m_values[size_t(slot)], value);
+    markChanged(object);
+    if (undo && undo->isUndoRegistrationEnabled()) {
+        registerUndo([this, object, slot, old] {
+            rawSetValue(object, slot, old);
+            object->didChangeValueForKey(object->m_entity->valueSlotProperty(slot)->name());
+        });
+    }
+}
+
+void ObjectContextPrivate::rawListInsert(ManagedObject *object, int slot, ManagedObject *member)
+{
+    loadList(object, slot);
+    std::vector<ManagedObject *> &members = object->m_lists[size_t(slot)].members;
+    const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
+    if (at != members.end() && *at == member)
+        return;
+    members.insert(at, member);
+    object->m_dirtyLists |= listBit(slot);
+    markChanged(object);
+    if (undo && undo->isUndoRegistrationEnabled()) {
+        registerUndo([this, object, slot, member] {
+            rawListErase(object, slot, member);
+            object->didChangeValueForKey(object->m_entity->listSlotRelationship(slot)->name());
+        });
+    }
+}
+
+void ObjectContextPrivate::rawListErase(ManagedObject *object, int slot, ManagedObject *member)
+{
+    loadList(object, slot);
+    std::vector<ManagedObject *> &members = object->m_lists[size_t(slot)].members;
+    const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
+    if (at == members.end() || *at != member)
+        return;
+    members.erase(at);
+    object->m_dirtyLists |= listBit(slot);
+    markChanged(object);
+    if (undo && undo->isUndoRegistrationEnabled()) {
+        registerUndo([this, object, slot, member] {
+            rawListInsert(object, slot, member);
+            object->didChangeValueForKey(object->m_entity->listSlotRelationship(slot)->name());
+        });
+    }
+}
+
+void ObjectContextPrivate::rawSetDeleted(ManagedObject *object, bool deleted)
+{
+    if (bool(object->m_flags & ManagedObject::Deleted) == deleted)
+        return;
+    auto &flags = object->m_flags;
+    if (deleted) {
+        flags |= ManagedObject::Deleted;
+        if ((flags & ManagedObject::Persisted) && !(flags & ManagedObject::InDeletedList)) {
+            flags |= ManagedObject::InDeletedList;
+            deletedList.push_back(object);
+        }
+        if (flags & ManagedObject::PendingInserted)
+            flags &= ~ManagedObject::PendingInserted;  // came and went within one turn
+        else
+            flags |= ManagedObject::PendingDeleted;
+    } else {
+        flags &= ~ManagedObject::Deleted;
+        if (!(flags & ManagedObject::Persisted) && !(flags & ManagedObject::InInsertedList)) {
+            flags |= ManagedObject::InInsertedList;
+            insertedList.push_back(object);
+        }
+        if (flags & ManagedObject::PendingDeleted)
+            flags &= ~ManagedObject::PendingDeleted;
+        else
+            flags |= ManagedObject::PendingInserted;
+    }
+    if (!(flags & ManagedObject::InPendingList)) {
+        flags |= ManagedObject::InPendingList;
+        pendingList.push_back(object);
+    }
+    scheduleProcessing();
+    registerUndo([this, object, deleted] { rawSetDeleted(object, !deleted); });
+}
+
+void ObjectContextPrivate::setToOne(ManagedObject *object, const RelationshipDescription *relationship,
+                                    ManagedObject *target)
+{
+    object->fire();
+    const int slot = relationship->slot();
+    ManagedObject *old = static_cast<ManagedObject *>(KeyValueCoding::fromVariant(object->m_values[size_t(slot)]));
+    if (old == target)
+        return;
+    const RelationshipDescription *inverse = relationship->inverse();
+    ManagedObject *displaced = nullptr;  // the object that pointed at target through a one-to-one
+    object->willChangeValueForKey(relationship->name());
+    if (inverse) {
+        if (old) {
+            if (inverse->isToMany())
+                rawListErase(old, inverse->slot(), object);
+            else
+                rawSetValue(old, inverse->slot(), QVariant());
+        }
+        if (target) {
+            if (inverse->isToMany()) {
+                rawListInsert(target, inverse->slot(), object);
+            } else {
+                target->fire();
+                displaced = static_cast<ManagedObject *>(
+                    KeyValueCoding::fromVariant(target->m_values[size_t(inverse->slot())]));
+                if (displaced && displaced != object)
+                    rawSetValue(displaced, slot, QVariant());
+                else
+                    displaced = nullptr;
+                rawSetValue(target, inverse->slot(), KeyValueCoding::toVariant(object));
+            }
+        }
+    }
+    rawSetValue(object, slot, KeyValueCoding::toVariant(target));
+    object->didChangeValueForKey(relationship->name());
+    if (inverse) {
+        if (old)
+            old->didChangeValueForKey(inverse->name());
+        if (target)
+            target->didChangeValueForKey(inverse->name());
+        if (displaced)
+            displaced->didChangeValueForKey(relationship->name());
+    }
+}
+
+void ObjectContextPrivate::addToMany(ManagedObject *object, const RelationshipDescription *relationship,
+                                     ManagedObject *member)
+{
+    loadList(object, relationship->slot());
+    const auto &members = object->m_lists[size_t(relationship->slot())].members;
+    const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
+    if (at != members.end() && *at == member)
+        return;
+    const RelationshipDescription *inverse = relationship->inverse();
+    if (inverse && !inverse->isToMany()) {
+        // The member's to-one does the whole change, its old owner included.
+        setToOne(member, inverse, object);
+        return;
+    }
+    object->willChangeValueForKey(relationship->name());
+    rawListInsert(object, relationship->slot(), member);
+    if (inverse)
+        rawListInsert(member, inverse->slot(), object);
+    object->didChangeValueForKey(relationship->name());
+    if (inverse)
+        member->didChangeValueForKey(inverse->name());
+}
+
+void ObjectContextPrivate::removeFromMany(ManagedObject *object, const RelationshipDescription *relationship,
+                                          ManagedObject *member)
+{
+    loadList(object, relationship->slot());
+    const auto &members = object->m_lists[size_t(relationship->slot())].members;
+    const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
+    if (at == members.end() || *at != member)
+        return;
+    const RelationshipDescription *inverse = relationship->inverse();
+    if (inverse && !inverse->isToMany()) {
+        setToOne(member, inverse, nullptr);
+        return;
+    }
+    object->willChangeValueForKey(relationship->name());
+    rawListErase(object, relationship->slot(), member);
+    if (inverse)
+        rawListErase(member, inverse->slot(), object);
+    object->didChangeValueForKey(relationship->name());
+    if (inverse)
+        member->didChangeValueForKey(inverse->name());
+}
+
+void ObjectContextPrivate::setToMany(ManagedObject *object, const RelationshipDescription *relationship,
+                                     std::vector<ManagedObject *> members)
+{
+    loadList(object, relationship->slot());
+    std::sort(members.begin(), members.end(), byKey);
+    const std::vector<ManagedObject *> current = object->m_lists[size_t(relationship->slot())].members;
+    std::vector<ManagedObject *> removed, added;
+    std::set_difference(current.begin(), current.end(), members.begin(), members.end(),
+                        std::back_inserter(removed), byKey);
+    std::set_difference(members.begin(), members.end(), current.begin(), current.end(),
+                        std::back_inserter(added), byKey);
+    for (ManagedObject *member : removed)
+        removeFromMany(object, relationship, member);
+    for (ManagedObject *member : added)
+        addToMany(object, relationship, member);
+}
+
+const QStringList &ObjectContextPrivate::dependentKeys(const EntityDescription *entity, const QString &key)
+{
+    DependencyCache &cache = dependencies[entity];
+    if (cache.generation != registeredDependencyGeneration()) {
+        cache = DependencyCache{};
+        cache.generation = registeredDependencyGeneration();
+        QSet<QString> classes;
+        for (const EntityDescription *e = entity; e; e = e->parent()) {
+            if (e->className().isEmpty() || classes.contains(e->className()))
+                continue;
+            classes.insert(e->className());
+            if (const auto *registrations = registeredDependencies(e->className())) {
+                for (const auto &[derived, affecting] : *registrations) {
+                    for (const QString &base : affecting) {
+                        QStringList &list = cache.direct[base];
+                        if (!list.contains(derived))
+                            list.append(derived);
+                    }
+                }
+            }
+        }
+    }
+    auto it = cache.transitive.find(key);
+    if (it != cache.transitive.end())
+        return it.value();
+    QStringList result;
+    QStringList queue = cache.direct.value(key);
+    while (!queue.isEmpty()) {
+        const QString next = queue.takeFirst();
+        if (next == key || result.contains(next))
+            continue;
+        result.append(next);
+        queue.append(cache.direct.value(next));
+    }
+    return cache.transitive.insert(key, result).value();
+}
+
+void ObjectContextPrivate::notifyObservers(ManagedObject *object, const QString &key)
+{
+    const auto it = keyObservers.constFind(object);
+    if (it == keyObservers.constEnd())
+        return;
+    QStringList keys{key};
+    keys.append(dependentKeys(object->m_entity, key));
+    // Copy the tokens: a handler may add or remove observers.
+    std::vector<std::pair<ObjectContext::Token, QString>> calls;
+    for (const QString &changed : std::as_const(keys)) {
+        for (const KeyObserver &observer : it.value()) {
+            if (observer.key == changed)
+                calls.emplace_back(observer.token, changed);
+        }
+    }
+    for (const auto &[token, changed] : calls) {
+        const auto current = keyObservers.constFind(object);
+        if (current == keyObservers.constEnd())
+            return;
+        for (const KeyObserver &observer : current.value()) {
+            if (observer.token == token) {
+                const ObjectContext::KeyHandler handler = observer.handler;
+                handler(object, changed);
+                break;
+            }
+        }
+    }
+}
+
+// --- ObjectContext ----------------------------------------------------------------------------
+
+QString ObjectContext::objectsDidChangeNotification()
+{
+    return QStringLiteral("ObjectContextObjectsDidChangeNotification");
+}
+
+ObjectContext::ObjectContext(std::shared_ptr<const ObjectModel> model, QObject *parent)
+    : QObject(parent), d(std::make_unique<ObjectContextPrivate>(this, std::move(model)))
+{
+    setUndoManager(std::make_unique<UndoManager>());
+}
+
+ObjectContext::~ObjectContext()
+{
+    // Undo actions point at objects; drop them before the objects go.
+    d->undo.reset();
+}
+
+const ObjectModel &ObjectContext::model() const
+{
+    return *d->model;
+}
+
+const std::shared_ptr<const ObjectModel> &ObjectContext::sharedModel() const
+{
+    return d->model;
+}
+
+Result<void> ObjectContext::openStore(const QString &path, PersistentStore::Type type)
+{
+    if (d->store)
+        return Error{QStringLiteral("The context already has the store “%1”.").arg(d->store->path())};
+    if (d->registeredCount > 0)
+        return Error{QStringLiteral("The store “%1” must be opened before objects are inserted.").arg(path)};
+    Result<std::unique_ptr<PersistentStore>> opened = PersistentStore::open(path, d->model, type);
+    if (!opened)
+        return Error{opened.error()};
+    d->store = std::move(*opened);
+    const std::vector<qint64> &keys = d->store->maxPrimaryKeys();
+    for (size_t i = 0; i < d->tables.size() && i < keys.size(); ++i)
+        d->tables[i].maxKey = keys[i];
+    return success();
+}
+
+PersistentStore *ObjectContext::store() const
+{
+    return d->store.get();
+}
+
+QString ObjectContext::storeIdentifier() const
+{
+    return d->store ? d->store->identifier() : d->ownIdentifier;
+}
+
+Result<ManagedObject *> ObjectContext::insertNewObject(const QString &entityName)
+{
+    const EntityDescription *entity = d->model->entity(entityName);
+    if (!entity)
+        return Error{QStringLiteral("The object model “%1” has no entity “%2”.").arg(d->model->name(), entityName)};
+    if (entity->isAbstract())
+        return Error{QStringLiteral("The entity “%1” is abstract; no object of it can be inserted.").arg(entityName)};
+    std::unique_ptr<ManagedObject> created = d->instantiate(entity);
+    created->m_entity = entity;
+    created->m_context = this;
+    created->m_values.reserve(size_t(entity->valueSlotCount()));
+    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
+        const PropertyDescription *property = entity->valueSlotProperty(slot);
+        created->m_values.push_back(property->isAttribute()
+                                        ? static_cast<const AttributeDescription *>(property)->defaultValue()
+                                        : QVariant());
+    }
+    created->m_lists.assign(size_t(entity->listSlotCount()), ManagedObject::List{});
+    for (ManagedObject::List &list : created->m_lists)
+        list.loaded = true;
+    created->m_version = 0;
+    created->m_flags = ManagedObject::Deleted;  // rawSetDeleted(false) below makes it live
+    ManagedObject *object = d->adopt(std::move(created), ++d->tables[size_t(entity->rootIndex())].maxKey);
+    d->rawSetDeleted(object, false);
+    object->awakeFromInsert();
+    return object;
+}
+
+Result<void> ObjectContext::deleteObject(ManagedObject *object)
+{
+    if (!object)
+        return Error{QStringLiteral("No object to delete.")};
+    if (object->m_context != this)
+        return Error{QStringLiteral("The %1 to delete belongs to another context.").arg(object->m_entity->name())};
+    if (object->isDeleted())
+        return success();
+
+    // Everything the deletion reaches through cascade rules, then the deny check over all of it.
+    std::vector<ManagedObject *> doomed{object};
+    QSet<ManagedObject *> seen{object};
+    for (size_t i = 0; i < doomed.size(); ++i) {
+        ManagedObject *current = doomed[i];
+        current->fire();
+        for (const RelationshipDescription *relationship : current->m_entity->relationships()) {
+            if (relationship->deleteRule() != DeleteRule::Cascade)
+                continue;
+            const QList<ManagedObject *> targets =
+                relationship->isToMany() ? current->objectsForKey(relationship->name())
+                                         : QList<ManagedObject *>{current->objectForKey(relationship->name())};
+            for (ManagedObject *target : targets) {
+                if (target && !target->isDeleted() && !seen.contains(target)) {
+                    seen.insert(target);
+                    doomed.push_back(target);
+                }
+            }
+        }
+    }
+    for (ManagedObject *current : doomed) {
+        for (const RelationshipDescription *relationship : current->m_entity->relationships()) {
+            if (relationship->deleteRule() != DeleteRule::Deny)
+                continue;
+            QList<ManagedObject *> targets = relationship->isToMany()
+                                                 ? current->objectsForKey(relationship->name())
+                                                 : QList<ManagedObject *>{current->objectForKey(relationship->name())};
+            for (ManagedObject *target : targets) {
+                if (target && !target->isDeleted() && !seen.contains(target)) {
+                    return Error{QStringLiteral("The %1 cannot be deleted: its “%2” still refers to a %3 "
+                                                "(delete rule deny).")
+                                     .arg(current->m_entity->name(), relationship->name(),
+                                          target->m_entity->name())};
+                }
+            }
+        }
+    }
+    for (ManagedObject *current : doomed) {
+        for (const RelationshipDescription *relationship : current->m_entity->relationships()) {
+            if (relationship->isToMany())
+                d->setToMany(current, relationship, {});
+            else
+                d->setToOne(current, relationship, nullptr);
+        }
+    }
+    for (ManagedObject *current : doomed)
+        d->rawSetDeleted(current, true);
+    return success();
+}
+
+QList<ManagedObject *> ObjectContext::insertedObjects() const
+{
+    QList<ManagedObject *> result;
+    for (ManagedObject *object : d->insertedList) {
+        if (object->isInserted())
+            result.append(object);
+    }
+    return result;
+}
+
+QList<ManagedObject *> ObjectContext::updatedObjects() const
+{
+    QList<ManagedObject *> result;
+    for (ManagedObject *object : d->updatedList) {
+        if (object->isUpdated())
+            result.append(object);
+    }
+    return result;
+}
+
+QList<ManagedObject *> ObjectContext::deletedObjects() const
+{
+    QList<ManagedObject *> result;
+    for (ManagedObject *object : d->deletedList) {
+        if (object->isDeleted() && ObjectContextPrivate::flag(object, ManagedObject::Persisted))
+            result.append(object);
+    }
+    return result;
+}
+
+bool ObjectContext::hasChanges() const
+{
+    const auto any = [](const std::vector<ManagedObject *> &list, auto test) {
+        return std::any_of(list.begin(), list.end(), test);
+    };
+    return any(d->insertedList, [](ManagedObject *o) { return o->isInserted(); }) ||
+           any(d->updatedList, [](ManagedObject *o) { return o->isUpdated(); }) ||
+           any(d->deletedList, [](ManagedObject *o) {
+               return o->isDeleted() && ObjectContextPrivate::flag(o, ManagedObject::Persisted);
+           }) ||
+           (d->store && d->store->metadataChanged());
+}
+
+void ObjectContext::processPendingChanges()
+{
+    if (d->processing || d->pendingList.empty())
+        return;
+    d->processing = true;
+    Changes changes;
+    const std::vector<ManagedObject *> pending = std::move(d->pendingList);
+    d->pendingList.clear();
+    for (ManagedObject *object : pending) {
+        const quint32 flags = object->m_flags;
+        object->m_flags &= ~(ManagedObject::PendingInserted | ManagedObject::PendingUpdated |
+                             ManagedObject::PendingDeleted | ManagedObject::InPendingList);
+        const bool alive = !(flags & ManagedObject::Deleted);
+        if (alive && (flags & ManagedObject::PendingInserted))
+            changes.inserted.append(object);
+        else if (!alive && (flags & ManagedObject::PendingDeleted))
+            changes.deleted.append(object);
+        else if (alive && (flags & ManagedObject::PendingUpdated))
+            changes.updated.append(object);
+    }
+    if (!changes.inserted.isEmpty() || !changes.updated.isEmpty() || !changes.deleted.isEmpty()) {
+        const auto observers = d->changeObservers;
+        for (const auto &[token, handler] : observers)
+            handler(changes);
+        const auto toList = [](const QList<ManagedObject *> &objects) {
+            QVariantList list;
+            list.reserve(objects.size());
+            for (ManagedObject *object : objects)
+                list.append(KeyValueCoding::toVariant(object));
+            return list;
+        };
+        NotificationCenter::defaultCenter().post(objectsDidChangeNotification(), this,
+                                                 {{QStringLiteral("inserted"), toList(changes.inserted)},
+                                                  {QStringLiteral("updated"), toList(changes.updated)},
+                                                  {QStringLiteral("deleted"), toList(changes.deleted)}});
+    }
+    d->processing = false;
+}
+
+Result<void> ObjectContext::save()
+{
+    processPendingChanges();
+    if (!d->store)
+        return Error{QStringLiteral("The context has no store to save to.")};
+    StoreChanges changes;
+    for (ManagedObject *object : d->insertedList) {
+        if (object->isInserted())
+            changes.inserted.push_back(object);
+    }
+    for (ManagedObject *object : d->updatedList) {
+        if (object->isUpdated())
+            changes.updated.push_back(object);
+    }
+    for (ManagedObject *object : d->deletedList) {
+        if (object->isDeleted() && ObjectContextPrivate::flag(object, ManagedObject::Persisted))
+            changes.deleted.push_back(object);
+    }
+    if (changes.inserted.empty() && changes.updated.empty() && changes.deleted.empty() &&
+        !d->store->metadataChanged())
+        return success();
+    for (const auto *list : {&changes.inserted, &changes.updated}) {
+        for (ManagedObject *object : *list) {
+            for (const PropertyDescription *property : object->m_entity->properties()) {
+                if (property->isOptional())
+                    continue;
+                const bool toMany =
+                    !property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany();
+                if (toMany)
+                    continue;
+                if (!object->m_values[size_t(property->slot())].isValid()) {
+                    return Error{QStringLiteral("The %1 %2 has no value for its required key “%3”.")
+                                     .arg(object->m_entity->name(), object->objectIDString(), property->name())};
+                }
+            }
+        }
+    }
+    for (const ObjectContextPrivate::Table &table : std::as_const(d->tables))
+        changes.maxPrimaryKeys.push_back(table.maxKey);
+    const Result<void> saved = d->store->save(changes);
+    if (!saved)
+        return saved;
+    for (ManagedObject *object : changes.inserted) {
+        object->m_flags |= ManagedObject::Persisted;
+        object->m_flags &= ~ManagedObject::Dirty;
+        object->m_dirtyLists = 0;
+        object->m_version = 1;
+    }
+    for (ManagedObject *object : changes.updated) {
+        object->m_flags &= ~ManagedObject::Dirty;
+        object->m_dirtyLists = 0;
+        ++object->m_version;
+    }
+    for (ManagedObject *object : changes.deleted)
+        object->m_flags &= ~(ManagedObject::Persisted | ManagedObject::Dirty);
+    for (auto *list : {&d->insertedList, &d->updatedList, &d->deletedList}) {
+        for (ManagedObject *object : *list)
+            object->m_flags &= ~(ManagedObject::InInsertedList | ManagedObject::InUpdatedList |
+                                 ManagedObject::InDeletedList);
+        list->clear();
+    }
+    return success();
+}
+
+void ObjectContext::refreshAllRegisteredObjects()
+{
+    for (ObjectContextPrivate::Table &table : d->tables) {
+        for (const std::unique_ptr<ManagedObject> &object : table.objects) {
+            if (!object)
+                continue;
+            const quint32 flags = object->m_flags;
+            if ((flags & ManagedObject::Fault) || !(flags & ManagedObject::Persisted) ||
+                (flags & (ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InPendingList)))
+                continue;
+            std::vector<QVariant>().swap(object->m_values);
+            std::vector<ManagedObject::List>().swap(object->m_lists);
+            object->m_flags |= ManagedObject::Fault;
+        }
+    }
+}
+
+int ObjectContext::registeredObjectCount() const
+{
+    return d->registeredCount;
+}
+
+Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchRequest &request)
+{
+    const EntityDescription *entity = d->model->entity(request.entityName());
+    if (!entity)
+        return Error{QStringLiteral("The object model “%1” has no entity “%2” to fetch.")
+                         .arg(d->model->name(), request.entityName())};
+    const std::optional<Predicate> &predicate = request.predicate();
+    std::vector<KeyValueCoding *> found;
+    bool outOfOrder = false;
+    if (d->store) {
+        std::optional<SqlWhere> where;
+        if (predicate && d->store->evaluatesSql()) {
+            where = predicate->toSql([this, entity](const QString &keyPath) {
+                return d->store->columnForKeyPath(entity, keyPath);
+            });
+        }
+        Result<void> fetched = d->store->fetchRows(entity, where ? &*where : nullptr, [&](StoreRow &row) {
+            ManagedObject *object = d->registered(row.entity->rootIndex(), row.primaryKey);
+            if (!object)
+                object = d->objectFor(row.entity, row.primaryKey);
+            if (object->m_entity != row.entity)
+                return;
+            const bool wasFault = object->m_flags & ManagedObject::Fault;
+            if (wasFault) {
+                d->fill(object, row);
+                object->awakeFromFetch();
+            }
+            if (object->m_flags & (ManagedObject::Deleted | ManagedObject::Dirty))
+                return;  // judged on its current values below
+            if (predicate && !where && !predicate->evaluate(object))
+                return;
+            found.push_back(object);
+        });
+        if (!fetched)
+            return Error{fetched.error()};
+    }
+    const auto consider = [&](ManagedObject *object) {
+        if (object->isDeleted() || !object->m_entity->isKindOf(entity))
+            return;
+        if (predicate && !predicate->evaluate(object))
+            return;
+        found.push_back(object);
+        outOfOrder = true;
+    };
+    for (ManagedObject *object : d->insertedList) {
+        if (object->isInserted())
+            consider(object);
+    }
+    for (ManagedObject *object : d->updatedList) {
+        if (object->isUpdated())
+            consider(object);
+    }
+    if (!request.sortDescriptors().isEmpty()) {
+        SortDescriptor::sort(found, request.sortDescriptors());
+    } else if (outOfOrder) {
+        std::stable_sort(found.begin(), found.end(), [](KeyValueCoding *a, KeyValueCoding *b) {
+            return byKey(static_cast<ManagedObject *>(a), static_cast<ManagedObject *>(b));
+        });
+    }
+    if (request.fetchLimit() > 0 && found.size() > size_t(request.fetchLimit()))
+        found.resize(size_t(request.fetchLimit()));
+    QList<ManagedObject *> result;
+    result.reserve(qsizetype(found.size()));
+    for (KeyValueCoding *object : found)
+        result.append(static_cast<ManagedObject *>(object));
+    return result;
+}
+
+Result<qint64> ObjectContext::countForFetchRequest(const FetchRequest &request)
+{
+    const EntityDescription *entity = d->model->entity(request.entityName());
+    if (!entity)
+        return Error{QStringLiteral("The object model “%1” has no entity “%2” to count.")
+                         .arg(d->model->name(), request.entityName())};
+    const auto pendingOfKind = [&](const std::vector<ManagedObject *> &list, auto test) {
+        qint64 n = 0;
+        for (ManagedObject *object : list) {
+            if (test(object) && object->m_entity->isKindOf(entity))
+                ++n;
+        }
+        return n;
+    };
+    const auto isPersistedDeleted = [](ManagedObject *o) {
+        return o->isDeleted() && ObjectContextPrivate::flag(o, ManagedObject::Persisted);
+    };
+    if (d->store && !request.predicate()) {
+        Result<qint64> stored = d->store->count(entity, nullptr);
+        if (!stored)
+            return stored;
+        qint64 total = *stored + pendingOfKind(d->insertedList, [](ManagedObject *o) { return o->isInserted(); }) -
+                       pendingOfKind(d->deletedList, isPersistedDeleted);
+        if (request.fetchLimit() > 0)
+            total = std::min<qint64>(total, request.fetchLimit());
+        return total;
+    }
+    if (d->store && d->store->evaluatesSql() &&
+        pendingOfKind(d->updatedList, [](ManagedObject *o) { return o->isUpdated(); }) == 0 &&
+        pendingOfKind(d->deletedList, isPersistedDeleted) == 0) {
+        const std::optional<SqlWhere> where =
+            request.predicate()->toSql([this, entity](const QString &keyPath) {
+                return d->store->columnForKeyPath(entity, keyPath);
+            });
+        if (where) {
+            Result<qint64> stored = d->store->count(entity, &*where);
+            if (!stored)
+                return stored;
+            qint64 total = *stored;
+            for (ManagedObject *object : d->insertedList) {
+                if (object->isInserted() && object->m_entity->isKindOf(entity) &&
+                    request.predicate()->evaluate(object))
+                    ++total;
+            }
+            if (request.fetchLimit() > 0)
+                total = std::min<qint64>(total, request.fetchLimit());
+            return total;
+        }
+    }
+    Result<QList<ManagedObject *>> objects = executeFetchRequest(request);
+    if (!objects)
+        return Error{objects.error()};
+    return qint64(objects->size());
+}
+
+ManagedObject *ObjectContext::objectWithID(const ObjectID &id)
+{
+    if (!id.isValid() || id.storeIdentifier().compare(storeIdentifier(), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const EntityDescription *entity = d->model->entity(id.entity()->name());
+    if (entity != id.entity())
+        return nullptr;
+    return objectForURIString(id.uriString());
+}
+
+ManagedObject *ObjectContext::objectForURIString(const QString &uri)
+{
+    if (uri.isEmpty())
+        return nullptr;
+    const std::optional<ObjectID::UriParts> parts = ObjectID::parseUriString(uri);
+    if (!parts || parts->storeIdentifier.compare(storeIdentifier(), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const EntityDescription *entity = d->model->entity(parts->entityName);
+    if (!entity || parts->primaryKey > d->tables[size_t(entity->rootIndex())].maxKey)
+        return nullptr;
+    if (ManagedObject *existing = d->registered(entity->rootIndex(), parts->primaryKey))
+        return existing->m_entity->isKindOf(entity) ? existing : nullptr;
+    if (entity->isAbstract() || !d->store)
+        return nullptr;
+    return d->objectFor(entity, parts->primaryKey);
+}
+
+ObjectContext::Token ObjectContext::addChangeObserver(ChangeHandler handler)
+{
+    const Token token = d->nextToken++;
+    d->changeObservers.emplace_back(token, std::move(handler));
+    return token;
+}
+
+void ObjectContext::removeChangeObserver(Token token)
+{
+    auto &observers = d->changeObservers;
+    observers.erase(std::remove_if(observers.begin(), observers.end(),
+                                   [token](const auto &entry) { return entry.first == token; }),
+                    observers.end());
+}
+
+ObjectContext::Token ObjectContext::addObserver(ManagedObject *object, const QString &key, KeyHandler handler)
+{
+    if (!object || object->m_context != this)
+        return 0;
+    const Token token = d->nextToken++;
+    d->keyObservers[object].push_back({token, key, std::move(handler)});
+    d->keyObserverOwners.insert(token, object);
+    object->m_flags |= ManagedObject::Observed;
+    return token;
+}
+
+void ObjectContext::removeObserver(Token token)
+{
+    ManagedObject *object = d->keyObserverOwners.take(token);
+    if (!object)
+        return;
+    auto it = d->keyObservers.find(object);
+    if (it == d->keyObservers.end())
+        return;
+    auto &list = it.value();
+    list.erase(std::remove_if(list.begin(), list.end(), [token](const auto &o) { return o.token == token; }),
+               list.end());
+    if (list.empty()) {
+        d->keyObservers.erase(it);
+        object->m_flags &= ~ManagedObject::Observed;
+    }
+}
+
+UndoManager *ObjectContext::undoManager() const
+{
+    return d->undo.get();
+}
+
+void ObjectContext::setUndoManager(std::unique_ptr<UndoManager> undoManager)
+{
+    d->undo = std::move(undoManager);
+    if (d->undo)
+        d->undo->setWillRunHandler([this] { processPendingChanges(); });
+}

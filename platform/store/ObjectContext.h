@@ -1,0 +1,107 @@
+#pragma once
+// The object context: owns the managed objects of one model and its store, tracks their changes,
+// undoes them, saves them and fetches. Main thread only.
+//
+// Objects are kept in an identity map (one object per store row), get their primary key when
+// inserted, and stay allocated while the context lives; deleted ones are marked isDeleted.
+// Changes gather until processPendingChanges (run at the end of each event-loop turn, before a
+// save and around undo and redo), which tells the change observers and posts
+// objectsDidChangeNotification() on NotificationCenter::defaultCenter() with the context as object
+// and the lists under "inserted", "updated" and "deleted" (QVariantList of KeyValueCoding *).
+// Failing calls answer a Result with a message and change nothing.
+
+#include "platform/foundation/Result.h"
+#include "platform/store/PersistentStore.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class EntityDescription;
+class FetchRequest;
+class ManagedObject;
+class ObjectContextPrivate;
+class ObjectID;
+class ObjectModel;
+class UndoManager;
+
+class ObjectContext final : public QObject {
+    Q_OBJECT
+public:
+    struct Changes {
+        QList<ManagedObject *> inserted;
+        QList<ManagedObject *> updated;
+        QList<ManagedObject *> deleted;
+    };
+    using ChangeHandler = std::function<void(const Changes &changes)>;
+    using KeyHandler = std::function<void(ManagedObject *object, const QString &key)>;
+    using Token = quint64;
+
+    static QString objectsDidChangeNotification();  // "ObjectContextObjectsDidChangeNotification"
+
+    // A context without a store until openStore; with an undo manager (see setUndoManager).
+    explicit ObjectContext(std::shared_ptr<const ObjectModel> model, QObject *parent = nullptr);
+    ~ObjectContext() override;
+
+    const ObjectModel &model() const;
+    const std::shared_ptr<const ObjectModel> &sharedModel() const;
+
+    // Opens or creates the store file; only before the first insert or fetch, once.
+    Result<void> openStore(const QString &path, PersistentStore::Type type = PersistentStore::Type::SQLite);
+    // nullptr until a store is open.
+    PersistentStore *store() const;
+    // The UUID in object-ID URIs: the store's, or this context's own while it has none.
+    QString storeIdentifier() const;
+
+    // A new object of a concrete entity, with the attribute defaults, after awakeFromInsert.
+    Result<ManagedObject *> insertNewObject(const QString &entityName);
+    // Deletes the object with the delete rules of its relationships: nullify clears the inverse,
+    // cascade deletes the targets too, deny refuses the whole deletion while its target is set.
+    Result<void> deleteObject(ManagedObject *object);
+
+    QList<ManagedObject *> insertedObjects() const;
+    QList<ManagedObject *> updatedObjects() const;
+    QList<ManagedObject *> deletedObjects() const;
+    bool hasChanges() const;
+
+    // Sends the change notification for the changes since the last call, if any.
+    void processPendingChanges();
+    // Writes inserted, updated and deleted objects in one transaction. Fails without a store, for
+    // a required value left nil (naming entity and key), or when the file cannot be written; then
+    // the file keeps its old content and the changes stay pending.
+    Result<void> save();
+    // Turns every object without unsaved changes back into a fault, dropping its values; objects
+    // with unsaved changes keep them.
+    void refreshAllRegisteredObjects();
+    int registeredObjectCount() const;
+
+    // Fails for an unknown entity or a store that cannot be read.
+    Result<QList<ManagedObject *>> executeFetchRequest(const FetchRequest &request);
+    // The number of objects executeFetchRequest would answer, counted by the store without loading
+    // objects where the request allows.
+    Result<qint64> countForFetchRequest(const FetchRequest &request);
+
+    // The object of an ID or ID URI string of this context's store: a registered object or a new
+    // fault, not fetched. nullptr for an empty, malformed or foreign URI, an unknown entity or a
+    // primary key never given out.
+    ManagedObject *objectWithID(const ObjectID &id);
+    ManagedObject *objectForURIString(const QString &uri);
+
+    // Observers of processed changes; the handler must not remove observers of this context.
+    Token addChangeObserver(ChangeHandler handler);
+    void removeChangeObserver(Token token);
+    // Observers of one key of one object (stored or derived), told after each change.
+    Token addObserver(ManagedObject *object, const QString &key, KeyHandler handler);
+    void removeObserver(Token token);
+
+    // nullptr when undo is off; the context owns it.
+    UndoManager *undoManager() const;
+    void setUndoManager(std::unique_ptr<UndoManager> undoManager);
+
+private:
+    friend class ManagedObject;
+    std::unique_ptr<ObjectContextPrivate> d;
+};

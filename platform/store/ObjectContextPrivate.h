@@ -1,0 +1,93 @@
+#pragma once
+// Inside of ObjectContext, shared with ManagedObject: the identity map, the change lists, the raw
+// slot operations that record undo, and relationship maintenance. Not for other code.
+
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class ObjectContextPrivate {
+public:
+    ObjectContextPrivate(ObjectContext *q, std::shared_ptr<const ObjectModel> model);
+    ~ObjectContextPrivate();
+
+    // Identity map.
+    ManagedObject *registered(int rootIndex, qint64 primaryKey) const;
+    // The registered object or a new fault of entity.
+    ManagedObject *objectFor(const EntityDescription *entity, qint64 primaryKey);
+    const EntityDescription *entityForReference(const EntityDescription *destination, int entityNumber) const;
+    std::unique_ptr<ManagedObject> instantiate(const EntityDescription *entity) const;
+    ManagedObject *adopt(std::unique_ptr<ManagedObject> object, qint64 primaryKey);
+
+    // Loading.
+    void fulfill(ManagedObject *object);
+    void fill(ManagedObject *object, StoreRow &row);
+    void loadList(ManagedObject *object, int slot);
+    QVariant toValue(const RelationshipDescription *relationship, const QVariant &stored);
+
+    // Raw changes: mark the object changed and record their reverse for undo; no key notification.
+    void rawSetValue(ManagedObject *object, int slot, const QVariant &value);
+    void rawListInsert(ManagedObject *object, int slot, ManagedObject *member);
+    void rawListErase(ManagedObject *object, int slot, ManagedObject *member);
+    void rawSetDeleted(ManagedObject *object, bool deleted);
+    void markChanged(ManagedObject *object);
+    void markDirtyForSave(ManagedObject *object);
+    void registerUndo(std::function<void()> action);
+    void scheduleProcessing();
+
+    // Relationship changes with inverse maintenance and key notifications.
+    void setToOne(ManagedObject *object, const RelationshipDescription *relationship, ManagedObject *target);
+    void setToMany(ManagedObject *object, const RelationshipDescription *relationship,
+                   std::vector<ManagedObject *> members);
+    void addToMany(ManagedObject *object, const RelationshipDescription *relationship, ManagedObject *member);
+    void removeFromMany(ManagedObject *object, const RelationshipDescription *relationship,
+                        ManagedObject *member);
+
+    // Key observation.
+    void notifyObservers(ManagedObject *object, const QString &key);
+    const QStringList &dependentKeys(const EntityDescription *entity, const QString &key);
+
+    static bool flag(const ManagedObject *object, quint32 bit) { return object->m_flags & bit; }
+
+    ObjectContext *q;
+    std::shared_ptr<const ObjectModel> model;
+    std::unique_ptr<PersistentStore> store;
+    QString ownIdentifier;
+    std::unique_ptr<UndoManager> undo;
+
+    struct Table {
+        std::vector<std::unique_ptr<ManagedObject>> objects;  // by primary key
+        qint64 maxKey = 0;
+    };
+    std::vector<Table> tables;
+    int registeredCount = 0;
+
+    std::vector<ManagedObject *> insertedList;
+    std::vector<ManagedObject *> updatedList;
+    std::vector<ManagedObject *> deletedList;
+    std::vector<ManagedObject *> pendingList;
+    bool processingScheduled = false;
+    bool processing = false;
+
+    ObjectContext::Token nextToken = 1;
+    std::vector<std::pair<ObjectContext::Token, ObjectContext::ChangeHandler>> changeObservers;
+    struct KeyObserver {
+        ObjectContext::Token token;
+        QString key;
+        ObjectContext::KeyHandler handler;
+    };
+    QHash<ManagedObject *, std::vector<KeyObserver>> keyObservers;
+    QHash<ObjectContext::Token, ManagedObject *> keyObserverOwners;
+
+    struct DependencyCache {
+        int generation = -1;
+        QHash<QString, QStringList> direct;     // key -> keys that depend on it directly
+        QHash<QString, QStringList> transitive;
+    };
+    QHash<const EntityDescription *, DependencyCache> dependencies;
+};

@@ -1,0 +1,96 @@
+#include "platform/store/PersistentStore.h"
+
+#include "platform/store/BinaryStore.h"
+#include "platform/store/SqliteStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+PersistentStore::PersistentStore(const QString &path, std::shared_ptr<const ObjectModel> model)
+    : m_path(path), m_model(std::move(model))
+{
+}
+
+PersistentStore::~PersistentStore() = default;
+
+QString PersistentStore::uuidKey()
+{
+    return QStringLiteral("StoreUUID");
+}
+
+QString PersistentStore::typeKey()
+{
+    return QStringLiteral("StoreType");
+}
+
+Result<std::unique_ptr<PersistentStore>> PersistentStore::open(const QString &path,
+                                                               std::shared_ptr<const ObjectModel> model, Type type)
+{
+    if (type == Type::SQLite) {
+        Result<std::unique_ptr<SqliteStore>> store = SqliteStore::open(path, std::move(model));
+        if (!store)
+            return Error{store.error()};
+        return std::unique_ptr<PersistentStore>(std::move(*store));
+    }
+    Result<std::unique_ptr<BinaryStore>> store = BinaryStore::open(path, std::move(model));
+    if (!store)
+        return Error{store.error()};
+    return std::unique_ptr<PersistentStore>(std::move(*store));
+}
+
+std::optional<PersistentStore::Type> PersistentStore::typeOfFileAtPath(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(16);
+    if (header == QByteArray("SQLite format 3\0", 16))
+        return Type::SQLite;
+    if (header.startsWith(BinaryStore::magic()))
+        return Type::Binary;
+    return std::nullopt;
+}
+
+Result<QVariantMap> PersistentStore::metadataForStoreAtPath(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return Error{QStringLiteral("There is no store file “%1”.").arg(path)};
+    const std::optional<Type> type = typeOfFileAtPath(path);
+    if (!type)
+        return Error{QStringLiteral("The file “%1” is not a document store.").arg(path)};
+    return *type == Type::SQLite ? SqliteStore::readMetadata(path) : BinaryStore::readMetadata(path);
+}
+
+Result<void> PersistentStore::setMetadataForStoreAtPath(const QString &path, const QVariantMap &metadata)
+{
+    if (!QFileInfo(path).isFile())
+        return Error{QStringLiteral("There is no store file “%1”.").arg(path)};
+    const std::optional<Type> type = typeOfFileAtPath(path);
+    if (!type)
+        return Error{QStringLiteral("The file “%1” is not a document store.").arg(path)};
+    return *type == Type::SQLite ? SqliteStore::writeMetadata(path, metadata)
+                                 : BinaryStore::writeMetadata(path, metadata);
+}
+
+void PersistentStore::setMetadata(const QVariantMap &metadata)
+{
+    QVariantMap merged = metadata;
+    merged.insert(uuidKey(), m_metadata.value(uuidKey()));
+    merged.insert(typeKey(), m_metadata.value(typeKey()));
+    if (merged == m_metadata)
+        return;
+    m_metadata = merged;
+    m_metadataChanged = true;
+}
+
+std::optional<QString> PersistentStore::columnForKeyPath(const EntityDescription *, const QString &) const
+{
+    return std::nullopt;
+}
+
+void PersistentStore::afterSave(const StoreChanges &changes)
+{
+    if (!changes.maxPrimaryKeys.empty())
+        m_maxPrimaryKeys = changes.maxPrimaryKeys;
+    m_metadataChanged = false;
+}

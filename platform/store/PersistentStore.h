@@ -1,0 +1,113 @@
+#pragma once
+// A file that holds the objects of one object model: the SQLite store (SqliteStore) or the binary
+// store of our own format (BinaryStore). An ObjectContext owns its store and is its only user; the
+// row-level functions below are for the context, not for other code.
+//
+// Metadata is a property-list dictionary kept in the file: the store's UUID under uuidKey(), its
+// type under typeKey(), and whatever callers set ("DataVersion", "nameFormat" …). It can be read
+// and written without opening the store.
+
+#include "platform/foundation/Result.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class EntityDescription;
+class ManagedObject;
+class ObjectModel;
+class RelationshipDescription;
+struct SqlWhere;
+
+// A to-one value as a store row holds it.
+struct ObjectRef {
+    qint64 primaryKey = 0;
+    int entityNumber = 0;
+};
+Q_DECLARE_METATYPE(ObjectRef)
+
+struct StoreRow {
+    qint64 primaryKey = 0;
+    const EntityDescription *entity = nullptr;
+    qint32 version = 0;
+    std::vector<QVariant> values;  // by value slot of the entity; a to-one as ObjectRef
+};
+
+// What a save writes: the objects themselves are read for their current values.
+struct StoreChanges {
+    std::vector<ManagedObject *> inserted;
+    std::vector<ManagedObject *> updated;
+    std::vector<ManagedObject *> deleted;
+    std::vector<qint64> maxPrimaryKeys;  // per root entity index
+};
+
+class PersistentStore {
+public:
+    enum class Type { SQLite, Binary };
+
+    // Opens the store at path, creating it (with a new UUID) when the file does not exist or is
+    // empty. Fails with a message naming the file when it is not a store of this type, is damaged,
+    // or was written with another object model.
+    static Result<std::unique_ptr<PersistentStore>> open(const QString &path,
+                                                         std::shared_ptr<const ObjectModel> model, Type type);
+
+    // The type a file's header tells; empty for a missing or foreign file.
+    static std::optional<Type> typeOfFileAtPath(const QString &path);
+    // Reads or replaces the metadata of a store file without opening it as a store. Writing keeps
+    // the file's UUID and type.
+    static Result<QVariantMap> metadataForStoreAtPath(const QString &path);
+    static Result<void> setMetadataForStoreAtPath(const QString &path, const QVariantMap &metadata);
+
+    static QString uuidKey();  // "StoreUUID"
+    static QString typeKey();  // "StoreType": "SQLite" or "Binary"
+
+    virtual ~PersistentStore();
+    PersistentStore(const PersistentStore &) = delete;
+    PersistentStore &operator=(const PersistentStore &) = delete;
+
+    virtual Type type() const = 0;
+    const QString &path() const { return m_path; }
+    const ObjectModel &model() const { return *m_model; }
+    QString identifier() const { return m_metadata.value(uuidKey()).toString(); }
+    const QVariantMap &metadata() const { return m_metadata; }
+    // Reaches the file with the next save; the UUID and type stay.
+    void setMetadata(const QVariantMap &metadata);
+    bool metadataChanged() const { return m_metadataChanged; }
+
+    // Highest primary key given out per root entity index.
+    const std::vector<qint64> &maxPrimaryKeys() const { return m_maxPrimaryKeys; }
+
+    // --- for the object context ---
+    // Whether fetchRows and count honour a SQL condition (else they answer every row).
+    virtual bool evaluatesSql() const = 0;
+    // The column a predicate may compare for a stored attribute of entity; empty for anything else
+    // (a derived key, a relationship, a key path) or a store without SQL.
+    virtual std::optional<QString> columnForKeyPath(const EntityDescription *entity, const QString &keyPath) const;
+    // Every row of entity and its sub-entities (matching where, when given and supported).
+    virtual Result<void> fetchRows(const EntityDescription *entity, const SqlWhere *where,
+                                   const std::function<void(StoreRow &row)> &sink) = 0;
+    // The row of one object of the root's table; empty when there is none.
+    virtual Result<std::optional<StoreRow>> fetchRow(const EntityDescription *root, qint64 primaryKey) = 0;
+    // The members of one to-many relationship of the object with ownerKey, by primary key.
+    virtual Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship,
+                                                     qint64 ownerKey) = 0;
+    virtual Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) = 0;
+    // Writes the changes in one step: all or nothing.
+    virtual Result<void> save(const StoreChanges &changes) = 0;
+
+protected:
+    PersistentStore(const QString &path, std::shared_ptr<const ObjectModel> model);
+    void afterSave(const StoreChanges &changes);
+
+    QString m_path;
+    std::shared_ptr<const ObjectModel> m_model;
+    QVariantMap m_metadata;
+    bool m_metadataChanged = false;
+    std::vector<qint64> m_maxPrimaryKeys;
+};

@@ -1,0 +1,904 @@
+#include "platform/store/SqliteStore.h"
+
+#include "platform/foundation/PropertyList.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectModel.h"
+#include "platform/store/Predicate.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double referenceDateOffset = 978307200.0;  // 2001-01-01 00:00 UTC in Unix seconds
+
+double secondsFromDate(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - referenceDateOffset;
+}
+
+QDateTime dateFromSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceDateOffset) * 1000.0)),
+                                          QTimeZone::utc());
+}
+
+QString columnType(AttributeType type)
+{
+    switch (type) {
+    case AttributeType::String:
+        return QStringLiteral("VARCHAR");
+    case AttributeType::Float:
+    case AttributeType::Double:
+        return QStringLiteral("FLOAT");
+    case AttributeType::Date:
+        return QStringLiteral("TIMESTAMP");
+    case AttributeType::Binary:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("INTEGER");
+    }
+}
+
+bool sameMeaning(const PropertyDescription *a, const PropertyDescription *b)
+{
+    if (a->isAttribute() != b->isAttribute())
+        return false;
+    if (a->isAttribute())
+        return static_cast<const AttributeDescription *>(a)->type() ==
+               static_cast<const AttributeDescription *>(b)->type();
+    return static_cast<const RelationshipDescription *>(a)->destination() ==
+           static_cast<const RelationshipDescription *>(b)->destination();
+}
+
+bool isSqliteFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+int bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(statement, index, utf8.isEmpty() ? "" : utf8.constData(), int(utf8.size()),
+                             SQLITE_TRANSIENT);
+}
+
+// Binds a value as the store keeps it; a predicate's arguments come through here too.
+int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (!value.isValid())
+        return sqlite3_bind_null(statement, index);
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(statement, index, value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid()
+                   ? sqlite3_bind_double(statement, index, secondsFromDate(value.toDateTime()))
+                   : sqlite3_bind_null(statement, index);
+    case QMetaType::QByteArray: {
+        const QByteArray data = value.toByteArray();
+        if (data.isEmpty())
+            return sqlite3_bind_zeroblob(statement, index, 0);
+        return sqlite3_bind_blob(statement, index, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+    }
+    default:
+        return bindText(statement, index, value.toString());
+    }
+}
+
+struct Database {
+    sqlite3 *db = nullptr;
+    ~Database()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
+
+Result<QVariantMap> metadataFromBlob(const QString &path, const void *data, int size)
+{
+    const Result<QVariant> plist = PropertyList::fromData(QByteArray(static_cast<const char *>(data), size));
+    if (!plist || plist->metaType() != QMetaType::fromType<QVariantMap>())
+        return Error{QStringLiteral("The metadata of the store “%1” is damaged%2")
+                         .arg(path, plist ? QStringLiteral(".") : u": " + plist.error())};
+    return plist->toMap();
+}
+
+} // namespace
+
+struct SqliteStore::Schema {
+    struct Column {
+        QString name;
+        QString type;
+        bool indexed = false;
+    };
+    struct Table {
+        QString name;
+        const EntityDescription *root = nullptr;
+        std::vector<Column> columns;  // after Z_PK, Z_ENT, Z_OPT
+        bool severalEntities = false;
+        QString selectList;
+    };
+    struct SlotColumn {
+        int column = -1;
+        int entityColumn = -1;
+    };
+    struct Layout {
+        int table = 0;
+        std::vector<SlotColumn> slots;  // by value slot
+        QString insertSql;
+        QString updateSql;
+    };
+    struct Join {
+        QString table;
+        QString ownerColumn;   // pk of the object on the owner end
+        QString memberColumn;  // pk of the object on the other end
+        const RelationshipDescription *owner = nullptr;
+    };
+    std::vector<Table> tables;
+    std::vector<Layout> layouts;  // by entity number - 1
+    std::vector<Join> joins;
+    QHash<const RelationshipDescription *, int> joinOf;  // both ends
+
+    const Layout &layout(const EntityDescription *entity) const { return layouts[size_t(entity->number() - 1)]; }
+
+    static std::unique_ptr<Schema> build(const ObjectModel &model)
+    {
+        auto schema = std::make_unique<Schema>();
+        schema->layouts.resize(model.entities().size());
+        for (const EntityDescription *root : model.rootEntities()) {
+            Table table;
+            table.name = u'Z' + root->name().toUpper();
+            table.root = root;
+            table.severalEntities = root->selfAndDescendants().size() > 1;
+            QHash<QString, int> columnIndex;
+            QHash<int, const PropertyDescription *> columnOwner;
+            QHash<const PropertyDescription *, SlotColumn> placed;
+            const auto addColumn = [&](const QString &name, const QString &type, bool indexed) {
+                columnIndex.insert(name, int(table.columns.size()));
+                table.columns.push_back({name, type, indexed});
+                return int(table.columns.size()) - 1;
+            };
+            for (const EntityDescription *entity : root->selfAndDescendants()) {
+                for (const PropertyDescription *property : entity->ownProperties()) {
+                    const auto *relationship = property->isAttribute()
+                                                   ? nullptr
+                                                   : static_cast<const RelationshipDescription *>(property);
+                    if (relationship && relationship->isToMany())
+                        continue;
+                    const QString base = u'Z' + property->name().toUpper();
+                    SlotColumn slot;
+                    QString name = base;
+                    for (int suffix = 1;; ++suffix) {
+                        const auto it = columnIndex.constFind(name);
+                        if (it == columnIndex.constEnd())
+                            break;
+                        const PropertyDescription *owner = columnOwner.value(it.value());
+                        if (owner && sameMeaning(owner, property)) {
+                            slot = placed.value(owner);
+                            break;
+                        }
+                        name = base + QString::number(suffix);
+                    }
+                    if (slot.column < 0) {
+                        slot.column = addColumn(name, relationship ? QStringLiteral("INTEGER")
+                                                                   : columnType(static_cast<const AttributeDescription *>(
+                                                                                    property)->type()),
+                                                relationship != nullptr);
+                        columnOwner.insert(slot.column, property);
+                        if (relationship && !relationship->destination()->subentities().empty()) {
+                            QString entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())
+                                                     .arg(property->name().toUpper());
+                            if (columnIndex.contains(entityName))
+                                entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())
+                                                 .arg(name.mid(1));
+                            for (int suffix = 1; columnIndex.contains(entityName); ++suffix)
+                                entityName += QString::number(suffix);
+                            slot.entityColumn = addColumn(entityName, QStringLiteral("INTEGER"), false);
+                        }
+                    }
+                    placed.insert(property, slot);
+                }
+            }
+            QStringList select{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
+            for (const Column &column : table.columns)
+                select.append(column.name);
+            table.selectList = select.join(QStringLiteral(", "));
+            const int tableIndex = int(schema->tables.size());
+            for (const EntityDescription *entity : root->selfAndDescendants()) {
+                Layout &layout = schema->layouts[size_t(entity->number() - 1)];
+                layout.table = tableIndex;
+                QStringList insertColumns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
+                QStringList updates;
+                for (int s = 0; s < entity->valueSlotCount(); ++s) {
+                    const SlotColumn slot = placed.value(entity->valueSlotProperty(s));
+                    layout.slots.push_back(slot);
+                    insertColumns.append(table.columns[size_t(slot.column)].name);
+                    updates.append(table.columns[size_t(slot.column)].name + QStringLiteral(" = ?"));
+                    if (slot.entityColumn >= 0) {
+                        insertColumns.append(table.columns[size_t(slot.entityColumn)].name);
+                        updates.append(table.columns[size_t(slot.entityColumn)].name + QStringLiteral(" = ?"));
+                    }
+                }
+                QStringList marks;
+                for (qsizetype i = 0; i < insertColumns.size(); ++i)
+                    marks.append(QStringLiteral("?"));
+                layout.insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table.name, insertColumns.join(QStringLiteral(", ")),
+                                            marks.join(QStringLiteral(", ")));
+                updates.prepend(QStringLiteral("Z_OPT = ?"));
+                layout.updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK = ?")
+                                       .arg(table.name, updates.join(QStringLiteral(", ")));
+            }
+            schema->tables.push_back(std::move(table));
+        }
+        for (const RelationshipDescription *owner : model.manyToManyRelationships()) {
+            const RelationshipDescription *other = owner->inverse();
+            Join join;
+            join.owner = owner;
+            const int n = owner->entity()->number();
+            const int m = other->entity()->number();
+            join.table = QStringLiteral("Z_%1%2").arg(n).arg(owner->name().toUpper());
+            join.ownerColumn = QStringLiteral("Z_%1%2").arg(n).arg(other->name().toUpper());
+            join.memberColumn = QStringLiteral("Z_%1%2").arg(m).arg(owner->name().toUpper());
+            if (join.ownerColumn == join.memberColumn)
+                join.memberColumn += u'1';
+            schema->joinOf.insert(owner, int(schema->joins.size()));
+            schema->joinOf.insert(other, int(schema->joins.size()));
+            schema->joins.push_back(join);
+        }
+        return schema;
+    }
+};
+
+SqliteStore::SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model)
+    : PersistentStore(path, std::move(model)), m_schema(Schema::build(*m_model))
+{
+}
+
+SqliteStore::~SqliteStore()
+{
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path, std::shared_ptr<const ObjectModel> model)
+{
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, std::move(model)));
+    const QFileInfo info(path);
+    const bool fresh = !info.exists() || (info.isFile() && info.size() == 0);
+    if (info.exists() && !info.isFile())
+        return Error{QStringLiteral("The store “%1” is not a file.").arg(path)};
+    if (!fresh && !isSqliteFile(path))
+        return Error{QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
+    const int flags = SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.toUtf8().constData(), &store->m_db, flags, nullptr) != SQLITE_OK)
+        return store->error(QStringLiteral("cannot be opened"));
+    sqlite3_busy_timeout(store->m_db, 2000);
+    sqlite3_extended_result_codes(store->m_db, 1);
+    for (const char *pragma : {"PRAGMA journal_mode = DELETE", "PRAGMA cache_size = -65536"}) {
+        if (sqlite3_exec(store->m_db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return store->error(QStringLiteral("is damaged or cannot be opened"));
+    }
+    const Result<void> ready = fresh ? store->create() : store->verify();
+    if (!ready)
+        return Error{ready.error()};
+    return store;
+}
+
+Error SqliteStore::error(const QString &what) const
+{
+    return Error{QStringLiteral("The store “%1” %2: %3")
+                     .arg(m_path, what, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"))};
+}
+
+Result<void> SqliteStore::execute(const QString &sql)
+{
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error(QStringLiteral("cannot be written"));
+    return success();
+}
+
+Result<sqlite3_stmt *> SqliteStore::statement(const QString &sql)
+{
+    if (sqlite3_stmt *cached = m_statements.value(sql)) {
+        sqlite3_reset(cached);
+        sqlite3_clear_bindings(cached);
+        return cached;
+    }
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared,
+                           nullptr) != SQLITE_OK)
+        return error(QStringLiteral("cannot be read"));
+    m_statements.insert(sql, prepared);
+    return prepared;
+}
+
+Result<void> SqliteStore::create()
+{
+    m_metadata.insert(uuidKey(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    m_metadata.insert(typeKey(), QStringLiteral("SQLite"));
+    m_maxPrimaryKeys.assign(m_model->rootEntities().size(), 0);
+    QStringList sql{QStringLiteral("BEGIN IMMEDIATE")};
+    for (const Schema::Table &table : m_schema->tables) {
+        QStringList columns{QStringLiteral("Z_PK INTEGER PRIMARY KEY"), QStringLiteral("Z_ENT INTEGER"),
+                            QStringLiteral("Z_OPT INTEGER")};
+        for (const Schema::Column &column : table.columns)
+            columns.append(column.name + u' ' + column.type);
+        sql.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", "))));
+        for (const Schema::Column &column : table.columns) {
+            if (column.indexed)
+                sql.append(QStringLiteral("CREATE INDEX %1_%2_INDEX ON %1 (%2)").arg(table.name, column.name));
+        }
+        if (table.severalEntities)
+            sql.append(QStringLiteral("CREATE INDEX %1_Z_ENT_INDEX ON %1 (Z_ENT)").arg(table.name));
+    }
+    for (const Schema::Join &join : m_schema->joins) {
+        sql.append(QStringLiteral("CREATE TABLE %1 (%2 INTEGER, %3 INTEGER, PRIMARY KEY (%2, %3))")
+                       .arg(join.table, join.ownerColumn, join.memberColumn));
+        sql.append(QStringLiteral("CREATE INDEX %1_%2_INDEX ON %1 (%2, %3)")
+                       .arg(join.table, join.memberColumn, join.ownerColumn));
+    }
+    sql.append(QStringLiteral("CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, "
+                              "Z_SUPER INTEGER, Z_MAX INTEGER)"));
+    sql.append(QStringLiteral("CREATE TABLE Z_METADATA (Z_VERSION INTEGER PRIMARY KEY, Z_UUID VARCHAR(255), "
+                              "Z_PLIST BLOB)"));
+    for (const QString &statementText : std::as_const(sql)) {
+        const Result<void> done = execute(statementText);
+        if (!done) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return Error{QStringLiteral("The store “%1” cannot be created: %2")
+                             .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)))};
+        }
+    }
+    const auto rollback = [this](const QString &what) -> Result<void> {
+        const Error failure = error(what);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return failure;
+    };
+    Result<sqlite3_stmt *> insertKey =
+        statement(QStringLiteral("INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) VALUES (?, ?, ?, 0)"));
+    if (!insertKey)
+        return rollback(QStringLiteral("cannot be created"));
+    for (const EntityDescription *entity : m_model->entities()) {
+        sqlite3_reset(*insertKey);
+        sqlite3_bind_int(*insertKey, 1, entity->number());
+        bindText(*insertKey, 2, entity->name());
+        sqlite3_bind_int(*insertKey, 3, entity->parent() ? entity->parent()->number() : 0);
+        if (sqlite3_step(*insertKey) != SQLITE_DONE)
+            return rollback(QStringLiteral("cannot be created"));
+    }
+    Result<sqlite3_stmt *> insertMetadata =
+        statement(QStringLiteral("INSERT INTO Z_METADATA (Z_VERSION, Z_UUID, Z_PLIST) VALUES (1, ?, ?)"));
+    if (!insertMetadata)
+        return rollback(QStringLiteral("cannot be created"));
+    const QByteArray plist = PropertyList::toData(m_metadata, PropertyList::Format::Binary);
+    bindText(*insertMetadata, 1, identifier());
+    sqlite3_bind_blob(*insertMetadata, 2, plist.constData(), int(plist.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(*insertMetadata) != SQLITE_DONE)
+        return rollback(QStringLiteral("cannot be created"));
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return rollback(QStringLiteral("cannot be created"));
+    return success();
+}
+
+Result<void> SqliteStore::verify()
+{
+    const auto notAStore = [this](const QString &why) -> Result<void> {
+        return Error{QStringLiteral("The file “%1” is not a document store of the model “%2”: %3")
+                         .arg(m_path, m_model->name(), why)};
+    };
+    Result<sqlite3_stmt *> tables = statement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!tables)
+        return Error{QStringLiteral("The file “%1” is damaged or not a document store: %2")
+                         .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)))};
+    QSet<QString> present;
+    int rc;
+    while ((rc = sqlite3_step(*tables)) == SQLITE_ROW)
+        present.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*tables, 0))));
+    if (rc != SQLITE_DONE)
+        return Error{QStringLiteral("The file “%1” is damaged: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)))};
+    if (!present.contains(QStringLiteral("Z_METADATA")) || !present.contains(QStringLiteral("Z_PRIMARYKEY")))
+        return notAStore(QStringLiteral("it has no Z_METADATA or Z_PRIMARYKEY table."));
+
+    Result<sqlite3_stmt *> metadata = statement(QStringLiteral("SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1"));
+    if (!metadata || sqlite3_step(*metadata) != SQLITE_ROW)
+        return notAStore(QStringLiteral("its metadata cannot be read."));
+    Result<QVariantMap> map = metadataFromBlob(m_path, sqlite3_column_blob(*metadata, 0), sqlite3_column_bytes(*metadata, 0));
+    sqlite3_reset(*metadata);
+    if (!map)
+        return Error{map.error()};
+    m_metadata = *map;
+    if (identifier().isEmpty())
+        return notAStore(QStringLiteral("its metadata has no store UUID."));
+
+    Result<sqlite3_stmt *> keys = statement(QStringLiteral("SELECT Z_ENT, Z_NAME, Z_MAX FROM Z_PRIMARYKEY"));
+    if (!keys)
+        return notAStore(QStringLiteral("its Z_PRIMARYKEY table cannot be read."));
+    QHash<int, QString> names;
+    QHash<int, qint64> maxima;
+    while ((rc = sqlite3_step(*keys)) == SQLITE_ROW) {
+        const int number = sqlite3_column_int(*keys, 0);
+        names.insert(number, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*keys, 1))));
+        maxima.insert(number, sqlite3_column_int64(*keys, 2));
+    }
+    if (rc != SQLITE_DONE)
+        return Error{QStringLiteral("The file “%1” is damaged: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)))};
+    for (const EntityDescription *entity : m_model->entities()) {
+        if (names.value(entity->number()) != entity->name())
+            return notAStore(QStringLiteral("it was written with another object model (entity “%1”).").arg(entity->name()));
+    }
+    m_maxPrimaryKeys.clear();
+    for (const EntityDescription *root : m_model->rootEntities())
+        m_maxPrimaryKeys.push_back(maxima.value(root->number()));
+
+    for (const Schema::Table &table : m_schema->tables) {
+        if (!present.contains(table.name))
+            return notAStore(QStringLiteral("it has no table %1.").arg(table.name));
+        Result<sqlite3_stmt *> info = statement(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        if (!info)
+            return notAStore(QStringLiteral("the table %1 cannot be read.").arg(table.name));
+        bindText(*info, 1, table.name);
+        QSet<QString> columns;
+        while (sqlite3_step(*info) == SQLITE_ROW)
+            columns.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 0))));
+        sqlite3_reset(*info);
+        for (const Schema::Column &column : table.columns) {
+            if (!columns.contains(column.name))
+                return notAStore(QStringLiteral("the table %1 has no column %2 (another object model).")
+                                     .arg(table.name, column.name));
+        }
+        // Rows may hold keys above Z_MAX when another program wrote the file; never reuse them.
+        Result<sqlite3_stmt *> highest = statement(QStringLiteral("SELECT MAX(Z_PK) FROM ") + table.name);
+        if (highest && sqlite3_step(*highest) == SQLITE_ROW) {
+            qint64 &max = m_maxPrimaryKeys[size_t(table.root->rootIndex())];
+            max = std::max(max, qint64(sqlite3_column_int64(*highest, 0)));
+        }
+    }
+    for (const Schema::Join &join : m_schema->joins) {
+        if (!present.contains(join.table))
+            return notAStore(QStringLiteral("it has no table %1.").arg(join.table));
+    }
+    return success();
+}
+
+std::optional<QString> SqliteStore::columnForKeyPath(const EntityDescription *entity, const QString &keyPath) const
+{
+    const AttributeDescription *attribute = entity->attribute(keyPath);
+    if (!attribute)
+        return std::nullopt;
+    const Schema::Layout &layout = m_schema->layout(entity);
+    return m_schema->tables[size_t(layout.table)].columns[size_t(layout.slots[size_t(attribute->slot())].column)].name;
+}
+
+QString SqliteStore::entityFilter(const EntityDescription *entity) const
+{
+    const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
+    if (entity->selfAndDescendants().size() == table.root->selfAndDescendants().size())
+        return {};
+    QStringList numbers;
+    for (const EntityDescription *member : entity->selfAndDescendants())
+        numbers.append(QString::number(member->number()));
+    if (numbers.size() == 1)
+        return QStringLiteral("Z_ENT = ") + numbers.first();
+    return QStringLiteral("Z_ENT IN (") + numbers.join(u',') + u')';
+}
+
+void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row) const
+{
+    const Schema::Layout &layout = m_schema->layout(entity);
+    row.primaryKey = sqlite3_column_int64(statement, 0);
+    row.entity = entity;
+    row.version = sqlite3_column_int(statement, 2);
+    row.values.assign(size_t(entity->valueSlotCount()), QVariant());
+    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
+        const Schema::SlotColumn &where = layout.slots[size_t(slot)];
+        const int column = 3 + where.column;
+        if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+            continue;
+        QVariant &value = row.values[size_t(slot)];
+        const PropertyDescription *property = entity->valueSlotProperty(slot);
+        if (!property->isAttribute()) {
+            const int number = where.entityColumn >= 0 ? sqlite3_column_int(statement, 3 + where.entityColumn) : 0;
+            value = QVariant::fromValue(ObjectRef{sqlite3_column_int64(statement, column), number});
+            continue;
+        }
+        switch (static_cast<const AttributeDescription *>(property)->type()) {
+        case AttributeType::String:
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                      sqlite3_column_bytes(statement, column));
+            break;
+        case AttributeType::Boolean:
+            value = sqlite3_column_int64(statement, column) != 0;
+            break;
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+            value = sqlite3_column_int(statement, column);
+            break;
+        case AttributeType::Integer64:
+            value = qint64(sqlite3_column_int64(statement, column));
+            break;
+        case AttributeType::Float:
+            value = float(sqlite3_column_double(statement, column));
+            break;
+        case AttributeType::Double:
+            value = sqlite3_column_double(statement, column);
+            break;
+        case AttributeType::Date:
+            value = dateFromSeconds(sqlite3_column_double(statement, column));
+            break;
+        case AttributeType::Binary: {
+            const void *data = sqlite3_column_blob(statement, column);
+            const int size = sqlite3_column_bytes(statement, column);
+            value = size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray("");
+            break;
+        }
+        }
+    }
+}
+
+Result<void> SqliteStore::fetchRows(const EntityDescription *entity, const SqlWhere *where,
+                                    const std::function<void(StoreRow &row)> &sink)
+{
+    const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
+    QStringList conditions;
+    const QString filter = entityFilter(entity);
+    if (!filter.isEmpty())
+        conditions.append(filter);
+    if (where)
+        conditions.append(u'(' + where->sql + u')');
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(table.selectList, table.name);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY Z_PK");
+    Result<sqlite3_stmt *> prepared = statement(sql);
+    if (!prepared)
+        return Error{prepared.error()};
+    if (where) {
+        for (qsizetype i = 0; i < where->values.size(); ++i)
+            bindVariant(*prepared, int(i) + 1, where->values[i]);
+    }
+    StoreRow row;
+    int rc;
+    while ((rc = sqlite3_step(*prepared)) == SQLITE_ROW) {
+        const EntityDescription *rowEntity = m_model->entityWithNumber(sqlite3_column_int(*prepared, 1));
+        if (!rowEntity || !rowEntity->isKindOf(entity))
+            continue;
+        readRow(*prepared, rowEntity, row);
+        sink(row);
+    }
+    sqlite3_reset(*prepared);
+    if (rc != SQLITE_DONE)
+        return error(QStringLiteral("cannot be read"));
+    return success();
+}
+
+Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *root, qint64 primaryKey)
+{
+    const Schema::Table &table = m_schema->tables[size_t(root->rootIndex())];
+    Result<sqlite3_stmt *> prepared =
+        statement(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(table.selectList, table.name));
+    if (!prepared)
+        return Error{prepared.error()};
+    sqlite3_bind_int64(*prepared, 1, primaryKey);
+    const int rc = sqlite3_step(*prepared);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(*prepared);
+        return std::optional<StoreRow>();
+    }
+    if (rc != SQLITE_ROW) {
+        const Error failure = error(QStringLiteral("cannot be read"));
+        sqlite3_reset(*prepared);
+        return failure;
+    }
+    const EntityDescription *entity = m_model->entityWithNumber(sqlite3_column_int(*prepared, 1));
+    if (!entity || entity->root() != root) {
+        sqlite3_reset(*prepared);
+        return std::optional<StoreRow>();
+    }
+    StoreRow row;
+    readRow(*prepared, entity, row);
+    sqlite3_reset(*prepared);
+    return std::optional<StoreRow>(std::move(row));
+}
+
+Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescription *relationship, qint64 ownerKey)
+{
+    const EntityDescription *destination = relationship->destination();
+    const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(destination).table)];
+    QString sql;
+    if (relationship->isManyToMany()) {
+        const Schema::Join &join = m_schema->joins[size_t(m_schema->joinOf.value(relationship))];
+        const bool ownerEnd = join.owner == relationship;
+        const QString mine = ownerEnd ? join.ownerColumn : join.memberColumn;
+        const QString theirs = ownerEnd ? join.memberColumn : join.ownerColumn;
+        sql = QStringLiteral("SELECT t.Z_PK, t.Z_ENT FROM %1 j JOIN %2 t ON t.Z_PK = j.%3 WHERE j.%4 = ? ORDER BY t.Z_PK")
+                  .arg(join.table, table.name, theirs, mine);
+    } else if (const RelationshipDescription *inverse = relationship->inverse()) {
+        const Schema::Layout &layout = m_schema->layout(destination);
+        const QString column = table.columns[size_t(layout.slots[size_t(inverse->slot())].column)].name;
+        const QString filter = entityFilter(destination);
+        sql = QStringLiteral("SELECT Z_PK, Z_ENT FROM %1 WHERE %2 = ?%3 ORDER BY Z_PK")
+                  .arg(table.name, column, filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter);
+    } else {
+        return std::vector<ObjectRef>();
+    }
+    Result<sqlite3_stmt *> prepared = statement(sql);
+    if (!prepared)
+        return Error{prepared.error()};
+    sqlite3_bind_int64(*prepared, 1, ownerKey);
+    std::vector<ObjectRef> refs;
+    int rc;
+    while ((rc = sqlite3_step(*prepared)) == SQLITE_ROW)
+        refs.push_back({sqlite3_column_int64(*prepared, 0), sqlite3_column_int(*prepared, 1)});
+    sqlite3_reset(*prepared);
+    if (rc != SQLITE_DONE)
+        return error(QStringLiteral("cannot be read"));
+    return refs;
+}
+
+Result<qint64> SqliteStore::count(const EntityDescription *entity, const SqlWhere *where)
+{
+    const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
+    QStringList conditions;
+    const QString filter = entityFilter(entity);
+    if (!filter.isEmpty())
+        conditions.append(filter);
+    if (where)
+        conditions.append(u'(' + where->sql + u')');
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table.name;
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    Result<sqlite3_stmt *> prepared = statement(sql);
+    if (!prepared)
+        return Error{prepared.error()};
+    if (where) {
+        for (qsizetype i = 0; i < where->values.size(); ++i)
+            bindVariant(*prepared, int(i) + 1, where->values[i]);
+    }
+    if (sqlite3_step(*prepared) != SQLITE_ROW) {
+        const Error failure = error(QStringLiteral("cannot be read"));
+        sqlite3_reset(*prepared);
+        return failure;
+    }
+    const qint64 n = sqlite3_column_int64(*prepared, 0);
+    sqlite3_reset(*prepared);
+    return n;
+}
+
+Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
+{
+    const EntityDescription *entity = object->m_entity;
+    const Schema::Layout &layout = m_schema->layout(entity);
+    Result<sqlite3_stmt *> prepared = statement(insert ? layout.insertSql : layout.updateSql);
+    if (!prepared)
+        return Error{prepared.error()};
+    sqlite3_stmt *s = *prepared;
+    int index = 1;
+    if (insert) {
+        sqlite3_bind_int64(s, index++, object->m_primaryKey);
+        sqlite3_bind_int(s, index++, entity->number());
+        sqlite3_bind_int(s, index++, 1);
+    } else {
+        sqlite3_bind_int(s, index++, object->m_version + 1);
+    }
+    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
+        const QVariant &value = object->m_values[size_t(slot)];
+        if (entity->valueSlotProperty(slot)->isAttribute()) {
+            bindVariant(s, index++, value);
+        } else {
+            const auto *target = static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(value));
+            if (target)
+                sqlite3_bind_int64(s, index, target->m_primaryKey);
+            ++index;
+            if (layout.slots[size_t(slot)].entityColumn >= 0) {
+                if (target)
+                    sqlite3_bind_int(s, index, target->m_entity->number());
+                ++index;
+            }
+        }
+    }
+    if (!insert)
+        sqlite3_bind_int64(s, index++, object->m_primaryKey);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) {
+        const Error failure = error(QStringLiteral("cannot be saved"));
+        sqlite3_reset(s);
+        return failure;
+    }
+    sqlite3_reset(s);
+    return success();
+}
+
+Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
+{
+    for (const Schema::Join &join : m_schema->joins) {
+        if (!object->m_entity->isKindOf(join.owner->entity()))
+            continue;
+        const int slot = join.owner->slot();
+        const ManagedObject::List &list = object->m_lists[size_t(slot)];
+        if (!list.loaded || !(object->m_dirtyLists & (1u << std::min(slot, 31))))
+            continue;
+        if (clearFirst) {
+            Result<sqlite3_stmt *> clear =
+                statement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(join.table, join.ownerColumn));
+            if (!clear)
+                return Error{clear.error()};
+            sqlite3_bind_int64(*clear, 1, object->m_primaryKey);
+            const int rc = sqlite3_step(*clear);
+            sqlite3_reset(*clear);
+            if (rc != SQLITE_DONE)
+                return error(QStringLiteral("cannot be saved"));
+        }
+        Result<sqlite3_stmt *> add = statement(
+            QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(join.table, join.ownerColumn, join.memberColumn));
+        if (!add)
+            return Error{add.error()};
+        for (const ManagedObject *member : list.members) {
+            sqlite3_reset(*add);
+            sqlite3_bind_int64(*add, 1, object->m_primaryKey);
+            sqlite3_bind_int64(*add, 2, member->m_primaryKey);
+            if (sqlite3_step(*add) != SQLITE_DONE) {
+                const Error failure = error(QStringLiteral("cannot be saved"));
+                sqlite3_reset(*add);
+                return failure;
+            }
+        }
+        sqlite3_reset(*add);
+    }
+    return success();
+}
+
+Result<void> SqliteStore::save(const StoreChanges &changes)
+{
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error(QStringLiteral("cannot be saved"));
+    const auto fail = [this](const Result<void> &result) -> Result<void> {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return result;
+    };
+    for (ManagedObject *object : changes.deleted) {
+        const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(object->m_entity).table)];
+        Result<sqlite3_stmt *> remove = statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table.name));
+        if (!remove)
+            return fail(Error{remove.error()});
+        sqlite3_bind_int64(*remove, 1, object->m_primaryKey);
+        const int rc = sqlite3_step(*remove);
+        sqlite3_reset(*remove);
+        if (rc != SQLITE_DONE)
+            return fail(error(QStringLiteral("cannot be saved")));
+        for (const Schema::Join &join : m_schema->joins) {
+            for (const auto &[end, column] : {std::pair{join.owner, join.ownerColumn},
+                                              std::pair{join.owner->inverse(), join.memberColumn}}) {
+                if (!object->m_entity->isKindOf(end->entity()))
+                    continue;
+                Result<sqlite3_stmt *> unlink =
+                    statement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(join.table, column));
+                if (!unlink)
+                    return fail(Error{unlink.error()});
+                sqlite3_bind_int64(*unlink, 1, object->m_primaryKey);
+                const int unlinked = sqlite3_step(*unlink);
+                sqlite3_reset(*unlink);
+                if (unlinked != SQLITE_DONE)
+                    return fail(error(QStringLiteral("cannot be saved")));
+            }
+        }
+    }
+    for (ManagedObject *object : changes.inserted) {
+        Result<void> written = writeObject(object, true);
+        if (written)
+            written = writeJoinRows(object, false);
+        if (!written)
+            return fail(written);
+    }
+    for (ManagedObject *object : changes.updated) {
+        Result<void> written = writeObject(object, false);
+        if (written)
+            written = writeJoinRows(object, true);
+        if (!written)
+            return fail(written);
+    }
+    Result<sqlite3_stmt *> keys = statement(QStringLiteral("UPDATE Z_PRIMARYKEY SET Z_MAX = ? WHERE Z_ENT = ?"));
+    if (!keys)
+        return fail(Error{keys.error()});
+    for (size_t i = 0; i < changes.maxPrimaryKeys.size() && i < m_maxPrimaryKeys.size(); ++i) {
+        if (changes.maxPrimaryKeys[i] == m_maxPrimaryKeys[i])
+            continue;
+        sqlite3_reset(*keys);
+        sqlite3_bind_int64(*keys, 1, changes.maxPrimaryKeys[i]);
+        sqlite3_bind_int(*keys, 2, m_model->rootEntities()[i]->number());
+        if (sqlite3_step(*keys) != SQLITE_DONE)
+            return fail(error(QStringLiteral("cannot be saved")));
+    }
+    sqlite3_reset(*keys);
+    if (m_metadataChanged) {
+        const Result<QByteArray> plist = PropertyList::encode(m_metadata, PropertyList::Format::Binary);
+        if (!plist)
+            return fail(Error{QStringLiteral("The metadata of the store “%1” cannot be written: %2").arg(m_path, plist.error())});
+        Result<sqlite3_stmt *> update = statement(QStringLiteral("UPDATE Z_METADATA SET Z_PLIST = ?"));
+        if (!update)
+            return fail(Error{update.error()});
+        sqlite3_bind_blob(*update, 1, plist->constData(), int(plist->size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(*update);
+        sqlite3_reset(*update);
+        if (rc != SQLITE_DONE)
+            return fail(error(QStringLiteral("cannot be saved")));
+    }
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(error(QStringLiteral("cannot be saved")));
+    afterSave(changes);
+    return success();
+}
+
+Result<QVariantMap> SqliteStore::readMetadata(const QString &path)
+{
+    if (!isSqliteFile(path))
+        return Error{QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
+    Database database;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &database.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return Error{QStringLiteral("The store “%1” cannot be opened.").arg(path)};
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(database.db, "SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1", -1, &statement,
+                           nullptr) != SQLITE_OK)
+        return Error{QStringLiteral("The file “%1” is not a document store: %2")
+                         .arg(path, QString::fromUtf8(sqlite3_errmsg(database.db)))};
+    Result<QVariantMap> map = Error{QStringLiteral("The store “%1” has no metadata.").arg(path)};
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        map = metadataFromBlob(path, sqlite3_column_blob(statement, 0), sqlite3_column_bytes(statement, 0));
+    sqlite3_finalize(statement);
+    return map;
+}
+
+Result<void> SqliteStore::writeMetadata(const QString &path, const QVariantMap &metadata)
+{
+    const Result<QVariantMap> existing = readMetadata(path);
+    if (!existing)
+        return Error{existing.error()};
+    QVariantMap merged = metadata;
+    merged.insert(uuidKey(), existing->value(uuidKey()));
+    merged.insert(typeKey(), existing->value(typeKey()));
+    const Result<QByteArray> plist = PropertyList::encode(merged, PropertyList::Format::Binary);
+    if (!plist)
+        return Error{QStringLiteral("The metadata for “%1” cannot be written: %2").arg(path, plist.error())};
+    Database database;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &database.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return Error{QStringLiteral("The store “%1” cannot be opened for writing.").arg(path)};
+    sqlite3_busy_timeout(database.db, 2000);
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(database.db, "UPDATE Z_METADATA SET Z_PLIST = ?", -1, &statement, nullptr) != SQLITE_OK)
+        return Error{QStringLiteral("The store “%1” cannot be written: %2")
+                         .arg(path, QString::fromUtf8(sqlite3_errmsg(database.db)))};
+    sqlite3_bind_blob(statement, 1, plist->constData(), int(plist->size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        return Error{QStringLiteral("The store “%1” cannot be written: %2")
+                         .arg(path, QString::fromUtf8(sqlite3_errmsg(database.db)))};
+    return success();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The SQLite store, laid out as the Mac object store lays out its files:
+//   - one table per root entity, "Z" + upper-case name (ZBASEOBJECT), holding the rows of every
+//     entity below it: Z_PK (primary key), Z_ENT (entity number), Z_OPT (save count), then a column
+//     per attribute and to-one relationship, "Z" + upper-case key. The same key declared by two
+//     entities of one table shares the column when it means the same (same attribute type, or
+//     same destination); otherwise the later one, in entity-number order, gets a numeric suffix
+//     (ZOBJECT, ZOBJECT1). A to-one whose destination has sub-entities has a second column
+//     "Z<destination entity number>_<KEY>" with the target's entity number (Z9_OBJECT).
+//   - a join table per many-to-many relationship: "Z_<n><KEY>" with the columns "Z_<n><INVERSE KEY>"
+//     and "Z_<m><KEY>" (n, m the entity numbers of the two ends);
+//   - an index on every to-one column (and on Z_ENT of tables with several entities);
+//   - Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) and Z_METADATA (Z_VERSION, Z_UUID, Z_PLIST, the
+//     metadata as a binary property list).
+// Attribute values: integers and booleans as INTEGER, float and double as REAL, strings as TEXT,
+// binary data as BLOB, dates as REAL seconds since 2001-01-01 00:00 UTC; nil as NULL.
+// A save is one BEGIN IMMEDIATE … COMMIT transaction over cached prepared statements, with SQLite's
+// rollback journal: a save that fails or is killed leaves the previous content.
+
+#include "platform/store/PersistentStore.h"
+
+#include <QHash>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqliteStore final : public PersistentStore {
+public:
+    static Result<std::unique_ptr<SqliteStore>> open(const QString &path, std::shared_ptr<const ObjectModel> model);
+    static Result<QVariantMap> readMetadata(const QString &path);
+    static Result<void> writeMetadata(const QString &path, const QVariantMap &metadata);
+
+    ~SqliteStore() override;
+
+    Type type() const override { return Type::SQLite; }
+    bool evaluatesSql() const override { return true; }
+    std::optional<QString> columnForKeyPath(const EntityDescription *entity, const QString &keyPath) const override;
+    Result<void> fetchRows(const EntityDescription *entity, const SqlWhere *where,
+                           const std::function<void(StoreRow &row)> &sink) override;
+    Result<std::optional<StoreRow>> fetchRow(const EntityDescription *root, qint64 primaryKey) override;
+    Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship, qint64 ownerKey) override;
+    Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) override;
+    Result<void> save(const StoreChanges &changes) override;
+
+    struct Schema;
+
+private:
+    SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model);
+
+    Result<void> create();
+    Result<void> verify();
+    Result<sqlite3_stmt *> statement(const QString &sql);
+    Error error(const QString &what) const;
+    Result<void> execute(const QString &sql);
+    Result<void> writeObject(ManagedObject *object, bool insert);
+    Result<void> writeJoinRows(ManagedObject *object, bool clearFirst);
+    void readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row) const;
+    QString entityFilter(const EntityDescription *entity) const;
+
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<Schema> m_schema;
+    QHash<QString, sqlite3_stmt *> m_statements;
+};

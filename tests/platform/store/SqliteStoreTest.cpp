@@ -1,0 +1,575 @@
+#include "platform/store/SqliteStore.h"
+
+#include "platform/store/FetchRequest.h"
+#include "platform/store/UndoManager.h"
+#include "tests/platform/store/GenealogyModel.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+// Runs SQL on a file directly, as another program would.
+class RawDatabase {
+public:
+    explicit RawDatabase(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+    ~RawDatabase() { sqlite3_close_v2(m_db); }
+    bool execute(const QString &sql) { return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    QStringList column(const QString &sql)
+    {
+        QStringList values;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+            return {str("error: ") + QString::fromUtf8(sqlite3_errmsg(m_db))};
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            values.append(text ? QString::fromUtf8(text) : str("NULL"));
+        }
+        sqlite3_finalize(statement);
+        return values;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+class SqliteStoreTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(genealogyModel()); }
+
+    QString path(const char *name = "tree.arbsql") const { return m_dir.path() + u'/' + QString::fromLatin1(name); }
+
+    std::unique_ptr<ObjectContext> open(const QString &file, PersistentStore::Type type = PersistentStore::Type::SQLite)
+    {
+        auto context = std::make_unique<ObjectContext>(genealogyModel());
+        const Result<void> opened = context->openStore(file, type);
+        EXPECT_TRUE(opened.ok()) << opened.error().toStdString();
+        return context;
+    }
+
+    static QList<ManagedObject *> fetch(ObjectContext &context, const QString &entity, const QString &format = {},
+                                        const QVariantList &arguments = {})
+    {
+        FetchRequest request(entity);
+        if (!format.isEmpty()) {
+            auto predicate = Predicate::parse(format, arguments);
+            EXPECT_TRUE(predicate.ok()) << predicate.error().toStdString();
+            request.setPredicate(*predicate);
+        }
+        request.setSortDescriptors({SortDescriptor(str("firstName"))});
+        auto found = context.executeFetchRequest(request);
+        EXPECT_TRUE(found.ok()) << found.error().toStdString();
+        return found.ok() ? *found : QList<ManagedObject *>{};
+    }
+
+    static QStringList firstNames(const QList<ManagedObject *> &people)
+    {
+        QStringList names;
+        for (ManagedObject *person : people)
+            names.append(person->stringForKey(str("firstName")));
+        return names;
+    }
+
+    // Three persons, a family with two events, a note, a citation and a label.
+    void writeSmallTree(const QString &file)
+    {
+        auto context = open(file);
+        ManagedObject *john = insert(*context, str("Person"));
+        ManagedObject *mary = insert(*context, str("Person"));
+        ManagedObject *kid = insert(*context, str("Person"));
+        set(john, str("firstName"), str("John"));
+        set(mary, str("firstName"), str("Mary"));
+        set(mary, str("isFemale"), true);
+        set(kid, str("firstName"), str("Kid"));
+        ManagedObject *family = insert(*context, str("Family"));
+        set(family, str("man"), obj(john));
+        set(family, str("woman"), obj(mary));
+        ManagedObject *wedding = insert(*context, str("Event"));
+        set(wedding, str("family"), obj(family));
+        set(wedding, str("date"), str("1 MAY 1900"));
+        ManagedObject *birth = insert(*context, str("Event"));
+        set(birth, str("person"), obj(kid));
+        set(birth, str("type"), 5);
+        ManagedObject *note = insert(*context, str("Note"));
+        set(note, str("text"), str("married in church"));
+        set(note, str("object"), obj(wedding));
+        ManagedObject *source = insert(*context, str("Source"));
+        set(source, str("title"), str("Parish register"));
+        ManagedObject *citation = insert(*context, str("SourceRelation"));
+        set(citation, str("source"), obj(source));
+        set(citation, str("sourceContainer"), obj(birth));
+        ASSERT_TRUE(source->addObject(str("objects"), john).ok());
+        ASSERT_TRUE(source->addObject(str("objects"), family).ok());
+        ManagedObject *label = insert(*context, str("Label"));
+        set(john, str("label"), obj(label));
+        const Result<void> saved = context->save();
+        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SqliteStoreTest, SavesAndReopensEveryAttributeKind)
+{
+    const QDateTime moment(QDate(1789, 7, 14), QTime(15, 30, 12, 250), QTimeZone::utc());
+    {
+        auto context = open(path());
+        ManagedObject *kinds = insert(*context, str("Kinds"));
+        set(kinds, str("name"), str("all"));
+        set(kinds, str("text"), str("Zoë “quoted” 'and' ; DROP TABLE ZKINDS;"));
+        set(kinds, str("flag"), false);
+        set(kinds, str("small"), -32768);
+        set(kinds, str("medium"), 2147483647);
+        set(kinds, str("large"), std::numeric_limits<qint64>::min());
+        set(kinds, str("single"), 0.25f);
+        set(kinds, str("real"), 1.0 / 3.0);
+        set(kinds, str("moment"), moment);
+        set(kinds, str("bytes"), QByteArray("\0\1\2\xff", 4));
+        ManagedObject *empty = insert(*context, str("Kinds"));
+        set(empty, str("name"), str(""));
+        set(empty, str("text"), str(""));
+        set(empty, str("bytes"), QByteArray(""));
+        set(empty, str("moment"), QVariant());
+        ASSERT_TRUE(context->save().ok());
+    }
+    auto context = open(path());
+    const auto all = context->executeFetchRequest(FetchRequest(str("Kinds")));
+    ASSERT_TRUE(all.ok());
+    ASSERT_EQ(all->size(), 2);
+    ManagedObject *kinds = all->at(0);
+    EXPECT_EQ(kinds->stringForKey(str("text")), str("Zoë “quoted” 'and' ; DROP TABLE ZKINDS;"));
+    EXPECT_EQ(kinds->valueForKey(str("flag")), QVariant(false));
+    EXPECT_EQ(kinds->valueForKey(str("small")), QVariant(-32768));
+    EXPECT_EQ(kinds->valueForKey(str("medium")), QVariant(2147483647));
+    EXPECT_EQ(kinds->valueForKey(str("large")), QVariant(std::numeric_limits<qint64>::min()));
+    EXPECT_EQ(kinds->valueForKey(str("single")), QVariant(0.25f));
+    EXPECT_EQ(kinds->valueForKey(str("real")), QVariant(1.0 / 3.0));
+    EXPECT_EQ(kinds->dateForKey(str("moment")), moment);
+    EXPECT_EQ(kinds->dataForKey(str("bytes")), QByteArray("\0\1\2\xff", 4));
+    ManagedObject *empty = all->at(1);
+    EXPECT_TRUE(empty->valueForKey(str("text")).isValid()) << "an empty text is not nil";
+    EXPECT_EQ(empty->stringForKey(str("text")), QString());
+    EXPECT_TRUE(empty->valueForKey(str("bytes")).isValid());
+    EXPECT_FALSE(empty->valueForKey(str("moment")).isValid());
+    EXPECT_FALSE(empty->valueForKey(str("medium")).isValid());
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(SqliteStoreTest, SavesAndReopensRelationshipsWithTheirInverses)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    const QList<ManagedObject *> people = fetch(*context, str("Person"));
+    ASSERT_EQ(firstNames(people), (QStringList{str("John"), str("Kid"), str("Mary")}));
+    ManagedObject *john = people[0];
+    ManagedObject *kid = people[1];
+    ManagedObject *mary = people[2];
+    EXPECT_TRUE(mary->boolForKey(str("isFemale")));
+    const QList<ManagedObject *> families = john->objectsForKey(str("familiesAsMan"));
+    ASSERT_EQ(families.size(), 1);
+    ManagedObject *family = families[0];
+    EXPECT_EQ(family->objectForKey(str("woman")), mary);
+    EXPECT_EQ(mary->objectsForKey(str("familiesAsWoman")), QList<ManagedObject *>{family});
+    const QList<ManagedObject *> events = family->objectsForKey(str("events"));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0]->stringForKey(str("date")), str("1 MAY 1900"));
+    EXPECT_EQ(events[0]->valueForKeyPath(str("notes.text")).toList(), QVariantList{str("married in church")});
+    ManagedObject *birth = kid->objectsForKey(str("events")).value(0);
+    ASSERT_TRUE(birth);
+    EXPECT_EQ(birth->integerForKey(str("type")), 5);
+    EXPECT_EQ(birth->valueForKeyPath(str("sourceRelations.source.title")).toList(), QVariantList{str("Parish register")});
+    ManagedObject *source = birth->objectsForKey(str("sourceRelations"))[0]->objectForKey(str("source"));
+    EXPECT_EQ(source->objectsForKey(str("objects")), (QList<ManagedObject *>{john, family})) << "many-to-many";
+    EXPECT_EQ(john->objectsForKey(str("sources")), QList<ManagedObject *>{source});
+    EXPECT_EQ(john->valueForKeyPath(str("label.title")), QVariant(str("Label")));
+    EXPECT_EQ(john->objectForKey(str("label"))->objectsForKey(str("objects")), QList<ManagedObject *>{john});
+    EXPECT_TRUE(john->dateForKey(str("creationDate")).isValid());
+
+    // Delete rules reach the file too.
+    ASSERT_TRUE(context->deleteObject(kid).ok());
+    ASSERT_TRUE(context->deleteObject(john).ok());
+    ASSERT_TRUE(context->save().ok());
+    context.reset();
+    context = open(path());
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"))), QStringList{str("Mary")});
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Event"))), 1) << "the birth cascaded";
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("SourceRelation"))), 0) << "and its citation";
+    ManagedObject *left = fetch(*context, str("Family")).value(0);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->objectForKey(str("man")), nullptr);
+    EXPECT_EQ(left->objectsForKey(str("sources")).size(), 1);
+    EXPECT_EQ(left->objectsForKey(str("sources")).value(0)->objectsForKey(str("objects")), QList<ManagedObject *>{left})
+        << "the join row of John is gone";
+}
+
+TEST_F(SqliteStoreTest, TablesAndColumnsAreNamedAsTheMacStoreNamesThem)
+{
+    writeSmallTree(path());
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.column(str("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
+              (QStringList{str("ZBASEOBJECT"), str("ZCOORDINATE"), str("ZKINDS"), str("ZLABEL"), str("Z_12OBJECTS"),
+                           str("Z_METADATA"), str("Z_PRIMARYKEY")}));
+    EXPECT_EQ(raw.column(str("SELECT name FROM pragma_table_info('ZBASEOBJECT')")),
+              (QStringList{str("Z_PK"), str("Z_ENT"), str("Z_OPT"),
+                           // in entity-number order: BaseMedia (1) comes before the root BaseObject (2)
+                           str("ZTITLE"), str("ZDATA"), str("ZOBJECT"), str("Z8_OBJECT"),
+                           str("ZCREATIONDATE"), str("ZCHANGEDATE"), str("ZISBOOKMARKED"), str("ZLABEL"),
+                           // Event (4)
+                           str("ZTYPE"), str("ZDATE"), str("ZPLACE"), str("ZPERSON"), str("ZFAMILY"), str("ZCOORDINATE"),
+                           // Family (5)
+                           str("ZMAN"), str("ZWOMAN"),
+                           // Note (9): its "object" has another destination than the media's, so a suffix
+                           str("ZTEXT"), str("ZOBJECT1"), str("Z10_OBJECT"),
+                           // Person (11)
+                           str("ZFIRSTNAME"), str("ZLASTNAME"), str("ZCACHED_FULLNAME"), str("ZISFEMALE"), str("ZKEKULE"),
+                           // Source (12) shares ZTITLE with BaseMedia; SourceRelation (14)
+                           str("ZPAGE"), str("ZCERTAINTY"), str("ZSOURCE"), str("ZSOURCECONTAINER"),
+                           str("Z13_SOURCECONTAINER")}));
+    EXPECT_EQ(raw.column(str("SELECT name FROM pragma_table_info('Z_12OBJECTS')")),
+              (QStringList{str("Z_12SOURCES"), str("Z_13OBJECTS")}));
+    EXPECT_EQ(raw.column(str("SELECT Z_ENT || ' ' || Z_NAME || ' ' || Z_SUPER FROM Z_PRIMARYKEY WHERE Z_ENT IN (2, 9, 11)")),
+              (QStringList{str("2 BaseObject 0"), str("9 Note 2"), str("11 Person 13")}));
+    EXPECT_EQ(raw.column(str("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'BaseObject'")), QStringList{str("9")});
+    EXPECT_EQ(raw.column(str("SELECT count(*) FROM ZBASEOBJECT WHERE Z_ENT = 11")), QStringList{str("3")});
+    EXPECT_EQ(raw.column(str("SELECT Z10_OBJECT FROM ZBASEOBJECT WHERE Z_ENT = 9")), QStringList{str("4")})
+        << "the note's owner is an Event (4)";
+    const QStringList indexes = raw.column(str("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZBASEOBJECT'"));
+    for (const char *column : {"ZLABEL", "ZOBJECT", "ZPERSON", "ZFAMILY", "ZCOORDINATE", "ZMAN", "ZWOMAN", "ZOBJECT1",
+                               "ZSOURCE", "ZSOURCECONTAINER"})
+        EXPECT_TRUE(indexes.contains(str("ZBASEOBJECT_") + QString::fromLatin1(column) + str("_INDEX"))) << column;
+    const QStringList uuid = raw.column(str("SELECT Z_UUID FROM Z_METADATA"));
+    ASSERT_EQ(uuid.size(), 1);
+    EXPECT_EQ(PersistentStore::metadataForStoreAtPath(path())->value(PersistentStore::uuidKey()).toString(), uuid[0]);
+}
+
+TEST_F(SqliteStoreTest, WhichOfTheEightIndexStatementsSucceed)
+{
+    writeSmallTree(path());
+    struct Statement {
+        const char *sql;
+        bool succeeds;
+    };
+    const Statement statements[] = {
+        {"CREATE INDEX IF NOT EXISTS index_person_and_event ON ZBASEOBJECT (Z_ENT,ZPERSON);", true},
+        {"CREATE INDEX IF NOT EXISTS index_family_and_event ON ZBASEOBJECT (Z_ENT,ZFAMILY);", true},
+        {"CREATE INDEX IF NOT EXISTS index_baseobject_and_note ON ZBASEOBJECT (Z_ENT,ZOBJECT);", true},
+        {"CREATE INDEX IF NOT EXISTS index_baseobject_and_media ON ZBASEOBJECT (Z_ENT,ZOBJECT1);", true},
+        {"CREATE INDEX IF NOT EXISTS index_baseobject_and_coordinate ON ZBASEOBJECT (Z_ENT,Z10_OBJECT);", true},
+        {"CREATE INDEX IF NOT EXISTS index_baseobject_and_source ON ZBASEOBJECT (Z_ENT,Z4_OBJECT);", false},
+        {"CREATE INDEX IF NOT EXISTS index_familyevent_and_familyman ON ZBASEOBJECT (Z_ENT,Z_MAN);", false},
+        {"CREATE INDEX IF NOT EXISTS index_familyevent_and_familywoman ON ZBASEOBJECT (Z_ENT,Z_WOMAN);", false},
+    };
+    {
+        RawDatabase raw(path());
+        for (const Statement &statement : statements)
+            EXPECT_EQ(raw.execute(QString::fromLatin1(statement.sql)), statement.succeeds) << statement.sql;
+    }
+    auto context = open(path());  // extra indexes do not bother the store
+    EXPECT_EQ(fetch(*context, str("Person")).size(), 3);
+}
+
+TEST_F(SqliteStoreTest, SavingWritesOnlyTheChangedRows)
+{
+    writeSmallTree(path());
+    {
+        auto context = open(path());
+        ManagedObject *mary = fetch(*context, str("Person"), str("firstName == %@"), {str("Mary")}).value(0);
+        ASSERT_TRUE(mary);
+        set(mary, str("lastName"), str("Smith"));
+        EXPECT_EQ(context->updatedObjects(), QList<ManagedObject *>{mary});
+        ASSERT_TRUE(context->save().ok());
+        EXPECT_FALSE(context->hasChanges());
+        ASSERT_TRUE(context->save().ok()) << "nothing to save is no error";
+    }
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.column(str("SELECT ZFIRSTNAME || ':' || Z_OPT FROM ZBASEOBJECT WHERE Z_ENT = 11 ORDER BY Z_PK")),
+              (QStringList{str("John:1"), str("Mary:2"), str("Kid:1")}));
+}
+
+TEST_F(SqliteStoreTest, AFailedSaveLeavesTheFileAndThePendingChanges)
+{
+    writeSmallTree(path());
+    {
+        RawDatabase raw(path());
+        ASSERT_TRUE(raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = 'Poison' "
+                                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+    }
+    auto context = open(path());
+    ManagedObject *kid = fetch(*context, str("Person"), str("firstName == %@"), {str("Kid")}).value(0);
+    ASSERT_TRUE(kid);
+    ASSERT_TRUE(context->deleteObject(kid).ok());  // written before the failing insert
+    set(insert(*context, str("Person")), str("firstName"), str("Poison"));
+    const Result<void> saved = context->save();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().contains(path()) && saved.error().contains(str("injected failure")))
+        << saved.error().toStdString();
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(context->deletedObjects().size(), 3) << "the kid, its birth and the birth's citation";
+    EXPECT_TRUE(context->deletedObjects().contains(kid));
+
+    auto reader = open(path());
+    EXPECT_EQ(firstNames(fetch(*reader, str("Person"))), (QStringList{str("John"), str("Kid"), str("Mary")}));
+    EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Event"))), 2);
+}
+
+TEST_F(SqliteStoreTest, ASaveKilledHalfwayLeavesTheOldContent)
+{
+    writeSmallTree(path());
+    const qint64 size = QFileInfo(path()).size();
+    const auto killedSave = [&] {
+            auto context = open(path());
+            ManagedObject *john = fetch(*context, str("Person")).value(0);
+            set(john, str("firstName"), str("Changed"));
+            for (int i = 0; i < 5000; ++i)
+                set(insert(*context, str("Note")), str("text"), QString(200, u'x'));
+            // The file may not grow: the write beyond its size kills the process with SIGXFSZ while
+            // SQLite writes the database, after the journal.
+            rlimit limit{rlim_t(size), rlim_t(size)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            (void)context->save();
+            std::_Exit(0);
+    };
+    EXPECT_EXIT(killedSave(), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_TRUE(QFile::exists(path() + str("-journal"))) << "killed with a hot journal";
+    auto context = open(path());
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"))), (QStringList{str("John"), str("Kid"), str("Mary")}));
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Note"))), 1);
+}
+
+TEST_F(SqliteStoreTest, DamagedOrForeignFilesAreRefusedWithTheirName)
+{
+    writeSmallTree(path("good.arbsql"));
+    QFile good(path("good.arbsql"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    good.close();
+    const auto write = [&](const char *name, const QByteArray &content) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path(name);
+    };
+    const QString foreign = path("foreign.sqlite");
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(foreign.toUtf8().constData(), &db);
+        sqlite3_exec(db, "CREATE TABLE songs (title TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const QString otherModel = path("other.arbsql");
+    {
+        auto model = ObjectModel::fromJson(R"({"name": "Other", "entities": [{"name": "Thing"}]})", str("inline"));
+        ASSERT_TRUE(model.ok());
+        ObjectContext context(*model);
+        ASSERT_TRUE(context.openStore(otherModel).ok());
+        insert(context, str("Thing"));
+        ASSERT_TRUE(context.save().ok());
+    }
+    struct Case {
+        QString file;
+        const char *messagePart;
+    };
+    const Case cases[] = {
+        {write("text.arbsql", "GEDCOM is not SQLite\n"), "not an SQLite database"},
+        {write("cut.arbsql", bytes.left(2048)), "damaged"},
+        {write("scrambled.arbsql", bytes.left(100) + QByteArray(int(bytes.size()) - 100, '\x5a')), ""},
+        {foreign, "no Z_METADATA"},
+        {otherModel, "another object model"},
+    };
+    for (const Case &c : cases) {
+        QFile before(c.file);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray content = before.readAll();
+        before.close();
+        ObjectContext context(genealogyModel());
+        const Result<void> opened = context.openStore(c.file);
+        ASSERT_FALSE(opened.ok()) << c.file.toStdString();
+        EXPECT_TRUE(opened.error().contains(c.file)) << opened.error().toStdString();
+        EXPECT_TRUE(opened.error().contains(QString::fromUtf8(c.messagePart))) << opened.error().toStdString();
+        QFile after(c.file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), content) << "nothing written to " << c.file.toStdString();
+        EXPECT_FALSE(PersistentStore::metadataForStoreAtPath(c.file).ok() && c.file != otherModel) << c.file.toStdString();
+    }
+}
+
+TEST_F(SqliteStoreTest, MetadataIsReadAndWrittenWithoutOpeningTheStore)
+{
+    QString uuid;
+    {
+        auto context = open(path());
+        uuid = context->storeIdentifier();
+        context->store()->setMetadata({{str("DataVersion"), 9}, {str("nameFormat"), 2}});
+        EXPECT_TRUE(context->hasChanges());
+        ASSERT_TRUE(context->save().ok());
+    }
+    Result<QVariantMap> metadata = PersistentStore::metadataForStoreAtPath(path());
+    ASSERT_TRUE(metadata.ok()) << metadata.error().toStdString();
+    EXPECT_EQ(metadata->value(str("DataVersion")).toInt(), 9);
+    EXPECT_EQ(metadata->value(str("nameFormat")).toInt(), 2);
+    EXPECT_EQ(metadata->value(PersistentStore::uuidKey()).toString(), uuid);
+    EXPECT_EQ(metadata->value(PersistentStore::typeKey()).toString(), str("SQLite"));
+
+    ASSERT_TRUE(PersistentStore::setMetadataForStoreAtPath(path(), {{str("DataVersion"), 8}, {str("note"), str("x")}}).ok());
+    auto context = open(path());
+    EXPECT_EQ(context->storeIdentifier(), uuid) << "the UUID survives a metadata write";
+    EXPECT_EQ(context->store()->metadata().value(str("DataVersion")).toInt(), 8);
+    EXPECT_FALSE(context->store()->metadata().contains(str("nameFormat")));
+    EXPECT_FALSE(PersistentStore::metadataForStoreAtPath(path("missing.arbsql")).ok());
+}
+
+TEST_F(SqliteStoreTest, RefreshTurnsSavedObjectsIntoFaultsThatReloadOnTouch)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    QList<ManagedObject *> people = fetch(*context, str("Person"));
+    ASSERT_EQ(people.size(), 3);
+    ManagedObject *john = people[0];
+    ManagedObject *mary = people[2];
+    set(mary, str("lastName"), str("Unsaved"));
+    context->refreshAllRegisteredObjects();
+    EXPECT_TRUE(john->isFault());
+    EXPECT_FALSE(mary->isFault()) << "unsaved changes stay";
+    EXPECT_EQ(john->stringForKey(str("firstName")), str("John"));
+    EXPECT_FALSE(john->isFault());
+    EXPECT_EQ(john->objectsForKey(str("familiesAsMan")).value(0)->objectForKey(str("woman")), mary);
+    EXPECT_EQ(mary->stringForKey(str("lastName")), str("Unsaved"));
+    EXPECT_EQ(fetch(*context, str("Person")), people) << "one object per row";
+}
+
+TEST_F(SqliteStoreTest, FetchesSeeUnsavedChangesAndCountsComeFromTheStore)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("isFemale == 0"))), (QStringList{str("John"), str("Kid")}));
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("fullName CONTAINS[cd] %@"), {str("MAR")})), QStringList{str("Mary")})
+        << "a derived key is evaluated in memory";
+    EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("Kid")}).size(), 1) << "a key path";
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"), *Predicate::parse(str("firstName BEGINSWITH %@"),
+                                                                                           {str("J")}))), 1);
+
+    // Unsaved changes count: an insert, an update that now matches, a deletion.
+    ManagedObject *kid = fetch(*context, str("Person"), str("firstName == %@"), {str("Kid")}).value(0);
+    ManagedObject *mary = fetch(*context, str("Person"), str("firstName == %@"), {str("Mary")}).value(0);
+    set(insert(*context, str("Person")), str("firstName"), str("Jane"));
+    set(mary, str("firstName"), str("Joan"));
+    ASSERT_TRUE(context->deleteObject(kid).ok());
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("firstName BEGINSWITH %@"), {str("J")})),
+              (QStringList{str("Jane"), str("Joan"), str("John")}));
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"))), (QStringList{str("Jane"), str("Joan"), str("John")}));
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))), 3);
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"), *Predicate::parse(str("firstName BEGINSWITH %@"),
+                                                                                           {str("J")}))), 3);
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("SourceContainer"))), 5)
+        << "three persons, the family and the wedding; the kid's birth went with the kid";
+
+    // Sub-entities, and a fetch limit after sorting.
+    FetchRequest request(str("NoteContainer"));
+    request.setSortDescriptors({SortDescriptor(str("firstName"), false)});
+    request.setFetchLimit(2);
+    EXPECT_EQ(firstNames(*context->executeFetchRequest(request)), (QStringList{str("John"), str("Joan")}));
+}
+
+TEST_F(SqliteStoreTest, ToManyOrderIsTheSameAfterReopening)
+{
+    QStringList before;
+    {
+        auto context = open(path());
+        ManagedObject *person = insert(*context, str("Person"));
+        std::vector<ManagedObject *> events;
+        for (int i = 0; i < 6; ++i) {
+            events.push_back(insert(*context, str("Event")));
+            set(events.back(), str("date"), QString::number(i));
+        }
+        for (int i : {4, 1, 5, 0, 3, 2})
+            ASSERT_TRUE(person->addObject(str("events"), events[size_t(i)]).ok());
+        ASSERT_TRUE(person->removeObject(str("events"), events[3]).ok());
+        for (const QVariant &date : person->valueForKeyPath(str("events.date")).toList())
+            before.append(date.toString());
+        ASSERT_TRUE(context->save().ok());
+    }
+    EXPECT_EQ(before, (QStringList{str("0"), str("1"), str("2"), str("4"), str("5")}));
+    auto context = open(path());
+    ManagedObject *person = fetch(*context, str("Person")).value(0);
+    ASSERT_TRUE(person);
+    QStringList after;
+    for (const QVariant &date : person->valueForKeyPath(str("events.date")).toList())
+        after.append(date.toString());
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(SqliteStoreTest, TwoStoresOfTwoModelsAtOnceAndURIsStayWithTheirStore)
+{
+    auto history = ObjectModel::fromJson(R"({"name": "History", "entities": [
+        {"name": "HistoryEvent", "attributes": [{"name": "title", "type": "string"}],
+         "relationships": [{"name": "category", "destination": "HistoryCategory", "inverse": "events"}]},
+        {"name": "HistoryCategory", "attributes": [{"name": "name", "type": "string"}],
+         "relationships": [{"name": "events", "destination": "HistoryEvent", "toMany": true, "inverse": "category"}]}]})",
+                                         str("history"));
+    ASSERT_TRUE(history.ok()) << history.error().toStdString();
+    writeSmallTree(path());
+    auto tree = open(path());
+    ObjectContext events(*history);
+    ASSERT_TRUE(events.openStore(path("HistoryDatabase.arbaux")).ok());
+    ManagedObject *war = insert(events, str("HistoryEvent"));
+    set(war, str("title"), str("Thirty Years' War"));
+    set(war, str("category"), obj(insert(events, str("HistoryCategory"))));
+    ASSERT_TRUE(events.save().ok());
+
+    ManagedObject *john = fetch(*tree, str("Person")).value(0);
+    const QString johnUri = john->objectIDString();
+    EXPECT_EQ(tree->objectForURIString(johnUri), john);
+    EXPECT_EQ(events.objectForURIString(johnUri), nullptr);
+    EXPECT_EQ(tree->objectForURIString(war->objectIDString()), nullptr);
+    auto copy = open(path("another.arbsql"));
+    EXPECT_EQ(copy->objectForURIString(johnUri), nullptr) << "a store of the same model but another UUID";
+
+    // A fresh context on the same file resolves the URI to a fault of the right object.
+    auto again = open(path());
+    ManagedObject *resolved = again->objectForURIString(johnUri);
+    ASSERT_TRUE(resolved);
+    EXPECT_TRUE(resolved->isFault());
+    EXPECT_EQ(resolved->stringForKey(str("firstName")), str("John"));
+    EXPECT_EQ(events.executeFetchRequest(FetchRequest(str("HistoryEvent")))->value(0)->valueForKeyPath(str("category.events")).toList().size(), 1);
+}
+
+TEST_F(SqliteStoreTest, RequiredValuesAreCheckedAtSave)
+{
+    auto context = open(path());
+    ManagedObject *kinds = insert(*context, str("Kinds"));
+    const Result<void> saved = context->save();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().contains(str("Kinds")) && saved.error().contains(str("“name”"))) << saved.error().toStdString();
+    set(kinds, str("name"), str("now set"));
+    EXPECT_TRUE(context->save().ok());
+}
+
+TEST_F(SqliteStoreTest, UndoAfterSaveWritesTheRevertedState)
+{
+    writeSmallTree(path());
+    {
+        auto context = open(path());
+        ManagedObject *john = fetch(*context, str("Person")).value(0);
+        QCoreApplication::processEvents();
+        context->undoManager()->removeAllActions();
+        ASSERT_TRUE(context->deleteObject(john).ok());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(context->save().ok());
+        context->undoManager()->undo();
+        EXPECT_FALSE(john->isDeleted());
+        ASSERT_TRUE(context->save().ok());
+    }
+    auto context = open(path());
+    ManagedObject *john = fetch(*context, str("Person")).value(0);
+    ASSERT_TRUE(john);
+    EXPECT_EQ(john->stringForKey(str("firstName")), str("John"));
+    EXPECT_EQ(john->objectsForKey(str("familiesAsMan")).size(), 1);
+    EXPECT_EQ(john->objectsForKey(str("sources")).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+namespace WidgetTest {
+
+QString screensDirectory()
+{
+    const QString fromEnv = qEnvironmentVariable("ARBORLY_SCREENS_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral(ARBORLY_SCREENS_DEFAULT_DIR) : fromEnv;
+}
+
+Result<QString> saveScreenshot(QWidget *widget, const QString &name)
+{
+    if (!widget)
+        return Error{QStringLiteral("no widget to take a screenshot of")};
+    QString fileName = name;
+    for (QChar &c : fileName) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                           u == u'_' || u == u'.' || u == u'-';
+        if (!plain)
+            c = u'_';
+    }
+    if (fileName.isEmpty() || fileName.startsWith(u'.'))
+        fileName.prepend(QStringLiteral("screen"));
+
+    const QImage image = widget->grab().toImage();
+    if (image.isNull())
+        return Error{QStringLiteral("the widget rendered no image for %1").arg(name)};
+    const QString directory = screensDirectory();
+    if (!QDir().mkpath(directory))
+        return Error{QStringLiteral("cannot create %1").arg(directory)};
+    const QString path = directory + u'/' + fileName + QStringLiteral(".png");
+    if (!image.save(path, "PNG"))
+        return Error{QStringLiteral("cannot write %1").arg(path)};
+    return path;
+}
+
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        if (predicate())
+            return true;
+        if (deadline.hasExpired())
+            return predicate();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+}
+
+bool showAndWaitExposed(QWidget *widget, int timeoutMs)
+{
+    if (!widget)
+        return false;
+    widget->show();
+    return waitUntil([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); },
+                     timeoutMs);
+}
+
+} // namespace WidgetTest

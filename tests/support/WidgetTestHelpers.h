@@ -1,0 +1,29 @@
+#pragma once
+// Helpers for widget tests on the offscreen platform: screenshots a reviewer can look at, and
+// waiting on a condition while the event loop runs.
+
+#include "platform/foundation/Result.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace WidgetTest {
+
+// Where screenshots go: $ARBORLY_SCREENS_DIR (set by ctest), else <build>/screens.
+QString screensDirectory();
+
+// Renders the widget (shown or not) and writes "<name>.png" to screensDirectory(); characters
+// other than [A-Za-z0-9_.-] in the name become "_". Returns the file's path, or an error when
+// the widget rendered nothing or the file could not be written.
+Result<QString> saveScreenshot(QWidget *widget, const QString &name);
+
+// Runs the event loop until the predicate holds or the time is up; answers the last predicate value.
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+
+// Shows the widget and waits until its window is exposed; false on a timeout.
+bool showAndWaitExposed(QWidget *widget, int timeoutMs = 5000);
+
+} // namespace WidgetTest
