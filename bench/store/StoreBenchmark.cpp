@@ -133,12 +133,15 @@ void BM_InsertAndSave(benchmark::State &state)
         for (int i = 0; i < n; ++i)
             (void)roots[size_t(i)]->addObject(QStringLiteral("links"), roots[size_t((i * 7919 + 1) % n)]);
         context->processPendingChanges();
+        const auto inserted = std::chrono::steady_clock::now();
         const Result<void> saved = context->save();
         if (!saved)
             state.SkipWithError(qPrintable(saved.error()));
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         state.counters["objects"] = double(n) * 6;
+        state.counters["insert_ms"] = std::chrono::duration<double, std::milli>(inserted - start).count();
+        state.counters["save_ms"] = std::chrono::duration<double, std::milli>(end - inserted).count();
         state.counters["peak_MB"] = procStatusMB("VmHWM");
     }
     malloc_trim(0);

@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QtDebug>
 
+#include <cstdlib>
+#include <new>
+
 namespace {
 
 struct ClassRegistry {
@@ -25,7 +28,78 @@ Result<void> keyError(const EntityDescription *entity, const QString &key, const
     return Error{QStringLiteral("The entity “%1” %2 “%3”.").arg(entity->name(), what, key)};
 }
 
+// Size classes of 16 bytes up to 512, carved from 256 KB chunks (kept for the process: freed
+// objects are reused). Larger objects go to the global heap. Main thread only, like the contexts.
+class ObjectPool {
+public:
+    static constexpr std::size_t granule = 16;
+    static constexpr std::size_t largest = 512;
+    static constexpr std::size_t chunkSize = 256 * 1024;
+
+    void *allocate(std::size_t size)
+    {
+        if (size > largest)
+            return ::operator new(size);
+        const std::size_t index = (size + granule - 1) / granule;
+        if (FreeNode *node = m_free[index]) {
+            m_free[index] = node->next;
+            return node;
+        }
+        const std::size_t rounded = index * granule;
+        if (m_left < rounded) {
+            m_next = static_cast<char *>(std::malloc(chunkSize));
+            if (!m_next)
+                throw std::bad_alloc();
+            m_left = chunkSize;
+        }
+        void *result = m_next;
+        m_next += rounded;
+        m_left -= rounded;
+        return result;
+    }
+
+    void release(void *pointer, std::size_t size)
+    {
+        if (!pointer)
+            return;
+        if (size > largest) {
+            ::operator delete(pointer);
+            return;
+        }
+        const std::size_t index = (size + granule - 1) / granule;
+        auto *node = static_cast<FreeNode *>(pointer);
+        node->next = m_free[index];
+        m_free[index] = node;
+    }
+
+private:
+    struct FreeNode {
+        FreeNode *next;
+    };
+    FreeNode *m_free[largest / granule + 1] = {};
+    char *m_next = nullptr;
+    std::size_t m_left = 0;
+};
+
+ObjectPool &pool()
+{
+    // Never destroyed: contexts in static storage may free objects after it would be.
+    alignas(ObjectPool) static unsigned char storage[sizeof(ObjectPool)];
+    static ObjectPool *instance = ::new (storage) ObjectPool;
+    return *instance;
+}
+
 } // namespace
+
+void *ManagedObject::operator new(std::size_t size)
+{
+    return pool().allocate(size);
+}
+
+void ManagedObject::operator delete(void *pointer, std::size_t size)
+{
+    pool().release(pointer, size);
+}
 
 // Entry points the context uses; kept here beside the registry they read.
 ManagedObject::Factory registeredFactory(const QString &className)

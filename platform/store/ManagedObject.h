@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +46,11 @@ public:
     ~ManagedObject() override;
     ManagedObject(const ManagedObject &) = delete;
     ManagedObject &operator=(const ManagedObject &) = delete;
+
+    // Objects live in chunks of their own, apart from their values, so that the memory of values
+    // dropped by faulting goes back to the system instead of staying between live objects.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *pointer, std::size_t size);
 
     // Objects of entities whose class is className are made by factory (later calls replace).
     static void registerClass(const QString &className, Factory factory);

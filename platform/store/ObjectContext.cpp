@@ -176,6 +176,36 @@ void ObjectContextPrivate::loadList(ManagedObject *object, int slot)
     object->m_lists[size_t(slot)].members = std::move(members);
 }
 
+void ObjectContextPrivate::fillLists(
+    const QHash<const RelationshipDescription *, QHash<qint64, std::vector<ManagedObject *>>> &owners)
+{
+    for (auto it = owners.constBegin(); it != owners.constEnd(); ++it) {
+        const RelationshipDescription *relationship = it.key();
+        const QHash<qint64, std::vector<ManagedObject *>> &members = it.value();
+        const int slot = relationship->slot();
+        // Every loaded owner with an unloaded list learns it: the rows were all read, so an owner
+        // that no row points at has an empty list. (A loaded list already holds any unsaved change.)
+        const Table &table = tables[size_t(relationship->entity()->rootIndex())];
+        for (const std::unique_ptr<ManagedObject> &owner : table.objects) {
+            if (!owner || (owner->m_flags & ManagedObject::Fault) || !owner->m_entity->isKindOf(relationship->entity()))
+                continue;
+            ManagedObject::List &list = owner->m_lists[size_t(slot)];
+            if (list.loaded)
+                continue;
+            list.loaded = true;
+            const auto found = members.constFind(owner->m_primaryKey);
+            if (found == members.constEnd())
+                continue;
+            list.members.clear();
+            for (ManagedObject *member : found.value()) {
+                if (!(member->m_flags & ManagedObject::Deleted))
+                    list.members.push_back(member);
+            }
+            std::sort(list.members.begin(), list.members.end(), byKey);
+        }
+    }
+}
+
 void ObjectContextPrivate::registerUndo(std::function<void()> action)
 {
     if (undo && undo->isUndoRegistrationEnabled())
@@ -295,7 +325,8 @@ void ObjectContextPrivate::rawSetDeleted(ManagedObject *object, bool deleted)
         pendingList.push_back(object);
     }
     scheduleProcessing();
-    registerUndo([this, object, deleted] { rawSetDeleted(object, !deleted); });
+    if (undo && undo->isUndoRegistrationEnabled())
+        registerUndo([this, object, deleted] { rawSetDeleted(object, !deleted); });
 }
 
 void ObjectContextPrivate::setToOne(ManagedObject *object, const RelationshipDescription *relationship,
@@ -797,8 +828,26 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
                 return d->store->columnForKeyPath(entity, keyPath);
             });
         }
+        // A fetch that reads every row of an entity also tells the members of the to-many lists that
+        // point at its rows' to-ones: those lists are filled from the rows, without a query each.
+        QHash<const RelationshipDescription *, QHash<qint64, std::vector<ManagedObject *>>> owners;
+        const auto collect = [&](const StoreRow &row, ManagedObject *object) {
+            for (const RelationshipDescription *relationship : row.entity->relationships()) {
+                const RelationshipDescription *inverse = relationship->inverse();
+                if (relationship->isToMany() || !inverse || !inverse->isToMany() ||
+                    !relationship->entity()->isKindOf(entity))
+                    continue;
+                QHash<qint64, std::vector<ManagedObject *>> &members = owners[inverse];
+                const QVariant &value = row.values[size_t(relationship->slot())];
+                if (value.metaType() == QMetaType::fromType<ObjectRef>())
+                    members[value.value<ObjectRef>().primaryKey].push_back(object);
+            }
+        };
+        const bool wholeEntity = !where && !predicate;
         Result<void> fetched = d->store->fetchRows(entity, where ? &*where : nullptr, [&](StoreRow &row) {
             ManagedObject *object = d->registered(row.entity->rootIndex(), row.primaryKey);
+            if (wholeEntity && (!object || !(object->m_flags & ManagedObject::Dirty)))
+                collect(row, object ? object : d->objectFor(row.entity, row.primaryKey));
             if (!object)
                 object = d->objectFor(row.entity, row.primaryKey);
             if (object->m_entity != row.entity)
@@ -816,6 +865,8 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
         });
         if (!fetched)
             return Error{fetched.error()};
+        if (wholeEntity)
+            d->fillLists(owners);
     }
     const auto consider = [&](ManagedObject *object) {
         if (object->isDeleted() || !object->m_entity->isKindOf(entity))

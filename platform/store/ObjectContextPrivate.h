@@ -29,6 +29,7 @@ public:
     void fill(ManagedObject *object, StoreRow &row);
     void loadList(ManagedObject *object, int slot);
     QVariant toValue(const RelationshipDescription *relationship, const QVariant &stored);
+    void fillLists(const QHash<const RelationshipDescription *, QHash<qint64, std::vector<ManagedObject *>>> &owners);
 
     // Raw changes: mark the object changed and record their reverse for undo; no key notification.
     void rawSetValue(ManagedObject *object, int slot, const QVariant &value);

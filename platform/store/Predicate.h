@@ -5,23 +5,26 @@
 //
 // Arguments are values: "%@" becomes a constant (a QVariantList, QStringList or
 // QList<KeyValueCoding *> a list, as IN wants on its right), "%K" a key path, "%d"/"%i"/"%ld"/"%u"
-// an integer and "%f" a double. No argument text is ever read as predicate syntax, so a quote or "OR 1=1" inside an argument is just part of a string; a key that
-// the program supplies belongs in "%K" ("%K BEGINSWITH[cd] %@"), since "%@" always makes a value.
+// an integer and "%f" a double. No argument text is ever read as predicate syntax, so a quote or
+// "OR 1=1" inside an argument is just part of a string; a key that the program supplies belongs in
+// "%K" ("%K BEGINSWITH[cd] %@"), since "%@" always makes a value.
 //
 // Evaluation rules, chosen to match the filters the panes build:
-// - nil equals only nil; nil is neither smaller nor larger than anything, so ordering tests on nil fail
-//   and "!=" holds between nil and any value;
-// - numbers (booleans included) compare numerically across widths; texts by code point, or folded by
-//   the [c] and [d] options (see TextFolding.h); dates by time; objects by identity;
-// - a key path through a to-many relationship answers a list; compared without ANY/ALL/NONE it holds
-//   when any element holds (as if ANY were written); CONTAINS on such a list also holds when an element
-//   equals the right side (membership). ANY over nil or an empty list fails, ALL and NONE hold;
+// - nil equals only nil; nil is neither smaller nor larger than anything, so ordering tests on nil
+//   fail and "!=" holds between nil and any value;
+// - numbers (booleans included) compare numerically across widths; texts by code point, or folded
+//   by the [c] and [d] options (see TextFolding.h); dates by time; objects by identity;
+// - a key path through a to-many relationship answers a list; compared without ANY/ALL/NONE it
+//   holds when any element holds (as if ANY were written); CONTAINS on such a list also holds when
+//   an element equals the right side (membership). ANY over nil or an empty list fails, ALL and
+//   NONE hold;
 // - SELF is the object itself ("label == %@ AND self != %@");
 // - "@count" as a key path step answers the number of elements of the to-many before it (0 for nil);
 // - IN holds when the right side is a list with an element equal to the left side;
-// - CONTAINS (apart from membership), BEGINSWITH, ENDSWITH, LIKE and MATCHES hold only between texts;
-//   an empty text is contained in every text; LIKE's "*" matches any run of characters and "?" one character, everything else in
-//   the pattern is literal; MATCHES is a full match of a regular expression.
+// - CONTAINS (apart from membership), BEGINSWITH, ENDSWITH, LIKE and MATCHES hold only between
+//   texts; an empty text is contained in every text; LIKE's "*" matches any run of characters and
+//   "?" one character, everything else in the pattern is literal; MATCHES is a full match of a
+//   regular expression.
 //
 // Keywords are case-insensitive ("like[cd]", "AND"); there is no arithmetic and no literal list.
 // Copies share the parsed tree, which never changes, so a Predicate is cheap to copy.

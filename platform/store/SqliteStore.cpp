@@ -69,9 +69,9 @@ bool isSqliteFile(const QString &path)
 
 int bindText(sqlite3_stmt *statement, int index, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, index, utf8.isEmpty() ? "" : utf8.constData(), int(utf8.size()),
-                             SQLITE_TRANSIENT);
+    if (text.isEmpty())
+        return sqlite3_bind_text(statement, index, "", 0, SQLITE_STATIC);
+    return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
 // Binds a value as the store keeps it; a predicate's arguments come through here too.
@@ -151,15 +151,19 @@ struct SqliteStore::Schema {
         std::vector<SlotColumn> slots;  // by value slot
         QString insertSql;
         QString updateSql;
+        sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
+        sqlite3_stmt *updateStatement = nullptr;
     };
     struct Join {
         QString table;
         QString ownerColumn;   // pk of the object on the owner end
         QString memberColumn;  // pk of the object on the other end
         const RelationshipDescription *owner = nullptr;
+        QString insertSql;
+        QString clearSql;
     };
     std::vector<Table> tables;
-    std::vector<Layout> layouts;  // by entity number - 1
+    mutable std::vector<Layout> layouts;  // by entity number - 1
     std::vector<Join> joins;
     QHash<const RelationshipDescription *, int> joinOf;  // both ends
 
@@ -266,6 +270,9 @@ struct SqliteStore::Schema {
             join.memberColumn = QStringLiteral("Z_%1%2").arg(m).arg(owner->name().toUpper());
             if (join.ownerColumn == join.memberColumn)
                 join.memberColumn += u'1';
+            join.insertSql = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                                 .arg(join.table, join.ownerColumn, join.memberColumn);
+            join.clearSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(join.table, join.ownerColumn);
             schema->joinOf.insert(owner, int(schema->joins.size()));
             schema->joinOf.insert(other, int(schema->joins.size()));
             schema->joins.push_back(join);
@@ -273,6 +280,29 @@ struct SqliteStore::Schema {
         return schema;
     }
 };
+
+namespace {
+
+// CREATE (or DROP) statements of the indexes of one table.
+QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create)
+{
+    QStringList names, statements;
+    for (const SqliteStore::Schema::Column &column : table.columns) {
+        if (column.indexed) {
+            names.append(column.name);
+        }
+    }
+    if (table.severalEntities)
+        names.append(QStringLiteral("Z_ENT"));
+    for (const QString &column : std::as_const(names)) {
+        const QString index = QStringLiteral("%1_%2_INDEX").arg(table.name, column);
+        statements.append(create ? QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index, table.name, column)
+                                 : QStringLiteral("DROP INDEX IF EXISTS %1").arg(index));
+    }
+    return statements;
+}
+
+} // namespace
 
 SqliteStore::SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model)
     : PersistentStore(path, std::move(model)), m_schema(Schema::build(*m_model))
@@ -301,13 +331,24 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path, std:
         return store->error(QStringLiteral("cannot be opened"));
     sqlite3_busy_timeout(store->m_db, 2000);
     sqlite3_extended_result_codes(store->m_db, 1);
-    for (const char *pragma : {"PRAGMA journal_mode = DELETE", "PRAGMA cache_size = -65536"}) {
+    if (sqlite3_exec(store->m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return store->error(QStringLiteral("is damaged or cannot be opened"));
+    // Verified before anything is written, so a foreign file stays untouched. The write-ahead log
+    // keeps a save killed halfway out of the file; synchronous FULL makes each commit durable.
+    if (!fresh) {
+        const Result<void> verified = store->verify();
+        if (!verified)
+            return Error{verified.error()};
+    }
+    for (const char *pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
         if (sqlite3_exec(store->m_db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
             return store->error(QStringLiteral("is damaged or cannot be opened"));
     }
-    const Result<void> ready = fresh ? store->create() : store->verify();
-    if (!ready)
-        return Error{ready.error()};
+    if (fresh) {
+        const Result<void> created = store->create();
+        if (!created)
+            return Error{created.error()};
+    }
     return store;
 }
 
@@ -352,12 +393,7 @@ Result<void> SqliteStore::create()
         for (const Schema::Column &column : table.columns)
             columns.append(column.name + u' ' + column.type);
         sql.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", "))));
-        for (const Schema::Column &column : table.columns) {
-            if (column.indexed)
-                sql.append(QStringLiteral("CREATE INDEX %1_%2_INDEX ON %1 (%2)").arg(table.name, column.name));
-        }
-        if (table.severalEntities)
-            sql.append(QStringLiteral("CREATE INDEX %1_Z_ENT_INDEX ON %1 (Z_ENT)").arg(table.name));
+        sql.append(indexStatements(table, true));
     }
     for (const Schema::Join &join : m_schema->joins) {
         sql.append(QStringLiteral("CREATE TABLE %1 (%2 INTEGER, %3 INTEGER, PRIMARY KEY (%2, %3))")
@@ -643,9 +679,10 @@ Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescript
     } else if (const RelationshipDescription *inverse = relationship->inverse()) {
         const Schema::Layout &layout = m_schema->layout(destination);
         const QString column = table.columns[size_t(layout.slots[size_t(inverse->slot())].column)].name;
+        // "+Z_ENT" keeps the planner on the index of the to-one column.
         const QString filter = entityFilter(destination);
         sql = QStringLiteral("SELECT Z_PK, Z_ENT FROM %1 WHERE %2 = ?%3 ORDER BY Z_PK")
-                  .arg(table.name, column, filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter);
+                  .arg(table.name, column, filter.isEmpty() ? QString() : QStringLiteral(" AND +") + filter);
     } else {
         return std::vector<ObjectRef>();
     }
@@ -665,6 +702,11 @@ Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescript
 
 Result<qint64> SqliteStore::count(const EntityDescription *entity, const SqlWhere *where)
 {
+    if (!where) {
+        const auto cached = m_counts.constFind(entity);
+        if (cached != m_counts.constEnd())
+            return cached.value();
+    }
     const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
     QStringList conditions;
     const QString filter = entityFilter(entity);
@@ -689,17 +731,25 @@ Result<qint64> SqliteStore::count(const EntityDescription *entity, const SqlWher
     }
     const qint64 n = sqlite3_column_int64(*prepared, 0);
     sqlite3_reset(*prepared);
+    if (!where)
+        m_counts.insert(entity, n);
     return n;
 }
 
 Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
 {
     const EntityDescription *entity = object->m_entity;
-    const Schema::Layout &layout = m_schema->layout(entity);
-    Result<sqlite3_stmt *> prepared = statement(insert ? layout.insertSql : layout.updateSql);
-    if (!prepared)
-        return Error{prepared.error()};
-    sqlite3_stmt *s = *prepared;
+    Schema::Layout &layout = m_schema->layouts[size_t(entity->number() - 1)];
+    sqlite3_stmt *&cached = insert ? layout.insertStatement : layout.updateStatement;
+    if (!cached) {
+        Result<sqlite3_stmt *> prepared = statement(insert ? layout.insertSql : layout.updateSql);
+        if (!prepared)
+            return Error{prepared.error()};
+        cached = *prepared;
+    }
+    sqlite3_stmt *s = cached;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);  // nil values are left unbound: they must read as NULL
     int index = 1;
     if (insert) {
         sqlite3_bind_int64(s, index++, object->m_primaryKey);
@@ -746,8 +796,7 @@ Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
         if (!list.loaded || !(object->m_dirtyLists & (1u << std::min(slot, 31))))
             continue;
         if (clearFirst) {
-            Result<sqlite3_stmt *> clear =
-                statement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(join.table, join.ownerColumn));
+            Result<sqlite3_stmt *> clear = statement(join.clearSql);
             if (!clear)
                 return Error{clear.error()};
             sqlite3_bind_int64(*clear, 1, object->m_primaryKey);
@@ -756,8 +805,7 @@ Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
             if (rc != SQLITE_DONE)
                 return error(QStringLiteral("cannot be saved"));
         }
-        Result<sqlite3_stmt *> add = statement(
-            QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(join.table, join.ownerColumn, join.memberColumn));
+        Result<sqlite3_stmt *> add = statement(join.insertSql);
         if (!add)
             return Error{add.error()};
         for (const ManagedObject *member : list.members) {
@@ -810,12 +858,37 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
             }
         }
     }
+    // A save that more than doubles a table (the first save of an import) builds its indexes
+    // afresh after the rows instead of updating them row by row: much faster, same result.
+    std::vector<const Schema::Table *> rebuilt;
+    if (changes.inserted.size() >= 10000) {
+        std::vector<qint64> added(m_schema->tables.size(), 0);
+        for (const ManagedObject *object : changes.inserted)
+            ++added[size_t(m_schema->layout(object->m_entity).table)];
+        for (size_t i = 0; i < m_schema->tables.size(); ++i) {
+            const Schema::Table &table = m_schema->tables[i];
+            Result<qint64> present = count(table.root, nullptr);
+            if (added[i] < 10000 || !present || *present > added[i])
+                continue;
+            for (const QString &drop : indexStatements(table, false)) {
+                if (sqlite3_exec(m_db, drop.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                    return fail(error(QStringLiteral("cannot be saved")));
+            }
+            rebuilt.push_back(&table);
+        }
+    }
     for (ManagedObject *object : changes.inserted) {
         Result<void> written = writeObject(object, true);
         if (written)
             written = writeJoinRows(object, false);
         if (!written)
             return fail(written);
+    }
+    for (const Schema::Table *table : rebuilt) {
+        for (const QString &create : indexStatements(*table, true)) {
+            if (sqlite3_exec(m_db, create.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail(error(QStringLiteral("cannot be saved")));
+        }
     }
     for (ManagedObject *object : changes.updated) {
         Result<void> written = writeObject(object, false);
@@ -852,6 +925,12 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     }
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(error(QStringLiteral("cannot be saved")));
+    for (auto it = m_counts.begin(); it != m_counts.end(); ++it) {
+        for (const ManagedObject *object : changes.inserted)
+            it.value() += object->m_entity->isKindOf(it.key()) ? 1 : 0;
+        for (const ManagedObject *object : changes.deleted)
+            it.value() -= object->m_entity->isKindOf(it.key()) ? 1 : 0;
+    }
     afterSave(changes);
     return success();
 }

@@ -14,8 +14,10 @@
 //     metadata as a binary property list).
 // Attribute values: integers and booleans as INTEGER, float and double as REAL, strings as TEXT,
 // binary data as BLOB, dates as REAL seconds since 2001-01-01 00:00 UTC; nil as NULL.
-// A save is one BEGIN IMMEDIATE … COMMIT transaction over cached prepared statements, with SQLite's
-// rollback journal: a save that fails or is killed leaves the previous content.
+// A save is one BEGIN IMMEDIATE … COMMIT transaction over cached prepared statements, in SQLite's
+// write-ahead-log mode (synchronous FULL): a save that fails or is killed leaves the previous
+// content. While the store is open the file has its "-wal" and "-shm" companions; closing the last
+// connection folds the log back into the file and removes them.
 
 #include "platform/store/PersistentStore.h"
 
@@ -42,7 +44,7 @@ public:
     Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) override;
     Result<void> save(const StoreChanges &changes) override;
 
-    struct Schema;
+    struct Schema;  // the table layout derived from the model
 
 private:
     SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model);
@@ -60,4 +62,6 @@ private:
     sqlite3 *m_db = nullptr;
     std::unique_ptr<Schema> m_schema;
     QHash<QString, sqlite3_stmt *> m_statements;
+    // Row counts per entity (no condition), exact: kept in step by each save.
+    QHash<const EntityDescription *, qint64> m_counts;
 };

@@ -313,7 +313,8 @@ TEST(PredicateTest, EveryFilterTheApplicationBuildsParses)
     const std::vector<std::pair<QString, QVariantList>> formats = {
         {u"stringForSearching CONTAINS[cd] %@"_s, {text}},
         {u"isEmpty == 1"_s, {}},
-        {u"(startDate<=%@ AND endDate>=%@) OR (startDate<=%@ AND endDate>=%@) OR (startDate>=%@ AND endDate<=%@)"_s,
+        {u"(startDate<=%@ AND endDate>=%@) OR (startDate<=%@ AND endDate>=%@) OR "
+         "(startDate>=%@ AND endDate<=%@)"_s,
          {date, date, date, date, date, date}},
         {u"((startDate<=%@ AND endDate>=%@) OR (startDate<=%@ AND endDate>=%@) OR (startDate>=%@ AND "
          "endDate<=%@)) AND historyCategory IN %@"_s,

@@ -327,15 +327,15 @@ TEST_F(SqliteStoreTest, ASaveKilledHalfwayLeavesTheOldContent)
             set(john, str("firstName"), str("Changed"));
             for (int i = 0; i < 5000; ++i)
                 set(insert(*context, str("Note")), str("text"), QString(200, u'x'));
-            // The file may not grow: the write beyond its size kills the process with SIGXFSZ while
-            // SQLite writes the database, after the journal.
+            // No file may grow beyond the store's size: the write-ahead log reaches it halfway
+            // through the save and the process dies of SIGXFSZ.
             rlimit limit{rlim_t(size), rlim_t(size)};
             setrlimit(RLIMIT_FSIZE, &limit);
             (void)context->save();
             std::_Exit(0);
     };
     EXPECT_EXIT(killedSave(), testing::KilledBySignal(SIGXFSZ), "");
-    EXPECT_TRUE(QFile::exists(path() + str("-journal"))) << "killed with a hot journal";
+    EXPECT_TRUE(QFileInfo(path() + str("-wal")).size() > 0) << "killed with a written but uncommitted log";
     auto context = open(path());
     EXPECT_EQ(firstNames(fetch(*context, str("Person"))), (QStringList{str("John"), str("Kid"), str("Mary")}));
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Note"))), 1);

@@ -1,0 +1,75 @@
+#include "model/ModelClasses.h"
+
+#include "model/AdditionalName.h"
+#include "model/ChildRelation.h"
+#include "model/Family.h"
+#include "model/Note.h"
+#include "model/Person.h"
+#include "model/SavedView.h"
+
+namespace {
+
+void registerClasses()
+{
+    ManagedObject::registerClass<BaseObject>(QStringLiteral("BaseObject"));
+    ManagedObject::registerClass<NoteContainer>(QStringLiteral("NoteContainer"));
+    ManagedObject::registerClass<MediaContainer>(QStringLiteral("MediaContainer"));
+    ManagedObject::registerClass<SourceContainer>(QStringLiteral("SourceContainer"));
+    ManagedObject::registerClass<Note>(QStringLiteral("Note"));
+    ManagedObject::registerClass<Person>(QStringLiteral("Person"));
+    ManagedObject::registerClass<Family>(QStringLiteral("Family"));
+    ManagedObject::registerClass<AdditionalName>(QStringLiteral("AdditionalName"));
+    ManagedObject::registerClass<ChildRelation>(QStringLiteral("ChildRelation"));
+    ManagedObject::registerClass<SavedView>(QStringLiteral("SavedView"));
+
+    // Entities whose own classes are not written yet are made as their nearest written ancestor,
+    // so that events, facts, media and sources already carry notes, citations, dates and hooks.
+    // Each line gives way to the class's own registration when that class comes.
+    for (const char *name : {"Event", "PersonEvent", "FamilyEvent", "Fact", "PersonFact", "BaseMedia", "MediaAudio",
+                             "MediaPicture", "MediaURL", "MediaVideo"})
+        ManagedObject::registerClass<SourceContainer>(QString::fromLatin1(name));
+    ManagedObject::registerClass<MediaContainer>(QStringLiteral("Source"));
+    ManagedObject::registerClass<BaseObject>(QStringLiteral("SourceRelation"));
+    ManagedObject::registerClass<SavedView>(QStringLiteral("SavedChart"));
+    ManagedObject::registerClass<SavedView>(QStringLiteral("SavedReport"));
+}
+
+void registerKeyDependencies()
+{
+    const auto depends = [](const char *className, const char *derivedKey, std::initializer_list<const char *> keys) {
+        QStringList affecting;
+        for (const char *key : keys)
+            affecting.append(QString::fromLatin1(key));
+        ManagedObject::registerKeyDependencies(QString::fromLatin1(className), QString::fromLatin1(derivedKey),
+                                               affecting);
+    };
+    // Every entity below BaseObject inherits these.
+    depends("BaseObject", "labelImage", {"label", "isBookmarked"});
+
+    depends("Person", "fullName",
+            {"firstName", "lastName", "nameMiddle", "namePrefix", "nameSuffix", "cached_fullName"});
+    depends("Person", "fullNameWithKekule", {"fullName", "cached_fullName"});
+    depends("Person", "fullNameWithGenderIcon", {"fullName", "cached_fullName"});
+    depends("Person", "genderIcon", {"isFemale"});
+    depends("Person", "familiesWithPersonAsChild", {"childRelations"});
+    depends("Person", "familiesWithPerson", {"childRelations", "familiesAsMan", "familiesAsWoman"});
+    depends("Person", "familiesWithPersonAsParent", {"familiesAsMan", "familiesAsWoman"});
+    depends("Person", "familiesWithPersonCount", {"childRelations", "familiesAsMan", "familiesAsWoman"});
+    depends("Person", "hasCoordinatesImage", {"hasEventsWithoutCoordinate"});
+
+    depends("Family", "allChildsInFamily", {"childRelations"});
+    depends("Family", "allParentsInFamily", {"man", "woman"});
+    depends("Family", "allPersonsInFamily", {"allChildsInFamily", "allParentsInFamily"});
+}
+
+} // namespace
+
+void registerModelClasses()
+{
+    static const bool registered = [] {
+        registerClasses();
+        registerKeyDependencies();
+        return true;
+    }();
+    (void)registered;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// One individual of the tree: five name parts and the display name composed from them in the
+// user's name order ("nameFormat"), kept in cached_fullName; the families in which the person is a
+// partner or a child; its events, facts and additional names; and its answers to the entity hooks.
+// The context owns the person and everything it creates.
+//
+// Events and facts are the objects of the entities "PersonEvent" and "PersonFact"; until their own
+// classes exist they are handled through key-value access (their "type", "date", "coordinate").
+
+#include "model/SourceContainer.h"
+
+#include <QList>
+#include <QSet>
+#include <QSizeF>
+
+#include <optional>
+
+class AdditionalName;
+class ChildRelation;
+class Family;
+class KeyValueCoding;
+
+class Person final : public SourceContainer {
+public:
+    // Stored keys. Strings read nil as a null QString.
+    QString namePrefix() const;
+    void setNamePrefix(const QString &value);
+    QString firstName() const;
+    void setFirstName(const QString &value);
+    QString nameMiddle() const;
+    void setNameMiddle(const QString &value);
+    QString lastName() const;
+    void setLastName(const QString &value);
+    QString nameSuffix() const;
+    void setNameSuffix(const QString &value);
+    bool isFemale() const;
+    void setIsFemale(bool female);
+    // The ancestor number; nullopt when the person is not numbered.
+    std::optional<qint64> kekule() const;
+    void setKekule(std::optional<qint64> number);
+    QString familySearchID() const;
+    void setFamilySearchID(const QString &value);
+    // nullopt until a name part was set.
+    std::optional<QString> cached_fullName() const;
+
+    QList<ManagedObject *> events() const;
+    QList<ManagedObject *> facts() const;
+    QList<AdditionalName *> additionalNames() const;
+    QList<ChildRelation *> childRelations() const;
+    QList<Family *> familiesAsMan() const;
+    QList<Family *> familiesAsWoman() const;
+
+    // Names.
+    // The display name of any object answering the five name keys (a Person or an AdditionalName)
+    // under the current "nameFormat"; the unnamed text when it comes out empty.
+    static QString composeNameFromPersonOrAdditionalName(const KeyValueCoding *object);
+    // Stores the composed name in cached_fullName through the observed setter.
+    void updateCachedFullName();
+    // A name part's change recomputes the cached name before anyone hears of the part.
+    void didChangeValueForKey(const QString &key) override;
+    QString fullName() const;
+    QString fullNameWithBirthDateIfAvailable() const;
+    QString fullNameWithKekule() const;
+    // Qt rich text: the gender icon as an inline image (when the person has one), a blank and the
+    // HTML-escaped full name.
+    QString fullNameWithGenderIcon() const;
+
+    // Families.
+    QList<Family *> familiesWithPersonAsParent() const;
+    QList<Family *> familiesWithPersonAsChild() const;
+    QList<Family *> familiesWithPerson() const;
+    int familiesWithPersonCount() const;
+    Family *representativeFamily() const;
+    QList<ManagedObject *> allFamilyEvents() const;
+    // The partner of the given kind of the first biological parent family that has one.
+    Person *representativeParent(bool woman) const;
+    Person *representativeFather() const;
+    Person *representativeMother() const;
+    bool hasFather() const;
+    bool hasMother() const;
+
+    // Events, facts and additional names. Creators answer nullptr when the store refuses the
+    // insertion (a deleted person); removers ignore objects of other persons' kinds.
+    ManagedObject *createNewPersonEvent();
+    // Sets the event's type to 0 (observed, so a birth or death event gives up the cached values),
+    // then deletes it.
+    void removePersonEvent(ManagedObject *event);
+    ManagedObject *createNewPersonFact();
+    void removePersonFact(ManagedObject *fact);
+    AdditionalName *addAdditionName();
+    void removeAdditionalName(AdditionalName *name);
+
+    // 0: no event has a coordinate (or no events), 1: some have, 2: all have.
+    int hasEventsWithoutCoordinate() const;
+    QImage hasCoordinatesImage() const;
+
+    // Pictures.
+    static QImage noPicturePresentPicture();
+    QImage defaultPictureWithSize(const QSizeF &size) const;
+    QImage defaultSmallPersonPicture() const;
+
+    // Birth and death values as the person events cache them on the person.
+    std::optional<QString> birthDate() const;
+    QDateTime birthDateAsDate() const;
+    std::optional<QString> birthLocation() const;
+    std::optional<QString> deathDate() const;
+    QDateTime deathDateAsDate() const;
+    std::optional<QString> deathLocation() const;
+    // The death date; else the birth date plus "maxPersonAge" calendar years (*projected set to
+    // true); else invalid with *projected untouched. projected may be nullptr.
+    QDateTime projectedDeathDateAsDate(bool *projected) const;
+    // The small tinted gender icon; null while the person's gender icons are not drawn.
+    QImage genderIcon() const;
+
+    // Entity hooks.
+    QString objectDescription() const override;
+    QImage objectIcon() const override;
+    std::shared_ptr<FunctionPaneDescription> objectEditFunctionPaneDescription() const override;
+    QString stringForSearching() const override;
+    std::optional<QString> dateStringForSearching() const override;
+    QImage labelImage() const override;
+    bool isEmpty() const override;
+    QList<Note *> allNotesWithNotesFromSubObjects() const override;
+    QSet<ManagedObject *> allSourcesForObjectAndSubObjects() const override;
+
+    // Orders by object identity: negative, 0 or positive.
+    int compare(const Person *other) const;
+    bool isConnectedToFamilySearchPerson() const;
+
+protected:
+    std::optional<QVariant> derivedValueForKey(const QString &key) const override;
+};
