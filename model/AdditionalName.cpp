@@ -92,9 +92,12 @@ QString AdditionalName::fullAdditionalName() const
 QString AdditionalName::localizationKeyForType(int type)
 {
     static const char *const keys[typeCount] = {
-        "_AdditionalName_Type_MaidenName",  "_AdditionalName_Type_ArtistsName",
-        "_AdditionalName_Type_Other",       "_AdditionalName_Type_MarriedName",
-        "_AdditionalName_Type_DoubleBarrelledName", "_AdditionalName_Type_FamilyName",
+        "_AdditionalName_Type_MaidenName",
+        "_AdditionalName_Type_ArtistsName",
+        "_AdditionalName_Type_Other",
+        "_AdditionalName_Type_MarriedName",
+        "_AdditionalName_Type_DoubleBarrelledName",
+        "_AdditionalName_Type_FamilyName",
         "_AdditionalName_Type_NameVariation",
     };
     if (type < 0 || type >= typeCount)

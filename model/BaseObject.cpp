@@ -7,6 +7,8 @@
 
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 
 BaseObject::DateTextParser &dateTextParser()
@@ -39,9 +41,9 @@ std::optional<QString> optionalString(const QVariant &value)
     return value.toString();
 }
 
-void BaseObject::setDateTextParser(DateTextParser parser)
+BaseObject::DateTextParser BaseObject::setDateTextParser(DateTextParser parser)
 {
-    dateTextParser() = std::move(parser);
+    return std::exchange(dateTextParser(), std::move(parser));
 }
 
 QDateTime BaseObject::creationDate() const
@@ -156,8 +158,17 @@ QVariant BaseObject::valueForKey(const QString &key) const
 
 std::optional<QVariant> BaseObject::derivedValueForKey(const QString &key) const
 {
-    enum class Key { ObjectDescription, ObjectIcon, StringForSearching, DateStringForSearching,
-                     DateForSearching, IsEmpty, LabelImage, ClassName, ObjectIDString };
+    enum class Key {
+        ObjectDescription,
+        ObjectIcon,
+        StringForSearching,
+        DateStringForSearching,
+        DateForSearching,
+        IsEmpty,
+        LabelImage,
+        ClassName,
+        ObjectIDString
+    };
     static const QHash<QString, Key> keys{
         {QStringLiteral("objectDescription"), Key::ObjectDescription},
         {QStringLiteral("objectIcon"), Key::ObjectIcon},
@@ -206,7 +217,8 @@ ManagedObject *BaseObject::insertOwnedObject(const QString &entityName, const QS
         qWarning().noquote() << "Model:" << inserted.error();
         return nullptr;
     }
-    if (const Result<void> linked = (*inserted)->setValueForKey(ownerKey, KeyValueCoding::toVariant(this)); !linked) {
+    if (const Result<void> linked = (*inserted)->setValueForKey(ownerKey, KeyValueCoding::toVariant(this));
+        !linked) {
         qWarning().noquote() << "Model:" << linked.error();
         (void)context()->deleteObject(*inserted);
         return nullptr;

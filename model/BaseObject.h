@@ -27,9 +27,9 @@ public:
     // QDateTime when the text cannot be read.
     using DateTextParser = std::function<QDateTime(const QString &text)>;
 
-    // The parser behind dateForSearching. The date parser installs itself here; until one is
-    // installed no text gives a date.
-    static void setDateTextParser(DateTextParser parser);
+    // The parser behind dateForSearching; answers the one it replaces. The date parser installs
+    // itself here; without one no text gives a date.
+    static DateTextParser setDateTextParser(DateTextParser parser);
 
     // Stored keys.
     QDateTime creationDate() const;
@@ -80,8 +80,7 @@ protected:
     void setStoredValue(const QString &key, const QVariant &value);
 
     // Members of a to-many key that are of class T, in the relationship's order.
-    template <typename T>
-    QList<T *> objectsOfClass(const QString &key) const
+    template <typename T> QList<T *> objectsOfClass(const QString &key) const
     {
         QList<T *> result;
         const QList<ManagedObject *> members = objectsForKey(key);
@@ -95,8 +94,7 @@ protected:
 };
 
 // Shared by the model classes: objects as key-value variants.
-template <typename T>
-QVariantList variantListOfObjects(const QList<T *> &objects)
+template <typename T> QVariantList variantListOfObjects(const QList<T *> &objects)
 {
     QVariantList list;
     list.reserve(objects.size());

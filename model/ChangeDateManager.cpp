@@ -27,10 +27,9 @@ void ChangeDateManager::resumeTrackingChangeDates()
     if (m_evaluate)
         return;
     m_evaluate = true;
-    m_observer = ScopedObserver(NotificationCenter::defaultCenter(), ObjectContext::objectsDidChangeNotification(),
-                                &m_context, [this](const Notification &notification) {
-                                    objectsDidChange(notification);
-                                });
+    m_observer = ScopedObserver(NotificationCenter::defaultCenter(),
+                                ObjectContext::objectsDidChangeNotification(), &m_context,
+                                [this](const Notification &notification) { objectsDidChange(notification); });
 }
 
 void ChangeDateManager::objectsDidChange(const Notification &notification)

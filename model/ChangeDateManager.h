@@ -55,6 +55,6 @@ public:
 private:
     ObjectContext &m_context;
     ChangeDateManager *m_manager;
-    UndoManager *m_undo = nullptr;  // the one disabled here, re-enabled only if still the context's
+    UndoManager *m_undo = nullptr; // the one disabled here, re-enabled only if still the context's
     bool m_resume = false;
 };

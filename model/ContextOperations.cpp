@@ -8,7 +8,9 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectID.h"
 #include "platform/store/ObjectModel.h"
+#include "platform/store/PersistentStore.h"
 
 #include <QColor>
 #include <QtDebug>
@@ -17,8 +19,7 @@ namespace ContextOperations {
 
 namespace {
 
-template <typename T>
-T *insert(ObjectContext &context, const QString &entityName)
+template <typename T> T *insert(ObjectContext &context, const QString &entityName)
 {
     const Result<ManagedObject *> inserted = context.insertNewObject(entityName);
     if (!inserted) {
@@ -68,6 +69,23 @@ void fulfill(const ManagedObject *object)
         (void)object->valueForKey(entity->listSlotRelationship(0)->name());
 }
 
+// Whether the ID's key is a stored row of an entity the ID does not name ("Family" for a person's
+// key: entities below one root share their table and its keys). The store's own look-up would make
+// an object of the named entity from that row and keep it for the key, hiding the real object, so
+// such IDs are answered here before it is asked.
+bool namesARowOfAnotherEntity(ObjectContext &context, const QString &id)
+{
+    PersistentStore *store = context.store();
+    const std::optional<ObjectID::UriParts> parts = ObjectID::parseUriString(id);
+    if (!store || !parts)
+        return false;
+    const EntityDescription *entity = context.model().entity(parts->entityName);
+    if (!entity || entity->root()->selfAndDescendants().size() < 2)
+        return false;
+    const Result<std::optional<StoreRow>> row = store->fetchRow(entity->root(), parts->primaryKey);
+    return row && row->has_value() && (*row)->entity && !(*row)->entity->isKindOf(entity);
+}
+
 } // namespace
 
 Person *createNewPerson(ObjectContext &context)
@@ -86,7 +104,8 @@ Family *createNewFamily(ObjectContext &context)
 }
 
 Result<Family *> createNewFamilyWithPersonAsManWomanAndChildren(ObjectContext &context, Person *man,
-                                                                Person *woman, const QList<Person *> &children)
+                                                                Person *woman,
+                                                                const QList<Person *> &children)
 {
     // Everything is checked before anything is inserted, so a refusal leaves the context as it was.
     for (Person *child : children) {
@@ -110,9 +129,9 @@ Result<Family *> createNewFamilyWithPersonAsManWomanAndChildren(ObjectContext &c
     return createNewFamilyWithPersonAsManWomanAndChildRelations(context, man, woman, relations);
 }
 
-Result<Family *> createNewFamilyWithPersonAsManWomanAndChildRelations(ObjectContext &context, Person *man,
-                                                                      Person *woman,
-                                                                      const QList<ChildRelation *> &childRelations)
+Result<Family *>
+createNewFamilyWithPersonAsManWomanAndChildRelations(ObjectContext &context, Person *man, Person *woman,
+                                                     const QList<ChildRelation *> &childRelations)
 {
     for (ChildRelation *relation : childRelations) {
         if (const Result<void> check = usable(context, relation, QStringLiteral("child relation")); !check)
@@ -161,7 +180,8 @@ Label *createNewLabel(ObjectContext &context)
 
 Result<void> removeAllLabels(ObjectContext &context)
 {
-    const Result<QList<ManagedObject *>> labels = context.executeFetchRequest(FetchRequest(QStringLiteral("Label")));
+    const Result<QList<ManagedObject *>> labels =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("Label")));
     if (!labels)
         return Error{labels.error()};
     for (ManagedObject *label : *labels) {
@@ -207,7 +227,7 @@ QString idForObject(ObjectContext &, const ManagedObject *object)
 
 ManagedObject *objectForID(ObjectContext &context, const QString &id)
 {
-    if (id.isEmpty())
+    if (id.isEmpty() || namesARowOfAnotherEntity(context, id))
         return nullptr;
     ManagedObject *object = context.objectForURIString(id);
     if (!object)
@@ -219,7 +239,8 @@ ManagedObject *objectForID(ObjectContext &context, const QString &id)
 
 Result<void> updateCachedFullNamesOfAllPersons(ObjectContext &context, ChangeDateManager *manager)
 {
-    const Result<QList<ManagedObject *>> persons = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> persons =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (!persons)
         return Error{persons.error()};
     const BookkeepingScope bookkeeping(context, manager);

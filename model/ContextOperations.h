@@ -31,10 +31,11 @@ Result<void> removePerson(ObjectContext &context, Person *person);
 Family *createNewFamily(ObjectContext &context);
 // One new child relation (of the model's default type) per child, in order, then the family.
 Result<Family *> createNewFamilyWithPersonAsManWomanAndChildren(ObjectContext &context, Person *man,
-                                                                Person *woman, const QList<Person *> &children);
-Result<Family *> createNewFamilyWithPersonAsManWomanAndChildRelations(ObjectContext &context, Person *man,
-                                                                      Person *woman,
-                                                                      const QList<ChildRelation *> &childRelations);
+                                                                Person *woman,
+                                                                const QList<Person *> &children);
+Result<Family *>
+createNewFamilyWithPersonAsManWomanAndChildRelations(ObjectContext &context, Person *man, Person *woman,
+                                                     const QList<ChildRelation *> &childRelations);
 Result<void> removeFamily(ObjectContext &context, Family *family);
 
 // Sources: objects of the entity "Source".

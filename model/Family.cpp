@@ -134,8 +134,8 @@ ChildRelation *Family::addChildToFamily(Person *person)
         qWarning("Model: a person of another document cannot become a child of the family");
         return nullptr;
     }
-    auto *relation = dynamic_cast<ChildRelation *>(insertOwnedObject(QStringLiteral("ChildRelation"),
-                                                                     QStringLiteral("family")));
+    auto *relation = dynamic_cast<ChildRelation *>(
+        insertOwnedObject(QStringLiteral("ChildRelation"), QStringLiteral("family")));
     if (relation)
         relation->setChild(person);
     return relation;
@@ -284,7 +284,8 @@ QImage Family::objectIcon() const
 std::shared_ptr<FunctionPaneDescription> Family::objectEditFunctionPaneDescription() const
 {
     auto description = FunctionPaneDescription::create(QStringLiteral("EditFamilyPane"), context());
-    description->localFunctionPaneAttributes().insert(QStringLiteral("familyObject"), KeyValueCoding::toVariant(this));
+    description->localFunctionPaneAttributes().insert(QStringLiteral("familyObject"),
+                                                      KeyValueCoding::toVariant(this));
     return description;
 }
 
@@ -324,10 +325,11 @@ QImage Family::labelImage() const
 
 bool Family::isEmpty() const
 {
+    // Members are counted one by one, so two children alone make a family.
     const bool hasMan = KeyValueCoding::fromVariant(primitiveValueForKey(QStringLiteral("man")));
     const bool hasWoman = KeyValueCoding::fromVariant(primitiveValueForKey(QStringLiteral("woman")));
-    const bool hasChildren = !objectsForKey(QStringLiteral("childRelations")).isEmpty();
-    const int members = int(hasMan) + int(hasWoman) + int(hasChildren);
+    const qsizetype members =
+        int(hasMan) + int(hasWoman) + objectsForKey(QStringLiteral("childRelations")).size();
     if (members >= 2)
         return false;
     if (!events().isEmpty())
@@ -369,20 +371,26 @@ std::optional<QVariant> Family::derivedValueForKey(const QString &key) const
          [](const Family &f) { return QVariant(variantListOfObjects(f.allPersonsInFamily())); }},
         {QStringLiteral("representativePerson"),
          [](const Family &f) { return KeyValueCoding::toVariant(f.representativePerson()); }},
-        {QStringLiteral("familyLastName"), [](const Family &f) { return variantOfOptional(f.familyLastName()); }},
+        {QStringLiteral("familyLastName"),
+         [](const Family &f) { return variantOfOptional(f.familyLastName()); }},
         {QStringLiteral("familyName"), [](const Family &f) { return QVariant(f.familyName()); }},
-        {QStringLiteral("stringWithAllChildNames"), [](const Family &f) { return QVariant(f.stringWithAllChildNames()); }},
+        {QStringLiteral("stringWithAllChildNames"),
+         [](const Family &f) { return QVariant(f.stringWithAllChildNames()); }},
         {QStringLiteral("marriageDate"), [](const Family &f) { return variantOfOptional(f.marriageDate()); }},
-        {QStringLiteral("marriageDateAsDate"), [](const Family &f) { return variantOfDate(f.marriageDateAsDate()); }},
-        {QStringLiteral("marriageLocation"), [](const Family &f) { return variantOfOptional(f.marriageLocation()); }},
-        {QStringLiteral("marriagePlace"), [](const Family &f) { return variantOfOptional(f.marriagePlace()); }},
+        {QStringLiteral("marriageDateAsDate"),
+         [](const Family &f) { return variantOfDate(f.marriageDateAsDate()); }},
+        {QStringLiteral("marriageLocation"),
+         [](const Family &f) { return variantOfOptional(f.marriageLocation()); }},
+        {QStringLiteral("marriagePlace"),
+         [](const Family &f) { return variantOfOptional(f.marriagePlace()); }},
         {QStringLiteral("eariestDateOfManAndWoman"),
          [](const Family &f) { return variantOfDate(f.eariestDateOfManAndWoman()); }},
         {QStringLiteral("latestDateOfManAndWoman"),
          [](const Family &f) { return variantOfDate(f.latestDateOfManAndWoman()); }},
         {QStringLiteral("hasEventsWithoutCoordinate"),
          [](const Family &f) { return QVariant(f.hasEventsWithoutCoordinate()); }},
-        {QStringLiteral("hasCoordinatesImage"), [](const Family &f) { return variantOfImage(f.hasCoordinatesImage()); }},
+        {QStringLiteral("hasCoordinatesImage"),
+         [](const Family &f) { return variantOfImage(f.hasCoordinatesImage()); }},
     };
     if (const Getter getter = getters.value(key))
         return getter(*this);

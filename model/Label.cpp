@@ -78,7 +78,8 @@ void Label::awakeFromInsert()
     const double green = randomComponent();
     const double blue = randomComponent();
     const QColor color = QColor::fromRgbF(float(red), float(green), float(blue), 1.0f);
-    const Result<void> title = setPrimitiveValueForKey(titleKey, localizedString(QStringLiteral("_Label_DefaultTitle")));
+    const Result<void> title =
+        setPrimitiveValueForKey(titleKey, localizedString(QStringLiteral("_Label_DefaultTitle")));
     const Result<void> archived = setPrimitiveValueForKey(colorKey, archivedColor(color));
     if (!title || !archived)
         qWarning().noquote() << "Label:" << (title ? archived.error() : title.error());

@@ -3,6 +3,7 @@
 #include "model/AdditionalName.h"
 #include "model/ChildRelation.h"
 #include "model/Family.h"
+#include "model/Label.h"
 #include "model/Note.h"
 #include "model/Person.h"
 #include "model/SavedView.h"
@@ -21,12 +22,13 @@ void registerClasses()
     ManagedObject::registerClass<AdditionalName>(QStringLiteral("AdditionalName"));
     ManagedObject::registerClass<ChildRelation>(QStringLiteral("ChildRelation"));
     ManagedObject::registerClass<SavedView>(QStringLiteral("SavedView"));
+    Label::registerLabelClass();
 
     // Entities whose own classes are not written yet are made as their nearest written ancestor,
     // so that events, facts, media and sources already carry notes, citations, dates and hooks.
     // Each line gives way to the class's own registration when that class comes.
-    for (const char *name : {"Event", "PersonEvent", "FamilyEvent", "Fact", "PersonFact", "BaseMedia", "MediaAudio",
-                             "MediaPicture", "MediaURL", "MediaVideo"})
+    for (const char *name : {"Event", "PersonEvent", "FamilyEvent", "Fact", "PersonFact", "BaseMedia",
+                             "MediaAudio", "MediaPicture", "MediaURL", "MediaVideo"})
         ManagedObject::registerClass<SourceContainer>(QString::fromLatin1(name));
     ManagedObject::registerClass<MediaContainer>(QStringLiteral("Source"));
     ManagedObject::registerClass<BaseObject>(QStringLiteral("SourceRelation"));
@@ -36,12 +38,13 @@ void registerClasses()
 
 void registerKeyDependencies()
 {
-    const auto depends = [](const char *className, const char *derivedKey, std::initializer_list<const char *> keys) {
+    const auto depends = [](const char *className, const char *derivedKey,
+                            std::initializer_list<const char *> keys) {
         QStringList affecting;
         for (const char *key : keys)
             affecting.append(QString::fromLatin1(key));
-        ManagedObject::registerKeyDependencies(QString::fromLatin1(className), QString::fromLatin1(derivedKey),
-                                               affecting);
+        ManagedObject::registerKeyDependencies(QString::fromLatin1(className),
+                                               QString::fromLatin1(derivedKey), affecting);
     };
     // Every entity below BaseObject inherits these.
     depends("BaseObject", "labelImage", {"label", "isBookmarked"});

@@ -5,10 +5,19 @@
 
 #include <memory>
 
+namespace {
+
+template <typename T> void registerOnce(const QString &name)
+{
+    if (!ValueTransformer::valueTransformerForName(name))
+        ValueTransformer::setValueTransformerForName(std::make_unique<T>(), name);
+}
+
+} // namespace
+
 void registerModelValueTransformers()
 {
-    ValueTransformer::setValueTransformerForName(std::make_unique<LocalizedStringForKeyValueTransformer>(),
-                                                 QStringLiteral("LocalizedStringForKeyValueTransformer"));
-    ValueTransformer::setValueTransformerForName(std::make_unique<NumberFromStringValueTransformer>(),
-                                                 QStringLiteral("NumberFromStringValueTransformer"));
+    registerOnce<LocalizedStringForKeyValueTransformer>(
+        QStringLiteral("LocalizedStringForKeyValueTransformer"));
+    registerOnce<NumberFromStringValueTransformer>(QStringLiteral("NumberFromStringValueTransformer"));
 }

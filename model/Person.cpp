@@ -56,8 +56,8 @@ const QString &cachedFullNameKey()
 
 bool isNamePartKey(const QString &key)
 {
-    return key == lastNameKey() || key == firstNameKey() || key == nameMiddleKey() || key == namePrefixKey() ||
-           key == nameSuffixKey();
+    return key == lastNameKey() || key == firstNameKey() || key == nameMiddleKey() ||
+           key == namePrefixKey() || key == nameSuffixKey();
 }
 
 struct NameParts {
@@ -299,8 +299,8 @@ QString Person::fullNameWithKekule() const
     const std::optional<qint64> number = kekule();
     if (!number)
         return fullName();
-    return formatString(QStringLiteral("%@ (%@: %qu)"), fullName(), localizedString(QStringLiteral("_Person_Kekule")),
-                        quint64(*number));
+    return formatString(QStringLiteral("%@ (%@: %qu)"), fullName(),
+                        localizedString(QStringLiteral("_Person_Kekule")), quint64(*number));
 }
 
 QString Person::fullNameWithGenderIcon() const
@@ -399,7 +399,8 @@ bool Person::hasFather() const
 bool Person::hasMother() const
 {
     const QList<Family *> families = familiesWithPersonAsChild();
-    return std::any_of(families.begin(), families.end(), [](const Family *family) { return family->woman(); });
+    return std::any_of(families.begin(), families.end(),
+                       [](const Family *family) { return family->woman(); });
 }
 
 // --- events, facts and additional names -------------------------------------------------------
@@ -411,7 +412,8 @@ ManagedObject *Person::createNewPersonEvent()
 
 void Person::removePersonEvent(ManagedObject *event)
 {
-    if (!event || event->context() != context() || event->isDeleted() || !isObjectOfEntity(event, QStringLiteral("PersonEvent")))
+    if (!event || event->context() != context() || event->isDeleted() ||
+        !isObjectOfEntity(event, QStringLiteral("PersonEvent")))
         return;
     if (const Result<void> typed = event->setValueForKey(QStringLiteral("type"), 0); !typed)
         qWarning().noquote() << "Model:" << typed.error();
@@ -425,14 +427,16 @@ ManagedObject *Person::createNewPersonFact()
 
 void Person::removePersonFact(ManagedObject *fact)
 {
-    if (!fact || fact->context() != context() || fact->isDeleted() || !isObjectOfEntity(fact, QStringLiteral("PersonFact")))
+    if (!fact || fact->context() != context() || fact->isDeleted() ||
+        !isObjectOfEntity(fact, QStringLiteral("PersonFact")))
         return;
     (void)context()->deleteObject(fact);
 }
 
 AdditionalName *Person::addAdditionName()
 {
-    return dynamic_cast<AdditionalName *>(insertOwnedObject(QStringLiteral("AdditionalName"), QStringLiteral("person")));
+    return dynamic_cast<AdditionalName *>(
+        insertOwnedObject(QStringLiteral("AdditionalName"), QStringLiteral("person")));
 }
 
 void Person::removeAdditionalName(AdditionalName *name)
@@ -542,7 +546,8 @@ QImage Person::objectIcon() const
 std::shared_ptr<FunctionPaneDescription> Person::objectEditFunctionPaneDescription() const
 {
     auto description = FunctionPaneDescription::create(QStringLiteral("EditPersonPane"), context());
-    description->localFunctionPaneAttributes().insert(QStringLiteral("personObject"), KeyValueCoding::toVariant(this));
+    description->localFunctionPaneAttributes().insert(QStringLiteral("personObject"),
+                                                      KeyValueCoding::toVariant(this));
     return description;
 }
 
@@ -568,7 +573,8 @@ QImage Person::labelImage() const
 
 bool Person::isEmpty() const
 {
-    for (const QString *key : {&namePrefixKey(), &firstNameKey(), &nameMiddleKey(), &lastNameKey(), &nameSuffixKey()}) {
+    for (const QString *key :
+         {&namePrefixKey(), &firstNameKey(), &nameMiddleKey(), &lastNameKey(), &nameSuffixKey()}) {
         if (!primitiveValueForKey(*key).toString().isEmpty())
             return false;
     }
@@ -622,7 +628,8 @@ std::optional<QVariant> Person::derivedValueForKey(const QString &key) const
         {QStringLiteral("fullName"), [](const Person &p) { return QVariant(p.fullName()); }},
         {QStringLiteral("fullNameWithBirthDateIfAvailable"),
          [](const Person &p) { return QVariant(p.fullNameWithBirthDateIfAvailable()); }},
-        {QStringLiteral("fullNameWithKekule"), [](const Person &p) { return QVariant(p.fullNameWithKekule()); }},
+        {QStringLiteral("fullNameWithKekule"),
+         [](const Person &p) { return QVariant(p.fullNameWithKekule()); }},
         {QStringLiteral("fullNameWithGenderIcon"),
          [](const Person &p) { return QVariant(p.fullNameWithGenderIcon()); }},
         {QStringLiteral("genderIcon"), [](const Person &p) { return variantOfImage(p.genderIcon()); }},
@@ -632,7 +639,8 @@ std::optional<QVariant> Person::derivedValueForKey(const QString &key) const
          [](const Person &p) { return QVariant(variantListOfObjects(p.familiesWithPersonAsChild())); }},
         {QStringLiteral("familiesWithPerson"),
          [](const Person &p) { return QVariant(variantListOfObjects(p.familiesWithPerson())); }},
-        {QStringLiteral("familiesWithPersonCount"), [](const Person &p) { return QVariant(p.familiesWithPersonCount()); }},
+        {QStringLiteral("familiesWithPersonCount"),
+         [](const Person &p) { return QVariant(p.familiesWithPersonCount()); }},
         {QStringLiteral("representativeFamily"),
          [](const Person &p) { return KeyValueCoding::toVariant(p.representativeFamily()); }},
         {QStringLiteral("representativeFather"),
@@ -645,13 +653,18 @@ std::optional<QVariant> Person::derivedValueForKey(const QString &key) const
          [](const Person &p) { return QVariant(variantListOfObjects(p.allFamilyEvents())); }},
         {QStringLiteral("hasEventsWithoutCoordinate"),
          [](const Person &p) { return QVariant(p.hasEventsWithoutCoordinate()); }},
-        {QStringLiteral("hasCoordinatesImage"), [](const Person &p) { return variantOfImage(p.hasCoordinatesImage()); }},
+        {QStringLiteral("hasCoordinatesImage"),
+         [](const Person &p) { return variantOfImage(p.hasCoordinatesImage()); }},
         {QStringLiteral("birthDate"), [](const Person &p) { return variantOfOptional(p.birthDate()); }},
-        {QStringLiteral("birthDateAsDate"), [](const Person &p) { return variantOfDate(p.birthDateAsDate()); }},
-        {QStringLiteral("birthLocation"), [](const Person &p) { return variantOfOptional(p.birthLocation()); }},
+        {QStringLiteral("birthDateAsDate"),
+         [](const Person &p) { return variantOfDate(p.birthDateAsDate()); }},
+        {QStringLiteral("birthLocation"),
+         [](const Person &p) { return variantOfOptional(p.birthLocation()); }},
         {QStringLiteral("deathDate"), [](const Person &p) { return variantOfOptional(p.deathDate()); }},
-        {QStringLiteral("deathDateAsDate"), [](const Person &p) { return variantOfDate(p.deathDateAsDate()); }},
-        {QStringLiteral("deathLocation"), [](const Person &p) { return variantOfOptional(p.deathLocation()); }},
+        {QStringLiteral("deathDateAsDate"),
+         [](const Person &p) { return variantOfDate(p.deathDateAsDate()); }},
+        {QStringLiteral("deathLocation"),
+         [](const Person &p) { return variantOfOptional(p.deathLocation()); }},
         {QStringLiteral("isConnectedToFamilySearchPerson"),
          [](const Person &p) { return QVariant(p.isConnectedToFamilySearchPerson()); }},
     };

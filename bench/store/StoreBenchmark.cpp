@@ -191,13 +191,17 @@ void BM_CountPerEntity(benchmark::State &state)
     const QString entity = state.range(0) == 0 ? QStringLiteral("RootItem") : QStringLiteral("ChildItem");
     state.SetLabel(entity.toStdString());
     qint64 count = 0;
+    double first = -1;  // the one that reads the store; the rest are answered from memory
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         count = *context->countForFetchRequest(FetchRequest(entity));
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (first < 0)
+            first = std::chrono::duration<double, std::milli>(end - start).count();
     }
     state.counters["count"] = double(count);
+    state.counters["first_ms"] = first;
 }
 
 void BM_MemoryLoadedAndFaulted(benchmark::State &state)

@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QtDebug>
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -28,13 +31,15 @@ Result<void> keyError(const EntityDescription *entity, const QString &key, const
     return Error{QStringLiteral("The entity “%1” %2 “%3”.").arg(entity->name(), what, key)};
 }
 
-// Size classes of 16 bytes up to 512, carved from 256 KB chunks (kept for the process: freed
+// Size classes of 16 bytes up to 512, carved from 2 MB chunks (kept for the process: freed
 // objects are reused). Larger objects go to the global heap. Main thread only, like the contexts.
+// A chunk is aligned to its size and offered for a huge page: a bulk insert then takes one page
+// fault per chunk instead of one per 4 KB, which costs more than the objects' construction.
 class ObjectPool {
 public:
     static constexpr std::size_t granule = 16;
     static constexpr std::size_t largest = 512;
-    static constexpr std::size_t chunkSize = 256 * 1024;
+    static constexpr std::size_t chunkSize = 2 * 1024 * 1024;
 
     void *allocate(std::size_t size)
     {
@@ -47,9 +52,7 @@ public:
         }
         const std::size_t rounded = index * granule;
         if (m_left < rounded) {
-            m_next = static_cast<char *>(std::malloc(chunkSize));
-            if (!m_next)
-                throw std::bad_alloc();
+            m_next = static_cast<char *>(newChunk());
             m_left = chunkSize;
         }
         void *result = m_next;
@@ -76,6 +79,22 @@ private:
     struct FreeNode {
         FreeNode *next;
     };
+
+    static void *newChunk()
+    {
+        void *mapped = mmap(nullptr, 2 * chunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (begin + chunkSize - 1) & ~std::uintptr_t(chunkSize - 1);
+        if (aligned > begin)
+            munmap(mapped, aligned - begin);
+        if (const std::uintptr_t tail = begin + 2 * chunkSize - (aligned + chunkSize))
+            munmap(reinterpret_cast<void *>(aligned + chunkSize), tail);
+        void *chunk = reinterpret_cast<void *>(aligned);
+        madvise(chunk, chunkSize, MADV_HUGEPAGE);  // a hint; without huge pages it works as well
+        return chunk;
+    }
     FreeNode *m_free[largest / granule + 1] = {};
     char *m_next = nullptr;
     std::size_t m_left = 0;
@@ -194,17 +213,19 @@ Result<ManagedObject *> objectOf(const ManagedObject *owner, const RelationshipD
     auto *object = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(value));
     if (!object)
         object = value.value<ManagedObject *>();
-    const QString where = QStringLiteral("the key “%1” of entity “%2”")
-                              .arg(relationship->name(), owner->entity()->name());
+    // Composed only on failure: this check runs for every relationship change.
+    const auto where = [&] {
+        return QStringLiteral("the key “%1” of entity “%2”").arg(relationship->name(), owner->entity()->name());
+    };
     if (!object)
-        return Error{QStringLiteral("The value for %1 is not an object.").arg(where)};
+        return Error{QStringLiteral("The value for %1 is not an object.").arg(where())};
     if (object->context() != owner->context())
-        return Error{QStringLiteral("The object for %1 belongs to another context.").arg(where)};
+        return Error{QStringLiteral("The object for %1 belongs to another context.").arg(where())};
     if (!object->entity()->isKindOf(relationship->destination()))
         return Error{QStringLiteral("An object of entity “%1” cannot be set for %2.")
-                         .arg(object->entity()->name(), where)};
+                         .arg(object->entity()->name(), where())};
     if (object->isDeleted())
-        return Error{QStringLiteral("A deleted object cannot be set for %1.").arg(where)};
+        return Error{QStringLiteral("A deleted object cannot be set for %1.").arg(where())};
     return object;
 }
 

@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -161,10 +162,12 @@ struct SqliteStore::Schema {
         const RelationshipDescription *owner = nullptr;
         QString insertSql;
         QString clearSql;
+        sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
+        sqlite3_stmt *clearStatement = nullptr;
     };
     std::vector<Table> tables;
     mutable std::vector<Layout> layouts;  // by entity number - 1
-    std::vector<Join> joins;
+    mutable std::vector<Join> joins;
     QHash<const RelationshipDescription *, int> joinOf;  // both ends
 
     const Layout &layout(const EntityDescription *entity) const { return layouts[size_t(entity->number() - 1)]; }
@@ -283,6 +286,16 @@ struct SqliteStore::Schema {
 
 namespace {
 
+QString countTableName()
+{
+    return QStringLiteral("ARB_ENTITYCOUNTS");
+}
+
+QString countTableSql()
+{
+    return QStringLiteral("CREATE TABLE ARB_ENTITYCOUNTS (Z_ENT INTEGER PRIMARY KEY, Z_COUNT INTEGER, Z_MAXPK INTEGER)");
+}
+
 // CREATE (or DROP) statements of the indexes of one table.
 QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create)
 {
@@ -305,7 +318,9 @@ QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create
 } // namespace
 
 SqliteStore::SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model)
-    : PersistentStore(path, std::move(model)), m_schema(Schema::build(*m_model))
+    : PersistentStore(path, std::move(model)), m_schema(Schema::build(*m_model)),
+      m_entityRows(m_model->entities().size(), 0), m_countsKnown(m_schema->tables.size(), false),
+      m_countsTrusted(m_schema->tables.size(), false)
 {
 }
 
@@ -326,7 +341,8 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path, std:
         return Error{QStringLiteral("The store “%1” is not a file.").arg(path)};
     if (!fresh && !isSqliteFile(path))
         return Error{QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
-    const int flags = SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0);
+    // One thread uses a store: no connection mutex.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.toUtf8().constData(), &store->m_db, flags, nullptr) != SQLITE_OK)
         return store->error(QStringLiteral("cannot be opened"));
     sqlite3_busy_timeout(store->m_db, 2000);
@@ -405,6 +421,7 @@ Result<void> SqliteStore::create()
                               "Z_SUPER INTEGER, Z_MAX INTEGER)"));
     sql.append(QStringLiteral("CREATE TABLE Z_METADATA (Z_VERSION INTEGER PRIMARY KEY, Z_UUID VARCHAR(255), "
                               "Z_PLIST BLOB)"));
+    sql.append(countTableSql());
     for (const QString &statementText : std::as_const(sql)) {
         const Result<void> done = execute(statementText);
         if (!done) {
@@ -439,8 +456,21 @@ Result<void> SqliteStore::create()
     sqlite3_bind_blob(*insertMetadata, 2, plist.constData(), int(plist.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(*insertMetadata) != SQLITE_DONE)
         return rollback(QStringLiteral("cannot be created"));
+    Result<sqlite3_stmt *> insertCount = statement(
+        QStringLiteral("INSERT INTO %1 (Z_ENT, Z_COUNT, Z_MAXPK) VALUES (?, 0, 0)").arg(countTableName()));
+    if (!insertCount)
+        return rollback(QStringLiteral("cannot be created"));
+    for (const EntityDescription *entity : m_model->entities()) {
+        sqlite3_bind_int(*insertCount, 1, entity->number());
+        if (!stepOnce(*insertCount))
+            return rollback(QStringLiteral("cannot be created"));
+    }
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return rollback(QStringLiteral("cannot be created"));
+    // Empty, and every entity has no row: nothing to count until a save.
+    m_hasCountTable = true;
+    m_countsKnown.assign(m_countsKnown.size(), true);
+    m_countsTrusted.assign(m_countsTrusted.size(), true);
     return success();
 }
 
@@ -462,6 +492,7 @@ Result<void> SqliteStore::verify()
         return Error{QStringLiteral("The file “%1” is damaged: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)))};
     if (!present.contains(QStringLiteral("Z_METADATA")) || !present.contains(QStringLiteral("Z_PRIMARYKEY")))
         return notAStore(QStringLiteral("it has no Z_METADATA or Z_PRIMARYKEY table."));
+    m_hasCountTable = present.contains(countTableName());
 
     Result<sqlite3_stmt *> metadata = statement(QStringLiteral("SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1"));
     if (!metadata || sqlite3_step(*metadata) != SQLITE_ROW)
@@ -702,28 +733,29 @@ Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescript
 
 Result<qint64> SqliteStore::count(const EntityDescription *entity, const SqlWhere *where)
 {
+    const int tableIndex = m_schema->layout(entity).table;
     if (!where) {
-        const auto cached = m_counts.constFind(entity);
-        if (cached != m_counts.constEnd())
-            return cached.value();
+        const Result<void> loaded = loadCounts(tableIndex);
+        if (!loaded)
+            return Error{loaded.error()};
+        qint64 n = 0;
+        for (const EntityDescription *member : entity->selfAndDescendants())
+            n += m_entityRows[size_t(member->number() - 1)];
+        return n;
     }
-    const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
+    const Schema::Table &table = m_schema->tables[size_t(tableIndex)];
     QStringList conditions;
     const QString filter = entityFilter(entity);
     if (!filter.isEmpty())
         conditions.append(filter);
-    if (where)
-        conditions.append(u'(' + where->sql + u')');
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table.name;
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    conditions.append(u'(' + where->sql + u')');
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM ") + table.name + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     Result<sqlite3_stmt *> prepared = statement(sql);
     if (!prepared)
         return Error{prepared.error()};
-    if (where) {
-        for (qsizetype i = 0; i < where->values.size(); ++i)
-            bindVariant(*prepared, int(i) + 1, where->values[i]);
-    }
+    for (qsizetype i = 0; i < where->values.size(); ++i)
+        bindVariant(*prepared, int(i) + 1, where->values[i]);
     if (sqlite3_step(*prepared) != SQLITE_ROW) {
         const Error failure = error(QStringLiteral("cannot be read"));
         sqlite3_reset(*prepared);
@@ -731,9 +763,94 @@ Result<qint64> SqliteStore::count(const EntityDescription *entity, const SqlWher
     }
     const qint64 n = sqlite3_column_int64(*prepared, 0);
     sqlite3_reset(*prepared);
-    if (!where)
-        m_counts.insert(entity, n);
     return n;
+}
+
+// The rows per entity of one table: from ARB_ENTITYCOUNTS when every entity of the table has its
+// row there, stamped with the table's present highest Z_PK (a program that added rows, or removed
+// the last one, leaves another), else counted by a scan.
+Result<void> SqliteStore::loadCounts(int tableIndex)
+{
+    if (m_countsKnown[size_t(tableIndex)])
+        return success();
+    const Schema::Table &table = m_schema->tables[size_t(tableIndex)];
+    const Result<qint64> highest = highestKey(tableIndex);
+    if (!highest)
+        return Error{highest.error()};
+    std::vector<qint64> rows(m_entityRows.size(), 0);
+    std::vector<bool> stamped(m_entityRows.size(), false);
+    const auto belongs = [&](sqlite3_stmt *row) {
+        const EntityDescription *entity = m_model->entityWithNumber(sqlite3_column_int(row, 0));
+        return entity && entity->root() == table.root ? size_t(entity->number() - 1) : rows.size();
+    };
+    bool trusted = false;
+    if (m_hasCountTable) {
+        const Result<void> read = readRows(QStringLiteral("SELECT Z_ENT, Z_COUNT, Z_MAXPK FROM ") + countTableName(),
+                                           [&](sqlite3_stmt *row) {
+                                               const size_t i = belongs(row);
+                                               if (i == rows.size())
+                                                   return;
+                                               rows[i] = sqlite3_column_int64(row, 1);
+                                               stamped[i] = sqlite3_column_int64(row, 2) == *highest;
+                                           });
+        if (!read)
+            return read;
+        trusted = std::all_of(table.root->selfAndDescendants().begin(), table.root->selfAndDescendants().end(),
+                              [&](const EntityDescription *member) { return stamped[size_t(member->number() - 1)]; });
+    }
+    if (!trusted) {
+        rows.assign(rows.size(), 0);
+        const Result<void> read =
+            readRows(QStringLiteral("SELECT Z_ENT, COUNT(*) FROM %1 GROUP BY Z_ENT").arg(table.name),
+                     [&](sqlite3_stmt *row) {
+                         const size_t i = belongs(row);
+                         if (i < rows.size())
+                             rows[i] = sqlite3_column_int64(row, 1);
+                     });
+        if (!read)
+            return read;
+    }
+    for (const EntityDescription *member : table.root->selfAndDescendants())
+        m_entityRows[size_t(member->number() - 1)] = rows[size_t(member->number() - 1)];
+    m_countsKnown[size_t(tableIndex)] = true;
+    m_countsTrusted[size_t(tableIndex)] = trusted;
+    return success();
+}
+
+Result<qint64> SqliteStore::highestKey(int tableIndex)
+{
+    qint64 highest = 0;
+    const Result<void> read = readRows(QStringLiteral("SELECT MAX(Z_PK) FROM ") + m_schema->tables[size_t(tableIndex)].name,
+                                       [&](sqlite3_stmt *row) { highest = sqlite3_column_int64(row, 0); });
+    if (!read)
+        return Error{read.error()};
+    return highest;
+}
+
+Result<void> SqliteStore::readRows(const QString &sql, const std::function<void(sqlite3_stmt *)> &sink)
+{
+    Result<sqlite3_stmt *> prepared = statement(sql);
+    if (!prepared)
+        return Error{prepared.error()};
+    int rc;
+    while ((rc = sqlite3_step(*prepared)) == SQLITE_ROW)
+        sink(*prepared);
+    sqlite3_reset(*prepared);
+    if (rc != SQLITE_DONE)
+        return error(QStringLiteral("cannot be read"));
+    return success();
+}
+
+Result<void> SqliteStore::stepOnce(sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const Error failure = error(QStringLiteral("cannot be saved"));
+        sqlite3_reset(statement);
+        return failure;
+    }
+    sqlite3_reset(statement);
+    return success();
 }
 
 Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
@@ -750,6 +867,7 @@ Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
     sqlite3_stmt *s = cached;
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);  // nil values are left unbound: they must read as NULL
+    m_boundTexts.clear();       // no longer bound
     int index = 1;
     if (insert) {
         sqlite3_bind_int64(s, index++, object->m_primaryKey);
@@ -760,7 +878,12 @@ Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
     }
     for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
         const QVariant &value = object->m_values[size_t(slot)];
-        if (entity->valueSlotProperty(slot)->isAttribute()) {
+        if (value.metaType().id() == QMetaType::QString) {
+            // Bound as UTF-8 that stays until the next write: SQLite neither copies nor converts it.
+            m_boundTexts.push_back(static_cast<const QString *>(value.constData())->toUtf8());
+            const QByteArray &utf8 = m_boundTexts.back();
+            sqlite3_bind_text(s, index++, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        } else if (entity->valueSlotProperty(slot)->isAttribute()) {
             bindVariant(s, index++, value);
         } else {
             const auto *target = static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(value));
@@ -788,37 +911,35 @@ Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
 
 Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
 {
-    for (const Schema::Join &join : m_schema->joins) {
+    for (Schema::Join &join : m_schema->joins) {
         if (!object->m_entity->isKindOf(join.owner->entity()))
             continue;
         const int slot = join.owner->slot();
         const ManagedObject::List &list = object->m_lists[size_t(slot)];
         if (!list.loaded || !(object->m_dirtyLists & (1u << std::min(slot, 31))))
             continue;
-        if (clearFirst) {
-            Result<sqlite3_stmt *> clear = statement(join.clearSql);
-            if (!clear)
-                return Error{clear.error()};
-            sqlite3_bind_int64(*clear, 1, object->m_primaryKey);
-            const int rc = sqlite3_step(*clear);
-            sqlite3_reset(*clear);
-            if (rc != SQLITE_DONE)
-                return error(QStringLiteral("cannot be saved"));
-        }
-        Result<sqlite3_stmt *> add = statement(join.insertSql);
-        if (!add)
-            return Error{add.error()};
-        for (const ManagedObject *member : list.members) {
-            sqlite3_reset(*add);
-            sqlite3_bind_int64(*add, 1, object->m_primaryKey);
-            sqlite3_bind_int64(*add, 2, member->m_primaryKey);
-            if (sqlite3_step(*add) != SQLITE_DONE) {
-                const Error failure = error(QStringLiteral("cannot be saved"));
-                sqlite3_reset(*add);
-                return failure;
+        for (auto [cached, sql] : {std::pair{&join.clearStatement, &join.clearSql},
+                                   std::pair{&join.insertStatement, &join.insertSql}}) {
+            if (!*cached) {
+                Result<sqlite3_stmt *> prepared = statement(*sql);
+                if (!prepared)
+                    return Error{prepared.error()};
+                *cached = *prepared;
             }
         }
-        sqlite3_reset(*add);
+        if (clearFirst) {
+            sqlite3_bind_int64(join.clearStatement, 1, object->m_primaryKey);
+            const Result<void> cleared = stepOnce(join.clearStatement);
+            if (!cleared)
+                return cleared;
+        }
+        for (const ManagedObject *member : list.members) {
+            sqlite3_bind_int64(join.insertStatement, 1, object->m_primaryKey);
+            sqlite3_bind_int64(join.insertStatement, 2, member->m_primaryKey);
+            const Result<void> added = stepOnce(join.insertStatement);
+            if (!added)
+                return added;
+        }
     }
     return success();
 }
@@ -831,16 +952,32 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return result;
     };
+    // The rows per entity as committed, read inside this transaction before it writes, for every
+    // table whose rows change (for all when the bookkeeping table is still to be made).
+    const bool createCountTable = !m_hasCountTable;
+    std::vector<bool> touched(m_schema->tables.size(), createCountTable);
+    for (const auto *list : {&changes.inserted, &changes.deleted}) {
+        for (const ManagedObject *object : *list)
+            touched[size_t(m_schema->layout(object->m_entity).table)] = true;
+    }
+    for (size_t i = 0; i < touched.size(); ++i) {
+        if (touched[i]) {
+            const Result<void> loaded = loadCounts(int(i));
+            if (!loaded)
+                return fail(loaded);
+        }
+    }
+    std::vector<qint64> rows = m_entityRows;
     for (ManagedObject *object : changes.deleted) {
         const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(object->m_entity).table)];
         Result<sqlite3_stmt *> remove = statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table.name));
         if (!remove)
             return fail(Error{remove.error()});
         sqlite3_bind_int64(*remove, 1, object->m_primaryKey);
-        const int rc = sqlite3_step(*remove);
-        sqlite3_reset(*remove);
-        if (rc != SQLITE_DONE)
-            return fail(error(QStringLiteral("cannot be saved")));
+        const Result<void> removed = stepOnce(*remove);
+        if (!removed)
+            return fail(removed);
+        rows[size_t(object->m_entity->number() - 1)] -= sqlite3_changes(m_db);
         for (const Schema::Join &join : m_schema->joins) {
             for (const auto &[end, column] : {std::pair{join.owner, join.ownerColumn},
                                               std::pair{join.owner->inverse(), join.memberColumn}}) {
@@ -859,7 +996,7 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
         }
     }
     // A save that more than doubles a table (the first save of an import) builds its indexes
-    // afresh after the rows instead of updating them row by row: much faster, same result.
+    // afresh after the rows instead of updating them row by row: about half the work, same result.
     std::vector<const Schema::Table *> rebuilt;
     if (changes.inserted.size() >= 10000) {
         std::vector<qint64> added(m_schema->tables.size(), 0);
@@ -867,8 +1004,10 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
             ++added[size_t(m_schema->layout(object->m_entity).table)];
         for (size_t i = 0; i < m_schema->tables.size(); ++i) {
             const Schema::Table &table = m_schema->tables[i];
-            Result<qint64> present = count(table.root, nullptr);
-            if (added[i] < 10000 || !present || *present > added[i])
+            qint64 present = 0;
+            for (const EntityDescription *member : table.root->selfAndDescendants())
+                present += rows[size_t(member->number() - 1)];
+            if (added[i] < 10000 || present > added[i])
                 continue;
             for (const QString &drop : indexStatements(table, false)) {
                 if (sqlite3_exec(m_db, drop.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -883,6 +1022,7 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
             written = writeJoinRows(object, false);
         if (!written)
             return fail(written);
+        ++rows[size_t(object->m_entity->number() - 1)];
     }
     for (const Schema::Table *table : rebuilt) {
         for (const QString &create : indexStatements(*table, true)) {
@@ -923,14 +1063,37 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
         if (rc != SQLITE_DONE)
             return fail(error(QStringLiteral("cannot be saved")));
     }
+    if (createCountTable) {
+        if (sqlite3_exec(m_db, countTableSql().toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(error(QStringLiteral("cannot be saved")));
+    }
+    // Every entity of a table whose rows changed, or whose bookkeeping was not to be trusted, gets
+    // its row with the table's new highest key.
+    Result<sqlite3_stmt *> counts = statement(
+        QStringLiteral("INSERT OR REPLACE INTO %1 (Z_ENT, Z_COUNT, Z_MAXPK) VALUES (?, ?, ?)").arg(countTableName()));
+    if (!counts)
+        return fail(Error{counts.error()});
+    for (size_t t = 0; t < m_schema->tables.size(); ++t) {
+        if (!m_countsKnown[t] || (m_countsTrusted[t] && !touched[t]))
+            continue;
+        const Result<qint64> highest = highestKey(int(t));
+        if (!highest)
+            return fail(Error{highest.error()});
+        for (const EntityDescription *entity : m_schema->tables[t].root->selfAndDescendants()) {
+            sqlite3_bind_int(*counts, 1, entity->number());
+            sqlite3_bind_int64(*counts, 2, rows[size_t(entity->number() - 1)]);
+            sqlite3_bind_int64(*counts, 3, *highest);
+            const Result<void> written = stepOnce(*counts);
+            if (!written)
+                return fail(written);
+        }
+    }
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(error(QStringLiteral("cannot be saved")));
-    for (auto it = m_counts.begin(); it != m_counts.end(); ++it) {
-        for (const ManagedObject *object : changes.inserted)
-            it.value() += object->m_entity->isKindOf(it.key()) ? 1 : 0;
-        for (const ManagedObject *object : changes.deleted)
-            it.value() -= object->m_entity->isKindOf(it.key()) ? 1 : 0;
-    }
+    m_entityRows = std::move(rows);
+    m_hasCountTable = true;
+    for (size_t i = 0; i < m_countsKnown.size(); ++i)
+        m_countsTrusted[i] = m_countsKnown[i];
     afterSave(changes);
     return success();
 }

@@ -11,7 +11,11 @@
 //     and "Z_<m><KEY>" (n, m the entity numbers of the two ends);
 //   - an index on every to-one column (and on Z_ENT of tables with several entities);
 //   - Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) and Z_METADATA (Z_VERSION, Z_UUID, Z_PLIST, the
-//     metadata as a binary property list).
+//     metadata as a binary property list);
+//   - our own ARB_ENTITYCOUNTS (Z_ENT, Z_COUNT, Z_MAXPK): the rows per entity, written by each save
+//     in its transaction, so that a count needs no scan, with the highest Z_PK of the entity's table
+//     at that save. Rows are counted by SQL instead for a file without it, or one whose table has
+//     another highest key by now (another program added rows or removed the last one).
 // Attribute values: integers and booleans as INTEGER, float and double as REAL, strings as TEXT,
 // binary data as BLOB, dates as REAL seconds since 2001-01-01 00:00 UTC; nil as NULL.
 // A save is one BEGIN IMMEDIATE … COMMIT transaction over cached prepared statements, in SQLite's
@@ -56,12 +60,21 @@ private:
     Result<void> execute(const QString &sql);
     Result<void> writeObject(ManagedObject *object, bool insert);
     Result<void> writeJoinRows(ManagedObject *object, bool clearFirst);
+    Result<void> stepOnce(sqlite3_stmt *statement);
+    Result<void> loadCounts(int table);
+    Result<qint64> highestKey(int table);
+    Result<void> readRows(const QString &sql, const std::function<void(sqlite3_stmt *)> &sink);
     void readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row) const;
     QString entityFilter(const EntityDescription *entity) const;
 
     sqlite3 *m_db = nullptr;
     std::unique_ptr<Schema> m_schema;
     QHash<QString, sqlite3_stmt *> m_statements;
-    // Row counts per entity (no condition), exact: kept in step by each save.
-    QHash<const EntityDescription *, qint64> m_counts;
+    // Rows per entity number - 1 (the entity itself, not its sub-entities), exact for the tables
+    // whose m_countsKnown is set; kept in step by each save.
+    std::vector<qint64> m_entityRows;
+    std::vector<bool> m_countsKnown;    // by table
+    std::vector<bool> m_countsTrusted;  // by table: ARB_ENTITYCOUNTS holds m_entityRows
+    bool m_hasCountTable = false;
+    std::vector<QByteArray> m_boundTexts;  // UTF-8 of the texts bound to the statement being written
 };

@@ -1,1 +1,317 @@
+// The entity root, notes and the container chain: dates, emptiness, label images, notes, sources
+// and the derived keys that predicates use.
 
+#include "model/AdditionalName.h"
+#include "model/ChildRelation.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/Label.h"
+#include "model/Note.h"
+#include "model/Person.h"
+#include "model/SavedView.h"
+#include "platform/images/Images.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectModel.h"
+#include "platform/store/UndoManager.h"
+#include "tests/model/ModelFixture.h"
+
+#include <QColor>
+#include <QSet>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A label that draws its icon as a plain colour square, standing in for the label class's icon.
+class IconLabel final : public ManagedObject {
+public:
+    static QImage icon()
+    {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(10, 200, 30));
+        return image;
+    }
+    QVariant valueForKey(const QString &key) const override
+    {
+        if (key == u"icon")
+            return QVariant::fromValue(icon());
+        return ManagedObject::valueForKey(key);
+    }
+};
+
+} // namespace
+
+class BaseObjectTest : public ModelFixture {
+protected:
+    void TearDown() override
+    {
+        ManagedObject::registerClass<Label>(str("Label"));
+        if (m_previousParser)
+            BaseObject::setDateTextParser(*m_previousParser);
+        ModelFixture::TearDown();
+    }
+
+    void installDateParser(BaseObject::DateTextParser parser)
+    {
+        BaseObject::DateTextParser previous = BaseObject::setDateTextParser(std::move(parser));
+        if (!m_previousParser)
+            m_previousParser = std::move(previous);
+    }
+
+    ManagedObject *iconLabel()
+    {
+        ManagedObject::registerClass<IconLabel>(str("Label"));
+        return insert(str("Label"));
+    }
+
+private:
+    std::optional<BaseObject::DateTextParser> m_previousParser;
+};
+
+TEST_F(BaseObjectTest, InsertionSetsOnlyTheCreationDateOfEntitiesBelowTheRoot)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    Person *person = newPerson();
+    EXPECT_GE(person->creationDate(), before.addSecs(-1));
+    EXPECT_FALSE(person->changeDate().isValid());
+    EXPECT_TRUE(person->isEmpty());
+    EXPECT_EQ(person->labelImage(), Images::imageNamed(str("WarningMark.png")));
+    EXPECT_FALSE(person->labelImage().isNull());
+
+    // Names and child relations are plain objects without dates or hooks.
+    AdditionalName *name = person->addAdditionName();
+    ChildRelation *relation = dynamic_cast<ChildRelation *>(insert(str("ChildRelation")));
+    ASSERT_TRUE(name && relation);
+    EXPECT_EQ(dynamic_cast<BaseObject *>(static_cast<ManagedObject *>(name)), nullptr);
+    EXPECT_EQ(dynamic_cast<BaseObject *>(static_cast<ManagedObject *>(relation)), nullptr);
+    EXPECT_EQ(name->entity()->property(str("creationDate")), nullptr);
+    EXPECT_EQ(relation->entity()->property(str("creationDate")), nullptr);
+}
+
+TEST_F(BaseObjectTest, StampingDatesLeavesNoUndoAndTellsNoObserver)
+{
+    Person *person = newPerson();
+    endTurn();
+    context().undoManager()->removeAllActions();
+    int told = 0;
+    context().addObserver(person, str("changeDate"), [&](ManagedObject *, const QString &) { ++told; });
+    context().addObserver(person, str("creationDate"), [&](ManagedObject *, const QString &) { ++told; });
+
+    person->setChangeDateToNow();
+    EXPECT_TRUE(person->changeDate().isValid());
+    person->setChangeAndCreationDateToNull();
+    EXPECT_FALSE(person->changeDate().isValid());
+    EXPECT_FALSE(person->creationDate().isValid());
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(context().undoManager()->canUndo());
+}
+
+TEST_F(BaseObjectTest, ALabelAloneMakesAnObjectNonEmptyAndShowsTheLabelIcon)
+{
+    Person *person = newPerson();
+    ManagedObject *label = iconLabel();
+    person->setLabel(label);
+    EXPECT_FALSE(person->isEmpty());
+    EXPECT_EQ(person->labelImage(), IconLabel::icon());
+
+    // The bookmark badge goes into the label image's lower right corner.
+    person->setIsBookmarked(true);
+    const QImage badged = person->labelImage();
+    ASSERT_EQ(badged.size(), QSize(16, 16));
+    EXPECT_EQ(badged.pixelColor(2, 2), QColor(10, 200, 30)) << "the label icon stays outside the badge";
+    const QColor badge = badged.pixelColor(10, 9);
+    EXPECT_GT(badge.red(), badge.green()) << "the red badge covers the lower right corner";
+    EXPECT_EQ(badged.pixelColor(10, 3), QColor(10, 200, 30)) << "above the badge";
+
+    // A bookmarked person without a label shows the badge alone.
+    Person *bookmarked = newPerson();
+    bookmarked->setIsBookmarked(true);
+    EXPECT_FALSE(bookmarked->isEmpty());
+    EXPECT_EQ(bookmarked->labelImage(), Images::imageNamed(str("BookmarkedIcon.png")));
+
+    // A note (no badge of its own) with a label.
+    Note *note = person->createNote();
+    note->setLabel(label);
+    EXPECT_EQ(note->labelImage(), IconLabel::icon());
+}
+
+TEST_F(BaseObjectTest, LabelImageObserversHearOfLabelAndBookmark)
+{
+    Note *note = newPerson()->createNote();
+    QStringList heard;
+    context().addObserver(note, str("labelImage"),
+                          [&](ManagedObject *, const QString &key) { heard.append(key); });
+    note->setIsBookmarked(true);
+    note->setLabel(insert(str("Label")));
+    EXPECT_EQ(heard, (QStringList{str("labelImage"), str("labelImage")}));
+}
+
+TEST_F(BaseObjectTest, NotesOfAContainer)
+{
+    Person *person = newPerson();
+    person->setFirstName(str("Ada"));
+    EXPECT_FALSE(person->hasNote());
+    EXPECT_TRUE(person->hasNoteIcon().isNull());
+
+    Note *note = person->createNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->object(), person);
+    EXPECT_EQ(note->text(), QString()) << "the new-note text is empty";
+    EXPECT_TRUE(note->creationDate().isValid());
+    EXPECT_TRUE(person->hasNote());
+    EXPECT_EQ(person->hasNoteIcon(), Images::imageNamed(str("HasNoteIcon.png")));
+    EXPECT_EQ(person->notes(), QList<Note *>{note});
+
+    EXPECT_EQ(note->objectDescription(), str("Note of Person Ada"));
+    EXPECT_EQ(note->objectIcon(), Images::imageNamed(str("Note.png")));
+    EXPECT_FALSE(note->objectIcon().isNull());
+    const auto pane = note->objectEditFunctionPaneDescription();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->functionPaneName(), str("EditPersonPane")) << "a note opens its owner's editor";
+    EXPECT_EQ(KeyValueCoding::fromVariant(pane->localFunctionPaneAttributes().value(str("personObject"))),
+              person);
+
+    note->setText(str("Emigrated in 1850"));
+    EXPECT_EQ(note->stringForSearching(), str("Emigrated in 1850"));
+}
+
+TEST_F(BaseObjectTest, NoteEmptiness)
+{
+    Person *owner = newPerson();
+    Note *note = owner->createNote();
+    EXPECT_FALSE(owner->isEmpty()) << "a note makes its owner non-empty, whatever its text";
+    EXPECT_TRUE(note->isEmpty()) << "the default text counts as empty";
+    note->setText(QString());
+    EXPECT_TRUE(note->isEmpty());
+    note->setText(str(" "));
+    EXPECT_FALSE(note->isEmpty());
+    note->setText(QString());
+    note->setLabel(insert(str("Label")));
+    EXPECT_FALSE(note->isEmpty()) << "a labelled note with the default text is not empty";
+
+    Note *orphan = dynamic_cast<Note *>(insert(str("Note")));
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->objectDescription(), str("Note of "))
+        << "an owner-less note describes itself without one";
+    EXPECT_EQ(orphan->objectEditFunctionPaneDescription(), nullptr);
+}
+
+TEST_F(BaseObjectTest, TextWithoutLineBreaks)
+{
+    struct Row {
+        const char *text;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"one\r\ntwo", "one;;two"}, {"one\rtwo", "one;two"},
+        {"one\ntwo", "one;two"},    {"\n\r", ";;"},
+        {"no breaks", "no breaks"}, {"", ""},
+    };
+    Note *note = newPerson()->createNote();
+    for (const Row &row : rows) {
+        note->setText(str(row.text));
+        EXPECT_EQ(note->textWithoutLineBreaks(), str(row.expected)) << row.text;
+    }
+}
+
+TEST_F(BaseObjectTest, AllSourcesListsEachCitationAndTheSetEachSourceOnce)
+{
+    Person *person = newPerson();
+    ManagedObject *source = insert(str("Source"));
+    ManagedObject *other = insert(str("Source"));
+    const auto cite = [&](SourceContainer *container, ManagedObject *cited) {
+        ManagedObject *citation = insert(str("SourceRelation"));
+        EXPECT_TRUE(
+            citation->setValueForKey(str("sourceContainer"), KeyValueCoding::toVariant(container)).ok());
+        if (cited) {
+            EXPECT_TRUE(citation->setValueForKey(str("source"), KeyValueCoding::toVariant(cited)).ok());
+        }
+    };
+    cite(person, source);
+    cite(person, nullptr);
+    cite(person, source);
+    EXPECT_EQ(person->allSources(), (QList<ManagedObject *>{source, source}))
+        << "the citation without a source is skipped";
+    EXPECT_EQ(person->SourceContainer::allSourcesForObjectAndSubObjects(), QSet<ManagedObject *>{source});
+    EXPECT_TRUE(person->isEmpty()) << "citations do not count for emptiness";
+
+    // The person adds the sources of its events and facts.
+    cite(dynamic_cast<SourceContainer *>(person->createNewPersonEvent()), other);
+    cite(dynamic_cast<SourceContainer *>(person->createNewPersonFact()), source);
+    EXPECT_EQ(person->allSourcesForObjectAndSubObjects(), (QSet<ManagedObject *>{source, other}));
+}
+
+TEST_F(BaseObjectTest, DateForSearchingParsesTheDateTextWithTheDateParser)
+{
+    Person *person = newPerson();
+    QStringList parsed;
+    installDateParser([&](const QString &text) {
+        parsed.append(text);
+        return text == u"1950" ? QDateTime(QDate(1950, 1, 1), QTime(12, 0)) : QDateTime();
+    });
+    EXPECT_FALSE(person->dateForSearching().isValid());
+    EXPECT_TRUE(parsed.isEmpty()) << "no text, nothing to parse";
+    EXPECT_FALSE(person->valueForKey(str("dateForSearching")).isValid());
+
+    ASSERT_TRUE(person->setPrimitiveValueForKey(str("cached_birthDate"), str("1950")).ok());
+    EXPECT_EQ(person->dateForSearching(), QDateTime(QDate(1950, 1, 1), QTime(12, 0)));
+    ASSERT_TRUE(person->setPrimitiveValueForKey(str("cached_birthDate"), str("sometime")).ok());
+    EXPECT_FALSE(person->dateForSearching().isValid());
+    EXPECT_EQ(parsed, (QStringList{str("1950"), str("sometime")}));
+}
+
+TEST_F(BaseObjectTest, BaseHooksOfAClassWithoutItsOwn)
+{
+    // A citation has no description, icon or editor of its own.
+    auto *citation = dynamic_cast<BaseObject *>(insert(str("SourceRelation")));
+    ASSERT_NE(citation, nullptr);
+    EXPECT_EQ(citation->objectDescription(), str("No Object Description!"));
+    EXPECT_EQ(citation->stringForSearching(), str("No Object Description!"));
+    EXPECT_TRUE(citation->objectIcon().isNull());
+    EXPECT_EQ(citation->objectEditFunctionPaneDescription(), nullptr);
+    EXPECT_FALSE(citation->dateStringForSearching().has_value());
+    EXPECT_EQ(citation->className(), str("SourceRelation"));
+    EXPECT_EQ(citation->valueForKey(str("objectIDString")).toString(), citation->objectIDString());
+}
+
+TEST_F(BaseObjectTest, DerivedKeysServePredicates)
+{
+    Person *anna = newPerson();
+    anna->setFirstName(str("Anna"));
+    anna->setLastName(str("Müller"));
+    Person *ben = newPerson();
+    ben->setFirstName(str("Ben"));
+    AdditionalName *maiden = ben->addAdditionName();
+    maiden->setLastName(str("Mueller-Ost"));
+    Person *empty = newPerson();
+    newFamily();
+
+    const auto fetch = [&](const char *entity, const char *format, const QVariantList &arguments) {
+        const Result<Predicate> predicate = Predicate::parse(str(format), arguments);
+        EXPECT_TRUE(predicate.ok()) << predicate.error().toStdString();
+        const Result<QList<ManagedObject *>> found =
+            context().executeFetchRequest(FetchRequest(str(entity), *predicate));
+        EXPECT_TRUE(found.ok()) << found.error().toStdString();
+        return found.ok() ? *found : QList<ManagedObject *>();
+    };
+    EXPECT_EQ(fetch("Person", "stringForSearching CONTAINS[cd] %@", {str("muller")}),
+              QList<ManagedObject *>{anna});
+    EXPECT_EQ(fetch("Person", "stringForSearching CONTAINS[cd] %@", {str("mueller")}),
+              QList<ManagedObject *>{ben})
+        << "additional names are searched too";
+    EXPECT_EQ(fetch("Person", "isEmpty == 1", {}), QList<ManagedObject *>{empty});
+    EXPECT_EQ(fetch("Person", "fullName BEGINSWITH %@", {str("Anna")}), QList<ManagedObject *>{anna});
+    EXPECT_EQ(fetch("NoteContainer", "isEmpty == 1", {}).size(), 2)
+        << "the empty person and the empty family";
+}
+
+TEST_F(BaseObjectTest, SavedViewDatesItself)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    auto *chart = dynamic_cast<SavedView *>(insert(str("SavedChart")));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_GE(chart->date(), before);
+    EXPECT_EQ(dynamic_cast<BaseObject *>(static_cast<ManagedObject *>(chart)), nullptr) << "never stamped";
+}

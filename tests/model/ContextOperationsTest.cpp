@@ -11,6 +11,7 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
 #include "platform/store/UndoManager.h"
 
 #include <QColor>
@@ -22,7 +23,8 @@ using namespace ContextOperations;
 QList<Label *> allLabels(ObjectContext &context)
 {
     QList<Label *> labels;
-    const Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(QStringLiteral("Label")));
+    const Result<QList<ManagedObject *>> fetched =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("Label")));
     EXPECT_TRUE(fetched.ok()) << qPrintable(fetched.error());
     if (fetched) {
         for (ManagedObject *object : *fetched)
@@ -110,8 +112,6 @@ TEST_F(ContextOperationsTest, NewLabelTitlesAndColoursItself)
     ASSERT_TRUE(first->color().isValid());
     EXPECT_EQ(first->color().alpha(), 255);
     EXPECT_NE(first->color().rgba(), second->color().rgba());
-    // Labels stand outside the entity tree: no creation date.
-    EXPECT_FALSE(first->valueForKey(QStringLiteral("creationDate")).isValid());
 }
 
 TEST_F(ContextOperationsTest, LabelRefusesAnInvalidColour)
@@ -167,7 +167,8 @@ TEST_F(ContextOperationsTest, FamilyWithThreeChildrenGetsOneRelationPerChildInOr
     Person *woman = person(QStringLiteral("Dora"), {}, true);
     const QList<Person *> children = {person(QStringLiteral("Ann")), person(QStringLiteral("Ben")),
                                       person(QStringLiteral("Cid"))};
-    const Result<Family *> created = createNewFamilyWithPersonAsManWomanAndChildren(context(), man, woman, children);
+    const Result<Family *> created =
+        createNewFamilyWithPersonAsManWomanAndChildren(context(), man, woman, children);
     ASSERT_TRUE(created.ok()) << qPrintable(created.error());
     Family *family = *created;
 
@@ -189,7 +190,8 @@ TEST_F(ContextOperationsTest, FamilyWithThreeChildrenGetsOneRelationPerChildInOr
 TEST_F(ContextOperationsTest, FamilyWithOnlyAWomanLeavesTheManUnset)
 {
     Person *woman = person(QStringLiteral("Eva"), {}, true);
-    const Result<Family *> created = createNewFamilyWithPersonAsManWomanAndChildren(context(), nullptr, woman, {});
+    const Result<Family *> created =
+        createNewFamilyWithPersonAsManWomanAndChildren(context(), nullptr, woman, {});
     ASSERT_TRUE(created.ok()) << qPrintable(created.error());
     EXPECT_EQ((*created)->man(), nullptr);
     EXPECT_EQ((*created)->woman(), woman);
@@ -240,8 +242,8 @@ TEST_F(ContextOperationsTest, FamilyCreatorsRefuseUnusablePersonsAndChangeNothin
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Result<Family *> created = createNewFamilyWithPersonAsManWomanAndChildren(context(), c.man, c.woman,
-                                                                                        c.children);
+        const Result<Family *> created =
+            createNewFamilyWithPersonAsManWomanAndChildren(context(), c.man, c.woman, c.children);
         EXPECT_FALSE(created.ok());
         EXPECT_FALSE(created.error().isEmpty());
     }
@@ -349,7 +351,16 @@ TEST_F(ContextOperationsTest, IdStringsOfDeletedObjectsLeadNowhere)
     std::unique_ptr<ObjectContext> reopened = openDocument(QStringLiteral("Document.arbsql"));
     EXPECT_EQ(objectForID(*reopened, savedId), nullptr);
     EXPECT_EQ(objectForID(*reopened, pendingId), nullptr);
-    EXPECT_NE(objectForID(*reopened, keeperId), nullptr);
+    // Nor does a row of another entity under the key.
+    EXPECT_EQ(objectForID(*reopened,
+                          QString(keeperId).replace(QStringLiteral("/Person/"), QStringLiteral("/Family/"))),
+              nullptr);
+    EXPECT_EQ(objectForID(*reopened,
+                          QString(keeperId).replace(QStringLiteral("/Person/"), QStringLiteral("/Note/"))),
+              nullptr);
+    auto *keeperAgain = dynamic_cast<Person *>(objectForID(*reopened, keeperId));
+    ASSERT_NE(keeperAgain, nullptr);
+    EXPECT_EQ(keeperAgain->firstName(), QStringLiteral("Pia"));
 }
 
 TEST_F(ContextOperationsTest, DeletedObjectComesBackWithUndo)

@@ -212,7 +212,9 @@ TEST_F(SqliteStoreTest, TablesAndColumnsAreNamedAsTheMacStoreNamesThem)
     writeSmallTree(path());
     RawDatabase raw(path());
     EXPECT_EQ(raw.column(str("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
-              (QStringList{str("ZBASEOBJECT"), str("ZCOORDINATE"), str("ZKINDS"), str("ZLABEL"), str("Z_12OBJECTS"),
+              (QStringList{// our own bookkeeping of the rows per entity, beside the Mac layout
+                           str("ARB_ENTITYCOUNTS"),
+                           str("ZBASEOBJECT"), str("ZCOORDINATE"), str("ZKINDS"), str("ZLABEL"), str("Z_12OBJECTS"),
                            str("Z_METADATA"), str("Z_PRIMARYKEY")}));
     EXPECT_EQ(raw.column(str("SELECT name FROM pragma_table_info('ZBASEOBJECT')")),
               (QStringList{str("Z_PK"), str("Z_ENT"), str("Z_OPT"),

@@ -1,0 +1,765 @@
+#include "model/DateParser.h"
+
+#include "model/BaseObject.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringView>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// ---- patterns ------------------------------------------------------------------------------------
+
+struct PatternItem {
+    enum Kind { Literal, Space, Field };
+    Kind kind = Literal;
+    QString text;        // Literal, Space (the blanks as written)
+    char16_t letter = 0; // Field
+    int count = 0;       // Field
+};
+
+// A pattern split into literals, blank runs and fields, as both the reader and the writer see it.
+std::vector<PatternItem> tokenize(QStringView pattern)
+{
+    std::vector<PatternItem> items;
+    auto appendLiteral = [&items](const QString &text) {
+        if (!items.empty() && items.back().kind == PatternItem::Literal)
+            items.back().text += text;
+        else
+            items.push_back({PatternItem::Literal, text, 0, 0});
+    };
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        const QChar c = pattern[i];
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            qsizetype j = i;
+            while (j < pattern.size() && pattern[j] == c)
+                ++j;
+            items.push_back({PatternItem::Field, {}, c.unicode(), int(j - i)});
+            i = j;
+        } else if (c == u'\'') {
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'\'') {
+                appendLiteral(u"'"_s);
+                i += 2;
+                continue;
+            }
+            // Quoted text up to the closing quote ('' inside stands for one quote); an unclosed
+            // quote runs to the end.
+            QString quoted;
+            qsizetype j = i + 1;
+            while (j < pattern.size()) {
+                if (pattern[j] == u'\'') {
+                    if (j + 1 < pattern.size() && pattern[j + 1] == u'\'') {
+                        quoted += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                quoted += pattern[j++];
+            }
+            appendLiteral(quoted);
+            i = j + 1;
+        } else if (c.isSpace()) {
+            const qsizetype start = i;
+            while (i < pattern.size() && pattern[i].isSpace())
+                ++i;
+            items.push_back({PatternItem::Space, pattern.mid(start, i - start).toString(), 0, 0});
+        } else {
+            appendLiteral(QString(c));
+            ++i;
+        }
+    }
+    return items;
+}
+
+// What the reader makes of one pattern. Patterns with a letter the reader does not know, or without
+// a year, read nothing: a date without its year means nothing in a family tree.
+struct CompiledPattern {
+    std::vector<PatternItem> items;
+    bool readable = false;
+    bool full = false;      // names a day, a month and a year
+    bool usesNames = false; // month, weekday or era names: tried per locale
+};
+
+CompiledPattern compile(const QString &pattern)
+{
+    CompiledPattern compiled;
+    compiled.items = tokenize(pattern);
+    bool day = false, month = false, year = false, known = true;
+    for (const PatternItem &item : compiled.items) {
+        if (item.kind != PatternItem::Field)
+            continue;
+        switch (item.letter) {
+        case u'd':
+            day = true;
+            break;
+        case u'M':
+        case u'L':
+            month = true;
+            compiled.usesNames |= item.count >= 3;
+            break;
+        case u'y':
+            year = true;
+            break;
+        case u'G':
+        case u'E':
+            compiled.usesNames = true;
+            break;
+        default:
+            known = false;
+        }
+    }
+    compiled.readable = known && year;
+    compiled.full = compiled.readable && day && month;
+    return compiled;
+}
+
+// ---- names ---------------------------------------------------------------------------------------
+
+struct Name {
+    QString text;
+    int value;
+};
+
+// Names of one kind, longest first so that "June" is tried before "Jun".
+using NameTable = std::vector<Name>;
+
+void addName(NameTable &table, const QString &name, int value)
+{
+    if (name.isEmpty())
+        return;
+    for (const Name &known : table) {
+        if (known.value == value && known.text.compare(name, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    table.push_back({name, value});
+}
+
+void sortLongestFirst(NameTable &table)
+{
+    std::stable_sort(table.begin(), table.end(),
+                     [](const Name &a, const Name &b) { return a.text.size() > b.text.size(); });
+}
+
+// The names one locale reads: full and abbreviated, in both grammatical forms, an abbreviation also
+// without its full stop (which the reader then takes as optional).
+struct NameSet {
+    NameTable months;
+    NameTable weekdays;
+
+    explicit NameSet(const QLocale &locale)
+    {
+        for (int m = 1; m <= 12; ++m) {
+            for (const QString &name :
+                 {locale.monthName(m, QLocale::LongFormat), locale.monthName(m, QLocale::ShortFormat),
+                  locale.standaloneMonthName(m, QLocale::LongFormat),
+                  locale.standaloneMonthName(m, QLocale::ShortFormat)}) {
+                addName(months, name, m);
+                if (name.endsWith(u'.'))
+                    addName(months, name.chopped(1), m);
+            }
+        }
+        for (int d = 1; d <= 7; ++d) {
+            for (const QString &name :
+                 {locale.dayName(d, QLocale::LongFormat), locale.dayName(d, QLocale::ShortFormat),
+                  locale.standaloneDayName(d, QLocale::LongFormat),
+                  locale.standaloneDayName(d, QLocale::ShortFormat)}) {
+                addName(weekdays, name, d);
+                if (name.endsWith(u'.'))
+                    addName(weekdays, name.chopped(1), d);
+            }
+        }
+        sortLongestFirst(months);
+        sortLongestFirst(weekdays);
+    }
+
+    bool operator==(const NameSet &other) const
+    {
+        auto same = [](const NameTable &a, const NameTable &b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Name &x, const Name &y) {
+                return x.value == y.value && x.text.compare(y.text, Qt::CaseInsensitive) == 0;
+            });
+        };
+        return same(months, other.months) && same(weekdays, other.weekdays);
+    }
+};
+
+enum Era { NoEra = 0, CommonEra = 1, BeforeCommonEra = 2 };
+
+// Era names are not in the locale data; the English ones are read and written everywhere.
+const NameTable &eraNames()
+{
+    static const NameTable names = [] {
+        NameTable table{{u"Before Christ"_s, BeforeCommonEra}, {u"Anno Domini"_s, CommonEra},
+                        {u"B.C."_s, BeforeCommonEra},          {u"A.D."_s, CommonEra},
+                        {u"BC"_s, BeforeCommonEra},            {u"AD"_s, CommonEra}};
+        sortLongestFirst(table);
+        return table;
+    }();
+    return names;
+}
+
+// ---- reading -------------------------------------------------------------------------------------
+
+struct Fields {
+    int day = 0;
+    int month = 0;
+    int year = -1;
+    bool twoDigitYear = false;
+    int era = NoEra;
+    int weekday = 0;
+};
+
+// A two-digit year lies in the hundred years from 80 years ago.
+int widenTwoDigitYear(int value)
+{
+    const int start = QDate::currentDate().year() - 80;
+    int year = (start / 100) * 100 + value;
+    if (year < start)
+        year += 100;
+    return year;
+}
+
+// The day the fields name, with the BC prefix or a BC era mirroring the year below the start of
+// the era (44 stays 44: 44 BC); invalid for a day the calendar lacks.
+QDate dateOfFields(const Fields &fields, bool bc)
+{
+    int year = fields.twoDigitYear ? widenTwoDigitYear(fields.year) : fields.year;
+    if (bc || fields.era == BeforeCommonEra)
+        year = -year;
+    const QDate date(year, fields.month ? fields.month : 1, fields.day ? fields.day : 1);
+    if (!date.isValid() || (fields.weekday && date.dayOfWeek() != fields.weekday))
+        return {};
+    return date;
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+// Reads a text against a compiled pattern over its whole length. Numeric fields take one or more
+// digits (day and month up to two, the year up to four or the pattern's width) and may be preceded
+// by blanks; a blank run in the pattern needs at least one blank; names and quoted literals ignore
+// letter case. Where a reading leaves text over or names no calendar day, shorter readings of the
+// fields are tried (backtracking), so "yyyyMMdd" reads "18500312".
+class Reader {
+public:
+    Reader(const std::vector<PatternItem> &items, QStringView text, const NameSet &names, bool bc)
+        : m_items(items), m_text(text), m_names(names), m_bc(bc)
+    {
+    }
+
+    bool read(QDate &out) const { return step(0, 0, Fields(), out); }
+
+private:
+    bool step(std::size_t index, qsizetype pos, Fields fields, QDate &out) const
+    {
+        if (index == m_items.size()) {
+            if (pos != m_text.size())
+                return false;
+            out = dateOfFields(fields, m_bc);
+            return out.isValid();
+        }
+        const PatternItem &item = m_items[index];
+        switch (item.kind) {
+        case PatternItem::Literal:
+            if (!m_text.mid(pos).startsWith(item.text, Qt::CaseInsensitive))
+                return false;
+            return step(index + 1, pos + item.text.size(), fields, out);
+        case PatternItem::Space: {
+            qsizetype end = pos;
+            while (end < m_text.size() && isBlank(m_text[end]))
+                ++end;
+            return end > pos && step(index + 1, end, fields, out);
+        }
+        case PatternItem::Field:
+            break;
+        }
+
+        while (pos < m_text.size() && isBlank(m_text[pos]))
+            ++pos;
+        const bool numeric = item.letter == u'd' || item.letter == u'y' ||
+                             ((item.letter == u'M' || item.letter == u'L') && item.count <= 2);
+        if (numeric)
+            return number(index, pos, fields, out);
+
+        const NameTable &table = item.letter == u'G'   ? eraNames()
+                                 : item.letter == u'E' ? m_names.weekdays
+                                                       : m_names.months;
+        for (const Name &name : table) {
+            if (!m_text.mid(pos).startsWith(name.text, Qt::CaseInsensitive))
+                continue;
+            Fields next = fields;
+            if (item.letter == u'G')
+                next.era = name.value;
+            else if (item.letter == u'E')
+                next.weekday = name.value;
+            else
+                next.month = name.value;
+            const qsizetype end = pos + name.text.size();
+            // An abbreviation may carry its full stop.
+            if (end < m_text.size() && m_text[end] == u'.' && !name.text.endsWith(u'.') &&
+                step(index + 1, end + 1, next, out))
+                return true;
+            if (step(index + 1, end, next, out))
+                return true;
+        }
+        return false;
+    }
+
+    bool number(std::size_t index, qsizetype pos, const Fields &fields, QDate &out) const
+    {
+        const PatternItem &item = m_items[index];
+        const int maxDigits = item.letter == u'y' ? std::max(4, item.count) : 2;
+        int available = 0;
+        while (available < maxDigits && pos + available < m_text.size() && m_text[pos + available].isDigit())
+            ++available;
+        for (int length = available; length >= 1; --length) {
+            int value = 0;
+            for (int i = 0; i < length; ++i)
+                value = value * 10 + m_text[pos + i].digitValue();
+            Fields next = fields;
+            if (item.letter == u'd') {
+                if (value < 1 || value > 31)
+                    continue;
+                next.day = value;
+            } else if (item.letter == u'y') {
+                next.twoDigitYear = item.count == 2 && length == 2;
+                if (value == 0 && !next.twoDigitYear)
+                    continue; // there is no year 0
+                next.year = value;
+            } else {
+                if (value < 1 || value > 12)
+                    continue;
+                next.month = value;
+            }
+            if (step(index + 1, pos + length, next, out))
+                return true;
+        }
+        return false;
+    }
+
+    const std::vector<PatternItem> &m_items;
+    QStringView m_text;
+    const NameSet &m_names;
+    bool m_bc;
+};
+
+// Noon by the wall clock, also on the days the clocks change.
+QDateTime noonOf(const QDate &date)
+{
+    return QDateTime(date, QTime(12, 0));
+}
+
+// ---- prefixes ------------------------------------------------------------------------------------
+
+struct Prefix {
+    QString spelling; // as the table writes it, and as getPrefixFromDateString answers it
+    bool bc = false;
+    bool range = false;
+    bool endsInLetter = false;
+};
+
+// The qualifier table in its documented order; matching tries the longest entries first.
+const std::vector<Prefix> &prefixesLongestFirst()
+{
+    static const std::vector<Prefix> prefixes = [] {
+        std::vector<Prefix> table;
+        for (const char16_t *spelling : {u"BC", u"B.C.", u"~", u"FROM", u"AD", u"CA", u"ABT", u"INT", u"EST",
+                                         u"CAL", u"BEF", u"AFT", u"ca.", u"BET", u"UM", u"NACH", u"VOR"}) {
+            Prefix prefix;
+            prefix.spelling = QString::fromUtf16(spelling);
+            prefix.bc = prefix.spelling == u"BC" || prefix.spelling == u"B.C.";
+            prefix.range = DateParser::isDateRangePrefix(prefix.spelling);
+            prefix.endsInLetter = prefix.spelling.back().isLetter();
+            table.push_back(prefix);
+        }
+        std::stable_sort(table.begin(), table.end(), [](const Prefix &a, const Prefix &b) {
+            return a.spelling.size() > b.spelling.size();
+        });
+        return table;
+    }();
+    return prefixes;
+}
+
+struct PrefixMatch {
+    const Prefix *prefix = nullptr;
+    qsizetype remainderStart = 0; // after the prefix, its abbreviation dot and the blanks
+};
+
+// The qualifier that begins the text (which starts without blanks). A prefix ending in a letter must
+// not run on into a word ("Adam", "Umbria"); a full stop directly after it is its abbreviation dot
+// ("Bef.1850").
+PrefixMatch findPrefix(QStringView text)
+{
+    for (const Prefix &prefix : prefixesLongestFirst()) {
+        if (!text.startsWith(prefix.spelling, Qt::CaseInsensitive))
+            continue;
+        qsizetype end = prefix.spelling.size();
+        if (prefix.endsInLetter && end < text.size()) {
+            if (text[end].isLetter())
+                continue;
+            if (text[end] == u'.')
+                ++end;
+        }
+        while (end < text.size() && isBlank(text[end]))
+            ++end;
+        return {&prefix, end};
+    }
+    return {};
+}
+
+// ---- process-wide state --------------------------------------------------------------------------
+
+struct ParserState {
+    QHash<QString, QDateTime> cache;
+    QSet<QString> unparseable;
+    QHash<QString, CompiledPattern> patterns;
+    // The locale current at first use, then English when its names differ.
+    std::vector<NameSet> nameSets;
+
+    ParserState()
+    {
+        nameSets.emplace_back(QLocale());
+        NameSet english{QLocale(QLocale::English, QLocale::UnitedStates)};
+        if (!(english == nameSets.front()))
+            nameSets.push_back(std::move(english));
+        // Whoever changes the list, remembered results must not outlive it.
+        UserDefaults::standard().observe(DateParser::dateFormatsKey(), [](const QString &) {
+            DateParser::resetDateCache();
+            NotificationCenter::defaultCenter().post(DateParser::dateFormatsChangedNotification());
+        });
+    }
+
+    const CompiledPattern &compiled(const QString &pattern)
+    {
+        auto found = patterns.constFind(pattern);
+        if (found == patterns.cend())
+            found = patterns.insert(pattern, compile(pattern));
+        return *found;
+    }
+};
+
+ParserState &state()
+{
+    static ParserState instance;
+    return instance;
+}
+
+// Events and other entities parse their date texts through the base object's hook.
+[[maybe_unused]] const bool installedInBaseObject = [] {
+    BaseObject::setDateTextParser([](const QString &text) { return DateParser::dateFromString(text); });
+    return true;
+}();
+
+void logFailure(const QString &text)
+{
+    qWarning("Could not parse date: %s", qUtf8Printable(text));
+}
+
+// Failure of a single text: logged once and remembered, except in full-date mode.
+QDateTime fail(const QString &text, bool onlyParseFullDates)
+{
+    if (!onlyParseFullDates) {
+        logFailure(text);
+        DateParser::setKnownUnparsableDate(text);
+    }
+    return {};
+}
+
+} // namespace
+
+// ---- format list ---------------------------------------------------------------------------------
+
+QVariantList DateParser::standardDateFormats()
+{
+    QVariantList formats;
+    for (const char16_t *pattern : {u"dd.MM.yyyy", u"dd MM yyyy", u"MM.yyyy", u"MM/dd/yyyy", u"MM yyyy",
+                                    u"MMM yyyy", u"MM/yyyy", u"yyyy", u"yyyy-MM-dd", u"dd MMMM yyyy",
+                                    u"dd MMM yyyy", u"MMM dd yyyy"})
+        formats.append(QVariantMap{{formatStringKey(), QString::fromUtf16(pattern)}});
+    return formats;
+}
+
+void DateParser::setStandardDateFormats()
+{
+    state();
+    UserDefaults::standard().setValue(dateFormatsKey(), standardDateFormats());
+    resetDateCache();
+}
+
+void DateParser::setStandardDateFormatsIfNecessary()
+{
+    state();
+    if (!UserDefaults::standard().hasValue(dateFormatsKey()))
+        setStandardDateFormats();
+}
+
+QVariantList DateParser::dateFormats()
+{
+    return UserDefaults::standard().array(dateFormatsKey());
+}
+
+// ---- parsing -------------------------------------------------------------------------------------
+
+QDateTime DateParser::dateFromString(const QString &text)
+{
+    return dateFromStringOnlyParseFullDatesUsedDateFormat(text, false, nullptr);
+}
+
+QDateTime DateParser::dateFromStringOnlyParseFullDates(const QString &text, bool onlyParseFullDates)
+{
+    return dateFromStringOnlyParseFullDatesUsedDateFormat(text, onlyParseFullDates, nullptr);
+}
+
+QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QString &text, bool onlyParseFullDates,
+                                                                     QString *usedDateFormat)
+{
+    if (text.isEmpty())
+        return {};
+    ParserState &parser = state();
+    if (parser.unparseable.contains(text))
+        return {};
+    if (!usedDateFormat && !onlyParseFullDates) {
+        const auto cached = parser.cache.constFind(text);
+        if (cached != parser.cache.cend())
+            return *cached;
+    }
+
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return fail(text, onlyParseFullDates);
+    const PrefixMatch match = findPrefix(trimmed);
+    const QString remainder = trimmed.mid(match.remainderStart);
+    if (remainder.isEmpty())
+        return fail(text, onlyParseFullDates);
+
+    if (match.prefix && match.prefix->range) {
+        // The range remembers itself under its own key; remembering it under the text as given too
+        // keeps a range in any letter case a single lookup.
+        const QDateTime range =
+            parseDateRangeFromString(remainder, onlyParseFullDates, usedDateFormat, match.prefix->spelling);
+        if (range.isValid())
+            setDateToCache(range, text);
+        else if (!onlyParseFullDates)
+            setKnownUnparsableDate(text);
+        return range;
+    }
+
+    const bool bc = match.prefix && match.prefix->bc;
+    for (const QVariant &entry : dateFormats()) {
+        const QVariant patternValue = entry.toMap().value(formatStringKey());
+        if (patternValue.typeId() != QMetaType::QString)
+            continue;
+        const QString pattern = patternValue.toString();
+        const CompiledPattern &compiled = parser.compiled(pattern);
+        if (!compiled.readable || (onlyParseFullDates && !compiled.full))
+            continue;
+        const std::size_t localeCount = compiled.usesNames ? parser.nameSets.size() : 1;
+        for (std::size_t i = 0; i < localeCount; ++i) {
+            QDate day;
+            if (!Reader(compiled.items, remainder, parser.nameSets[i], bc).read(day))
+                continue;
+            const QDateTime result = noonOf(day);
+            if (usedDateFormat)
+                *usedDateFormat = pattern;
+            setDateToCache(result, text);
+            return result;
+        }
+    }
+    return fail(text, onlyParseFullDates);
+}
+
+std::optional<QString> DateParser::getPrefixFromDateString(const QString &text, bool *isBC)
+{
+    const PrefixMatch match = findPrefix(QStringView(text).trimmed());
+    if (isBC)
+        *isBC = match.prefix && match.prefix->bc;
+    if (!match.prefix)
+        return std::nullopt;
+    return match.prefix->spelling;
+}
+
+bool DateParser::isDateRangePrefix(const QString &prefix)
+{
+    const QString upper = prefix.toUpper();
+    return upper == u"BET" || upper == u"FROM";
+}
+
+QDateTime DateParser::parseDateRangeFromString(const QString &remainder, bool onlyParseFullDates,
+                                               QString *usedDateFormat, const QString &prefix)
+{
+    const QString upper = remainder.toUpper();
+    QStringList parts = upper.split(u" AND "_s);
+    if (parts.size() < 2)
+        parts = upper.split(u" TO "_s);
+    if (parts.size() < 2)
+        return dateFromStringOnlyParseFullDatesUsedDateFormat(upper, onlyParseFullDates, usedDateFormat);
+
+    qint64 result = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QDateTime end =
+            dateFromStringOnlyParseFullDatesUsedDateFormat(parts[i], onlyParseFullDates, usedDateFormat);
+        if (!end.isValid()) {
+            if (!onlyParseFullDates) {
+                logFailure(upper);
+                setKnownUnparsableDate(prefix + u' ' + upper);
+            }
+            return {};
+        }
+        const qint64 ms = end.toMSecsSinceEpoch();
+        result = i == 0 ? ms : result + (ms - result) / 2;
+    }
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(result);
+    setDateToCache(date, prefix + u' ' + upper);
+    return date;
+}
+
+// ---- formatting ----------------------------------------------------------------------------------
+
+namespace {
+
+QString padded(qint64 value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
+
+QString offsetText(int seconds, bool colon)
+{
+    const int minutes = std::abs(seconds) / 60;
+    return (seconds < 0 ? u"-"_s : u"+"_s) + padded(minutes / 60, 2) + (colon ? u":"_s : QString()) +
+           padded(minutes % 60, 2);
+}
+
+QString formatField(const PatternItem &item, const QDateTime &local, const QLocale &locale)
+{
+    const QDate date = local.date();
+    const QTime time = local.time();
+    const int count = item.count;
+    const QLocale::FormatType form =
+        count == 4 ? QLocale::LongFormat : (count >= 5 ? QLocale::NarrowFormat : QLocale::ShortFormat);
+    switch (item.letter) {
+    case u'G': {
+        const bool bc = date.year() < 0;
+        if (count == 4)
+            return bc ? u"Before Christ"_s : u"Anno Domini"_s;
+        if (count >= 5)
+            return bc ? u"B"_s : u"A"_s;
+        return bc ? u"BC"_s : u"AD"_s;
+    }
+    case u'y': {
+        const int yearOfEra = std::abs(date.year());
+        return count == 2 ? padded(yearOfEra % 100, 2) : padded(yearOfEra, count);
+    }
+    case u'M':
+    case u'L':
+        if (count <= 2)
+            return padded(date.month(), count);
+        return item.letter == u'M' ? locale.monthName(date.month(), form)
+                                   : locale.standaloneMonthName(date.month(), form);
+    case u'd':
+        return padded(date.day(), count);
+    case u'D':
+        return padded(date.dayOfYear(), count);
+    case u'E':
+        return locale.dayName(date.dayOfWeek(), count < 4 ? QLocale::ShortFormat : form);
+    case u'a':
+        return time.hour() < 12 ? locale.amText() : locale.pmText();
+    case u'h':
+        return padded(time.hour() % 12 == 0 ? 12 : time.hour() % 12, count);
+    case u'H':
+        return padded(time.hour(), count);
+    case u'K':
+        return padded(time.hour() % 12, count);
+    case u'k':
+        return padded(time.hour() == 0 ? 24 : time.hour(), count);
+    case u'm':
+        return padded(time.minute(), count);
+    case u's':
+        return padded(time.second(), count);
+    case u'S':
+        return padded(time.msec(), 3).left(count).leftJustified(count, u'0');
+    case u'Z':
+        if (count == 4)
+            return u"GMT"_s + offsetText(local.offsetFromUtc(), true);
+        return offsetText(local.offsetFromUtc(), count >= 5);
+    case u'z':
+        return local.timeZoneAbbreviation();
+    default:
+        return QString(count, QChar(item.letter));
+    }
+}
+
+} // namespace
+
+QString DateParser::stringFromDateWithFormatAndLocale(const QDateTime &date, const QString &format,
+                                                      const QLocale &locale)
+{
+    if (!date.isValid())
+        return {};
+    const QDateTime local = date.toLocalTime();
+    QString text;
+    for (const PatternItem &item : tokenize(format)) {
+        switch (item.kind) {
+        case PatternItem::Literal:
+            text += item.text;
+            break;
+        case PatternItem::Space:
+            text += item.text;
+            break;
+        case PatternItem::Field:
+            text += formatField(item, local, locale);
+            break;
+        }
+    }
+    return text;
+}
+
+QString DateParser::stringFromDate(const QDateTime &date, const QString &format)
+{
+    return stringFromDateWithFormatAndLocale(date, format, QLocale());
+}
+
+// ---- cache ---------------------------------------------------------------------------------------
+
+void DateParser::setDateToCache(const QDateTime &date, const QString &text)
+{
+    if (!date.isValid())
+        return;
+    QHash<QString, QDateTime> &cache = state().cache;
+    if (!cache.contains(text))
+        cache.insert(text, date);
+}
+
+QDateTime DateParser::dateForDateStringFromCache(const QString &text)
+{
+    return state().cache.value(text);
+}
+
+void DateParser::setKnownUnparsableDate(const QString &text)
+{
+    state().unparseable.insert(text);
+}
+
+bool DateParser::isDateKnownAsUnparseable(const QString &text)
+{
+    return state().unparseable.contains(text);
+}
+
+void DateParser::resetDateCache()
+{
+    ParserState &parser = state();
+    parser.cache.clear();
+    parser.unparseable.clear();
+}

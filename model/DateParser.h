@@ -1,0 +1,80 @@
+#pragma once
+// Turns the free-text dates of events, sources and history files into moments, and moments back
+// into text. A text is read against the user's ordered list of date patterns ("dateFormatsV6", UTS #35
+// syntax: d, M/L, y, G, E and quoted literals), after an optional qualifier prefix: approximations
+// and before/after are stripped, "BC" and "B.C." make the year one before the common era, "BET" and
+// "FROM" read a range ("BET 1850 AND 1860") as the midpoint of its ends. Every parsed day is noon,
+// local time; a month or a year alone gives its first day. Proleptic Gregorian calendar, no year 0.
+//
+// Class operations only; the state (the caches of results and of failures, the compiled patterns,
+// the month names) is process-wide and unguarded: main thread only. Successes are remembered by
+// their text and failures are logged once ("Could not parse date: %@") and remembered, both until
+// resetDateCache, which also runs by itself whenever the stored format list changes; such a change
+// then posts "DateFormatsChanged" (object nullptr) on NotificationCenter::defaultCenter().
+//
+// A text that cannot be read answers an invalid QDateTime; nothing else is changed by bad input.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+class DateParser final {
+public:
+    DateParser() = delete;
+
+    // The user setting holding the format list: dictionaries with the pattern under "formatString".
+    static QString dateFormatsKey() { return QStringLiteral("dateFormatsV6"); }
+    static QString formatStringKey() { return QStringLiteral("formatString"); }
+    static QString dateFormatsChangedNotification() { return QStringLiteral("DateFormatsChanged"); }
+
+    // Format list.
+    // A new list of the twelve standard formats, in order.
+    static QVariantList standardDateFormats();
+    // Stores the standard list in UserDefaults::standard(), then empties the caches.
+    static void setStandardDateFormats();
+    // setStandardDateFormats when no list is stored.
+    static void setStandardDateFormatsIfNecessary();
+    // The stored list, read anew on every call; empty when none is stored.
+    static QVariantList dateFormats();
+
+    // Parsing. Invalid when the text is empty or no pattern reads it.
+    static QDateTime dateFromString(const QString &text);
+    // With onlyParseFullDates only patterns naming a day, a month and a year are tried, and a failure
+    // is neither logged nor remembered.
+    static QDateTime dateFromStringOnlyParseFullDates(const QString &text, bool onlyParseFullDates);
+    // As above; when usedDateFormat is given the cache of results is bypassed and it receives the
+    // pattern that read the text (of the last part, for a range).
+    static QDateTime dateFromStringOnlyParseFullDatesUsedDateFormat(const QString &text, bool onlyParseFullDates,
+                                                                    QString *usedDateFormat);
+    // The qualifier that begins the text, spelled as the prefix table spells it ("ABT", "ca.", "B.C."),
+    // or empty. A prefix ending in a letter counts only as a whole word ("Adam" has none), and the
+    // longest one wins ("Cal 1850" is "CAL", "Ca. 1850" is "ca."). isBC, when given, tells a BC prefix.
+    static std::optional<QString> getPrefixFromDateString(const QString &text, bool *isBC = nullptr);
+    // Whether the prefix, upper-cased, is "BET" or "FROM".
+    static bool isDateRangePrefix(const QString &prefix);
+    // Reads the remainder after a range prefix: ends separated by " AND " or " TO " (any letter case),
+    // each read as a text of its own (with its own qualifier); the result moves halfway towards each
+    // further end. One end alone reads as a single date. Remembered under "<prefix> <REMAINDER>".
+    static QDateTime parseDateRangeFromString(const QString &remainder, bool onlyParseFullDates,
+                                              QString *usedDateFormat, const QString &prefix);
+
+    // Formatting with a UTS #35 pattern, in local time and the Gregorian calendar; names follow the
+    // locale (eras in English). A null string for an invalid date.
+    static QString stringFromDateWithFormatAndLocale(const QDateTime &date, const QString &format,
+                                                     const QLocale &locale);
+    // The same in the current locale.
+    static QString stringFromDate(const QDateTime &date, const QString &format);
+
+    // Cache of results and set of failures.
+    // Stores the date under the text unless the text has an entry already (the first result stays).
+    static void setDateToCache(const QDateTime &date, const QString &text);
+    // The cached date, or invalid.
+    static QDateTime dateForDateStringFromCache(const QString &text);
+    static void setKnownUnparsableDate(const QString &text);
+    static bool isDateKnownAsUnparseable(const QString &text);
+    // Empties the cache and the set of failures.
+    static void resetDateCache();
+};
