@@ -69,23 +69,6 @@ void fulfill(const ManagedObject *object)
         (void)object->valueForKey(entity->listSlotRelationship(0)->name());
 }
 
-// Whether the ID's key is a stored row of an entity the ID does not name ("Family" for a person's
-// key: entities below one root share their table and its keys). The store's own look-up would make
-// an object of the named entity from that row and keep it for the key, hiding the real object, so
-// such IDs are answered here before it is asked.
-bool namesARowOfAnotherEntity(ObjectContext &context, const QString &id)
-{
-    PersistentStore *store = context.store();
-    const std::optional<ObjectID::UriParts> parts = ObjectID::parseUriString(id);
-    if (!store || !parts)
-        return false;
-    const EntityDescription *entity = context.model().entity(parts->entityName);
-    if (!entity || entity->root()->selfAndDescendants().size() < 2)
-        return false;
-    const Result<std::optional<StoreRow>> row = store->fetchRow(entity->root(), parts->primaryKey);
-    return row && row->has_value() && (*row)->entity && !(*row)->entity->isKindOf(entity);
-}
-
 } // namespace
 
 Person *createNewPerson(ObjectContext &context)
@@ -227,7 +210,7 @@ QString idForObject(ObjectContext &, const ManagedObject *object)
 
 ManagedObject *objectForID(ObjectContext &context, const QString &id)
 {
-    if (id.isEmpty() || namesARowOfAnotherEntity(context, id))
+    if (id.isEmpty())
         return nullptr;
     ManagedObject *object = context.objectForURIString(id);
     if (!object)

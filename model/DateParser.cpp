@@ -200,9 +200,12 @@ enum Era { NoEra = 0, CommonEra = 1, BeforeCommonEra = 2 };
 const NameTable &eraNames()
 {
     static const NameTable names = [] {
-        NameTable table{{u"Before Christ"_s, BeforeCommonEra}, {u"Anno Domini"_s, CommonEra},
-                        {u"B.C."_s, BeforeCommonEra},          {u"A.D."_s, CommonEra},
-                        {u"BC"_s, BeforeCommonEra},            {u"AD"_s, CommonEra}};
+        NameTable table{{u"Before Christ"_s, BeforeCommonEra},
+                        {u"Anno Domini"_s, CommonEra},
+                        {u"B.C."_s, BeforeCommonEra},
+                        {u"A.D."_s, CommonEra},
+                        {u"BC"_s, BeforeCommonEra},
+                        {u"AD"_s, CommonEra}};
         sortLongestFirst(table);
         return table;
     }();
@@ -485,9 +488,9 @@ QDateTime fail(const QString &text, bool onlyParseFullDates)
 QVariantList DateParser::standardDateFormats()
 {
     QVariantList formats;
-    for (const char16_t *pattern : {u"dd.MM.yyyy", u"dd MM yyyy", u"MM.yyyy", u"MM/dd/yyyy", u"MM yyyy",
-                                    u"MMM yyyy", u"MM/yyyy", u"yyyy", u"yyyy-MM-dd", u"dd MMMM yyyy",
-                                    u"dd MMM yyyy", u"MMM dd yyyy"})
+    for (const char16_t *pattern :
+         {u"dd.MM.yyyy", u"dd MM yyyy", u"MM.yyyy", u"MM/dd/yyyy", u"MM yyyy", u"MMM yyyy", u"MM/yyyy",
+          u"yyyy", u"yyyy-MM-dd", u"dd MMMM yyyy", u"dd MMM yyyy", u"MMM dd yyyy"})
         formats.append(QVariantMap{{formatStringKey(), QString::fromUtf16(pattern)}});
     return formats;
 }
@@ -523,7 +526,8 @@ QDateTime DateParser::dateFromStringOnlyParseFullDates(const QString &text, bool
     return dateFromStringOnlyParseFullDatesUsedDateFormat(text, onlyParseFullDates, nullptr);
 }
 
-QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QString &text, bool onlyParseFullDates,
+QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QString &text,
+                                                                     bool onlyParseFullDates,
                                                                      QString *usedDateFormat)
 {
     if (text.isEmpty())

@@ -47,7 +47,8 @@ public:
     static QDateTime dateFromStringOnlyParseFullDates(const QString &text, bool onlyParseFullDates);
     // As above; when usedDateFormat is given the cache of results is bypassed and it receives the
     // pattern that read the text (of the last part, for a range).
-    static QDateTime dateFromStringOnlyParseFullDatesUsedDateFormat(const QString &text, bool onlyParseFullDates,
+    static QDateTime dateFromStringOnlyParseFullDatesUsedDateFormat(const QString &text,
+                                                                    bool onlyParseFullDates,
                                                                     QString *usedDateFormat);
     // The qualifier that begins the text, spelled as the prefix table spells it ("ABT", "ca.", "B.C."),
     // or empty. A prefix ending in a letter counts only as a whole word ("Adam" has none), and the

@@ -32,9 +32,15 @@ QString dateText(int i)
     case 0:
         return dotted;
     case 1:
-        return QStringLiteral("%1 %2 %3").arg(day).arg(english.monthName(month, QLocale::ShortFormat)).arg(year);
+        return QStringLiteral("%1 %2 %3")
+            .arg(day)
+            .arg(english.monthName(month, QLocale::ShortFormat))
+            .arg(year);
     case 2:
-        return QStringLiteral("%1 %2 %3").arg(english.monthName(month, QLocale::ShortFormat)).arg(day).arg(year);
+        return QStringLiteral("%1 %2 %3")
+            .arg(english.monthName(month, QLocale::ShortFormat))
+            .arg(day)
+            .arg(year);
     case 3:
         return QStringLiteral("Abt ") + dotted;
     default:
@@ -65,7 +71,8 @@ void BM_CachedParses(benchmark::State &state)
         for (int i = 0; i < cachedReadings; ++i)
             sum += DateParser::dateFromString(texts[i % texts.size()]).isValid() ? 1 : 0;
         benchmark::DoNotOptimize(sum);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["readings"] = cachedReadings;
 }
@@ -80,7 +87,8 @@ void BM_DistinctParses(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         for (const QString &text : texts)
             failed += DateParser::dateFromString(text).isValid() ? 0 : 1;
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["texts"] = texts.size();
     state.counters["unreadable"] = failed;

@@ -82,7 +82,8 @@ private:
 
     static void *newChunk()
     {
-        void *mapped = mmap(nullptr, 2 * chunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *mapped =
+            mmap(nullptr, 2 * chunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED)
             throw std::bad_alloc();
         const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
@@ -215,7 +216,8 @@ Result<ManagedObject *> objectOf(const ManagedObject *owner, const RelationshipD
         object = value.value<ManagedObject *>();
     // Composed only on failure: this check runs for every relationship change.
     const auto where = [&] {
-        return QStringLiteral("the key “%1” of entity “%2”").arg(relationship->name(), owner->entity()->name());
+        return QStringLiteral("the key “%1” of entity “%2”")
+            .arg(relationship->name(), owner->entity()->name());
     };
     if (!object)
         return Error{QStringLiteral("The value for %1 is not an object.").arg(where())};

@@ -977,9 +977,19 @@ ManagedObject *ObjectContext::objectForURIString(const QString &uri)
         return nullptr;
     if (ManagedObject *existing = d->registered(entity->rootIndex(), parts->primaryKey))
         return existing->m_entity->isKindOf(entity) ? existing : nullptr;
-    if (entity->isAbstract() || !d->store)
+    if (!d->store)
         return nullptr;
-    return d->objectFor(entity, parts->primaryKey);
+    // Entities below one root share its table and keys, so the row itself tells whether the key
+    // belongs to the named entity; a fault made on trust would hide the real object of that key.
+    Result<std::optional<StoreRow>> row = d->store->fetchRow(entity->root(), parts->primaryKey);
+    if (!row || !row->has_value() || !(*row)->entity || !(*row)->entity->isKindOf(entity))
+        return nullptr;
+    ManagedObject *object = d->objectFor((*row)->entity, parts->primaryKey);
+    if (object->isFault()) {
+        d->fill(object, **row);
+        object->awakeFromFetch();
+    }
+    return object;
 }
 
 ObjectContext::Token ObjectContext::addChangeObserver(ChangeHandler handler)

@@ -84,9 +84,10 @@ public:
     // objects where the request allows.
     Result<qint64> countForFetchRequest(const FetchRequest &request);
 
-    // The object of an ID or ID URI string of this context's store: a registered object or a new
-    // fault, not fetched. nullptr for an empty, malformed or foreign URI, an unknown entity or a
-    // primary key never given out.
+    // The object of an ID or ID URI string of this context's store: a registered object, or the
+    // object of the stored row when that row is of the named entity (or below it). nullptr for an
+    // empty, malformed or foreign URI, an unknown entity, or a key whose row is missing or belongs
+    // to another entity.
     ManagedObject *objectWithID(const ObjectID &id);
     ManagedObject *objectForURIString(const QString &uri);
 

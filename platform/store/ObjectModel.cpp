@@ -100,8 +100,8 @@ QString AttributeDescription::typeName(AttributeType type)
 
 Result<QVariant> AttributeDescription::coerce(const QVariant &value) const
 {
-    if (!value.isValid() || value.isNull() && value.metaType().id() != QMetaType::QString &&
-                                value.metaType().id() != QMetaType::QByteArray)
+    if (!value.isValid() || (value.isNull() && value.metaType().id() != QMetaType::QString &&
+                             value.metaType().id() != QMetaType::QByteArray))
         return QVariant();
     const auto fail = [&]() -> Result<QVariant> {
         return Error{QStringLiteral("The value %1 is not a valid %2 for the key “%3” of entity “%4”.")

@@ -293,7 +293,8 @@ QString countTableName()
 
 QString countTableSql()
 {
-    return QStringLiteral("CREATE TABLE ARB_ENTITYCOUNTS (Z_ENT INTEGER PRIMARY KEY, Z_COUNT INTEGER, Z_MAXPK INTEGER)");
+    return QStringLiteral(
+        "CREATE TABLE ARB_ENTITYCOUNTS (Z_ENT INTEGER PRIMARY KEY, Z_COUNT INTEGER, Z_MAXPK INTEGER)");
 }
 
 // CREATE (or DROP) statements of the indexes of one table.
@@ -547,6 +548,10 @@ Result<void> SqliteStore::verify()
             qint64 &max = m_maxPrimaryKeys[size_t(table.root->rootIndex())];
             max = std::max(max, qint64(sqlite3_column_int64(*highest, 0)));
         }
+        // An unfinished statement would hold its read snapshot, and a save after another
+        // program's commit would then find the database locked.
+        if (highest)
+            sqlite3_reset(*highest);
     }
     for (const Schema::Join &join : m_schema->joins) {
         if (!present.contains(join.table))
@@ -749,8 +754,8 @@ Result<qint64> SqliteStore::count(const EntityDescription *entity, const SqlWher
     if (!filter.isEmpty())
         conditions.append(filter);
     conditions.append(u'(' + where->sql + u')');
-    const QString sql =
-        QStringLiteral("SELECT COUNT(*) FROM ") + table.name + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table.name + QStringLiteral(" WHERE ") +
+                        conditions.join(QStringLiteral(" AND "));
     Result<sqlite3_stmt *> prepared = statement(sql);
     if (!prepared)
         return Error{prepared.error()};
@@ -785,18 +790,20 @@ Result<void> SqliteStore::loadCounts(int tableIndex)
     };
     bool trusted = false;
     if (m_hasCountTable) {
-        const Result<void> read = readRows(QStringLiteral("SELECT Z_ENT, Z_COUNT, Z_MAXPK FROM ") + countTableName(),
-                                           [&](sqlite3_stmt *row) {
-                                               const size_t i = belongs(row);
-                                               if (i == rows.size())
-                                                   return;
-                                               rows[i] = sqlite3_column_int64(row, 1);
-                                               stamped[i] = sqlite3_column_int64(row, 2) == *highest;
-                                           });
+        const auto keep = [&](sqlite3_stmt *row) {
+            const size_t i = belongs(row);
+            if (i == rows.size())
+                return;
+            rows[i] = sqlite3_column_int64(row, 1);
+            stamped[i] = sqlite3_column_int64(row, 2) == *highest;
+        };
+        const Result<void> read = readRows(QStringLiteral("SELECT Z_ENT, Z_COUNT, Z_MAXPK FROM ") + countTableName(), keep);
         if (!read)
             return read;
-        trusted = std::all_of(table.root->selfAndDescendants().begin(), table.root->selfAndDescendants().end(),
-                              [&](const EntityDescription *member) { return stamped[size_t(member->number() - 1)]; });
+        const auto &members = table.root->selfAndDescendants();
+        trusted = std::all_of(members.begin(), members.end(), [&](const EntityDescription *member) {
+            return stamped[size_t(member->number() - 1)];
+        });
     }
     if (!trusted) {
         rows.assign(rows.size(), 0);
@@ -820,8 +827,8 @@ Result<void> SqliteStore::loadCounts(int tableIndex)
 Result<qint64> SqliteStore::highestKey(int tableIndex)
 {
     qint64 highest = 0;
-    const Result<void> read = readRows(QStringLiteral("SELECT MAX(Z_PK) FROM ") + m_schema->tables[size_t(tableIndex)].name,
-                                       [&](sqlite3_stmt *row) { highest = sqlite3_column_int64(row, 0); });
+    const QString sql = QStringLiteral("SELECT MAX(Z_PK) FROM ") + m_schema->tables[size_t(tableIndex)].name;
+    const Result<void> read = readRows(sql, [&](sqlite3_stmt *row) { highest = sqlite3_column_int64(row, 0); });
     if (!read)
         return Error{read.error()};
     return highest;
@@ -1069,8 +1076,9 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     }
     // Every entity of a table whose rows changed, or whose bookkeeping was not to be trusted, gets
     // its row with the table's new highest key.
-    Result<sqlite3_stmt *> counts = statement(
-        QStringLiteral("INSERT OR REPLACE INTO %1 (Z_ENT, Z_COUNT, Z_MAXPK) VALUES (?, ?, ?)").arg(countTableName()));
+    Result<sqlite3_stmt *> counts = statement(QStringLiteral("INSERT OR REPLACE INTO %1 (Z_ENT, Z_COUNT, Z_MAXPK) "
+                                                             "VALUES (?, ?, ?)")
+                                                  .arg(countTableName()));
     if (!counts)
         return fail(Error{counts.error()});
     for (size_t t = 0; t < m_schema->tables.size(); ++t) {

@@ -216,7 +216,8 @@ TEST_F(DateParserTest, ReadsTheTableWithTheStandardFormats)
 
         if (!row.usedFormat.isEmpty()) {
             QString used;
-            EXPECT_EQ(DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(row.text, false, &used), parsed);
+            EXPECT_EQ(DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(row.text, false, &used),
+                      parsed);
             EXPECT_EQ(used, row.usedFormat);
         }
     }
@@ -247,7 +248,8 @@ TEST_F(DateParserTest, LogsEachFailureOnceAndAnswersItFromTheSet)
     DateParser::setKnownUnparsableDate(u"1850"_s);
     EXPECT_FALSE(DateParser::dateFromString(u"1850"_s).isValid());
     QString used;
-    EXPECT_FALSE(DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(u"1850"_s, false, &used).isValid());
+    EXPECT_FALSE(
+        DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(u"1850"_s, false, &used).isValid());
     EXPECT_TRUE(used.isEmpty());
 }
 
@@ -377,8 +379,10 @@ TEST_F(DateParserTest, ReadsUserPatterns)
         QDate day; // invalid: unreadable
     };
     const QDate mar12(1850, 3, 12);
-    const QString tuesday = QLocale().dayName(mar12.dayOfWeek());
-    const QString wednesday = QLocale().dayName(mar12.addDays(1).dayOfWeek());
+    // English names read in every locale.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString tuesday = english.dayName(mar12.dayOfWeek());
+    const QString wednesday = english.dayName(mar12.addDays(1).dayOfWeek());
     const std::vector<UserCase> cases = {
         // Two-digit years: "yy" puts two digits within 80 years back and 20 ahead, takes more literally.
         {u"dd.MM.yy"_s, u"12.03.99"_s, QDate(1999, 3, 12)},
@@ -420,23 +424,29 @@ TEST_F(DateParserTest, FormatsBackToText)
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
     const QDateTime mar12 = noon(QDate(1850, 3, 12));
-    EXPECT_EQ(DateParser::stringFromDateWithFormatAndLocale(mar12, u"dd MMM yyyy"_s, english), u"12 Mar 1850"_s);
-    EXPECT_TRUE(DateParser::stringFromDateWithFormatAndLocale(QDateTime(), u"dd MMM yyyy"_s, english).isNull());
+    EXPECT_EQ(DateParser::stringFromDateWithFormatAndLocale(mar12, u"dd MMM yyyy"_s, english),
+              u"12 Mar 1850"_s);
+    EXPECT_TRUE(
+        DateParser::stringFromDateWithFormatAndLocale(QDateTime(), u"dd MMM yyyy"_s, english).isNull());
     EXPECT_TRUE(DateParser::stringFromDate(QDateTime(), u"yyyy"_s).isNull());
-    EXPECT_EQ(DateParser::stringFromDateWithFormatAndLocale(mar12, u"d. MMMM yyyy"_s, german), u"12. März 1850"_s);
+    EXPECT_EQ(DateParser::stringFromDateWithFormatAndLocale(mar12, u"d. MMMM yyyy"_s, german),
+              u"12. März 1850"_s);
     EXPECT_EQ(DateParser::stringFromDateWithFormatAndLocale(mar12, u"EEEE, d.M.yy"_s, english),
               english.dayName(QDate(1850, 3, 12).dayOfWeek()) + u", 12.3.50"_s);
-    EXPECT_EQ(DateParser::stringFromDateWithFormatAndLocale(mar12, u"yyyy-MM-dd'T'HH:mm 'o''clock'"_s, english),
-              u"1850-03-12T12:00 o'clock"_s);
-    EXPECT_EQ(DateParser::stringFromDateWithFormatAndLocale(noon(QDate(-44, 3, 15)), u"dd.MM.yyyy G"_s, english),
-              u"15.03.0044 BC"_s);
+    EXPECT_EQ(
+        DateParser::stringFromDateWithFormatAndLocale(mar12, u"yyyy-MM-dd'T'HH:mm 'o''clock'"_s, english),
+        u"1850-03-12T12:00 o'clock"_s);
+    EXPECT_EQ(
+        DateParser::stringFromDateWithFormatAndLocale(noon(QDate(-44, 3, 15)), u"dd.MM.yyyy G"_s, english),
+        u"15.03.0044 BC"_s);
     // Written in local time, whatever the time spec of the moment.
     EXPECT_EQ(DateParser::stringFromDate(mar12.toUTC(), u"dd.MM.yyyy HH:mm"_s), u"12.03.1850 12:00"_s);
 }
 
 TEST_F(DateParserTest, EveryFullStandardPatternReadsBackWhatItWrites)
 {
-    const std::vector<QDate> days = {QDate(1850, 3, 12), QDate(1500, 11, 30), QDate(44, 1, 9), QDate(2024, 2, 29)};
+    const std::vector<QDate> days = {QDate(1850, 3, 12), QDate(1500, 11, 30), QDate(44, 1, 9),
+                                     QDate(2024, 2, 29)};
     for (const QVariant &entry : DateParser::standardDateFormats()) {
         const QString pattern = entry.toMap().value(u"formatString"_s).toString();
         if (!pattern.contains(u'd'))

@@ -58,6 +58,11 @@ TEST_F(BinaryStoreTest, SavesAndReopensValuesRelationshipsAndMetadata)
     EXPECT_EQ(PersistentStore::metadataForStoreAtPath(path())->value(str("DataVersion")).toInt(), 7);
 
     auto context = open(path());
+    // Persons and families share one table and its keys: John's key named as a family is no family,
+    // and asking for it must not hide John.
+    QString asFamily = johnUri;
+    asFamily.replace(str("/Person/"), str("/Family/"));
+    EXPECT_EQ(context->objectForURIString(asFamily), nullptr);
     ManagedObject *john = context->objectForURIString(johnUri);
     ASSERT_TRUE(john);
     EXPECT_EQ(john->stringForKey(str("firstName")), str("John"));

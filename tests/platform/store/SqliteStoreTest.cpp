@@ -343,6 +343,96 @@ TEST_F(SqliteStoreTest, ASaveKilledHalfwayLeavesTheOldContent)
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Note"))), 1);
 }
 
+// Counts without a condition come from the store's own bookkeeping of the rows per entity, which a
+// save keeps in its transaction; the fetch reads the rows themselves.
+void expectCountsMatchTheRows(ObjectContext &context, const char *when)
+{
+    for (const char *entity : {"Person", "Event", "Note", "SourceRelation", "BaseObject"}) {
+        FetchRequest request{QString::fromLatin1(entity)};
+        const Result<qint64> counted = context.countForFetchRequest(request);
+        ASSERT_TRUE(counted.ok()) << counted.error().toStdString();
+        EXPECT_EQ(*counted, context.executeFetchRequest(request)->size()) << entity << ", " << when;
+    }
+}
+
+TEST_F(SqliteStoreTest, CountsStayExactThroughAFailedSaveAndReopening)
+{
+    writeSmallTree(path());
+    {
+        RawDatabase raw(path());
+        ASSERT_TRUE(raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = 'Poison' "
+                                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+    }
+    auto context = open(path());
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))), 3);
+    ManagedObject *kid = fetch(*context, str("Person"), str("firstName == %@"), {str("Kid")}).value(0);
+    ASSERT_TRUE(kid);
+    ASSERT_TRUE(context->deleteObject(kid).ok());  // with its birth and the birth's citation
+    set(insert(*context, str("Person")), str("firstName"), str("Poison"));
+    ASSERT_FALSE(context->save().ok());
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))), 3) << "one gone, one pending";
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Event"))), 1);
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("SourceRelation"))), 0);
+    {
+        auto reader = open(path());
+        EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Person"))), 3) << "the failed save counted nothing";
+        EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Event"))), 2);
+        expectCountsMatchTheRows(*reader, "after the failed save");
+    }
+    {
+        RawDatabase raw(path());
+        ASSERT_TRUE(raw.execute(str("DROP TRIGGER refuse")));
+    }
+    const Result<void> saved = context->save();
+    ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+    expectCountsMatchTheRows(*context, "after the second save");
+    auto reader = open(path());
+    EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Person"))), 3) << "John, Mary, Poison";
+    EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Event"))), 1);
+    expectCountsMatchTheRows(*reader, "reopened after the second save");
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.column(str("SELECT Z_COUNT FROM ARB_ENTITYCOUNTS WHERE Z_ENT = 11")), QStringList{str("3")});
+}
+
+// Files changed by another program, or written before the bookkeeping existed, are counted by SQL;
+// the next save writes the bookkeeping again.
+TEST_F(SqliteStoreTest, CountsFollowRowsThatAnotherProgramChanged)
+{
+    struct Case {
+        const char *name;
+        const char *sql;
+        qint64 persons;
+    };
+    const Case cases[] = {
+        {"a row added", "INSERT INTO ZBASEOBJECT (Z_PK, Z_ENT, Z_OPT, ZFIRSTNAME) VALUES (100, 11, 1, 'Raw')", 4},
+        {"the last row removed", "DELETE FROM ZBASEOBJECT WHERE Z_PK = (SELECT MAX(Z_PK) FROM ZBASEOBJECT)", 3},
+        {"no bookkeeping", "DROP TABLE ARB_ENTITYCOUNTS", 3},
+        {"bookkeeping of other entities", "DELETE FROM ARB_ENTITYCOUNTS WHERE Z_ENT = 11", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        writeSmallTree(path());
+        {
+            RawDatabase raw(path());
+            ASSERT_TRUE(raw.execute(QString::fromLatin1(c.sql)));
+        }
+        {
+            auto context = open(path());
+            EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))), c.persons);
+            expectCountsMatchTheRows(*context, "opened");
+            set(insert(*context, str("Note")), str("text"), str("after"));
+            ASSERT_TRUE(context->save().ok());
+            expectCountsMatchTheRows(*context, "saved");
+        }
+        auto context = open(path());
+        expectCountsMatchTheRows(*context, "reopened");
+        RawDatabase raw(path());
+        EXPECT_EQ(raw.column(str("SELECT Z_COUNT FROM ARB_ENTITYCOUNTS WHERE Z_ENT = 11")),
+                  QStringList{QString::number(c.persons)});
+    }
+}
+
 TEST_F(SqliteStoreTest, DamagedOrForeignFilesAreRefusedWithTheirName)
 {
     writeSmallTree(path("good.arbsql"));
@@ -531,11 +621,11 @@ TEST_F(SqliteStoreTest, TwoStoresOfTwoModelsAtOnceAndURIsStayWithTheirStore)
     auto copy = open(path("another.arbsql"));
     EXPECT_EQ(copy->objectForURIString(johnUri), nullptr) << "a store of the same model but another UUID";
 
-    // A fresh context on the same file resolves the URI to a fault of the right object.
+    // A fresh context on the same file resolves the URI to the right object, read from its row.
     auto again = open(path());
     ManagedObject *resolved = again->objectForURIString(johnUri);
     ASSERT_TRUE(resolved);
-    EXPECT_TRUE(resolved->isFault());
+    EXPECT_EQ(resolved->entity()->name(), str("Person"));
     EXPECT_EQ(resolved->stringForKey(str("firstName")), str("John"));
     EXPECT_EQ(events.executeFetchRequest(FetchRequest(str("HistoryEvent")))->value(0)->valueForKeyPath(str("category.events")).toList().size(), 1);
 }
