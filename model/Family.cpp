@@ -2,6 +2,7 @@
 
 #include "model/BookmarkBadge.h"
 #include "model/ChildRelation.h"
+#include "model/FamilyEvent.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Note.h"
 #include "model/Person.h"
@@ -191,8 +192,9 @@ void Family::removeFamilyEvent(ManagedObject *event)
     if (!event || event->context() != context() || event->isDeleted() ||
         !isObjectOfEntity(event, QStringLiteral("FamilyEvent")))
         return;
-    if (const Result<void> typed = event->setValueForKey(QStringLiteral("type"), 3); !typed)
-        qWarning().noquote() << "Model:" << typed.error();
+    // Through the event's own setter, so a marriage hands the cached values on.
+    if (auto *familyEvent = dynamic_cast<FamilyEvent *>(event))
+        familyEvent->setType(3);
     (void)context()->deleteObject(event);
 }
 

@@ -2,10 +2,16 @@
 
 #include "model/AdditionalName.h"
 #include "model/ChildRelation.h"
+#include "model/Event.h"
+#include "model/Fact.h"
+#include "model/FamilyEvent.h"
+#include "model/Coordinate.h"
 #include "model/Family.h"
 #include "model/Label.h"
 #include "model/Note.h"
 #include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "model/PersonFact.h"
 #include "model/SavedView.h"
 
 namespace {
@@ -22,13 +28,18 @@ void registerClasses()
     ManagedObject::registerClass<AdditionalName>(QStringLiteral("AdditionalName"));
     ManagedObject::registerClass<ChildRelation>(QStringLiteral("ChildRelation"));
     ManagedObject::registerClass<SavedView>(QStringLiteral("SavedView"));
+    ManagedObject::registerClass<Coordinate>(QStringLiteral("Coordinate"));
     Label::registerLabelClass();
+    ManagedObject::registerClass<Event>(QStringLiteral("Event"));
+    ManagedObject::registerClass<PersonEvent>(QStringLiteral("PersonEvent"));
+    ManagedObject::registerClass<FamilyEvent>(QStringLiteral("FamilyEvent"));
+    ManagedObject::registerClass<Fact>(QStringLiteral("Fact"));
+    ManagedObject::registerClass<PersonFact>(QStringLiteral("PersonFact"));
 
     // Entities whose own classes are not written yet are made as their nearest written ancestor,
     // so that events, facts, media and sources already carry notes, citations, dates and hooks.
     // Each line gives way to the class's own registration when that class comes.
-    for (const char *name : {"Event", "PersonEvent", "FamilyEvent", "Fact", "PersonFact", "BaseMedia",
-                             "MediaAudio", "MediaPicture", "MediaURL", "MediaVideo"})
+    for (const char *name : {"BaseMedia", "MediaAudio", "MediaPicture", "MediaURL", "MediaVideo"})
         ManagedObject::registerClass<SourceContainer>(QString::fromLatin1(name));
     ManagedObject::registerClass<MediaContainer>(QStringLiteral("Source"));
     ManagedObject::registerClass<BaseObject>(QStringLiteral("SourceRelation"));
@@ -59,6 +70,11 @@ void registerKeyDependencies()
     depends("Person", "familiesWithPersonAsParent", {"familiesAsMan", "familiesAsWoman"});
     depends("Person", "familiesWithPersonCount", {"childRelations", "familiesAsMan", "familiesAsWoman"});
     depends("Person", "hasCoordinatesImage", {"hasEventsWithoutCoordinate"});
+
+    depends("Event", "icon", {"type"});
+    depends("Event", "hasCoordinateIcon", {"coordinate"});
+    depends("PersonEvent", "ageOfPersonAtEvent", {"date"});
+    depends("PersonEvent", "ageOfPersonAtEventString", {"ageOfPersonAtEvent"});
 
     depends("Family", "allChildsInFamily", {"childRelations"});
     depends("Family", "allParentsInFamily", {"man", "woman"});

@@ -1,5 +1,7 @@
 #include "model/ModelValueTransformers.h"
 
+#include "model/CoordinateLatitudeValueTransformer.h"
+#include "model/CoordinateLongitudeValueTransformer.h"
 #include "model/LocalizedStringForKeyValueTransformer.h"
 #include "model/NumberFromStringValueTransformer.h"
 
@@ -20,4 +22,6 @@ void registerModelValueTransformers()
     registerOnce<LocalizedStringForKeyValueTransformer>(
         QStringLiteral("LocalizedStringForKeyValueTransformer"));
     registerOnce<NumberFromStringValueTransformer>(QStringLiteral("NumberFromStringValueTransformer"));
+    registerOnce<CoordinateLatitudeValueTransformer>(QStringLiteral("CoordinateLatitudeValueTransformer"));
+    registerOnce<CoordinateLongitudeValueTransformer>(QStringLiteral("CoordinateLongitudeValueTransformer"));
 }

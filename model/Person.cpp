@@ -5,8 +5,11 @@
 #include "model/BookmarkBadge.h"
 #include "model/ChildRelation.h"
 #include "model/Family.h"
+#include "model/FamilyEvent.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Note.h"
+#include "model/PersonEvent.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
@@ -15,11 +18,14 @@
 #include "platform/store/ObjectModel.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QHash>
+#include <QPainter>
 #include <QtDebug>
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -415,8 +421,9 @@ void Person::removePersonEvent(ManagedObject *event)
     if (!event || event->context() != context() || event->isDeleted() ||
         !isObjectOfEntity(event, QStringLiteral("PersonEvent")))
         return;
-    if (const Result<void> typed = event->setValueForKey(QStringLiteral("type"), 0); !typed)
-        qWarning().noquote() << "Model:" << typed.error();
+    // Through the event's own setter, so a birth or death hands the cached values on.
+    if (auto *personEvent = dynamic_cast<PersonEvent *>(event))
+        personEvent->setType(0);
     (void)context()->deleteObject(event);
 }
 
@@ -526,9 +533,371 @@ QDateTime Person::projectedDeathDateAsDate(bool *projected) const
     return birth.addYears(int(UserDefaults::standard().integer(QStringLiteral("maxPersonAge"))));
 }
 
+PersonEvent *Person::firstEventOfType(int type) const
+{
+    const QList<ManagedObject *> members = events();
+    for (ManagedObject *member : members) {
+        auto *event = dynamic_cast<PersonEvent *>(member);
+        if (event && !event->isDeleted() &&
+            event->primitiveValueForKey(QStringLiteral("type")).toLongLong() == type)
+            return event;
+    }
+    return nullptr;
+}
+
+QList<PersonEvent *> Person::eventsOfType(int type) const
+{
+    QList<PersonEvent *> result;
+    const QList<ManagedObject *> members = events();
+    for (ManagedObject *member : members) {
+        auto *event = dynamic_cast<PersonEvent *>(member);
+        if (event && !event->isDeleted() && event->type() == type)
+            result.append(event);
+    }
+    return result;
+}
+
+std::optional<QString> Person::birthPlace() const
+{
+    const PersonEvent *event = firstEventOfType(PersonEvent::eventTypeForKey(PersonEvent::birthKey()));
+    return event ? optionalString(event->primitiveValueForKey(QStringLiteral("place"))) : std::nullopt;
+}
+
+std::optional<QString> Person::deathPlace() const
+{
+    const PersonEvent *event = firstEventOfType(PersonEvent::eventTypeForKey(PersonEvent::deathKey()));
+    return event ? optionalString(event->primitiveValueForKey(QStringLiteral("place"))) : std::nullopt;
+}
+
+void Person::setBirthDate(const QString &date)
+{
+    setEventValue(PersonEvent::birthType, date, &PersonEvent::setDate);
+}
+
+void Person::setBirthPlace(const QString &place)
+{
+    setEventValue(PersonEvent::birthType, place, &PersonEvent::setPlace);
+}
+
+void Person::setDeathDate(const QString &date)
+{
+    setEventValue(PersonEvent::deathType, date, &PersonEvent::setDate);
+}
+
+void Person::setDeathPlace(const QString &place)
+{
+    setEventValue(PersonEvent::deathType, place, &PersonEvent::setPlace);
+}
+
+void Person::setEventValue(int type, const QString &value, void (PersonEvent::*setter)(const QString &))
+{
+    PersonEvent *event = firstEventOfType(type);
+    if (!event) {
+        if (value.isEmpty())
+            return;
+        event = dynamic_cast<PersonEvent *>(createNewPersonEvent());
+        if (!event)
+            return;
+        event->setType(type);
+        (event->*setter)(value);
+        return;
+    }
+    if (!event->isEmpty() || !value.isEmpty()) {
+        (event->*setter)(value);
+        return;
+    }
+    removePersonEvent(event);
+}
+
+FamilyEvent *Person::findFirstFamilyEventOfType(int type) const
+{
+    FamilyEvent *held = nullptr;
+    QDateTime heldDate;
+    const QList<Family *> families = familiesWithPersonAsParent();
+    for (const Family *family : families) {
+        const QList<ManagedObject *> members = family->events();
+        for (ManagedObject *member : members) {
+            auto *event = dynamic_cast<FamilyEvent *>(member);
+            if (!event || event->type() != type)
+                continue;
+            const QDateTime date = event->dateAsDate();
+            if (!held || !heldDate.isValid() || (date.isValid() && date < heldDate)) {
+                held = event;
+                heldDate = date;
+            }
+        }
+    }
+    return held;
+}
+
+namespace {
+
+const QString &maxPersonAgeKey()
+{
+    static const QString key = QStringLiteral("maxPersonAge");
+    return key;
+}
+
+// Years of 365 days, no calendar arithmetic; negative when the end lies before the start.
+double yearsBetween(const QDateTime &start, const QDateTime &end)
+{
+    return double(start.msecsTo(end)) / 1000.0 / 60.0 / 60.0 / 24.0 / 365.0;
+}
+
+} // namespace
+
+double Person::getPersonsAge(bool *capped) const
+{
+    if (capped)
+        *capped = false;
+    const QDateTime birth = birthDateAsDate();
+    if (!birth.isValid())
+        return 0.0;
+    const QDateTime death = deathDateAsDate();
+    const bool living = !death.isValid();
+    const double years = yearsBetween(birth, living ? QDateTime::currentDateTime() : death);
+    const double maximum = UserDefaults::standard().number(maxPersonAgeKey());
+    if (maximum > 0 && living && years > maximum) {
+        if (capped)
+            *capped = true;
+        return maximum;
+    }
+    return years;
+}
+
+double Person::getPersonAgeIfBirthAndDeathEventPresent() const
+{
+    bool capped = false;
+    const double age = getPersonsAge(&capped);
+    return capped ? 0.0 : age;
+}
+
+bool Person::isLiving() const
+{
+    if (deathDateAsDate().isValid())
+        return false;
+    bool capped = false;
+    (void)getPersonsAge(&capped);
+    return !capped;
+}
+
+double Person::ageAtDate(const QDateTime &date) const
+{
+    const QDateTime birth = birthDateAsDate();
+    if (!birth.isValid() || !date.isValid())
+        return 0.0;
+    return yearsBetween(birth, date);
+}
+
+double Person::ageAtEvent(const Event *event) const
+{
+    return event ? ageAtDate(event->dateAsDate()) : 0.0;
+}
+
+// --- gender icons -----------------------------------------------------------------------------
+
+namespace {
+
+// The colour archived in the setting; the shell's default when the setting is missing or unreadable.
+QColor colorFromUserDefaults(const QString &key, const QColor &fallback)
+{
+    const QByteArray data = UserDefaults::standard().data(key);
+    if (data.isEmpty())
+        return fallback;
+    const Result<QVariant> value =
+        KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSColor")});
+    if (!value || value->metaType() != QMetaType::fromType<QColor>() || !value->value<QColor>().isValid())
+        return fallback;
+    return value->value<QColor>();
+}
+
+QColor manColor()
+{
+    return colorFromUserDefaults(QStringLiteral("manColor"), QColor::fromRgbF(0.6f, 0.7f, 1.0f));
+}
+
+QColor womanColor()
+{
+    return colorFromUserDefaults(QStringLiteral("womanColor"), QColor::fromRgbF(1.0f, 0.7f, 0.6f));
+}
+
+struct GenderIconCacheEntry {
+    QImage icon;
+    qint64 style = 0;
+    QColor color;
+};
+
+GenderIconCacheEntry &genderIconCache(bool female)
+{
+    static GenderIconCacheEntry man;
+    static GenderIconCacheEntry woman;
+    return female ? woman : man;
+}
+
+QImage blankImageOfSize(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Two passes of a box blur per axis over the alpha channel, close to a Gaussian of that radius.
+QImage blurredAlpha(const QImage &source, int radius)
+{
+    QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<int> alpha(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            alpha[size_t(y) * size_t(width) + size_t(x)] = qAlpha(line[x]);
+    }
+    std::vector<int> scratch(alpha.size());
+    const auto pass = [&](bool horizontal) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                int sum = 0;
+                for (int d = -radius; d <= radius; ++d) {
+                    const int sx = horizontal ? x + d : x;
+                    const int sy = horizontal ? y : y + d;
+                    if (sx >= 0 && sx < width && sy >= 0 && sy < height)
+                        sum += alpha[size_t(sy) * size_t(width) + size_t(sx)];
+                }
+                scratch[size_t(y) * size_t(width) + size_t(x)] = sum / (2 * radius + 1);
+            }
+        }
+        alpha.swap(scratch);
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass(true);
+        pass(false);
+    }
+    QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int a = alpha[size_t(y) * size_t(width) + size_t(x)];
+            line[x] = qRgba(0, 0, 0, a);
+        }
+    }
+    return shadow;
+}
+
+// A coloured dot under the blob's rim, in the fixed rectangle whatever the blob's size.
+QImage coloredDotIcon(const QColor &color)
+{
+    const QImage blob = Images::imageNamed(QStringLiteral("EmptyBlob.png"));
+    if (blob.isNull())
+        return {};
+    QImage icon = blankImageOfSize(blob.size());
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(4, 4, 8, 8));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPointF(0, 0), blob);
+    return icon;
+}
+
+// The symbol's shape in the colour, over a soft shadow (black, alpha 0.5, blur 2) offset 2 points
+// to the right and 2 down.
+QImage tintedSymbolIcon(const QString &symbolName, const QColor &color)
+{
+    const QImage symbol = Images::imageNamed(symbolName);
+    if (symbol.isNull())
+        return {};
+    QImage icon = blankImageOfSize(symbol.size());
+    {
+        QPainter painter(&icon);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QPointF(0, 0), symbol);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(icon.rect(), color);
+    }
+    const QImage tinted = icon.copy();
+    const QImage shadow = blurredAlpha(tinted, 2);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(0.5);
+    painter.drawImage(QPointF(2, 2), shadow);
+    painter.setOpacity(1.0);
+    painter.drawImage(QPointF(0, 0), tinted);
+    return icon;
+}
+
+} // namespace
+
 QImage Person::genderIcon() const
 {
-    return {};
+    return genderIconForGender(isFemale());
+}
+
+QColor Person::genderColor() const
+{
+    return isFemale() ? womanColor() : manColor();
+}
+
+QImage Person::genderIconForGender(bool female)
+{
+    const qint64 style = UserDefaults::standard().integer(QStringLiteral("genderSymbols"));
+    const QColor color = female ? womanColor() : manColor();
+    GenderIconCacheEntry &entry = genderIconCache(female);
+    if (!entry.icon.isNull() && entry.style == style && entry.color == color)
+        return entry.icon;
+    entry.style = style;
+    entry.color = color;
+    QImage icon;
+    switch (style) {
+    case 0:
+        icon = coloredDotIcon(color);
+        break;
+    case 1:
+        icon = tintedSymbolIcon(female ? QStringLiteral("WomanSymbol.png") : QStringLiteral("ManSymbol.png"),
+                                color);
+        break;
+    default:
+        // Forget the old icon too, or the next call would find it under the new style.
+        entry.icon = QImage();
+        return {};
+    }
+    entry.icon = icon;
+    return icon;
+}
+
+// --- birthday sorting and the person list -----------------------------------------------------
+
+double Person::birthdaySorting() const
+{
+    const QDateTime birth = birthDateAsDate();
+    if (!birth.isValid())
+        return 0.0;
+    const QDate day = birth.toLocalTime().date();
+    return double(day.month()) + double(day.day()) / 31.0 + double(day.year()) / 100000.0;
+}
+
+std::optional<QString> Person::personListPaneAgeString() const
+{
+    const double age = getPersonAgeIfBirthAndDeathEventPresent();
+    if (age <= 0.0)
+        return std::nullopt;
+    QString html;
+    if (!isLiving()) {
+        const QImage icon =
+            Images::scaledImageWithSize(Event::iconForEventKey(PersonEvent::deathKey()), QSize(16, 16));
+        if (!icon.isNull()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            icon.save(&buffer, "PNG");
+            html = QStringLiteral("<img src=\"data:image/png;base64,") + QString::fromLatin1(png.toBase64()) +
+                   QStringLiteral("\" align=\"middle\"/>");
+        }
+    }
+    html += formatString(QStringLiteral("%.1f"), age);
+    return html;
 }
 
 // --- entity hooks -----------------------------------------------------------------------------
@@ -665,6 +1034,15 @@ std::optional<QVariant> Person::derivedValueForKey(const QString &key) const
          [](const Person &p) { return variantOfDate(p.deathDateAsDate()); }},
         {QStringLiteral("deathLocation"),
          [](const Person &p) { return variantOfOptional(p.deathLocation()); }},
+        {QStringLiteral("birthPlace"), [](const Person &p) { return variantOfOptional(p.birthPlace()); }},
+        {QStringLiteral("deathPlace"), [](const Person &p) { return variantOfOptional(p.deathPlace()); }},
+        {QStringLiteral("isLiving"), [](const Person &p) { return QVariant(p.isLiving()); }},
+        {QStringLiteral("getPersonAgeIfBirthAndDeathEventPresent"),
+         [](const Person &p) { return QVariant(p.getPersonAgeIfBirthAndDeathEventPresent()); }},
+        {QStringLiteral("genderColor"), [](const Person &p) { return QVariant(p.genderColor()); }},
+        {QStringLiteral("birthdaySorting"), [](const Person &p) { return QVariant(p.birthdaySorting()); }},
+        {QStringLiteral("personListPaneAgeString"),
+         [](const Person &p) { return variantOfOptional(p.personListPaneAgeString()); }},
         {QStringLiteral("isConnectedToFamilySearchPerson"),
          [](const Person &p) { return QVariant(p.isConnectedToFamilySearchPerson()); }},
     };

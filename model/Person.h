@@ -17,7 +17,11 @@
 
 class AdditionalName;
 class ChildRelation;
+class Event;
 class Family;
+class FamilyEvent;
+class PersonEvent;
+class QColor;
 class KeyValueCoding;
 
 class Person final : public SourceContainer {
@@ -109,8 +113,47 @@ public:
     // The death date; else the birth date plus "maxPersonAge" calendar years (*projected set to
     // true); else invalid with *projected untouched. projected may be nullptr.
     QDateTime projectedDeathDateAsDate(bool *projected) const;
-    // The small tinted gender icon; null while the person's gender icons are not drawn.
+    // Events of one kind in the order of the events set (no date order); type read unobserved.
+    PersonEvent *firstEventOfType(int type) const;
+    QList<PersonEvent *> eventsOfType(int type) const;
+    // The place of the first birth (death) event; nullopt without such an event or place.
+    std::optional<QString> birthPlace() const;
+    std::optional<QString> deathPlace() const;
+    // Write into the first birth (death) event through its observed setter. Without one, a
+    // non-empty value creates it; an empty value on an event that holds nothing else removes the
+    // event through removePersonEvent, so the cached values refill from another of the kind.
+    void setBirthDate(const QString &date);
+    void setBirthPlace(const QString &place);
+    void setDeathDate(const QString &date);
+    void setDeathPlace(const QString &place);
+    // The earliest-dated event of that type among the families with the person as a partner; an
+    // undated one only while no dated one was met; of equal dates the first found.
+    FamilyEvent *findFirstFamilyEventOfType(int type) const;
+
+    // Ages in 365-day years. getPersonsAge counts to the death date, else to now; without a death
+    // date an age above "maxPersonAge" (when that is above 0) answers the setting and sets
+    // *capped. capped may be nullptr. 0 without a birth date.
+    double getPersonsAge(bool *capped) const;
+    // getPersonsAge, or 0 when it was capped.
+    double getPersonAgeIfBirthAndDeathEventPresent() const;
+    // False with a death date or a capped age.
+    bool isLiving() const;
+    // 0 when the birth date (or the event's parsed date) is missing.
+    double ageAtDate(const QDateTime &date) const;
+    double ageAtEvent(const Event *event) const;
+
+    // The small tinted gender icon in the style "genderSymbols"; null for an unknown style.
     QImage genderIcon() const;
+    // The colour of women or of men ("womanColor", "manColor").
+    QColor genderColor() const;
+    // Process-wide cache per gender, redrawn when the style or that gender's colour changed.
+    static QImage genderIconForGender(bool female);
+
+    // month + day / 31 + year / 100000 of the birth date; 0 without one.
+    double birthdaySorting() const;
+    // The age column of the person list as Qt rich text: the death icon for a person no longer
+    // living, then the age with one decimal; nullopt without a positive uncapped age.
+    std::optional<QString> personListPaneAgeString() const;
 
     // Entity hooks.
     QString objectDescription() const override;
@@ -129,4 +172,8 @@ public:
 
 protected:
     std::optional<QVariant> derivedValueForKey(const QString &key) const override;
+
+private:
+    // The shared steps of the four birth and death setters.
+    void setEventValue(int type, const QString &value, void (PersonEvent::*setter)(const QString &));
 };

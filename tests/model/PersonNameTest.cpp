@@ -228,6 +228,8 @@ TEST_F(PersonNameTest, NameVariantsWithKekuleAndBirthDate)
     EXPECT_EQ(person->fullNameWithBirthDateIfAvailable(), str("Anna (12 MAR 1901)"));
 
     person->setFirstName(str("<b>Anna</b> & Co"));
-    EXPECT_EQ(person->fullNameWithGenderIcon(), str(" &lt;b&gt;Anna&lt;/b&gt; &amp; Co"))
-        << "the name is escaped rich text; no gender icon is drawn yet";
+    const QString withIcon = person->fullNameWithGenderIcon();
+    EXPECT_TRUE(withIcon.startsWith(str("<img src=\"data:image/png;base64,"))) << withIcon.toStdString();
+    EXPECT_TRUE(withIcon.endsWith(str("\"/> &lt;b&gt;Anna&lt;/b&gt; &amp; Co")))
+        << "the name is escaped rich text";
 }

@@ -1,0 +1,206 @@
+#include "model/FamilyEvent.h"
+
+#include "model/Family.h"
+#include "model/FunctionPaneDescription.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/images/Images.h"
+
+#include <optional>
+
+namespace {
+
+// Type numbers are stored in documents and must never change. The tag tables are exact inverses.
+const std::tuple<int, const char *, const char *> rows[] = {
+    {0, "_FamilyEvent_Marriage", "MARR"},        {1, "_FamilyEvent_Divorced", "DIV"},
+    {2, "_FamilyEvent_Annuled", "ANUL"},         {3, "_FamilyEvent_Bann", "MARB"},
+    {4, "_FamilyEvent_Contract", "MARC"},        {5, "_FamilyEvent_License", "MARL"},
+    {6, "_FamilyEvent_Settlement", "MARS"},      {7, "_FamilyEvent_Sealing_Spouse_LDS", "SLGS"},
+    {8, "_FamilyEvent_OtherEvent", "EVEN"},      {9, "_FamilyEvent_Engagement", "ENGA"},
+    {10, "_FamilyEvent_Divorce_Filing", "DIVF"},
+};
+
+std::optional<Event::KeyTable> s_keyTable;
+std::optional<Event::TypeTable> s_typeTable;
+std::optional<QHash<QString, QString>> s_exportTable;
+std::optional<QHash<QString, QString>> s_importTable;
+
+const Event::OwnerCache &marriageCache()
+{
+    static const Event::OwnerCache cache{
+        QStringLiteral("cached_marriageDate"),     QStringLiteral("cached_marriageDateAsDate"),
+        QStringLiteral("cached_marriageLocation"), QStringLiteral("marriageDate"),
+        QStringLiteral("marriageDateAsDate"),      QStringLiteral("marriagePlace"),
+        QStringLiteral("marriageLocation")};
+    return cache;
+}
+
+FamilyEvent *firstEventOfType(const Family *family, int type)
+{
+    if (!family)
+        return nullptr;
+    const QList<ManagedObject *> events = family->events();
+    for (ManagedObject *member : events) {
+        auto *event = dynamic_cast<FamilyEvent *>(member);
+        if (event && !event->isDeleted() && event->type() == type)
+            return event;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// --- tables -----------------------------------------------------------------------------------
+
+void FamilyEvent::createEventDictionaries()
+{
+    if (!s_keyTable) {
+        s_keyTable.emplace();
+        for (const auto &[type, key, tag] : rows)
+            s_keyTable->insert(type, QString::fromLatin1(key));
+    }
+    if (!s_typeTable) {
+        s_typeTable.emplace();
+        s_typeTable->reserve(s_keyTable->size());
+        for (auto it = s_keyTable->cbegin(); it != s_keyTable->cend(); ++it)
+            s_typeTable->insert(it.value(), it.key());
+    }
+}
+
+const Event::KeyTable *FamilyEvent::eventKeyDictionary()
+{
+    if (!s_keyTable)
+        createEventDictionaries();
+    return &*s_keyTable;
+}
+
+const Event::TypeTable *FamilyEvent::eventTypeDictionary()
+{
+    if (!s_typeTable)
+        createEventDictionaries();
+    return &*s_typeTable;
+}
+
+int FamilyEvent::eventTypeForKey(const QString &key)
+{
+    return eventTypeForKeyInTable(*eventTypeDictionary(), key);
+}
+
+QString FamilyEvent::eventKeyForType(int type)
+{
+    return eventKeyDictionary()->value(type);
+}
+
+QList<EventMenuItem> FamilyEvent::eventMenu()
+{
+    return eventMenuForTable(*eventKeyDictionary(), *eventTypeDictionary());
+}
+
+const QHash<QString, QString> &FamilyEvent::gedcomKeyForEventKeyDictionary()
+{
+    if (!s_exportTable) {
+        s_exportTable.emplace();
+        for (const auto &[type, key, tag] : rows)
+            s_exportTable->insert(QString::fromLatin1(key), QString::fromLatin1(tag));
+    }
+    return *s_exportTable;
+}
+
+const QHash<QString, QString> &FamilyEvent::eventKeyForGedcomKeyDictionary()
+{
+    if (!s_importTable) {
+        s_importTable.emplace();
+        for (const auto &[type, key, tag] : rows)
+            s_importTable->insert(QString::fromLatin1(tag), QString::fromLatin1(key));
+    }
+    return *s_importTable;
+}
+
+QString FamilyEvent::eventKeyForGedcomTag(const QString &tag)
+{
+    return eventKeyForGedcomKeyDictionary().value(tag);
+}
+
+QString FamilyEvent::gedcomTagForEventKey(const QString &key)
+{
+    return gedcomKeyForEventKeyDictionary().value(key);
+}
+
+// --- setters ----------------------------------------------------------------------------------
+
+Family *FamilyEvent::family() const
+{
+    return dynamic_cast<Family *>(objectForKey(QStringLiteral("family")));
+}
+
+const Event::OwnerCache *FamilyEvent::ownerCache() const
+{
+    return eventKey() == marriageKey() ? &marriageCache() : nullptr;
+}
+
+void FamilyEvent::setDate(const QString &date)
+{
+    setDateUpdatingOwner(family(), ownerCache(), date);
+}
+
+void FamilyEvent::setPlace(const QString &place)
+{
+    setPlaceUpdatingOwner(family(), ownerCache(), place);
+}
+
+void FamilyEvent::setCountry(const QString &country)
+{
+    setCountryUpdatingOwner(family(), ownerCache(), country, false);
+}
+
+void FamilyEvent::setType(int newType)
+{
+    const int oldType = type();
+    const bool wasMarriage = eventKey() == marriageKey();
+    Event::setType(newType);
+    const bool isMarriage = eventKey() == marriageKey();
+    if (isMarriage) {
+        setDate(date());
+        setPlace(place());
+    }
+    if (wasMarriage && !isMarriage) {
+        Family *owner = family();
+        clearOwnerCache(owner, marriageCache());
+        if (FamilyEvent *next = firstEventOfType(owner, oldType))
+            next->setType(oldType);
+    }
+}
+
+// --- hooks ------------------------------------------------------------------------------------
+
+QString FamilyEvent::objectDescription() const
+{
+    const Family *owner = family();
+    QString description = formatString(localizedString(QStringLiteral("_ObjectDescription_FamilyEvent")),
+                                       localizedEventTypeString(), owner ? owner->familyName() : QString());
+    if (const std::optional<QString> location = locationString())
+        description += formatString(
+            localizedString(QStringLiteral("_ObjectDescription_FamilyEvent_PlaceExtension")), *location);
+    return description;
+}
+
+QImage FamilyEvent::objectIcon() const
+{
+    return Images::imageNamed(QStringLiteral("FamilyEvent.png"));
+}
+
+std::shared_ptr<FunctionPaneDescription> FamilyEvent::objectEditFunctionPaneDescription() const
+{
+    auto description = FunctionPaneDescription::create(QStringLiteral("EditFamilyEventPane"), context());
+    description->localFunctionPaneAttributes().insert(QStringLiteral("familyEventObject"),
+                                                      KeyValueCoding::toVariant(this));
+    return description;
+}
+
+QString FamilyEvent::stringForSearching() const
+{
+    const Family *owner = family();
+    return formatString(QStringLiteral("%@ %@ %@"), localizedEventTypeString(),
+                        owner ? owner->familyName() : QString(),
+                        place().isNull() ? QStringLiteral("") : place());
+}
