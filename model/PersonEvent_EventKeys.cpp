@@ -1,4 +1,5 @@
 #include "model/PersonEvent.h"
+#include "model/TypeTables.h"
 
 #include <optional>
 
@@ -66,12 +67,8 @@ void PersonEvent::createEventDictionaries()
 {
     if (!s_keyTable)
         s_keyTable = buildKeyTable();
-    if (!s_typeTable) {
-        s_typeTable.emplace();
-        s_typeTable->reserve(s_keyTable->size());
-        for (auto it = s_keyTable->cbegin(); it != s_keyTable->cend(); ++it)
-            s_typeTable->insert(it.value(), it.key());
-    }
+    if (!s_typeTable)
+        s_typeTable = invertedKeyTable(*s_keyTable);
 }
 
 const Event::KeyTable *PersonEvent::eventKeyDictionary()

@@ -1,4 +1,5 @@
 #include "model/PersonFact.h"
+#include "model/TypeTables.h"
 
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
@@ -57,12 +58,8 @@ void PersonFact::createFactDictionaries()
         for (const auto &[type, key, tag] : rows)
             s_keyTable->insert(type, QString::fromLatin1(key));
     }
-    if (!s_typeTable) {
-        s_typeTable.emplace();
-        s_typeTable->reserve(s_keyTable->size());
-        for (auto it = s_keyTable->cbegin(); it != s_keyTable->cend(); ++it)
-            s_typeTable->insert(it.value(), it.key());
-    }
+    if (!s_typeTable)
+        s_typeTable = invertedKeyTable(*s_keyTable);
 }
 
 const Fact::KeyTable *PersonFact::factKeyDictionary()
