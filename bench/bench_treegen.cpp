@@ -1,0 +1,67 @@
+// Generating a tree of N persons (ARBORLY_BENCH_N, default 100,000) with its events, places,
+// coordinates, notes and citations into a fresh document (goal: under 5 s for 100,000 persons).
+
+#include "model/ModelClasses.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
+#include "testsupport/treegen/TreeGenerator.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int personCount()
+{
+    const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
+    return n > 0 ? n : 100000;
+}
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::abort();
+}
+
+void BM_GenerateTree(benchmark::State &state)
+{
+    registerModelClasses();
+    const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
+    if (!model)
+        fail(model.error());
+    const int count = personCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        auto context = std::make_unique<ObjectContext>(*model);
+        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
+            !opened)
+            fail(opened.error());
+        state.ResumeTiming();
+        const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {count, 1});
+        if (!tree)
+            fail(tree.error());
+        benchmark::DoNotOptimize(tree->persons.size());
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
+    }
+    state.counters["persons"] = count;
+}
+BENCHMARK(BM_GenerateTree)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Builds a deterministic family tree in a context through the model's own creators, for tests and
+// benchmarks: persons in families over many generations, with births, deaths, marriages, places
+// from a fixed list, some coordinates, notes and source citations. The same seed and count give the
+// same names and dates every time. The context owns everything created.
+
+#include "platform/foundation/Result.h"
+
+#include <QList>
+
+#include <cstdint>
+
+class ObjectContext;
+class Person;
+class Family;
+
+class TreeGenerator final {
+public:
+    struct Options {
+        int persons = 1000;
+        std::uint32_t seed = 1;
+    };
+
+    struct Tree {
+        // Every created person in creation order.
+        QList<Person *> persons;
+        // The persons created without a parent family (founding couples).
+        QList<Person *> roots;
+        QList<Family *> families;
+    };
+
+    // Installs the standard date formats when the user has none, so the dates are read. Fails (with what was created so far left in the context) when the store refuses an object,
+    // or when the count is negative.
+    static Result<Tree> generate(ObjectContext &context, const Options &options);
+};
