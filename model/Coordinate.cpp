@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -71,11 +72,35 @@ QUrl mapPageUrl(double latitude, double longitude)
 
 } // namespace
 
+namespace {
+
+struct Arc {
+    double degrees = 0;
+    double minutes = 0;
+    double seconds = 0;
+};
+
+// Whole degrees, minutes and seconds of |v|, cut off, not rounded. The count runs in whole seconds
+// of arc with a tolerance far below one second, so a value made from degrees, minutes and seconds
+// splits back into exactly those (a plain floor of each step loses a second for about half of them
+// and can answer 60 minutes).
+Arc arcOf(double v)
+{
+    constexpr double toleranceSeconds = 1e-6;
+    const double a = std::fabs(v);
+    const double degrees = std::floor(a + toleranceSeconds / 3600.0);
+    const double seconds = std::max(0.0, (a - degrees) * 3600.0 + toleranceSeconds);
+    const double minutes = std::floor(seconds / 60.0);
+    return {degrees, minutes, std::floor(seconds - minutes * 60.0)};
+}
+
+}  // namespace
+
 QString Coordinate::degreesFromFloat(double v)
 {
     if (!std::isfinite(v))
         return {};
-    const double whole = std::floor(std::fabs(v));
+    const double whole = arcOf(v).degrees;
     return static_cast<float>(whole) > 0 ? wholeText(whole) : QString();
 }
 
@@ -83,19 +108,14 @@ QString Coordinate::minutesFromFloat(double v)
 {
     if (!std::isfinite(v))
         return {};
-    const double a = std::fabs(v);
-    // Single precision on purpose: a fraction within about 6e-8 of the next degree reads as 60 minutes.
-    const float fraction = static_cast<float>(a - std::floor(a));
-    return wholeText(std::floor(static_cast<double>(fraction) * 60.0));
+    return wholeText(arcOf(v).minutes);
 }
 
 QString Coordinate::secondsFromFloat(double v)
 {
     if (!std::isfinite(v))
         return {};
-    const double a = std::fabs(v);
-    const double minutes = (a - std::floor(a)) * 60.0;
-    return wholeText(std::floor((minutes - std::floor(minutes)) * 60.0));
+    return wholeText(arcOf(v).seconds);
 }
 
 bool Coordinate::negativeFromFloat(double v)

@@ -308,6 +308,30 @@ Result<void> Event::setNilValueForKey(const QString &key)
     return Error{QStringLiteral("The key “%1” of an event takes no nil value.").arg(key)};
 }
 
+bool Event::setValueThroughAccessor(const QString &key, const QVariant &value)
+{
+    const bool nil = !value.isValid() || value.isNull();
+    if (key == typeKey()) {
+        bool ok = nil;
+        const int type = nil ? 0 : value.toInt(&ok);
+        if (!ok)
+            return false;  // the plain road reports the bad value
+        setType(type);
+        return true;
+    }
+    const bool isText = key == dateKey() || key == placeKey() || key == countryKey();
+    if (!isText || (!nil && value.metaType() != QMetaType::fromType<QString>()))
+        return false;
+    const QString text = nil ? QString() : value.toString();
+    if (key == dateKey())
+        setDate(text);
+    else if (key == placeKey())
+        setPlace(text);
+    else
+        setCountry(text);
+    return true;
+}
+
 // --- base steps -------------------------------------------------------------------------------
 
 void Event::storeDate(const QString &date)

@@ -5,8 +5,8 @@
 // classes; the context owns every event and its coordinate.
 //
 // The date, place, country and type setters are the observed setters of those keys: the concrete
-// classes keep their owner's cached birth, death and marriage values current through them, so
-// code sets these four keys through the C++ setters, not through setValueForKey.
+// classes keep their owner's cached birth, death and marriage values current through them.
+// setValueForKey of those keys runs the same setters.
 //
 // Class-side operations come per class: Event's answer nothing (no table), PersonEvent's and
 // FamilyEvent's use their own tables.
@@ -114,6 +114,7 @@ public:
     std::optional<QString> dateStringForSearching() const override;
     bool isEmpty() const override;
     void awakeFromFetch() override;
+    bool setValueThroughAccessor(const QString &key, const QVariant &value) override;
 
 protected:
     // The table of the object's class; nullptr on the base.

@@ -240,6 +240,13 @@ Result<void> ManagedObject::setValueForKey(const QString &key, const QVariant &v
         return setValueForUndefinedKey(key, value);
     if (m_flags & Deleted)
         return keyError(m_entity, key, QStringLiteral("object is deleted; it cannot change the key"));
+    if (!(m_flags & InAccessor)) {
+        m_flags |= InAccessor;
+        const bool handled = setValueThroughAccessor(key, value);
+        m_flags &= ~InAccessor;
+        if (handled)
+            return success();
+    }
     fire();
     ObjectContextPrivate *d = m_context->d.get();
     if (property->isAttribute()) {
@@ -281,6 +288,11 @@ Result<void> ManagedObject::setValueForKey(const QString &key, const QVariant &v
     }
     d->setToMany(this, relationship, std::move(members));
     return success();
+}
+
+bool ManagedObject::setValueThroughAccessor(const QString &, const QVariant &)
+{
+    return false;
 }
 
 Result<void> ManagedObject::setValueForKeyPath(const QString &keyPath, const QVariant &value)

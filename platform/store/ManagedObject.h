@@ -11,7 +11,7 @@
 //
 // Subclasses are registered per class name (registerClass) and answer derived keys by overriding
 // valueForKey; they may override the hooks awakeFromInsert, awakeFromFetch, didChangeValueForKey,
-// valueForUndefinedKey and setValueForUndefinedKey. Key dependencies (registerKeyDependencies) hold
+// valueForUndefinedKey, setValueForUndefinedKey and setValueThroughAccessor. Key dependencies (registerKeyDependencies) hold
 // for the class and every entity below it in the model.
 //
 // To-many values are lists in creation order of their members (their primary keys), the same
@@ -118,6 +118,11 @@ public:
     virtual QVariant valueForUndefinedKey(const QString &key) const;
     // The base refuses with an error that names the entity and the key.
     virtual Result<void> setValueForUndefinedKey(const QString &key, const QVariant &value);
+    // A class whose setter of a stored key does more than store (keeps a cache in step) answers
+    // true here after running that setter, so that setValueForKey from generic code (bindings, the
+    // store's callers) takes the same road. While it runs, setValueForKey on this object stores
+    // directly, so the setter itself may use it. The base answers false.
+    virtual bool setValueThroughAccessor(const QString &key, const QVariant &value);
 
 private:
     friend class ObjectContext;
@@ -138,6 +143,7 @@ private:
         PendingDeleted = 1u << 9,
         InPendingList = 1u << 10,
         Observed = 1u << 11,     // someone observes a key of this object (side table in the context)
+        InAccessor = 1u << 12,   // setValueThroughAccessor is running
     };
 
     struct List {

@@ -68,11 +68,8 @@ TEST_P(CoordinateSplitTest, LatitudeAndLongitudeStoreTextsAndReadBack)
     EXPECT_EQ(coordinate->longitudeIsWest(), c.negative);
     EXPECT_DOUBLE_EQ(coordinate->longitude(), joined(c));
     // Seconds are cut off: what reads back is never further from 0 than the value, and within 1".
-    // Not so for 60 stored minutes, which read back as the next degree plus the seconds.
-    if (QLatin1String(c.minutes) != QLatin1String("60")) {
-        EXPECT_LE(std::fabs(coordinate->longitude()), std::fabs(c.value) + 1e-12);
-        EXPECT_LT(std::fabs(c.value - coordinate->longitude()), 1.0 / 3600.0);
-    }
+    EXPECT_LE(std::fabs(coordinate->longitude()), std::fabs(c.value) + 1e-9);
+    EXPECT_LT(std::fabs(c.value - coordinate->longitude()), 1.0 / 3600.0);
 
     if (std::fabs(c.value) <= 90.0) {
         ASSERT_TRUE(coordinate->setLatitude(c.value).ok());
@@ -93,20 +90,41 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"Paris", 48.8566, "48", "51", "23", false},
         SplitCase{"LondonWest", -0.1278, "", "7", "40", true},
         SplitCase{"HalfDegreeExact", 51.5, "51", "30", "", false},
-        // The minutes are taken in single precision: the fraction rounds up to a whole degree.
-        SplitCase{"SixtyMinutes", 10.99999999, "10", "60", "59", false},
-        // 33°52'3" in double precision is just below 0.8675: one second is lost.
-        SplitCase{"SydneySouth", -33.8675, "33", "52", "2", true},
+        // Within a hair of the next degree: cut off, never "60" minutes.
+        SplitCase{"AlmostElevenDegrees", 10.99999999, "10", "59", "59", false},
+        // 33°52'3" is just below 0.8675 in double precision; the second is kept.
+        SplitCase{"SydneySouth", -33.8675, "33", "52", "3", true},
         // 12°34'59.9999" stays at 34 minutes and 59 seconds: nothing is rounded up.
         SplitCase{"AlmostNextMinute", 12.0 + 34.0 / 60.0 + 59.9999 / 3600.0, "12", "34", "59", false},
-        // 1°59'59.9999": the single-precision minutes reach 60, the seconds still cut to 59.
-        SplitCase{"AlmostNextDegree", 1.0 + 59.0 / 60.0 + 59.9999 / 3600.0, "1", "60", "59", false},
+        SplitCase{"AlmostNextDegree", 1.0 + 59.0 / 60.0 + 59.9999 / 3600.0, "1", "59", "59", false},
         SplitCase{"Zero", 0.0, "", "", "", false}, SplitCase{"TinyNorth", 0.0001, "", "", "", false},
         SplitCase{"NorthPole", 90.0, "90", "", "", false}, SplitCase{"SouthPole", -90.0, "90", "", "", true},
         SplitCase{"DateLineEast", 180.0, "180", "", "", false},
         SplitCase{"DateLineWest", -180.0, "180", "", "", true},
         SplitCase{"OneSecondWest", -1.0 / 3600.0 - 1e-9, "", "", "1", true}),
     [](const testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.name); });
+
+// Every whole position of a quadrant, written as degrees, minutes and seconds, read as decimal
+// degrees and written back, keeps its texts.
+TEST(CoordinateArc, DegreesMinutesSecondsSurviveTheDecimalRoundTrip)
+{
+    int changed = 0;
+    QString firstChange;
+    for (int d = 0; d <= 180; ++d) {
+        for (int m = 0; m < 60; ++m) {
+            for (int s = 0; s < 60; ++s) {
+                const double value = -(d + m / 60.0 + s / 3600.0);
+                const auto text = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+                if (Coordinate::degreesFromFloat(value) == text(d) && Coordinate::minutesFromFloat(value) == text(m)
+                    && Coordinate::secondsFromFloat(value) == text(s))
+                    continue;
+                if (changed++ == 0)
+                    firstChange = QStringLiteral("%1 %2 %3").arg(d).arg(m).arg(s);
+            }
+        }
+    }
+    EXPECT_EQ(changed, 0) << "first changed: " << firstChange.toStdString();
+}
 
 TEST_F(CoordinateTest, TextsReadOnlyTheirLeadingWholeNumber)
 {

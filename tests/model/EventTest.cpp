@@ -160,6 +160,31 @@ TEST_F(EventTest, ChangingBirthToDeathMovesTheValues)
     EXPECT_EQ(person->deathLocation(), std::optional<QString>(u"Bonn"_qs));
 }
 
+// Generic code (bindings, importers) writes the keys by name; the owner's cache must follow as it
+// does for the C++ setters, and a bad value is refused without a change.
+TEST_F(EventTest, SettingTheKeysByNameRunsTheSetters)
+{
+    Person *person = newPerson();
+    PersonEvent *event = eventOf(person, PersonEvent::deathType);
+    ASSERT_TRUE(event->setValueForKey(u"date"_qs, u"02.02.1900"_qs).ok());
+    ASSERT_TRUE(event->setValueForKey(u"place"_qs, u"Köln"_qs).ok());
+    EXPECT_EQ(event->dateAsDate(), noon(1900, 2, 2));
+    EXPECT_EQ(person->deathDate(), std::optional<QString>(u"02.02.1900"_qs));
+    EXPECT_EQ(person->deathLocation(), std::optional<QString>(u"Köln"_qs));
+
+    ASSERT_TRUE(event->setValueForKey(u"type"_qs, PersonEvent::birthType).ok());
+    EXPECT_EQ(person->deathDate(), std::nullopt);
+    EXPECT_EQ(person->birthDate(), std::optional<QString>(u"02.02.1900"_qs));
+
+    ASSERT_TRUE(event->setValueForKey(u"date"_qs, QVariant()).ok());
+    EXPECT_FALSE(event->hasValidDate());
+    EXPECT_FALSE(person->birthDateAsDate().isValid());
+
+    EXPECT_FALSE(event->setValueForKey(u"type"_qs, u"not a number"_qs).ok());
+    EXPECT_FALSE(event->setValueForKey(u"date"_qs, QVariantList{1, 2}).ok());
+    EXPECT_EQ(event->type(), PersonEvent::birthType);
+}
+
 TEST_F(EventTest, MarriageValuesFollowTheFamilyEventsAndTheCountryKeepsTheCoordinate)
 {
     Family *family = newFamily();

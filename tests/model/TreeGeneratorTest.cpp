@@ -2,6 +2,7 @@
 
 #include "model/Family.h"
 #include "model/Person.h"
+#include "platform/store/UndoManager.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
 #include <QStringList>
@@ -81,6 +82,16 @@ TEST_F(TreeGeneratorTest, CreatesExactlyTheCountInFamiliesOverGenerations)
             EXPECT_EQ(married, tree.families.size());
         }
     }
+}
+
+TEST_F(TreeGeneratorTest, LeavesNothingToUndoAndUndoWorkingAfterwards)
+{
+    auto context = newContext();
+    generate(*context, 50, 2);
+    UndoManager *undo = context->undoManager();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_TRUE(undo->isUndoRegistrationEnabled());
 }
 
 TEST_F(TreeGeneratorTest, RefusesANegativeCount)

@@ -10,6 +10,7 @@
 #include "model/PersonEvent.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/UndoManager.h"
 
 #include <QHash>
 
@@ -247,6 +248,14 @@ Result<TreeGenerator::Tree> TreeGenerator::generate(ObjectContext &context, cons
     // The dates are written as "dd.MM.yyyy"; a fresh profile has no format list to read them with.
     if (DateParser::dateFormats().isEmpty())
         DateParser::setStandardDateFormats();
+    // A generated tree is a starting point, not an edit: nothing of it goes onto the undo stack.
+    UndoManager *undo = context.undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
     Builder builder(context, options.seed);
-    return builder.run(options.persons);
+    Result<Tree> tree = builder.run(options.persons);
+    context.processPendingChanges();
+    if (undo)
+        undo->enableUndoRegistration();
+    return tree;
 }
