@@ -130,9 +130,10 @@ QImage BaseObject::labelImage() const
     return label->valueForKey(QStringLiteral("icon")).value<QImage>();
 }
 
+// Stamps are instants; UTC spares the time-zone lookup that local time costs on every insert.
 void BaseObject::setChangeDateToNow()
 {
-    (void)setPrimitiveValueForKey(QStringLiteral("changeDate"), QDateTime::currentDateTime());
+    (void)setPrimitiveValueForKey(QStringLiteral("changeDate"), QDateTime::currentDateTimeUtc());
 }
 
 void BaseObject::setChangeAndCreationDateToNull()
@@ -144,7 +145,7 @@ void BaseObject::setChangeAndCreationDateToNull()
 void BaseObject::awakeFromInsert()
 {
     ManagedObject::awakeFromInsert();
-    (void)setPrimitiveValueForKey(QStringLiteral("creationDate"), QDateTime::currentDateTime());
+    (void)setPrimitiveValueForKey(QStringLiteral("creationDate"), QDateTime::currentDateTimeUtc());
 }
 
 QVariant BaseObject::valueForKey(const QString &key) const

@@ -359,10 +359,17 @@ private:
     bool m_bc;
 };
 
-// Noon by the wall clock, also on the days the clocks change.
+// Noon by the wall clock, also on the days the clocks change. Local times cost a time-zone lookup
+// each, so the days met are remembered (bounded; an import meets the same days again and again).
 QDateTime noonOf(const QDate &date)
 {
-    return QDateTime(date, QTime(12, 0));
+    static QHash<qint64, QDateTime> days;
+    const qint64 day = date.toJulianDay();
+    if (const auto found = days.constFind(day); found != days.cend())
+        return *found;
+    if (days.size() >= 1 << 18)
+        days.clear();
+    return *days.insert(day, QDateTime(date, QTime(12, 0)));
 }
 
 // ---- prefixes ------------------------------------------------------------------------------------
