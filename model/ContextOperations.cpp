@@ -5,6 +5,7 @@
 #include "model/Family.h"
 #include "model/Label.h"
 #include "model/Person.h"
+#include "model/Source.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
@@ -144,9 +145,9 @@ Result<void> removeFamily(ObjectContext &context, Family *family)
     return remove(context, family, QStringLiteral("family"));
 }
 
-ManagedObject *createNewSource(ObjectContext &context)
+Source *createNewSource(ObjectContext &context)
 {
-    return insert<ManagedObject>(context, QStringLiteral("Source"));
+    return insert<Source>(context, QStringLiteral("Source"));
 }
 
 Result<void> removeSource(ObjectContext &context, ManagedObject *source)

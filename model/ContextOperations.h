@@ -20,6 +20,7 @@ class Label;
 class ManagedObject;
 class ObjectContext;
 class Person;
+class Source;
 
 namespace ContextOperations {
 
@@ -39,7 +40,7 @@ createNewFamilyWithPersonAsManWomanAndChildRelations(ObjectContext &context, Per
 Result<void> removeFamily(ObjectContext &context, Family *family);
 
 // Sources: objects of the entity "Source".
-ManagedObject *createNewSource(ObjectContext &context);
+Source *createNewSource(ObjectContext &context);
 Result<void> removeSource(ObjectContext &context, ManagedObject *source);
 
 // Labels. A new label titles and colours itself (see Label).

@@ -1,6 +1,7 @@
 #include "model/ModelClasses.h"
 
 #include "model/AdditionalName.h"
+#include "model/BaseMedia.h"
 #include "model/ChildRelation.h"
 #include "model/Event.h"
 #include "model/Fact.h"
@@ -13,6 +14,8 @@
 #include "model/PersonEvent.h"
 #include "model/PersonFact.h"
 #include "model/SavedView.h"
+#include "model/Source.h"
+#include "model/SourceRelation.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ void registerClasses()
     ManagedObject::registerClass<SavedView>(QStringLiteral("SavedView"));
     ManagedObject::registerClass<Coordinate>(QStringLiteral("Coordinate"));
     Label::registerLabelClass();
+    ManagedObject::registerClass<Source>(QStringLiteral("Source"));
+    ManagedObject::registerClass<SourceRelation>(QStringLiteral("SourceRelation"));
     ManagedObject::registerClass<Event>(QStringLiteral("Event"));
     ManagedObject::registerClass<PersonEvent>(QStringLiteral("PersonEvent"));
     ManagedObject::registerClass<FamilyEvent>(QStringLiteral("FamilyEvent"));
@@ -39,10 +44,8 @@ void registerClasses()
     // Entities whose own classes are not written yet are made as their nearest written ancestor,
     // so that events, facts, media and sources already carry notes, citations, dates and hooks.
     // Each line gives way to the class's own registration when that class comes.
-    for (const char *name : {"BaseMedia", "MediaAudio", "MediaPicture", "MediaURL", "MediaVideo"})
-        ManagedObject::registerClass<SourceContainer>(QString::fromLatin1(name));
-    ManagedObject::registerClass<MediaContainer>(QStringLiteral("Source"));
-    ManagedObject::registerClass<BaseObject>(QStringLiteral("SourceRelation"));
+    // Media, their relations and region assignments, with their key dependencies.
+    BaseMedia::registerMediaClasses();
     ManagedObject::registerClass<SavedView>(QStringLiteral("SavedChart"));
     ManagedObject::registerClass<SavedView>(QStringLiteral("SavedReport"));
 }

@@ -8,6 +8,7 @@
 #include "model/Family.h"
 #include "model/Label.h"
 #include "model/Person.h"
+#include "model/Source.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"

@@ -8,6 +8,7 @@
 #include "model/Note.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
+#include "model/Source.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/UndoManager.h"

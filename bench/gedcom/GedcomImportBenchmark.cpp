@@ -1,0 +1,287 @@
+// Importing a GEDCOM file of ARBORLY_BENCH_N persons (default 100,000) made from the tree generator
+// into a new document and saving it, configured as the new-document import is (save while
+// importing, no change-date manager). Goal: under 3 s, peak memory under 500 MB. The file is
+// written once, before timing, by a small formatter in the shape of the program's own files:
+// names, sex, births and deaths with dates, places and coordinates, citations, note records,
+// families with marriages, creation dates.
+//
+// Peak memory is the process's resident high-water mark during the import alone: the mark is reset
+// (/proc/self/clear_refs) after the generated tree is gone, and read (VmHWM) after the save.
+
+#include "gedcom/reader/GedcomImporter.h"
+
+#include "model/ChildRelation.h"
+#include "model/Coordinate.h"
+#include "model/Event.h"
+#include "model/Family.h"
+#include "model/FamilyEvent.h"
+#include "model/ModelClasses.h"
+#include "model/Note.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
+#include "testsupport/treegen/TreeGenerator.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int personCount()
+{
+    const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
+    return n > 0 ? n : 100000;
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::abort();
+}
+
+std::shared_ptr<ObjectModel> documentModel()
+{
+    static const std::shared_ptr<ObjectModel> model = [] {
+        registerModelClasses();
+        Result<std::shared_ptr<ObjectModel>> loaded = ObjectModel::named(QStringLiteral("MyDocument"));
+        if (!loaded)
+            fail(loaded.error());
+        return *loaded;
+    }();
+    return model;
+}
+
+// Lines ended by a carriage return alone, as the program's writer ends them.
+class Formatter {
+public:
+    void line(int level, const QString &tag, const QString &content = QString())
+    {
+        m_text += QString::number(level) + u' ' + tag;
+        if (!content.isEmpty())
+            m_text += u' ' + content;
+        m_text += u'\r';
+    }
+    static QString pointer(char16_t kind, qsizetype number)
+    {
+        return u'@' + QString(QChar(kind)) + QString::number(number) + u'@';
+    }
+    QByteArray utf8() const { return m_text.toUtf8(); }
+
+private:
+    QString m_text;
+};
+
+void writeEvent(Formatter &out, const Event &event, const QString &tag)
+{
+    out.line(1, tag);
+    if (!event.date().isEmpty())
+        out.line(2, QStringLiteral("DATE"), event.date());
+    if (!event.place().isEmpty()) {
+        out.line(2, QStringLiteral("PLAC"), event.place());
+        out.line(3, QStringLiteral("_PLC"), event.place());
+    }
+    if (const auto *coordinate = dynamic_cast<const Coordinate *>(event.coordinate())) {
+        out.line(2, QStringLiteral("_COR"));
+        // The "_LA" tags carry the longitude, the "_LO" tags the latitude.
+        const std::pair<const char *, QString> parts[] = {
+            {"_LAD", coordinate->longitudeDegrees()}, {"_LAM", coordinate->longitudeMinutes()},
+            {"_LAS", coordinate->longitudeSeconds()}, {"_LOD", coordinate->latitudeDegrees()},
+            {"_LOM", coordinate->latitudeMinutes()},  {"_LOS", coordinate->latitudeSeconds()},
+        };
+        for (const auto &[partTag, value] : parts) {
+            if (!value.isEmpty())
+                out.line(3, QString::fromLatin1(partTag), value);
+        }
+        if (coordinate->longitudeIsWest())
+            out.line(3, QStringLiteral("_LAN"), QStringLiteral("1"));
+        if (coordinate->latitudeIsSouth())
+            out.line(3, QStringLiteral("_LON"), QStringLiteral("1"));
+    }
+}
+
+void writeCreationDate(Formatter &out, const BaseObject &object)
+{
+    const QDateTime created = object.creationDate();
+    if (!created.isValid())
+        return;
+    out.line(1, QStringLiteral("CREA"));
+    out.line(2, QStringLiteral("DATE"), QLocale::c().toString(created.date(), QStringLiteral("dd MMM yyyy")));
+    out.line(3, QStringLiteral("TIME"), created.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+// The generated tree as GEDCOM text.
+QByteArray generatedGedcom(int count)
+{
+    QTemporaryDir folder;
+    ObjectContext context(documentModel());
+    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
+        fail(opened.error());
+    const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, {count, 1});
+    if (!tree)
+        fail(tree.error());
+
+    QHash<const ManagedObject *, qsizetype> personNumbers;
+    QHash<const ManagedObject *, qsizetype> familyNumbers;
+    QHash<const ManagedObject *, qsizetype> sourceNumbers;
+    for (qsizetype i = 0; i < tree->persons.size(); ++i)
+        personNumbers.insert(tree->persons[i], i);
+    for (qsizetype i = 0; i < tree->families.size(); ++i)
+        familyNumbers.insert(tree->families[i], i);
+    const Result<QList<ManagedObject *>> sources = context.executeFetchRequest(FetchRequest(QStringLiteral("Source")));
+    if (!sources)
+        fail(sources.error());
+    for (qsizetype i = 0; i < sources->size(); ++i)
+        sourceNumbers.insert(sources->at(i), i);
+
+    Formatter out;
+    out.line(0, QStringLiteral("HEAD"));
+    out.line(1, QStringLiteral("SOUR"));
+    out.line(2, QStringLiteral("NAME"), QStringLiteral("Arborly"));
+    out.line(1, QStringLiteral("CHAR"), QStringLiteral("UTF-8"));
+    out.line(1, QStringLiteral("GEDC"));
+    out.line(2, QStringLiteral("VERS"), QStringLiteral("5.5"));
+    out.line(2, QStringLiteral("FORM"), QStringLiteral("LINEAGE-LINKED"));
+
+    QList<const Note *> notes;
+    for (const Person *person : tree->persons) {
+        out.line(0, Formatter::pointer(u'I', personNumbers.value(person)), QStringLiteral("INDI"));
+        out.line(1, QStringLiteral("NAME"), person->firstName() + u" /" + person->lastName() + u'/');
+        out.line(1, QStringLiteral("SEX"), person->isFemale() ? QStringLiteral("F") : QStringLiteral("M"));
+        for (const ManagedObject *object : person->events()) {
+            const auto *event = dynamic_cast<const Event *>(object);
+            writeEvent(out, *event, PersonEvent::gedcomTagForEventKey(event->eventKey()));
+        }
+        for (const ManagedObject *relation : person->sourceRelations()) {
+            out.line(1, QStringLiteral("SOUR"),
+                     Formatter::pointer(u'S', sourceNumbers.value(relation->objectForKey(QStringLiteral("source")))));
+            out.line(2, QStringLiteral("QUAY"), QStringLiteral("0"));
+            out.line(2, QStringLiteral("PAGE"), relation->stringForKey(QStringLiteral("page")));
+        }
+        for (const Note *note : person->notes()) {
+            out.line(1, QStringLiteral("NOTE"), Formatter::pointer(u'N', notes.size()));
+            notes.append(note);
+        }
+        for (const Family *family : person->familiesWithPersonAsParent())
+            out.line(1, QStringLiteral("FAMS"), Formatter::pointer(u'F', familyNumbers.value(family)));
+        for (const Family *family : person->familiesWithPersonAsChild())
+            out.line(1, QStringLiteral("FAMC"), Formatter::pointer(u'F', familyNumbers.value(family)));
+        writeCreationDate(out, *person);
+    }
+    for (const Family *family : tree->families) {
+        out.line(0, Formatter::pointer(u'F', familyNumbers.value(family)), QStringLiteral("FAM"));
+        for (const ManagedObject *object : family->events()) {
+            const auto *event = dynamic_cast<const Event *>(object);
+            writeEvent(out, *event, FamilyEvent::gedcomTagForEventKey(event->eventKey()));
+        }
+        if (family->man())
+            out.line(1, QStringLiteral("HUSB"), Formatter::pointer(u'I', personNumbers.value(family->man())));
+        if (family->woman())
+            out.line(1, QStringLiteral("WIFE"), Formatter::pointer(u'I', personNumbers.value(family->woman())));
+        for (const ChildRelation *relation : family->childRelations()) {
+            out.line(1, QStringLiteral("CHIL"), Formatter::pointer(u'I', personNumbers.value(relation->child())));
+            out.line(2, QStringLiteral("PEDI"), QStringLiteral("Biological"));
+        }
+        writeCreationDate(out, *family);
+    }
+    for (qsizetype i = 0; i < sources->size(); ++i) {
+        out.line(0, Formatter::pointer(u'S', i), QStringLiteral("SOUR"));
+        out.line(1, QStringLiteral("TITL"), sources->at(i)->stringForKey(QStringLiteral("title")));
+    }
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        out.line(0, Formatter::pointer(u'N', i), QStringLiteral("NOTE"));
+        out.line(1, QStringLiteral("CONT"), notes[i]->text());
+    }
+    out.line(0, QStringLiteral("TRLR"));
+    return out.utf8();
+}
+
+// The resident high-water mark in MiB, from /proc/self/status.
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Lets the high-water mark start again from what is resident now.
+void resetPeakResident()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
+{
+    const int count = personCount();
+    QTemporaryDir folder;
+    const QString gedcomPath = folder.filePath(QStringLiteral("Tree.uged"));
+    qint64 fileBytes = 0;
+    {
+        const QByteArray text = generatedGedcom(count);
+        fileBytes = text.size();
+        QFile file(gedcomPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            fail(QStringLiteral("Cannot write %1").arg(gedcomPath));
+    }
+
+    double peak = 0;
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString documentPath = folder.filePath(QStringLiteral("Imported%1.arbsql").arg(run++));
+        auto context = std::make_unique<ObjectContext>(documentModel());
+        if (const Result<void> opened = context->openStore(documentPath); !opened)
+            fail(opened.error());
+        resetPeakResident();
+        state.ResumeTiming();
+
+        GedcomImporter importer(*context, nullptr);
+        importer.setSaveWhileImporting(true);
+        importer.importFileAtPath(gedcomPath);
+        if (const Result<void> saved = context->save(); !saved)
+            fail(saved.error());
+
+        state.PauseTiming();
+        peak = std::max(peak, peakResidentMegabytes());
+        if (importer.personsMapping().size() != count)
+            fail(QStringLiteral("Imported %1 of %2 persons").arg(importer.personsMapping().size()).arg(count));
+        context.reset();
+        QFile::remove(documentPath);
+        state.ResumeTiming();
+    }
+    state.counters["persons"] = count;
+    state.counters["file_MB"] = double(fileBytes) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_ImportGeneratedTreeIntoNewDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Arborly"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,164 @@
+// The GEDCOM line reader over a file made from the tree generator (ARBORLY_BENCH_N persons, default
+// 100,000): decoding the bytes, splitting them into lines and building the level tree (goal: at
+// least 300 MB/s of file bytes). The file is written by a small formatter of its own here, in the
+// shape of the program's own files (persons, events with places, families, notes).
+
+#include "gedcom/reader/GedcomImporterLine.h"
+#include "gedcom/reader/GedcomTextDecoding.h"
+
+#include "model/Event.h"
+#include "model/Family.h"
+#include "model/FamilyEvent.h"
+#include "model/ModelClasses.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
+#include "testsupport/treegen/TreeGenerator.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int personCount()
+{
+    const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
+    return n > 0 ? n : 100000;
+}
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::abort();
+}
+
+void writeEvents(QString &out, const QList<ManagedObject *> &events, bool family)
+{
+    for (ManagedObject *event : events) {
+        const int type = int(event->integerForKey(QStringLiteral("type")));
+        QString tag = family ? FamilyEvent::gedcomTagForEventKey(FamilyEvent::eventKeyForType(type))
+                             : PersonEvent::gedcomTagForEventKey(PersonEvent::eventKeyForType(type));
+        if (tag.isEmpty())
+            tag = QStringLiteral("EVEN");
+        out += u"1 " + tag + u'\r';
+        if (const QString date = event->stringForKey(QStringLiteral("date")); !date.isEmpty())
+            out += u"2 DATE " + date + u'\r';
+        const QString place = event->stringForKey(QStringLiteral("place"));
+        const QString country = event->stringForKey(QStringLiteral("country"));
+        if (!place.isEmpty() || !country.isEmpty()) {
+            out += u"2 PLAC " + place + u", " + country + u'\r';
+            if (!place.isEmpty())
+                out += u"3 _PLC " + place + u'\r';
+            if (!country.isEmpty())
+                out += u"3 _COU " + country + u'\r';
+        }
+    }
+}
+
+// The generated tree as a GEDCOM text, UTF-8 with CR line ends as the program writes them.
+QByteArray gedcomOfGeneratedTree(int persons)
+{
+    registerModelClasses();
+    const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
+    if (!model)
+        fail(model.error());
+    QTemporaryDir folder;
+    ObjectContext context(*model);
+    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
+        fail(opened.error());
+    const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, {persons, 1});
+    if (!tree)
+        fail(tree.error());
+
+    QHash<const Person *, int> personIds;
+    for (int i = 0; i < tree->persons.size(); ++i)
+        personIds.insert(tree->persons[i], i);
+    QHash<const Family *, int> familyIds;
+    for (int i = 0; i < tree->families.size(); ++i)
+        familyIds.insert(tree->families[i], i);
+
+    QString out = QStringLiteral("0 HEAD\r1 SOUR\r2 NAME Arborly\r1 CHAR UTF-8\r1 GEDC\r2 VERS 5.5\r"
+                                 "2 FORM LINEAGE-LINKED\r");
+    int noteNumber = 0;
+    QString notes;
+    for (int i = 0; i < tree->persons.size(); ++i) {
+        const Person *person = tree->persons[i];
+        out += u"0 @I" + QString::number(i) + u"@ INDI\r";
+        out += u"1 NAME " + person->firstName() + u'/' + person->lastName() + u"/\r";
+        out += person->isFemale() ? u"1 SEX F\r"_qs : u"1 SEX M\r"_qs;
+        writeEvents(out, person->events(), false);
+        for (const Family *family : person->familiesWithPersonAsParent())
+            out += u"1 FAMS @F" + QString::number(familyIds.value(family)) + u"@\r";
+        for (ManagedObject *note : person->objectsForKey(QStringLiteral("notes"))) {
+            out += u"1 NOTE @N" + QString::number(noteNumber) + u"@\r";
+            notes += u"0 @N" + QString::number(noteNumber++) + u"@ NOTE\r1 CONT "
+                     + note->stringForKey(QStringLiteral("text")).replace(u'\n', u' ') + u'\r';
+        }
+    }
+    for (int i = 0; i < tree->families.size(); ++i) {
+        const Family *family = tree->families[i];
+        out += u"0 @F" + QString::number(i) + u"@ FAM\r";
+        writeEvents(out, family->events(), true);
+        if (family->man())
+            out += u"1 HUSB @I" + QString::number(personIds.value(family->man())) + u"@\r";
+        if (family->woman())
+            out += u"1 WIFE @I" + QString::number(personIds.value(family->woman())) + u"@\r";
+        for (const Person *child : family->allChildsInFamily())
+            out += u"1 CHIL @I" + QString::number(personIds.value(child)) + u"@\r2 PEDI Biological\r";
+    }
+    out += notes + u"0 TRLR\r";
+    return out.toUtf8();
+}
+
+const QByteArray &fileBytes()
+{
+    static const QByteArray bytes = gedcomOfGeneratedTree(personCount());
+    return bytes;
+}
+
+void BM_LineReader(benchmark::State &state)
+{
+    const QByteArray &bytes = fileBytes();
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        GedcomTagInterner tags;
+        const QString text = GedcomTextDecoding::decodeGedcomBytes(bytes).text;
+        std::unique_ptr<GedcomImporterLine> root = GedcomImporterLine::buildTree(text, tags);
+        lines = qsizetype(root->sublines().size());
+        benchmark::DoNotOptimize(root.get());
+        state.PauseTiming();
+        root.reset(); // freeing the tree is the importer's end, not the reader's
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+    state.counters["file_MB"] = double(bytes.size()) / 1e6;
+    state.counters["records"] = double(lines);
+}
+BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Decoding(benchmark::State &state)
+{
+    const QByteArray &bytes = fileBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GedcomTextDecoding::decodeGedcomBytes(bytes).text.size());
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_Decoding)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The import warnings sheet as the reader sees it: told to prepare itself from the importer's
+// results at the end of a run, and asked to open when it has anything to show.
+
+class GedcomImporter;
+
+class GedcomImportWarnings {
+public:
+    virtual ~GedcomImportWarnings() = default;
+
+    virtual void prepareOpen(const GedcomImporter &importer) = 0;
+    virtual void openSheetIfNeccessary() = 0;
+};

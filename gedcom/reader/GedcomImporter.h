@@ -1,0 +1,163 @@
+#pragma once
+// Reads one GEDCOM file into a document's object context: decodes and splits the file into a tree
+// of lines, then imports the records in a fixed order of passes. The caller owns the importer and
+// reads its results (the identifier maps and the dropped lines) afterwards. Runs synchronously on
+// the main thread; unhandled input is never fatal and the import always runs to its end.
+//
+// The methods are grouped by record kind, each group in a file of its own:
+// GedcomImporter.cpp (driver and line tree), GedcomImporter_Persons.cpp, GedcomImporter_Families.cpp,
+// GedcomImporter_SourcesNotes.cpp, GedcomImporter_Media.cpp, GedcomImporter_Labels.cpp.
+
+#include "gedcom/reader/GedcomImporterLine.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ChangeDateManager;
+class GedcomImportWarnings;
+class GedcomProgress;
+class ManagedObject;
+class ObjectContext;
+
+class GedcomImporter final {
+public:
+    // The change-date manager may be null (a new document has none yet).
+    GedcomImporter(ObjectContext &context, ChangeDateManager *changeDateManager);
+    ~GedcomImporter();
+    GedcomImporter(const GedcomImporter &) = delete;
+    GedcomImporter &operator=(const GedcomImporter &) = delete;
+
+    // Configuration, before importFileAtPath. Neither the progress window nor the sheet is owned.
+    void setProgressWindow(GedcomProgress *progress) { m_progressWindow = progress; }
+    void setWarningSheet(GedcomImportWarnings *sheet) { m_warningSheet = sheet; }
+    void setOpenWarningSheetAfterImport(bool open) { m_openWarningSheetAfterImport = open; }
+    void setSaveWhileImporting(bool save) { m_saveWhileImporting = save; }
+
+    // The whole import. The results are the objects in the context, the maps and droppedLines.
+    void importFileAtPath(const QString &path);
+
+    // Line reader: decodes the file into documentString (empty when it cannot be decoded).
+    void generateDocumentStringWithPath(const QString &path);
+    const QString &documentString() const { return m_documentString; }
+
+    // For the record importers: a well-formed line that no importer understood.
+    void addDroppedLine(const GedcomImporterLine *line);
+    // Turns every saved object of the context back into a fault, freeing its data.
+    void refreshAllRegisteredObjects();
+
+    // Results.
+    ObjectContext &managedObjectContext() const { return m_context; }
+    const QString &filePath() const { return m_filePath; }
+    bool saveWhileImporting() const { return m_saveWhileImporting; }
+    const GedcomImporterLine &rootLine() const { return *m_rootLine; }
+    const QList<const GedcomImporterLine *> &droppedLines() const { return m_droppedLines; }
+    const QHash<QString, ManagedObject *> &personsMapping() const { return m_personsMapping; }
+    const QHash<QString, ManagedObject *> &noteMapping() const { return m_noteMapping; }
+    const QHash<QString, ManagedObject *> &sourceMapping() const { return m_sourceMapping; }
+    const QHash<QString, ManagedObject *> &mediaMapping() const { return m_mediaMapping; }
+    const QHash<QString, ManagedObject *> &labelMapping() const { return m_labelMapping; }
+
+    // ---- passes (driver order) ----
+    void preImportSources();
+    void importLabels();
+    void importMedia();
+    void importNotes();
+    void importSources();
+    void importPersons();
+    void importFamilies();
+
+    // ---- persons (GedcomImporter_Persons.cpp) ----
+    void parsePersonWithLine(const GedcomImporterLine &line);
+    void parsePersonEvent(ManagedObject *event, const GedcomImporterLine &line);
+    void parsePersonFact(ManagedObject *fact, const GedcomImporterLine &line);
+    void parsePlaceStructureForEvent(ManagedObject *event, const GedcomImporterLine &line);
+    void parseCoordinateForEvent(ManagedObject *event, const GedcomImporterLine &line);
+
+    // ---- families (GedcomImporter_Families.cpp) ----
+    void parseFamilyWithLine(const GedcomImporterLine &line);
+    void parseFamilyEvent(ManagedObject *event, const GedcomImporterLine &line);
+
+    // ---- sources and notes (GedcomImporter_SourcesNotes.cpp) ----
+    void addSourceWithLine(const GedcomImporterLine &line, ManagedObject *sourceContainer);
+    void importContentInSource(ManagedObject *source, const GedcomImporterLine &line);
+    QString parseTextTagForSourceFromLine(const GedcomImporterLine &line) const;
+    ManagedObject *findOrImportNoteWithLine(const GedcomImporterLine &line);
+    void importContentInNote(ManagedObject *note, const GedcomImporterLine &line);
+
+    // ---- media (GedcomImporter_Media.cpp) ----
+    ManagedObject *findOrImportMediaWithLine(const GedcomImporterLine &line, ManagedObject *mediaContainer);
+    void importContentInMedia(ManagedObject *media, const GedcomImporterLine &line);
+    void importContentInMediaRelation(ManagedObject *relation, const GedcomImporterLine &line);
+    std::optional<QString> searchSubFoldersAtPath(const QString &folder, const QString &fileName, int level) const;
+
+    // ---- labels and change dates (GedcomImporter_Labels.cpp) ----
+    void importContentInLabel(ManagedObject *label, const GedcomImporterLine &line);
+    ManagedObject *findLabelWithLine(const GedcomImporterLine &line) const;
+    void importChangeDateForObject(ManagedObject *object, const GedcomImporterLine &line);
+    std::optional<QDateTime> importDateFromLine(const GedcomImporterLine &line) const;
+
+private:
+    ObjectContext &m_context;
+    ChangeDateManager *m_changeDateManager = nullptr;
+    GedcomProgress *m_progressWindow = nullptr;
+    GedcomImportWarnings *m_warningSheet = nullptr;
+    bool m_openWarningSheetAfterImport = true;
+    bool m_saveWhileImporting = false;
+
+    QString m_filePath;
+    QString m_documentString;
+    std::unique_ptr<GedcomImporterLine> m_rootLine;
+    QList<const GedcomImporterLine *> m_droppedLines;
+    QHash<QString, ManagedObject *> m_personsMapping;
+    QHash<QString, ManagedObject *> m_noteMapping;
+    QHash<QString, ManagedObject *> m_sourceMapping;
+    QHash<QString, ManagedObject *> m_mediaMapping;
+    QHash<QString, ManagedObject *> m_labelMapping;
+
+    // Private helpers of the driver, sources, notes and labels go below this line.
+    // One pass of the driver over the level-0 lines: counts the records it selects, updates the text
+    // under the bar (with a progress-text key) and saves periodically (with saveWhileImporting).
+    using RecordTest = bool (*)(const GedcomImporterLine &line);
+    void runRecordPass(RecordTest isRecord, void (GedcomImporter::*import)(const GedcomImporterLine &line),
+                       const QString &progressTextKey, qsizetype saveInterval);
+    // Before a pass: the informative text and the progress value, only with a progress window.
+    void showPassInformation(const QString &informativeTextKey, double progress);
+    void saveAndTurnIntoFaults();
+    void preImportSourceWithLine(const GedcomImporterLine &line);
+    void importNoteRecordWithLine(const GedcomImporterLine &line);
+    void importSourceRecordWithLine(const GedcomImporterLine &line);
+    // A note with the text and dates of one that already has an owner, so that every record
+    // pointing to a NOTE record gets the text.
+    ManagedObject *copyOfNote(ManagedObject *note);
+    GedcomTagInterner m_tags;
+
+    // Private helpers of persons, families and media go below this line.
+    // Blanks and tabs (only those) off both ends; a null text stays null.
+    static QString trimmedText(const QString &text);
+    // The leading decimal integer of a text, with an optional sign; 0 when it does not begin with one.
+    static int leadingInteger(const QString &text);
+    // The note a NOTE line yields, if any, gets the owner.
+    void linkNoteWithLine(const GedcomImporterLine &line, ManagedObject *owner);
+    // A NAME or ALIA line with content: the person's own name or one more additional name.
+    void importNameForPerson(ManagedObject *person, const GedcomImporterLine &line);
+    // The person mapped to a pointer while it is still in the context; nullptr otherwise.
+    ManagedObject *importedPersonForPointer(const QString &pointer) const;
+    // Media records are read before the notes, so their NOTE pointers wait until the driver calls
+    // linkPendingMediaNotes after the notes pass; from then on they resolve at once.
+    void linkPendingMediaNotes();
+    struct PendingMediaNote {
+        ManagedObject *media = nullptr;
+        const GedcomImporterLine *line = nullptr;
+    };
+    std::vector<PendingMediaNote> m_pendingMediaNotes;
+    bool m_mediaNotesResolvable = false;
+    // The bytes of the file a FILE content names, found as a path or by name in the searched
+    // folders; only a regular file below the size cap whose bytes are of the kind (an int of
+    // GedcomFormat::MediaKind). Sets the found file's extension. nullopt when none qualifies.
+    std::optional<QByteArray> readMediaFileForContent(const QString &content, int kind, QString *suffix) const;
+};

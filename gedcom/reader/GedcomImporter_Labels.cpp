@@ -1,0 +1,146 @@
+// Labels and change dates: the label pass, LABL pointers, and CHAN and CREA structures.
+
+#include "gedcom/reader/GedcomImporter.h"
+
+#include "gedcom/GedcomFormat.h"
+
+#include "model/ContextOperations.h"
+#include "model/DateParser.h"
+#include "model/Label.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QColor>
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace GedcomFormat;
+
+namespace {
+
+// The leading decimal number of a text as a float (blanks first are skipped); 0 without one.
+double leadingNumber(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    bool digits = false;
+    for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i)
+        digits = true;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i)
+            digits = true;
+    }
+    if (!digits)
+        return 0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.sliced(start, i - start), &ok);
+    return ok ? value : 0;
+}
+
+// The leading decimal integer with an optional sign; 0 without one. Saturates well inside int.
+int integerPrefix(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = std::min(value * 10 + (text[i].unicode() - u'0'), 100000000);
+    return negative ? -value : value;
+}
+
+} // namespace
+
+void GedcomImporter::importLabels()
+{
+    for (const auto &record : m_rootLine->sublines()) {
+        if (record->content() != recordLabel)
+            continue;
+        Label *label = ContextOperations::createNewLabel(m_context);
+        if (!label)
+            continue;
+        importContentInLabel(label, *record);
+        m_labelMapping.insert(record->tag(), label);
+    }
+}
+
+void GedcomImporter::importContentInLabel(ManagedObject *labelObject, const GedcomImporterLine &line)
+{
+    auto *label = dynamic_cast<Label *>(labelObject);
+    if (!label || label->isDeleted())
+        return;
+    for (const auto &subline : line.sublines()) {
+        const QString &content = subline->content();
+        if (content.isEmpty())
+            continue;
+        if (subline->tag() == tagTitle) {
+            label->setTitle(content);
+        } else if (subline->tag() == tagColor) {
+            const QList<QStringView> parts = QStringView(content).split(colorSeparator);
+            if (parts.size() != 3)
+                continue;
+            const auto component = [&parts](int index) { return std::clamp(leadingNumber(parts[index]), 0.0, 1.0); };
+            (void)label->setColor(QColor::fromRgbF(float(component(0)), float(component(1)),
+                                                   float(component(2)), 1.0f));
+        }
+    }
+}
+
+ManagedObject *GedcomImporter::findLabelWithLine(const GedcomImporterLine &line) const
+{
+    ManagedObject *label = m_labelMapping.value(line.content());
+    return label && !label->isDeleted() ? label : nullptr;
+}
+
+void GedcomImporter::importChangeDateForObject(ManagedObject *object, const GedcomImporterLine &line)
+{
+    if (!object || object->isDeleted())
+        return;
+    QString key;
+    if (line.tag() == tagChanged)
+        key = QStringLiteral("changeDate");
+    else if (line.tag() == tagCreated)
+        key = QStringLiteral("creationDate");
+    else
+        return;
+    for (const auto &subline : line.sublines()) {
+        if (subline->tag() != tagDate)
+            continue;
+        if (const std::optional<QDateTime> date = importDateFromLine(*subline)) {
+            (void)object->setValueForKey(key, *date);
+            return;
+        }
+    }
+}
+
+std::optional<QDateTime> GedcomImporter::importDateFromLine(const GedcomImporterLine &line) const
+{
+    const QDateTime day = DateParser::dateFromString(line.content());
+    if (!day.isValid())
+        return std::nullopt;
+    // The parser answers noon; each TIME line moves the clock from there.
+    qint64 seconds = 0;
+    for (const auto &subline : line.sublines()) {
+        if (subline->tag() != tagTime)
+            continue;
+        const QList<QStringView> parts = QStringView(subline->content()).split(u':');
+        if (parts.size() < 2)
+            continue;
+        seconds += qint64(integerPrefix(parts[0]) - 12) * 3600 + qint64(integerPrefix(parts[1])) * 60;
+        if (parts.size() > 2)
+            seconds += integerPrefix(parts[2]);
+    }
+    if (seconds == 0)
+        return day;
+    // On the wall clock, so that a day with a daylight-saving switch still gives the written time.
+    const QDateTime wall = QDateTime(day.date(), day.time(), Qt::UTC).addSecs(seconds);
+    return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
+}

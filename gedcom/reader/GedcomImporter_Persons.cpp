@@ -1,0 +1,382 @@
+// INDI records: one person each, with names, events, facts, their places and coordinates. The
+// place and coordinate readers serve family events too.
+
+#include "gedcom/reader/GedcomImporter.h"
+
+#include "gedcom/GedcomFormat.h"
+#include "model/AdditionalName.h"
+#include "model/ContextOperations.h"
+#include "model/Event.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "model/PersonFact.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QStringList>
+
+#include <limits>
+#include <optional>
+
+using namespace GedcomFormat;
+
+namespace {
+
+const QString &firstNameKey()
+{
+    static const QString key = QStringLiteral("firstName");
+    return key;
+}
+
+// A null text stores nil; any other text (the empty one included) is stored as it is.
+QVariant storedText(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+bool hasContent(const GedcomImporterLine &line)
+{
+    return !line.content().isEmpty();
+}
+
+} // namespace
+
+// ---- shared helpers ----
+
+QString GedcomImporter::trimmedText(const QString &text)
+{
+    if (text.isNull())
+        return text;
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    if (begin == 0 && end == text.size())
+        return text;
+    return text.mid(begin, end - begin);
+}
+
+int GedcomImporter::leadingInteger(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        value = value * 10 + (text.at(i).unicode() - u'0');
+        if (value > std::numeric_limits<int>::max())
+            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return int(negative ? -value : value);
+}
+
+void GedcomImporter::linkNoteWithLine(const GedcomImporterLine &line, ManagedObject *owner)
+{
+    ManagedObject *note = findOrImportNoteWithLine(line);
+    if (!note || !owner)
+        return;
+    (void)note->setValueForKey(QStringLiteral("object"), KeyValueCoding::toVariant(owner));
+}
+
+ManagedObject *GedcomImporter::importedPersonForPointer(const QString &pointer) const
+{
+    if (pointer.isEmpty())
+        return nullptr;
+    ManagedObject *person = m_personsMapping.value(pointer);
+    if (!person || person->isDeleted() || person->context() != &m_context)
+        return nullptr;
+    return person;
+}
+
+// ---- persons ----
+
+void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
+{
+    Person *person = ContextOperations::createNewPerson(m_context);
+    if (!person)
+        return;
+    // The file's CHAN and CREA lines decide the dates, not the moment of the import.
+    person->setChangeAndCreationDateToNull();
+    m_personsMapping.insert(line.tag(), person);
+
+    for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
+        const GedcomImporterLine &subline = *owned;
+        const QString &tag = subline.tag();
+        if ((tag == tagName || tag == tagAlias) && hasContent(subline)) {
+            importNameForPerson(person, subline);
+        } else if (tag == tagTitle) {
+            person->setNamePrefix(subline.content());
+        } else if (tag == tagSex) {
+            if (subline.content() == u"F" || subline.content() == u"W")
+                person->setIsFemale(true);
+        } else if (tag == tagNote) {
+            linkNoteWithLine(subline, person);
+        } else if (tag == tagCitation) {
+            addSourceWithLine(subline, person);
+        } else if (tag == tagChanged || tag == tagCreated) {
+            importChangeDateForObject(person, subline);
+        } else if (tag == tagMedia) {
+            findOrImportMediaWithLine(subline, person);
+        } else if (tag == tagBookmark) {
+            person->setIsBookmarked(true);
+        } else if (tag == tagLabel && hasContent(subline)) {
+            person->setLabel(findLabelWithLine(subline));
+        } else {
+            // No tag is in both tables.
+            const QString eventKey = PersonEvent::eventKeyForGedcomTag(tag);
+            const QString factKey = PersonFact::factKeyForGedcomTag(tag);
+            if (!eventKey.isEmpty()) {
+                auto *event = dynamic_cast<Event *>(person->createNewPersonEvent());
+                if (!event)
+                    continue;
+                event->setChangeAndCreationDateToNull();
+                event->setType(PersonEvent::eventTypeForKey(eventKey));
+                if (hasContent(subline))
+                    event->setUserDescription(subline.content());
+                parsePersonEvent(event, subline);
+            } else if (!factKey.isEmpty()) {
+                auto *fact = dynamic_cast<Fact *>(person->createNewPersonFact());
+                if (!fact)
+                    continue;
+                fact->setChangeAndCreationDateToNull();
+                fact->setType(PersonFact::factTypeForKey(factKey));
+                if (hasContent(subline))
+                    fact->setValue(subline.content());
+                parsePersonFact(fact, subline);
+            } else {
+                addDroppedLine(&subline);
+            }
+        }
+    }
+
+    // Additional names and citations alone do not keep a person.
+    if (person->isEmpty())
+        (void)ContextOperations::removePerson(m_context, person);
+}
+
+void GedcomImporter::importNameForPerson(ManagedObject *personObject, const GedcomImporterLine &line)
+{
+    auto *person = dynamic_cast<Person *>(personObject);
+    if (!person)
+        return;
+
+    QString content = line.content();
+    content.replace(u'\n', u' ');
+    QString givenName;
+    QString surname;
+    const qsizetype firstSlash = content.indexOf(u'/');
+    if (firstSlash < 0) {
+        // "John Smith" without slashes: the whole content is the surname.
+        surname = content;
+    } else {
+        givenName = content.left(firstSlash);
+        const qsizetype secondSlash = content.indexOf(u'/', firstSlash + 1);
+        surname = secondSlash < 0 ? content.mid(firstSlash + 1)
+                                  : content.mid(firstSlash + 1, secondSlash - firstSlash - 1);
+    }
+
+    int type = 2;
+    QString middle;
+    QString prefix;
+    QString suffix;
+    for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
+        const GedcomImporterLine &subline = *owned;
+        const QString &tag = subline.tag();
+        if (tag == tagNameType)
+            type = leadingInteger(subline.content());
+        else if (tag == tagNameMiddle)
+            middle = subline.content();
+        else if (tag == tagNamePrefix)
+            prefix = subline.content();
+        else if (tag == tagNameSuffix)
+            suffix = subline.content();
+        else if (tag == tagCitation)
+            addSourceWithLine(subline, person);
+    }
+
+    const bool additional =
+        line.tag() == tagAlias || !person->firstName().isEmpty() || !person->lastName().isEmpty();
+    if (additional) {
+        AdditionalName *name = person->addAdditionName();
+        if (!name)
+            return;
+        name->setFirstName(trimmedText(givenName));
+        name->setLastName(trimmedText(surname));
+        name->setNameMiddle(trimmedText(middle));
+        name->setNamePrefix(trimmedText(prefix));
+        name->setNameSuffix(trimmedText(suffix));
+        name->setType(type);
+        return;
+    }
+
+    // Five quiet stores and one announcement: the person composes its cached name once.
+    (void)person->setPrimitiveValueForKey(firstNameKey(), storedText(trimmedText(givenName)));
+    (void)person->setPrimitiveValueForKey(QStringLiteral("lastName"), storedText(trimmedText(surname)));
+    (void)person->setPrimitiveValueForKey(QStringLiteral("nameMiddle"), storedText(trimmedText(middle)));
+    (void)person->setPrimitiveValueForKey(QStringLiteral("namePrefix"), storedText(trimmedText(prefix)));
+    (void)person->setPrimitiveValueForKey(QStringLiteral("nameSuffix"), storedText(trimmedText(suffix)));
+    person->willChangeValueForKey(firstNameKey());
+    person->didChangeValueForKey(firstNameKey());
+}
+
+void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+{
+    auto *event = dynamic_cast<Event *>(eventObject);
+    if (!event)
+        return;
+    if (hasContent(line))
+        event->setUserDescription(line.content());
+
+    for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
+        const GedcomImporterLine &subline = *owned;
+        const QString &tag = subline.tag();
+        if (tag == tagDate)
+            event->setDate(trimmedText(subline.content()));
+        else if (tag == tagType)
+            event->setUserDescription(trimmedText(subline.content()));
+        else if (tag == tagPlace)
+            parsePlaceStructureForEvent(event, subline);
+        else if (tag == tagCoordinate)
+            parseCoordinateForEvent(event, subline);
+        else if (tag == tagCause)
+            event->setCause(trimmedText(subline.content()));
+        else if (tag == tagAddress)
+            event->setAddress(trimmedText(subline.content()));
+        else if (tag == tagAgency)
+            event->setAgency(trimmedText(subline.content()));
+        else if (tag == tagChanged || tag == tagCreated)
+            importChangeDateForObject(event, subline);
+        else if (tag == tagMedia)
+            findOrImportMediaWithLine(subline, event);
+        else if (tag == tagNote)
+            linkNoteWithLine(subline, event);
+        else if (tag == tagCitation)
+            addSourceWithLine(subline, event);
+        else if (tag == tagLabel && hasContent(subline))
+            event->setLabel(findLabelWithLine(subline));
+        else if (tag == tagCountry)
+            event->setCountry(trimmedText(subline.content()));
+        else
+            addDroppedLine(&subline);
+    }
+}
+
+void GedcomImporter::parsePersonFact(ManagedObject *factObject, const GedcomImporterLine &line)
+{
+    auto *fact = dynamic_cast<BaseObject *>(factObject);
+    if (!fact)
+        return;
+    for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
+        const GedcomImporterLine &subline = *owned;
+        const QString &tag = subline.tag();
+        if (tag == tagMedia)
+            findOrImportMediaWithLine(subline, fact);
+        else if (tag == tagNote)
+            linkNoteWithLine(subline, fact);
+        else if (tag == tagCitation)
+            addSourceWithLine(subline, fact);
+        else if (tag == tagLabel && hasContent(subline))
+            fact->setLabel(findLabelWithLine(subline));
+        else
+            addDroppedLine(&subline);
+    }
+}
+
+void GedcomImporter::parsePlaceStructureForEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+{
+    auto *event = dynamic_cast<Event *>(eventObject);
+    if (!event)
+        return;
+
+    // This program's own files name place and country apart as well, so that a place holding a
+    // comma comes back whole; other files only have the comma-separated text.
+    const GedcomImporterLine *placeLine = nullptr;
+    const GedcomImporterLine *countryLine = nullptr;
+    for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
+        if (owned->tag() == tagPlaceName)
+            placeLine = owned.get();
+        else if (owned->tag() == tagCountry)
+            countryLine = owned.get();
+    }
+
+    std::optional<QString> place;
+    std::optional<QString> country;
+    const QString content = trimmedText(line.content());
+    if (!content.contains(u',')) {
+        place = content;
+    } else {
+        QStringList parts = content.split(u',');
+        country = trimmedText(parts.takeLast());
+        for (QString &part : parts)
+            part = trimmedText(part);
+        place = parts.join(QStringLiteral(", "));
+    }
+    if (placeLine) {
+        // Without a country line the writer had no country: the last part belongs to the place.
+        place = trimmedText(placeLine->content());
+        country.reset();
+    }
+    if (countryLine)
+        country = trimmedText(countryLine->content());
+
+    if (place)
+        event->setPlace(*place);
+    if (country)
+        event->setCountry(*country);
+}
+
+void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+{
+    auto *event = dynamic_cast<Event *>(eventObject);
+    if (!event)
+        return;
+
+    QString longitudeDegrees, longitudeMinutes, longitudeSeconds;
+    QString latitudeDegrees, latitudeMinutes, latitudeSeconds;
+    bool longitudeIsWest = false;
+    bool latitudeIsSouth = false;
+    // The "_LA" tags carry the longitude and the "_LO" tags the latitude.
+    for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
+        const QString &tag = owned->tag();
+        const QString &content = owned->content();
+        if (tag == tagLongitudeDegrees)
+            longitudeDegrees = content;
+        else if (tag == tagLongitudeMinutes)
+            longitudeMinutes = content;
+        else if (tag == tagLongitudeSeconds)
+            longitudeSeconds = content;
+        else if (tag == tagLongitudeIsWest)
+            longitudeIsWest = leadingInteger(content) != 0;
+        else if (tag == tagLatitudeDegrees)
+            latitudeDegrees = content;
+        else if (tag == tagLatitudeMinutes)
+            latitudeMinutes = content;
+        else if (tag == tagLatitudeSeconds)
+            latitudeSeconds = content;
+        else if (tag == tagLatitudeIsSouth)
+            latitudeIsSouth = leadingInteger(content) != 0;
+    }
+
+    ManagedObject *coordinate = event->createCoordinate();
+    if (!coordinate)
+        return;
+    const std::pair<const char16_t *, QVariant> values[] = {
+        {u"longitudeDegrees", storedText(longitudeDegrees)},
+        {u"longitudeMinutes", storedText(longitudeMinutes)},
+        {u"longitudeSeconds", storedText(longitudeSeconds)},
+        {u"longitudeIsWest", longitudeIsWest},
+        {u"latitudeDegrees", storedText(latitudeDegrees)},
+        {u"latitudeMinutes", storedText(latitudeMinutes)},
+        {u"latitudeSeconds", storedText(latitudeSeconds)},
+        {u"latitudeIsSouth", latitudeIsSouth},
+    };
+    for (const auto &[key, value] : values)
+        (void)coordinate->setValueForKey(QString::fromUtf16(key), value);
+}

@@ -1,0 +1,547 @@
+#include "gedcom/writer/GedcomExporter.h"
+
+#include "gedcom/GedcomProgress.h"
+#include "model/BaseMedia.h"
+#include "model/Family.h"
+#include "model/Note.h"
+#include "model/Person.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringEncoder>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+#ifndef ARBORLY_VERSION_STRING
+#define ARBORLY_VERSION_STRING "0.1"
+#endif
+
+namespace {
+
+const QString stringTable = QStringLiteral("GedcomStrings");
+
+QString localized(const QString &key)
+{
+    return localizedString(key, stringTable);
+}
+
+// Mac OS Roman through the named converter the reader decodes with; characters it cannot hold
+// become "?" (one per character, also for those outside the basic plane).
+Result<QByteArray> encodeMacOSRoman(const QString &text)
+{
+    QStringEncoder encoder("macintosh");
+    if (!encoder.isValid())
+        return Error{QStringLiteral("The Mac OS Roman converter is not available.")};
+    return QByteArray(encoder.encode(text));
+}
+
+bool isPureAscii(const QByteArray &bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+QString applicationVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral(ARBORLY_VERSION_STRING) : version;
+}
+
+} // namespace
+
+namespace {
+
+Result<QList<ManagedObject *>> fetchAll(ObjectContext &context, const QString &entityName)
+{
+    Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(entityName));
+    if (!fetched)
+        return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
+                         .arg(entityName, fetched.error())};
+    return fetched;
+}
+
+} // namespace
+
+GedcomExporter::GedcomExporter(const QString &filePath, ObjectContext &context)
+    : m_context(context), m_exportPath(filePath)
+{
+}
+
+GedcomExporter::~GedcomExporter() = default;
+
+Result<void> GedcomExporter::exportDocument(ObjectContext &context, const QString &filePath,
+                                            const GedcomExportOptions &options, GedcomProgress *progress)
+{
+    GedcomExporter exporter(filePath, context);
+    exporter.setProgressWindow(progress);
+    exporter.setOptions(options);
+    if (options.useAllSources) {
+        if (Result<void> fetched = exporter.useAllSources(); !fetched)
+            return fetched;
+    }
+    return exporter.runExport();
+}
+
+void GedcomExporter::setOptions(const GedcomExportOptions &options)
+{
+    m_documentStringEncoding = options.encoding;
+    m_convertDatesToGEDCOMStandard = options.convertDatesToGEDCOMStandard;
+    m_hideLivingPersonDetails = options.hideLivingPersonDetails;
+    if (options.persons)
+        setPersonsArray(*options.persons);
+}
+
+void GedcomExporter::setPersonsArray(const QList<Person *> &persons)
+{
+    m_persons.assign(persons);
+    m_personsGiven = true;
+}
+
+Result<void> GedcomExporter::useAllSources()
+{
+    return fetchAllSources();
+}
+
+void GedcomExporter::setSourcesArray(const QList<ManagedObject *> &sources)
+{
+    m_sources.assign(sources);
+    m_sourcesCollected = 0;
+}
+
+// ---- the run ------------------------------------------------------------------------------------
+
+Result<void> GedcomExporter::runExport()
+{
+    if (m_progressWindow) {
+        m_progressWindow->setHeadline(localized(QStringLiteral("_GedcomExportProgressWindowHeadline")));
+        m_progressWindow->setInformativeText(
+            localized(QStringLiteral("_GedcomExportProgressWindowInfo_Fetching")));
+        m_progressWindow->setIconName(QStringLiteral("DocIcon.icns"));
+        m_progressWindow->setProgress(0);
+        m_progressWindow->open();
+    }
+    // The window closes on every way out, failures included.
+    struct Closer {
+        GedcomProgress *progress;
+        ~Closer()
+        {
+            if (progress)
+                progress->close();
+        }
+    } closer{m_progressWindow};
+
+    if (!m_personsGiven) {
+        if (Result<void> fetched = fetchAllPersons(); !fetched)
+            return fetched;
+    }
+    if (m_labels.items.isEmpty()) {
+        if (Result<void> fetched = fetchAllLabels(); !fetched)
+            return fetched;
+    }
+    // A handful of persons reads its few objects on demand; a whole tree is read kind by kind.
+    if (!m_personsGiven || m_persons.items.size() >= prefetchThreshold) {
+        if (Result<void> fetched = prefetchDocument(); !fetched)
+            return fetched;
+    }
+
+    m_documentString.clear();
+    // About 420 characters per person of a typical tree (with its share of families, sources and
+    // notes); growing in place beats copying a buffer of tens of megabytes.
+    m_documentString.reserve(m_persons.items.size() * 448 + 4096);
+    generateHeader();
+
+    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Persons"), 30);
+    generatePersons();
+    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Families"), 50);
+    generateFamilies();
+
+    // Everything the sources and media point to is collected before their records, so the source
+    // group writes the sources that only media cite too.
+    collectDependenciesOfSourcesAndMedia();
+    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Sources"), 70);
+    generateSources();
+    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Medias"), 85);
+    if (Result<void> written = generateMedia(); !written)
+        return written;
+    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Notes"), 75);
+    generateNotes();
+    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Labels"), 85);
+    generateLabels();
+
+    generateFooter();
+    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Finished"), 100);
+    return writeToFile();
+}
+
+Result<void> GedcomExporter::prefetchDocument()
+{
+    // A fetch of a whole kind also fills the to-many lists of the objects it reads that its rows
+    // point to. Every document entity shares one table, so one fetch of the root reads persons,
+    // families, events, facts, sources, notes, citations and media together and fills their lists;
+    // the kinds with tables of their own follow, now that their owners are read. Without this,
+    // every list and every to-one of every person would be a query of its own.
+    Result<QList<ManagedObject *>> documentObjects = fetchAll(m_context, QStringLiteral("BaseObject"));
+    if (!documentObjects)
+        return Error{documentObjects.error()};
+    QSet<QString> present;
+    for (const ManagedObject *object : std::as_const(*documentObjects))
+        present.insert(object->entity()->name());
+    static const char *const ownTables[] = {"AdditionalName", "ChildRelation", "MediaRelation", "Coordinate",
+                                            "MediaRelationAssignmentPicture"};
+    for (const char *kind : ownTables) {
+        Result<QList<ManagedObject *>> fetched = fetchAll(m_context, QString::fromLatin1(kind));
+        if (!fetched)
+            return Error{fetched.error()};
+        if (!fetched->isEmpty())
+            present.insert(QString::fromLatin1(kind));
+    }
+    m_present.families = present.contains(u"Family"_s);
+    m_present.childRelations = present.contains(u"ChildRelation"_s);
+    m_present.events = present.contains(u"PersonEvent"_s) || present.contains(u"FamilyEvent"_s);
+    m_present.facts = present.contains(u"PersonFact"_s);
+    m_present.additionalNames = present.contains(u"AdditionalName"_s);
+    m_present.notes = present.contains(u"Note"_s);
+    m_present.citations = present.contains(u"SourceRelation"_s);
+    m_present.mediaLinks = present.contains(u"MediaRelation"_s);
+    return success();
+}
+
+QList<Family *> GedcomExporter::familiesAsParentOf(const Person *person) const
+{
+    return m_present.families ? person->familiesWithPersonAsParent() : QList<Family *>();
+}
+
+QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
+{
+    return m_present.childRelations ? person->familiesWithPersonAsChild() : QList<Family *>();
+}
+
+QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *object) const
+{
+    return m_present.citations ? object->allSources() : QList<ManagedObject *>();
+}
+
+QList<Note *> GedcomExporter::notesOf(const NoteContainer *object) const
+{
+    return m_present.notes ? object->notes() : QList<Note *>();
+}
+
+QList<BaseMedia *> GedcomExporter::mediaOf(const MediaContainer *object) const
+{
+    return m_present.mediaLinks ? object->allMedia() : QList<BaseMedia *>();
+}
+
+QList<ManagedObject *> GedcomExporter::eventsOf(const Person *person) const
+{
+    return m_present.events ? person->events() : QList<ManagedObject *>();
+}
+
+QList<ManagedObject *> GedcomExporter::eventsOf(const Family *family) const
+{
+    return m_present.events ? family->events() : QList<ManagedObject *>();
+}
+
+void GedcomExporter::collectDependenciesOfSourcesAndMedia()
+{
+    while (m_sourcesCollected < m_sources.items.size() || m_mediasCollected < m_medias.items.size()) {
+        while (m_sourcesCollected < m_sources.items.size())
+            addDependenciesToExportForSource(m_sources.items.at(m_sourcesCollected++));
+        while (m_mediasCollected < m_medias.items.size())
+            addDependenciesToExportForMedia(m_medias.items.at(m_mediasCollected++));
+    }
+}
+
+void GedcomExporter::setProgress(const QString &informativeTextKey, double value)
+{
+    if (!m_progressWindow)
+        return;
+    m_progressWindow->setInformativeText(localized(informativeTextKey));
+    m_progressWindow->setProgress(value);
+}
+
+void GedcomExporter::setProgressText(const QString &formatKey, qsizetype position, qsizetype count,
+                                     qsizetype every)
+{
+    if (!m_progressWindow || (position != 0 && position % every != 0))
+        return;
+    m_progressWindow->setProgressText(formatString(localized(formatKey), qint64(position), qint64(count)));
+}
+
+// ---- collections --------------------------------------------------------------------------------
+
+Result<void> GedcomExporter::fetchAllPersons()
+{
+    Result<QList<ManagedObject *>> fetched = fetchAll(m_context, QStringLiteral("Person"));
+    if (!fetched)
+        return Error{fetched.error()};
+    QList<Person *> persons;
+    persons.reserve(fetched->size());
+    for (ManagedObject *object : *fetched) {
+        if (auto *person = dynamic_cast<Person *>(object))
+            persons.append(person);
+    }
+    m_persons.assign(persons);
+    return success();
+}
+
+Result<void> GedcomExporter::fetchAllSources()
+{
+    Result<QList<ManagedObject *>> fetched = fetchAll(m_context, QStringLiteral("Source"));
+    if (!fetched)
+        return Error{fetched.error()};
+    setSourcesArray(*fetched);
+    return success();
+}
+
+Result<void> GedcomExporter::fetchAllLabels()
+{
+    Result<QList<ManagedObject *>> fetched = fetchAll(m_context, QStringLiteral("Label"));
+    if (!fetched)
+        return Error{fetched.error()};
+    m_labels.assign(*fetched);
+    return success();
+}
+
+void GedcomExporter::addFamilyToDependencies(Family *family)
+{
+    m_families.add(family);
+}
+
+void GedcomExporter::addSourceToDependencies(ManagedObject *source)
+{
+    m_sources.add(source);
+}
+
+void GedcomExporter::addNoteToDependencies(Note *note)
+{
+    m_notes.add(note);
+}
+
+void GedcomExporter::addMediaToDependencies(BaseMedia *media)
+{
+    m_medias.add(media);
+}
+
+std::optional<QString> GedcomExporter::identifierAt(char16_t kind, std::optional<qsizetype> position) const
+{
+    if (!position)
+        return std::nullopt;
+    return GedcomFormat::identifier(kind, *position);
+}
+
+std::optional<QString> GedcomExporter::linkStringForPerson(const Person *person) const
+{
+    return identifierAt(GedcomFormat::identifierPerson, m_persons.position(person));
+}
+
+std::optional<QString> GedcomExporter::linkStringForFamily(const Family *family) const
+{
+    return identifierAt(GedcomFormat::identifierFamily, m_families.position(family));
+}
+
+std::optional<QString> GedcomExporter::linkStringForSource(const ManagedObject *source) const
+{
+    return identifierAt(GedcomFormat::identifierSource, m_sources.position(source));
+}
+
+std::optional<QString> GedcomExporter::linkStringForNote(const Note *note) const
+{
+    return identifierAt(GedcomFormat::identifierNote, m_notes.position(note));
+}
+
+std::optional<QString> GedcomExporter::identifierForMedia(const BaseMedia *media) const
+{
+    return identifierAt(GedcomFormat::identifierMedia, m_medias.position(media));
+}
+
+std::optional<QString> GedcomExporter::linkStringForLabel(const ManagedObject *label) const
+{
+    return identifierAt(GedcomFormat::identifierLabel, m_labels.position(label));
+}
+
+std::optional<QString> GedcomExporter::fileNameForMedia(const BaseMedia *media) const
+{
+    const std::optional<qsizetype> position = m_medias.position(media);
+    if (!position)
+        return std::nullopt;
+    return QString::number(*position);
+}
+
+// ---- lines --------------------------------------------------------------------------------------
+
+void GedcomExporter::beginLine(int level)
+{
+    if (level >= 0 && level < 10)
+        m_documentString += QChar(u'0' + level);
+    else
+        m_documentString += QString::number(level);
+    m_documentString += u' ';
+}
+
+void GedcomExporter::endLineWithContent(const QString &content)
+{
+    if (!content.isEmpty()) {
+        m_documentString += u' ';
+        const qsizetype start = m_documentString.size();
+        m_documentString += content;
+        // Most values need nothing; only touch the ones that do.
+        for (qsizetype i = start; i < m_documentString.size(); ++i) {
+            const QChar c = m_documentString.at(i);
+            if (c == u'@') {
+                m_documentString.insert(i, u'@');
+                ++i;
+            } else if (c == u'\r' || c == u'\n') {
+                const bool pair =
+                    c == u'\r' && i + 1 < m_documentString.size() && m_documentString.at(i + 1) == u'\n';
+                m_documentString.replace(i, pair ? 2 : 1, u' ');
+            }
+        }
+    }
+    m_documentString += u'\r';
+}
+
+void GedcomExporter::appendTagAtLevel(int level, QLatin1String tag, const QString &content)
+{
+    beginLine(level);
+    m_documentString += tag;
+    endLineWithContent(content);
+}
+
+void GedcomExporter::appendTagAtLevel(int level, QStringView tag, const QString &content)
+{
+    beginLine(level);
+    m_documentString += tag;
+    endLineWithContent(content);
+}
+
+void GedcomExporter::appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier)
+{
+    beginLine(level);
+    m_documentString += tag;
+    m_documentString += u' ';
+    m_documentString += identifier;
+    m_documentString += u'\r';
+}
+
+void GedcomExporter::appendString(QStringView string, bool lineBreak)
+{
+    m_documentString += string;
+    if (lineBreak)
+        m_documentString += u'\r';
+}
+
+void GedcomExporter::appendContinuationLinesAtLevel(int level, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(u'\r', u'\n');
+    const QList<QStringView> pieces = QStringView(normalized).split(u'\n');
+    for (const QStringView piece : pieces) {
+        qsizetype start = 0;
+        bool first = true;
+        do {
+            qsizetype end = piece.size();
+            if (piece.size() - start > GedcomFormat::maximumContinuationChunk) {
+                // Cut where the next chunk begins with neither a blank (which readers drop after
+                // the tag) nor the second half of a character.
+                end = start + GedcomFormat::maximumContinuationChunk;
+                while (end > start && (isBlank(piece.at(end)) || piece.at(end).isLowSurrogate()))
+                    --end;
+                if (end == start) {
+                    // Nothing but blanks ahead: carry them all in this chunk rather than lose one.
+                    end = start + GedcomFormat::maximumContinuationChunk;
+                    while (end < piece.size() && (isBlank(piece.at(end)) || piece.at(end).isLowSurrogate()))
+                        ++end;
+                }
+            }
+            appendTagAtLevel(level, first ? GedcomFormat::tagContinued : GedcomFormat::tagConcatenated,
+                             piece.sliced(start, end - start).toString());
+            first = false;
+            start = end;
+        } while (start < piece.size());
+    }
+}
+
+void GedcomExporter::generateHeader()
+{
+    using namespace GedcomFormat;
+    appendTagAtLevel(0, tagHead);
+    appendTagAtLevel(1, tagSource);
+    appendTagAtLevel(2, tagName, programName);
+    appendTagAtLevel(2, tagVersion, applicationVersion());
+    appendTagAtLevel(2, tagCorporation, companyLine);
+    const QString characterSet = GedcomExportFormats::characterSetName(m_documentStringEncoding, true);
+    m_charLineStart = -1;
+    if (!characterSet.isEmpty()) {
+        m_charLineStart = m_documentString.size();
+        appendTagAtLevel(1, tagCharacterSet, characterSet);
+        m_charLineLength = m_documentString.size() - m_charLineStart;
+    }
+    appendTagAtLevel(1, tagGedcom);
+    appendTagAtLevel(2, tagVersion, gedcomVersion);
+    appendTagAtLevel(2, tagForm, gedcomForm);
+}
+
+void GedcomExporter::generateFooter()
+{
+    appendTagAtLevel(0, GedcomFormat::tagTrailer);
+}
+
+Result<void> GedcomExporter::writeToFile()
+{
+    QByteArray bytes;
+    switch (m_documentStringEncoding) {
+    case GedcomFormat::TextEncoding::MacOSRoman: {
+        Result<QByteArray> encoded = encodeMacOSRoman(m_documentString);
+        if (!encoded)
+            return Error{encoded.error()};
+        bytes = std::move(encoded).value();
+        if (m_charLineStart >= 0 && !isPureAscii(bytes)) {
+            // The header is ASCII, so its characters and bytes line up.
+            const QString line =
+                QStringLiteral("1 %1 %2\r")
+                    .arg(GedcomFormat::tagCharacterSet,
+                         GedcomExportFormats::characterSetName(m_documentStringEncoding, false));
+            bytes.replace(m_charLineStart, m_charLineLength, line.toLatin1());
+        }
+        break;
+    }
+    case GedcomFormat::TextEncoding::Utf16: {
+        QStringEncoder encoder(QStringConverter::Utf16, QStringConverter::Flag::WriteBom);
+        bytes = encoder.encode(m_documentString);
+        break;
+    }
+    default:
+        bytes = m_documentString.toUtf8();
+        break;
+    }
+
+    QSaveFile file(m_exportPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
+                         .arg(m_exportPath, file.errorString())};
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
+                         .arg(m_exportPath, file.errorString())};
+    return success();
+}
+
+QString GedcomExporter::exportFolder() const
+{
+    return QFileInfo(m_exportPath).absolutePath();
+}

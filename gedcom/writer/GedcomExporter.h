@@ -1,0 +1,267 @@
+#pragma once
+// Writes one GEDCOM file from a document's object context: the header, the persons, the families
+// they belong to, sources, media, notes, labels and the trailer, with the media files in a folder
+// "Media" beside the file. The text is built in memory and written in one step at the end, through
+// a temporary file that replaces the target only when everything succeeded; a failed run leaves an
+// earlier file untouched. Synchronous, main thread only; the progress window, when set, shows it.
+//
+// The writer collects what its records point to while it writes them; an object's identifier is its
+// 0-based position in the collection of its kind. The caller owns the writer (one run per writer);
+// the context and the progress window belong to the caller.
+//
+// Methods are grouped by record kind: GedcomExporter.cpp (driver, lines, collections, header, file),
+// GedcomExporter_Persons.cpp (persons, families, places, coordinates), GedcomExporter_Records.cpp
+// (sources, notes, media, labels, citations, links, change dates, date conversion).
+
+#include "gedcom/GedcomFormat.h"
+#include "gedcom/writer/GedcomExportOptions.h"
+#include "platform/foundation/Result.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+class BaseMedia;
+class Event;
+class Family;
+class GedcomProgress;
+class Label;
+class ManagedObject;
+class MediaContainer;
+class Note;
+class NoteContainer;
+class ObjectContext;
+class Person;
+class SourceContainer;
+
+class GedcomExporter final {
+public:
+    // The own name of a person in appendNameTagWithObject (no TYPE line).
+    static constexpr int personNameType = 256;
+
+    GedcomExporter(const QString &filePath, ObjectContext &context);
+    ~GedcomExporter();
+    GedcomExporter(const GedcomExporter &) = delete;
+    GedcomExporter &operator=(const GedcomExporter &) = delete;
+
+    // The whole export in one call, as the export commands and the web site use it: a writer for
+    // the path with the options, run once. The web site passes the default encoding (UTF-8) and its
+    // privacy switch, and no progress window.
+    static Result<void> exportDocument(ObjectContext &context, const QString &filePath,
+                                       const GedcomExportOptions &options,
+                                       GedcomProgress *progress = nullptr);
+
+    // ---- configuration, before runExport ----
+    void setProgressWindow(GedcomProgress *progress) { m_progressWindow = progress; }
+    void setEncoding(GedcomFormat::TextEncoding encoding) { m_documentStringEncoding = encoding; }
+    void setConvertDatesToGEDCOMStandard(bool convert) { m_convertDatesToGEDCOMStandard = convert; }
+    void setHideLivingPersonDetails(bool hide) { m_hideLivingPersonDetails = hide; }
+    void setOptions(const GedcomExportOptions &options);
+    // The persons to write in this order; a person given twice is written once (first position).
+    void setPersonsArray(const QList<Person *> &persons);
+    // Makes every source of the context the sources collection. Fails when they cannot be fetched.
+    Result<void> useAllSources();
+    void setSourcesArray(const QList<ManagedObject *> &sources);
+
+    // The export: collects, writes the records and the media files, then the file. An error names
+    // what failed (a fetch, the "Media" folder, a medium's file, the file itself); then the target
+    // file is as it was before.
+    Result<void> runExport();
+
+    // ---- results and state ----
+    const QString &exportPath() const { return m_exportPath; }
+    // The text built so far (complete after runExport).
+    const QString &documentString() const { return m_documentString; }
+    GedcomFormat::TextEncoding documentStringEncoding() const { return m_documentStringEncoding; }
+    bool hideLivingPersonDetails() const { return m_hideLivingPersonDetails; }
+    bool convertDatesToGEDCOMStandard() const { return m_convertDatesToGEDCOMStandard; }
+    const QList<Person *> &persons() const { return m_persons.items; }
+    const QList<Family *> &families() const { return m_families.items; }
+    const QList<ManagedObject *> &sources() const { return m_sources.items; }
+    const QList<Note *> &notes() const { return m_notes.items; }
+    const QList<BaseMedia *> &medias() const { return m_medias.items; }
+    const QList<ManagedObject *> &labels() const { return m_labels.items; }
+
+    // ---- collections (GedcomExporter.cpp) ----
+    Result<void> fetchAllPersons();
+    Result<void> fetchAllSources();
+    Result<void> fetchAllLabels();
+    void addFamilyToDependencies(Family *family);
+    void addSourceToDependencies(ManagedObject *source);
+    void addNoteToDependencies(Note *note);
+    void addMediaToDependencies(BaseMedia *media);
+
+    // Identifiers: nullopt for an object that is not collected (a person outside the export).
+    std::optional<QString> linkStringForPerson(const Person *person) const;
+    std::optional<QString> linkStringForFamily(const Family *family) const;
+    std::optional<QString> linkStringForSource(const ManagedObject *source) const;
+    std::optional<QString> linkStringForNote(const Note *note) const;
+    std::optional<QString> identifierForMedia(const BaseMedia *media) const;
+    std::optional<QString> linkStringForLabel(const ManagedObject *label) const;
+    // The medium's position as a plain decimal (the base name of its file); nullopt when uncollected.
+    std::optional<QString> fileNameForMedia(const BaseMedia *media) const;
+
+    // ---- lines (GedcomExporter.cpp) ----
+    // A line with a value: line breaks in the content become a blank (no value can start a line of
+    // its own) and every "@" is doubled. An empty or null content gives the tag alone.
+    void appendTagAtLevel(int level, QLatin1String tag, const QString &content = QString());
+    void appendTagAtLevel(int level, QStringView tag, const QString &content = QString());
+    // A line whose content is an identifier, written as it is.
+    void appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier);
+    void appendString(QStringView string, bool lineBreak = true);
+    // A multi-line text as CONT and CONC lines at the level: every line of the text is one CONT
+    // line (blank lines too), continued in CONC chunks of at most 255 characters that never begin
+    // with a blank and never split a character.
+    void appendContinuationLinesAtLevel(int level, const QString &text);
+    void generateHeader();
+    void generateFooter();
+    // Converts the text and writes it atomically. Fails when the file cannot be written.
+    Result<void> writeToFile();
+
+    // ---- persons and families (GedcomExporter_Persons.cpp) ----
+    void generatePersons();
+    void addDependenciesToExportForPerson(Person *person);
+    void generateNameAndSex(Person *person);
+    // object is a Person or an AdditionalName; type personNameType for the own name.
+    void appendNameTagWithObject(const ManagedObject *object, int type);
+    void generatePersonEvents(Person *person);
+    void generatePersonFacts(Person *person);
+    void generateFamilyReferencesForPerson(Person *person, int level);
+    void generatePlaceStructureForEvent(const Event *event);
+    void generateCoordinateForEvent(const Event *event);
+    // Whether the living-person option hides the person.
+    bool isHiddenPerson(const Person *person) const;
+    void generateFamilies();
+    void addDependenciesToExportForFamily(Family *family);
+    void generateFamilyEvents(Family *family);
+    void generateLinks(Family *family);
+
+    // ---- sources, notes, media, labels (GedcomExporter_Records.cpp) ----
+    void generateSourceListForObject(const ManagedObject *object, int level);
+    void generateNoteListForObject(const ManagedObject *object, int level);
+    void generateMediaListForObject(const ManagedObject *object, int level);
+    void generateMediaRelationTagsForRelation(const ManagedObject *relation, int level);
+    void generateLabelLinkForObject(const ManagedObject *object, int level);
+    void generateChangeAndCreationDateForObject(const ManagedObject *object, int level);
+    QString convertDateString(const QString &date) const;
+    void generateSources();
+    void generateSource(ManagedObject *source);
+    void addDependenciesToExportForSource(ManagedObject *source);
+    // The media files, then the records. Fails when the folder or a file cannot be written.
+    Result<void> generateMedia();
+    Result<void> writeMediaToFile();
+    void generateMedia(BaseMedia *media);
+    void addDependenciesToExportForMedia(BaseMedia *media);
+    void generateNotes();
+    void generateNote(Note *note);
+    void generateLabels();
+    void generateLabel(const ManagedObject *label);
+
+private:
+    // An ordered collection that holds an object at most once; an object keeps its position.
+    template <typename T> struct Collection {
+        QList<T *> items;
+        QHash<const T *, qsizetype> positions;
+
+        bool add(T *object)
+        {
+            if (!object || positions.contains(object))
+                return false;
+            positions.insert(object, items.size());
+            items.append(object);
+            return true;
+        }
+        std::optional<qsizetype> position(const T *object) const
+        {
+            const auto it = positions.constFind(object);
+            if (it == positions.cend())
+                return std::nullopt;
+            return *it;
+        }
+        void assign(const QList<T *> &objects)
+        {
+            items.clear();
+            positions.clear();
+            for (T *object : objects)
+                add(object);
+        }
+    };
+
+    // What the document holds at all, learned by the prefetch. The store fills the lists of a kind
+    // only from rows it read, so a kind without any object would leave every owner's list unread
+    // and each access a query of its own; such lists are not asked for.
+    struct PresentKinds {
+        bool families = true;
+        bool childRelations = true;
+        bool events = true;
+        bool facts = true;
+        bool additionalNames = true;
+        bool notes = true;
+        bool citations = true;
+        bool mediaLinks = true;
+    };
+    PresentKinds m_present;
+    QList<Family *> familiesAsParentOf(const Person *person) const;
+    QList<Family *> familiesAsChildOf(const Person *person) const;
+    QList<ManagedObject *> sourcesCitedBy(const SourceContainer *object) const;
+    QList<Note *> notesOf(const NoteContainer *object) const;
+    QList<BaseMedia *> mediaOf(const MediaContainer *object) const;
+    QList<ManagedObject *> eventsOf(const Person *person) const;
+    QList<ManagedObject *> eventsOf(const Family *family) const;
+
+    // From this many given persons on (and always for all persons), the export reads the whole
+    // document in a few fetches first.
+    static constexpr qsizetype prefetchThreshold = 1000;
+    Result<void> prefetchDocument();
+    // Sources and media point to each other; collects until neither grows, so that a partial
+    // export writes a record for every pointer.
+    void collectDependenciesOfSourcesAndMedia();
+    // The wall-clock time of a stored moment in the computer's time zone (as a plain date and time).
+    QDateTime localWallClock(const QDateTime &date);
+    QHash<qint64, int> m_utcOffsets;
+    // "dd MMM yyyy" of each day met, by Julian day.
+    QHash<qint64, QString> m_dayTexts;
+    // The tag of an event by its kind and type.
+    QString eventTag(const Event *event);
+    QHash<qint64, QString> m_eventTags;
+    void beginLine(int level);
+    void endLineWithContent(const QString &content);
+    void setProgress(const QString &informativeTextKey, double value);
+    void setProgressText(const QString &formatKey, qsizetype position, qsizetype count, qsizetype every);
+    std::optional<QString> identifierAt(char16_t kind, std::optional<qsizetype> position) const;
+    // The directory of the file, where "Media" goes.
+    QString exportFolder() const;
+
+    ObjectContext &m_context;
+    QString m_exportPath;
+    GedcomProgress *m_progressWindow = nullptr;
+    GedcomFormat::TextEncoding m_documentStringEncoding = GedcomFormat::TextEncoding::Utf8;
+    bool m_hideLivingPersonDetails = false;
+    bool m_convertDatesToGEDCOMStandard = false;
+    bool m_personsGiven = false;
+
+    QString m_documentString;
+    // Where the header's CHAR line lies in the text (it changes for non-ASCII Mac OS Roman output).
+    qsizetype m_charLineStart = -1;
+    qsizetype m_charLineLength = 0;
+
+    Collection<Person> m_persons;
+    Collection<Family> m_families;
+    Collection<ManagedObject> m_sources;
+    Collection<Note> m_notes;
+    Collection<BaseMedia> m_medias;
+    Collection<ManagedObject> m_labels;
+    // The file of each written medium ("Media/0.png") and its FORM value.
+    struct WrittenMediaFile {
+        QString path;
+        QString form;
+    };
+    QHash<const BaseMedia *, WrittenMediaFile> m_mediaFiles;
+    // Collection positions already worked through by collectDependenciesOfSourcesAndMedia.
+    qsizetype m_sourcesCollected = 0;
+    qsizetype m_mediasCollected = 0;
+};

@@ -1,0 +1,388 @@
+// Persons and families: the INDI and FAM records, their names, events, facts, links, and the place
+// and coordinate structures of events.
+
+#include "gedcom/writer/GedcomExporter.h"
+
+#include "model/AdditionalName.h"
+#include "model/BaseMedia.h"
+#include "model/ChildRelation.h"
+#include "model/Coordinate.h"
+#include "model/Family.h"
+#include "model/FamilyEvent.h"
+#include "model/Note.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "model/PersonFact.h"
+
+using namespace GedcomFormat;
+
+namespace {
+
+const QString firstNameKey = QStringLiteral("firstName");
+const QString lastNameKey = QStringLiteral("lastName");
+const QString nameMiddleKey = QStringLiteral("nameMiddle");
+const QString namePrefixKey = QStringLiteral("namePrefix");
+const QString nameSuffixKey = QStringLiteral("nameSuffix");
+const QString typeKey = QStringLiteral("type");
+
+// Blanks and tabs off both ends; line breaks stay (the line writer turns them into blanks). A
+// present value stays present, even when nothing is left of it.
+QString trimmedOfBlanksAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    if (start == 0 && end == text.size())
+        return text;
+    return text.sliced(start, end - start);
+}
+
+// A slash delimits the surname in NAME, so one inside a name part is written as the fraction slash,
+// which looks the same and which Mac OS Roman holds too.
+QString withoutNameDelimiter(const QString &part)
+{
+    if (!part.contains(u'/'))
+        return part;
+    QString written = part;
+    written.replace(u'/', QChar(0x2044));
+    return written;
+}
+
+} // namespace
+
+// ---- persons ------------------------------------------------------------------------------------
+
+QString GedcomExporter::eventTag(const Event *event)
+{
+    // One look-up per kind of event and type, not per event.
+    const bool isPersonEvent = dynamic_cast<const PersonEvent *>(event) != nullptr;
+    const int type = event->type();
+    const qint64 cacheKey = (qint64(type) << 1) | (isPersonEvent ? 1 : 0);
+    if (const auto found = m_eventTags.constFind(cacheKey); found != m_eventTags.cend())
+        return *found;
+    QString tag;
+    if (isPersonEvent) {
+        tag = PersonEvent::gedcomTagForEventKey(PersonEvent::eventKeyForType(type));
+        // A stored type outside the table goes out as the generic event.
+        if (tag.isEmpty())
+            tag = PersonEvent::gedcomTagForEventKey(QStringLiteral("_PersonEvent_GenericEvent"));
+    } else {
+        tag = FamilyEvent::gedcomTagForEventKey(FamilyEvent::eventKeyForType(type));
+        if (tag.isEmpty())
+            tag = FamilyEvent::gedcomTagForEventKey(QStringLiteral("_FamilyEvent_OtherEvent"));
+    }
+    m_eventTags.insert(cacheKey, tag);
+    return tag;
+}
+
+bool GedcomExporter::isHiddenPerson(const Person *person) const
+{
+    return m_hideLivingPersonDetails && person && person->isLiving();
+}
+
+void GedcomExporter::generatePersons()
+{
+    for (qsizetype i = 0; i < m_persons.items.size(); ++i) {
+        Person *person = m_persons.items.at(i);
+        addDependenciesToExportForPerson(person);
+        const bool hidden = isHiddenPerson(person);
+
+        appendTagAtLevel(0, linkStringForPerson(person).value_or(QString()), recordPerson);
+        generateNameAndSex(person);
+        if (!hidden) {
+            generatePersonEvents(person);
+            generatePersonFacts(person);
+        }
+        generateSourceListForObject(person, 1);
+        if (!hidden) {
+            generateNoteListForObject(person, 1);
+            generateMediaListForObject(person, 1);
+        }
+        generateChangeAndCreationDateForObject(person, 1);
+        generateLabelLinkForObject(person, 1);
+        if (person->isBookmarked())
+            appendTagAtLevel(1, tagBookmark);
+        generateFamilyReferencesForPerson(person, 1);
+
+        setProgressText(QStringLiteral("_GedcomExport_ProgressText_Persons"), i, m_persons.items.size(), 500);
+    }
+}
+
+void GedcomExporter::addDependenciesToExportForPerson(Person *person)
+{
+    for (Family *family : familiesAsParentOf(person))
+        addFamilyToDependencies(family);
+    for (Family *family : familiesAsChildOf(person))
+        addFamilyToDependencies(family);
+    for (ManagedObject *source : sourcesCitedBy(person))
+        addSourceToDependencies(source);
+    if (isHiddenPerson(person))
+        return;
+    const auto collectOwned = [this](const SourceContainer *object) {
+        for (Note *note : notesOf(object))
+            addNoteToDependencies(note);
+        for (BaseMedia *media : mediaOf(object))
+            addMediaToDependencies(media);
+    };
+    collectOwned(person);
+    // Events and facts are source containers by their entities.
+    for (ManagedObject *object : eventsOf(person)) {
+        const auto *event = static_cast<const SourceContainer *>(object);
+        for (ManagedObject *source : sourcesCitedBy(event))
+            addSourceToDependencies(source);
+        collectOwned(event);
+    }
+    if (!m_present.facts)
+        return;
+    for (ManagedObject *object : person->facts()) {
+        const auto *fact = static_cast<const SourceContainer *>(object);
+        for (ManagedObject *source : sourcesCitedBy(fact))
+            addSourceToDependencies(source);
+        collectOwned(fact);
+    }
+}
+
+void GedcomExporter::generateNameAndSex(Person *person)
+{
+    appendNameTagWithObject(person, personNameType);
+    appendTagAtLevel(1, tagSex, person->isFemale() ? QStringLiteral("F") : QStringLiteral("M"));
+    if (!m_present.additionalNames)
+        return;
+    for (AdditionalName *name : person->additionalNames())
+        appendNameTagWithObject(name, name->type());
+}
+
+void GedcomExporter::appendNameTagWithObject(const ManagedObject *object, int type)
+{
+    const QVariant first = object->valueForKey(firstNameKey);
+    const QVariant last = object->valueForKey(lastNameKey);
+    const QString middle = object->stringForKey(nameMiddleKey);
+    const QString prefix = object->stringForKey(namePrefixKey);
+    const QString suffix = object->stringForKey(nameSuffixKey);
+    const bool hasFirst = !first.isNull();
+    const bool hasLast = !last.isNull();
+    const bool isAdditional = type != personNameType;
+
+    if (hasFirst || hasLast) {
+        QString content;
+        if (hasFirst)
+            content = withoutNameDelimiter(first.toString());
+        content += u'/';
+        if (hasLast)
+            content += withoutNameDelimiter(last.toString());
+        content += u'/';
+        appendTagAtLevel(1, tagName, content);
+    } else if (isAdditional || !middle.isEmpty() || !prefix.isEmpty() || !suffix.isEmpty()) {
+        // A name without first and last name still needs its NAME line above its parts.
+        appendTagAtLevel(1, tagName);
+    } else {
+        return;
+    }
+    if (isAdditional)
+        appendTagAtLevel(2, tagNameType, QString::number(type));
+    if (!middle.isEmpty())
+        appendTagAtLevel(2, tagNameMiddle, middle);
+    if (!prefix.isEmpty())
+        appendTagAtLevel(2, tagNamePrefix, prefix);
+    if (!suffix.isEmpty())
+        appendTagAtLevel(2, tagNameSuffix, suffix);
+}
+
+void GedcomExporter::generatePersonEvents(Person *person)
+{
+    for (ManagedObject *object : eventsOf(person)) {
+        const auto *event = dynamic_cast<const Event *>(object);
+        if (!event)
+            continue;
+        appendTagAtLevel(1, eventTag(event));
+        const QString date = event->date();
+        if (!date.isEmpty())
+            appendTagAtLevel(2, tagDate, convertDateString(date));
+        if (const QString text = event->userDescription(); !text.isEmpty())
+            appendTagAtLevel(2, tagType, text);
+        if (const QString text = event->agency(); !text.isEmpty())
+            appendTagAtLevel(2, tagAgency, text);
+        if (const QString text = event->address(); !text.isEmpty())
+            appendTagAtLevel(2, tagAddress, text);
+        if (const QString text = event->cause(); !text.isEmpty())
+            appendTagAtLevel(2, tagCause, text);
+        generatePlaceStructureForEvent(event);
+        generateCoordinateForEvent(event);
+        generateSourceListForObject(event, 2);
+        generateNoteListForObject(event, 2);
+        generateMediaListForObject(event, 2);
+        generateLabelLinkForObject(event, 2);
+        generateChangeAndCreationDateForObject(event, 2);
+    }
+}
+
+void GedcomExporter::generatePersonFacts(Person *person)
+{
+    if (!m_present.facts)
+        return;
+    for (ManagedObject *object : person->facts()) {
+        const auto *fact = dynamic_cast<const PersonFact *>(object);
+        if (!fact)
+            continue;
+        const QString tag = PersonFact::gedcomTagForFactKey(fact->factKey());
+        // GEDCOM has no generic fact; a stored type outside the table has no tag to go under.
+        if (tag.isEmpty())
+            continue;
+        appendTagAtLevel(1, tag, fact->value());
+        // The reader takes these below a fact, so a fact's citations, notes and media survive.
+        generateSourceListForObject(fact, 2);
+        generateNoteListForObject(fact, 2);
+        generateMediaListForObject(fact, 2);
+        generateLabelLinkForObject(fact, 2);
+    }
+}
+
+void GedcomExporter::generateFamilyReferencesForPerson(Person *person, int level)
+{
+    for (Family *family : familiesAsParentOf(person)) {
+        if (const std::optional<QString> link = linkStringForFamily(family))
+            appendPointerAtLevel(level, tagFamilyAsSpouse, *link);
+    }
+    for (Family *family : familiesAsChildOf(person)) {
+        if (const std::optional<QString> link = linkStringForFamily(family))
+            appendPointerAtLevel(level, tagFamilyAsChild, *link);
+    }
+}
+
+void GedcomExporter::generatePlaceStructureForEvent(const Event *event)
+{
+    const QString storedPlace = event->place();
+    const QString storedCountry = event->country();
+    const bool hasPlace = !storedPlace.isNull();
+    const bool hasCountry = !storedCountry.isNull();
+    if (!hasPlace && !hasCountry)
+        return;
+    const QString place = hasPlace ? trimmedOfBlanksAndTabs(storedPlace) : QString();
+    const QString country = hasCountry ? trimmedOfBlanksAndTabs(storedCountry) : QString();
+    QString content;
+    if (hasPlace && hasCountry)
+        content = place + u", " + country;
+    else if (hasPlace)
+        content = place;
+    else
+        content = u", " + country;
+    appendTagAtLevel(2, tagPlace, content);
+    if (hasPlace)
+        appendTagAtLevel(3, tagPlaceName, place);
+    if (hasCountry)
+        appendTagAtLevel(3, tagCountry, country);
+}
+
+void GedcomExporter::generateCoordinateForEvent(const Event *event)
+{
+    const auto *coordinate = dynamic_cast<const Coordinate *>(event->coordinate());
+    if (!coordinate)
+        return;
+    appendTagAtLevel(2, tagCoordinate);
+    const auto appendText = [this](QLatin1String tag, const QString &text) {
+        if (!text.isNull())
+            appendTagAtLevel(3, tag, text);
+    };
+    appendText(tagLongitudeDegrees, coordinate->longitudeDegrees());
+    appendText(tagLongitudeMinutes, coordinate->longitudeMinutes());
+    appendText(tagLongitudeSeconds, coordinate->longitudeSeconds());
+    if (coordinate->longitudeIsWest())
+        appendTagAtLevel(3, tagLongitudeIsWest, flagSet);
+    appendText(tagLatitudeDegrees, coordinate->latitudeDegrees());
+    appendText(tagLatitudeMinutes, coordinate->latitudeMinutes());
+    appendText(tagLatitudeSeconds, coordinate->latitudeSeconds());
+    if (coordinate->latitudeIsSouth())
+        appendTagAtLevel(3, tagLatitudeIsSouth, flagSet);
+}
+
+// ---- families -----------------------------------------------------------------------------------
+
+namespace {
+
+// Whether the living-person option keeps the family's events back: they tell about a hidden
+// partner's life as much as that partner's own events do.
+bool hidesFamilyEvents(const GedcomExporter &exporter, const Family *family)
+{
+    return exporter.isHiddenPerson(family->man()) || exporter.isHiddenPerson(family->woman());
+}
+
+} // namespace
+
+void GedcomExporter::generateFamilies()
+{
+    for (qsizetype i = 0; i < m_families.items.size(); ++i) {
+        Family *family = m_families.items.at(i);
+        addDependenciesToExportForFamily(family);
+
+        appendTagAtLevel(0, linkStringForFamily(family).value_or(QString()), recordFamily);
+        if (!hidesFamilyEvents(*this, family))
+            generateFamilyEvents(family);
+        if (const std::optional<QString> man = linkStringForPerson(family->man()))
+            appendPointerAtLevel(1, tagHusband, *man);
+        if (const std::optional<QString> woman = linkStringForPerson(family->woman()))
+            appendPointerAtLevel(1, tagWife, *woman);
+        for (ChildRelation *relation :
+             m_present.childRelations ? family->childRelations() : QList<ChildRelation *>()) {
+            const std::optional<QString> child = linkStringForPerson(relation->child());
+            if (!child)
+                continue;
+            appendPointerAtLevel(1, tagChild, *child);
+            appendTagAtLevel(2, tagPedigree, pedigreeForRelationType(relation->relationType()));
+        }
+        generateLinks(family);
+
+        setProgressText(QStringLiteral("_GedcomExport_ProgressText_Families"), i, m_families.items.size(),
+                        500);
+    }
+}
+
+void GedcomExporter::addDependenciesToExportForFamily(Family *family)
+{
+    const auto collect = [this](const SourceContainer *object) {
+        for (ManagedObject *source : sourcesCitedBy(object))
+            addSourceToDependencies(source);
+        for (Note *note : notesOf(object))
+            addNoteToDependencies(note);
+        for (BaseMedia *media : mediaOf(object))
+            addMediaToDependencies(media);
+    };
+    collect(family);
+    if (hidesFamilyEvents(*this, family))
+        return;
+    for (ManagedObject *event : eventsOf(family))
+        collect(static_cast<const SourceContainer *>(event));
+}
+
+void GedcomExporter::generateFamilyEvents(Family *family)
+{
+    for (ManagedObject *object : eventsOf(family)) {
+        const auto *event = dynamic_cast<const Event *>(object);
+        if (!event)
+            continue;
+        appendTagAtLevel(1, eventTag(event));
+        const QString date = event->date();
+        if (!date.isEmpty())
+            appendTagAtLevel(2, tagDate, convertDateString(date));
+        if (const QString text = event->cause(); !text.isEmpty())
+            appendTagAtLevel(2, tagCause, text);
+        generatePlaceStructureForEvent(event);
+        generateCoordinateForEvent(event);
+        generateSourceListForObject(event, 2);
+        generateNoteListForObject(event, 2);
+        generateMediaListForObject(event, 2);
+        generateLabelLinkForObject(event, 2);
+        generateChangeAndCreationDateForObject(event, 2);
+    }
+}
+
+void GedcomExporter::generateLinks(Family *family)
+{
+    generateSourceListForObject(family, 1);
+    generateNoteListForObject(family, 1);
+    generateMediaListForObject(family, 1);
+    generateLabelLinkForObject(family, 1);
+    generateChangeAndCreationDateForObject(family, 1);
+}

@@ -1,0 +1,343 @@
+#include "model/BaseMedia.h"
+
+#include "drawing/GraphicsUtilities.h"
+#include "model/BaseMediaRelationAssignment.h"
+#include "model/BookmarkBadge.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/MediaAudio.h"
+#include "model/MediaPicture.h"
+#include "model/MediaRelation.h"
+#include "model/MediaRelationAssignmentPicture.h"
+#include "model/MediaURL.h"
+#include "model/MediaVideo.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QtDebug>
+
+#include <cmath>
+
+#include <mutex>
+
+namespace {
+
+const QString titleKey = QStringLiteral("title");
+const QString dataKey = QStringLiteral("data");
+
+void depends(const char *className, const char *derivedKey, std::initializer_list<const char *> keys)
+{
+    QStringList affecting;
+    for (const char *key : keys)
+        affecting.append(QString::fromLatin1(key));
+    ManagedObject::registerKeyDependencies(QString::fromLatin1(className), QString::fromLatin1(derivedKey),
+                                           affecting);
+}
+
+} // namespace
+
+void BaseMedia::registerMediaClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ManagedObject::registerClass<BaseMedia>(QStringLiteral("BaseMedia"));
+        ManagedObject::registerClass<MediaPicture>(QStringLiteral("MediaPicture"));
+        ManagedObject::registerClass<MediaAudio>(QStringLiteral("MediaAudio"));
+        ManagedObject::registerClass<MediaVideo>(QStringLiteral("MediaVideo"));
+        ManagedObject::registerClass<MediaURL>(QStringLiteral("MediaURL"));
+        ManagedObject::registerClass<MediaRelation>(QStringLiteral("MediaRelation"));
+        ManagedObject::registerClass<BaseMediaRelationAssignment>(
+            QStringLiteral("BaseMediaRelationAssignment"));
+        ManagedObject::registerClass<MediaRelationAssignmentPicture>(
+            QStringLiteral("MediaRelationAssignmentPicture"));
+
+        depends("MediaContainer", "hasMedia", {"mediaRelations"});
+        depends("MediaContainer", "hasMediaIcon", {"mediaRelations"});
+        depends("MediaContainer", "allMedia", {"mediaRelations"});
+        depends("BaseMedia", "objectDescriptionsForAllRelatedMediaContainers", {"mediaContainerRelations"});
+        depends("BaseMedia", "objectDescription", {"title", "mediaContainerRelations"});
+        depends("BaseMedia", "isEmpty", {"title"});
+        depends("MediaPicture", "pictureData", {"data"});
+        depends("MediaPicture", "picture", {"data", "pictureData"});
+        depends("MediaPicture", "icon", {"data", "pictureData"});
+        depends("MediaPicture", "isEmpty", {"data"});
+        depends("MediaAudio", "audioData", {"data"});
+        depends("MediaAudio", "isEmpty", {"data", "audioData"});
+        depends("MediaVideo", "videoData", {"data"});
+        depends("MediaVideo", "posterFrame", {"data", "videoData"});
+        depends("MediaVideo", "picture", {"data", "videoData"});
+        depends("MediaVideo", "icon", {"data", "videoData"});
+        depends("MediaVideo", "isEmpty", {"data", "videoData"});
+        depends("MediaURL", "isEmpty", {"url"});
+        depends("MediaRelation", "hasMediaRelationAssignment", {"mediaRelationAssignment"});
+        depends("MediaRelation", "hasMediaRelationAssignmentIcon", {"mediaRelationAssignment"});
+    });
+}
+
+QString BaseMedia::title() const
+{
+    return stringForKey(titleKey);
+}
+
+void BaseMedia::setTitle(const QString &title)
+{
+    setStoredValue(titleKey, title);
+}
+
+QList<MediaRelation *> BaseMedia::mediaContainerRelations() const
+{
+    return objectsOfClass<MediaRelation>(QStringLiteral("mediaContainerRelations"));
+}
+
+MediaRelation *BaseMedia::findRelationToMediaContainer(const MediaContainer *container) const
+{
+    if (!container)
+        return nullptr;
+    const QList<MediaRelation *> relations = mediaContainerRelations();
+    for (MediaRelation *relation : relations) {
+        if (relation->mediaContainer() == container)
+            return relation;
+    }
+    return nullptr;
+}
+
+QString BaseMedia::objectDescriptionsForAllRelatedMediaContainers() const
+{
+    QStringList descriptions;
+    const QList<MediaRelation *> relations = mediaContainerRelations();
+    for (const MediaRelation *relation : relations) {
+        const MediaContainer *container = relation->mediaContainer();
+        descriptions.append(container ? container->objectDescription() : QString());
+    }
+    return descriptions.join(QStringLiteral(", "));
+}
+
+QImage BaseMedia::picture() const
+{
+    return icon();
+}
+
+QImage BaseMedia::icon() const
+{
+    return {};
+}
+
+std::optional<QString> BaseMedia::fileNameForName(const QString &) const
+{
+    return std::nullopt;
+}
+
+Result<void> BaseMedia::saveToPath(const QString &path) const
+{
+    return Error{QStringLiteral("The medium “%1” has no file to write to %2.").arg(title(), path)};
+}
+
+std::optional<QString> BaseMedia::entityNameForMediaRelationAssignment() const
+{
+    return std::nullopt;
+}
+
+QImage BaseMedia::labelImage() const
+{
+    const QImage image = SourceContainer::labelImage();
+    return isBookmarked() ? addBookmarkedImageToLabelImage(image) : image;
+}
+
+bool BaseMedia::isEmpty() const
+{
+    if (!title().isEmpty())
+        return false;
+    return SourceContainer::isEmpty();
+}
+
+std::optional<QVariant> BaseMedia::derivedValueForKey(const QString &key) const
+{
+    if (key == u"picture")
+        return variantOfImage(picture());
+    if (key == u"icon")
+        return variantOfImage(icon());
+    if (key == u"objectDescriptionsForAllRelatedMediaContainers")
+        return objectDescriptionsForAllRelatedMediaContainers();
+    return SourceContainer::derivedValueForKey(key);
+}
+
+QByteArray BaseMedia::storedBytes() const
+{
+    const ManagedObject *data = objectForKey(dataKey);
+    return data ? data->dataForKey(dataKey) : QByteArray();
+}
+
+bool BaseMedia::hasStoredBytes() const
+{
+    const ManagedObject *data = objectForKey(dataKey);
+    return data && !data->valueForKey(dataKey).isNull();
+}
+
+void BaseMedia::replaceStoredBytes(const QByteArray &bytes, const QString &dataEntity, const QString &backKey,
+                                   const QString &bytesKey)
+{
+    if (isDeleted()) {
+        qWarning().noquote() << "Media: a deleted medium cannot take new bytes";
+        return;
+    }
+    ManagedObject *data = objectForKey(dataKey);
+    willChangeValueForKey(bytesKey);
+    if (bytes.isNull()) {
+        if (data) {
+            if (const Result<void> deleted = context()->deleteObject(data); !deleted)
+                qWarning().noquote() << "Media:" << deleted.error();
+        }
+    } else {
+        if (!data)
+            data = insertOwnedObject(dataEntity, backKey);
+        if (data) {
+            if (const Result<void> set = data->setValueForKey(dataKey, bytes); !set)
+                qWarning().noquote() << "Media:" << set.error();
+        }
+    }
+    didChangeValueForKey(bytesKey);
+}
+
+Result<void> BaseMedia::writeBytesToPath(const QByteArray &bytes, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Error{QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString())};
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        return Error{QStringLiteral("The file %1 could not be written completely: %2").arg(path, reason)};
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return Error{
+            QStringLiteral("The file %1 could not be written completely: %2").arg(path, file.errorString())};
+    return success();
+}
+
+QString BaseMedia::localizedDescription(const QString &formatKey) const
+{
+    return formatString(localizedString(formatKey), title(),
+                        objectDescriptionsForAllRelatedMediaContainers());
+}
+
+std::shared_ptr<FunctionPaneDescription> BaseMedia::editPaneDescription(const QString &paneName) const
+{
+    auto description = FunctionPaneDescription::create(paneName, context());
+    description->localFunctionPaneAttributes().insert(QStringLiteral("mediaObject"),
+                                                      KeyValueCoding::toVariant(this));
+    return description;
+}
+
+BaseMedia::Playback BaseMedia::probePlayback(const QByteArray &bytes, const QString &suffix,
+                                             bool wantFirstFrame, int timeoutMs)
+{
+    Playback result;
+    if (bytes.isEmpty()) {
+        result.error = QStringLiteral("there are no bytes");
+        return result;
+    }
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    QMediaPlayer player;
+    QVideoSink sink;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    bool finished = false;
+    const auto finish = [&] {
+        finished = true;
+        loop.quit();
+    };
+    const auto loaded = [&] {
+        result.loaded = true;
+        result.hasAudio = player.hasAudio();
+        result.hasVideo = player.hasVideo();
+        if (!wantFirstFrame || !result.hasVideo)
+            finish();
+        else if (player.playbackState() != QMediaPlayer::PlayingState)
+            player.play();
+    };
+    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop,
+                     [&](QMediaPlayer::MediaStatus status) {
+                         switch (status) {
+                         case QMediaPlayer::LoadedMedia:
+                         case QMediaPlayer::BufferedMedia:
+                             if (!result.loaded)
+                                 loaded();
+                             break;
+                         case QMediaPlayer::InvalidMedia:
+                             if (result.error.isEmpty())
+                                 result.error = player.errorString().isEmpty()
+                                                    ? QStringLiteral("not a format Qt Multimedia plays")
+                                                    : player.errorString();
+                             finish();
+                             break;
+                         case QMediaPlayer::EndOfMedia:
+                             finish();
+                             break;
+                         default:
+                             break;
+                         }
+                     });
+    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop,
+                     [&](QMediaPlayer::Error, const QString &message) {
+                         result.error = message.isEmpty() ? QStringLiteral("the decoder failed") : message;
+                         finish();
+                     });
+    if (wantFirstFrame) {
+        player.setVideoSink(&sink);
+        QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &frame) {
+            if (!frame.isValid() || !result.firstFrame.isNull())
+                return;
+            result.firstFrame = frame.toImage();
+            if (!result.firstFrame.isNull())
+                finish();
+        });
+    }
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
+        if (result.error.isEmpty() && !result.loaded)
+            result.error = QStringLiteral("the decoder gave no answer within %1 ms").arg(timeoutMs);
+        finish();
+    });
+    timeout.start(timeoutMs);
+    player.setSourceDevice(&device, QUrl(QStringLiteral("stored.") + suffix));
+    if (!finished && (player.mediaStatus() == QMediaPlayer::LoadedMedia))
+        loaded();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    player.stop();
+    player.setVideoSink(nullptr);
+    if (result.loaded)
+        result.error.clear();
+    return result;
+}
+
+QImage BaseMedia::thumbnailOfImage(const QImage &image, const QRectF &sourceRect, const QSizeF &size)
+{
+    if (image.isNull() || !(sourceRect.width() > 0) || !(sourceRect.height() > 0))
+        return {};
+    const QSizeF fitted = GraphicsUtilities::proportionallyScaleSize(sourceRect.size(), size);
+    const int width = int(std::round(fitted.width()));
+    const int height = int(std::round(fitted.height()));
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage thumbnail(width, height, QImage::Format_ARGB32_Premultiplied);
+    thumbnail.fill(Qt::transparent);
+    QPainter painter(&thumbnail);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, width, height), image, sourceRect);
+    painter.end();
+    return thumbnail;
+}

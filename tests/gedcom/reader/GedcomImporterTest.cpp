@@ -1,0 +1,370 @@
+#include "GedcomReaderFixture.h"
+
+#include "gedcom/GedcomProgress.h"
+#include "gedcom/reader/GedcomImportWarnings.h"
+#include "gedcom/reader/GedcomImporter.h"
+
+#include "model/ChangeDateManager.h"
+#include "model/Note.h"
+#include "model/Source.h"
+#include "tests/support/TestData.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringEncoder>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records every call in order, as "name:value".
+class RecordingProgress final : public GedcomProgress {
+public:
+    void setHeadline(const QString &text) override { calls.append(u"headline:" + text); }
+    void setInformativeText(const QString &text) override { calls.append(u"info:" + text); }
+    void setProgressText(const QString &text) override
+    {
+        calls.append(u"text:" + text);
+        if (onProgressText)
+            onProgressText(text);
+    }
+    void setProgress(double value) override { calls.append(u"progress:" + QString::number(value)); }
+    void setIconName(const QString &name) override { calls.append(u"icon:" + name); }
+    void open() override { calls.append(QStringLiteral("open")); }
+    void close() override { calls.append(QStringLiteral("close")); }
+
+    QStringList withPrefix(const QString &prefix) const
+    {
+        QStringList matching;
+        for (const QString &call : calls) {
+            if (call.startsWith(prefix))
+                matching.append(call.mid(prefix.size()));
+        }
+        return matching;
+    }
+
+    QStringList calls;
+    std::function<void(const QString &)> onProgressText;
+};
+
+class RecordingSheet final : public GedcomImportWarnings {
+public:
+    explicit RecordingSheet(RecordingProgress *progress = nullptr) : m_progress(progress) {}
+    void prepareOpen(const GedcomImporter &importer) override
+    {
+        calls.append(QStringLiteral("prepare"));
+        droppedAtPrepare = importer.droppedLines().size();
+        if (m_progress)
+            m_progress->calls.append(QStringLiteral("sheet:prepare"));
+    }
+    void openSheetIfNeccessary() override { calls.append(QStringLiteral("open")); }
+
+    QStringList calls;
+    qsizetype droppedAtPrepare = -1;
+
+private:
+    RecordingProgress *m_progress;
+};
+
+QByteArray lines(std::initializer_list<const char *> list, const QByteArray &ending = "\n")
+{
+    QByteArray text;
+    for (const char *line : list)
+        text += QByteArray(line) + ending;
+    return text;
+}
+
+QList<QString> contentsOfRecords(const GedcomImporter &importer)
+{
+    QList<QString> contents;
+    for (const auto &record : importer.rootLine().sublines())
+        contents.append(record->content());
+    return contents;
+}
+
+using GedcomImporterDriver = GedcomReaderFixture;
+
+TEST_F(GedcomImporterDriver, AFileWithOnlyHeaderAndTrailerCreatesAndReportsNothing)
+{
+    const auto importer = importBytes(lines({"0 HEAD", "1 CHAR UTF-8", "0 TRLR"}));
+    EXPECT_EQ(importer->rootLine().sublines().size(), 2u);
+    EXPECT_TRUE(importer->droppedLines().isEmpty());
+    EXPECT_TRUE(importer->documentString().isEmpty()); // released after the split
+    for (const char *entity : {"Person", "Family", "Source", "Note", "Label", "BaseMedia"})
+        EXPECT_TRUE(fetchAll(QString::fromLatin1(entity)).isEmpty()) << entity;
+}
+
+TEST_F(GedcomImporterDriver, UnreadablePathsGiveAnEmptyTreeAndTheImportRunsToItsEnd)
+{
+    const QString fifo = m_folder.filePath(QStringLiteral("fifo.ged"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QStringList paths{m_folder.filePath(QStringLiteral("missing.ged")), m_folder.path(), fifo,
+                            writeFile(QStringLiteral("empty.ged"), QByteArray())};
+    for (const QString &path : paths) {
+        SCOPED_TRACE(qPrintable(path));
+        RecordingProgress progress;
+        RecordingSheet sheet;
+        GedcomImporter importer(context(), &changeDateManager());
+        importer.setProgressWindow(&progress);
+        importer.setWarningSheet(&sheet);
+        importer.importFileAtPath(path); // a FIFO is never opened, so this does not block
+        EXPECT_TRUE(importer.rootLine().sublines().empty());
+        EXPECT_EQ(importer.filePath(), path);
+        EXPECT_EQ(progress.calls.last(), u"close");
+        EXPECT_EQ(sheet.calls, (QStringList{u"prepare"_s, u"open"_s}));
+    }
+    EXPECT_TRUE(fetchAll(QStringLiteral("BaseObject")).isEmpty());
+}
+
+TEST_F(GedcomImporterDriver, ShowsEachPassAndHandsItsResultsToTheSheet)
+{
+    RecordingProgress progress;
+    RecordingSheet sheet(&progress);
+    const auto importer = importBytes(lines({"0 HEAD", "0 @S1@ SOUR", "1 XYZ odd", "0 TRLR"}),
+                                      [&](GedcomImporter &configured) {
+                                          configured.setProgressWindow(&progress);
+                                          configured.setWarningSheet(&sheet);
+                                          configured.setOpenWarningSheetAfterImport(false);
+                                      });
+    EXPECT_EQ(progress.calls.first(), u"headline:Importing GEDCOM File");
+    EXPECT_TRUE(progress.calls.contains(u"icon:DocIcon.icns"_s));
+    EXPECT_EQ(progress.withPrefix(u"progress:"_s),
+              (QStringList{u"-1"_s, u"10"_s, u"5"_s, u"20"_s, u"25"_s, u"35"_s, u"40"_s, u"70"_s, u"-1"_s}));
+    EXPECT_EQ(progress.withPrefix(u"info:"_s).size(), 8);
+    EXPECT_EQ(progress.withPrefix(u"info:"_s).last(), u"Import finished.");
+    // The line count (index 0 and the last line), then notes, sources, persons and families
+    // each at the first and the last level-0 line.
+    EXPECT_EQ(progress.withPrefix(u"text:"_s),
+              (QStringList{u"0 lines read"_s, u"3 lines read"_s, u"0 notes"_s, u"0 notes"_s, u"0 sources"_s,
+                           u"1 sources"_s, u"0 persons"_s, u"0 persons"_s, u"0 families"_s, u"0 families"_s,
+                           QString()}));
+    // The sheet prepares before the window closes, and is not opened when told not to.
+    EXPECT_EQ(progress.calls.count(u"open"_s), 1);
+    EXPECT_EQ(progress.calls.mid(progress.calls.size() - 2), (QStringList{u"sheet:prepare"_s, u"close"_s}));
+    EXPECT_EQ(sheet.calls, QStringList{u"prepare"_s});
+    EXPECT_EQ(sheet.droppedAtPrepare, 1);
+}
+
+TEST_F(GedcomImporterDriver, ReadsTheSampleFileOfAnotherProgram)
+{
+    QFile sample(TestData::path(QStringLiteral("gedcom/gramps-sample.ged")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const auto importer = importBytes(sample.readAll());
+
+    const QList<QString> records = contentsOfRecords(*importer);
+    EXPECT_EQ(records.count(u"INDI"_s), 42);
+    EXPECT_EQ(records.count(u"FAM"_s), 15);
+    EXPECT_EQ(records.count(u"SOUR"_s), 4);
+    EXPECT_EQ(records.count(u"REPO"_s), 2);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const QString &c) { return c.startsWith(u"NOTE"); }),
+              7);
+
+    ASSERT_EQ(importer->sourceMapping().size(), 4);
+    auto *certificate = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S0@"_s));
+    auto *birth = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S1@"_s));
+    ASSERT_TRUE(certificate && birth);
+    EXPECT_EQ(certificate->title(), u"Marriage Certificae");
+    EXPECT_EQ(birth->title(), u"Birth Certificate");
+    EXPECT_EQ(birth->changeDate(), QDateTime(QDate(2007, 12, 21), QTime(1, 35, 26)));
+    ASSERT_EQ(certificate->objectsForKey(u"notes"_s).size(), 1);
+    EXPECT_EQ(certificate->objectsForKey(u"notes"_s)[0]->stringForKey(u"text"_s),
+              u"But Aunt Martha still keeps the original!");
+
+    EXPECT_EQ(importer->noteMapping().size(), 7);
+    auto *biography = dynamic_cast<Note *>(importer->noteMapping().value(u"@N0003@"_s));
+    ASSERT_NE(biography, nullptr);
+    EXPECT_TRUE(biography->text().startsWith(
+        u"BIOGRAPHY\n\nHjalmar sailed from Copenhagen, Denmark on the OSCAR II, 14 November 1912 arriving"))
+        << qPrintable(biography->text());
+
+    // The REPO lines under the sources are reported; the REPO and SUBM records are not.
+    QStringList droppedUnderSources;
+    for (const GedcomImporterLine *line : importer->droppedLines()) {
+        EXPECT_NE(line->level(), 0) << qPrintable(line->tag());
+        if (line->superline() && line->superline()->content() == u"SOUR")
+            droppedUnderSources.append(line->superline()->tag() + u' ' + line->tag());
+    }
+    EXPECT_EQ(droppedUnderSources, (QStringList{u"@S0@ REPO"_s, u"@S3@ REPO"_s}));
+}
+
+TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
+{
+    const auto importer = importBytes(lines({"0 HEAD", "0 @R1@ REPO", "1 NAME Archive", "0 @U1@ SUBM", "1 XYZ",
+                                             "0 @S1@ SOUR", "1 XYZ first", "2 ABC below", "1 REFN 123",
+                                             "1 _UID 0123", "3 DEEP skipped level", "1 QQQ second", "0 TRLR"}));
+    QStringList dropped;
+    for (const GedcomImporterLine *line : importer->droppedLines())
+        dropped.append(line->tag() + u' ' + line->content());
+    EXPECT_EQ(dropped, (QStringList{u"XYZ first"_s, u"QQQ second"_s}));
+    // A reported line keeps its own sublines.
+    ASSERT_EQ(importer->droppedLines()[0]->sublines().size(), 1u);
+
+    // The driver's filter on its own.
+    GedcomImporter direct(context(), nullptr);
+    for (const char16_t *text : {u"1 _UID x", u"1 FAMS @F1@", u"1 REFN 1", u"1 FAMC @F2@", u"1 XYZ"}) {
+        const GedcomImporterLine line(text);
+        direct.addDroppedLine(&line);
+    }
+    direct.addDroppedLine(nullptr);
+    ASSERT_EQ(direct.droppedLines().size(), 1);
+    EXPECT_EQ(direct.droppedLines()[0]->tag(), u"XYZ");
+}
+
+TEST_F(GedcomImporterDriver, LeavesNoUndoStepAndStampsNoChangeDate)
+{
+    ASSERT_NE(context().undoManager(), nullptr);
+    const auto importer = importBytes(lines({"0 HEAD", "0 @L1@ LABL", "1 TITL Mine", "0 @N1@ NOTE text",
+                                             "0 @S1@ SOUR", "1 TITL Register", "1 NOTE @N1@", "1 LABL @L1@",
+                                             "0 @S2@ SOUR", "1 TITL Dated", "1 CHAN", "2 DATE 3 MAR 2007", "0 TRLR"}));
+    QCoreApplication::processEvents(); // ends the event-loop turn: notifications, undo groups
+    EXPECT_FALSE(context().undoManager()->canUndo());
+    EXPECT_TRUE(context().undoManager()->isUndoRegistrationEnabled());
+    EXPECT_TRUE(changeDateManager().isTracking());
+
+    auto *source = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S1@"_s));
+    auto *dated = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S2@"_s));
+    auto *note = dynamic_cast<Note *>(importer->noteMapping().value(u"@N1@"_s));
+    ASSERT_TRUE(source && dated && note);
+    for (const BaseObject *object : std::initializer_list<const BaseObject *>{source, note}) {
+        EXPECT_FALSE(object->changeDate().isValid());
+        EXPECT_FALSE(object->creationDate().isValid());
+    }
+    EXPECT_EQ(dated->changeDate(), QDateTime(QDate(2007, 3, 3), QTime(12, 0)));
+    EXPECT_FALSE(dated->creationDate().isValid());
+
+    // Later edits are stamped again and can be undone.
+    source->setTitle(u"Edited"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(source->changeDate().isValid());
+    EXPECT_TRUE(context().undoManager()->canUndo());
+}
+
+TEST_F(GedcomImporterDriver, SavesAfterEveryIntervalAndAtTheLastLevelZeroLine)
+{
+    // 25,001 notes: saved after the 25,000th and at the trailer. The text under the bar is set
+    // before each save, so at the text of a save the store holds what the previous save wrote.
+    QByteArray text = "0 HEAD\n";
+    for (int i = 1; i <= 25001; ++i)
+        text += "0 @N" + QByteArray::number(i) + "@ NOTE n\n";
+    text += "0 TRLR\n";
+
+    RecordingProgress progress;
+    QHash<QString, qint64> storedAtText;
+    const auto storedNotes = [this]() -> qint64 {
+        ObjectContext reader(context().sharedModel());
+        if (!reader.openStore(documentPath()))
+            return -1;
+        const Result<qint64> count = reader.countForFetchRequest(FetchRequest(u"Note"_s));
+        return count ? *count : -1;
+    };
+    progress.onProgressText = [&](const QString &shown) {
+        if (shown == u"24750 notes" || shown == u"25000 notes" || shown == u"25001 notes")
+            storedAtText.insert(shown, storedNotes());
+    };
+    const auto importer = importBytes(text, [&](GedcomImporter &configured) {
+        configured.setProgressWindow(&progress);
+        configured.setSaveWhileImporting(true);
+    });
+
+    const QStringList noteTexts = progress.withPrefix(u"text:"_s).filter(u" notes"_s);
+    ASSERT_EQ(noteTexts.size(), 1 + 100 + 1); // the first line, every 250th note, the last line
+    EXPECT_EQ(noteTexts.first(), u"0 notes");
+    EXPECT_EQ(noteTexts.last(), u"25001 notes");
+    EXPECT_EQ(storedAtText.value(u"24750 notes"_s), 0);
+    EXPECT_EQ(storedAtText.value(u"25000 notes"_s), 0);
+    EXPECT_EQ(storedAtText.value(u"25001 notes"_s), 25000);
+    EXPECT_EQ(storedNotes(), 25001);
+    EXPECT_EQ(importer->noteMapping().size(), 25001);
+    // Saved objects were turned back into faults.
+    EXPECT_TRUE(importer->noteMapping().value(u"@N1@"_s)->isFault());
+}
+
+TEST_F(GedcomImporterDriver, WithoutSaveWhileImportingNothingIsSaved)
+{
+    const auto importer = importBytes(lines({"0 HEAD", "0 @S1@ SOUR", "1 TITL T", "0 @N1@ NOTE n", "0 TRLR"}));
+    EXPECT_TRUE(context().hasChanges());
+    ObjectContext reader(context().sharedModel());
+    ASSERT_TRUE(reader.openStore(documentPath()));
+    const Result<qint64> count = reader.countForFetchRequest(FetchRequest(u"BaseObject"_s));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(*count, 0);
+}
+
+// ---- character sets and line ends ----
+
+struct CharsetCase {
+    const char *name;
+    const char *charLines; // the header lines that name the set
+    QByteArray nameBytes;  // the test name in the file's set (8-bit sets); empty: encode the text
+    QStringConverter::Encoding unicode = QStringConverter::Utf8;
+    bool byteOrderMark = false;
+    bool hasLigature = true; // whether the set holds "Œ"
+};
+
+const QString testName = u"Zoë Ångström"_s;
+
+QByteArray fileBytes(const CharsetCase &c, const QByteArray &ending, int paddingRecords)
+{
+    QByteArray skeleton = "0 HEAD" + ending;
+    if (*c.charLines)
+        skeleton += QByteArray(c.charLines).replace("\n", ending) + ending;
+    skeleton += "0 @S1@ SOUR" + ending + "1 TITL @NAME@" + ending + "0 @N1@ NOTE @NAME@" + ending;
+    for (int i = 0; i < paddingRecords; ++i)
+        skeleton += "0 @X" + QByteArray::number(i) + "@ REPO" + ending;
+    skeleton += "0 TRLR" + ending;
+
+    const QString name = testName + (c.hasLigature ? u" Œ"_s : QString());
+    if (!c.nameBytes.isEmpty())
+        return skeleton.replace("@NAME@", c.nameBytes);
+    const QString text = QString::fromLatin1(skeleton).replace(u"@NAME@"_s, name);
+    QStringEncoder encoder(c.unicode, c.byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder(text);
+}
+
+class CharacterSetsAndLineEnds : public GedcomReaderFixture, public testing::WithParamInterface<CharsetCase> {};
+
+TEST_P(CharacterSetsAndLineEnds, ReadTheSameTexts)
+{
+    const CharsetCase &c = GetParam();
+    const QString expected = testName + (c.hasLigature ? u" Œ"_s : QString());
+    int imported = 0;
+    for (const QByteArray &ending : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
+        // Small files (fewer than ten lines) and larger ones.
+        for (const int padding : {0, 12}) {
+            SCOPED_TRACE(testing::Message() << "line end " << ending.toHex().constData() << ", padding " << padding);
+            const auto importer = importBytes(fileBytes(c, ending, padding));
+            ASSERT_EQ(int(importer->rootLine().sublines().size()), 4 + padding);
+            auto *source = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S1@"_s));
+            auto *note = dynamic_cast<Note *>(importer->noteMapping().value(u"@N1@"_s));
+            ASSERT_TRUE(source && note);
+            EXPECT_EQ(source->title(), expected);
+            EXPECT_EQ(note->text(), expected);
+            EXPECT_TRUE(importer->droppedLines().isEmpty());
+            ++imported;
+        }
+    }
+    EXPECT_EQ(fetchAll(u"Source"_s).size(), imported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CharacterSetsAndLineEnds,
+    testing::Values(CharsetCase{"Utf8", "1 CHAR UTF-8", {}},
+                    CharsetCase{"Utf8WithByteOrderMark", "1 CHAR UTF-8", {}, QStringConverter::Utf8, true},
+                    CharsetCase{"Utf16LittleEndian", "1 CHAR UNICODE", {}, QStringConverter::Utf16LE, true},
+                    CharsetCase{"Utf16BigEndian", "1 CHAR UNICODE", {}, QStringConverter::Utf16BE, true},
+                    CharsetCase{"Utf16LittleEndianWithoutMark", "1 CHAR UNICODE", {}, QStringConverter::Utf16LE},
+                    CharsetCase{"Utf16BigEndianWithoutMark", "1 CHAR UNICODE", {}, QStringConverter::Utf16BE},
+                    CharsetCase{"Ansel", "1 CHAR ANSEL", QByteArray("Zo\xe8" "e \xea" "Angstr\xe8" "om \xa6")},
+                    CharsetCase{"Latin1", "1 CHAR ISO-8859-1", QByteArray("Zo\xeb \xc5ngstr\xf6m"), {}, false, false},
+                    CharsetCase{"Ansi", "1 CHAR ANSI", QByteArray("Zo\xeb \xc5ngstr\xf6m \x8c")},
+                    CharsetCase{"MacOSRoman", "1 CHAR MACINTOSH", QByteArray("Zo\x91 \x81ngstr\x9am \xce")},
+                    CharsetCase{"MacOSRomanByVersion", "1 CHAR ASCII\n2 VERS MacOS Roman",
+                                QByteArray("Zo\x91 \x81ngstr\x9am \xce")}),
+    [](const testing::TestParamInfo<CharsetCase> &info) { return std::string(info.param.name); });
+
+} // namespace

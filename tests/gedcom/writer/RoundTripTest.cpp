@@ -1,0 +1,205 @@
+// Export → import gives the same document: a fixture with every record kind, line kind and class of
+// character is written, read into a fresh document, and both documents' canonical dumps compared.
+
+#include "tests/gedcom/writer/WriterTestSupport.h"
+
+#include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/writer/GedcomExporter.h"
+#include "model/AdditionalName.h"
+#include "model/ChildRelation.h"
+#include "model/Coordinate.h"
+#include "model/Family.h"
+#include "model/FamilyEvent.h"
+#include "model/Label.h"
+#include "model/MediaAudio.h"
+#include "model/MediaPicture.h"
+#include "model/MediaRelation.h"
+#include "model/MediaRelationAssignmentPicture.h"
+#include "model/MediaURL.h"
+#include "model/MediaVideo.h"
+#include "model/Note.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "model/PersonFact.h"
+#include "model/Source.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray pngBytes()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVQI12P4z8AAAAMBAQAY3Y2wAAAAAElF"
+        "TkSuQmCC");
+}
+
+// Texts of every class the file must carry: accents, CJK, emoji, "^" and markup characters. An "@"
+// is written doubled, as GEDCOM wants it; the reader does not undouble it yet, so it is left out
+// here (the writer's side is pinned in GedcomExporterLinesTest).
+const QString mixed = u"Ärger über Öl — 中文 \U0001F333 ^x^ <&> \"q\" 'a'"_s;
+
+} // namespace
+
+class GedcomRoundTripTest : public GedcomWriterFixture {
+protected:
+    void buildFixture();
+};
+
+void GedcomRoundTripTest::buildFixture()
+{
+    Label *important = label(u"Wichtig ✓"_s, QColor::fromRgbF(1, 0, 0));
+    Label *noteworthy = label(u"注目"_s, QColor::fromRgbF(0, 0.5, 1));
+
+    auto *church = dynamic_cast<Source *>(source(u"Kirchenbuch St. Marien"_s));
+    church->setAbbreviation(u"KB"_s);
+    church->setAuthor(u"Pfarrer Müller"_s);
+    church->setAgency(u"Bistum Köln"_s);
+    church->setPublication(u"Köln 1890"_s);
+    church->setDate(u"1890"_s);
+    church->setReferenceNumber(u"KB-1"_s);
+    church->setReferenceType(u"Buch"_s);
+    church->setText(u"Line one\nZeile zwei mit ß\n\n"_s + mixed + u'\n' + QString(300, u'x') + u" end"_s);
+    church->setLabel(important);
+    note(church, u"Note of the source"_s);
+    auto *archive = dynamic_cast<Source *>(source(u"Photo archive \U0001F4F7"_s));
+
+    Person *anna = person(u"Anna Maria"_s, u"Öztürk-Berg"_s, true);
+    anna->setNamePrefix(u"Dr."_s);
+    anna->setNameMiddle(u"Luise"_s);
+    anna->setNameSuffix(u"die Ältere"_s);
+    anna->setIsBookmarked(true);
+    anna->setLabel(noteworthy);
+    AdditionalName *married = anna->addAdditionName();
+    married->setFirstName(u"Anna"_s);
+    married->setLastName(u"Berg"_s);
+    married->setType(3);
+    PersonEvent *birth = personEvent(anna, PersonEvent::birthType, u"12.03.1850"_s, u"Köln"_s);
+    birth->setCountry(u"Deutschland"_s);
+    birth->setUserDescription(u"zu Hause"_s);
+    birth->setAgency(u"Standesamt"_s);
+    birth->setAddress(u"Domplatz 1"_s);
+    birth->setCause(u"natürlich"_s);
+    birth->setLabel(important);
+    auto *coordinate = dynamic_cast<Coordinate *>(birth->createCoordinate());
+    ASSERT_TRUE(coordinate->setLatitude(50.9375).ok());
+    ASSERT_TRUE(coordinate->setLongitude(-6.9583).ok());
+    cite(birth, church, u"p. 12 ^ top"_s, 3);
+    note(birth, u"Born at dawn"_s);
+    auto *height = dynamic_cast<PersonFact *>(anna->createNewPersonFact());
+    height->setType(PersonFact::factTypeForKey(u"_PersonFact_Height"_s));
+    height->setValue(u"1,70 m"_s);
+    height->setLabel(important);
+    cite(height, church, u"p. 3"_s, 1);
+    cite(anna, church, u"p. 1"_s, 2);
+    note(anna, u"Erste Zeile\n"_s + mixed + u"\n"_s + QString(260, u'y') + u" and more"_s);
+    MediaPicture *portrait = anna->createNewMediaPicture();
+    portrait->setPictureData(pngBytes());
+    portrait->setTitle(u"Porträt 1870"_s);
+    auto *region = dynamic_cast<MediaRelationAssignmentPicture *>(
+        portrait->findRelationToMediaContainer(anna)->createMediaRelationAssignment());
+    region->setRect(QRectF(0.25, 0.5, 0.125, 0.25));
+    cite(portrait, archive, u"Box 7"_s, 0);
+    note(portrait, u"Taken in the studio"_s);
+    MediaURL *homepage = anna->createNewMediaURL();
+    homepage->setUrl(u"https://example.org/anna?x=1&y=2"_s);
+    homepage->setTitle(u"Homepage"_s);
+
+    Person *carl = person(u"Carl"_s, u"Berg"_s);
+    PersonEvent *death = personEvent(carl, PersonEvent::deathType, u"BEF 1900"_s, u"Mitte, Berlin"_s);
+    (void)death;
+    PersonEvent *occupation = personEvent(carl, PersonEvent::eventTypeForKey(u"_PersonEvent_Occupation"_s));
+    occupation->setUserDescription(u"Schmied"_s);
+    occupation->setCountry(u"Preußen"_s);
+
+    Person *ming = person(u"小明"_s, u"王"_s);
+    Person *adopted = person(u"Ida"_s, u"Berg"_s, true);
+    Family *couple = family(carl, anna, {ming, adopted});
+    couple->childRelations().at(1)->setRelationType(ChildRelation::Adopted);
+    auto *wedding = dynamic_cast<FamilyEvent *>(couple->createNewFamilyEvent());
+    wedding->setType(FamilyEvent::marriageType);
+    wedding->setDate(u"1875"_s);
+    wedding->setPlace(u"Paris"_s);
+    wedding->setCountry(u"France"_s);
+    wedding->setCause(u"Liebe"_s);
+    cite(couple, church, u"p. 40"_s, 2);
+    note(couple, u"Family note"_s);
+    couple->setLabel(important);
+    MediaAudio *song = couple->createNewMediaAudio();
+    song->setAudioData(QByteArray("ID3\x03\x00 a song"));
+    song->setSuffix(u"mp3"_s);
+    song->setTitle(u"Hochzeitslied"_s);
+    MediaVideo *film = couple->createNewMediaVideo();
+    film->setVideoData(QByteArray("\0\0\0\x14"
+                                  "ftypqt  film bytes",
+                                  22));
+    film->setSuffix(u"mov"_s);
+    film->setTitle(u"Film"_s);
+}
+
+TEST_F(GedcomRoundTripTest, exportThenImportGivesTheSameDocument)
+{
+    buildFixture();
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList original = canonicalDump(context());
+    for (const char *fileName : {"Tree.uged", "Tree.uged16"}) {
+        SCOPED_TRACE(fileName);
+        const QString path = filePath(QString::fromLatin1(fileName));
+        GedcomExportOptions options;
+        options.encoding = GedcomExportFormats::encodingForFileType(QFileInfo(path).suffix());
+        options.useAllSources = true;
+        const Result<void> exported = exportTo(path, options);
+        ASSERT_TRUE(exported.ok()) << qPrintable(exported.error());
+
+        std::unique_ptr<ObjectContext> imported = openDocument(QString::fromLatin1(fileName) + u".arbsql");
+        ASSERT_NE(imported, nullptr);
+        {
+            GedcomImporter importer(*imported, nullptr);
+            importer.setOpenWarningSheetAfterImport(false);
+            importer.importFileAtPath(path);
+            EXPECT_TRUE(importer.droppedLines().isEmpty())
+                << qPrintable(importer.droppedLines().first()->tag());
+        }
+        const QStringList roundTripped = canonicalDump(*imported);
+        QStringList lost;
+        for (const QString &entry : original) {
+            if (!roundTripped.contains(entry))
+                lost.append(entry);
+        }
+        QStringList gained;
+        for (const QString &entry : roundTripped) {
+            if (!original.contains(entry))
+                gained.append(entry);
+        }
+        EXPECT_TRUE(lost.isEmpty() && gained.isEmpty())
+            << "written, not read back:\n"
+            << qPrintable(lost.join(u'\n')) << "\nread back instead:\n"
+            << qPrintable(gained.join(u'\n'));
+        EXPECT_EQ(roundTripped.size(), original.size());
+    }
+}
+
+// A "ged" file holds Mac OS Roman: accented Latin letters come back because the header says
+// "MACINTOSH"; characters outside the set were replaced on the way out.
+TEST_F(GedcomRoundTripTest, macRomanFileReadsBackItsAccentedLetters)
+{
+    Person *jurgen = person(u"Jürgen"_s, u"Müller-Lüdenscheidt"_s);
+    note(jurgen, u"Café in Zürich, naïve façade – 5 €"_s);
+    personEvent(jurgen, PersonEvent::birthType, u"1.1.1900"_s, u"Österreich"_s);
+    const QStringList original = canonicalDump(context());
+    const QString path = filePath(u"Tree.ged"_s);
+    GedcomExportOptions options;
+    options.encoding = GedcomFormat::TextEncoding::MacOSRoman;
+    ASSERT_TRUE(exportTo(path, options).ok());
+    EXPECT_TRUE(GedcomTestText::readFile(path).contains("1 CHAR MACINTOSH\r"));
+
+    std::unique_ptr<ObjectContext> imported = openDocument(u"FromGed.arbsql"_s);
+    ASSERT_NE(imported, nullptr);
+    GedcomImporter importer(*imported, nullptr);
+    importer.setOpenWarningSheetAfterImport(false);
+    importer.importFileAtPath(path);
+    EXPECT_EQ(canonicalDump(*imported), original);
+}
