@@ -24,6 +24,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+
+#include <malloc.h>
 
 namespace {
 
@@ -143,6 +146,17 @@ void BM_LineReader(benchmark::State &state)
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The same on warm memory: the line pool is kept (one line outlives every tree) and the allocator
+// neither maps nor trims, so that the figure shows the reader's own work without the first touch of
+// fresh pages, which a busy virtual machine makes far dearer than a desktop does. Runs last.
+void BM_LineReaderWarmMemory(benchmark::State &state)
+{
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    const auto pinned = std::make_unique<GedcomImporterLine>();
+    BM_LineReader(state);
+}
+
 void BM_Decoding(benchmark::State &state)
 {
     const QByteArray &bytes = fileBytes();
@@ -151,6 +165,7 @@ void BM_Decoding(benchmark::State &state)
     state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
 }
 BENCHMARK(BM_Decoding)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LineReaderWarmMemory)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -200,6 +200,9 @@ void GedcomImporterLine::parseLineInformations(QStringView line, GedcomTagIntern
             --end;
     }
     m_content = line.sliced(i, end - i).toString();
+    // A literal "@" in a value is written doubled so that no text reads as a pointer.
+    if (m_content.contains(u"@@"))
+        m_content.replace(QStringLiteral("@@"), QStringLiteral("@"));
 }
 
 GedcomImporterLine *GedcomImporterLine::addSubline(std::unique_ptr<GedcomImporterLine> line)

@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"2 CONT  a  ", 2, u"CONT", u"a  "},
                     ParseCase{"   3 DATE 1 JAN 1900", 3, u"DATE", u"1 JAN 1900"},
                     ParseCase{"1 ABCDEFG value", 1, u"ABCD", u"value"},
+                    // A doubled "@" is one literal "@"; a pointer keeps its single ones.
+                    ParseCase{"1 EMAIL a@@b.de @@@@", 1, u"EMAI", u"a@b.de @@"},
+                    ParseCase{"1 NOTE @N3@", 1, u"NOTE", u"@N3@"},
                     ParseCase{"1 CONTINUE x ", 1, u"CONT", u"x "},
                     ParseCase{"1 _MARNM Smith", 1, u"_MAR", u"Smith"},
                     ParseCase{"0 @VERYLONGIDENTIFIER@ NOTE", 0, u"@VERYLONGIDENTIFIER@", u"NOTE"},

@@ -37,10 +37,9 @@ QByteArray pngBytes()
         "TkSuQmCC");
 }
 
-// Texts of every class the file must carry: accents, CJK, emoji, "^" and markup characters. An "@"
-// is written doubled, as GEDCOM wants it; the reader does not undouble it yet, so it is left out
-// here (the writer's side is pinned in GedcomExporterLinesTest).
-const QString mixed = u"Ärger über Öl — 中文 \U0001F333 ^x^ <&> \"q\" 'a'"_s;
+// Texts of every class the file must carry: accents, CJK, emoji, "@" (written doubled), "^" and
+// markup characters.
+const QString mixed = u"Ärger über Öl — 中文 \U0001F333 a@b.de ^x^ <&> \"q\" 'a'"_s;
 
 } // namespace
 
