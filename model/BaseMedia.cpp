@@ -318,6 +318,9 @@ BaseMedia::Playback BaseMedia::probePlayback(const QByteArray &bytes, const QStr
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     player.stop();
     player.setVideoSink(nullptr);
+    // Tear the pipeline down while the player is whole: destroying a player whose decoder still
+    // has pads crashes the GStreamer back end of Qt 6.4 in its pad-removed callback.
+    player.setSource(QUrl());
     if (result.loaded)
         result.error.clear();
     return result;
