@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,18 +25,6 @@
 #include <cstdlib>
 
 namespace {
-
-int personCount()
-{
-    const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
-    return n > 0 ? n : 100000;
-}
-
-void fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::abort();
-}
 
 struct Document {
     QTemporaryDir folder;
@@ -50,19 +40,19 @@ Document &document()
         Label::registerLabelClass();
         Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
         if (!model)
-            fail(model.error());
+            bench::fail(model.error());
         const std::shared_ptr<const ObjectModel> shared = *model;
         Document built;
         const QString path = built.folder.filePath(QStringLiteral("Bench.arbsql"));
         {
             ObjectContext writer(shared);
             if (const Result<void> opened = writer.openStore(path); !opened)
-                fail(opened.error());
+                bench::fail(opened.error());
             writer.setUndoManager(nullptr);
-            for (int i = 0; i < personCount(); ++i) {
+            for (int i = 0; i < bench::personCount(); ++i) {
                 Person *person = ContextOperations::createNewPerson(writer);
                 if (!person)
-                    fail(QStringLiteral("no person"));
+                    bench::fail(QStringLiteral("no person"));
                 person->setNamePrefix(i % 10 == 0 ? QStringLiteral("Dr.") : QString());
                 person->setFirstName(QStringLiteral("First%1").arg(i));
                 person->setNameMiddle(i % 3 == 0 ? QStringLiteral("Middle") : QString());
@@ -70,11 +60,11 @@ Document &document()
                 person->setNameSuffix(i % 20 == 0 ? QStringLiteral("Jr.") : QString());
             }
             if (const Result<void> saved = writer.save(); !saved)
-                fail(saved.error());
+                bench::fail(saved.error());
         }
         built.context = std::make_unique<ObjectContext>(shared);
         if (const Result<void> opened = built.context->openStore(path); !opened)
-            fail(opened.error());
+            bench::fail(opened.error());
         built.changeDates = std::make_unique<ChangeDateManager>(*built.context);
         return built;
     }();
@@ -93,10 +83,10 @@ void BM_RecomputeAllCachedNames(benchmark::State &state)
             ContextOperations::updateCachedFullNamesOfAllPersons(*doc.context, doc.changeDates.get());
         const auto end = std::chrono::steady_clock::now();
         if (!done)
-            fail(done.error());
+            bench::fail(done.error());
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.counters["persons"] = personCount();
+    state.counters["persons"] = bench::personCount();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,36 +18,24 @@
 
 namespace {
 
-int personCount()
-{
-    const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
-    return n > 0 ? n : 100000;
-}
-
-void fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::abort();
-}
-
 void BM_GenerateTree(benchmark::State &state)
 {
     registerModelClasses();
     const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
     if (!model)
-        fail(model.error());
-    const int count = personCount();
+        bench::fail(model.error());
+    const int count = bench::personCount();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
         auto context = std::make_unique<ObjectContext>(*model);
         if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
             !opened)
-            fail(opened.error());
+            bench::fail(opened.error());
         state.ResumeTiming();
         const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {count, 1});
         if (!tree)
-            fail(tree.error());
+            bench::fail(tree.error());
         benchmark::DoNotOptimize(tree->persons.size());
         state.PauseTiming();
         context.reset();

@@ -30,6 +30,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -39,25 +41,13 @@
 
 namespace {
 
-int personCount()
-{
-    const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
-    return n > 0 ? n : 100000;
-}
-
-[[noreturn]] void fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::abort();
-}
-
 std::shared_ptr<ObjectModel> documentModel()
 {
     static const std::shared_ptr<ObjectModel> model = [] {
         registerModelClasses();
         Result<std::shared_ptr<ObjectModel>> loaded = ObjectModel::named(QStringLiteral("MyDocument"));
         if (!loaded)
-            fail(loaded.error());
+            bench::fail(loaded.error());
         return *loaded;
     }();
     return model;
@@ -127,10 +117,10 @@ QByteArray generatedGedcom(int count)
     QTemporaryDir folder;
     ObjectContext context(documentModel());
     if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
-        fail(opened.error());
+        bench::fail(opened.error());
     const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, {count, 1});
     if (!tree)
-        fail(tree.error());
+        bench::fail(tree.error());
 
     QHash<const ManagedObject *, qsizetype> personNumbers;
     QHash<const ManagedObject *, qsizetype> familyNumbers;
@@ -141,7 +131,7 @@ QByteArray generatedGedcom(int count)
         familyNumbers.insert(tree->families[i], i);
     const Result<QList<ManagedObject *>> sources = context.executeFetchRequest(FetchRequest(QStringLiteral("Source")));
     if (!sources)
-        fail(sources.error());
+        bench::fail(sources.error());
     for (qsizetype i = 0; i < sources->size(); ++i)
         sourceNumbers.insert(sources->at(i), i);
 
@@ -231,7 +221,7 @@ void resetPeakResident()
 
 void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
 {
-    const int count = personCount();
+    const int count = bench::personCount();
     QTemporaryDir folder;
     const QString gedcomPath = folder.filePath(QStringLiteral("Tree.uged"));
     qint64 fileBytes = 0;
@@ -240,7 +230,7 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
         fileBytes = text.size();
         QFile file(gedcomPath);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            fail(QStringLiteral("Cannot write %1").arg(gedcomPath));
+            bench::fail(QStringLiteral("Cannot write %1").arg(gedcomPath));
     }
 
     double peak = 0;
@@ -250,7 +240,7 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
         const QString documentPath = folder.filePath(QStringLiteral("Imported%1.arbsql").arg(run++));
         auto context = std::make_unique<ObjectContext>(documentModel());
         if (const Result<void> opened = context->openStore(documentPath); !opened)
-            fail(opened.error());
+            bench::fail(opened.error());
         resetPeakResident();
         state.ResumeTiming();
 
@@ -258,12 +248,12 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
         importer.setSaveWhileImporting(true);
         importer.importFileAtPath(gedcomPath);
         if (const Result<void> saved = context->save(); !saved)
-            fail(saved.error());
+            bench::fail(saved.error());
 
         state.PauseTiming();
         peak = std::max(peak, peakResidentMegabytes());
         if (importer.personsMapping().size() != count)
-            fail(QStringLiteral("Imported %1 of %2 persons").arg(importer.personsMapping().size()).arg(count));
+            bench::fail(QStringLiteral("Imported %1 of %2 persons").arg(importer.personsMapping().size()).arg(count));
         context.reset();
         QFile::remove(documentPath);
         state.ResumeTiming();

@@ -20,6 +20,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,18 +31,6 @@
 #include <malloc.h>
 
 namespace {
-
-int personCount()
-{
-    const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
-    return n > 0 ? n : 100000;
-}
-
-void fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::abort();
-}
 
 void writeEvents(QString &out, const QList<ManagedObject *> &events, bool family)
 {
@@ -71,14 +61,14 @@ QByteArray gedcomOfGeneratedTree(int persons)
     registerModelClasses();
     const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
     if (!model)
-        fail(model.error());
+        bench::fail(model.error());
     QTemporaryDir folder;
     ObjectContext context(*model);
     if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
-        fail(opened.error());
+        bench::fail(opened.error());
     const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, {persons, 1});
     if (!tree)
-        fail(tree.error());
+        bench::fail(tree.error());
 
     QHash<const Person *, int> personIds;
     for (int i = 0; i < tree->persons.size(); ++i)
@@ -122,7 +112,7 @@ QByteArray gedcomOfGeneratedTree(int persons)
 
 const QByteArray &fileBytes()
 {
-    static const QByteArray bytes = gedcomOfGeneratedTree(personCount());
+    static const QByteArray bytes = gedcomOfGeneratedTree(bench::personCount());
     return bytes;
 }
 

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,25 +23,13 @@
 
 namespace {
 
-int personCount()
-{
-    const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
-    return n > 0 ? n : 100000;
-}
-
-void fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::abort();
-}
-
 std::shared_ptr<ObjectModel> documentModel()
 {
     registerModelClasses();
     static const Result<std::shared_ptr<ObjectModel>> model =
         ObjectModel::named(QStringLiteral("MyDocument"));
     if (!model)
-        fail(model.error());
+        bench::fail(model.error());
     return *model;
 }
 
@@ -47,7 +37,7 @@ std::unique_ptr<ObjectContext> openContext(const QString &path)
 {
     auto context = std::make_unique<ObjectContext>(documentModel());
     if (const Result<void> opened = context->openStore(path); !opened)
-        fail(opened.error());
+        bench::fail(opened.error());
     return context;
 }
 
@@ -55,10 +45,10 @@ std::unique_ptr<ObjectContext> openContext(const QString &path)
 void generateSavedDocument(const QString &path)
 {
     std::unique_ptr<ObjectContext> context = openContext(path);
-    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {personCount(), 1}); !tree)
-        fail(tree.error());
+    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1}); !tree)
+        bench::fail(tree.error());
     if (const Result<void> saved = context->save(); !saved)
-        fail(saved.error());
+        bench::fail(saved.error());
 }
 
 void exportOnce(ObjectContext &context, const QString &target, benchmark::State &state)
@@ -66,7 +56,7 @@ void exportOnce(ObjectContext &context, const QString &target, benchmark::State 
     GedcomExportOptions options;
     options.useAllSources = true;
     if (const Result<void> exported = GedcomExporter::exportDocument(context, target, options); !exported)
-        fail(exported.error());
+        bench::fail(exported.error());
     state.counters["bytes"] = double(QFileInfo(target).size());
 }
 
@@ -85,7 +75,7 @@ void BM_ExportOpenedDocument(benchmark::State &state)
         context.reset();
         state.ResumeTiming();
     }
-    state.counters["persons"] = personCount();
+    state.counters["persons"] = bench::personCount();
 }
 BENCHMARK(BM_ExportOpenedDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -93,12 +83,12 @@ void BM_ExportGeneratedTree(benchmark::State &state)
 {
     QTemporaryDir folder;
     std::unique_ptr<ObjectContext> context = openContext(folder.filePath(QStringLiteral("Fresh.arbsql")));
-    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {personCount(), 1}); !tree)
-        fail(tree.error());
+    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1}); !tree)
+        bench::fail(tree.error());
     const QString target = folder.filePath(QStringLiteral("Tree.uged"));
     for (auto _ : state)
         exportOnce(*context, target, state);
-    state.counters["persons"] = personCount();
+    state.counters["persons"] = bench::personCount();
 }
 BENCHMARK(BM_ExportGeneratedTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 
