@@ -844,6 +844,16 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
             }
         };
         const bool wholeEntity = !where && !predicate;
+        if (wholeEntity) {
+            // Reading every row also answers the lists that no row points into: an empty fetch
+            // leaves no owner to query its list one by one later.
+            for (const RelationshipDescription *relationship : entity->relationships()) {
+                const RelationshipDescription *inverse = relationship->inverse();
+                if (!relationship->isToMany() && inverse && inverse->isToMany() &&
+                    relationship->entity()->isKindOf(entity))
+                    (void)owners[inverse];
+            }
+        }
         Result<void> fetched = d->store->fetchRows(entity, where ? &*where : nullptr, [&](StoreRow &row) {
             ManagedObject *object = d->registered(row.entity->rootIndex(), row.primaryKey);
             if (wholeEntity && (!object || !(object->m_flags & ManagedObject::Dirty)))

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -205,6 +206,41 @@ TEST_F(SqliteStoreTest, SavesAndReopensRelationshipsWithTheirInverses)
     EXPECT_EQ(left->objectsForKey(str("sources")).size(), 1);
     EXPECT_EQ(left->objectsForKey(str("sources")).value(0)->objectsForKey(str("objects")), QList<ManagedObject *>{left})
         << "the join row of John is gone";
+}
+
+// Fetching every row of an entity answers its owners' lists from what was read, also when no row
+// was found: a row added to the file afterwards by someone else is not seen until a refresh.
+TEST_F(SqliteStoreTest, AWholeFetchAnswersTheListsItFoundNoRowsFor)
+{
+    for (const bool withRow : {false, true}) {
+        SCOPED_TRACE(withRow);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(str("lists.arbsql"));
+        {
+            auto writer = open(file);
+            ManagedObject *person = insert(*writer, str("Person"));
+            set(person, str("firstName"), str("Ann"));
+            if (withRow) {
+                ManagedObject *event = insert(*writer, str("Event"));
+                set(event, str("person"), obj(person));
+            }
+            ASSERT_TRUE(writer->save().ok());
+        }
+        auto reader = open(file);
+        ManagedObject *ann = fetch(*reader, str("Person")).value(0);
+        ASSERT_TRUE(ann);
+        ASSERT_EQ(fetch(*reader, str("Event")).size(), withRow ? 1 : 0);
+
+        auto other = open(file);
+        ManagedObject *same = fetch(*other, str("Person")).value(0);
+        ManagedObject *late = insert(*other, str("Event"));
+        set(late, str("person"), obj(same));
+        ASSERT_TRUE(other->save().ok());
+
+        EXPECT_EQ(ann->objectsForKey(str("events")).size(), withRow ? 1 : 0);
+        reader->refreshAllRegisteredObjects();
+        EXPECT_EQ(ann->objectsForKey(str("events")).size(), withRow ? 2 : 1);
+    }
 }
 
 TEST_F(SqliteStoreTest, TablesAndColumnsAreNamedAsTheMacStoreNamesThem)
