@@ -21,10 +21,11 @@ const std::tuple<int, const char *, const char *> rows[] = {
     {10, "_FamilyEvent_Divorce_Filing", "DIVF"},
 };
 
-std::optional<Event::KeyTable> s_keyTable;
-std::optional<Event::TypeTable> s_typeTable;
-std::optional<QHash<QString, QString>> s_exportTable;
-std::optional<QHash<QString, QString>> s_importTable;
+const KindTables &tables()
+{
+    static const KindTables built = kindTablesFromRows(rows);
+    return built;
+}
 
 const Event::OwnerCache &marriageCache()
 {
@@ -55,27 +56,17 @@ FamilyEvent *firstEventOfType(const Family *family, int type)
 
 void FamilyEvent::createEventDictionaries()
 {
-    if (!s_keyTable) {
-        s_keyTable.emplace();
-        for (const auto &[type, key, tag] : rows)
-            s_keyTable->insert(type, QString::fromLatin1(key));
-    }
-    if (!s_typeTable)
-        s_typeTable = invertedKeyTable(*s_keyTable);
+    (void)tables();
 }
 
 const Event::KeyTable *FamilyEvent::eventKeyDictionary()
 {
-    if (!s_keyTable)
-        createEventDictionaries();
-    return &*s_keyTable;
+    return &tables().keys;
 }
 
 const Event::TypeTable *FamilyEvent::eventTypeDictionary()
 {
-    if (!s_typeTable)
-        createEventDictionaries();
-    return &*s_typeTable;
+    return &tables().types;
 }
 
 int FamilyEvent::eventTypeForKey(const QString &key)
@@ -95,22 +86,14 @@ QList<EventMenuItem> FamilyEvent::eventMenu()
 
 const QHash<QString, QString> &FamilyEvent::gedcomKeyForEventKeyDictionary()
 {
-    if (!s_exportTable) {
-        s_exportTable.emplace();
-        for (const auto &[type, key, tag] : rows)
-            s_exportTable->insert(QString::fromLatin1(key), QString::fromLatin1(tag));
-    }
-    return *s_exportTable;
+    static const QHash<QString, QString> table = tagTableFromRows(rows, TagDirection::KeyToTag);
+    return table;
 }
 
 const QHash<QString, QString> &FamilyEvent::eventKeyForGedcomKeyDictionary()
 {
-    if (!s_importTable) {
-        s_importTable.emplace();
-        for (const auto &[type, key, tag] : rows)
-            s_importTable->insert(QString::fromLatin1(tag), QString::fromLatin1(key));
-    }
-    return *s_importTable;
+    static const QHash<QString, QString> table = tagTableFromRows(rows, TagDirection::TagToKey);
+    return table;
 }
 
 QString FamilyEvent::eventKeyForGedcomTag(const QString &tag)

@@ -7,7 +7,6 @@
 #include "platform/foundation/StringFormat.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -26,54 +25,39 @@ const std::tuple<int, const char *, const char *> rows[] = {
     {10, "_PersonFact_NationalOrTribalOrigin", "NATI"},
 };
 
-std::optional<Fact::KeyTable> s_keyTable;
-std::optional<Fact::TypeTable> s_typeTable;
-std::optional<QHash<QString, QString>> s_exportTable;
-std::optional<QHash<QString, QString>> s_importTable;
-
-void createPersonFactGedcomKeyForFactKeyDictionary()
+const KindTables &tables()
 {
-    if (s_exportTable)
-        return;
-    s_exportTable.emplace();
-    for (const auto &[type, key, tag] : rows)
-        s_exportTable->insert(QString::fromLatin1(key), QString::fromLatin1(tag));
+    static const KindTables built = kindTablesFromRows(rows);
+    return built;
 }
 
-void createPersonFactFactKeyForGedcomKeyDictionary()
+const QHash<QString, QString> &createPersonFactGedcomKeyForFactKeyDictionary()
 {
-    if (s_importTable)
-        return;
-    s_importTable.emplace();
-    for (const auto &[type, key, tag] : rows)
-        s_importTable->insert(QString::fromLatin1(tag), QString::fromLatin1(key));
+    static const QHash<QString, QString> table = tagTableFromRows(rows, TagDirection::KeyToTag);
+    return table;
+}
+
+const QHash<QString, QString> &createPersonFactFactKeyForGedcomKeyDictionary()
+{
+    static const QHash<QString, QString> table = tagTableFromRows(rows, TagDirection::TagToKey);
+    return table;
 }
 
 } // namespace
 
 void PersonFact::createFactDictionaries()
 {
-    if (!s_keyTable) {
-        s_keyTable.emplace();
-        for (const auto &[type, key, tag] : rows)
-            s_keyTable->insert(type, QString::fromLatin1(key));
-    }
-    if (!s_typeTable)
-        s_typeTable = invertedKeyTable(*s_keyTable);
+    (void)tables();
 }
 
 const Fact::KeyTable *PersonFact::factKeyDictionary()
 {
-    if (!s_keyTable)
-        createFactDictionaries();
-    return &*s_keyTable;
+    return &tables().keys;
 }
 
 const Fact::TypeTable *PersonFact::factTypeDictionary()
 {
-    if (!s_typeTable)
-        createFactDictionaries();
-    return &*s_typeTable;
+    return &tables().types;
 }
 
 int PersonFact::factTypeForKey(const QString &key)
@@ -100,14 +84,12 @@ QList<MenuItemData> PersonFact::factMenu()
 
 QString PersonFact::gedcomTagForFactKey(const QString &key)
 {
-    createPersonFactGedcomKeyForFactKeyDictionary();
-    return s_exportTable->value(key);
+    return createPersonFactGedcomKeyForFactKeyDictionary().value(key);
 }
 
 QString PersonFact::factKeyForGedcomTag(const QString &tag)
 {
-    createPersonFactFactKeyForGedcomKeyDictionary();
-    return s_importTable->value(tag);
+    return createPersonFactFactKeyForGedcomKeyDictionary().value(tag);
 }
 
 Person *PersonFact::person() const
