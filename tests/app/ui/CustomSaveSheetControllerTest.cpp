@@ -1,0 +1,138 @@
+#include "app/ui/CustomSaveSheetController.h"
+
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CustomSaveSheetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_window.resize(600, 400);
+        ASSERT_TRUE(WidgetTest::showAndWaitExposed(&m_window));
+    }
+
+    // A delegate that answers every operation and records, at the moment it is told, the
+    // operation, whether the sheet was still shown and the name the controller answered.
+    CustomSaveSheetController::Delegate recordingDelegate(const std::shared_ptr<CustomSaveSheetController> &sheet)
+    {
+        const std::weak_ptr<CustomSaveSheetController> weak = sheet;
+        auto record = [this, weak](const QString &operation) {
+            return [this, weak, operation] {
+                const auto controller = weak.lock();
+                m_told.append(operation);
+                m_sheetShownWhenTold = controller && controller->saveSheet()->isVisible();
+                m_nameWhenTold = controller ? controller->saveName() : QString();
+            };
+        };
+        return {record(QStringLiteral("save")), record(QStringLiteral("discard")), record(QStringLiteral("cancel"))};
+    }
+
+    QMainWindow m_window;
+    QStringList m_told;
+    bool m_sheetShownWhenTold = true;
+    QString m_nameWhenTold;
+};
+
+TEST_F(CustomSaveSheetTest, SaveIsEnabledExactlyWhileTheNameIsNotEmpty)
+{
+    for (const QString &proposed : {QString(), QString(QLatin1String(""))}) {
+        const auto sheet = CustomSaveSheetController::create(proposed);
+        EXPECT_TRUE(sheet->saveNameField()->text().isEmpty());
+        EXPECT_FALSE(sheet->saveButton()->isEnabled());
+        sheet->openSheetForWindow(&m_window);
+        QTest::keyClick(sheet->saveNameField(), Qt::Key_A);
+        EXPECT_TRUE(sheet->saveButton()->isEnabled());
+        QTest::keyClick(sheet->saveNameField(), Qt::Key_Backspace);
+        EXPECT_FALSE(sheet->saveButton()->isEnabled());
+        sheet->cancelChanges();
+    }
+    const auto named = CustomSaveSheetController::create(QStringLiteral("Ancestors of Ada"));
+    EXPECT_EQ(named->saveName(), QStringLiteral("Ancestors of Ada"));
+    EXPECT_TRUE(named->saveButton()->isEnabled());
+}
+
+TEST_F(CustomSaveSheetTest, EachButtonClosesTheSheetThenTellsTheDelegateItsChoice)
+{
+    struct Row {
+        QPushButton *(CustomSaveSheetController::*button)() const;
+        const char *told;
+    };
+    const Row rows[] = {{&CustomSaveSheetController::saveButton, "save"},
+                        {&CustomSaveSheetController::discardButton, "discard"},
+                        {&CustomSaveSheetController::cancelButton, "cancel"}};
+    for (const Row &row : rows) {
+        m_told.clear();
+        auto sheet = CustomSaveSheetController::create(QStringLiteral("Chart"));
+        sheet->setDelegate(recordingDelegate(sheet));
+        sheet->openSheetForWindow(&m_window);
+        QTest::keyClicks(sheet->saveNameField(), QStringLiteral(" 2"));
+        QPushButton *button = (sheet.get()->*row.button)();
+        const std::weak_ptr<CustomSaveSheetController> watch = sheet;
+        sheet.reset(); // the opener lets go at once
+        ASSERT_FALSE(watch.expired());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(m_told, QStringList{QString::fromLatin1(row.told)});
+        EXPECT_FALSE(m_sheetShownWhenTold) << row.told;
+        EXPECT_EQ(m_nameWhenTold, QStringLiteral("Chart 2")) << row.told;
+        EXPECT_TRUE(watch.expired()) << row.told;
+    }
+}
+
+TEST_F(CustomSaveSheetTest, ADelegateAnsweringOnlySaveIsNotToldOfTheOthers)
+{
+    for (const bool discard : {true, false}) {
+        int saves = 0;
+        auto sheet = CustomSaveSheetController::create(QStringLiteral("Report"));
+        sheet->setDelegate({[&saves] { ++saves; }, {}, {}});
+        sheet->openSheetForWindow(&m_window);
+        const std::weak_ptr<CustomSaveSheetController> watch = sheet;
+        QDialog *window = sheet->saveSheet();
+        sheet.reset();
+        if (discard)
+            watch.lock()->discardChanges();
+        else
+            watch.lock()->cancelChanges();
+        EXPECT_EQ(saves, 0);
+        EXPECT_TRUE(watch.expired());
+        EXPECT_FALSE(window && window->isVisible());
+    }
+}
+
+TEST_F(CustomSaveSheetTest, EscapeCountsAsCancel)
+{
+    auto sheet = CustomSaveSheetController::create(QStringLiteral("Chart"));
+    sheet->setDelegate(recordingDelegate(sheet));
+    sheet->openSheetForWindow(&m_window);
+    QTest::keyClick(sheet->saveSheet(), Qt::Key_Escape);
+    EXPECT_EQ(m_told, QStringList{QStringLiteral("cancel")});
+    EXPECT_FALSE(sheet->saveSheet()->isVisible());
+}
+
+TEST_F(CustomSaveSheetTest, ShownAsSheetWithOrWithoutTheDiscardButton)
+{
+    for (const bool hidden : {true, false}) {
+        auto sheet = CustomSaveSheetController::create(QStringLiteral("Chart"));
+        sheet->setMessageText(QStringLiteral("Save the chart?"));
+        sheet->setInformativeText(QStringLiteral("Name it to find it again."));
+        sheet->setDiscardButtonHidden(hidden);
+        sheet->openSheetForWindow(&m_window);
+        QDialog *window = sheet->saveSheet();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->parentWidget(), &m_window);
+        EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->discardButton()->isVisible(), !hidden);
+        EXPECT_TRUE(sheet->cancelButton()->isVisible());
+        sheet->cancelChanges();
+    }
+}
+
+} // namespace

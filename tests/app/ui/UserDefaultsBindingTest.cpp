@@ -1,0 +1,118 @@
+#include "app/ui/UserDefaultsBinding.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class UserDefaultsBindingTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(QStringLiteral("settings.conf")));
+        m_form = std::make_unique<QWidget>();
+        m_form->resize(300, 200);
+        m_form->show();
+    }
+    void TearDown() override
+    {
+        m_form.reset(); // controls go before the settings they observe
+        m_defaults.reset();
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<QWidget> m_form;
+};
+
+TEST_F(UserDefaultsBindingTest, CheckBoxShowsWritesAndFollowsItsSetting)
+{
+    m_defaults->registerDefaults({{QStringLiteral("showHelpBars"), true}});
+    auto *box = new QCheckBox(m_form.get());
+    UserDefaultsBinding::bindCheckBox(box, QStringLiteral("showHelpBars"), *m_defaults);
+    EXPECT_TRUE(box->isChecked()) << "shows the registered default";
+    EXPECT_FALSE(m_defaults->hasValue(QStringLiteral("showHelpBars"))) << "showing stores nothing";
+
+    box->click();
+    EXPECT_EQ(m_defaults->value(QStringLiteral("showHelpBars")), QVariant(false));
+
+    m_defaults->setValue(QStringLiteral("showHelpBars"), true);
+    EXPECT_TRUE(box->isChecked());
+}
+
+TEST_F(UserDefaultsBindingTest, SpinBoxShowsOutOfRangeValuesClampedWithoutRewritingThem)
+{
+    m_defaults->setValue(QStringLiteral("AutoSaveInterval"), 0);
+    auto *box = new QSpinBox(m_form.get());
+    box->setRange(1, 999);
+    UserDefaultsBinding::bindSpinBox(box, QStringLiteral("AutoSaveInterval"), *m_defaults);
+    EXPECT_EQ(box->value(), 1);
+    EXPECT_EQ(m_defaults->value(QStringLiteral("AutoSaveInterval")), QVariant(0));
+
+    box->stepBy(4);
+    EXPECT_EQ(m_defaults->value(QStringLiteral("AutoSaveInterval")), QVariant(5));
+    m_defaults->setValue(QStringLiteral("AutoSaveInterval"), 30);
+    EXPECT_EQ(box->value(), 30);
+}
+
+TEST_F(UserDefaultsBindingTest, ComboBoxStoresTheItemDataOfTheUsersChoice)
+{
+    auto *box = new QComboBox(m_form.get());
+    box->addItem(QStringLiteral("dot"), 0);
+    box->addItem(QStringLiteral("symbol"), 1);
+    box->addItem(QStringLiteral("none"), 2);
+    UserDefaultsBinding::bindComboBox(box, QStringLiteral("genderSymbols"), *m_defaults);
+    EXPECT_EQ(box->currentIndex(), 0) << "an absent integer reads as 0";
+
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(m_defaults->value(QStringLiteral("genderSymbols")), QVariant(1));
+    m_defaults->setValue(QStringLiteral("genderSymbols"), 2);
+    EXPECT_EQ(box->currentIndex(), 2);
+    m_defaults->setValue(QStringLiteral("genderSymbols"), 7);
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(m_defaults->value(QStringLiteral("genderSymbols")), QVariant(7));
+}
+
+TEST_F(UserDefaultsBindingTest, ButtonGroupStoresTheClickedIdAndShowsUnknownValuesAsNone)
+{
+    auto *group = new QButtonGroup(m_form.get());
+    QList<QRadioButton *> buttons;
+    for (int id = 0; id < 5; ++id) {
+        buttons.append(new QRadioButton(m_form.get()));
+        group->addButton(buttons.last(), id);
+    }
+    m_defaults->setValue(QStringLiteral("nameFormat"), 3);
+    UserDefaultsBinding::bindButtonGroup(group, QStringLiteral("nameFormat"), *m_defaults);
+    EXPECT_TRUE(buttons[3]->isChecked());
+
+    buttons[1]->click();
+    EXPECT_EQ(m_defaults->value(QStringLiteral("nameFormat")), QVariant(1));
+
+    m_defaults->setValue(QStringLiteral("nameFormat"), 9);
+    EXPECT_EQ(group->checkedButton(), nullptr);
+    m_defaults->setValue(QStringLiteral("nameFormat"), 4);
+    EXPECT_TRUE(buttons[4]->isChecked());
+    EXPECT_TRUE(group->exclusive());
+}
+
+TEST_F(UserDefaultsBindingTest, AControlThatIsGoneNoLongerFollows)
+{
+    auto *box = new QCheckBox(m_form.get());
+    UserDefaultsBinding::bindCheckBox(box, QStringLiteral("showHelpBars"), *m_defaults);
+    delete box;
+    m_defaults->setValue(QStringLiteral("showHelpBars"), true); // must not touch the deleted box
+    EXPECT_EQ(m_defaults->value(QStringLiteral("showHelpBars")), QVariant(true));
+}
+
+} // namespace
