@@ -1,0 +1,45 @@
+#pragma once
+// The window of the main document window and of separate pane windows. Every input event for a
+// widget of the window is first offered to its path container (and so to the current pane and its
+// content view); an event they handle goes no further. A std::exception thrown while an event is
+// offered or while the window itself handles one is logged as "EXCEPTION IN SEND EVENT: <what>"
+// and the event is dropped; anything else passes on. Printing questions get the current pane's
+// answers.
+
+#include "app/panes/BaseFunctionPaneController.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class PathPaneContainerController;
+
+class PathPaneContainerWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit PathPaneContainerWindow(QWidget *parent = nullptr);
+    ~PathPaneContainerWindow() override;
+
+    void setPathPaneContainerController(PathPaneContainerController *container);
+    PathPaneContainerController *pathPaneContainerController() const;
+
+    // The close-pane command: removes the last pane, or beeps when only the root is left.
+    void closeCurrentPane();
+
+    // Whether the current pane has a printable view; the main window's print item follows it.
+    virtual void setPrintingEnabled(bool enabled);
+
+    QWidget *viewForPrinting() const;
+    BaseFunctionPaneController::Pagination horizontalPagination() const;
+    BaseFunctionPaneController::Pagination verticalPagination() const;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool offerToContainer(QEvent *event);
+
+    const QEvent *m_lastOfferedEvent = nullptr; // propagation to parents offers an event only once
+    ulong m_lastOfferedTimestamp = 0;
+    QPointer<PathPaneContainerController> m_pathPaneContainerController;
+};
