@@ -1,0 +1,237 @@
+#include "app/shell/MyDocument.h"
+
+#include "app/shell/MyDocumentController.h"
+#include "app/shell/StartupWindowController.h"
+#include "model/ChangeDateManager.h"
+#include "model/DatabaseConverter.h"
+#include "model/Label.h"
+#include "model/ModelClasses.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+QString MyDocument::documentTypeName()
+{
+    return QStringLiteral("Arborly SQLite File");
+}
+
+QString MyDocument::fileExtension()
+{
+    return QStringLiteral("arbsql");
+}
+
+QString MyDocument::documentHasBeenSavedNotification()
+{
+    return QStringLiteral("DocumentHasBeenSaved");
+}
+
+QString MyDocument::nameFormatKey()
+{
+    return QStringLiteral("nameFormat");
+}
+
+QString MyDocument::windowPositionKeyForPath(const QString &path)
+{
+    return QStringLiteral("WindowPositionOfFile_") + path;
+}
+
+QString MyDocument::stringFromRect(const QRect &rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QRect MyDocument::rectFromString(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        R"(^\s*\{\s*\{\s*(-?[0-9.]+)\s*,\s*(-?[0-9.]+)\s*\}\s*,\s*\{\s*([0-9.]+)\s*,\s*([0-9.]+)\s*\}\s*\}\s*$)"));
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch())
+        return {};
+    auto number = [&](int i) { return qRound(match.captured(i).toDouble()); };
+    return QRect(number(1), number(2), number(3), number(4));
+}
+
+std::shared_ptr<const ObjectModel> MyDocument::managedObjectModel()
+{
+    static const std::shared_ptr<const ObjectModel> model = []() -> std::shared_ptr<const ObjectModel> {
+        registerModelClasses();
+        Label::registerLabelClass();
+        Result<std::shared_ptr<ObjectModel>> loaded = ObjectModel::named(QStringLiteral("MyDocument"));
+        if (!loaded) {
+            qWarning().noquote() << loaded.error();
+            return nullptr;
+        }
+        return *loaded;
+    }();
+    return model;
+}
+
+MyDocument::MyDocument(MyDocumentController *controller) : m_controller(controller)
+{
+    if (m_controller && m_controller->startupWindowController())
+        m_controller->startupWindowController()->close(this);
+    if (const std::shared_ptr<const ObjectModel> model = managedObjectModel())
+        m_context = std::make_unique<ObjectContext>(model);
+    if (m_context)
+        m_changeDateManager = std::make_unique<ChangeDateManager>(*m_context);
+    registerNameFormatChangedObserver();
+    registerDateFormatChangedObserver();
+}
+
+MyDocument::~MyDocument()
+{
+    unregisterNameFormatChangedObserver();
+    unregisterDateFormatChangedObserver();
+    m_changeDateManager.reset();
+    m_context.reset();
+    if (!m_workingStorePath.isEmpty() && m_workingStorePath != m_fileURL) {
+        for (const char *companion : {"", "-wal", "-shm"})
+            QFile::remove(m_workingStorePath + QLatin1String(companion));
+    }
+}
+
+Result<void> MyDocument::openContext(const QString &storePath)
+{
+    if (!m_context)
+        return Error{QStringLiteral("The document model could not be loaded.")};
+    return m_context->openStore(storePath);
+}
+
+Result<void> MyDocument::initUntitled()
+{
+    const Result<QString> folder = Folders::privateTemporaryFolder();
+    if (!folder)
+        return Error{folder.error()};
+    const QString path = *folder + QStringLiteral("/Untitled-") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + fileExtension();
+    if (Result<void> opened = openContext(path); !opened)
+        return opened;
+    m_workingStorePath = path;
+    return success();
+}
+
+QString MyDocument::displayName() const
+{
+    if (m_fileURL.isEmpty())
+        return tr("Untitled");
+    return QFileInfo(m_fileURL).completeBaseName();
+}
+
+void MyDocument::newPathPaneDeferedWindowForFunctionPaneDescription(
+    const std::shared_ptr<FunctionPaneDescription> &)
+{
+    qWarning("Separate pane windows are not available yet.");
+}
+
+bool MyDocument::isDocumentEdited() const
+{
+    return m_context && m_context->hasChanges();
+}
+
+bool MyDocument::saveDocument(const QObject *sender)
+{
+    if (sender && !isDocumentEdited() && !m_fileURL.isEmpty())
+        return true;
+    QString target = m_fileURL;
+    if (target.isEmpty()) {
+        if (!m_controller)
+            return false;
+        target = m_controller->chooseFile({MyDocumentController::FileDialogKind::SaveDocument,
+                                           QDir::homePath() + u'/' + displayName() + u'.' + fileExtension()});
+        if (target.isEmpty())
+            return false;
+        if (QFileInfo(target).suffix().isEmpty())
+            target += u'.' + fileExtension();
+    }
+    const Result<void> written = writeToURL(target);
+    if (!written && m_controller) {
+        m_controller->runAlert({QStringLiteral("_MyDocument_SaveFailedMessageText"),
+                                QStringLiteral("_MyDocument_SaveFailedInformativeText"),
+                                {QStringLiteral("_Common_OKButton")},
+                                written.error()});
+    }
+    return written.ok();
+}
+
+Result<void> MyDocument::writeToURL(const QString &path)
+{
+    Result<void> result = [&]() -> Result<void> {
+        if (!m_context || !m_context->store())
+            return Error{QStringLiteral("The document has no store to write.")};
+        PersistentStore *store = m_context->store();
+        QVariantMap metadata = store->metadata();
+        metadata.insert(DatabaseConverter::dataVersionKey(), DatabaseConverter::currentDataVersion);
+        metadata.insert(nameFormatKey(), int(UserDefaults::standard().integer(nameFormatKey())));
+        store->setMetadata(metadata);
+        if (Result<void> saved = m_context->save(); !saved)
+            return saved;
+        if (QFileInfo(path).absoluteFilePath() != QFileInfo(m_workingStorePath).absoluteFilePath()) {
+            if (Result<void> copied = copyWorkingStoreTo(path); !copied)
+                return copied;
+        }
+        return success();
+    }();
+    if (!result)
+        qWarning().noquote() << result.error();
+    else if (m_fileURL != path) {
+        m_fileURL = path;
+        if (m_controller)
+            m_controller->noteNewRecentDocumentURL(path);
+        Q_EMIT fileURLChanged(path);
+    }
+    NotificationCenter::defaultCenter().post(documentHasBeenSavedNotification());
+    return result;
+}
+
+// SQLite's online backup reads the working store as the open connection sees it (its log
+// included) into a new file beside the target, which then replaces the target in one rename.
+Result<void> MyDocument::copyWorkingStoreTo(const QString &path) const
+{
+    const QString partial = path + QStringLiteral(".saving");
+    QFile::remove(partial);
+    sqlite3 *source = nullptr;
+    sqlite3 *target = nullptr;
+    auto closeBoth = [&] {
+        sqlite3_close_v2(source);
+        sqlite3_close_v2(target);
+    };
+    if (sqlite3_open_v2(m_workingStorePath.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_open_v2(partial.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(target ? target : source));
+        closeBoth();
+        QFile::remove(partial);
+        return Error{QStringLiteral("The document could not be written to “%1”: %2").arg(path, reason)};
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+    int rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(target);
+    if (backup)
+        sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE)
+        rc = sqlite3_exec(target, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(target));
+    closeBoth();
+    if (rc != SQLITE_OK) {
+        QFile::remove(partial);
+        return Error{QStringLiteral("The document could not be written to “%1”: %2").arg(path, reason)};
+    }
+    // A log left beside the old file by a crash must not be replayed onto the new one.
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(partial);
+        return Error{QStringLiteral("The document could not be written to “%1”.").arg(path)};
+    }
+    return success();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The document: one family-tree store per file. It owns its object context (and through it the
+// store and every record), the change-date stamping and, once shown, its main window. It reads a
+// store (with index preparation and the name-cache rebuild), writes it with the program's metadata,
+// announces every write with "DocumentHasBeenSaved", keeps its cached names and event dates in step
+// with the name order and the date formats, and remembers its window's frame per file.
+//
+// A new document works on a store of its own in the private temporary folder until its first save;
+// from then on every save writes that store and copies it to the document's file in one step, so
+// the file is either the old one or the new one, never half written.
+//
+// Made and owned by the application controller; main thread only.
+
+#include "app/panes/PaneDocument.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Result.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class ChangeDateManager;
+class MyDocumentController;
+class ObjectModel;
+
+class MyDocument final : public QObject, public PaneDocument {
+    Q_OBJECT
+public:
+    static QString documentTypeName();  // "Arborly SQLite File"
+    static QString fileExtension();     // "arbsql"
+    static QString documentHasBeenSavedNotification();  // "DocumentHasBeenSaved"
+    static QString nameFormatKey();     // "nameFormat", the setting and the metadata key
+    // "WindowPositionOfFile_" followed by the file's full path.
+    static QString windowPositionKeyForPath(const QString &path);
+    // The window frame as the settings keep it, "{{x, y}, {width, height}}", and back (an empty
+    // rectangle for text of another shape).
+    static QString stringFromRect(const QRect &rect);
+    static QRect rectFromString(const QString &text);
+
+    // The document object model "MyDocument" with the model's classes, loaded once per process;
+    // nullptr (logged) when the resource is missing.
+    static std::shared_ptr<const ObjectModel> managedObjectModel();
+
+    // Closes the start window, starts change-date stamping and both format observers.
+    explicit MyDocument(MyDocumentController *controller);
+    ~MyDocument() override;
+
+    // A new document: a working store of its own in the private temporary folder.
+    Result<void> initUntitled();
+    // Reads the store at path: index preparation, the store itself, and every person's cached name
+    // anew when the file was written under another name order than the current one.
+    Result<void> readFromURL(const QString &path);
+    // Writes the store with the metadata "DataVersion" 9 and "nameFormat", to path (the document's
+    // file from now on). Posts "DocumentHasBeenSaved" after every write, also a failed one.
+    Result<void> writeToURL(const QString &path);
+    // The save command: an unchanged document is written only when sender is nullptr (a save asked
+    // for in code). A document without a file asks where to go; a cancel answers false.
+    bool saveDocument(const QObject *sender);
+    bool isDocumentEdited() const;
+
+    // The document's file; empty for a new, never saved document.
+    QString fileURL() const { return m_fileURL; }
+    MyDocumentController *documentController() const { return m_controller; }
+    ChangeDateManager *changeDateManager() const { return m_changeDateManager.get(); }
+
+    // PaneDocument
+    ObjectContext *managedObjectContext() const override { return m_context.get(); }
+    QString displayName() const override;
+    void newPathPaneDeferedWindowForFunctionPaneDescription(
+        const std::shared_ptr<FunctionPaneDescription> &description) override;
+
+    // Every person's cached full name in the current name order; no change dates, no undo steps,
+    // unchanged names not written.
+    void updateNameCache();
+    // Every event's date read again with the current formats; the same bookkeeping rules.
+    void updateDateCache();
+
+Q_SIGNALS:
+    void fileURLChanged(const QString &path);
+
+private:
+    void registerNameFormatChangedObserver();
+    void unregisterNameFormatChangedObserver();
+    void registerDateFormatChangedObserver();
+    void unregisterDateFormatChangedObserver();
+    Result<void> openContext(const QString &storePath);
+    Result<void> copyWorkingStoreTo(const QString &path) const;
+
+    MyDocumentController *m_controller;
+    std::unique_ptr<ObjectContext> m_context;
+    std::unique_ptr<ChangeDateManager> m_changeDateManager;
+    QString m_fileURL;
+    QString m_workingStorePath;  // differs from m_fileURL only for a document begun as a new one
+    quint64 m_nameFormatObserver = 0;
+    ScopedObserver m_dateFormatObserver;
+};

@@ -1,0 +1,285 @@
+#include "app/shell/MyDocumentController.h"
+
+#include "app/shell/MyDocument.h"
+#include "app/shell/StartupWindowController.h"
+#include "model/ContextOperations.h"
+#include "model/HistoryDatabase.h"
+#include "model/ModelValueTransformers.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/Resources.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+int showMessageBox(const MyDocumentController::AlertRequest &request)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(localizedString(request.messageKey));
+    QString informative = localizedString(request.informativeKey);
+    if (!request.detail.isEmpty())
+        informative += QStringLiteral("\n\n") + request.detail;
+    box.setInformativeText(informative);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton *> buttons;
+    for (const QString &key : request.buttonKeys) {
+        const QMessageBox::ButtonRole role = buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        buttons.append(box.addButton(localizedString(key), role));
+    }
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
+QString showFileDialog(const MyDocumentController::FileRequest &request)
+{
+    const QString documents = QStringLiteral("%1 (*.arbsql)").arg(localizedString(QStringLiteral("_MyDocument_FileTypeName")));
+    const QString gedcom = QStringLiteral("%1 (*.ged *.uged *.uged16 *.GED)")
+                               .arg(localizedString(QStringLiteral("_MyDocument_GedcomFileTypeName")));
+    switch (request.kind) {
+    case MyDocumentController::FileDialogKind::OpenDocument:
+        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), documents + QStringLiteral(";;") + gedcom);
+    case MyDocumentController::FileDialogKind::ImportGedcom:
+        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), gedcom);
+    case MyDocumentController::FileDialogKind::SaveDocument:
+    case MyDocumentController::FileDialogKind::SaveImportedGedcom:
+        return QFileDialog::getSaveFileName(nullptr, QString(), request.suggestedPath, documents);
+    }
+    return {};
+}
+
+} // namespace
+
+QString MyDocumentController::metadataVersionKey()
+{
+    return QStringLiteral("DataVersion");
+}
+
+QString MyDocumentController::recentDocumentsKey()
+{
+    return QStringLiteral("RecentDocumentPaths");
+}
+
+MyDocumentController::MyDocumentController(QObject *parent)
+    : QObject(parent),
+      m_startupWindowController(std::make_unique<StartupWindowController>(this)),
+      m_alertHandler(showMessageBox),
+      m_fileChooser(showFileDialog)
+{
+    m_temporaryFilePaths.clear();
+    setStandardUserDefaults();
+    initAutoSave();
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        application->setQuitOnLastWindowClosed(false);
+}
+
+MyDocumentController::~MyDocumentController()
+{
+    terminateAutoSave();
+    m_documents.clear();
+}
+
+void MyDocumentController::launch(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QString error;
+        if (!openDocumentWithContentsOfURL(QFileInfo(path).absoluteFilePath(), true, &error) && !error.isEmpty())
+            qWarning().noquote() << error;
+    }
+    applicationDidFinishLaunching();
+}
+
+void MyDocumentController::applicationDidFinishLaunching()
+{
+    registerModelValueTransformers();
+    if (m_documents.empty())
+        m_startupWindowController->open(this);
+    HistoryDatabase::initializeHistoryDatabase({m_historyDatabaseFolder, std::nullopt});
+    startAutoUpdate();
+}
+
+void MyDocumentController::applicationWillTerminate()
+{
+    HistoryDatabase::closeHistoryDatabase();
+    purgeTemporaryFiles();
+}
+
+void MyDocumentController::startAutoUpdate()
+{
+}
+
+QList<MyDocument *> MyDocumentController::documents() const
+{
+    QList<MyDocument *> list;
+    for (const std::unique_ptr<MyDocument> &document : m_documents)
+        list.append(document.get());
+    return list;
+}
+
+MyDocument *MyDocumentController::addDocument(std::unique_ptr<MyDocument> document, bool display)
+{
+    Q_UNUSED(display);
+    MyDocument *added = document.get();
+    m_documents.push_back(std::move(document));
+    Q_EMIT documentAdded(added);
+    return added;
+}
+
+MyDocument *MyDocumentController::makeUntitledDocument(QString *error)
+{
+    auto document = std::make_unique<MyDocument>(this);
+    if (const Result<void> made = document->initUntitled(); !made) {
+        if (error)
+            *error = made.error();
+        return nullptr;
+    }
+    ContextOperations::addStandardLabels(*document->managedObjectContext());
+    return addDocument(std::move(document), false);
+}
+
+MyDocument *MyDocumentController::newDocument()
+{
+    QString error;
+    MyDocument *document = makeUntitledDocument(&error);
+    if (!document) {
+        runAlert({QStringLiteral("_MyDocument_NewDocumentFailedMessageText"),
+                  QStringLiteral("_MyDocument_NewDocumentFailedInformativeText"),
+                  {QStringLiteral("_Common_OKButton")},
+                  error});
+        showStartWindowIfNoDocument();
+    }
+    return document;
+}
+
+MyDocument *MyDocumentController::documentForPath(const QString &path) const
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const std::unique_ptr<MyDocument> &document : m_documents) {
+        if (!document->fileURL().isEmpty() && QFileInfo(document->fileURL()).absoluteFilePath() == absolute)
+            return document.get();
+    }
+    return nullptr;
+}
+
+MyDocument *MyDocumentController::openDocumentWithContentsOfURL(const QString &path, bool display, QString *error)
+{
+    if (error)
+        error->clear();
+    if (MyDocument *open = documentForPath(path))
+        return open;
+    if (applicationOpenFile(nullptr, path))
+        return nullptr;
+    auto document = std::make_unique<MyDocument>(this);
+    // Reading a missing path would create an empty store there.
+    const Result<void> read = QFileInfo::exists(path)
+                                  ? document->readFromURL(path)
+                                  : Result<void>(Error{QStringLiteral("The file “%1” does not exist.").arg(path)});
+    if (!read) {
+        const QString message = read.error();
+        if (error)
+            *error = message;
+        else
+            runAlert({QStringLiteral("_MyDocument_OpenFailedMessageText"),
+                      QStringLiteral("_MyDocument_OpenFailedInformativeText"),
+                      {QStringLiteral("_Common_OKButton")},
+                      message});
+        document.reset();
+        showStartWindowIfNoDocument();
+        return nullptr;
+    }
+    noteNewRecentDocumentURL(document->fileURL());
+    return addDocument(std::move(document), display);
+}
+
+void MyDocumentController::openDocument()
+{
+    const QString path = chooseFile({FileDialogKind::OpenDocument, {}});
+    if (!path.isEmpty())
+        openDocumentWithContentsOfURL(path, true);
+}
+
+void MyDocumentController::importGedcomFile()
+{
+    const QString path = chooseFile({FileDialogKind::ImportGedcom, {}});
+    if (!path.isEmpty())
+        importGedcomFileAtPath(path);
+}
+
+void MyDocumentController::removeDocument(MyDocument *document)
+{
+    for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
+        if (it->get() != document)
+            continue;
+        std::unique_ptr<MyDocument> removed = std::move(*it);
+        m_documents.erase(it);
+        Q_EMIT documentRemoved(removed.get());
+        return;
+    }
+}
+
+QStringList MyDocumentController::recentDocumentURLs() const
+{
+    QStringList paths;
+    for (const QVariant &path : UserDefaults::standard().array(recentDocumentsKey()))
+        paths.append(path.toString());
+    return paths;
+}
+
+void MyDocumentController::noteNewRecentDocumentURL(const QString &path)
+{
+    QStringList paths = recentDocumentURLs();
+    paths.removeAll(path);
+    paths.prepend(path);
+    while (paths.size() > maximumRecentDocuments)
+        paths.removeLast();
+    UserDefaults::standard().setValue(recentDocumentsKey(), paths);
+}
+
+void MyDocumentController::showStartWindowIfNoDocument()
+{
+    if (m_documents.empty())
+        m_startupWindowController->open(this);
+}
+
+void MyDocumentController::sendFeedback()
+{
+    const QString address = UserDefaults::standard().string(QStringLiteral("feedbackEmailAddress"));
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + address));
+}
+
+void MyDocumentController::openQuickstartGuide()
+{
+    const QString path = Resources::resourceDirectory() + u'/' +
+                         localizedString(QStringLiteral("_QuickStartGuideFileName"));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MyDocumentController::setAlertHandler(AlertHandler handler)
+{
+    m_alertHandler = handler ? std::move(handler) : AlertHandler(showMessageBox);
+}
+
+int MyDocumentController::runAlert(const AlertRequest &request)
+{
+    return m_alertHandler(request);
+}
+
+void MyDocumentController::setFileChooser(FileChooser chooser)
+{
+    m_fileChooser = chooser ? std::move(chooser) : FileChooser(showFileDialog);
+}
+
+QString MyDocumentController::chooseFile(const FileRequest &request)
+{
+    return m_fileChooser(request);
+}

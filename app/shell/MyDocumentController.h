@@ -1,0 +1,159 @@
+#pragma once
+// The application controller: owns the open documents and the start window, writes the default
+// settings, runs auto-save, keeps the program's temporary files and decides how every file opens.
+// One per process, made after the QApplication and alive until it ends; main thread only.
+//
+// Start: the constructor creates the list of temporary files, writes the settings defaults and
+// starts auto-save, in that order (auto-save reads settings the defaults may have just written).
+// launch() opens the files given on the command line and then runs the launch sequence; quitting
+// runs applicationWillTerminate (closing the history store before the temporary folder goes).
+//
+// Alerts and file choosers are functions the controller calls, so tests answer them without a
+// modal loop; the defaults show a QMessageBox or a QFileDialog.
+
+#include "platform/foundation/Result.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MyDocument;
+class QApplication;
+class QTimer;
+class QWidget;
+class StartupWindowController;
+
+class MyDocumentController final : public QObject {
+    Q_OBJECT
+public:
+    // An alert built from a message key and an informative key; detail, when set, is shown under the
+    // informative text (an error message that came from elsewhere).
+    struct AlertRequest {
+        QString messageKey;
+        QString informativeKey;
+        QStringList buttonKeys;
+        QString detail;
+    };
+    // Answers the index of the button the user chose (0 the first).
+    using AlertHandler = std::function<int(const AlertRequest &request)>;
+
+    enum class FileDialogKind { OpenDocument, ImportGedcom, SaveDocument, SaveImportedGedcom };
+    struct FileRequest {
+        FileDialogKind kind;
+        QString suggestedPath;  // for the save kinds
+    };
+    // Answers the chosen path; empty when the user cancelled.
+    using FileChooser = std::function<QString(const FileRequest &request)>;
+
+    static constexpr int currentDataVersion = 9;
+    static QString metadataVersionKey();  // "DataVersion"
+    static QString recentDocumentsKey();  // the settings key of the recent-documents list
+    static constexpr int maximumRecentDocuments = 10;
+
+    explicit MyDocumentController(QObject *parent = nullptr);
+    ~MyDocumentController() override;
+
+    // Opens every path of the command line (nonexistent ones are logged), then runs
+    // applicationDidFinishLaunching.
+    void launch(const QStringList &paths);
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    // The start window takes the role of an empty document at launch.
+    static bool applicationShouldOpenUntitledFile(QApplication *) { return false; }
+
+    // Documents.
+    QList<MyDocument *> documents() const;
+    // A new empty document with the three standard labels, not yet shown; nullptr with the error
+    // filled when its working store cannot be made.
+    MyDocument *makeUntitledDocument(QString *error = nullptr);
+    // makeUntitledDocument, then its window.
+    MyDocument *newDocument();
+    // The road every open takes: the decision of applicationOpenFile first, then the standard open
+    // of a current store. Answers the opened document, or nullptr (also when the decision handled
+    // the file itself: then error stays empty).
+    MyDocument *openDocumentWithContentsOfURL(const QString &path, bool display, QString *error = nullptr);
+    // The open dialog; the chosen file takes the open road.
+    void openDocument();
+    // Closes and releases the document (asking nothing: callers ask about unsaved changes first).
+    void removeDocument(MyDocument *document);
+    QStringList recentDocumentURLs() const;
+    void noteNewRecentDocumentURL(const QString &path);
+
+    StartupWindowController *startupWindowController() const { return m_startupWindowController.get(); }
+
+    // Help actions.
+    void sendFeedback();
+    void openQuickstartGuide();
+
+    // ---- Default settings (MyDocumentController_UserDefaults.cpp) ----
+    void setStandardUserDefaults();
+    // Writes each colour setting when absent, or every one when force is set.
+    void setStandardUserDefaultColors(bool force);
+
+    // ---- Auto-save (MyDocumentController_AutoSave.cpp) ----
+    void initAutoSave();
+    void updateAutoSave();
+    void autoSaveTimerFired();
+    void terminateAutoSave();
+    // nullptr while auto-save is off.
+    const QTimer *autoSaveTimer() const { return m_autoSaveTimer.get(); }
+
+    // ---- Temporary files (MyDocumentController_TemporaryFiles.cpp) ----
+    // Writes the data into a new file "Temp<n>.<suffix>" of the program's "Temp" folder, created
+    // exclusively under a name no other file has. Fails for a suffix holding "/" or when the folder
+    // or file cannot be written (a file that was created is then removed).
+    Result<QString> createTemporaryFileForData(const QByteArray &data, const QString &suffix);
+    void addPathToTemporaryFiles(const QString &path);
+    // Removes the "Temp" folder with everything in it; a missing folder is no error.
+    void purgeTemporaryFiles();
+    const QStringList &temporaryFilePaths() const { return m_temporaryFilePaths; }
+
+    // ---- The open road (MyDocumentController_Open.cpp) ----
+    // True when the request was handled here (a GEDCOM hand-off, a refusal, a refused or failed
+    // conversion, a converted document opened); false when the standard open should run (a current
+    // store) or cannot (missing file, unreadable metadata).
+    bool applicationOpenFile(QApplication *application, const QString &path);
+    // Asks where the new document goes, imports the file into it behind the progress window, saves
+    // it and opens it. A cancel shows the start window again when no document is open.
+    void importGedcomFileAtPath(const QString &path);
+    // The import dialog, then importGedcomFileAtPath.
+    void importGedcomFile();
+
+    // ---- Update hook ----
+    // The check of the update client; it does nothing until the client is part of the program.
+    void startAutoUpdate();
+
+    // Seams for tests.
+    void setAlertHandler(AlertHandler handler);
+    int runAlert(const AlertRequest &request);
+    void setFileChooser(FileChooser chooser);
+    QString chooseFile(const FileRequest &request);
+    // The pause between moving the old file to the Trash and moving the converted file in (2 s).
+    void setConversionSettleDelay(int milliseconds) { m_conversionSettleDelayMs = milliseconds; }
+    // The folder the history store lives in (empty: the program's application-support folder).
+    void setHistoryDatabaseFolder(const QString &folder) { m_historyDatabaseFolder = folder; }
+
+Q_SIGNALS:
+    void documentAdded(MyDocument *document);
+    void documentRemoved(MyDocument *document);
+
+private:
+    MyDocument *addDocument(std::unique_ptr<MyDocument> document, bool display);
+    MyDocument *documentForPath(const QString &path) const;
+    bool convertDatabase(const QString &path, int version);
+    void showStartWindowIfNoDocument();
+
+    std::vector<std::unique_ptr<MyDocument>> m_documents;
+    std::unique_ptr<StartupWindowController> m_startupWindowController;
+    QStringList m_temporaryFilePaths;
+    std::unique_ptr<QTimer> m_autoSaveTimer;
+    std::vector<quint64> m_autoSaveObservers;
+    AlertHandler m_alertHandler;
+    FileChooser m_fileChooser;
+    int m_conversionSettleDelayMs = 2000;
+    QString m_historyDatabaseFolder;
+};

@@ -1,0 +1,54 @@
+// Saves every document that has a file at the interval the user chose, while auto-save is on.
+
+#include "app/shell/MyDocumentController.h"
+
+#include "app/shell/MyDocument.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString activeKey = QStringLiteral("AutoSaveActive");
+const QString intervalKey = QStringLiteral("AutoSaveInterval");
+
+} // namespace
+
+void MyDocumentController::initAutoSave()
+{
+    for (const QString &key : {activeKey, intervalKey})
+        m_autoSaveObservers.push_back(
+            UserDefaults::standard().observe(key, [this](const QString &) { updateAutoSave(); }));
+    updateAutoSave();
+}
+
+void MyDocumentController::updateAutoSave()
+{
+    m_autoSaveTimer.reset();
+    if (UserDefaults::standard().integer(activeKey) == 0)
+        return;
+    // An interval below one minute would fire without pause; it counts as one minute.
+    const qint64 minutes = std::max<qint64>(1, UserDefaults::standard().integer(intervalKey));
+    m_autoSaveTimer = std::make_unique<QTimer>();
+    m_autoSaveTimer->setInterval(std::chrono::minutes(minutes));
+    connect(m_autoSaveTimer.get(), &QTimer::timeout, this, &MyDocumentController::autoSaveTimerFired);
+    m_autoSaveTimer->start();
+}
+
+void MyDocumentController::autoSaveTimerFired()
+{
+    for (MyDocument *document : documents()) {
+        if (!document->fileURL().isEmpty())
+            document->saveDocument(this);
+    }
+}
+
+void MyDocumentController::terminateAutoSave()
+{
+    m_autoSaveTimer.reset();
+    for (const quint64 token : m_autoSaveObservers)
+        UserDefaults::standard().removeObserver(token);
+    m_autoSaveObservers.clear();
+}

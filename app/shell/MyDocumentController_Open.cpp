@@ -1,0 +1,164 @@
+// The one decision every open request passes: GEDCOM files become new documents, stores of a newer
+// program are refused, older ones are converted with the user's consent, current ones open.
+
+#include "app/shell/MyDocumentController.h"
+
+#include "app/shell/MyDocument.h"
+#include "app/shell/StartupWindowController.h"
+#include "gedcom/reader/GedcomImporter.h"
+#include "model/DatabaseConverter.h"
+#include "platform/foundation/Folders.h"
+#include "platform/store/PersistentStore.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+bool isGedcomPath(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return extension == u"ged" || extension == u"uged" || extension == u"uged16";
+}
+
+void removeStoreFiles(const QString &path)
+{
+    for (const char *companion : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(companion));
+}
+
+} // namespace
+
+bool MyDocumentController::applicationOpenFile(QApplication *, const QString &path)
+{
+    if (isGedcomPath(path)) {
+        importGedcomFileAtPath(path);
+        return true;
+    }
+    if (!QFileInfo::exists(path))
+        return false;
+    m_startupWindowController->close(this);
+    const Result<QVariantMap> metadata = PersistentStore::metadataForStoreAtPath(path);
+    if (!metadata) {
+        qWarning().noquote() << QStringLiteral("error loading metadata from url '%1': %2").arg(path, metadata.error());
+        return false;
+    }
+    const int version = metadata->value(metadataVersionKey(), 0).toInt();
+    if (version > currentDataVersion) {
+        runAlert({QStringLiteral("_DatabaseMigration_CreatedWithNewerVersionMessageText"),
+                  QStringLiteral("_DatabaseMigration_CreatedWithNewerVersionInformativeText"),
+                  {QStringLiteral("_Common_OKButton")},
+                  {}});
+        QTimer::singleShot(100, this, [this] { showStartWindowIfNoDocument(); });
+        return true;
+    }
+    if (version == currentDataVersion)
+        return false;
+    const int answer = runAlert({QStringLiteral("_DatabaseMigration_MessageText"),
+                                 QStringLiteral("_DatabaseMigration_InformativeText"),
+                                 {QStringLiteral("_Common_OKButton"), QStringLiteral("_Common_CancelButton")},
+                                 {}});
+    if (answer != 0)
+        return true;
+    convertDatabase(path, version);
+    return true;
+}
+
+// Converts into "<name> Converted.arbsql" beside the old file; only when that succeeded does the
+// old file go to the Trash and the new one take its name. A failure leaves the old file where it
+// was, removes what the conversion wrote and tells the user why.
+bool MyDocumentController::convertDatabase(const QString &path, int version)
+{
+    const QFileInfo old(path);
+    const QString dir = old.absolutePath() + u'/';
+    const QString name = old.completeBaseName();
+    const QString extension = old.suffix();
+    const QString convertedPath = dir + name + QStringLiteral(" Converted.arbsql");
+    removeStoreFiles(convertedPath);
+
+    const PersistentStore::Type type =
+        extension == u"arb" ? PersistentStore::Type::Binary : PersistentStore::Type::SQLite;
+    Result<void> converted = success();
+    try {
+        converted = DatabaseConverter().convertDatabaseAtPath(path, version, type, convertedPath);
+    } catch (const std::exception &exception) {
+        converted = Error{QString::fromUtf8(exception.what())};
+    }
+    QString finalPath;
+    if (converted) {
+        const QString backupName = QStringLiteral("%1 Backup %2.%3")
+                                       .arg(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm")),
+                                            extension);
+        if (const Result<QString> trashed = Folders::moveToTrash(path, backupName); !trashed) {
+            qWarning().noquote() << QStringLiteral("FILE MANAGER ERROR %1").arg(trashed.error());
+            // The old file is still there: the converted one keeps its own name beside it.
+            finalPath = convertedPath;
+        } else {
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            if (m_conversionSettleDelayMs > 0)
+                QThread::msleep(m_conversionSettleDelayMs);
+            finalPath = dir + name + QStringLiteral(".arbsql");
+            for (int n = 2; QFileInfo::exists(finalPath); ++n)
+                finalPath = dir + QStringLiteral("%1 %2.arbsql").arg(name).arg(n);
+            if (!QFile::rename(convertedPath, finalPath)) {
+                qWarning().noquote() << QStringLiteral("FILE MANAGER ERROR %1").arg(convertedPath);
+                finalPath = convertedPath;
+            }
+        }
+    }
+    if (!converted) {
+        qWarning().noquote() << converted.error();
+        removeStoreFiles(convertedPath);
+        QApplication::beep();
+        runAlert({QStringLiteral("_DatabaseMigration_FailedMessageText"),
+                  QStringLiteral("_DatabaseMigration_FailedInformativeText"),
+                  {QStringLiteral("_Common_OKButton")},
+                  converted.error()});
+        showStartWindowIfNoDocument();
+        return false;
+    }
+    return openDocumentWithContentsOfURL(finalPath, true) != nullptr;
+}
+
+void MyDocumentController::importGedcomFileAtPath(const QString &path)
+{
+    const QFileInfo source(path);
+    QString target = chooseFile({FileDialogKind::SaveImportedGedcom,
+                                 source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral(".arbsql")});
+    if (target.isEmpty()) {
+        showStartWindowIfNoDocument();
+        return;
+    }
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".arbsql");
+    if (MyDocument *open = documentForPath(target))
+        removeDocument(open);
+    removeStoreFiles(target);
+    m_startupWindowController->close(this);
+
+    auto document = std::make_unique<MyDocument>(this);
+    Result<void> made = document->readFromURL(target);
+    if (made) {
+        GedcomImporter importer(*document->managedObjectContext(), document->changeDateManager());
+        importer.importFileAtPath(source.absoluteFilePath());
+        made = document->writeToURL(target);
+    }
+    if (!made) {
+        document.reset();
+        removeStoreFiles(target);
+        runAlert({QStringLiteral("_MyDocument_GedcomImportFailedMessageText"),
+                  QStringLiteral("_MyDocument_GedcomImportFailedInformativeText"),
+                  {QStringLiteral("_Common_OKButton")},
+                  made.error()});
+        showStartWindowIfNoDocument();
+        return;
+    }
+    noteNewRecentDocumentURL(document->fileURL());
+    addDocument(std::move(document), true);
+}

@@ -1,0 +1,25 @@
+// Reading a document's store: the extra indexes first, then the store, then the cached names
+// when the file was written under another name order.
+
+#include "app/shell/MyDocument.h"
+
+#include "model/SQLiteDatabasePrepare.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/PersistentStore.h"
+
+#include <QFileInfo>
+
+Result<void> MyDocument::readFromURL(const QString &path)
+{
+    SQLiteDatabasePrepare().createIndexesForSQLiteStoreAtPath(path);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (Result<void> opened = openContext(absolute); !opened)
+        return opened;
+    m_fileURL = absolute;
+    m_workingStorePath = absolute;
+    const QVariant stored = m_context->store()->metadata().value(nameFormatKey());
+    if (!stored.isValid() || stored.toLongLong() != UserDefaults::standard().integer(nameFormatKey()))
+        updateNameCache();
+    return success();
+}

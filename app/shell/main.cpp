@@ -1,0 +1,21 @@
+// The program's entry: every argument is a file to open.
+
+#include "app/shell/MyDocumentController.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Arborly"));
+    QApplication::setApplicationVersion(QStringLiteral(ARBORLY_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("arborly"));
+
+    MyDocumentController controller;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller,
+                     &MyDocumentController::applicationWillTerminate);
+    QStringList paths = QApplication::arguments();
+    paths.removeFirst();
+    controller.launch(paths);
+    return QApplication::exec();
+}
