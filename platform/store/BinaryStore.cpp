@@ -312,6 +312,27 @@ Result<qint64> BinaryStore::count(const EntityDescription *entity, const SqlWher
     return n;
 }
 
+void BinaryStore::writeJoinPairs(Content &content, const ManagedObject *object) const
+{
+    if (object->m_lists.empty())
+        return;  // a fault: no list of it is loaded
+    const auto &joins = m_model->manyToManyRelationships();
+    for (size_t i = 0; i < joins.size(); ++i) {
+        if (!object->m_entity->isKindOf(joins[i]->entity()))
+            continue;
+        const ManagedObject::List &members = object->m_lists[size_t(joins[i]->slot())];
+        if (!members.loaded)
+            continue;
+        std::vector<ObjectRef> refs;
+        for (const ManagedObject *member : members.members)
+            refs.push_back({member->m_primaryKey, member->m_entity->number()});
+        if (refs.empty())
+            content.pairs[i].erase(object->m_primaryKey);
+        else
+            content.pairs[i][object->m_primaryKey] = std::move(refs);
+    }
+}
+
 Result<void> BinaryStore::save(const StoreChanges &changes)
 {
     Content next = m_content;
@@ -335,6 +356,14 @@ Result<void> BinaryStore::save(const StoreChanges &changes)
     for (const auto *list : {&changes.inserted, &changes.updated}) {
         const bool inserted = list == &changes.inserted;
         for (ManagedObject *object : *list) {
+            auto &rows = next.rows[size_t(object->m_entity->rootIndex())];
+            const auto stored = inserted ? rows.end() : rows.find(object->m_primaryKey);
+            if (stored != rows.end() && !(object->m_flags & ManagedObject::ValuesDirty)) {
+                // Only a list changed: the row keeps its values (a fault has none in memory).
+                ++stored->second.version;
+                writeJoinPairs(next, object);
+                continue;
+            }
             StoreRow row;
             row.primaryKey = object->m_primaryKey;
             row.entity = object->m_entity;
@@ -348,21 +377,8 @@ Result<void> BinaryStore::save(const StoreChanges &changes)
                     row.values[slot] = QVariant::fromValue(ObjectRef{target->m_primaryKey, target->m_entity->number()});
                 }
             }
-            next.rows[size_t(row.entity->rootIndex())][row.primaryKey] = std::move(row);
-            for (size_t i = 0; i < joins.size(); ++i) {
-                if (!object->m_entity->isKindOf(joins[i]->entity()))
-                    continue;
-                const ManagedObject::List &members = object->m_lists[size_t(joins[i]->slot())];
-                if (!members.loaded)
-                    continue;
-                std::vector<ObjectRef> refs;
-                for (const ManagedObject *member : members.members)
-                    refs.push_back({member->m_primaryKey, member->m_entity->number()});
-                if (refs.empty())
-                    next.pairs[i].erase(object->m_primaryKey);
-                else
-                    next.pairs[i][object->m_primaryKey] = std::move(refs);
-            }
+            rows[row.primaryKey] = std::move(row);
+            writeJoinPairs(next, object);
         }
     }
     const std::vector<qint64> &maxKeys = changes.maxPrimaryKeys.empty() ? m_maxPrimaryKeys : changes.maxPrimaryKeys;

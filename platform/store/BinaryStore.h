@@ -44,6 +44,8 @@ private:
     Result<void> read();
     Result<void> write(const Content &content, const QVariantMap &metadata, const std::vector<qint64> &maxKeys);
     int joinIndex(const RelationshipDescription *relationship) const;
+    // The object's loaded many-to-many lists into content's pairs.
+    void writeJoinPairs(Content &content, const ManagedObject *object) const;
 
     Content m_content;
     // Built on demand, dropped at each save: members of each to-many relationship by owner.

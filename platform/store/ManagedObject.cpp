@@ -421,6 +421,7 @@ Result<void> ManagedObject::setPrimitiveValueForKey(const QString &key, const QV
         stored = KeyValueCoding::toVariant(*target);
     }
     m_values[property->slot()] = stored;
+    m_flags |= ValuesDirty;
     m_context->d->markDirtyForSave(this);
     return success();
 }

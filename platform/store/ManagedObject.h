@@ -144,6 +144,7 @@ private:
         InPendingList = 1u << 10,
         Observed = 1u << 11,     // someone observes a key of this object (side table in the context)
         InAccessor = 1u << 12,   // setValueThroughAccessor is running
+        ValuesDirty = 1u << 13,  // a stored value (not only a to-many list) changed since the last save
     };
 
     struct List {

@@ -29,6 +29,25 @@ quint32 listBit(int slot)
     return 1u << std::min(slot, 31);
 }
 
+// Inserts into (or erases from) a list sorted by key; false when nothing changed.
+bool insertSorted(std::vector<ManagedObject *> &members, ManagedObject *member)
+{
+    const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
+    if (at != members.end() && *at == member)
+        return false;
+    members.insert(at, member);
+    return true;
+}
+
+bool eraseSorted(std::vector<ManagedObject *> &members, ManagedObject *member)
+{
+    const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
+    if (at == members.end() || *at != member)
+        return false;
+    members.erase(at);
+    return true;
+}
+
 } // namespace
 
 // --- ObjectContextPrivate ---------------------------------------------------------------------
@@ -173,7 +192,41 @@ void ObjectContextPrivate::loadList(ManagedObject *object, int slot)
             members.push_back(member);
     }
     std::sort(members.begin(), members.end(), byKey);
+    applyListDelta(object, slot, members);
     object->m_lists[size_t(slot)].members = std::move(members);
+}
+
+bool ObjectContextPrivate::defersList(const ManagedObject *object, int slot) const
+{
+    if (!(object->m_flags & ManagedObject::Persisted) || !store)
+        return false;
+    if (!(object->m_flags & ManagedObject::Fault) && object->m_lists[size_t(slot)].loaded)
+        return false;
+    const RelationshipDescription *inverse = object->m_entity->listSlotRelationship(slot)->inverse();
+    return inverse && !inverse->isToMany();
+}
+
+void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot, std::vector<ManagedObject *> &members)
+{
+    if (listDeltas.isEmpty())
+        return;
+    const auto found = listDeltas.constFind({object, slot});
+    if (found == listDeltas.constEnd())
+        return;
+    const ListDelta &delta = found.value();
+    std::vector<ManagedObject *> kept;
+    kept.reserve(members.size() + delta.added.size());
+    std::set_difference(members.begin(), members.end(), delta.removed.begin(), delta.removed.end(),
+                        std::back_inserter(kept), byKey);
+    std::vector<ManagedObject *> merged;
+    merged.reserve(kept.size() + delta.added.size());
+    std::set_union(kept.begin(), kept.end(), delta.added.begin(), delta.added.end(), std::back_inserter(merged),
+                   byKey);
+    merged.erase(std::remove_if(merged.begin(), merged.end(),
+                                [](const ManagedObject *member) { return member->m_flags & ManagedObject::Deleted; }),
+                 merged.end());
+    members = std::move(merged);
+    listDeltas.erase(found);
 }
 
 void ObjectContextPrivate::fillLists(
@@ -193,15 +246,16 @@ void ObjectContextPrivate::fillLists(
             if (list.loaded)
                 continue;
             list.loaded = true;
-            const auto found = members.constFind(owner->m_primaryKey);
-            if (found == members.constEnd())
-                continue;
             list.members.clear();
-            for (ManagedObject *member : found.value()) {
-                if (!(member->m_flags & ManagedObject::Deleted))
-                    list.members.push_back(member);
+            const auto found = members.constFind(owner->m_primaryKey);
+            if (found != members.constEnd()) {
+                for (ManagedObject *member : found.value()) {
+                    if (!(member->m_flags & ManagedObject::Deleted))
+                        list.members.push_back(member);
+                }
+                std::sort(list.members.begin(), list.members.end(), byKey);
             }
-            std::sort(list.members.begin(), list.members.end(), byKey);
+            applyListDelta(owner.get(), slot, list.members);
         }
     }
 }
@@ -249,6 +303,7 @@ void ObjectContextPrivate::rawSetValue(ManagedObject *object, int slot, const QV
 {
     object->fire();
     QVariant old = std::exchange(object->m_values[size_t(slot)], value);
+    object->m_flags |= ManagedObject::ValuesDirty;
     markChanged(object);
     if (undo && undo->isUndoRegistrationEnabled()) {
         registerUndo([this, object, slot, old] {
@@ -260,12 +315,15 @@ void ObjectContextPrivate::rawSetValue(ManagedObject *object, int slot, const QV
 
 void ObjectContextPrivate::rawListInsert(ManagedObject *object, int slot, ManagedObject *member)
 {
-    loadList(object, slot);
-    std::vector<ManagedObject *> &members = object->m_lists[size_t(slot)].members;
-    const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
-    if (at != members.end() && *at == member)
-        return;
-    members.insert(at, member);
+    if (defersList(object, slot)) {
+        ListDelta &delta = listDeltas[{object, slot}];
+        if (!eraseSorted(delta.removed, member) && !insertSorted(delta.added, member))
+            return;
+    } else {
+        loadList(object, slot);
+        if (!insertSorted(object->m_lists[size_t(slot)].members, member))
+            return;
+    }
     object->m_dirtyLists |= listBit(slot);
     markChanged(object);
     if (undo && undo->isUndoRegistrationEnabled()) {
@@ -278,12 +336,15 @@ void ObjectContextPrivate::rawListInsert(ManagedObject *object, int slot, Manage
 
 void ObjectContextPrivate::rawListErase(ManagedObject *object, int slot, ManagedObject *member)
 {
-    loadList(object, slot);
-    std::vector<ManagedObject *> &members = object->m_lists[size_t(slot)].members;
-    const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
-    if (at == members.end() || *at != member)
-        return;
-    members.erase(at);
+    if (defersList(object, slot)) {
+        ListDelta &delta = listDeltas[{object, slot}];
+        if (!eraseSorted(delta.added, member) && !insertSorted(delta.removed, member))
+            return;
+    } else {
+        loadList(object, slot);
+        if (!eraseSorted(object->m_lists[size_t(slot)].members, member))
+            return;
+    }
     object->m_dirtyLists |= listBit(slot);
     markChanged(object);
     if (undo && undo->isUndoRegistrationEnabled()) {
@@ -749,6 +810,8 @@ Result<void> ObjectContext::save()
         return success();
     for (const auto *list : {&changes.inserted, &changes.updated}) {
         for (ManagedObject *object : *list) {
+            if (object->m_flags & ManagedObject::Fault)
+                continue;  // only a deferred list changed: the values are those of its row
             for (const PropertyDescription *property : object->m_entity->properties()) {
                 if (property->isOptional())
                     continue;
@@ -770,17 +833,19 @@ Result<void> ObjectContext::save()
         return saved;
     for (ManagedObject *object : changes.inserted) {
         object->m_flags |= ManagedObject::Persisted;
-        object->m_flags &= ~ManagedObject::Dirty;
+        object->m_flags &= ~(ManagedObject::Dirty | ManagedObject::ValuesDirty);
         object->m_dirtyLists = 0;
         object->m_version = 1;
     }
     for (ManagedObject *object : changes.updated) {
-        object->m_flags &= ~ManagedObject::Dirty;
+        object->m_flags &= ~(ManagedObject::Dirty | ManagedObject::ValuesDirty);
         object->m_dirtyLists = 0;
         ++object->m_version;
     }
     for (ManagedObject *object : changes.deleted)
-        object->m_flags &= ~(ManagedObject::Persisted | ManagedObject::Dirty);
+        object->m_flags &= ~(ManagedObject::Persisted | ManagedObject::Dirty | ManagedObject::ValuesDirty);
+    // The store's rows now say what the deferred list changes said.
+    d->listDeltas.clear();
     for (auto *list : {&d->insertedList, &d->updatedList, &d->deletedList}) {
         for (ManagedObject *object : *list)
             object->m_flags &= ~(ManagedObject::InInsertedList | ManagedObject::InUpdatedList |
@@ -856,7 +921,9 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
         }
         Result<void> fetched = d->store->fetchRows(entity, where ? &*where : nullptr, [&](StoreRow &row) {
             ManagedObject *object = d->registered(row.entity->rootIndex(), row.primaryKey);
-            if (wholeEntity && (!object || !(object->m_flags & ManagedObject::Dirty)))
+            // Changed objects count by their stored to-ones too: the lists learn their unsaved
+            // changes from the deferred list changes.
+            if (wholeEntity)
                 collect(row, object ? object : d->objectFor(row.entity, row.primaryKey));
             if (!object)
                 object = d->objectFor(row.entity, row.primaryKey);

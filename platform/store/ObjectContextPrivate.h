@@ -31,6 +31,17 @@ public:
     QVariant toValue(const RelationshipDescription *relationship, const QVariant &stored);
     void fillLists(const QHash<const RelationshipDescription *, QHash<qint64, std::vector<ManagedObject *>>> &owners);
 
+    // Unsaved changes to a to-many list that is not loaded, kept instead of loading it (a fault
+    // stays a fault): only for lists that are the inverse of a to-one, whose content the store
+    // derives from the members' rows. Loading the list applies them; a save makes them moot.
+    struct ListDelta {
+        std::vector<ManagedObject *> added;    // by primary key
+        std::vector<ManagedObject *> removed;  // by primary key
+    };
+    bool defersList(const ManagedObject *object, int slot) const;
+    void applyListDelta(ManagedObject *object, int slot, std::vector<ManagedObject *> &members);
+    QHash<std::pair<ManagedObject *, int>, ListDelta> listDeltas;
+
     // Raw changes: mark the object changed and record their reverse for undo; no key notification.
     void rawSetValue(ManagedObject *object, int slot, const QVariant &value);
     void rawListInsert(ManagedObject *object, int slot, ManagedObject *member);

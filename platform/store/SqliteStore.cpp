@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -154,6 +155,8 @@ struct SqliteStore::Schema {
         QString updateSql;
         sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
         sqlite3_stmt *updateStatement = nullptr;
+        sqlite3_stmt *deleteStatement = nullptr;
+        sqlite3_stmt *versionStatement = nullptr;
     };
     struct Join {
         QString table;
@@ -164,6 +167,8 @@ struct SqliteStore::Schema {
         QString clearSql;
         sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
         sqlite3_stmt *clearStatement = nullptr;
+        sqlite3_stmt *unlinkOwnerStatement = nullptr;
+        sqlite3_stmt *unlinkMemberStatement = nullptr;
     };
     std::vector<Table> tables;
     mutable std::vector<Layout> layouts;  // by entity number - 1
@@ -300,19 +305,26 @@ QString countTableSql()
 // CREATE (or DROP) statements of the indexes of one table.
 QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create)
 {
-    QStringList names, statements;
+    // A to-one column's index leaves out the rows where it is NULL: one table holds the rows of many
+    // entities, and most of them lack most to-ones, so a full index would make every insert update
+    // every index. A lookup "column = ?" implies NOT NULL and still uses the partial index.
+    QStringList statements;
+    const auto add = [&](const QString &column, bool partial) {
+        const QString index = QStringLiteral("%1_%2_INDEX").arg(table.name, column);
+        if (!create)
+            statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index));
+        else if (partial)
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %3 IS NOT NULL")
+                                  .arg(index, table.name, column));
+        else
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index, table.name, column));
+    };
     for (const SqliteStore::Schema::Column &column : table.columns) {
-        if (column.indexed) {
-            names.append(column.name);
-        }
+        if (column.indexed)
+            add(column.name, true);
     }
     if (table.severalEntities)
-        names.append(QStringLiteral("Z_ENT"));
-    for (const QString &column : std::as_const(names)) {
-        const QString index = QStringLiteral("%1_%2_INDEX").arg(table.name, column);
-        statements.append(create ? QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index, table.name, column)
-                                 : QStringLiteral("DROP INDEX IF EXISTS %1").arg(index));
-    }
+        add(QStringLiteral("Z_ENT"), false);
     return statements;
 }
 
@@ -916,8 +928,27 @@ Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
     return success();
 }
 
+// An object whose values are as stored (only a to-many list changed) keeps its row; its save
+// count still goes up, as with any change of the object.
+Result<void> SqliteStore::bumpVersion(ManagedObject *object)
+{
+    Schema::Layout &layout = m_schema->layouts[size_t(object->m_entity->number() - 1)];
+    if (!layout.versionStatement) {
+        const Schema::Table &table = m_schema->tables[size_t(layout.table)];
+        Result<sqlite3_stmt *> prepared =
+            statement(QStringLiteral("UPDATE %1 SET Z_OPT = Z_OPT + 1 WHERE Z_PK = ?").arg(table.name));
+        if (!prepared)
+            return Error{prepared.error()};
+        layout.versionStatement = *prepared;
+    }
+    sqlite3_bind_int64(layout.versionStatement, 1, object->m_primaryKey);
+    return stepOnce(layout.versionStatement);
+}
+
 Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
 {
+    if (object->m_lists.empty())
+        return success();  // a fault: no list of it is loaded
     for (Schema::Join &join : m_schema->joins) {
         if (!object->m_entity->isKindOf(join.owner->entity()))
             continue;
@@ -976,29 +1007,36 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     }
     std::vector<qint64> rows = m_entityRows;
     for (ManagedObject *object : changes.deleted) {
-        const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(object->m_entity).table)];
-        Result<sqlite3_stmt *> remove = statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table.name));
-        if (!remove)
-            return fail(Error{remove.error()});
-        sqlite3_bind_int64(*remove, 1, object->m_primaryKey);
-        const Result<void> removed = stepOnce(*remove);
+        Schema::Layout &layout = m_schema->layouts[size_t(object->m_entity->number() - 1)];
+        if (!layout.deleteStatement) {
+            const Schema::Table &table = m_schema->tables[size_t(layout.table)];
+            Result<sqlite3_stmt *> remove = statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table.name));
+            if (!remove)
+                return fail(Error{remove.error()});
+            layout.deleteStatement = *remove;
+        }
+        sqlite3_bind_int64(layout.deleteStatement, 1, object->m_primaryKey);
+        const Result<void> removed = stepOnce(layout.deleteStatement);
         if (!removed)
             return fail(removed);
         rows[size_t(object->m_entity->number() - 1)] -= sqlite3_changes(m_db);
-        for (const Schema::Join &join : m_schema->joins) {
-            for (const auto &[end, column] : {std::pair{join.owner, join.ownerColumn},
-                                              std::pair{join.owner->inverse(), join.memberColumn}}) {
+        for (Schema::Join &join : m_schema->joins) {
+            for (const auto &[end, column, cached] :
+                 {std::tuple{join.owner, join.ownerColumn, &join.unlinkOwnerStatement},
+                  std::tuple{join.owner->inverse(), join.memberColumn, &join.unlinkMemberStatement}}) {
                 if (!object->m_entity->isKindOf(end->entity()))
                     continue;
-                Result<sqlite3_stmt *> unlink =
-                    statement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(join.table, column));
-                if (!unlink)
-                    return fail(Error{unlink.error()});
-                sqlite3_bind_int64(*unlink, 1, object->m_primaryKey);
-                const int unlinked = sqlite3_step(*unlink);
-                sqlite3_reset(*unlink);
-                if (unlinked != SQLITE_DONE)
-                    return fail(error(QStringLiteral("cannot be saved")));
+                if (!*cached) {
+                    Result<sqlite3_stmt *> unlink =
+                        statement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(join.table, column));
+                    if (!unlink)
+                        return fail(Error{unlink.error()});
+                    *cached = *unlink;
+                }
+                sqlite3_bind_int64(*cached, 1, object->m_primaryKey);
+                const Result<void> unlinked = stepOnce(*cached);
+                if (!unlinked)
+                    return fail(unlinked);
             }
         }
     }
@@ -1038,7 +1076,8 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
         }
     }
     for (ManagedObject *object : changes.updated) {
-        Result<void> written = writeObject(object, false);
+        Result<void> written = (object->m_flags & ManagedObject::ValuesDirty) ? writeObject(object, false)
+                                                                              : bumpVersion(object);
         if (written)
             written = writeJoinRows(object, true);
         if (!written)

@@ -77,9 +77,9 @@ protected:
     }
 
     // Three persons, a family with two events, a note, a citation and a label.
-    void writeSmallTree(const QString &file)
+    void writeSmallTree(const QString &file, PersistentStore::Type type = PersistentStore::Type::SQLite)
     {
-        auto context = open(file);
+        auto context = open(file, type);
         ManagedObject *john = insert(*context, str("Person"));
         ManagedObject *mary = insert(*context, str("Person"));
         ManagedObject *kid = insert(*context, str("Person"));
@@ -698,6 +698,65 @@ TEST_F(SqliteStoreTest, UndoAfterSaveWritesTheRevertedState)
     EXPECT_EQ(john->stringForKey(str("firstName")), str("John"));
     EXPECT_EQ(john->objectsForKey(str("familiesAsMan")).size(), 1);
     EXPECT_EQ(john->objectsForKey(str("sources")).size(), 1);
+}
+
+// The lists of saved objects take changes without being loaded (a fault stays a fault); before
+// the save, through a whole fetch, and after reopening they read as if they had been loaded. One
+// save mixes inserts, value updates, list-only updates and deletions across entities.
+TEST_F(SqliteStoreTest, ChangedListsOfFaultsReadTheSameBeforeAndAfterSaving)
+{
+    for (const auto &[type, name] : {std::pair{PersistentStore::Type::SQLite, "lists.arbsql"},
+                                     std::pair{PersistentStore::Type::Binary, "lists.arb"}}) {
+        SCOPED_TRACE(name);
+        writeSmallTree(path(name), type);
+        const auto eventTypes = [](const QList<ManagedObject *> &events) {
+            QList<qint64> types;
+            for (ManagedObject *event : events)
+                types.append(event->integerForKey(str("type")));
+            return types;
+        };
+        {
+            auto context = open(path(name), type);
+            const QList<ManagedObject *> people = fetch(*context, str("Person"));
+            ASSERT_EQ(firstNames(people), (QStringList{str("John"), str("Kid"), str("Mary")}));
+            ManagedObject *john = people[0];
+            ManagedObject *kid = people[1];
+            ManagedObject *mary = people[2];
+            ManagedObject *birth = fetch(*context, str("Event"), str("type == 5")).value(0);
+            ASSERT_TRUE(birth);
+            ManagedObject *family = context->executeFetchRequest(FetchRequest(str("Family")))->value(0);
+            ASSERT_TRUE(family);
+            context->refreshAllRegisteredObjects();
+            ASSERT_TRUE(kid->isFault());
+            EXPECT_EQ(john->stringForKey(str("firstName")), str("John")) << "loaded, its lists not";
+
+            ManagedObject *baptism = insert(*context, str("Event"));
+            set(baptism, str("type"), 6);
+            set(baptism, str("person"), obj(kid));
+            set(birth, str("person"), obj(john));
+            set(mary, str("lastName"), str("Smith"));
+            ManagedObject *wedding = fetch(*context, str("Event"), str("type == 0")).value(0);
+            ASSERT_TRUE(wedding);
+            ASSERT_TRUE(context->deleteObject(wedding).ok());
+
+            // A whole fetch fills john's list from the rows and the unsaved change.
+            ASSERT_TRUE(context->executeFetchRequest(FetchRequest(str("Event"))).ok());
+            EXPECT_EQ(john->objectsForKey(str("events")), QList<ManagedObject *>{birth});
+            EXPECT_EQ(kid->objectsForKey(str("events")), QList<ManagedObject *>{baptism});
+            EXPECT_TRUE(family->objectsForKey(str("events")).isEmpty());
+            ASSERT_TRUE(context->save().ok());
+            EXPECT_FALSE(context->hasChanges());
+        }
+        auto context = open(path(name), type);
+        const QList<ManagedObject *> people = fetch(*context, str("Person"));
+        ASSERT_EQ(people.size(), 3);
+        EXPECT_EQ(eventTypes(people[0]->objectsForKey(str("events"))), QList<qint64>{5});
+        EXPECT_EQ(eventTypes(people[1]->objectsForKey(str("events"))), QList<qint64>{6});
+        EXPECT_EQ(people[2]->stringForKey(str("lastName")), str("Smith"));
+        EXPECT_EQ(people[0]->objectsForKey(str("familiesAsMan")).size(), 1) << "an untouched list";
+        EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Event"))), 2);
+        EXPECT_TRUE(context->executeFetchRequest(FetchRequest(str("Family")))->value(0)->objectsForKey(str("events")).isEmpty());
+    }
 }
 
 } // namespace
