@@ -9,12 +9,20 @@
 
 #include <QString>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QObject;
 class QSpinBox;
 
 namespace UserDefaultsBinding {
+
+// Calls show() now and after every change of the key's value, until the control is destroyed
+// (for state that follows a setting, such as a control enabled only while another is on).
+void follow(QObject *control, const QString &key, std::function<void()> show,
+            UserDefaults &defaults = UserDefaults::standard());
 
 // A Boolean setting.
 void bindCheckBox(QCheckBox *box, const QString &key, UserDefaults &defaults = UserDefaults::standard());

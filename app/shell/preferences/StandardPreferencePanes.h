@@ -1,0 +1,20 @@
+#pragma once
+// The four preference panes without a class of their own: general options, the name order, PDF
+// output and auto-save. Each is a form whose controls are bound to their user settings in both
+// directions; a control is named after its setting's key.
+
+#include <QString>
+
+namespace StandardPreferencePanes {
+
+inline const QString generalNib = QStringLiteral("PreferencePaneGeneral.nib");
+inline const QString nameFormatNib = QStringLiteral("PreferencePaneNameFormat.nib");
+inline const QString pdfNib = QStringLiteral("PreferencePanePDF.nib");
+inline const QString autoSaveNib = QStringLiteral("PreferencePaneAutoSave.nib");
+
+} // namespace StandardPreferencePanes
+
+// Registers the builders of the four panes' interfaces under their interface-file names, so that
+// preference panes added with these names build their forms. Call before adding the panes;
+// calling again is harmless.
+void registerStandardPreferencePaneNibs();

@@ -1,0 +1,253 @@
+#include "app/shell/preferences/StandardPreferencePanes.h"
+
+#include "auxiliary/NibRegistry.h"
+#include "auxiliary/VexPreferencePane.h"
+#include "auxiliary/VexPreferenceWindowController.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/images/Images.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using StandardPreferencePanes::autoSaveNib;
+using StandardPreferencePanes::generalNib;
+using StandardPreferencePanes::nameFormatNib;
+using StandardPreferencePanes::pdfNib;
+
+enum class Control { CheckBox, SpinBox, ComboBox, RadioGroup };
+
+struct BindingRow {
+    QString nib;
+    const char *key;
+    Control control;
+};
+
+const BindingRow bindingRows[] = {
+    {generalNib, "maxPersonAge", Control::SpinBox},
+    {generalNib, "genderSymbols", Control::ComboBox},
+    {generalNib, "showRemoveItemsWarning", Control::CheckBox},
+    {generalNib, "editInsertedObjects", Control::CheckBox},
+    {generalNib, "AutoCompletitionEnabled", Control::CheckBox},
+    {generalNib, "propagateCoordinatesToOtherEventsOnSet", Control::CheckBox},
+    {generalNib, "reduceLargePictureSizesForMedia", Control::CheckBox},
+    {generalNib, "showHelpBars", Control::CheckBox},
+    {generalNib, "showHelpTextInEmptyList", Control::CheckBox},
+    {generalNib, "animateFloatingWidgets", Control::CheckBox},
+    {generalNib, "panePositionsEditable", Control::CheckBox},
+    {generalNib, "keyboardPaneNavigationEnabled", Control::CheckBox},
+    {generalNib, "alwaysSizeToFitCharts", Control::CheckBox},
+    {generalNib, "AutoStartSlideShowInMediaPane", Control::CheckBox},
+    {generalNib, "mainWindowToolbarBackground", Control::ComboBox},
+    {nameFormatNib, "nameFormat", Control::RadioGroup},
+    {pdfNib, "exportPDFsWithTransparentBackground", Control::CheckBox},
+    {autoSaveNib, "AutoSaveActive", Control::CheckBox},
+    {autoSaveNib, "AutoSaveInterval", Control::SpinBox},
+};
+
+UserDefaults &defaults()
+{
+    return UserDefaults::standard();
+}
+
+class StandardPreferencePanesTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { registerStandardPreferencePaneNibs(); }
+
+    void SetUp() override { clearSettings(); }
+    void TearDown() override { clearSettings(); }
+
+    static void clearSettings()
+    {
+        for (const BindingRow &row : bindingRows)
+            defaults().removeValue(QString::fromLatin1(row.key));
+    }
+
+    // The pane's form, shown so that clicks reach its controls.
+    QWidget *buildShown(const QString &nib)
+    {
+        m_pane.reset(NibRegistry::instantiate(nib, nullptr));
+        if (m_pane)
+            m_pane->show();
+        return m_pane.get();
+    }
+
+    std::unique_ptr<QWidget> m_pane;
+};
+
+// For each setting: a change made elsewhere shows in its control, and the user's change of the
+// control is stored under its key.
+TEST_F(StandardPreferencePanesTest, EachControlShowsAndWritesItsSetting)
+{
+    for (const BindingRow &row : bindingRows) {
+        const QString key = QString::fromLatin1(row.key);
+        SCOPED_TRACE(key.toStdString());
+        QWidget *pane = buildShown(row.nib);
+        ASSERT_NE(pane, nullptr);
+        switch (row.control) {
+        case Control::CheckBox: {
+            auto *box = pane->findChild<QCheckBox *>(key);
+            ASSERT_NE(box, nullptr);
+            defaults().setValue(key, true);
+            EXPECT_TRUE(box->isChecked());
+            defaults().setValue(key, false);
+            EXPECT_FALSE(box->isChecked());
+            box->click();
+            EXPECT_EQ(defaults().value(key), QVariant(true));
+            break;
+        }
+        case Control::SpinBox: {
+            auto *box = pane->findChild<QSpinBox *>(key);
+            ASSERT_NE(box, nullptr);
+            defaults().setValue(key, 57);
+            EXPECT_EQ(box->value(), 57);
+            box->stepBy(1);
+            EXPECT_EQ(defaults().value(key), QVariant(58));
+            break;
+        }
+        case Control::ComboBox: {
+            auto *box = pane->findChild<QComboBox *>(key);
+            ASSERT_NE(box, nullptr);
+            const int last = box->count() - 1;
+            ASSERT_GE(last, 1);
+            defaults().setValue(key, last);
+            EXPECT_EQ(box->currentIndex(), last);
+            QTest::keyClick(box, Qt::Key_Up);
+            EXPECT_EQ(defaults().value(key), QVariant(last - 1));
+            break;
+        }
+        case Control::RadioGroup: {
+            auto *group = pane->findChild<QButtonGroup *>(key);
+            ASSERT_NE(group, nullptr);
+            ASSERT_EQ(group->buttons().size(), 5);
+            defaults().setValue(key, 4);
+            EXPECT_EQ(group->checkedId(), 4);
+            group->button(2)->click();
+            EXPECT_EQ(defaults().value(key), QVariant(2));
+            break;
+        }
+        }
+    }
+}
+
+TEST_F(StandardPreferencePanesTest, NameOrdersAreTheFiveFormatsAndAnAbsentSettingIsTheFirst)
+{
+    QWidget *pane = buildShown(nameFormatNib);
+    auto *group = pane->findChild<QButtonGroup *>(QStringLiteral("nameFormat"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->checkedId(), 0);
+    EXPECT_EQ(group->button(2)->text(), QStringLiteral("Dr. Miller Jr., John Henry"));
+    EXPECT_EQ(group->button(4)->text(), QStringLiteral("Miller Jr., John Henry, Dr."));
+}
+
+TEST_F(StandardPreferencePanesTest, AutoSaveIntervalOfZeroShowsAsOneMinuteAndFollowsTheSwitch)
+{
+    defaults().setValue(QStringLiteral("AutoSaveInterval"), 0);
+    defaults().setValue(QStringLiteral("AutoSaveActive"), false);
+    QWidget *pane = buildShown(autoSaveNib);
+    auto *interval = pane->findChild<QSpinBox *>(QStringLiteral("AutoSaveInterval"));
+    ASSERT_NE(interval, nullptr);
+    EXPECT_EQ(interval->value(), 1);
+    EXPECT_EQ(defaults().value(QStringLiteral("AutoSaveInterval")), QVariant(0)) << "showing is not writing";
+    EXPECT_FALSE(interval->isEnabled());
+
+    defaults().setValue(QStringLiteral("AutoSaveActive"), true);
+    EXPECT_TRUE(interval->isEnabled());
+    pane->findChild<QCheckBox *>(QStringLiteral("AutoSaveActive"))->click();
+    EXPECT_FALSE(interval->isEnabled());
+    EXPECT_EQ(defaults().value(QStringLiteral("AutoSaveActive")), QVariant(false));
+}
+
+TEST_F(StandardPreferencePanesTest, APaneThatIsGoneNoLongerFollowsItsSettings)
+{
+    buildShown(generalNib);
+    m_pane.reset();
+    defaults().setValue(QStringLiteral("showHelpBars"), false); // would reach a deleted box
+    EXPECT_EQ(defaults().value(QStringLiteral("showHelpBars")), QVariant(false));
+}
+
+struct TableRow {
+    const char *nib, *nameKey, *icon, *className;
+};
+const TableRow preferenceTable[] = {
+    {"PreferencePaneGeneral.nib", "_PreferencePaneGeneralName", "PreferencePaneGeneral.png", nullptr},
+    {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png", "PreferencePaneColors"},
+    {"PreferencePaneEventIcons.nib", "_PreferencePaneEventIconsName", "PreferencePaneEventIcons.png", "PreferencePaneEventIcons"},
+    {"PreferencePaneDateFormats.nib", "_PreferencePaneDateFormatsName", "PreferencePaneDateFormats.png", "PreferencePaneDateFormats"},
+    {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png", nullptr},
+    {"PreferencePanePDF.nib", "_PreferencePaneNamePDF", "PreferencePanePDF.png", nullptr},
+    {"PreferencePaneAutoSave.nib", "_PreferencePaneNameAutoSave", "PreferencePaneAutoSave.png", nullptr},
+    {"PreferencePaneHistory.nib", "_PreferencePaneNameHistory", "PreferencePaneHistory.png", "PreferencePaneHistory"},
+};
+
+// The window as the program fills it; the panes with classes of their own are empty here.
+TEST_F(StandardPreferencePanesTest, TheWindowListsTheEightPanesAndFitsEachStandardPane)
+{
+    // The settings as a first launch leaves them.
+    for (const char *on : {"propagateCoordinatesToOtherEventsOnSet", "showHelpTextInEmptyList", "showHelpBars",
+                           "panePositionsEditable", "showRemoveItemsWarning", "alwaysSizeToFitCharts",
+                           "animateFloatingWidgets", "keyboardPaneNavigationEnabled", "AutoStartSlideShowInMediaPane",
+                           "AutoCompletitionEnabled"})
+        defaults().setValue(QString::fromLatin1(on), true);
+    defaults().setValue(QStringLiteral("maxPersonAge"), 90);
+    defaults().setValue(QStringLiteral("AutoSaveActive"), false);
+    defaults().setValue(QStringLiteral("AutoSaveInterval"), 10);
+
+    VexPreferenceWindowController controller;
+    QStringList expectedNames;
+    for (const TableRow &row : preferenceTable) {
+        const QString name = localizedString(QString::fromLatin1(row.nameKey));
+        EXPECT_NE(name, QString::fromLatin1(row.nameKey)) << "no English text for " << row.nameKey;
+        const QImage icon = Images::imageNamed(QString::fromLatin1(row.icon), QSize(32, 32));
+        EXPECT_FALSE(icon.isNull()) << row.icon;
+        expectedNames.append(name);
+        if (row.className)
+            controller.addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
+                QString::fromLatin1(row.nib), name, icon, QString::fromLatin1(row.className));
+        else
+            controller.addPreferencePaneFromNibFileNamed(QString::fromLatin1(row.nib), name, icon);
+    }
+    controller.open();
+    ASSERT_NE(controller.window(), nullptr);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(controller.window()));
+    QStringList shownNames;
+    for (QAction *item : controller.toolbar()->actions())
+        shownNames.append(item->text());
+    EXPECT_EQ(shownNames, expectedNames);
+    EXPECT_EQ(controller.currentPane()->nibName(), generalNib);
+    EXPECT_GE(controller.window()->width(), controller.toolbar()->sizeHint().width()) << "toolbar items cut off";
+    EXPECT_TRUE(WidgetTest::saveScreenshot(controller.window(), QStringLiteral("preference-window")).ok());
+
+    const struct {
+        QString nib;
+        const char *screen;
+    } shots[] = {{generalNib, "preference-pane-general"},
+                 {nameFormatNib, "preference-pane-name-format"},
+                 {pdfNib, "preference-pane-pdf"},
+                 {autoSaveNib, "preference-pane-auto-save"}};
+    for (const auto &shot : shots) {
+        controller.selectionChanged(shot.nib);
+        VexPreferencePane *pane = controller.currentPane();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->contentView(), nullptr) << shot.screen;
+        const QSize expected(pane->contentView()->width(), pane->contentView()->height() + controller.toolbarHeight());
+        EXPECT_TRUE(WidgetTest::waitUntil([&] { return controller.window()->size() == expected; })) << shot.screen;
+        EXPECT_TRUE(WidgetTest::saveScreenshot(controller.window(), QString::fromLatin1(shot.screen)).ok());
+    }
+}
+
+} // namespace
