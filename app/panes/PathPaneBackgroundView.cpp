@@ -53,7 +53,7 @@ QColor PathPaneBackgroundView::archivedColor(const QString &key, const QColor &f
     const QByteArray data = UserDefaults::standard().data(key);
     if (data.isEmpty())
         return fallback;
-    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(data);
+    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSColor")});
     if (!color || !color->canConvert<QColor>())
         return fallback;
     return color->value<QColor>();
