@@ -192,7 +192,8 @@ VexPreferencePane *VexPreferenceWindowController::addPreferencePaneFromNibFileNa
         nibName, paneName, icon, QStringLiteral("VexPreferencePane"));
 }
 
-VexPreferencePane *VexPreferenceWindowController::addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
+VexPreferencePane *
+VexPreferenceWindowController::addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
     const QString &nibName, const QString &paneName, const QImage &icon, const QString &className)
 {
     std::unique_ptr<VexPreferencePane> created = VexPreferencePane::createPaneOfClass(className);

@@ -48,7 +48,7 @@ public:
 
     // Adds a base pane and builds its interface at once; answers the new pane (owned here).
     VexPreferencePane *addPreferencePaneFromNibFileNamed(const QString &nibName, const QString &paneName,
-                                                          const QImage &icon);
+                                                         const QImage &icon);
     // The same with a pane of the named class (a base pane when no such class is registered).
     VexPreferencePane *addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
         const QString &nibName, const QString &paneName, const QImage &icon, const QString &className);
@@ -65,7 +65,7 @@ private:
 
     QPointer<QMainWindow> m_preferenceWindow;
     QPointer<QToolBar> m_toolbar;
-    QActionGroup *m_toolbarItems = nullptr; // owned by the toolbar
+    QActionGroup *m_toolbarItems = nullptr;     // owned by the toolbar
     VexPreferencePane *m_currentPane = nullptr; // owned by m_panes
     std::vector<std::unique_ptr<VexPreferencePane>> m_panes;
 };

@@ -63,7 +63,8 @@ void CustomSaveSheetController::loadNib()
     m_saveButton->setDefault(true);
     m_cancelButton = new QPushButton(localizedString(QStringLiteral("_Common_CancelButton")), sheet);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_discardButton = new QPushButton(localizedString(QStringLiteral("_CustomSaveSheet_DiscardButton")), sheet);
+    m_discardButton =
+        new QPushButton(localizedString(QStringLiteral("_CustomSaveSheet_DiscardButton")), sheet);
     m_discardButton->setObjectName(QStringLiteral("discardButton"));
 
     auto *name = new QFormLayout;
@@ -118,7 +119,8 @@ void CustomSaveSheetController::setIcon(const QImage &image)
 {
     if (!m_saveSheet)
         return; // the opener's window took the sheet with it
-    m_icon->setPixmap(QPixmap::fromImage(image).scaled(m_icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_icon->setPixmap(
+        QPixmap::fromImage(image).scaled(m_icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void CustomSaveSheetController::setDiscardButtonHidden(bool hidden)

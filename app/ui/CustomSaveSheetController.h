@@ -75,6 +75,6 @@ private:
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_discardButton = nullptr;
     Delegate m_delegate;
-    QString m_lastName; // answered after the sheet is gone
+    QString m_lastName;                                // answered after the sheet is gone
     std::shared_ptr<CustomSaveSheetController> m_self; // while shown
 };

@@ -40,7 +40,8 @@ const QStringList &LocalizationManager::tableNames()
 LocalizationManager::LocalizationManager(const QString &localizationIdentifier)
 {
     const QStringList &names = tableNames();
-    m_localizationKeys = readTable(pathForFile(names.first(), QStringLiteral("strings"), localizationIdentifier));
+    m_localizationKeys =
+        readTable(pathForFile(names.first(), QStringLiteral("strings"), localizationIdentifier));
     if (!m_localizationKeys)
         return;
     for (qsizetype i = 1; i < names.size(); ++i) {

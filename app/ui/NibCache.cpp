@@ -4,7 +4,9 @@
 
 #include <memory>
 
-Nib::Nib(QString name, NibRegistry::Builder builder) : m_name(std::move(name)), m_builder(std::move(builder)) {}
+Nib::Nib(QString name, NibRegistry::Builder builder) : m_name(std::move(name)), m_builder(std::move(builder))
+{
+}
 
 QWidget *Nib::instantiate(QObject *owner) const
 {

@@ -64,11 +64,14 @@ void ProgressIndicator::paintEvent(QPaintEvent *)
         const int h = height();
         const int offset = int((m_clock.elapsed() / millisecondsPerPixel) % stripePeriod);
         for (int x = -h - stripePeriod + offset; x < width() + h; x += stripePeriod) {
-            const QPointF stripe[] = {{qreal(x), qreal(h)}, {qreal(x + h), 0},
-                                      {qreal(x + h + stripePeriod / 2), 0}, {qreal(x + stripePeriod / 2), qreal(h)}};
+            const QPointF stripe[] = {{qreal(x), qreal(h)},
+                                      {qreal(x + h), 0},
+                                      {qreal(x + h + stripePeriod / 2), 0},
+                                      {qreal(x + stripePeriod / 2), qreal(h)}};
             painter.drawPolygon(stripe, 4);
         }
     } else {
-        painter.drawRect(QRectF(bounds.left(), bounds.top(), bounds.width() * m_value / 100.0, bounds.height()));
+        painter.drawRect(
+            QRectF(bounds.left(), bounds.top(), bounds.width() * m_value / 100.0, bounds.height()));
     }
 }

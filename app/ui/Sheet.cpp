@@ -52,8 +52,12 @@ bool waitUntilExposed(QWidget *window, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     auto exposed = [window] { return window->windowHandle() && window->windowHandle()->isExposed(); };
+    // No user input, timers or sockets: nothing of the program's own runs inside the caller's work.
+    const QEventLoop::ProcessEventsFlags onlyWindowSystem = QEventLoop::ExcludeUserInputEvents |
+                                                            QEventLoop::ExcludeSocketNotifiers |
+                                                            QEventLoop::X11ExcludeTimers;
     while (!exposed() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        QCoreApplication::processEvents(onlyWindowSystem, 10);
     return exposed();
 }
 

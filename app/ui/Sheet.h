@@ -13,8 +13,9 @@ void showOnWindow(QDialog *dialog, QWidget *window);
 void showCentred(QDialog *dialog);
 // showOnWindow with a window, showCentred without (nullptr).
 void show(QDialog *dialog, QWidget *windowOrNull);
-// Lets the window system expose the freshly shown window (events other than user input only), so
-// that synchronous repaints reach the screen even if the caller never returns to the event loop.
+// Lets the window system expose the freshly shown window (no user input, timers or socket
+// notifiers are handled meanwhile), so that synchronous repaints reach the screen even if the
+// caller never returns to the event loop.
 // Answers whether it was exposed within the time.
 bool waitUntilExposed(QWidget *window, int timeoutMs = 1000);
 

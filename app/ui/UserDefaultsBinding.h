@@ -31,6 +31,7 @@ void bindSpinBox(QSpinBox *box, const QString &key, UserDefaults &defaults = Use
 // An integer setting whose values are the items' data; an unknown value selects no item.
 void bindComboBox(QComboBox *box, const QString &key, UserDefaults &defaults = UserDefaults::standard());
 // An integer setting whose values are the buttons' ids; an unknown value checks no button.
-void bindButtonGroup(QButtonGroup *group, const QString &key, UserDefaults &defaults = UserDefaults::standard());
+void bindButtonGroup(QButtonGroup *group, const QString &key,
+                     UserDefaults &defaults = UserDefaults::standard());
 
 } // namespace UserDefaultsBinding

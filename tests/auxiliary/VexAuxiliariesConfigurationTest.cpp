@@ -34,7 +34,8 @@ TEST(VexAuxiliariesConfiguration, ReadOnceWhenPresentSharedAndNeverWrittenBack)
     QVariantMap *configuration = VexAuxiliariesConfiguration::GetMutableConfiguration();
     ASSERT_NE(configuration, nullptr);
     EXPECT_EQ(configuration->value(QStringLiteral("VexCheckForUpdateAtStartup")).toInt(), 1);
-    EXPECT_EQ(configuration->value(QStringLiteral("VexUpdateInfoURL")).toString(), QStringLiteral("_UpdateInfoURL"));
+    EXPECT_EQ(configuration->value(QStringLiteral("VexUpdateInfoURL")).toString(),
+              QStringLiteral("_UpdateInfoURL"));
 
     // A later change on disk is not read; a caller's change is seen by every later caller.
     ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap{{QStringLiteral("Other"), 2}}).ok());

@@ -1,6 +1,6 @@
+#include "auxiliary/VexPreferenceWindowController.h"
 #include "auxiliary/NibRegistry.h"
 #include "auxiliary/VexPreferencePane.h"
-#include "auxiliary/VexPreferenceWindowController.h"
 
 #include "tests/support/WidgetTestHelpers.h"
 
@@ -102,10 +102,13 @@ TEST_F(PreferenceWindowTest, InterfacesAreBuiltWhenPanesAreAddedAndClassesComeBy
     addPanes();
     VexPreferencePane *base = m_controller.addPreferencePaneFromNibFileNamed(
         QStringLiteral("TestPaneSmall.nib"), QStringLiteral("Base"), QImage());
-    VexPreferencePane *unknown = m_controller.addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
-        QStringLiteral("NoSuchInterface.nib"), QStringLiteral("Unknown"), QImage(), QStringLiteral("NoSuchClass"));
+    VexPreferencePane *unknown =
+        m_controller.addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
+            QStringLiteral("NoSuchInterface.nib"), QStringLiteral("Unknown"), QImage(),
+            QStringLiteral("NoSuchClass"));
 
-    EXPECT_EQ(hookLog(), (QStringList{QStringLiteral("TestPaneWide.nib:loadNib"), QStringLiteral("TestPaneTall.nib:loadNib"),
+    EXPECT_EQ(hookLog(), (QStringList{QStringLiteral("TestPaneWide.nib:loadNib"),
+                                      QStringLiteral("TestPaneTall.nib:loadNib"),
                                       QStringLiteral("TestPaneSmall.nib:loadNib")}));
     for (VexPreferencePane *pane : m_controller.panes().mid(0, 3)) {
         EXPECT_NE(dynamic_cast<RecordingPane *>(pane), nullptr);
@@ -135,9 +138,10 @@ TEST_F(PreferenceWindowTest, SelectingAPaneShowsItAndFitsTheWindowKeepingTopAndM
         QAction *item = m_controller.toolbar()->actions().at(
             m_controller.panes().indexOf(m_controller.paneForNibName(nib)));
         item->trigger();
-        ASSERT_TRUE(WidgetTest::waitUntil([&] { return m_controller.window()->geometry().size() ==
-                                                       QSize(spec.size.width(), spec.size.height() + toolbar); }))
-            << nib.toStdString();
+        ASSERT_TRUE(WidgetTest::waitUntil([&] {
+            return m_controller.window()->geometry().size() ==
+                   QSize(spec.size.width(), spec.size.height() + toolbar);
+        })) << nib.toStdString();
         const QRect after = m_controller.window()->geometry();
         EXPECT_EQ(after.top(), before.top()) << nib.toStdString();
         EXPECT_NEAR(after.center().x(), before.center().x(), 1) << nib.toStdString();
@@ -198,9 +202,11 @@ TEST_F(PreferenceWindowTest, ClosingKeepsThePaneAndReopeningUpdatesItWithoutRebu
 
 TEST_F(PreferenceWindowTest, APaneAddedAfterOpeningJoinsTheToolbarAtTheEnd)
 {
-    m_controller.addPreferencePaneFromNibFileNamed(QStringLiteral("TestPaneWide.nib"), QStringLiteral("First"), QImage());
+    m_controller.addPreferencePaneFromNibFileNamed(QStringLiteral("TestPaneWide.nib"),
+                                                   QStringLiteral("First"), QImage());
     m_controller.open();
-    m_controller.addPreferencePaneFromNibFileNamed(QStringLiteral("TestPaneTall.nib"), QStringLiteral("Second"), QImage());
+    m_controller.addPreferencePaneFromNibFileNamed(QStringLiteral("TestPaneTall.nib"),
+                                                   QStringLiteral("Second"), QImage());
     EXPECT_EQ(toolbarLabels(), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
 }
 

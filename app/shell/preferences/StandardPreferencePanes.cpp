@@ -107,7 +107,8 @@ QWidget *buildGeneralPane(QObject *)
     QGroupBox *persons = section(prefix + QStringLiteral("PersonsSection"), pane);
     auto *personRows = new QFormLayout(persons);
     personRows->addRow(text(prefix + QStringLiteral("maxPersonAge")),
-                       settingSpinBox(QStringLiteral("maxPersonAge"), 1, 200, prefix + QStringLiteral("YearsUnit"), persons));
+                       settingSpinBox(QStringLiteral("maxPersonAge"), 1, 200,
+                                      prefix + QStringLiteral("YearsUnit"), persons));
     personRows->addRow(text(prefix + QStringLiteral("genderSymbols")),
                        settingComboBox(prefix, QStringLiteral("genderSymbols"), 3, persons));
     layout->addWidget(persons);
@@ -148,7 +149,8 @@ QWidget *buildNameFormatPane(QObject *)
     auto *orders = new QButtonGroup(pane);
     orders->setObjectName(QStringLiteral("nameFormat"));
     for (int format = 0; format <= 4; ++format) {
-        auto *button = new QRadioButton(text(prefix + QStringLiteral("Format") + QString::number(format)), pane);
+        auto *button =
+            new QRadioButton(text(prefix + QStringLiteral("Format") + QString::number(format)), pane);
         button->setObjectName(QStringLiteral("nameFormat_") + QString::number(format));
         orders->addButton(button, format);
         layout->addWidget(button);
@@ -179,8 +181,8 @@ QWidget *buildAutoSavePane(QObject *)
     QSpinBox *interval = nullptr;
     // An interval of 0 minutes counts as 1, so the box starts at 1.
     rows->addRow(text(prefix + QStringLiteral("AutoSaveInterval")),
-                 settingSpinBox(QStringLiteral("AutoSaveInterval"), 1, 24 * 60, prefix + QStringLiteral("MinutesUnit"),
-                                pane, &interval));
+                 settingSpinBox(QStringLiteral("AutoSaveInterval"), 1, 24 * 60,
+                                prefix + QStringLiteral("MinutesUnit"), pane, &interval));
     layout->addLayout(rows);
     UserDefaultsBinding::follow(interval, QStringLiteral("AutoSaveActive"), [interval] {
         interval->setEnabled(UserDefaults::standard().boolean(QStringLiteral("AutoSaveActive")));

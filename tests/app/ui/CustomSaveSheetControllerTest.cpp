@@ -22,7 +22,8 @@ protected:
 
     // A delegate that answers every operation and records, at the moment it is told, the
     // operation, whether the sheet was still shown and the name the controller answered.
-    CustomSaveSheetController::Delegate recordingDelegate(const std::shared_ptr<CustomSaveSheetController> &sheet)
+    CustomSaveSheetController::Delegate
+    recordingDelegate(const std::shared_ptr<CustomSaveSheetController> &sheet)
     {
         const std::weak_ptr<CustomSaveSheetController> weak = sheet;
         auto record = [this, weak](const QString &operation) {
@@ -33,7 +34,8 @@ protected:
                 m_nameWhenTold = controller ? controller->saveName() : QString();
             };
         };
-        return {record(QStringLiteral("save")), record(QStringLiteral("discard")), record(QStringLiteral("cancel"))};
+        return {record(QStringLiteral("save")), record(QStringLiteral("discard")),
+                record(QStringLiteral("cancel"))};
     }
 
     QMainWindow m_window;

@@ -28,7 +28,8 @@ protected:
         write(QStringLiteral("strings/de"), QStringLiteral("Localizable"), "\"_A\" = \"deutsch A\";\n");
         write(QStringLiteral("strings/de"), QStringLiteral("EventStrings"),
               "\"_Shared\" = \"event text\";\n\"_E\" = \"deutsch event\";\n");
-        write(QStringLiteral("strings/de"), QStringLiteral("KinshipReport"), "\"_Shared\" = \"kinship text\";\n");
+        write(QStringLiteral("strings/de"), QStringLiteral("KinshipReport"),
+              "\"_Shared\" = \"kinship text\";\n");
     }
     void TearDown() override
     {
@@ -57,15 +58,16 @@ TEST_F(LocalizationManagerTest, MergesTheLanguageTablesInOrderAndFallsBackPerTab
         const char *text;
     };
     const Row rows[] = {
-        {"_A", "deutsch A"},            // the language's main table
-        {"_E", "deutsch event"},        // a later table of the language
-        {"_Shared", "kinship text"},    // "KinshipReport" is merged after "EventStrings"
-        {"_F", "running fact"},         // the language has no "FactStrings": the running one's
+        {"_A", "deutsch A"},              // the language's main table
+        {"_E", "deutsch event"},          // a later table of the language
+        {"_Shared", "kinship text"},      // "KinshipReport" is merged after "EventStrings"
+        {"_F", "running fact"},           // the language has no "FactStrings": the running one's
         {"_OnlyRunning", "running only"}, // in no merged table: the running main table
-        {"_Nowhere", "_Nowhere"},       // in no table at all: the key
+        {"_Nowhere", "_Nowhere"},         // in no table at all: the key
     };
     for (const Row &row : rows)
-        EXPECT_EQ(german.localizedStringForKey(QString::fromLatin1(row.key)), QString::fromLatin1(row.text)) << row.key;
+        EXPECT_EQ(german.localizedStringForKey(QString::fromLatin1(row.key)), QString::fromLatin1(row.text))
+            << row.key;
 }
 
 TEST_F(LocalizationManagerTest, WithoutIdentifierOrWithAnUnknownOneTheRunningTablesAreMerged)
@@ -91,11 +93,15 @@ TEST_F(LocalizationManagerTest, AnUnreadableMainTableMergesNothing)
 
 TEST_F(LocalizationManagerTest, PathsPreferTheLanguageAndFallBackToTheRunningOne)
 {
-    EXPECT_TRUE(LocalizationManager::pathForFile(QStringLiteral("KinshipReport"), QStringLiteral("strings"), QStringLiteral("de"))
+    EXPECT_TRUE(LocalizationManager::pathForFile(QStringLiteral("KinshipReport"), QStringLiteral("strings"),
+                                                 QStringLiteral("de"))
                     .endsWith(QStringLiteral("/strings/de/KinshipReport.strings")));
-    EXPECT_TRUE(LocalizationManager::pathForFile(QStringLiteral("FactStrings"), QStringLiteral("strings"), QStringLiteral("de"))
+    EXPECT_TRUE(LocalizationManager::pathForFile(QStringLiteral("FactStrings"), QStringLiteral("strings"),
+                                                 QStringLiteral("de"))
                     .endsWith(QStringLiteral("/strings/FactStrings.strings")));
-    EXPECT_TRUE(LocalizationManager::pathForFile(QStringLiteral("KinshipReport"), QStringLiteral("strings"), QString()).isEmpty());
+    EXPECT_TRUE(LocalizationManager::pathForFile(QStringLiteral("KinshipReport"), QStringLiteral("strings"),
+                                                 QString())
+                    .isEmpty());
 }
 
 } // namespace

@@ -36,7 +36,8 @@ TEST(NibCache, AnswersTheSameInterfaceTwiceAndKeepsTheFirstBuilder)
 TEST(NibCache, EachInstantiationBuildsNewWidgetsForItsOwner)
 {
     QObject *seenOwner = nullptr;
-    NibRegistry::registerNib(QStringLiteral("CacheTestOwner.nib"), namedBuilder(QStringLiteral("view"), &seenOwner));
+    NibRegistry::registerNib(QStringLiteral("CacheTestOwner.nib"),
+                             namedBuilder(QStringLiteral("view"), &seenOwner));
     const Nib *nib = NibCache::nibNamed(QStringLiteral("CacheTestOwner.nib"));
     ASSERT_NE(nib, nullptr);
     QObject owner;

@@ -1,5 +1,5 @@
-#include "app/ui/ProgressIndicator.h"
 #include "app/ui/ProgressWindow.h"
+#include "app/ui/ProgressIndicator.h"
 
 #include "platform/images/Images.h"
 #include "tests/support/WidgetTestHelpers.h"
@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,7 @@ protected:
         ASSERT_TRUE(WidgetTest::showAndWaitExposed(&m_window));
     }
 
-    template <typename T>
-    static T *part(const std::shared_ptr<ProgressWindow> &progress, const char *name)
+    template <typename T> static T *part(const std::shared_ptr<ProgressWindow> &progress, const char *name)
     {
         return progress->progressWindow()->findChild<T *>(QString::fromLatin1(name));
     }
@@ -174,6 +174,24 @@ TEST_F(ProgressWindowTest, BarRepaintsAtOnceMovesWhileIndeterminateAndShowsAQuar
     EXPECT_DOUBLE_EQ(progress->progress(), 25) << "an indeterminate bar keeps its last value";
     progress->close();
     EXPECT_FALSE(bar->isAnimating());
+}
+
+// Opening waits for the window to come up; the program's own timers must not run inside the
+// caller's work meanwhile (an auto-save in the middle of a conversion).
+TEST_F(ProgressWindowTest, OpeningRunsNoTimerThatIsDue)
+{
+    bool fired = false;
+    QTimer due;
+    due.setSingleShot(true);
+    QObject::connect(&due, &QTimer::timeout, &due, [&fired] { fired = true; });
+    due.start(1);
+    QThread::msleep(10);
+    const std::shared_ptr<ProgressWindow> progress = ProgressWindow::create(nullptr);
+    progress->open();
+    EXPECT_TRUE(progress->progressWindow()->isVisible());
+    EXPECT_FALSE(fired);
+    progress->close();
+    EXPECT_TRUE(WidgetTest::waitUntil([&fired] { return fired; }));
 }
 
 TEST_F(ProgressWindowTest, StaysAliveWhileOpenAndGoesAfterClose)

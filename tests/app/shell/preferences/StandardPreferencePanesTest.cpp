@@ -185,23 +185,28 @@ struct TableRow {
 };
 const TableRow preferenceTable[] = {
     {"PreferencePaneGeneral.nib", "_PreferencePaneGeneralName", "PreferencePaneGeneral.png", nullptr},
-    {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png", "PreferencePaneColors"},
-    {"PreferencePaneEventIcons.nib", "_PreferencePaneEventIconsName", "PreferencePaneEventIcons.png", "PreferencePaneEventIcons"},
-    {"PreferencePaneDateFormats.nib", "_PreferencePaneDateFormatsName", "PreferencePaneDateFormats.png", "PreferencePaneDateFormats"},
-    {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png", nullptr},
+    {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png",
+     "PreferencePaneColors"},
+    {"PreferencePaneEventIcons.nib", "_PreferencePaneEventIconsName", "PreferencePaneEventIcons.png",
+     "PreferencePaneEventIcons"},
+    {"PreferencePaneDateFormats.nib", "_PreferencePaneDateFormatsName", "PreferencePaneDateFormats.png",
+     "PreferencePaneDateFormats"},
+    {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png",
+     nullptr},
     {"PreferencePanePDF.nib", "_PreferencePaneNamePDF", "PreferencePanePDF.png", nullptr},
     {"PreferencePaneAutoSave.nib", "_PreferencePaneNameAutoSave", "PreferencePaneAutoSave.png", nullptr},
-    {"PreferencePaneHistory.nib", "_PreferencePaneNameHistory", "PreferencePaneHistory.png", "PreferencePaneHistory"},
+    {"PreferencePaneHistory.nib", "_PreferencePaneNameHistory", "PreferencePaneHistory.png",
+     "PreferencePaneHistory"},
 };
 
 // The window as the program fills it; the panes with classes of their own are empty here.
 TEST_F(StandardPreferencePanesTest, TheWindowListsTheEightPanesAndFitsEachStandardPane)
 {
     // The settings as a first launch leaves them.
-    for (const char *on : {"propagateCoordinatesToOtherEventsOnSet", "showHelpTextInEmptyList", "showHelpBars",
-                           "panePositionsEditable", "showRemoveItemsWarning", "alwaysSizeToFitCharts",
-                           "animateFloatingWidgets", "keyboardPaneNavigationEnabled", "AutoStartSlideShowInMediaPane",
-                           "AutoCompletitionEnabled"})
+    for (const char *on : {"propagateCoordinatesToOtherEventsOnSet", "showHelpTextInEmptyList",
+                           "showHelpBars", "panePositionsEditable", "showRemoveItemsWarning",
+                           "alwaysSizeToFitCharts", "animateFloatingWidgets", "keyboardPaneNavigationEnabled",
+                           "AutoStartSlideShowInMediaPane", "AutoCompletitionEnabled"})
         defaults().setValue(QString::fromLatin1(on), true);
     defaults().setValue(QStringLiteral("maxPersonAge"), 90);
     defaults().setValue(QStringLiteral("AutoSaveActive"), false);
@@ -229,7 +234,8 @@ TEST_F(StandardPreferencePanesTest, TheWindowListsTheEightPanesAndFitsEachStanda
         shownNames.append(item->text());
     EXPECT_EQ(shownNames, expectedNames);
     EXPECT_EQ(controller.currentPane()->nibName(), generalNib);
-    EXPECT_GE(controller.window()->width(), controller.toolbar()->sizeHint().width()) << "toolbar items cut off";
+    EXPECT_GE(controller.window()->width(), controller.toolbar()->sizeHint().width())
+        << "toolbar items cut off";
     EXPECT_TRUE(WidgetTest::saveScreenshot(controller.window(), QStringLiteral("preference-window")).ok());
 
     const struct {
@@ -244,8 +250,10 @@ TEST_F(StandardPreferencePanesTest, TheWindowListsTheEightPanesAndFitsEachStanda
         VexPreferencePane *pane = controller.currentPane();
         ASSERT_NE(pane, nullptr);
         ASSERT_NE(pane->contentView(), nullptr) << shot.screen;
-        const QSize expected(pane->contentView()->width(), pane->contentView()->height() + controller.toolbarHeight());
-        EXPECT_TRUE(WidgetTest::waitUntil([&] { return controller.window()->size() == expected; })) << shot.screen;
+        const QSize expected(pane->contentView()->width(),
+                             pane->contentView()->height() + controller.toolbarHeight());
+        EXPECT_TRUE(WidgetTest::waitUntil([&] { return controller.window()->size() == expected; }))
+            << shot.screen;
         EXPECT_TRUE(WidgetTest::saveScreenshot(controller.window(), QString::fromLatin1(shot.screen)).ok());
     }
 }
