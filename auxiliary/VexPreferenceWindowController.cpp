@@ -10,12 +10,14 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QToolBar>
 
 namespace {
 
 const QString preferenceWindowNib = QStringLiteral("PreferenceWindow.nib");
+constexpr int frameAnimationMilliseconds = 150;
 
 // The library's window: a main window whose central widget receives the panes' views.
 QWidget *buildPreferenceWindow(QObject *)
@@ -109,20 +111,55 @@ void VexPreferenceWindowController::selectionChanged(const QString &identifier)
 
     if (QWidget *view = pane->contentView()) {
         // Fit the window to the view, keeping its top edge and its horizontal middle.
+        finishFrameAnimation();
         const QRect frame = m_preferenceWindow->geometry();
         const int toolbar = toolbarHeight();
         const int oldContentWidth = frame.width();
         const QSize size = view->size();
         const int x = frame.x() + qRound((size.width() - oldContentWidth) * -0.5);
         const QRect newFrame(x, frame.y(), size.width(), size.height() + toolbar);
-        m_preferenceWindow->setFixedSize(newFrame.size());
-        m_preferenceWindow->setGeometry(newFrame);
+        setWindowFrame(newFrame);
 
         view->setParent(m_preferenceWindow->centralWidget());
         view->move(0, 0);
         view->show();
     }
     pane->update();
+}
+
+void VexPreferenceWindowController::applyWindowFrame(const QRect &frame)
+{
+    m_preferenceWindow->setFixedSize(frame.size());
+    m_preferenceWindow->setGeometry(frame);
+}
+
+void VexPreferenceWindowController::setWindowFrame(const QRect &frame)
+{
+    if (!m_preferenceWindow->isVisible()) {
+        applyWindowFrame(frame);
+        return;
+    }
+    if (!m_frameAnimation) {
+        m_frameAnimation = new QPropertyAnimation(m_preferenceWindow, "geometry", m_preferenceWindow);
+        m_frameAnimation->setDuration(frameAnimationMilliseconds);
+        m_frameAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_frameAnimation, &QPropertyAnimation::finished, this,
+                [this] { applyWindowFrame(m_frameAnimation->endValue().toRect()); });
+    }
+    // The window is fixed in size except while it changes to the next pane.
+    m_preferenceWindow->setMinimumSize(0, 0);
+    m_preferenceWindow->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_frameAnimation->setStartValue(m_preferenceWindow->geometry());
+    m_frameAnimation->setEndValue(frame);
+    m_frameAnimation->start();
+}
+
+void VexPreferenceWindowController::finishFrameAnimation()
+{
+    if (!m_frameAnimation || m_frameAnimation->state() != QAbstractAnimation::Running)
+        return;
+    m_frameAnimation->stop();
+    applyWindowFrame(m_frameAnimation->endValue().toRect());
 }
 
 void VexPreferenceWindowController::addToolbarItem(VexPreferencePane *pane)

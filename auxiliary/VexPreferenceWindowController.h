@@ -17,6 +17,8 @@
 class QAction;
 class QActionGroup;
 class QMainWindow;
+class QPropertyAnimation;
+class QRect;
 class QToolBar;
 class VexPreferencePane;
 
@@ -62,10 +64,16 @@ protected:
 private:
     void windowWillClose();
     void addToolbarItem(VexPreferencePane *pane);
+    // Moves the window to the frame, animated while it is on screen.
+    void setWindowFrame(const QRect &frame);
+    void applyWindowFrame(const QRect &frame);
+    // Ends a running frame change at its end frame.
+    void finishFrameAnimation();
 
     QPointer<QMainWindow> m_preferenceWindow;
     QPointer<QToolBar> m_toolbar;
-    QActionGroup *m_toolbarItems = nullptr;     // owned by the toolbar
-    VexPreferencePane *m_currentPane = nullptr; // owned by m_panes
+    QActionGroup *m_toolbarItems = nullptr;         // owned by the toolbar
+    QPropertyAnimation *m_frameAnimation = nullptr; // owned by the window
+    VexPreferencePane *m_currentPane = nullptr;     // owned by m_panes
     std::vector<std::unique_ptr<VexPreferencePane>> m_panes;
 };

@@ -156,6 +156,25 @@ TEST_F(PreferenceWindowTest, SelectingAPaneShowsItAndFitsTheWindowKeepingTopAndM
     }
 }
 
+// A second choice while the window still moves to the first starts from the first's end frame.
+TEST_F(PreferenceWindowTest, AChoiceDuringTheResizeEndsAtTheFitOfTheLastChoice)
+{
+    addPanes();
+    m_controller.open();
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(m_controller.window()));
+    const QRect start = m_controller.window()->geometry();
+    m_controller.selectionChanged(QStringLiteral("TestPaneTall.nib"));
+    m_controller.selectionChanged(QStringLiteral("TestPaneSmall.nib"));
+    const QSize small(paneSpecs[2].size.width(), paneSpecs[2].size.height() + m_controller.toolbarHeight());
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return m_controller.window()->geometry().size() == small; }));
+    WidgetTest::waitUntil([] { return false; }, 300); // any animation left would move it now
+    const QRect end = m_controller.window()->geometry();
+    EXPECT_EQ(end.size(), small);
+    EXPECT_EQ(end.top(), start.top());
+    EXPECT_NEAR(end.center().x(), start.center().x(), 1);
+    EXPECT_EQ(m_controller.window()->minimumSize(), small) << "the window stays fixed in size";
+}
+
 TEST_F(PreferenceWindowTest, ChoosingThePaneOnShowRemovesAndShowsItAgain)
 {
     addPanes();
