@@ -229,33 +229,54 @@ void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot, std::
     listDeltas.erase(found);
 }
 
-void ObjectContextPrivate::fillLists(
-    const QHash<const RelationshipDescription *, QHash<qint64, std::vector<ManagedObject *>>> &owners)
+void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
 {
-    for (auto it = owners.constBegin(); it != owners.constEnd(); ++it) {
-        const RelationshipDescription *relationship = it.key();
-        const QHash<qint64, std::vector<ManagedObject *>> &members = it.value();
-        const int slot = relationship->slot();
-        // Every loaded owner with an unloaded list learns it: the rows were all read, so an owner
-        // that no row points at has an empty list. (A loaded list already holds any unsaved change.)
-        const Table &table = tables[size_t(relationship->entity()->rootIndex())];
-        for (const std::unique_ptr<ManagedObject> &owner : table.objects) {
-            if (!owner || (owner->m_flags & ManagedObject::Fault) || !owner->m_entity->isKindOf(relationship->entity()))
+    // Each owner table is walked once in key order beside each relationship's links sorted by
+    // owner key (a stable sort keeps every owner's members in key order, as the rows came).
+    std::vector<std::vector<size_t>> byTable(tables.size());
+    for (size_t i = 0; i < links.size(); ++i) {
+        std::stable_sort(links[i].pairs.begin(), links[i].pairs.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        byTable[size_t(links[i].relationship->entity()->rootIndex())].push_back(i);
+    }
+    // The links that apply to an owner, by its entity number - 1.
+    std::vector<std::vector<size_t>> ofEntity(model->entities().size());
+    for (const EntityDescription *owner : model->entities()) {
+        for (const size_t i : byTable[size_t(owner->rootIndex())]) {
+            if (owner->isKindOf(links[i].relationship->entity()))
+                ofEntity[size_t(owner->number() - 1)].push_back(i);
+        }
+    }
+    std::vector<size_t> cursors(links.size(), 0);
+    for (size_t t = 0; t < tables.size(); ++t) {
+        if (byTable[t].empty())
+            continue;
+        for (const std::unique_ptr<ManagedObject> &owner : tables[t].objects) {
+            if (!owner || (owner->m_flags & ManagedObject::Fault))
                 continue;
-            ManagedObject::List &list = owner->m_lists[size_t(slot)];
-            if (list.loaded)
-                continue;
-            list.loaded = true;
-            list.members.clear();
-            const auto found = members.constFind(owner->m_primaryKey);
-            if (found != members.constEnd()) {
-                for (ManagedObject *member : found.value()) {
+            for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)]) {
+                const ListLinks &link = links[i];
+                size_t &at = cursors[i];
+                while (at < link.pairs.size() && link.pairs[at].first < owner->m_primaryKey)
+                    ++at;
+                const int slot = link.relationship->slot();
+                // Every loaded owner with an unloaded list learns it: the rows were all read, so an
+                // owner that no row points at has an empty list. (A loaded list already holds any
+                // unsaved change.)
+                ManagedObject::List &list = owner->m_lists[size_t(slot)];
+                if (list.loaded)
+                    continue;
+                list.loaded = true;
+                list.members.clear();
+                for (size_t k = at; k < link.pairs.size() && link.pairs[k].first == owner->m_primaryKey; ++k) {
+                    ManagedObject *member = link.pairs[k].second;
                     if (!(member->m_flags & ManagedObject::Deleted))
                         list.members.push_back(member);
                 }
-                std::sort(list.members.begin(), list.members.end(), byKey);
+                if (!std::is_sorted(list.members.begin(), list.members.end(), byKey))
+                    std::sort(list.members.begin(), list.members.end(), byKey);
+                applyListDelta(owner.get(), slot, list.members);
             }
-            applyListDelta(owner.get(), slot, list.members);
         }
     }
 }
@@ -895,30 +916,43 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
         }
         // A fetch that reads every row of an entity also tells the members of the to-many lists that
         // point at its rows' to-ones: those lists are filled from the rows, without a query each.
-        QHash<const RelationshipDescription *, QHash<qint64, std::vector<ManagedObject *>>> owners;
-        const auto collect = [&](const StoreRow &row, ManagedObject *object) {
-            for (const RelationshipDescription *relationship : row.entity->relationships()) {
-                const RelationshipDescription *inverse = relationship->inverse();
-                if (relationship->isToMany() || !inverse || !inverse->isToMany() ||
-                    !relationship->entity()->isKindOf(entity))
-                    continue;
-                QHash<qint64, std::vector<ManagedObject *>> &members = owners[inverse];
-                const QVariant &value = row.values[size_t(relationship->slot())];
-                if (value.metaType() == QMetaType::fromType<ObjectRef>())
-                    members[value.value<ObjectRef>().primaryKey].push_back(object);
-            }
-        };
+        // Reading every row also answers the lists that no row points into: an empty fetch leaves
+        // no owner to query its list one by one later.
         const bool wholeEntity = !where && !predicate;
+        std::vector<ObjectContextPrivate::ListLinks> links;
+        // Per entity number - 1 of a row: its (to-one value slot, index into links) pairs.
+        std::vector<std::optional<std::vector<std::pair<int, size_t>>>> linksOfEntity(d->model->entities().size());
         if (wholeEntity) {
-            // Reading every row also answers the lists that no row points into: an empty fetch
-            // leaves no owner to query its list one by one later.
             for (const RelationshipDescription *relationship : entity->relationships()) {
                 const RelationshipDescription *inverse = relationship->inverse();
                 if (!relationship->isToMany() && inverse && inverse->isToMany() &&
                     relationship->entity()->isKindOf(entity))
-                    (void)owners[inverse];
+                    links.push_back({inverse, {}});
             }
         }
+        const auto collect = [&](const StoreRow &row, ManagedObject *object) {
+            auto &known = linksOfEntity[size_t(row.entity->number() - 1)];
+            if (!known) {
+                known.emplace();
+                for (const RelationshipDescription *relationship : row.entity->relationships()) {
+                    const RelationshipDescription *inverse = relationship->inverse();
+                    if (relationship->isToMany() || !inverse || !inverse->isToMany() ||
+                        !relationship->entity()->isKindOf(entity))
+                        continue;
+                    auto found = std::find_if(links.begin(), links.end(),
+                                              [inverse](const auto &link) { return link.relationship == inverse; });
+                    if (found == links.end())
+                        found = links.insert(links.end(), {inverse, {}});
+                    known->emplace_back(relationship->slot(), size_t(found - links.begin()));
+                }
+            }
+            for (const auto &[slot, index] : *known) {
+                const QVariant &value = row.values[size_t(slot)];
+                if (value.metaType() == QMetaType::fromType<ObjectRef>())
+                    links[index].pairs.emplace_back(static_cast<const ObjectRef *>(value.constData())->primaryKey,
+                                                    object);
+            }
+        };
         Result<void> fetched = d->store->fetchRows(entity, where ? &*where : nullptr, [&](StoreRow &row) {
             ManagedObject *object = d->registered(row.entity->rootIndex(), row.primaryKey);
             // Changed objects count by their stored to-ones too: the lists learn their unsaved
@@ -943,7 +977,7 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
         if (!fetched)
             return Error{fetched.error()};
         if (wholeEntity)
-            d->fillLists(owners);
+            d->fillLists(links);
     }
     const auto consider = [&](ManagedObject *object) {
         if (object->isDeleted() || !object->m_entity->isKindOf(entity))

@@ -29,7 +29,12 @@ public:
     void fill(ManagedObject *object, StoreRow &row);
     void loadList(ManagedObject *object, int slot);
     QVariant toValue(const RelationshipDescription *relationship, const QVariant &stored);
-    void fillLists(const QHash<const RelationshipDescription *, QHash<qint64, std::vector<ManagedObject *>>> &owners);
+    // The members a whole fetch found for one to-many relationship, by owner key.
+    struct ListLinks {
+        const RelationshipDescription *relationship = nullptr;
+        std::vector<std::pair<qint64, ManagedObject *>> pairs;
+    };
+    void fillLists(std::vector<ListLinks> &links);
 
     // Unsaved changes to a to-many list that is not loaded, kept instead of loading it (a fault
     // stays a fault): only for lists that are the inverse of a to-one, whose content the store

@@ -29,8 +29,8 @@ double secondsFromDate(const QDateTime &date)
 
 QDateTime dateFromSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceDateOffset) * 1000.0)),
-                                          QTimeZone::utc());
+    static const QTimeZone utc = QTimeZone::utc();  // made once: each call builds it anew
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceDateOffset) * 1000.0)), utc);
 }
 
 QString columnType(AttributeType type)
