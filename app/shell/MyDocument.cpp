@@ -1,6 +1,10 @@
 #include "app/shell/MyDocument.h"
 
+#include "app/panes/PathPaneDeferedWindowController.h"
+#include "app/shell/MainWindow.h"
+
 #include "app/shell/MyDocumentController.h"
+#include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
 #include "model/ChangeDateManager.h"
 #include "model/DatabaseConverter.h"
@@ -92,6 +96,8 @@ MyDocument::~MyDocument()
 {
     unregisterNameFormatChangedObserver();
     unregisterDateFormatChangedObserver();
+    m_mainWindow.reset();
+    m_deferedWindows.clear();
     m_changeDateManager.reset();
     m_context.reset();
     if (!m_workingStorePath.isEmpty() && m_workingStorePath != m_fileURL) {
@@ -127,12 +133,6 @@ QString MyDocument::displayName() const
     return QFileInfo(m_fileURL).completeBaseName();
 }
 
-void MyDocument::newPathPaneDeferedWindowForFunctionPaneDescription(
-    const std::shared_ptr<FunctionPaneDescription> &)
-{
-    qWarning("Separate pane windows are not available yet.");
-}
-
 bool MyDocument::isDocumentEdited() const
 {
     return m_context && m_context->hasChanges();
@@ -165,6 +165,8 @@ bool MyDocument::saveDocument(const QObject *sender)
 
 Result<void> MyDocument::writeToURL(const QString &path)
 {
+    const std::unique_ptr<ProgressWindowAdapter> progress = ProgressWindowAdapter::openForFile(
+        windowForSheet(), QStringLiteral("_MyDocument_WritingARBDatabaseProgressHeadline"), path);
     Result<void> result = [&]() -> Result<void> {
         if (!m_context || !m_context->store())
             return Error{QStringLiteral("The document has no store to write.")};

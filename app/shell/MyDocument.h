@@ -20,10 +20,15 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class ChangeDateManager;
+class MainWindow;
 class MyDocumentController;
 class ObjectModel;
+class PathPaneDeferedWindowController;
+class QPrinter;
+class QWidget;
 
 class MyDocument final : public QObject, public PaneDocument {
     Q_OBJECT
@@ -71,6 +76,32 @@ public:
     void newPathPaneDeferedWindowForFunctionPaneDescription(
         const std::shared_ptr<FunctionPaneDescription> &description) override;
 
+    // Windows.
+    // Builds the main window (toolbar, frame of this file or centred) and shows it.
+    void makeWindowControllers();
+    void showWindows();
+    MainWindow *mainWindow() const { return m_mainWindow.get(); }
+    // The key window when it is one of this document's windows, else the main window (nullptr
+    // before it is made): where sheets open.
+    QWidget *windowForSheet() const;
+    const std::vector<std::unique_ptr<PathPaneDeferedWindowController>> &deferedWindows() const
+    {
+        return m_deferedWindows;
+    }
+    // Asks whether unsaved changes are saved first; false when the user cancels or the save fails.
+    bool canCloseDocument();
+    // The main window has closed: the document goes.
+    void windowDidClose();
+
+    // Printing the shown pane's view for printing.
+    // The key window's answer, else the main window's; nullptr when nothing can be printed.
+    QWidget *findViewForPrinting() const;
+    // Asks for a printer, then prints.
+    void printDocument(QWidget *sender);
+    // Prints the view on the printer with margins of 20 points, spread over pages by the pane's
+    // pagination. Fails (domain "Arborly", code -100) when there is no view to print.
+    Result<void> printOperationWithSettings(QPrinter &printer) const;
+
     // Every person's cached full name in the current name order; no change dates, no undo steps,
     // unchanged names not written.
     void updateNameCache();
@@ -87,6 +118,7 @@ private:
     void unregisterDateFormatChangedObserver();
     Result<void> openContext(const QString &storePath);
     Result<void> copyWorkingStoreTo(const QString &path) const;
+    void windowControllerDidLoadNib();
 
     MyDocumentController *m_controller;
     std::unique_ptr<ObjectContext> m_context;
@@ -95,4 +127,7 @@ private:
     QString m_workingStorePath;  // differs from m_fileURL only for a document begun as a new one
     quint64 m_nameFormatObserver = 0;
     ScopedObserver m_dateFormatObserver;
+    std::vector<std::unique_ptr<PathPaneDeferedWindowController>> m_deferedWindows;
+    // Declared last: the window and its panes go before the context they show.
+    std::unique_ptr<MainWindow> m_mainWindow;
 };

@@ -1,6 +1,12 @@
 #include "app/shell/MyDocumentController.h"
 
+#include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
+#include "app/shell/ProgressWindowAdapter.h"
+#include "app/shell/preferences/StandardPreferencePanes.h"
+#include "auxiliary/NibRegistry.h"
+#include "auxiliary/VexPreferenceWindowController.h"
+#include "platform/images/Images.h"
 #include "app/shell/StartupWindowController.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
@@ -72,6 +78,7 @@ QString MyDocumentController::recentDocumentsKey()
 MyDocumentController::MyDocumentController(QObject *parent)
     : QObject(parent),
       m_startupWindowController(std::make_unique<StartupWindowController>(this)),
+      m_preferenceWindowController(std::make_unique<VexPreferenceWindowController>()),
       m_alertHandler(showMessageBox),
       m_fileChooser(showFileDialog)
 {
@@ -86,6 +93,7 @@ MyDocumentController::~MyDocumentController()
 {
     terminateAutoSave();
     m_documents.clear();
+    ProgressWindowAdapter::removeHistoryDatabasePresenter();
 }
 
 void MyDocumentController::launch(const QStringList &paths)
@@ -103,6 +111,8 @@ void MyDocumentController::applicationDidFinishLaunching()
     registerModelValueTransformers();
     if (m_documents.empty())
         m_startupWindowController->open(this);
+    addPreferencePanes();
+    ProgressWindowAdapter::installHistoryDatabasePresenter();
     HistoryDatabase::initializeHistoryDatabase({m_historyDatabaseFolder, std::nullopt});
     startAutoUpdate();
 }
@@ -117,6 +127,44 @@ void MyDocumentController::startAutoUpdate()
 {
 }
 
+void MyDocumentController::addPreferencePanes()
+{
+    registerStandardPreferencePaneNibs();
+    struct Row {
+        const char *nib, *nameKey, *icon, *className;
+    };
+    static constexpr Row rows[] = {
+        {"PreferencePaneGeneral.nib", "_PreferencePaneGeneralName", "PreferencePaneGeneral.png", nullptr},
+        {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png", "PreferencePaneColors"},
+        {"PreferencePaneEventIcons.nib", "_PreferencePaneEventIconsName", "PreferencePaneEventIcons.png",
+         "PreferencePaneEventIcons"},
+        {"PreferencePaneDateFormats.nib", "_PreferencePaneDateFormatsName", "PreferencePaneDateFormats.png",
+         "PreferencePaneDateFormats"},
+        {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png", nullptr},
+        {"PreferencePanePDF.nib", "_PreferencePaneNamePDF", "PreferencePanePDF.png", nullptr},
+        {"PreferencePaneAutoSave.nib", "_PreferencePaneNameAutoSave", "PreferencePaneAutoSave.png", nullptr},
+        {"PreferencePaneHistory.nib", "_PreferencePaneNameHistory", "PreferencePaneHistory.png",
+         "PreferencePaneHistory"},
+    };
+    for (const Row &row : rows) {
+        const QString nib = QString::fromLatin1(row.nib);
+        if (!NibRegistry::builderForNib(nib) || m_preferenceWindowController->paneForNibName(nib))
+            continue;
+        const QString name = localizedString(QString::fromLatin1(row.nameKey));
+        const QImage icon = Images::imageNamed(QString::fromLatin1(row.icon));
+        if (row.className)
+            m_preferenceWindowController->addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
+                nib, name, icon, QString::fromLatin1(row.className));
+        else
+            m_preferenceWindowController->addPreferencePaneFromNibFileNamed(nib, name, icon);
+    }
+}
+
+void MyDocumentController::openPreferences()
+{
+    m_preferenceWindowController->open();
+}
+
 QList<MyDocument *> MyDocumentController::documents() const
 {
     QList<MyDocument *> list;
@@ -127,9 +175,11 @@ QList<MyDocument *> MyDocumentController::documents() const
 
 MyDocument *MyDocumentController::addDocument(std::unique_ptr<MyDocument> document, bool display)
 {
-    Q_UNUSED(display);
     MyDocument *added = document.get();
     m_documents.push_back(std::move(document));
+    added->makeWindowControllers();
+    if (display)
+        added->showWindows();
     Q_EMIT documentAdded(added);
     return added;
 }
@@ -150,6 +200,8 @@ MyDocument *MyDocumentController::newDocument()
 {
     QString error;
     MyDocument *document = makeUntitledDocument(&error);
+    if (document)
+        document->showWindows();
     if (!document) {
         runAlert({QStringLiteral("_MyDocument_NewDocumentFailedMessageText"),
                   QStringLiteral("_MyDocument_NewDocumentFailedInformativeText"),
@@ -212,6 +264,16 @@ void MyDocumentController::importGedcomFile()
     const QString path = chooseFile({FileDialogKind::ImportGedcom, {}});
     if (!path.isEmpty())
         importGedcomFileAtPath(path);
+}
+
+bool MyDocumentController::terminate()
+{
+    for (MyDocument *document : documents()) {
+        if (!document->canCloseDocument())
+            return false;
+    }
+    QCoreApplication::quit();
+    return true;
 }
 
 void MyDocumentController::removeDocument(MyDocument *document)

@@ -26,6 +26,7 @@ class QApplication;
 class QTimer;
 class QWidget;
 class StartupWindowController;
+class VexPreferenceWindowController;
 
 class MyDocumentController final : public QObject {
     Q_OBJECT
@@ -78,12 +79,21 @@ public:
     MyDocument *openDocumentWithContentsOfURL(const QString &path, bool display, QString *error = nullptr);
     // The open dialog; the chosen file takes the open road.
     void openDocument();
+    // Quit: every document with unsaved changes asks first; a cancel keeps the program running.
+    // Answers whether the program quits.
+    bool terminate();
     // Closes and releases the document (asking nothing: callers ask about unsaved changes first).
     void removeDocument(MyDocument *document);
     QStringList recentDocumentURLs() const;
     void noteNewRecentDocumentURL(const QString &path);
 
     StartupWindowController *startupWindowController() const { return m_startupWindowController.get(); }
+    VexPreferenceWindowController *preferenceWindowController() const { return m_preferenceWindowController.get(); }
+    // Shows the preference window.
+    void openPreferences();
+    // Adds the preference panes in their fixed order; a pane whose interface the program does not
+    // have yet is left out.
+    void addPreferencePanes();
 
     // Help actions.
     void sendFeedback();
@@ -149,6 +159,7 @@ private:
 
     std::vector<std::unique_ptr<MyDocument>> m_documents;
     std::unique_ptr<StartupWindowController> m_startupWindowController;
+    std::unique_ptr<VexPreferenceWindowController> m_preferenceWindowController;
     QStringList m_temporaryFilePaths;
     std::unique_ptr<QTimer> m_autoSaveTimer;
     std::vector<quint64> m_autoSaveObservers;

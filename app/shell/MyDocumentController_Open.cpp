@@ -4,10 +4,12 @@
 #include "app/shell/MyDocumentController.h"
 
 #include "app/shell/MyDocument.h"
+#include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
 #include "gedcom/reader/GedcomImporter.h"
 #include "model/DatabaseConverter.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/LocalizedString.h"
 #include "platform/store/PersistentStore.h"
 
 #include <QApplication>
@@ -81,6 +83,9 @@ bool MyDocumentController::convertDatabase(const QString &path, int version)
     const QString convertedPath = dir + name + QStringLiteral(" Converted.arbsql");
     removeStoreFiles(convertedPath);
 
+    std::unique_ptr<ProgressWindowAdapter> progress = ProgressWindowAdapter::openForFile(
+        nullptr, QStringLiteral("_MyDocument_MigratingARBDatabaseProgressHeadline"), path);
+    progress->setProgressText(localizedString(QStringLiteral("_MyDocument_MigratingARBDatabaseProgressProgressText")));
     const PersistentStore::Type type =
         extension == u"arb" ? PersistentStore::Type::Binary : PersistentStore::Type::SQLite;
     Result<void> converted = success();
@@ -112,6 +117,7 @@ bool MyDocumentController::convertDatabase(const QString &path, int version)
             }
         }
     }
+    progress.reset();
     if (!converted) {
         qWarning().noquote() << converted.error();
         removeStoreFiles(convertedPath);
@@ -145,7 +151,9 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
     auto document = std::make_unique<MyDocument>(this);
     Result<void> made = document->readFromURL(target);
     if (made) {
+        ProgressWindowAdapter progress(nullptr);
         GedcomImporter importer(*document->managedObjectContext(), document->changeDateManager());
+        importer.setProgressWindow(&progress);
         importer.importFileAtPath(source.absoluteFilePath());
         made = document->writeToURL(target);
     }

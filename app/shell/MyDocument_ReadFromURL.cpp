@@ -3,15 +3,21 @@
 
 #include "app/shell/MyDocument.h"
 
+#include "app/shell/ProgressWindowAdapter.h"
 #include "model/SQLiteDatabasePrepare.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 Result<void> MyDocument::readFromURL(const QString &path)
 {
+    std::shared_ptr<ProgressWindowAdapter> progress = ProgressWindowAdapter::openForFile(
+        nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"), path);
+    // Closed on the next turn of the event loop, when the window that follows has shown itself.
+    QTimer::singleShot(0, [progress] { progress->close(); });
     SQLiteDatabasePrepare().createIndexesForSQLiteStoreAtPath(path);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (Result<void> opened = openContext(absolute); !opened)

@@ -215,5 +215,5 @@ void StartupWindowController::visitSupport()
 
 void StartupWindowController::quit()
 {
-    QCoreApplication::quit();
+    m_documentController->terminate();
 }

@@ -1,0 +1,162 @@
+#include "app/shell/MainWindow.h"
+
+#include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindowSplitView.h"
+#include "app/shell/MyDocument.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/images/Images.h"
+
+#include "app/shell/MyDocumentController.h"
+#include "platform/foundation/LocalizedString.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPalette>
+#include <QToolBar>
+
+namespace {
+
+const QString backgroundKey = QStringLiteral("mainWindowToolbarBackground");
+
+QColor sidebarColor()
+{
+    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(
+        UserDefaults::standard().data(QStringLiteral("functionsListBackgroundColor")), {QStringLiteral("NSColor")});
+    return color && color->value<QColor>().isValid() ? color->value<QColor>()
+                                                     : QColor::fromRgbF(0.7f, 0.81f, 0.985f);
+}
+
+} // namespace
+
+void MainWindowPrintToolbarItem::setReallyEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    setEnabled(enabled);
+}
+
+QString MainWindow::toolbarIdentifier()
+{
+    return QStringLiteral("MainWindowToolbar");
+}
+
+MainWindow::MainWindow(MyDocument *document)
+    : m_document(document), m_pathPaneContainerController(std::make_unique<PathPaneContainerController>(document))
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(document ? document->displayName() : QString());
+    resize(1000, 700);
+    m_splitView = new MainWindowSplitView(this);
+    // The sidebar's place, in the sidebar colour, until the sidebar itself fills it.
+    auto *sidebarPlace = new QWidget;
+    sidebarPlace->setObjectName(QStringLiteral("sidebarPlace"));
+    sidebarPlace->setAutoFillBackground(true);
+    QPalette sidebarPalette = sidebarPlace->palette();
+    sidebarPalette.setColor(QPalette::Window, sidebarColor());
+    sidebarPlace->setPalette(sidebarPalette);
+    m_splitView->setSidebarView(sidebarPlace);
+    m_splitView->setPaneAreaView(m_pathPaneContainerController->view());
+    setCentralWidget(m_splitView);
+
+    buildMenus();
+    updateBackgroundColor();
+    m_backgroundObserver =
+        UserDefaults::standard().observe(backgroundKey, [this](const QString &) {
+            // Hiding and showing the toolbar repaints the title and toolbar area in the new background.
+            const bool visible = m_toolbar && m_toolbar->isVisible();
+            if (m_toolbar)
+                m_toolbar->hide();
+            updateBackgroundColor();
+            if (m_toolbar)
+                m_toolbar->setVisible(visible);
+        });
+}
+
+MainWindow::~MainWindow()
+{
+    UserDefaults::standard().removeObserver(m_backgroundObserver);
+    UserDefaults::standard().removeObserver(m_toolbarObserver);
+}
+
+void MainWindow::buildMenus()
+{
+    MyDocumentController *controller = m_document ? m_document->documentController() : nullptr;
+    if (!controller)
+        return;
+    QMenu *file = menuBar()->addMenu(localizedString(QStringLiteral("_MainWindowMenu_File")));
+    auto item = [&](const char *key, QKeySequence shortcut, auto action) {
+        QAction *made = file->addAction(localizedString(QString::fromLatin1(key)));
+        made->setShortcut(shortcut);
+        connect(made, &QAction::triggered, this, action);
+        return made;
+    };
+    item("_MainWindowMenu_New", QKeySequence::New, [controller] { controller->newDocument(); });
+    item("_MainWindowMenu_Open", QKeySequence::Open, [controller] { controller->openDocument(); });
+    item("_MainWindowMenu_ImportGedcom", QKeySequence(), [controller] { controller->importGedcomFile(); });
+    file->addSeparator();
+    item("_MainWindowMenu_Save", QKeySequence::Save, [this] { m_document->saveDocument(this); });
+    item("_MainWindowMenu_Close", QKeySequence::Close, [this] { close(); });
+    file->addSeparator();
+    item("_MainWindowMenu_Preferences", QKeySequence::Preferences, [this] { preferences(); });
+    m_printMenuItem = item("_MainWindowMenu_Print", QKeySequence::Print, [this] { print(); });
+    m_printMenuItem->setEnabled(false);
+    file->addSeparator();
+    item("_MainWindowMenu_Quit", QKeySequence::Quit, [controller] { controller->terminate(); });
+}
+
+void MainWindow::showToolbar()
+{
+    if (!m_toolbar) {
+        m_toolbar = new QToolBar(this);
+        m_toolbar->setObjectName(toolbarIdentifier());
+        m_toolbar->setMovable(false);
+        m_toolbar->setFloatable(false);
+        m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        m_toolbar->setIconSize(QSize(32, 32));
+        m_toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_toolbar, &QToolBar::customContextMenuRequested, this, &MainWindow::showToolbarCustomisationMenu);
+        addToolBar(Qt::TopToolBarArea, m_toolbar);
+        m_toolbarObserver = UserDefaults::standard().observe(toolbarConfigurationKey(),
+                                                             [this](const QString &) { rebuildToolbar(); });
+    }
+    rebuildToolbar();
+    m_toolbar->show();
+}
+
+QBrush MainWindow::woodColor()
+{
+    return QBrush(Images::imageNamed(QStringLiteral("Wood.png")));
+}
+
+void MainWindow::updateBackgroundColor()
+{
+    const qint64 style = UserDefaults::standard().integer(backgroundKey);
+    if (style != 0 && style != 1)
+        return;
+    QPalette palette = this->palette();
+    palette.setBrush(QPalette::Window, style == 1 ? woodColor() : QPalette().brush(QPalette::Window));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    update();
+}
+
+void MainWindow::storeFrame()
+{
+    if (!m_document || m_document->fileURL().isEmpty())
+        return;
+    UserDefaults::standard().setValue(MyDocument::windowPositionKeyForPath(m_document->fileURL()),
+                                      MyDocument::stringFromRect(geometry()));
+    UserDefaults::standard().synchronize();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_document && !m_document->canCloseDocument()) {
+        event->ignore();
+        return;
+    }
+    storeFrame();
+    event->accept();
+    if (m_document)
+        m_document->windowDidClose();
+}

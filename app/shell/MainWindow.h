@@ -1,0 +1,94 @@
+#pragma once
+// The main window of a document: the split of sidebar and path of panes, the toolbar whose items add
+// a person, family or source (opening the new record's editor), open the preferences or print the
+// shown pane, and the window background the user chose ("mainWindowToolbarBackground": 0 the
+// standard one, 1 wood). Closing the window of a saved document stores its frame under
+// "WindowPositionOfFile_<path>". Made and owned by its document.
+
+#include "app/panes/PathPaneContainerWindow.h"
+
+#include <QAction>
+#include <QBrush>
+#include <QStringList>
+
+#include <memory>
+
+class MainWindowSplitView;
+class MyDocument;
+class PathPaneContainerController;
+class QToolBar;
+
+// The print item: only the path container's report of a printable pane enables it.
+class MainWindowPrintToolbarItem final : public QAction {
+    Q_OBJECT
+public:
+    using QAction::QAction;
+    void setReallyEnabled(bool enabled);
+    bool reallyEnabled() const { return m_enabled; }
+
+private:
+    bool m_enabled = false;
+};
+
+class MainWindow final : public PathPaneContainerWindow {
+    Q_OBJECT
+public:
+    static QString toolbarIdentifier();  // "MainWindowToolbar"
+    static QString flexibleSpaceIdentifier();
+    static QString spaceIdentifier();
+    static QString separatorIdentifier();
+    // The settings key of the toolbar's item list, shared by every document window.
+    static QString toolbarConfigurationKey();
+
+    explicit MainWindow(MyDocument *document);
+    ~MainWindow() override;
+
+    MyDocument *document() const { return m_document; }
+    MainWindowSplitView *splitView() const { return m_splitView; }
+    PathPaneContainerController *pathPaneContainerController() const { return m_pathPaneContainerController.get(); }
+
+    // Builds the toolbar from the stored item list (the default list when none is stored).
+    void showToolbar();
+    QToolBar *toolbar() const { return m_toolbar; }
+    MainWindowPrintToolbarItem *printToolbarItem() const { return m_printToolbarItem; }
+
+    static QBrush woodColor();
+    void updateBackgroundColor();
+
+    // ---- Toolbar (MainWindow_Toolbar.cpp) ----
+    static QStringList toolbarDefaultItemIdentifiers();
+    static QStringList toolbarAllowedItemIdentifiers();
+    // The item list in use, and a new one (stored, and every main window rebuilt from it).
+    static QStringList toolbarItemIdentifiers();
+    static void setToolbarItemIdentifiers(const QStringList &identifiers);
+    // A new item for a known identifier (the window its target); nullptr for any other.
+    QAction *toolbarItemForItemIdentifier(const QString &identifier);
+    void addPerson();
+    void addFamily();
+    void addSource();
+    void preferences();
+    void print();
+    void setPrintingEnabled(bool enabled) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void rebuildToolbar();
+    // The customisation menu: one checkable entry per allowed item.
+    void showToolbarCustomisationMenu(const QPoint &position);
+    void openEditorOf(class BaseObject *object);
+    void storeFrame();
+
+    MyDocument *m_document;
+    MainWindowSplitView *m_splitView = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    MainWindowPrintToolbarItem *m_printToolbarItem = nullptr;  // owned by the window
+    QAction *m_printMenuItem = nullptr;
+    bool m_printingEnabled = false;
+    quint64 m_backgroundObserver = 0;
+    quint64 m_toolbarObserver = 0;
+    // Goes before the window's widgets, which its panes live in.
+    std::unique_ptr<PathPaneContainerController> m_pathPaneContainerController;
+};

@@ -1,0 +1,187 @@
+// The document's windows: the main window with its frame per file, separate pane windows, closing
+// with the question about unsaved changes, and printing the shown pane.
+
+#include "app/shell/MyDocument.h"
+
+#include "app/panes/PathPaneContainerController.h"
+#include "app/panes/PathPaneDeferedWindowController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MyDocumentController.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+void centre(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->setGeometry(frame);
+}
+
+} // namespace
+
+void MyDocument::makeWindowControllers()
+{
+    if (m_mainWindow)
+        return;
+    m_mainWindow = std::make_unique<MainWindow>(this);
+    connect(this, &MyDocument::fileURLChanged, m_mainWindow.get(),
+            [this] { m_mainWindow->setWindowTitle(displayName()); });
+    windowControllerDidLoadNib();
+}
+
+void MyDocument::windowControllerDidLoadNib()
+{
+    m_mainWindow->showToolbar();
+    if (!m_fileURL.isEmpty() && windowForSheet() == m_mainWindow.get()) {
+        const QRect frame =
+            rectFromString(UserDefaults::standard().string(windowPositionKeyForPath(m_fileURL)));
+        if (frame.isValid()) {
+            m_mainWindow->setGeometry(frame);
+            return;
+        }
+    }
+    centre(m_mainWindow.get());
+}
+
+void MyDocument::showWindows()
+{
+    makeWindowControllers();
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+QWidget *MyDocument::windowForSheet() const
+{
+    QWidget *key = QApplication::activeWindow();
+    if (key && key == m_mainWindow.get())
+        return key;
+    for (const std::unique_ptr<PathPaneDeferedWindowController> &defered : m_deferedWindows) {
+        if (key && key == static_cast<QWidget *>(defered->window()))
+            return key;
+    }
+    return m_mainWindow.get();
+}
+
+void MyDocument::newPathPaneDeferedWindowForFunctionPaneDescription(
+    const std::shared_ptr<FunctionPaneDescription> &description)
+{
+    auto defered = std::make_unique<PathPaneDeferedWindowController>(description, this);
+    PathPaneDeferedWindowController *made = defered.get();
+    connect(made, &PathPaneDeferedWindowController::windowClosed, this, [this, made] {
+        // Released after the close has run its course.
+        QTimer::singleShot(0, this, [this, made] {
+            std::erase_if(m_deferedWindows, [made](const auto &window) { return window.get() == made; });
+        });
+    });
+    if (QWidget *from = windowForSheet()) {
+        // 32 points right of and below the window it came from, at the same size.
+        made->window()->setGeometry(from->geometry().translated(32, 32));
+    }
+    made->synchronizeWindowTitleWithDocumentName();
+    m_deferedWindows.push_back(std::move(defered));
+    made->showWindow();
+}
+
+bool MyDocument::canCloseDocument()
+{
+    if (!isDocumentEdited() || !m_controller)
+        return true;
+    const int answer = m_controller->runAlert({QStringLiteral("_MyDocument_UnsavedChangesMessageText"),
+                                               QStringLiteral("_MyDocument_UnsavedChangesInformativeText"),
+                                               {QStringLiteral("_MyDocument_SaveButton"),
+                                                QStringLiteral("_MyDocument_DontSaveButton"),
+                                                QStringLiteral("_Common_CancelButton")},
+                                               {}});
+    if (answer == 0)
+        return saveDocument(nullptr);
+    return answer == 1;
+}
+
+void MyDocument::windowDidClose()
+{
+    if (!m_controller)
+        return;
+    // The window is still inside its close; the document (and the window with it) goes afterwards.
+    QTimer::singleShot(0, m_controller, [controller = m_controller, self = this] { controller->removeDocument(self); });
+}
+
+QWidget *MyDocument::findViewForPrinting() const
+{
+    if (auto *key = qobject_cast<PathPaneContainerWindow *>(windowForSheet()))
+        return key->viewForPrinting();
+    return nullptr;
+}
+
+void MyDocument::printDocument(QWidget *sender)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, sender ? sender->window() : windowForSheet());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (const Result<void> printed = printOperationWithSettings(printer); !printed && m_controller)
+        m_controller->runAlert({QStringLiteral("_MyDocument_PrintFailedMessageText"),
+                                QStringLiteral("_MyDocument_PrintFailedInformativeText"),
+                                {QStringLiteral("_Common_OKButton")},
+                                printed.error()});
+}
+
+Result<void> MyDocument::printOperationWithSettings(QPrinter &printer) const
+{
+    QWidget *view = findViewForPrinting();
+    if (!view)
+        return Error{QStringLiteral("Arborly error -100: there is nothing to print in this window.")};
+    auto *window = qobject_cast<PathPaneContainerWindow *>(windowForSheet());
+    const BaseFunctionPaneController::Pagination horizontal =
+        window ? window->horizontalPagination() : BaseFunctionPaneController::AutoPagination;
+    const BaseFunctionPaneController::Pagination vertical =
+        window ? window->verticalPagination() : BaseFunctionPaneController::AutoPagination;
+    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Point);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return Error{QStringLiteral("The printer could not be started.")};
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const QSizeF size = view->size();
+    const double perPoint = printer.resolution() / 72.0;
+    // Fit scales that direction onto one page; automatic and clipped pages keep the view's scale,
+    // automatic ones go on over further pages, clipped ones stop at the first.
+    double scaleX = perPoint, scaleY = perPoint;
+    if (horizontal == BaseFunctionPaneController::FitPagination && size.width() > 0)
+        scaleX = page.width() / size.width();
+    if (vertical == BaseFunctionPaneController::FitPagination && size.height() > 0)
+        scaleY = page.height() / size.height();
+    const double scale = std::min(scaleX, scaleY);
+    const int columns = horizontal == BaseFunctionPaneController::AutoPagination
+                            ? std::max(1, int(std::ceil(size.width() * scale / page.width())))
+                            : 1;
+    const int rows = vertical == BaseFunctionPaneController::AutoPagination
+                         ? std::max(1, int(std::ceil(size.height() * scale / page.height())))
+                         : 1;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (row || column)
+                printer.newPage();
+            painter.save();
+            painter.setClipRect(QRectF(QPointF(0, 0), page.size()));
+            painter.translate(-column * page.width(), -row * page.height());
+            painter.scale(scale, scale);
+            view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.restore();
+        }
+    }
+    painter.end();
+    return success();
+}

@@ -1,0 +1,90 @@
+#include "app/shell/ProgressWindowAdapter.h"
+
+#include "app/ui/ProgressWindow.h"
+#include "model/HistoryDatabase.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/images/Images.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+ProgressWindowAdapter::ProgressWindowAdapter(QWidget *windowForSheet)
+    : m_window(ProgressWindow::create(windowForSheet))
+{
+}
+
+ProgressWindowAdapter::~ProgressWindowAdapter()
+{
+    close();
+}
+
+std::unique_ptr<ProgressWindowAdapter> ProgressWindowAdapter::openForFile(QWidget *windowForSheet,
+                                                                          const QString &headlineKey,
+                                                                          const QString &filePath)
+{
+    auto progress = std::make_unique<ProgressWindowAdapter>(windowForSheet);
+    progress->setProgress(-1);
+    progress->setIconName(QStringLiteral("DocIcon.icns"));
+    progress->setHeadline(localizedString(headlineKey));
+    // A name with escapes ("%20") shows them decoded, as a file URL would.
+    progress->setInformativeText(QUrl::fromPercentEncoding(QFileInfo(filePath).completeBaseName().toUtf8()));
+    progress->open();
+    return progress;
+}
+
+void ProgressWindowAdapter::installHistoryDatabasePresenter()
+{
+    HistoryDatabase::setProgressPresenter([](const QString &headline) -> std::function<void()> {
+        auto progress = std::make_shared<ProgressWindowAdapter>(nullptr);
+        progress->setProgress(-1);
+        progress->setHeadline(headline);
+        progress->open();
+        return [progress] { progress->close(); };
+    });
+}
+
+void ProgressWindowAdapter::removeHistoryDatabasePresenter()
+{
+    HistoryDatabase::setProgressPresenter(nullptr);
+}
+
+void ProgressWindowAdapter::setHeadline(const QString &text)
+{
+    m_window->setHeadlineTextString(text);
+}
+
+void ProgressWindowAdapter::setInformativeText(const QString &text)
+{
+    m_window->setInformativeTextString(text);
+}
+
+void ProgressWindowAdapter::setProgressText(const QString &text)
+{
+    m_window->setProgressTextUnderIndicator(text);
+}
+
+void ProgressWindowAdapter::setProgress(double value)
+{
+    m_window->setProgress(value);
+}
+
+void ProgressWindowAdapter::setIconName(const QString &imageName)
+{
+    m_window->setIcon(Images::imageNamed(imageName, QSize(64, 64)));
+}
+
+void ProgressWindowAdapter::open()
+{
+    if (m_open)
+        return;
+    m_open = true;
+    m_window->open();
+}
+
+void ProgressWindowAdapter::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_window->close();
+}

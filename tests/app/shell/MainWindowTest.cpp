@@ -1,0 +1,315 @@
+// The document window: the new document's window, the frame per file, the split, the background,
+// the toolbar and its actions, closing with unsaved changes, printing and the preference window.
+
+#include "app/panes/BaseFunctionPaneController.h"
+#include "app/panes/FunctionPaneRegistry.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MainWindowSplitView.h"
+#include "app/shell/MyDocument.h"
+#include "auxiliary/VexPreferencePane.h"
+#include "auxiliary/VexPreferenceWindowController.h"
+#include "model/ContextOperations.h"
+#include "model/FunctionPaneDescription.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QScreen>
+#include <QToolBar>
+
+namespace {
+
+qint64 count(ObjectContext &context, const char *entity)
+{
+    const Result<qint64> counted = context.countForFetchRequest(FetchRequest(QString::fromLatin1(entity)));
+    return counted ? *counted : -1;
+}
+
+QStringList toolbarItems(MainWindow *window)
+{
+    QStringList names;
+    for (QAction *action : window->toolbar()->actions()) {
+        if (!action->objectName().isEmpty())
+            names.append(action->objectName());
+    }
+    return names;
+}
+
+// A pane that shows a label and offers it for printing.
+class PrintablePane final : public BaseFunctionPaneController {
+public:
+    using BaseFunctionPaneController::BaseFunctionPaneController;
+    QString nibName() const override { return QStringLiteral("PrintablePane.nib"); }
+    QWidget *viewForPrinting() const override { return contentView(); }
+
+protected:
+    QWidget *buildInterface(const QString &) override
+    {
+        auto *label = new QLabel(QStringLiteral("Printable pane"));
+        label->setMinimumSize(300, 200);
+        return label;
+    }
+};
+
+} // namespace
+
+class MainWindowTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        UserDefaults::standard().removeValue(QStringLiteral("mainWindowToolbarBackground"));
+        UserDefaults::standard().removeValue(MainWindow::toolbarConfigurationKey());
+        ShellFixture::TearDown();
+    }
+
+    MyDocument *savedDocument(const QString &name)
+    {
+        const QString file = path(name);
+        makeCurrentStore(file, 9);
+        MyDocument *document = controller().openDocumentWithContentsOfURL(file, true);
+        EXPECT_NE(document, nullptr);
+        return document;
+    }
+
+    // Closes the window and lets the document go.
+    void closeWindowOf(MyDocument *document)
+    {
+        const qsizetype before = controller().documents().size();
+        document->mainWindow()->close();
+        EXPECT_TRUE(WidgetTest::waitUntil([&] { return controller().documents().size() == before - 1; }));
+    }
+};
+
+TEST_F(MainWindowTest, NewGivesAWindowWhoseDocumentHoldsTheThreeStandardLabels)
+{
+    MyDocument *document = controller().newDocument();
+    ASSERT_NE(document, nullptr);
+    MainWindow *window = document->mainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    EXPECT_EQ(count(*document->managedObjectContext(), "Label"), 3);
+    EXPECT_EQ(window->splitView()->paneAreaView(), window->pathPaneContainerController()->view());
+    EXPECT_EQ(window->pathPaneContainerController(), static_cast<PathPaneContainerWindow *>(window)->pathPaneContainerController());
+    const Result<QString> shot = WidgetTest::saveScreenshot(window, QStringLiteral("main-window-empty"));
+    EXPECT_TRUE(shot) << shot.error().toStdString();
+}
+
+TEST_F(MainWindowTest, TheFrameOfASavedDocumentIsRestoredOnReopen)
+{
+    MyDocument *document = savedDocument(QStringLiteral("Framed.arbsql"));
+    const QString file = document->fileURL();
+    const QRect frame(40, 50, 820, 610);
+    document->mainWindow()->setGeometry(frame);
+    closeWindowOf(document);
+    EXPECT_EQ(MyDocument::rectFromString(UserDefaults::standard().string(MyDocument::windowPositionKeyForPath(file))),
+              frame);
+
+    MyDocument *reopened = controller().openDocumentWithContentsOfURL(file, true);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->mainWindow()->geometry(), frame);
+    closeWindowOf(reopened);
+
+    // The same file elsewhere has no frame of its own and opens centred.
+    const QString moved = path(QStringLiteral("Moved.arbsql"));
+    ASSERT_TRUE(QFile::rename(file, moved));
+    MyDocument *elsewhere = controller().openDocumentWithContentsOfURL(moved, true);
+    ASSERT_NE(elsewhere, nullptr);
+    const QRect centred = elsewhere->mainWindow()->geometry();
+    EXPECT_NE(centred.topLeft(), frame.topLeft());
+    EXPECT_EQ(centred.center(), elsewhere->mainWindow()->screen()->availableGeometry().center());
+}
+
+TEST_F(MainWindowTest, ANeverSavedDocumentStoresNoFrame)
+{
+    MyDocument *document = controller().newDocument();
+    alertAnswers.push_back(1);  // don't save
+    const int before = int(UserDefaults::standard().dictionaryRepresentation().size());
+    closeWindowOf(document);
+    EXPECT_EQ(int(UserDefaults::standard().dictionaryRepresentation().size()), before);
+}
+
+TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksAndACancelKeepsTheDocument)
+{
+    MyDocument *document = savedDocument(QStringLiteral("Edited.arbsql"));
+    ContextOperations::createNewPerson(*document->managedObjectContext());
+    alertAnswers.push_back(2);  // cancel
+    EXPECT_FALSE(document->mainWindow()->close());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_UnsavedChangesMessageText"));
+    EXPECT_EQ(controller().documents().size(), 1);
+
+    alertAnswers.push_back(0);  // save
+    const QString file = document->fileURL();
+    closeWindowOf(document);
+    MyDocument *reopened = controller().openDocumentWithContentsOfURL(file, false);
+    EXPECT_EQ(count(*reopened->managedObjectContext(), "Person"), 1);
+}
+
+TEST_F(MainWindowTest, TheSidebarKeepsItsWidthAndStopsAt250)
+{
+    MyDocument *document = controller().newDocument();
+    MainWindow *window = document->mainWindow();
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    MainWindowSplitView *split = window->splitView();
+    EXPECT_EQ(split->handleWidth(), MainWindowSplitView::dividerThickness);
+
+    split->setSizes({400, split->width() - 400});
+    EXPECT_EQ(split->sidebarView()->width(), MainWindowSplitView::maximumSidebarWidth);
+
+    split->setSizes({180, split->width() - 180});
+    const int sidebar = split->sidebarView()->width();
+    const int pane = split->paneAreaView()->width();
+    window->resize(window->width() + 200, window->height());
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return split->paneAreaView()->width() == pane + 200; }));
+    EXPECT_EQ(split->sidebarView()->width(), sidebar);
+}
+
+TEST_F(MainWindowTest, TheDividerShowsItsGripCentredWhateverTheHeight)
+{
+    for (int height : {300, 701}) {
+        MainWindowSplitView split;
+        split.setSidebarView(new QWidget);
+        split.setPaneAreaView(new QWidget);
+        split.resize(600, height);
+        QSplitterHandle *divider = split.handle(1);
+        ASSERT_NE(qobject_cast<MainWindowSplitViewDivider *>(divider), nullptr);
+        divider->resize(MainWindowSplitView::dividerThickness, height);
+        const QImage image = divider->grab().toImage();
+        const double middle = height / 2.0;
+        // Eight dots from trunc(h/2 - 16) - 2 on, 4 apart: darker than the divider beside them.
+        const QColor between = image.pixelColor(3, int(middle) + 40);
+        int dots = 0;
+        for (int k = 0; k < 8; ++k) {
+            const int y = int(std::trunc(middle - 16 + 4 * k) - 2) + 1;
+            if (image.pixelColor(3, y).lightness() < between.lightness())
+                ++dots;
+        }
+        EXPECT_EQ(dots, 8) << height;
+    }
+}
+
+TEST_F(MainWindowTest, TheBackgroundFollowsItsSettingInEveryWindow)
+{
+    MyDocument *first = controller().newDocument();
+    MyDocument *second = controller().newDocument();
+    UserDefaults &defaults = UserDefaults::standard();
+    const QBrush standard = first->mainWindow()->palette().brush(QPalette::Window);
+
+    defaults.setValue(QStringLiteral("mainWindowToolbarBackground"), 1);
+    for (MyDocument *document : {first, second})
+        EXPECT_FALSE(document->mainWindow()->palette().brush(QPalette::Window).textureImage().isNull());
+
+    defaults.setValue(QStringLiteral("mainWindowToolbarBackground"), 7);  // no such style: unchanged
+    EXPECT_FALSE(first->mainWindow()->palette().brush(QPalette::Window).textureImage().isNull());
+
+    defaults.setValue(QStringLiteral("mainWindowToolbarBackground"), 0);
+    for (MyDocument *document : {first, second})
+        EXPECT_EQ(document->mainWindow()->palette().brush(QPalette::Window), standard);
+    EXPECT_FALSE(MainWindow::woodColor().textureImage().isNull());
+}
+
+TEST_F(MainWindowTest, TheToolbarOffersItsItemsAndTheUsersChoiceReachesEveryWindow)
+{
+    MyDocument *first = controller().newDocument();
+    MyDocument *second = controller().newDocument();
+    EXPECT_EQ(toolbarItems(first->mainWindow()),
+              (QStringList{QStringLiteral("AddPerson"), QStringLiteral("AddFamily"), QStringLiteral("AddSource"),
+                           QStringLiteral("Preferences"), QStringLiteral("Print")}));
+    EXPECT_EQ(first->mainWindow()->toolbarItemForItemIdentifier(QStringLiteral("FromAnotherVersion")), nullptr);
+
+    MainWindow::setToolbarItemIdentifiers({QStringLiteral("Print"), QStringLiteral("Unknown"), QStringLiteral("AddPerson")});
+    for (MyDocument *document : {first, second})
+        EXPECT_EQ(toolbarItems(document->mainWindow()), (QStringList{QStringLiteral("Print"), QStringLiteral("AddPerson")}));
+    ASSERT_NE(second->mainWindow()->printToolbarItem(), nullptr);
+    EXPECT_FALSE(second->mainWindow()->printToolbarItem()->isEnabled()) << "a new print item starts disabled";
+}
+
+TEST_F(MainWindowTest, AddingAPersonFamilyOrSourceCreatesItAndAppendsItsEditor)
+{
+    MyDocument *document = controller().newDocument();
+    MainWindow *window = document->mainWindow();
+    ObjectContext &context = *document->managedObjectContext();
+    const struct {
+        const char *item;
+        const char *entity;
+        const char *pane;
+    } cases[] = {{"AddPerson", "Person", "EditPersonPane"},
+                 {"AddFamily", "Family", "EditFamilyPane"},
+                 {"AddSource", "Source", "EditSourcePane"}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.item);
+        const qint64 before = count(context, row.entity);
+        QAction *item = window->toolbar()->findChild<QAction *>(QString::fromLatin1(row.item));
+        if (!item) {
+            for (QAction *action : window->toolbar()->actions())
+                if (action->objectName() == QLatin1String(row.item))
+                    item = action;
+        }
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_EQ(count(context, row.entity), before + 1);
+        const PathPaneContainerController::Path &path = window->pathPaneContainerController()->functionPaneDescriptions();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(path.last()->functionPaneName(), QString::fromLatin1(row.pane));
+    }
+}
+
+TEST_F(MainWindowTest, PrintingFollowsTheShownPane)
+{
+    FunctionPaneRegistry::registerClass<PrintablePane>(QStringLiteral("PrintablePane"));
+    MyDocument *document = controller().newDocument();
+    MainWindow *window = document->mainWindow();
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    window->activateWindow();
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path(QStringLiteral("printed.pdf")));
+    EXPECT_FALSE(document->printOperationWithSettings(printer)) << "nothing to print yet";
+    EXPECT_FALSE(window->printToolbarItem()->isEnabled());
+
+    window->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
+        FunctionPaneDescription::create(QStringLiteral("PrintablePane"), document->managedObjectContext()));
+    EXPECT_TRUE(window->printToolbarItem()->isEnabled());
+    ASSERT_NE(document->findViewForPrinting(), nullptr);
+    const Result<void> printed = document->printOperationWithSettings(printer);
+    EXPECT_TRUE(printed) << printed.error().toStdString();
+    QFile pdf(path(QStringLiteral("printed.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    FunctionPaneRegistry::unregisterClass(QStringLiteral("PrintablePane"));
+}
+
+TEST_F(MainWindowTest, LaunchAddsThePreferencePanesInTheirOrderAndTheToolbarOpensThem)
+{
+    controller().launch({});
+    QStringList nibs;
+    for (VexPreferencePane *pane : controller().preferenceWindowController()->panes())
+        nibs.append(pane->nibName());
+    // Those of the eight that the program has, in the order of the table.
+    const QStringList table{QStringLiteral("PreferencePaneGeneral.nib"),     QStringLiteral("PreferencePaneColors.nib"),
+                            QStringLiteral("PreferencePaneEventIcons.nib"),  QStringLiteral("PreferencePaneDateFormats.nib"),
+                            QStringLiteral("PreferencePaneNameFormat.nib"),  QStringLiteral("PreferencePanePDF.nib"),
+                            QStringLiteral("PreferencePaneAutoSave.nib"),    QStringLiteral("PreferencePaneHistory.nib")};
+    ASSERT_GE(nibs.size(), 4);
+    int last = -1;
+    for (const QString &nib : nibs) {
+        const int at = int(table.indexOf(nib));
+        EXPECT_GT(at, last) << nib.toStdString();
+        last = at;
+    }
+    for (const char *nib : {"PreferencePaneGeneral.nib", "PreferencePaneNameFormat.nib", "PreferencePanePDF.nib",
+                            "PreferencePaneAutoSave.nib"})
+        EXPECT_TRUE(nibs.contains(QString::fromLatin1(nib))) << nib;
+
+    MyDocument *document = controller().newDocument();
+    document->mainWindow()->preferences();
+    ASSERT_NE(controller().preferenceWindowController()->window(), nullptr);
+    EXPECT_TRUE(controller().preferenceWindowController()->window()->isVisible());
+}
