@@ -85,6 +85,7 @@ void PathControl::setFunctionPaneDescriptions(const QList<std::shared_ptr<Functi
 
 void PathControl::updatePath()
 {
+    ++m_updateRequests;
     layoutPath();
     update();
 }

@@ -43,6 +43,8 @@ public:
     const QList<std::shared_ptr<FunctionPaneDescription>> &functionPaneDescriptions() const { return m_descriptions; }
     // Redraws (a display name changed).
     void updatePath();
+    // How many redraws the path asked for.
+    int updateRequests() const { return m_updateRequests; }
     void setDelegate(PathControlDelegate *delegate) { m_delegate = delegate; }
 
     // The measurement of one description as the bar draws it.
@@ -81,5 +83,6 @@ private:
     QRectF m_forwardButtonRect;
     int m_indexOfClickedPath = -1;
     bool m_pathIsCut = false;
+    int m_updateRequests = 0;
     PathControlDelegate *m_delegate = nullptr;
 };

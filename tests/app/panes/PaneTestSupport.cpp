@@ -7,6 +7,7 @@
 #include "app/panes/PathPaneDeferedWindowController.h"
 #include "model/FunctionPaneDescription.h"
 #include "platform/images/Images.h"
+#include "platform/store/ManagedObject.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -53,7 +54,16 @@ RecordingPane::~RecordingPane()
 
 QString RecordingPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    return description.localFunctionPaneAttributes().value(QStringLiteral("testName")).toString();
+    const QVariantMap &attributes = description.localFunctionPaneAttributes();
+    if (const KeyValueCoding *person = KeyValueCoding::fromVariant(attributes.value(QStringLiteral("personObject"))))
+        return person->valueForKey(QStringLiteral("firstName")).toString();
+    return attributes.value(QStringLiteral("testName")).toString();
+}
+
+ManagedObject *RecordingPane::objectToObserveForDisplayNameChange() const
+{
+    return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(
+        functionPaneDescription()->localFunctionPaneAttributes().value(QStringLiteral("personObject"))));
 }
 
 QImage RecordingPane::displayIconWithDescription(const FunctionPaneDescription &description)

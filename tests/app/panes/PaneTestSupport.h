@@ -51,7 +51,8 @@ public:
     int eventsOffered = 0;
 };
 
-// A pane whose hooks are journaled; the attribute "testName" names it in the path bar, "mode" gives
+// A pane whose hooks are journaled; the attribute "testName" (else the first name of "personObject")
+// names it in the path bar, "mode" gives
 // its background mode, "scroll" asks for the outer scroll view.
 class RecordingPane : public BaseFunctionPaneController {
     Q_OBJECT
@@ -73,6 +74,9 @@ public:
     QVariant defaultValueForKey(const QString &key) const override;
     void preferenceValueForKeyHasBeenChanged(const QString &key) override;
     QWidget *viewForPrinting() const override { return contentView(); }
+    // The person of "personObject", when there is one, by first name.
+    ManagedObject *objectToObserveForDisplayNameChange() const override;
+    QStringList keysForObjectToObserveForDisplayNameChange() const override { return {QStringLiteral("firstName")}; }
 
     RecordingContentView *recordingContent() const;
     QStringList changedPreferences;

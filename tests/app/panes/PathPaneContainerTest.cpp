@@ -104,6 +104,14 @@ TEST_F(PathPaneContainerTest, PathOperationsKeepOneLivePaneMadeFromTheLastDescri
     EXPECT_EQ(currentName(), QStringLiteral("Persons"));
     EXPECT_EQ(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")), 1);
 
+    // Removing at an index leaves the rebuild to the caller.
+    m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Tail")));
+    const int beforeRemoval = m_container->rebuildCount();
+    m_container->removeFunctionPaneAtIndex(0);
+    EXPECT_EQ(m_container->functionPaneDescriptions().size(), 1);
+    EXPECT_EQ(m_container->rebuildCount(), beforeRemoval);
+    EXPECT_EQ(currentName(), QStringLiteral("Tail"));
+
     m_container->setPanesWithFunctionPaneDescriptions({});
     EXPECT_EQ(m_container->currentPaneController(), nullptr);
     EXPECT_EQ(m_container->backgroundView()->mode(), PathPaneBackgroundView::StartScreen);
@@ -362,6 +370,42 @@ TEST_F(PathPaneContainerTest, EventsReachThePaneFirstAndExceptionsAreDropped)
     otherPane->recordingContent()->onEvent = [](QEvent *) -> bool { throw 42; };
     QKeyEvent foreign(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
     EXPECT_THROW(other.eventFilter(otherPane->contentView(), &foreign), int);
+}
+
+TEST_F(PathPaneContainerTest, EditingTheObservedObjectRetitlesItsSegment)
+{
+    Person *anna = person(QStringLiteral("Anna"));
+    m_container->appendFunctionPaneWithFunctionPaneDescription(anna->objectEditFunctionPaneDescription());
+    EXPECT_EQ(segmentNames(), QStringList{QStringLiteral("Anna")});
+    const int before = m_container->pathControl()->updateRequests();
+    anna->setFirstName(QStringLiteral("Annabel"));
+    EXPECT_GT(m_container->pathControl()->updateRequests(), before);
+    EXPECT_EQ(segmentNames(), QStringList{QStringLiteral("Annabel")});
+
+    // Once the pane is gone its object is no longer observed.
+    m_container->setPanesWithFunctionPaneDescriptions({description(QStringLiteral("Other"))});
+    const int after = m_container->pathControl()->updateRequests();
+    anna->setFirstName(QStringLiteral("Ann"));
+    EXPECT_EQ(m_container->pathControl()->updateRequests(), after);
+}
+
+// A main window that records what the path tells its print item.
+class PrintingWindow final : public PathPaneContainerWindow {
+public:
+    void setPrintingEnabled(bool enabled) override { printing << enabled; }
+    QList<bool> printing;
+};
+
+TEST_F(PathPaneContainerTest, PrintItemFollowsThePrintableView)
+{
+    PrintingWindow window;
+    PathPaneContainerController container(m_document.get());
+    window.setCentralWidget(container.view());
+    container.appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Printable")));
+    container.appendFunctionPaneWithFunctionPaneDescription(
+        FunctionPaneDescription::create(QStringLiteral("NotBuiltYetPane"), &context()));
+    ASSERT_GE(window.printing.size(), 2);
+    EXPECT_EQ(window.printing.mid(window.printing.size() - 2), (QList<bool>{true, false}));
 }
 
 TEST_F(PathPaneContainerTest, CloseCurrentPaneCommandAndPrintingAnswers)
