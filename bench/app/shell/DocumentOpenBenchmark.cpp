@@ -1,0 +1,108 @@
+// Opening a saved document of N persons (ARBORLY_BENCH_N, default 100,000) through the document
+// class to a usable window (goal: under 1.5 s): reading the store with its index preparation and
+// name-order check, the main window with its toolbar and path of panes shown on screen, and the
+// counts of persons, families and sources the sidebar shows. A second benchmark also loads every
+// person with its cached name, as a person list does.
+
+#include "app/shell/MainWindow.h"
+#include "app/shell/MyDocument.h"
+#include "model/Person.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "testsupport/treegen/TreeGenerator.h"
+
+#include "bench/BenchSupport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The saved document, made once per run.
+const QString &documentPath()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("Tree.arbsql"));
+        MyDocument document(nullptr);
+        if (const Result<void> read = document.readFromURL(file); !read)
+            bench::fail(read.error());
+        const Result<TreeGenerator::Tree> tree =
+            TreeGenerator::generate(*document.managedObjectContext(), {bench::personCount(), 1});
+        if (!tree)
+            bench::fail(tree.error());
+        if (const Result<void> written = document.writeToURL(file); !written)
+            bench::fail(written.error());
+        return file;
+    }();
+    return path;
+}
+
+qint64 count(ObjectContext &context, const char *entity)
+{
+    const Result<qint64> counted = context.countForFetchRequest(FetchRequest(QString::fromLatin1(entity)));
+    if (!counted)
+        bench::fail(counted.error());
+    return *counted;
+}
+
+void openToWindow(benchmark::State &state, bool fetchPersons)
+{
+    const QString &path = documentPath();
+    for (auto _ : state) {
+        auto document = std::make_unique<MyDocument>(nullptr);
+        if (const Result<void> read = document->readFromURL(path); !read)
+            bench::fail(read.error());
+        document->showWindows();
+        QApplication::processEvents();
+        ObjectContext &context = *document->managedObjectContext();
+        benchmark::DoNotOptimize(count(context, "Person") + count(context, "Family") + count(context, "Source"));
+        if (fetchPersons) {
+            const Result<QList<ManagedObject *>> persons = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+            if (!persons)
+                bench::fail(persons.error());
+            qsizetype characters = 0;
+            for (ManagedObject *object : *persons)
+                characters += static_cast<Person *>(object)->cached_fullName().value_or(QString()).size();
+            benchmark::DoNotOptimize(characters);
+        }
+        state.PauseTiming();
+        document.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["persons"] = bench::personCount();
+}
+
+void BM_OpenDocumentToUsableWindow(benchmark::State &state)
+{
+    openToWindow(state, false);
+}
+BENCHMARK(BM_OpenDocumentToUsableWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenDocumentAndLoadEveryPerson(benchmark::State &state)
+{
+    openToWindow(state, true);
+}
+BENCHMARK(BM_OpenDocumentAndLoadEveryPerson)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Settings and data of a home of its own: the run leaves the user's untouched.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Arborly"));
+    // The name order of the file: opening recomputes no names.
+    UserDefaults::standard().setValue(QStringLiteral("nameFormat"), 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
