@@ -48,13 +48,9 @@ QStringList BaseFunctionPaneController::keysForObjectToObserveForDisplayNameChan
     return {};
 }
 
-void BaseFunctionPaneController::didAssignPathPaneContainerController()
-{
-}
+void BaseFunctionPaneController::didAssignPathPaneContainerController() {}
 
-void BaseFunctionPaneController::populateBottomButtonBar(ButtonBar *)
-{
-}
+void BaseFunctionPaneController::populateBottomButtonBar(ButtonBar *) {}
 
 bool BaseFunctionPaneController::showAvailableSubViewsPopUpButtonIfAvailable() const
 {
@@ -63,7 +59,8 @@ bool BaseFunctionPaneController::showAvailableSubViewsPopUpButtonIfAvailable() c
 
 void BaseFunctionPaneController::nibDidLoad()
 {
-    ButtonBar *bar = m_pathPaneContainerController ? m_pathPaneContainerController->bottomButtonBar() : nullptr;
+    ButtonBar *bar =
+        m_pathPaneContainerController ? m_pathPaneContainerController->bottomButtonBar() : nullptr;
     if (bar) {
         bar->beginPopulating();
         bar->addEmtpySpace(12, true);
@@ -124,9 +121,9 @@ QWidget *BaseFunctionPaneController::topBarAboveContentView()
 {
     if (UserDefaults::standard().integer(QStringLiteral("showHelpBars")) == 0)
         return nullptr;
-    const QVariant help = m_description ? m_description->localFunctionPaneAttributes().value(
-                                              QStringLiteral("topBarHelpString"))
-                                        : QVariant();
+    const QVariant help =
+        m_description ? m_description->localFunctionPaneAttributes().value(QStringLiteral("topBarHelpString"))
+                      : QVariant();
     if (!help.isValid() || help.toString().isEmpty())
         return nullptr;
     return new HelpBar(help.toString(), 32);

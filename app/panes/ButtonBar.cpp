@@ -1,8 +1,6 @@
 #include "app/panes/ButtonBar.h"
 
-ButtonBar::ButtonBar(QWidget *parent) : Bar(parent)
-{
-}
+ButtonBar::ButtonBar(QWidget *parent) : Bar(parent) {}
 
 void ButtonBar::beginPopulating()
 {
@@ -67,7 +65,8 @@ void ButtonBar::layoutViews()
     for (const Placed &placed : m_placed) {
         if (!placed.view)
             continue;
-        const int h = placed.adjustHeight ? qMax(1, height() - 2 * m_spaceAtTopAndBottom) : placed.view->height();
+        const int h =
+            placed.adjustHeight ? qMax(1, height() - 2 * m_spaceAtTopAndBottom) : placed.view->height();
         const int w = placed.view->width();
         const int x = placed.atRight ? width() - placed.offset - w : placed.offset;
         placed.view->setGeometry(x, (height() - h) / 2, w, h);

@@ -37,7 +37,8 @@ const FunctionPaneClass *functionPaneClassForDescription(const FunctionPaneDescr
 {
     const FunctionPaneClass *paneClass = FunctionPaneRegistry::classNamed(description.functionPaneName());
     if (!paneClass)
-        qWarning().noquote() << QStringLiteral("No Function Pane for Pane Name %1").arg(description.functionPaneName());
+        qWarning().noquote()
+            << QStringLiteral("No Function Pane for Pane Name %1").arg(description.functionPaneName());
     return paneClass;
 }
 

@@ -16,7 +16,8 @@ class FunctionPaneDescription;
 
 struct FunctionPaneClass {
     QString name;
-    std::function<std::unique_ptr<BaseFunctionPaneController>(const std::shared_ptr<FunctionPaneDescription> &)>
+    std::function<std::unique_ptr<BaseFunctionPaneController>(
+        const std::shared_ptr<FunctionPaneDescription> &)>
         create;
     std::function<QString(const FunctionPaneDescription &)> displayNameWithDescription;
     std::function<QImage(const FunctionPaneDescription &)> displayIconWithDescription;
@@ -30,8 +31,7 @@ void registerClass(FunctionPaneClass paneClass);
 
 // Registers T under the name with T's static displayNameWithDescription, displayIconWithDescription
 // and displayLoadingScreenPriorToOpen (those of the base unless T hides them).
-template <typename T>
-void registerClass(const QString &name)
+template <typename T> void registerClass(const QString &name)
 {
     registerClass(FunctionPaneClass{
         name,

@@ -47,7 +47,8 @@ bool NibLoadingPaneController::loadNib()
     const QString name = nibName();
     QWidget *content = name.isEmpty() ? nullptr : buildInterface(name);
     if (!content) {
-        qWarning().noquote() << QStringLiteral("Nib named '%1' failed loading from Class %2").arg(name, className());
+        qWarning().noquote()
+            << QStringLiteral("Nib named '%1' failed loading from Class %2").arg(name, className());
         return false;
     }
     m_nibHasBeenLoaded = true;
@@ -79,7 +80,8 @@ bool NibLoadingPaneController::loadAndInstall(const std::function<bool()> &insta
     const bool wasLoaded = m_nibHasBeenLoaded;
     if (!loadNib())
         return false;
-    const bool installed = wasLoaded ? install() : (m_contentView && m_contentView->parentWidget() != nullptr);
+    const bool installed =
+        wasLoaded ? install() : (m_contentView && m_contentView->parentWidget() != nullptr);
     if (installed)
         enableUIBindings();
     return installed;
@@ -158,13 +160,9 @@ QString NibLoadingPaneController::nibName() const
     return {};
 }
 
-void NibLoadingPaneController::nibDidLoad()
-{
-}
+void NibLoadingPaneController::nibDidLoad() {}
 
-void NibLoadingPaneController::contentViewDidAddToSuperView()
-{
-}
+void NibLoadingPaneController::contentViewDidAddToSuperView() {}
 
 void NibLoadingPaneController::contentViewWillBeRemovedFromSuperView()
 {

@@ -52,12 +52,13 @@ PathControl::PathControl(QWidget *parent) : Bar(parent)
 bool PathControl::hasSiblingArrows(const FunctionPaneDescription &description)
 {
     const QVariantMap &attributes = description.localFunctionPaneAttributes();
-    return attributes.value(QStringLiteral("forwardBackwardObjectsArray")).toList().size() > 1
-           && attributes.value(QStringLiteral("nextObject")).isValid()
-           && attributes.value(QStringLiteral("previousObject")).isValid();
+    return attributes.value(QStringLiteral("forwardBackwardObjectsArray")).toList().size() > 1 &&
+           attributes.value(QStringLiteral("nextObject")).isValid() &&
+           attributes.value(QStringLiteral("previousObject")).isValid();
 }
 
-PathControl::Segment PathControl::segmentForDescription(const FunctionPaneDescription &description, bool isLast)
+PathControl::Segment PathControl::segmentForDescription(const FunctionPaneDescription &description,
+                                                        bool isLast)
 {
     Segment segment;
     if (const FunctionPaneClass *paneClass = functionPaneClassForDescription(description)) {
@@ -77,7 +78,8 @@ QRectF PathControl::flipped(double x, double y, double w, double h) const
     return {x, height() - y - h, w, h};
 }
 
-void PathControl::setFunctionPaneDescriptions(const QList<std::shared_ptr<FunctionPaneDescription>> &descriptions)
+void PathControl::setFunctionPaneDescriptions(
+    const QList<std::shared_ptr<FunctionPaneDescription>> &descriptions)
 {
     m_descriptions = descriptions;
     updatePath();
@@ -174,7 +176,8 @@ void PathControl::paintEvent(QPaintEvent *)
         if (!segment.icon.isNull())
             drawIconWithShadow(painter, segment.icon, flipped(X + 37 + a, 11, 12, 12));
         if (segment.hasArrows) {
-            painter.drawImage(m_backButtonRect.topLeft(), Images::imageNamed(QStringLiteral("pathBackButton.png")));
+            painter.drawImage(m_backButtonRect.topLeft(),
+                              Images::imageNamed(QStringLiteral("pathBackButton.png")));
             painter.drawImage(m_forwardButtonRect.topLeft(),
                               Images::imageNamed(QStringLiteral("pathForwardButton.png")));
         }
@@ -185,13 +188,13 @@ void PathControl::paintEvent(QPaintEvent *)
     const QImage close = Images::imageNamed(QStringLiteral("pathCloseButton.png"));
     const int closeMargin = int((height() - close.width()) * 0.5);
     painter.setOpacity(m_descriptions.size() <= 1 ? 0.3 : 1.0);
-    painter.drawImage(flipped(width() - close.width() - closeMargin, closeMargin, close.width(), close.height()),
-                      close);
+    painter.drawImage(
+        flipped(width() - close.width() - closeMargin, closeMargin, close.width(), close.height()), close);
     const QImage newWindow = Images::imageNamed(QStringLiteral("pathNewWindowButton.png"));
     const int windowMargin = int((height() - newWindow.width()) * 0.5);
     painter.setOpacity(m_descriptions.isEmpty() ? 0.3 : 1.0);
-    painter.drawImage(flipped(width() - newWindow.width() - windowMargin - 20, windowMargin, newWindow.width(),
-                              newWindow.height()),
+    painter.drawImage(flipped(width() - newWindow.width() - windowMargin - 20, windowMargin,
+                              newWindow.width(), newWindow.height()),
                       newWindow);
 }
 
@@ -221,7 +224,8 @@ void PathControl::mousePressEvent(QMouseEvent *event)
 void PathControl::mouseReleaseEvent(QMouseEvent *event)
 {
     const int pressed = m_indexOfClickedPath;
-    const bool inside = pressed >= 0 && pressed < m_pathRects.size() && m_pathRects[pressed].contains(event->position());
+    const bool inside =
+        pressed >= 0 && pressed < m_pathRects.size() && m_pathRects[pressed].contains(event->position());
     m_indexOfClickedPath = -1;
     if (inside && m_delegate)
         m_delegate->didClickPathAtIndex(pressed);

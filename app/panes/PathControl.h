@@ -40,7 +40,10 @@ public:
     explicit PathControl(QWidget *parent = nullptr);
 
     void setFunctionPaneDescriptions(const QList<std::shared_ptr<FunctionPaneDescription>> &descriptions);
-    const QList<std::shared_ptr<FunctionPaneDescription>> &functionPaneDescriptions() const { return m_descriptions; }
+    const QList<std::shared_ptr<FunctionPaneDescription>> &functionPaneDescriptions() const
+    {
+        return m_descriptions;
+    }
     // Redraws (a display name changed).
     void updatePath();
     // How many redraws the path asked for.

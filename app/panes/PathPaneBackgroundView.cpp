@@ -28,10 +28,11 @@ void fillGradient(QPainter &painter, const QRectF &rect, const QColor &top, cons
 PathPaneBackgroundView::PathPaneBackgroundView(QWidget *parent) : QWidget(parent)
 {
     for (const char *key : {"panesBackgroundColor", "paneTabHeaderColor", "functionsListBackgroundColor"}) {
-        m_observations.append(UserDefaults::standard().observe(QString::fromLatin1(key), [this](const QString &) {
-            ++m_repaintRequests;
-            update();
-        }));
+        m_observations.append(
+            UserDefaults::standard().observe(QString::fromLatin1(key), [this](const QString &) {
+                ++m_repaintRequests;
+                update();
+            }));
     }
 }
 
@@ -53,7 +54,8 @@ QColor PathPaneBackgroundView::archivedColor(const QString &key, const QColor &f
     const QByteArray data = UserDefaults::standard().data(key);
     if (data.isEmpty())
         return fallback;
-    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSColor")});
+    const Result<QVariant> color =
+        KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSColor")});
     if (!color || !color->canConvert<QColor>())
         return fallback;
     return color->value<QColor>();
@@ -62,8 +64,9 @@ QColor PathPaneBackgroundView::archivedColor(const QString &key, const QColor &f
 QColor PathPaneBackgroundView::blended(const QColor &color, double fraction, const QColor &other)
 {
     const auto mix = [fraction](double a, double b) { return a * (1 - fraction) + b * fraction; };
-    return QColor::fromRgbF(float(mix(color.redF(), other.redF())), float(mix(color.greenF(), other.greenF())),
-                            float(mix(color.blueF(), other.blueF())), float(mix(color.alphaF(), other.alphaF())));
+    return QColor::fromRgbF(
+        float(mix(color.redF(), other.redF())), float(mix(color.greenF(), other.greenF())),
+        float(mix(color.blueF(), other.blueF())), float(mix(color.alphaF(), other.alphaF())));
 }
 
 QString PathPaneBackgroundView::startScreenTitle()
@@ -76,21 +79,33 @@ PathPaneBackgroundView::Base PathPaneBackgroundView::baseColor()
 {
     Base base;
     switch (UserDefaults::standard().integer(QStringLiteral("panesBackgroundColor"))) {
-    case 0: base.color = QColor::fromRgbF(0.45f, 0.45f, 0.45f); break;
-    case 1: base.color = QColor::fromRgbF(0.8f, 0.8f, 0.8f); break;
-    case 2: base.color = QColor(Qt::white); break;
+    case 0:
+        base.color = QColor::fromRgbF(0.45f, 0.45f, 0.45f);
+        break;
+    case 1:
+        base.color = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
+        break;
+    case 2:
+        base.color = QColor(Qt::white);
+        break;
     case 3:
         base.color = blended(archivedColor(QStringLiteral("functionsListBackgroundColor"),
                                            defaultFunctionsListBackgroundColor),
                              0.2, Qt::black);
         break;
-    case 4: base.color = QColor::fromRgbF(0.3f, 0.3f, 0.3f); break;
-    case 5:
-        base.color = blended(archivedColor(QStringLiteral("paneTabHeaderColor"), defaultFunctionsListBackgroundColor),
-                             0.35, Qt::black);
+    case 4:
+        base.color = QColor::fromRgbF(0.3f, 0.3f, 0.3f);
         break;
-    case 6: base.pattern = Images::imageNamed(QStringLiteral("MediaBrowserBackground.jpg")); break;
-    default: break;
+    case 5:
+        base.color =
+            blended(archivedColor(QStringLiteral("paneTabHeaderColor"), defaultFunctionsListBackgroundColor),
+                    0.35, Qt::black);
+        break;
+    case 6:
+        base.pattern = Images::imageNamed(QStringLiteral("MediaBrowserBackground.jpg"));
+        break;
+    default:
+        break;
     }
     return base;
 }
@@ -98,7 +113,8 @@ PathPaneBackgroundView::Base PathPaneBackgroundView::baseColor()
 void PathPaneBackgroundView::paintStandard(QPainter &painter, const Base &base)
 {
     if (base.color) {
-        fillGradient(painter, rect(), blended(*base.color, 0.2, Qt::white), blended(*base.color, 0.2, Qt::black));
+        fillGradient(painter, rect(), blended(*base.color, 0.2, Qt::white),
+                     blended(*base.color, 0.2, Qt::black));
     } else if (!base.pattern.isNull()) {
         painter.fillRect(rect(), QBrush(base.pattern));
         fillGradient(painter, rect(), Qt::transparent, QColor::fromRgbF(0, 0, 0, 0.5));
@@ -161,13 +177,25 @@ void PathPaneBackgroundView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const Base base = baseColor();
     switch (m_mode) {
-    case Standard: paintStandard(painter, base); break;
+    case Standard:
+        paintStandard(painter, base);
+        break;
     case White:
-    case WhiteWithoutShadow: painter.fillRect(rect(), Qt::white); break;
-    case WebSite: paintArtwork(painter, QStringLiteral("pathPaneBackgroundViewWebSite.png")); break;
-    case SaveToFolderOrDisc: paintArtwork(painter, QStringLiteral("pathPaneBackgroundViewSaveToCDHD.png")); break;
-    case OnlineDisk: paintArtwork(painter, QStringLiteral("pathPaneBackgroundViewDotMac.png")); break;
-    case Handheld: paintArtwork(painter, QStringLiteral("pathPaneBackgroundViewWayfarer.png")); break;
+    case WhiteWithoutShadow:
+        painter.fillRect(rect(), Qt::white);
+        break;
+    case WebSite:
+        paintArtwork(painter, QStringLiteral("pathPaneBackgroundViewWebSite.png"));
+        break;
+    case SaveToFolderOrDisc:
+        paintArtwork(painter, QStringLiteral("pathPaneBackgroundViewSaveToCDHD.png"));
+        break;
+    case OnlineDisk:
+        paintArtwork(painter, QStringLiteral("pathPaneBackgroundViewDotMac.png"));
+        break;
+    case Handheld:
+        paintArtwork(painter, QStringLiteral("pathPaneBackgroundViewWayfarer.png"));
+        break;
     case Green: {
         const QColor green = QColor::fromRgbF(0.3f, 0.6f, 0.45f);
         fillGradient(painter, rect(), blended(green, 0.7, Qt::white), blended(green, 0.2, Qt::black));
@@ -177,7 +205,8 @@ void PathPaneBackgroundView::paintEvent(QPaintEvent *)
         paintStandard(painter, base);
         paintStartScreen(painter);
         break;
-    default: break;
+    default:
+        break;
     }
     if (m_mode != WhiteWithoutShadow)
         paintEdgeShadow(painter);

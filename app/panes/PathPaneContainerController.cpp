@@ -67,9 +67,7 @@ QVariant neighbourInList(const QVariantList &list, const QVariant &object, int s
 
 } // namespace
 
-PathPaneContainerController::PathPaneContainerController(PaneDocument *document) : m_document(document)
-{
-}
+PathPaneContainerController::PathPaneContainerController(PaneDocument *document) : m_document(document) {}
 
 PathPaneContainerController::~PathPaneContainerController()
 {
@@ -88,12 +86,30 @@ QWidget *PathPaneContainerController::view()
     return contentView();
 }
 
-ButtonBar *PathPaneContainerController::bottomButtonBar() const { return m_bottomButtonBar; }
-PathControl *PathPaneContainerController::pathControl() const { return m_pathControl; }
-PathPaneBackgroundView *PathPaneContainerController::backgroundView() const { return m_backgroundView; }
-QScrollArea *PathPaneContainerController::scrollViewForCurrentPane() const { return m_scrollViewForCurrentPane; }
-QWidget *PathPaneContainerController::viewForCurrentPane() const { return m_viewForCurrentPane; }
-QWidget *PathPaneContainerController::progressIndicator() const { return m_progressIndicator; }
+ButtonBar *PathPaneContainerController::bottomButtonBar() const
+{
+    return m_bottomButtonBar;
+}
+PathControl *PathPaneContainerController::pathControl() const
+{
+    return m_pathControl;
+}
+PathPaneBackgroundView *PathPaneContainerController::backgroundView() const
+{
+    return m_backgroundView;
+}
+QScrollArea *PathPaneContainerController::scrollViewForCurrentPane() const
+{
+    return m_scrollViewForCurrentPane;
+}
+QWidget *PathPaneContainerController::viewForCurrentPane() const
+{
+    return m_viewForCurrentPane;
+}
+QWidget *PathPaneContainerController::progressIndicator() const
+{
+    return m_progressIndicator;
+}
 
 QString PathPaneContainerController::nibName() const
 {
@@ -269,8 +285,9 @@ void PathPaneContainerController::rebuildPanes()
     if (m_pathControl)
         m_pathControl->setFunctionPaneDescriptions(m_functionPaneDescriptions);
     if (m_backgroundView)
-        m_backgroundView->setBackgroundMode(m_currentPaneController ? m_currentPaneController->pathPaneBackgroundMode()
-                                                                    : PathPaneBackgroundView::StartScreen);
+        m_backgroundView->setBackgroundMode(m_currentPaneController
+                                                ? m_currentPaneController->pathPaneBackgroundMode()
+                                                : PathPaneBackgroundView::StartScreen);
     if (contentView())
         contentView()->update();
     updatePrintingToolbarIcon();
@@ -294,7 +311,8 @@ void PathPaneContainerController::displayLoadingScreenIfNecessaryForFunctionPane
     const FunctionPaneDescription &description)
 {
     const FunctionPaneClass *paneClass = FunctionPaneRegistry::classNamed(description.functionPaneName());
-    if (!paneClass || !paneClass->displayLoadingScreenPriorToOpen || !paneClass->displayLoadingScreenPriorToOpen())
+    if (!paneClass || !paneClass->displayLoadingScreenPriorToOpen ||
+        !paneClass->displayLoadingScreenPriorToOpen())
         return;
     QWidget *content = contentView();
     if (!content)
@@ -325,10 +343,11 @@ void PathPaneContainerController::addObserverForDisplayNameForPane(BaseFunctionP
         return;
     m_displayNameContext = object->context();
     for (const QString &key : pane->keysForObjectToObserveForDisplayNameChange()) {
-        m_displayNameObservations.append(object->context()->addObserver(object, key, [this](ManagedObject *, const QString &) {
-            if (m_pathControl)
-                m_pathControl->updatePath();
-        }));
+        m_displayNameObservations.append(
+            object->context()->addObserver(object, key, [this](ManagedObject *, const QString &) {
+                if (m_pathControl)
+                    m_pathControl->updatePath();
+            }));
     }
 }
 

@@ -11,8 +11,8 @@
 #include "app/panes/PathControl.h"
 
 #include <QList>
-#include <QScrollArea>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <memory>
 
@@ -41,9 +41,11 @@ public:
     void setDocument(PaneDocument *document) { m_document = document; }
 
     // Path operations. Each rebuilds unless said otherwise.
-    void appendFunctionPaneWithFunctionPaneDescription(const std::shared_ptr<FunctionPaneDescription> &description);
+    void appendFunctionPaneWithFunctionPaneDescription(
+        const std::shared_ptr<FunctionPaneDescription> &description);
     // Replaces the last description; nothing on an empty path.
-    void replaceFunctionPaneWithFunctionPaneDescription(const std::shared_ptr<FunctionPaneDescription> &description);
+    void replaceFunctionPaneWithFunctionPaneDescription(
+        const std::shared_ptr<FunctionPaneDescription> &description);
     // Nothing for an index outside the path.
     void replaceFunctionPaneAtIndex(int index, const std::shared_ptr<FunctionPaneDescription> &description);
     // With two or more descriptions removes the last and answers true; otherwise false and nothing changes.
@@ -74,7 +76,8 @@ public:
 
     void rebuildPanes();
     void removeCurrentPane();
-    void displayLoadingScreenIfNecessaryForFunctionPaneDescription(const FunctionPaneDescription &description);
+    void
+    displayLoadingScreenIfNecessaryForFunctionPaneDescription(const FunctionPaneDescription &description);
     void removeLoadingScreenIfNecessary();
     void updatePrintingToolbarIcon();
 

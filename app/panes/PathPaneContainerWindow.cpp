@@ -28,7 +28,8 @@ bool isInputEvent(QEvent::Type type)
 
 void logDroppedEvent(const std::exception &exception)
 {
-    qWarning().noquote() << QStringLiteral("EXCEPTION IN SEND EVENT: %1").arg(QString::fromUtf8(exception.what()));
+    qWarning().noquote()
+        << QStringLiteral("EXCEPTION IN SEND EVENT: %1").arg(QString::fromUtf8(exception.what()));
 }
 
 } // namespace
@@ -61,9 +62,7 @@ void PathPaneContainerWindow::closeCurrentPane()
         QApplication::beep();
 }
 
-void PathPaneContainerWindow::setPrintingEnabled(bool)
-{
-}
+void PathPaneContainerWindow::setPrintingEnabled(bool) {}
 
 QWidget *PathPaneContainerWindow::viewForPrinting() const
 {
@@ -106,8 +105,8 @@ bool PathPaneContainerWindow::offerToContainer(QEvent *event)
 
 bool PathPaneContainerWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isInputEvent(event->type()) && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this && offerToContainer(event))
+    if (isInputEvent(event->type()) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this && offerToContainer(event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }

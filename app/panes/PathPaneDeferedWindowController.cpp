@@ -62,14 +62,16 @@ QString PathPaneDeferedWindowController::windowTitleForDocumentDisplayName(const
         return displayName;
     QString paneName;
     if (const FunctionPaneClass *paneClass = functionPaneClassForDescription(*path.first()))
-        paneName = paneClass->displayNameWithDescription ? paneClass->displayNameWithDescription(*path.first())
-                                                         : QString();
+        paneName = paneClass->displayNameWithDescription
+                       ? paneClass->displayNameWithDescription(*path.first())
+                       : QString();
     return paneName + QStringLiteral(" - ") + displayName;
 }
 
 void PathPaneDeferedWindowController::synchronizeWindowTitleWithDocumentName()
 {
-    m_window->setWindowTitle(windowTitleForDocumentDisplayName(m_document ? m_document->displayName() : QString()));
+    m_window->setWindowTitle(
+        windowTitleForDocumentDisplayName(m_document ? m_document->displayName() : QString()));
 }
 
 void PathPaneDeferedWindowController::showWindow()

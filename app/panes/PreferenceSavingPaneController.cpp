@@ -69,9 +69,7 @@ QVariant PreferenceSavingPaneController::defaultValueForKey(const QString &) con
     return {};
 }
 
-void PreferenceSavingPaneController::preferenceValueForKeyHasBeenChanged(const QString &)
-{
-}
+void PreferenceSavingPaneController::preferenceValueForKeyHasBeenChanged(const QString &) {}
 
 void PreferenceSavingPaneController::enableUIBindings()
 {

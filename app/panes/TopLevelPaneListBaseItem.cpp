@@ -2,7 +2,8 @@
 
 #include "app/panes/TopLevelPaneListController.h"
 
-TopLevelPaneListBaseItem::TopLevelPaneListBaseItem(const QString &displayName, TopLevelPaneListController *controller)
+TopLevelPaneListBaseItem::TopLevelPaneListBaseItem(const QString &displayName,
+                                                   TopLevelPaneListController *controller)
     : m_displayName(displayName), m_controller(controller)
 {
 }
@@ -14,13 +15,9 @@ int TopLevelPaneListBaseItem::rowHeight() const
     return 18;
 }
 
-void TopLevelPaneListBaseItem::drawInRect(QPainter &, const QRect &, bool, int)
-{
-}
+void TopLevelPaneListBaseItem::drawInRect(QPainter &, const QRect &, bool, int) {}
 
-void TopLevelPaneListBaseItem::setAnimationProgress(double)
-{
-}
+void TopLevelPaneListBaseItem::setAnimationProgress(double) {}
 
 void TopLevelPaneListBaseItem::redrawRow()
 {

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-TopLevelPaneListBaseItemAnimation::TopLevelPaneListBaseItemAnimation(TopLevelPaneListBaseItem *item) : m_item(item)
+TopLevelPaneListBaseItemAnimation::TopLevelPaneListBaseItemAnimation(TopLevelPaneListBaseItem *item)
+    : m_item(item)
 {
     m_timer.setInterval(1000 / 20);
     connect(&m_timer, &QTimer::timeout, this, &TopLevelPaneListBaseItemAnimation::step);
@@ -38,7 +39,8 @@ void TopLevelPaneListBaseItemAnimation::stop()
 void TopLevelPaneListBaseItemAnimation::step()
 {
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started)
+            .count();
     m_progress = m_duration > 0 ? std::min(1.0, double(elapsed) / m_duration) : 1.0;
     if (m_progress >= 1.0)
         m_timer.stop();

@@ -1,10 +1,10 @@
 #include "app/panes/TopLevelPaneListCategory.h"
 
+#include "app/panes/PathPaneBackgroundView.h"
 #include "app/panes/TopLevelPaneListBaseItemAnimation.h"
 #include "app/panes/TopLevelPaneListController.h"
 #include "app/panes/TopLevelPaneListItem.h"
 #include "app/panes/TopLevelPaneListOutlineView.h"
-#include "app/panes/PathPaneBackgroundView.h"
 
 #include <QLinearGradient>
 #include <QModelIndex>
@@ -24,7 +24,8 @@ void releaseAnimation(std::unique_ptr<TopLevelPaneListBaseItemAnimation> &animat
 
 } // namespace
 
-TopLevelPaneListCategory::TopLevelPaneListCategory(const QString &displayName, TopLevelPaneListController *controller)
+TopLevelPaneListCategory::TopLevelPaneListCategory(const QString &displayName,
+                                                   TopLevelPaneListController *controller)
     : TopLevelPaneListBaseItem(displayName, controller)
 {
 }
@@ -92,8 +93,8 @@ void TopLevelPaneListCategory::drawInRect(QPainter &painter, const QRect &rect, 
     painter.setClipRect(rect);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.5));
-    painter.drawEllipse(QRectF(rect.x() - 0.1 * rect.width(), rect.y() - rect.height() / 2.25, 1.2 * rect.width(),
-                               rect.height()));
+    painter.drawEllipse(QRectF(rect.x() - 0.1 * rect.width(), rect.y() - rect.height() / 2.25,
+                               1.2 * rect.width(), rect.height()));
     painter.restore();
 
     QLinearGradient dark(0, rect.top(), 0, rect.bottom());

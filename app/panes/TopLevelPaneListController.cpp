@@ -40,7 +40,8 @@ public:
         if (!parent.isValid()) {
             if (row >= int(m_controller->items().size()))
                 return {};
-            return createIndex(row, 0, static_cast<TopLevelPaneListBaseItem *>(m_controller->items()[row].get()));
+            return createIndex(row, 0,
+                               static_cast<TopLevelPaneListBaseItem *>(m_controller->items()[row].get()));
         }
         auto *category = dynamic_cast<TopLevelPaneListCategory *>(item(parent));
         if (!category || row >= int(category->items().size()))
@@ -73,7 +74,7 @@ public:
             return Qt::NoItemFlags;
         // Only items can be selected; categories only open and close.
         return dynamic_cast<TopLevelPaneListItem *>(item(index)) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
-                                                                  : Qt::ItemIsEnabled;
+                                                                 : Qt::ItemIsEnabled;
     }
 
     QModelIndex indexOf(const TopLevelPaneListBaseItem *wanted) const
@@ -102,13 +103,14 @@ private:
 
 } // namespace
 
-TopLevelPaneListController::TopLevelPaneListController(PathPaneContainerController *pathPaneContainerController)
+TopLevelPaneListController::TopLevelPaneListController(
+    PathPaneContainerController *pathPaneContainerController)
     : m_pathPaneContainerController(pathPaneContainerController)
 {
     if (ObjectContext *context = managedObjectContext()) {
-        m_contextObservation =
-            ScopedObserver(NotificationCenter::defaultCenter(), ObjectContext::objectsDidChangeNotification(), context,
-                           [this](const Notification &notification) { objectsDidChange(&notification); });
+        m_contextObservation = ScopedObserver(
+            NotificationCenter::defaultCenter(), ObjectContext::objectsDidChangeNotification(), context,
+            [this](const Notification &notification) { objectsDidChange(&notification); });
         for (const auto &counted : countedEntities)
             m_countedEntities.insert(QString::fromLatin1(counted.key),
                                      context->model().entity(QString::fromLatin1(counted.entity)));
@@ -136,7 +138,8 @@ QWidget *TopLevelPaneListController::view()
 
 ObjectContext *TopLevelPaneListController::managedObjectContext() const
 {
-    PaneDocument *document = m_pathPaneContainerController ? m_pathPaneContainerController->document() : nullptr;
+    PaneDocument *document =
+        m_pathPaneContainerController ? m_pathPaneContainerController->document() : nullptr;
     return document ? document->managedObjectContext() : nullptr;
 }
 
@@ -221,10 +224,11 @@ void TopLevelPaneListController::updateKey(const QString &key, const QString &en
 void TopLevelPaneListController::bindDisplayNumber(TopLevelPaneListItem *item, const QString &countKey)
 {
     item->setDisplayNumber(count(countKey));
-    connect(this, &TopLevelPaneListController::countChanged, item, [item, countKey](const QString &key, int value) {
-        if (key == countKey)
-            item->setDisplayNumber(value);
-    });
+    connect(this, &TopLevelPaneListController::countChanged, item,
+            [item, countKey](const QString &key, int value) {
+                if (key == countKey)
+                    item->setDisplayNumber(value);
+            });
 }
 
 QString TopLevelPaneListController::nibName() const

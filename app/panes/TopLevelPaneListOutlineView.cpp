@@ -27,7 +27,8 @@ public:
 
 } // namespace
 
-TopLevelPaneListOutlineView::TopLevelPaneListOutlineView(TopLevelPaneListController *controller, QWidget *parent)
+TopLevelPaneListOutlineView::TopLevelPaneListOutlineView(TopLevelPaneListController *controller,
+                                                         QWidget *parent)
     : QTreeView(parent), m_controller(controller)
 {
     setHeaderHidden(true);
@@ -44,11 +45,11 @@ TopLevelPaneListOutlineView::TopLevelPaneListOutlineView(TopLevelPaneListControl
     setItemDelegate(new RowHeightDelegate(this));
     viewport()->setAutoFillBackground(false);
     setMinimumWidth(120);
-    m_colorObservation =
-        UserDefaults::standard().observe(QStringLiteral("functionsListBackgroundColor"), [this](const QString &) {
-            ++m_backgroundRepaints;
-            viewport()->update();
-        });
+    m_colorObservation = UserDefaults::standard().observe(QStringLiteral("functionsListBackgroundColor"),
+                                                          [this](const QString &) {
+                                                              ++m_backgroundRepaints;
+                                                              viewport()->update();
+                                                          });
 }
 
 TopLevelPaneListOutlineView::~TopLevelPaneListOutlineView()
@@ -112,14 +113,15 @@ void TopLevelPaneListOutlineView::drawRow(QPainter *painter, const QStyleOptionV
         painter->fillRect(row, fill);
         painter->setPen(bottom);
         painter->drawLine(QPointF(row.left(), row.top() + 0.5), QPointF(row.right() + 1, row.top() + 0.5));
-        painter->drawLine(QPointF(row.left(), row.bottom() + 0.5), QPointF(row.right() + 1, row.bottom() + 0.5));
+        painter->drawLine(QPointF(row.left(), row.bottom() + 0.5),
+                          QPointF(row.right() + 1, row.bottom() + 0.5));
     }
     if (item)
         item->drawInRect(*painter, row, selected, index.row());
 }
 
 QItemSelectionModel::SelectionFlags TopLevelPaneListOutlineView::selectionCommand(const QModelIndex &index,
-                                                                                 const QEvent *event) const
+                                                                                  const QEvent *event) const
 {
     if (!index.isValid() || !(index.flags() & Qt::ItemIsSelectable))
         return QItemSelectionModel::NoUpdate;

@@ -19,7 +19,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
     void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
     // A click on a row that cannot be selected (a category) keeps the current selection.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,

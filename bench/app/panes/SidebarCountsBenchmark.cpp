@@ -25,7 +25,10 @@ public:
     explicit BenchDocument(ObjectContext *context) : m_context(context) {}
     ObjectContext *managedObjectContext() const override { return m_context; }
     QString displayName() const override { return QStringLiteral("Bench"); }
-    void newPathPaneDeferedWindowForFunctionPaneDescription(const std::shared_ptr<FunctionPaneDescription> &) override {}
+    void newPathPaneDeferedWindowForFunctionPaneDescription(
+        const std::shared_ptr<FunctionPaneDescription> &) override
+    {
+    }
 
 private:
     ObjectContext *m_context;
@@ -44,7 +47,8 @@ struct LargeDocument {
         if (!model)
             bench::fail(model.error());
         context = std::make_unique<ObjectContext>(*model);
-        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
+        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
+            !opened)
             bench::fail(opened.error());
         const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1});
         if (!tree)
@@ -69,7 +73,9 @@ void BM_InsertUpdatesSidebarCounts(benchmark::State &state)
     PathPaneContainerController container(&paneDocument);
     TopLevelPaneListController sidebar(&container);
     if (sidebar.personsCount() != document.persons)
-        bench::fail(QStringLiteral("the sidebar counted %1 persons of %2").arg(sidebar.personsCount()).arg(document.persons));
+        bench::fail(QStringLiteral("the sidebar counted %1 persons of %2")
+                        .arg(sidebar.personsCount())
+                        .arg(document.persons));
     const int queriesAtStart = sidebar.storeCountQueries();
     for (auto _ : state) {
         const Result<ManagedObject *> inserted = document.context->insertNewObject(QStringLiteral("Person"));

@@ -55,7 +55,8 @@ RecordingPane::~RecordingPane()
 QString RecordingPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
     const QVariantMap &attributes = description.localFunctionPaneAttributes();
-    if (const KeyValueCoding *person = KeyValueCoding::fromVariant(attributes.value(QStringLiteral("personObject"))))
+    if (const KeyValueCoding *person =
+            KeyValueCoding::fromVariant(attributes.value(QStringLiteral("personObject"))))
         return person->valueForKey(QStringLiteral("firstName")).toString();
     return attributes.value(QStringLiteral("testName")).toString();
 }
@@ -150,7 +151,8 @@ bool SlowPane::displayLoadingScreenPriorToOpen()
 QWidget *SlowPane::buildInterface(const QString &)
 {
     auto *container = pathPaneContainerController();
-    loadingScreenWasUp = container && container->progressIndicator() && container->progressIndicator()->isVisible();
+    loadingScreenWasUp =
+        container && container->progressIndicator() && container->progressIndicator()->isVisible();
     return new QLabel(QStringLiteral("Slow"));
 }
 
@@ -210,7 +212,8 @@ void PaneFixture::TearDown()
     DocumentFixture::TearDown();
 }
 
-std::shared_ptr<FunctionPaneDescription> PaneFixture::description(const QString &testName, const QString &paneName)
+std::shared_ptr<FunctionPaneDescription> PaneFixture::description(const QString &testName,
+                                                                  const QString &paneName)
 {
     auto made = FunctionPaneDescription::create(paneName, &context());
     made->localFunctionPaneAttributes().insert(QStringLiteral("testName"), testName);

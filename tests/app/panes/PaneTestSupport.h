@@ -17,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-
 // The document the panes live in: an object context of the document model, and the separate windows
 // it opened.
 class TestPaneDocument final : public PaneDocument {
@@ -45,7 +44,10 @@ public:
     explicit RecordingContentView(const QString &text) : QLabel(text) {}
     bool handleEvent(QEvent *event) override;
     void populateBottomButtonBar(ButtonBar *bar) override;
-    void contentViewWillBeRemovedFromSuperView() override { paneJournal() << QStringLiteral("contentWillBeRemoved"); }
+    void contentViewWillBeRemovedFromSuperView() override
+    {
+        paneJournal() << QStringLiteral("contentWillBeRemoved");
+    }
 
     std::function<bool(QEvent *)> onEvent;
     int eventsOffered = 0;
@@ -76,7 +78,10 @@ public:
     QWidget *viewForPrinting() const override { return contentView(); }
     // The person of "personObject", when there is one, by first name.
     ManagedObject *objectToObserveForDisplayNameChange() const override;
-    QStringList keysForObjectToObserveForDisplayNameChange() const override { return {QStringLiteral("firstName")}; }
+    QStringList keysForObjectToObserveForDisplayNameChange() const override
+    {
+        return {QStringLiteral("firstName")};
+    }
 
     RecordingContentView *recordingContent() const;
     QStringList changedPreferences;
@@ -116,8 +121,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::shared_ptr<FunctionPaneDescription> description(const QString &testName,
-                                                         const QString &paneName = QStringLiteral("RecordingPane"));
+    std::shared_ptr<FunctionPaneDescription>
+    description(const QString &testName, const QString &paneName = QStringLiteral("RecordingPane"));
 
     std::unique_ptr<TestPaneDocument> m_document;
 };

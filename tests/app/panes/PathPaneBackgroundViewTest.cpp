@@ -28,7 +28,8 @@ protected:
         view->setGeometry(parent.rect());
         view->setBackgroundMode(mode);
         if (save)
-            EXPECT_TRUE(WidgetTest::saveScreenshot(&parent, QStringLiteral("pane-background-%1").arg(mode)).ok());
+            EXPECT_TRUE(
+                WidgetTest::saveScreenshot(&parent, QStringLiteral("pane-background-%1").arg(mode)).ok());
         return parent.grab().toImage();
     }
 };

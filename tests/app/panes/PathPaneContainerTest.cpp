@@ -69,7 +69,8 @@ TEST_F(PathPaneContainerTest, EmptyPathShowsTheStartScreenWithoutPane)
     EXPECT_EQ(m_container->currentPaneController(), nullptr);
     EXPECT_EQ(m_container->backgroundView()->mode(), PathPaneBackgroundView::StartScreen);
     EXPECT_TRUE(m_container->scrollViewForCurrentPane()->isHidden());
-    EXPECT_EQ(m_window->pathPaneContainerController(), m_container.get()) << "the window learns of its container";
+    EXPECT_EQ(m_window->pathPaneContainerController(), m_container.get())
+        << "the window learns of its container";
     EXPECT_FALSE(m_container->bottomButtonBar()->drawBlackLineAtBottom());
 }
 
@@ -78,13 +79,16 @@ TEST_F(PathPaneContainerTest, PathOperationsKeepOneLivePaneMadeFromTheLastDescri
     m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Persons")));
     m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Anna")));
     m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Birth")));
-    EXPECT_EQ(segmentNames(), (QStringList{QStringLiteral("Persons"), QStringLiteral("Anna"), QStringLiteral("Birth")}));
+    EXPECT_EQ(segmentNames(),
+              (QStringList{QStringLiteral("Persons"), QStringLiteral("Anna"), QStringLiteral("Birth")}));
     EXPECT_EQ(currentName(), QStringLiteral("Birth"));
-    EXPECT_EQ(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")), 1);
+    EXPECT_EQ(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")),
+              1);
     (void)WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("path-bar"));
 
     m_container->replaceFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Death")));
-    EXPECT_EQ(segmentNames(), (QStringList{QStringLiteral("Persons"), QStringLiteral("Anna"), QStringLiteral("Death")}));
+    EXPECT_EQ(segmentNames(),
+              (QStringList{QStringLiteral("Persons"), QStringLiteral("Anna"), QStringLiteral("Death")}));
     EXPECT_EQ(currentName(), QStringLiteral("Death"));
 
     EXPECT_TRUE(m_container->removeLastFunctionPane());
@@ -102,7 +106,8 @@ TEST_F(PathPaneContainerTest, PathOperationsKeepOneLivePaneMadeFromTheLastDescri
     m_container->removeAllFunctionPanesToIndex(4);
     EXPECT_EQ(m_container->rebuildCount(), rebuilds) << "nothing removed, nothing rebuilt";
     EXPECT_EQ(currentName(), QStringLiteral("Persons"));
-    EXPECT_EQ(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")), 1);
+    EXPECT_EQ(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")),
+              1);
 
     // Removing at an index leaves the rebuild to the caller.
     m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Tail")));
@@ -158,7 +163,8 @@ TEST_F(PathPaneContainerTest, PathBarClicksWalkBackAndCloseAndDefer)
     ASSERT_NE(defered->pathPaneContainerController()->currentPaneController(), nullptr);
 
     // From then on the two paths change independently.
-    defered->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Chart")));
+    defered->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
+        description(QStringLiteral("Chart")));
     EXPECT_EQ(m_container->functionPaneDescriptions().size(), 1);
     (void)WidgetTest::saveScreenshot(defered->window(), QStringLiteral("pane-window"));
 }
@@ -175,7 +181,8 @@ TEST_F(PathPaneContainerTest, PathWiderThanTheBarIsCutAndEndsBeforeTheButtons)
     EXPECT_DOUBLE_EQ(bar->segmentRects().first().left(), 0) << "a path that fits begins at the left edge";
 
     for (int i = 0; i < 8; ++i)
-        m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("A long segment name %1").arg(i)));
+        m_container->appendFunctionPaneWithFunctionPaneDescription(
+            description(QStringLiteral("A long segment name %1").arg(i)));
     bar->repaint();
     EXPECT_TRUE(bar->pathIsCut());
     EXPECT_DOUBLE_EQ(bar->segmentRects().last().right(), bar->width() - 50);
@@ -204,7 +211,8 @@ TEST_F(PathPaneContainerTest, HooksRunInTheirOrderAndTheBottomBarIsFilledContent
 
     paneJournal().clear();
     m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Next")));
-    EXPECT_EQ(paneJournal().mid(0, 2), (QStringList{QStringLiteral("contentWillBeRemoved"), QStringLiteral("destroyed")}));
+    EXPECT_EQ(paneJournal().mid(0, 2),
+              (QStringList{QStringLiteral("contentWillBeRemoved"), QStringLiteral("destroyed")}));
 }
 
 TEST_F(PathPaneContainerTest, HelpBarFollowsTheSettingAndTheAttribute)
@@ -218,7 +226,8 @@ TEST_F(PathPaneContainerTest, HelpBarFollowsTheSettingAndTheAttribute)
         UserDefaults::standard().setValue(QStringLiteral("showHelpBars"), c.showHelpBars);
         auto d = description(QStringLiteral("Helped"));
         if (c.withText)
-            d->localFunctionPaneAttributes().insert(QStringLiteral("topBarHelpString"), QStringLiteral("Pick a person."));
+            d->localFunctionPaneAttributes().insert(QStringLiteral("topBarHelpString"),
+                                                    QStringLiteral("Pick a person."));
         m_container->setPanesWithFunctionPaneDescriptions({d});
         auto *help = qobject_cast<HelpBar *>(m_container->currentPaneController()->topBar());
         EXPECT_EQ(help != nullptr, c.expectBar) << c.showHelpBars << c.withText;
@@ -236,7 +245,8 @@ TEST_F(PathPaneContainerTest, OuterScrollViewAndPlainViewSwapAndBackgroundFollow
     m_container->appendFunctionPaneWithFunctionPaneDescription(scrolled);
     EXPECT_FALSE(m_container->scrollViewForCurrentPane()->isHidden());
     EXPECT_TRUE(m_container->viewForCurrentPane()->isHidden());
-    EXPECT_EQ(m_container->scrollViewForCurrentPane()->widget(), m_container->currentPaneController()->contentView());
+    EXPECT_EQ(m_container->scrollViewForCurrentPane()->widget(),
+              m_container->currentPaneController()->contentView());
 
     auto plain = description(QStringLiteral("List"));
     plain->localFunctionPaneAttributes().insert(QStringLiteral("mode"), 9);
@@ -266,7 +276,8 @@ TEST_F(PathPaneContainerTest, LoadingScreenStandsWhileASlowPaneIsBuilt)
     m_window->show();
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(m_window.get()));
     SlowPane::loadingScreenWasUp = false;
-    m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Slow"), QStringLiteral("SlowPane")));
+    m_container->appendFunctionPaneWithFunctionPaneDescription(
+        description(QStringLiteral("Slow"), QStringLiteral("SlowPane")));
     EXPECT_TRUE(SlowPane::loadingScreenWasUp);
     EXPECT_EQ(m_container->progressIndicator(), nullptr) << "removed once the pane is in place";
     ASSERT_NE(m_container->currentPaneController(), nullptr);
@@ -291,13 +302,15 @@ TEST_F(PathPaneContainerTest, BackAndForwardStepThroughSiblingsWrappingAround)
     EXPECT_FALSE(m_container->pathControl()->backButtonRect().isEmpty());
 
     const auto shownPerson = [this] {
-        return KeyValueCoding::fromVariant(m_container->functionPaneDescriptions().last()->localFunctionPaneAttributes().value(
-            QStringLiteral("personObject")));
+        return KeyValueCoding::fromVariant(
+            m_container->functionPaneDescriptions().last()->localFunctionPaneAttributes().value(
+                QStringLiteral("personObject")));
     };
     m_container->didClickOnBackButton(); // back on the first opens the third
     EXPECT_EQ(shownPerson(), cleo);
     EXPECT_EQ(m_container->functionPaneDescriptions().size(), 2);
-    const QVariantMap &attributes = m_container->functionPaneDescriptions().last()->localFunctionPaneAttributes();
+    const QVariantMap &attributes =
+        m_container->functionPaneDescriptions().last()->localFunctionPaneAttributes();
     EXPECT_EQ(KeyValueCoding::fromVariant(attributes.value(QStringLiteral("nextObject"))), anna);
     EXPECT_EQ(KeyValueCoding::fromVariant(attributes.value(QStringLiteral("previousObject"))), ben);
 
@@ -308,7 +321,8 @@ TEST_F(PathPaneContainerTest, BackAndForwardStepThroughSiblingsWrappingAround)
 
     // A sibling array of one object gives no arrows and a narrower segment.
     auto single = anna->objectEditFunctionPaneDescription();
-    single->localFunctionPaneAttributes().insert(QStringLiteral("forwardBackwardObjectsArray"), QVariantList{siblings[0]});
+    single->localFunctionPaneAttributes().insert(QStringLiteral("forwardBackwardObjectsArray"),
+                                                 QVariantList{siblings[0]});
     single->localFunctionPaneAttributes().insert(QStringLiteral("previousObject"), siblings[0]);
     single->localFunctionPaneAttributes().insert(QStringLiteral("nextObject"), siblings[0]);
     EXPECT_FALSE(PathControl::hasSiblingArrows(*single));
@@ -325,9 +339,10 @@ TEST_F(PathPaneContainerTest, AttributeWrittenByAPaneIsThereWhenThePaneIsMadeAga
         QStringLiteral("searchString"), QStringLiteral("Mei"));
     m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Editor")));
     m_container->removeLastFunctionPane();
-    EXPECT_EQ(m_container->currentPaneController()->functionPaneDescription()->localFunctionPaneAttributes().value(
-                  QStringLiteral("searchString")),
-              QStringLiteral("Mei"));
+    EXPECT_EQ(
+        m_container->currentPaneController()->functionPaneDescription()->localFunctionPaneAttributes().value(
+            QStringLiteral("searchString")),
+        QStringLiteral("Mei"));
 }
 
 // Lets a test offer an event the way the application does, so that what escapes can be caught.

@@ -44,10 +44,14 @@ protected:
     void SetUp() override
     {
         PaneFixture::SetUp();
-        for (const char *key : {"RecordingPane_columnWidth", "RecordingPane_searchMode", "EditPersonPaneV6_split"})
+        for (const char *key :
+             {"RecordingPane_columnWidth", "RecordingPane_searchMode", "EditPersonPaneV6_split"})
             UserDefaults::standard().removeValue(QString::fromLatin1(key));
     }
-    std::unique_ptr<RecordingPane> pane() { return std::make_unique<RecordingPane>(description(QStringLiteral("P"))); }
+    std::unique_ptr<RecordingPane> pane()
+    {
+        return std::make_unique<RecordingPane>(description(QStringLiteral("P")));
+    }
 };
 
 TEST_F(PreferenceSavingPaneControllerTest, UnwrittenPreferenceReadsTheClassDefaultWithoutStoringIt)
@@ -63,10 +67,10 @@ TEST_F(PreferenceSavingPaneControllerTest, WriteStoresUnderClassAndKeyAndTellsOb
 {
     auto controller = pane();
     QStringList order;
-    QObject::connect(controller.get(), &PreferenceSavingPaneController::valueForKeyWillChange, controller.get(),
-                     [&](const QString &key) { order << QStringLiteral("will ") + key; });
-    QObject::connect(controller.get(), &PreferenceSavingPaneController::valueForKeyDidChange, controller.get(),
-                     [&](const QString &key) {
+    QObject::connect(controller.get(), &PreferenceSavingPaneController::valueForKeyWillChange,
+                     controller.get(), [&](const QString &key) { order << QStringLiteral("will ") + key; });
+    QObject::connect(controller.get(), &PreferenceSavingPaneController::valueForKeyDidChange,
+                     controller.get(), [&](const QString &key) {
                          order << QStringLiteral("did ") + key;
                          EXPECT_TRUE(controller->changedPreferences.isEmpty()) << "observers hear first";
                      });
@@ -81,7 +85,8 @@ TEST_F(PreferenceSavingPaneControllerTest, WriteStoresUnderClassAndKeyAndTellsOb
 
     VersionedController versioned;
     versioned.setValueForKey(QStringLiteral("0.4"), QStringLiteral("split"));
-    EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("EditPersonPaneV6_split")), QStringLiteral("0.4"));
+    EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("EditPersonPaneV6_split")),
+              QStringLiteral("0.4"));
 }
 
 TEST_F(PreferenceSavingPaneControllerTest, EachInstanceKeepsWhatItHasRead)
@@ -102,7 +107,8 @@ TEST_F(PreferenceSavingPaneControllerTest, MissingInterfaceLogsAndInstallsNothin
     MissingInterfaceController controller;
     QWidget container;
     EXPECT_FALSE(controller.addAsSubViewToContainerView(&container));
-    EXPECT_TRUE(log.contains(QStringLiteral("Nib named 'Missing.nib' failed loading from Class MissingInterfaceController")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Nib named 'Missing.nib' failed loading from Class MissingInterfaceController")));
     EXPECT_EQ(controller.contentView(), nullptr);
     EXPECT_FALSE(controller.uiBindingsEnabled());
 }

@@ -66,8 +66,9 @@ TEST_F(TopLevelPaneListTest, FiveCategoriesHoldTheirFunctionsInTableOrder)
         sizes << int(category->items().size());
         EXPECT_EQ(category->rowHeight(), 14);
     }
-    EXPECT_EQ(identifiers, (QStringList{QStringLiteral("edit"), QStringLiteral("view"), QStringLiteral("report"),
-                                        QStringLiteral("website"), QStringLiteral("mobile")}));
+    EXPECT_EQ(identifiers,
+              (QStringList{QStringLiteral("edit"), QStringLiteral("view"), QStringLiteral("report"),
+                           QStringLiteral("website"), QStringLiteral("mobile")}));
     EXPECT_EQ(sizes, (QList<int>{7, 10, 9, 4, 1}));
     EXPECT_EQ(categories[0]->displayName(), QStringLiteral("EDIT"));
 
@@ -78,31 +79,52 @@ TEST_F(TopLevelPaneListTest, FiveCategoriesHoldTheirFunctionsInTableOrder)
             ASSERT_EQ(entry->paneDescriptions().size(), 1);
             roots << entry->paneDescriptions().first()->functionPaneName();
             EXPECT_FALSE(entry->icon().isNull()) << qPrintable(entry->displayName());
-            EXPECT_FALSE(entry->displayName().startsWith(u'_')) << "a title without text: " << qPrintable(entry->displayName());
+            EXPECT_FALSE(entry->displayName().startsWith(u'_'))
+                << "a title without text: " << qPrintable(entry->displayName());
             EXPECT_EQ(entry->rowHeight(), 19);
         }
     }
-    EXPECT_EQ(roots, (QStringList{
-                         QStringLiteral("FamilyWizardPane"), QStringLiteral("PersonListPane"), QStringLiteral("FamilyListPane"),
-                         QStringLiteral("SourcesListPane"), QStringLiteral("MediaBrowserPane"), QStringLiteral("SearchPane"),
-                         QStringLiteral("DatabaseMaintenancePane"), QStringLiteral("VirtualTreeChartPane"),
-                         QStringLiteral("FamilyListPane"), QStringLiteral("PersonListPane"), QStringLiteral("FamilyListPane"),
-                         QStringLiteral("TimeLineChartPane"), QStringLiteral("MapChartPane"), QStringLiteral("FamilyListPane"),
-                         QStringLiteral("StatisticsChartPane"), QStringLiteral("FamilyListPane"), QStringLiteral("SavedChartsPane"),
-                         QStringLiteral("PersonListPane"), QStringLiteral("FamilyListPane"), QStringLiteral("PersonListPane"),
-                         QStringLiteral("PlacesReportPane"), QStringLiteral("EventsReportPane"),
-                         QStringLiteral("DistinctivePersonReportPane"), QStringLiteral("BirthdaysReportPane"),
-                         QStringLiteral("PersonListReportPane"), QStringLiteral("SavedReportsPane"), QStringLiteral("WebSitePane"),
-                         QStringLiteral("ARBLoginWebSitePane"), QStringLiteral("WebSitePane"), QStringLiteral("WebSitePane"),
-                         QStringLiteral("WayfarerPane")}));
+    EXPECT_EQ(roots, (QStringList{QStringLiteral("FamilyWizardPane"),
+                                  QStringLiteral("PersonListPane"),
+                                  QStringLiteral("FamilyListPane"),
+                                  QStringLiteral("SourcesListPane"),
+                                  QStringLiteral("MediaBrowserPane"),
+                                  QStringLiteral("SearchPane"),
+                                  QStringLiteral("DatabaseMaintenancePane"),
+                                  QStringLiteral("VirtualTreeChartPane"),
+                                  QStringLiteral("FamilyListPane"),
+                                  QStringLiteral("PersonListPane"),
+                                  QStringLiteral("FamilyListPane"),
+                                  QStringLiteral("TimeLineChartPane"),
+                                  QStringLiteral("MapChartPane"),
+                                  QStringLiteral("FamilyListPane"),
+                                  QStringLiteral("StatisticsChartPane"),
+                                  QStringLiteral("FamilyListPane"),
+                                  QStringLiteral("SavedChartsPane"),
+                                  QStringLiteral("PersonListPane"),
+                                  QStringLiteral("FamilyListPane"),
+                                  QStringLiteral("PersonListPane"),
+                                  QStringLiteral("PlacesReportPane"),
+                                  QStringLiteral("EventsReportPane"),
+                                  QStringLiteral("DistinctivePersonReportPane"),
+                                  QStringLiteral("BirthdaysReportPane"),
+                                  QStringLiteral("PersonListReportPane"),
+                                  QStringLiteral("SavedReportsPane"),
+                                  QStringLiteral("WebSitePane"),
+                                  QStringLiteral("ARBLoginWebSitePane"),
+                                  QStringLiteral("WebSitePane"),
+                                  QStringLiteral("WebSitePane"),
+                                  QStringLiteral("WayfarerPane")}));
 
     // The ancestor chart opens the family list as a chooser.
-    const QVariantMap &ancestor = item(m_sidebar->viewCategory(), 1)->paneDescriptions().first()->localFunctionPaneAttributes();
+    const QVariantMap &ancestor =
+        item(m_sidebar->viewCategory(), 1)->paneDescriptions().first()->localFunctionPaneAttributes();
     EXPECT_EQ(ancestor.value(QStringLiteral("followUpPaneClassName")), QStringLiteral("AncestorChartPane"));
     EXPECT_EQ(ancestor.value(QStringLiteral("hideAddRemoveButtons")), true);
     EXPECT_EQ(ancestor.value(QStringLiteral("nameForPathPane")), QStringLiteral("Ancestor Chart"));
     EXPECT_FALSE(ancestor.contains(QStringLiteral("editButtonToolTip")));
-    const QVariantMap &disk = item(m_sidebar->webSiteCategory(), 0)->paneDescriptions().first()->localFunctionPaneAttributes();
+    const QVariantMap &disk =
+        item(m_sidebar->webSiteCategory(), 0)->paneDescriptions().first()->localFunctionPaneAttributes();
     EXPECT_FALSE(disk.value(QStringLiteral("iconForPathPane")).value<QImage>().isNull());
     EXPECT_EQ(disk.value(QStringLiteral("followUpPaneClassName")), QStringLiteral("HardDiskWebSitePane"));
 
@@ -144,7 +166,8 @@ TEST_F(TopLevelPaneListTest, CountsFollowInsertsAndDeletesWithoutAskingTheStore)
     EXPECT_TRUE(changes.isEmpty());
 
     // Five deletions at once lower the count by five in one step.
-    const Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> all =
+        context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     ASSERT_TRUE(all.ok());
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(context().deleteObject(all->at(i)).ok());
@@ -169,10 +192,9 @@ TEST_F(TopLevelPaneListTest, CountsFollowInsertsAndDeletesWithoutAskingTheStore)
 
     // A count never shows below 0.
     Notification stray{ObjectContext::objectsDidChangeNotification(), &context(), {}};
-    stray.userInfo.insert(QStringLiteral("deleted"), QVariantList{KeyValueCoding::toVariant(added),
-                                                                  KeyValueCoding::toVariant(added),
-                                                                  KeyValueCoding::toVariant(added),
-                                                                  KeyValueCoding::toVariant(added)});
+    stray.userInfo.insert(QStringLiteral("deleted"),
+                          QVariantList{KeyValueCoding::toVariant(added), KeyValueCoding::toVariant(added),
+                                       KeyValueCoding::toVariant(added), KeyValueCoding::toVariant(added)});
     m_sidebar->objectsDidChange(&stray);
     EXPECT_EQ(m_sidebar->personsCount(), 0);
     EXPECT_EQ(m_sidebar->valueForKey(QStringLiteral("personsCount")), 0);
@@ -195,8 +217,8 @@ TEST_F(TopLevelPaneListTest, BadgeFlashesOnlyForRealChanges)
     };
     const QColor green = QColor::fromRgbF(0.5f, 1, 0.5f);
     const QColor red = QColor::fromRgbF(1, 0.5f, 0.5f);
-    for (const Case &c : {Case{-1, 250, ""}, Case{250, 251, "green"}, Case{251, 250, "red"}, Case{0, 1, "green"},
-                          Case{0, 5, ""}, Case{5, 0, "red"}, Case{3, 3, ""}}) {
+    for (const Case &c : {Case{-1, 250, ""}, Case{250, 251, "green"}, Case{251, 250, "red"},
+                          Case{0, 1, "green"}, Case{0, 5, ""}, Case{5, 0, "red"}, Case{3, 3, ""}}) {
         TopLevelPaneListItem row(nullptr, nullptr);
         row.setDisplayNumber(c.from);
         ASSERT_FALSE(row.isFlashing());
@@ -244,7 +266,8 @@ TEST_F(TopLevelPaneListTest, EachItemKeepsItsPathAcrossSelectionChanges)
     m_container->appendFunctionPaneWithFunctionPaneDescription(editor);
     m_sidebar->setSelectedItem(fanChart);
     EXPECT_EQ(m_container->functionPaneDescriptions().size(), 1);
-    EXPECT_EQ(m_container->functionPaneDescriptions().first()->functionPaneName(), QStringLiteral("PersonListPane"));
+    EXPECT_EQ(m_container->functionPaneDescriptions().first()->functionPaneName(),
+              QStringLiteral("PersonListPane"));
     EXPECT_EQ(persons->paneDescriptions().size(), 2) << "the item left keeps its path";
 
     m_sidebar->setSelectedItem(persons);
@@ -277,7 +300,8 @@ TEST_F(TopLevelPaneListTest, CategoryRowsCannotBeSelected)
     EXPECT_EQ(m_sidebar->selectedItem(), persons);
     EXPECT_FALSE(expanded(m_sidebar->viewCategory())) << "a click on a category opens or closes it";
     outline->hide();
-    EXPECT_FALSE(m_sidebar->model()->flags(m_sidebar->indexForItem(m_sidebar->viewCategory())) & Qt::ItemIsSelectable);
+    EXPECT_FALSE(m_sidebar->model()->flags(m_sidebar->indexForItem(m_sidebar->viewCategory())) &
+                 Qt::ItemIsSelectable);
 }
 
 TEST_F(TopLevelPaneListTest, ExpandedCategoriesAreRememberedAcrossLaunches)
@@ -311,8 +335,9 @@ TEST_F(TopLevelPaneListTest, ExpandedCategoriesAreRememberedAcrossLaunches)
 TEST_F(TopLevelPaneListTest, SidebarColourChangeRepaints)
 {
     const int before = m_sidebar->paneList()->backgroundRepaints();
-    UserDefaults::standard().setValue(QStringLiteral("functionsListBackgroundColor"),
-                                      KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(QColor(Qt::yellow))));
+    UserDefaults::standard().setValue(
+        QStringLiteral("functionsListBackgroundColor"),
+        KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(QColor(Qt::yellow))));
     EXPECT_GT(m_sidebar->paneList()->backgroundRepaints(), before);
     EXPECT_EQ(TopLevelPaneListOutlineView::functionsListBackgroundColor().rgb(), QColor(Qt::yellow).rgb());
     UserDefaults::standard().removeValue(QStringLiteral("functionsListBackgroundColor"));
@@ -329,7 +354,8 @@ TEST_F(TopLevelPaneListTest, MainWindowLayoutScreenshot)
     splitter.resize(900, 560);
     splitter.setSizes({220, 680});
     m_sidebar->setSelectedItem(item(m_sidebar->editCategory(), 1));
-    m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Anna"), QStringLiteral("EditPersonPane")));
+    m_container->appendFunctionPaneWithFunctionPaneDescription(
+        description(QStringLiteral("Anna"), QStringLiteral("EditPersonPane")));
     EXPECT_TRUE(WidgetTest::showAndWaitExposed(&splitter));
     const Result<QString> saved = WidgetTest::saveScreenshot(&splitter, QStringLiteral("sidebar"));
     EXPECT_TRUE(saved.ok());
