@@ -284,6 +284,9 @@ void MyDocumentController::removeDocument(MyDocument *document)
         std::unique_ptr<MyDocument> removed = std::move(*it);
         m_documents.erase(it);
         Q_EMIT documentRemoved(removed.get());
+        removed.reset();
+        // With the last document gone the start window takes its place again.
+        showStartWindowIfNoDocument();
         return;
     }
 }

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -105,7 +106,18 @@ void StartupWindowController::loadNib()
     layout->addLayout(columns, 1);
     layout->addSpacing(16);
     layout->addLayout(bottom);
+    window->installEventFilter(this);
     m_window = window;
+}
+
+// Closing the start window while no document is open leaves nothing to work with: the program quits.
+bool StartupWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close && event->spontaneous() &&
+        m_documentController->documents().isEmpty()) {
+        QTimer::singleShot(0, m_documentController, [controller = m_documentController] { controller->terminate(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void StartupWindowController::open(const QObject *)

@@ -44,6 +44,9 @@ public:
     void visitSupport();
     void quit();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void loadNib();
     void reloadTable();

@@ -7,6 +7,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowSplitView.h"
 #include "app/shell/MyDocument.h"
+#include "app/shell/StartupWindowController.h"
 #include "auxiliary/VexPreferencePane.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "model/ContextOperations.h"
@@ -133,6 +134,7 @@ TEST_F(MainWindowTest, ANeverSavedDocumentStoresNoFrame)
     const int before = int(UserDefaults::standard().dictionaryRepresentation().size());
     closeWindowOf(document);
     EXPECT_EQ(int(UserDefaults::standard().dictionaryRepresentation().size()), before);
+    EXPECT_TRUE(controller().startupWindowController()->isOpen()) << "the start window follows the last document";
 }
 
 TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksAndACancelKeepsTheDocument)
