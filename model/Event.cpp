@@ -211,7 +211,7 @@ int Event::type() const
 
 void Event::setType(int type)
 {
-    setStoredValue(typeKey(), type);
+    storeDirectly(typeKey(), type);
 }
 
 QString Event::date() const
@@ -334,10 +334,23 @@ bool Event::setValueThroughAccessor(const QString &key, const QVariant &value)
 
 // --- base steps -------------------------------------------------------------------------------
 
+// The stored value without the accessor: the base steps run inside the setters, and through the
+// accessor each setter would run a second time around itself.
+void Event::storeDirectly(const QString &key, const QVariant &value)
+{
+    if (const Result<void> set = setValueForKeyBypassingAccessor(key, value); !set)
+        qWarning().noquote() << "Model:" << set.error();
+}
+
 void Event::storeDate(const QString &date)
 {
-    setStoredValue(dateKey(), variantOfText(date));
-    setStoredValue(QStringLiteral("cached_dateAsDate"), variantOfDate(DateParser::dateFromString(date)));
+    storeDate(date, variantOfDate(DateParser::dateFromString(date)));
+}
+
+void Event::storeDate(const QString &date, const QVariant &parsed)
+{
+    storeDirectly(dateKey(), variantOfText(date));
+    storeDirectly(QStringLiteral("cached_dateAsDate"), parsed);
 }
 
 void Event::storePlace(const QString &place)
@@ -360,7 +373,7 @@ void Event::storeTextDroppingCoordinate(const QString &key, const QString &text)
         if (stored != given)
             (void)context()->deleteObject(position);
     }
-    setStoredValue(key, variantOfText(text));
+    storeDirectly(key, variantOfText(text));
     tryToFindCoordinateFromDatabaseAfterDelay();
 }
 
@@ -374,9 +387,10 @@ void Event::setDateUpdatingOwner(ManagedObject *owner, const OwnerCache *cache, 
     }
     owner->willChangeValueForKey(cache->date);
     owner->willChangeValueForKey(cache->dateAsDate);
-    storeDate(date);
-    logRefusal(
-        owner->setValueForKey(cache->cachedDateAsDate, variantOfDate(DateParser::dateFromString(date))));
+    // Parsed once for the event and its owner's cache.
+    const QVariant parsed = variantOfDate(DateParser::dateFromString(date));
+    storeDate(date, parsed);
+    logRefusal(owner->setValueForKey(cache->cachedDateAsDate, parsed));
     logRefusal(owner->setValueForKey(cache->cachedDate, variantOfText(date)));
     owner->didChangeValueForKey(cache->dateAsDate);
     owner->didChangeValueForKey(cache->date);

@@ -123,9 +123,11 @@ protected:
     // The base steps: store the value and parse the date, or drop a coordinate that no longer fits
     // and start the delayed lookup.
     void storeDate(const QString &date);
+    void storeDate(const QString &date, const QVariant &parsed);
     void storePlace(const QString &place);
     void storeCountry(const QString &country);
     void storeTextDroppingCoordinate(const QString &key, const QString &text);
+    void storeDirectly(const QString &key, const QVariant &value);
 
     // The owner steps around the base steps: announce the owner's derived keys, run the step, write
     // the cached values through the owner's observed setter, complete the announcements. A null

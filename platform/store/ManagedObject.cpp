@@ -295,6 +295,16 @@ bool ManagedObject::setValueThroughAccessor(const QString &, const QVariant &)
     return false;
 }
 
+Result<void> ManagedObject::setValueForKeyBypassingAccessor(const QString &key, const QVariant &value)
+{
+    const bool inAccessor = m_flags & InAccessor;
+    m_flags |= InAccessor;
+    Result<void> result = setValueForKey(key, value);
+    if (!inAccessor)
+        m_flags &= ~InAccessor;
+    return result;
+}
+
 Result<void> ManagedObject::setValueForKeyPath(const QString &keyPath, const QVariant &value)
 {
     const qsizetype dot = keyPath.lastIndexOf(u'.');

@@ -124,6 +124,11 @@ public:
     // directly, so the setter itself may use it. The base answers false.
     virtual bool setValueThroughAccessor(const QString &key, const QVariant &value);
 
+protected:
+    // The observed setter without setValueThroughAccessor: for the accessor's own base steps, which
+    // would otherwise run the accessor a second time from inside it.
+    Result<void> setValueForKeyBypassingAccessor(const QString &key, const QVariant &value);
+
 private:
     friend class ObjectContext;
     friend class ObjectContextPrivate;
