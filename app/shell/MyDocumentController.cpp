@@ -226,8 +226,11 @@ MyDocument *MyDocumentController::openDocumentWithContentsOfURL(const QString &p
 {
     if (error)
         error->clear();
-    if (MyDocument *open = documentForPath(path))
+    if (MyDocument *open = documentForPath(path)) {
+        if (display)
+            open->showWindows();
         return open;
+    }
     if (applicationOpenFile(nullptr, path))
         return nullptr;
     auto document = std::make_unique<MyDocument>(this);

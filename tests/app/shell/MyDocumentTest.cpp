@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -77,9 +78,17 @@ TEST_F(MyDocumentTest, ASavedPersonIsThereAfterReopeningAndTheFileNamesDataVersi
     EXPECT_FALSE(document->isDocumentEdited());
     controller().removeDocument(document);
 
-    // The metadata is a binary property list in Z_METADATA.Z_PLIST; its keys are plain in it.
-    EXPECT_EQ(sqlite(file, QStringLiteral("select count(*) from Z_METADATA where instr(Z_PLIST, 'DataVersion') > 0")),
+    // The metadata is a binary property list in Z_METADATA.Z_PLIST: the command-line tool writes it
+    // out, plistutil turns it into XML.
+    const QString plist = path(QStringLiteral("metadata.plist"));
+    EXPECT_EQ(sqlite(file, QStringLiteral("select writefile('%1', Z_PLIST) > 0 from Z_METADATA").arg(plist)),
               QStringLiteral("1"));
+    QProcess plistutil;
+    plistutil.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), plist, QStringLiteral("-f"), QStringLiteral("xml")});
+    ASSERT_TRUE(plistutil.waitForFinished(10000));
+    const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput()).simplified().remove(u' ');
+    EXPECT_TRUE(xml.contains(u"<key>DataVersion</key><integer>9</integer>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(u"<key>nameFormat</key><integer>3</integer>")) << xml.toStdString();
     const Result<QVariantMap> metadata = PersistentStore::metadataForStoreAtPath(file);
     ASSERT_TRUE(metadata);
     EXPECT_EQ(metadata->value(QStringLiteral("DataVersion")).toInt(), 9);
