@@ -1,9 +1,9 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/panes/PathPaneContainerController.h"
+#include "app/panes/TopLevelPaneListController.h"
 #include "app/shell/MainWindowSplitView.h"
 #include "app/shell/MyDocument.h"
-#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
 
@@ -18,14 +18,6 @@
 namespace {
 
 const QString backgroundKey = QStringLiteral("mainWindowToolbarBackground");
-
-QColor sidebarColor()
-{
-    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(
-        UserDefaults::standard().data(QStringLiteral("functionsListBackgroundColor")), {QStringLiteral("NSColor")});
-    return color && color->value<QColor>().isValid() ? color->value<QColor>()
-                                                     : QColor::fromRgbF(0.7f, 0.81f, 0.985f);
-}
 
 } // namespace
 
@@ -46,15 +38,9 @@ MainWindow::MainWindow(MyDocument *document)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(document ? document->displayName() : QString());
     resize(1000, 700);
+    m_topLevelPaneListController = std::make_unique<TopLevelPaneListController>(m_pathPaneContainerController.get());
     m_splitView = new MainWindowSplitView(this);
-    // The sidebar's place, in the sidebar colour, until the sidebar itself fills it.
-    auto *sidebarPlace = new QWidget;
-    sidebarPlace->setObjectName(QStringLiteral("sidebarPlace"));
-    sidebarPlace->setAutoFillBackground(true);
-    QPalette sidebarPalette = sidebarPlace->palette();
-    sidebarPalette.setColor(QPalette::Window, sidebarColor());
-    sidebarPlace->setPalette(sidebarPalette);
-    m_splitView->setSidebarView(sidebarPlace);
+    m_splitView->setSidebarView(m_topLevelPaneListController->view());
     m_splitView->setPaneAreaView(m_pathPaneContainerController->view());
     setCentralWidget(m_splitView);
 

@@ -17,6 +17,7 @@ class MainWindowSplitView;
 class MyDocument;
 class PathPaneContainerController;
 class QToolBar;
+class TopLevelPaneListController;
 
 // The print item: only the path container's report of a printable pane enables it.
 class MainWindowPrintToolbarItem final : public QAction {
@@ -46,6 +47,7 @@ public:
     MyDocument *document() const { return m_document; }
     MainWindowSplitView *splitView() const { return m_splitView; }
     PathPaneContainerController *pathPaneContainerController() const { return m_pathPaneContainerController.get(); }
+    TopLevelPaneListController *topLevelPaneListController() const { return m_topLevelPaneListController.get(); }
 
     // Builds the toolbar from the stored item list (the default list when none is stored).
     void showToolbar();
@@ -89,6 +91,7 @@ private:
     bool m_printingEnabled = false;
     quint64 m_backgroundObserver = 0;
     quint64 m_toolbarObserver = 0;
-    // Goes before the window's widgets, which its panes live in.
+    // Both go before the window's widgets, which they live in; the sidebar goes first.
     std::unique_ptr<PathPaneContainerController> m_pathPaneContainerController;
+    std::unique_ptr<TopLevelPaneListController> m_topLevelPaneListController;
 };

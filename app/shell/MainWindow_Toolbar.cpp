@@ -3,6 +3,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/panes/PathPaneContainerController.h"
+#include "app/panes/TopLevelPaneListController.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
 #include "model/BaseObject.h"
@@ -170,6 +171,8 @@ void MainWindow::openEditorOf(BaseObject *object)
 {
     if (!object)
         return;
+    // The editor starts a path of its own, outside every sidebar item.
+    m_topLevelPaneListController->setSelectedItem(nullptr);
     if (const std::shared_ptr<FunctionPaneDescription> description = object->objectEditFunctionPaneDescription())
         m_pathPaneContainerController->appendFunctionPaneWithFunctionPaneDescription(description);
 }

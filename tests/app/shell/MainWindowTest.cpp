@@ -4,6 +4,9 @@
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/panes/TopLevelPaneListCategory.h"
+#include "app/panes/TopLevelPaneListController.h"
+#include "app/panes/TopLevelPaneListItem.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowSplitView.h"
 #include "app/shell/MyDocument.h"
@@ -245,8 +248,14 @@ TEST_F(MainWindowTest, AddingAPersonFamilyOrSourceCreatesItAndAppendsItsEditor)
     } cases[] = {{"AddPerson", "Person", "EditPersonPane"},
                  {"AddFamily", "Family", "EditFamilyPane"},
                  {"AddSource", "Source", "EditSourcePane"}};
+    TopLevelPaneListController *sidebar = window->topLevelPaneListController();
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(window->splitView()->sidebarView(), sidebar->view());
+    TopLevelPaneListItem *familyList = sidebar->editCategory()->items().at(1).get();
     for (const auto &row : cases) {
         SCOPED_TRACE(row.item);
+        sidebar->setSelectedItem(familyList);
+        ASSERT_EQ(sidebar->selectedItem(), familyList);
         const qint64 before = count(context, row.entity);
         QAction *item = window->toolbar()->findChild<QAction *>(QString::fromLatin1(row.item));
         if (!item) {
@@ -259,8 +268,12 @@ TEST_F(MainWindowTest, AddingAPersonFamilyOrSourceCreatesItAndAppendsItsEditor)
         EXPECT_EQ(count(context, row.entity), before + 1);
         const PathPaneContainerController::Path &path = window->pathPaneContainerController()->functionPaneDescriptions();
         ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(path.size(), 1) << "the editor starts a path of its own";
         EXPECT_EQ(path.last()->functionPaneName(), QString::fromLatin1(row.pane));
+        EXPECT_EQ(sidebar->selectedItem(), nullptr);
     }
+    context.processPendingChanges();
+    EXPECT_EQ(sidebar->personsCount(), 1);
 }
 
 TEST_F(MainWindowTest, PrintingFollowsTheShownPane)
