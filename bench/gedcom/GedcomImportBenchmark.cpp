@@ -24,6 +24,7 @@
 #include "platform/store/ObjectModel.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -234,6 +235,7 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
     }
 
     double peak = 0;
+    double closeMs = 0;
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -254,13 +256,19 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
         peak = std::max(peak, peakResidentMegabytes());
         if (importer.personsMapping().size() != count)
             bench::fail(QStringLiteral("Imported %1 of %2 persons").arg(importer.personsMapping().size()).arg(count));
+        // Closing folds the store's write-ahead log back into the file: not part of the import,
+        // but shown, since the log is folded at close rather than after every save.
+        QElapsedTimer closing;
+        closing.start();
         context.reset();
+        closeMs = std::max(closeMs, double(closing.nsecsElapsed()) / 1e6);
         QFile::remove(documentPath);
         state.ResumeTiming();
     }
     state.counters["persons"] = count;
     state.counters["file_MB"] = double(fileBytes) / (1024.0 * 1024.0);
     state.counters["peak_MB"] = peak;
+    state.counters["close_ms"] = closeMs;
 }
 BENCHMARK(BM_ImportGeneratedTreeIntoNewDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 

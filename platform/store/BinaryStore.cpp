@@ -359,8 +359,7 @@ Result<void> BinaryStore::save(const StoreChanges &changes)
             auto &rows = next.rows[size_t(object->m_entity->rootIndex())];
             const auto stored = inserted ? rows.end() : rows.find(object->m_primaryKey);
             if (stored != rows.end() && !(object->m_flags & ManagedObject::ValuesDirty)) {
-                // Only a list changed: the row keeps its values (a fault has none in memory).
-                ++stored->second.version;
+                // Only a list changed: the row stays as it is (a fault has no values in memory).
                 writeJoinPairs(next, object);
                 continue;
             }

@@ -859,9 +859,10 @@ Result<void> ObjectContext::save()
         object->m_version = 1;
     }
     for (ManagedObject *object : changes.updated) {
+        if (object->m_flags & ManagedObject::ValuesDirty)
+            ++object->m_version;  // its row was written
         object->m_flags &= ~(ManagedObject::Dirty | ManagedObject::ValuesDirty);
         object->m_dirtyLists = 0;
-        ++object->m_version;
     }
     for (ManagedObject *object : changes.deleted)
         object->m_flags &= ~(ManagedObject::Persisted | ManagedObject::Dirty | ManagedObject::ValuesDirty);

@@ -156,7 +156,6 @@ struct SqliteStore::Schema {
         sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
         sqlite3_stmt *updateStatement = nullptr;
         sqlite3_stmt *deleteStatement = nullptr;
-        sqlite3_stmt *versionStatement = nullptr;
     };
     struct Join {
         QString table;
@@ -363,13 +362,15 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path, std:
     if (sqlite3_exec(store->m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr) != SQLITE_OK)
         return store->error(QStringLiteral("is damaged or cannot be opened"));
     // Verified before anything is written, so a foreign file stays untouched. The write-ahead log
-    // keeps a save killed halfway out of the file; synchronous FULL makes each commit durable.
+    // keeps a save killed halfway out of the file; synchronous FULL makes each commit durable. The
+    // log is folded back into the file once it holds 64 MB, not after every save of an import:
+    // pages that several saves change are copied once.
     if (!fresh) {
         const Result<void> verified = store->verify();
         if (!verified)
             return Error{verified.error()};
     }
-    for (const char *pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
+    for (const char *pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA wal_autocheckpoint = 16384"}) {
         if (sqlite3_exec(store->m_db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
             return store->error(QStringLiteral("is damaged or cannot be opened"));
     }
@@ -928,23 +929,6 @@ Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
     return success();
 }
 
-// An object whose values are as stored (only a to-many list changed) keeps its row; its save
-// count still goes up, as with any change of the object.
-Result<void> SqliteStore::bumpVersion(ManagedObject *object)
-{
-    Schema::Layout &layout = m_schema->layouts[size_t(object->m_entity->number() - 1)];
-    if (!layout.versionStatement) {
-        const Schema::Table &table = m_schema->tables[size_t(layout.table)];
-        Result<sqlite3_stmt *> prepared =
-            statement(QStringLiteral("UPDATE %1 SET Z_OPT = Z_OPT + 1 WHERE Z_PK = ?").arg(table.name));
-        if (!prepared)
-            return Error{prepared.error()};
-        layout.versionStatement = *prepared;
-    }
-    sqlite3_bind_int64(layout.versionStatement, 1, object->m_primaryKey);
-    return stepOnce(layout.versionStatement);
-}
-
 Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
 {
     if (object->m_lists.empty())
@@ -1076,8 +1060,10 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
         }
     }
     for (ManagedObject *object : changes.updated) {
-        Result<void> written = (object->m_flags & ManagedObject::ValuesDirty) ? writeObject(object, false)
-                                                                              : bumpVersion(object);
+        // An object whose values are as stored (only a list derived from other rows changed) keeps
+        // its row as it is, save count included.
+        Result<void> written =
+            (object->m_flags & ManagedObject::ValuesDirty) ? writeObject(object, false) : success();
         if (written)
             written = writeJoinRows(object, true);
         if (!written)

@@ -60,7 +60,6 @@ private:
     Result<void> execute(const QString &sql);
     Result<void> writeObject(ManagedObject *object, bool insert);
     Result<void> writeJoinRows(ManagedObject *object, bool clearFirst);
-    Result<void> bumpVersion(ManagedObject *object);
     Result<void> stepOnce(sqlite3_stmt *statement);
     Result<void> loadCounts(int table);
     Result<qint64> highestKey(int table);
