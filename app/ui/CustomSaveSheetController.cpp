@@ -28,6 +28,7 @@ CustomSaveSheetController::CustomSaveSheetController(Token, const QString &propo
 
 CustomSaveSheetController::~CustomSaveSheetController()
 {
+    QObject::disconnect(m_sheetGone);
     // Deferred: the last reference may go while a button of the sheet delivers its click.
     if (m_saveSheet) {
         m_saveSheet->hide();
@@ -98,6 +99,12 @@ void CustomSaveSheetController::loadNib()
         if (m_self)
             cancelChanges();
     });
+    // The opener's window may take the shown sheet with it; nobody can end the sheet then, so the
+    // reference of opening goes too instead of keeping this object alive for good. The delegate,
+    // whose window that was, is not told.
+    m_sheetGone = QObject::connect(sheet, &QObject::destroyed, [this] {
+        const std::shared_ptr<CustomSaveSheetController> keep = std::move(m_self);
+    });
     m_saveSheet = sheet;
 }
 
@@ -135,6 +142,7 @@ void CustomSaveSheetController::openSheetForWindow(QWidget *window)
     if (!m_saveSheet)
         return;
     m_self = shared_from_this();
+    m_ended = false;
     Sheet::show(m_saveSheet, window);
     m_saveName->setFocus();
 }
@@ -159,6 +167,11 @@ void CustomSaveSheetController::closeWindow()
 
 void CustomSaveSheetController::finish(const std::function<void()> &delegateOperation)
 {
+    // One ending per showing: a second button action (the delegate ending it again, a click queued
+    // behind the first) would tell the delegate twice.
+    if (m_ended)
+        return;
+    m_ended = true;
     // The delegate may drop the last reference: keep this object alive until the end.
     const std::shared_ptr<CustomSaveSheetController> keep = std::move(m_self);
     if (m_saveSheet)

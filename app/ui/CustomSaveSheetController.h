@@ -7,6 +7,7 @@
 // told, so the opener may drop its reference right after opening. Main thread only.
 
 #include <QImage>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -51,6 +52,7 @@ public:
     void controlTextDidChange();
 
     // The buttons' actions: close the sheet, tell the delegate, give up the reference of opening.
+    // Only the first of them after an opening does anything.
     void saveChanges();
     void discardChanges();
     void cancelChanges();
@@ -76,5 +78,7 @@ private:
     QPushButton *m_discardButton = nullptr;
     Delegate m_delegate;
     QString m_lastName;                                // answered after the sheet is gone
+    QMetaObject::Connection m_sheetGone;
+    bool m_ended = false;                              // told the delegate since the last opening
     std::shared_ptr<CustomSaveSheetController> m_self; // while shown
 };

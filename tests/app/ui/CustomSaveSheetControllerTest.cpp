@@ -137,4 +137,64 @@ TEST_F(CustomSaveSheetTest, ShownAsSheetWithOrWithoutTheDiscardButton)
     }
 }
 
+// However the sheet is ended again after its first ending (the delegate ending it from inside its
+// own answer, a second action queued behind the first), the delegate hears of one choice.
+TEST_F(CustomSaveSheetTest, ASecondEndingTellsTheDelegateNothing)
+{
+    auto sheet = CustomSaveSheetController::create(QStringLiteral("Chart"));
+    const std::weak_ptr<CustomSaveSheetController> weak = sheet;
+    sheet->setDelegate({[this, weak] {
+                            m_told.append(QStringLiteral("save"));
+                            weak.lock()->cancelChanges();
+                        },
+                        [this] { m_told.append(QStringLiteral("discard")); },
+                        [this] { m_told.append(QStringLiteral("cancel")); }});
+    sheet->openSheetForWindow(&m_window);
+    sheet->saveChanges();
+    sheet->discardChanges();
+    EXPECT_EQ(m_told, QStringList{QStringLiteral("save")});
+
+    // A new showing can be ended again.
+    sheet->openSheetForWindow(&m_window);
+    sheet->discardChanges();
+    EXPECT_EQ(m_told, (QStringList{QStringLiteral("save"), QStringLiteral("discard")}));
+}
+
+// The opener's window destroyed while the sheet is on it takes the sheet along; the controller,
+// which nobody can end any more, goes as well instead of living on.
+TEST_F(CustomSaveSheetTest, ASheetDestroyedWithItsWindowLetsTheControllerGo)
+{
+    auto window = std::make_unique<QMainWindow>();
+    window->resize(400, 300);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window.get()));
+    auto sheet = CustomSaveSheetController::create(QStringLiteral("Chart"));
+    sheet->setDelegate(recordingDelegate(sheet));
+    sheet->openSheetForWindow(window.get());
+    const std::weak_ptr<CustomSaveSheetController> watch = sheet;
+    sheet.reset();
+    ASSERT_FALSE(watch.expired());
+    window.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(m_told.isEmpty());
+}
+
+// Told after the sheet has left, the delegate may show the next sheet on the same window at once.
+TEST_F(CustomSaveSheetTest, TheDelegateMayOpenTheNextSheetAtOnce)
+{
+    std::shared_ptr<CustomSaveSheetController> next;
+    auto sheet = CustomSaveSheetController::create(QStringLiteral("Chart"));
+    sheet->setDelegate({{}, {}, [this, &next] {
+                            next = CustomSaveSheetController::create(QStringLiteral("Report"));
+                            next->openSheetForWindow(&m_window);
+                        }});
+    sheet->openSheetForWindow(&m_window);
+    QDialog *first = sheet->saveSheet();
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(next->saveSheet()->isVisible());
+    EXPECT_EQ(next->saveSheet()->windowModality(), Qt::WindowModal);
+    next->cancelChanges();
+}
+
 } // namespace
