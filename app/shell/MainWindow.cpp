@@ -33,12 +33,14 @@ QString MainWindow::toolbarIdentifier()
 }
 
 MainWindow::MainWindow(MyDocument *document)
-    : m_document(document), m_pathPaneContainerController(std::make_unique<PathPaneContainerController>(document))
+    : m_document(document),
+      m_pathPaneContainerController(std::make_unique<PathPaneContainerController>(document))
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(document ? document->displayName() : QString());
     resize(1000, 700);
-    m_topLevelPaneListController = std::make_unique<TopLevelPaneListController>(m_pathPaneContainerController.get());
+    m_topLevelPaneListController =
+        std::make_unique<TopLevelPaneListController>(m_pathPaneContainerController.get());
     m_splitView = new MainWindowSplitView(this);
     m_splitView->setSidebarView(m_topLevelPaneListController->view());
     m_splitView->setPaneAreaView(m_pathPaneContainerController->view());
@@ -46,16 +48,15 @@ MainWindow::MainWindow(MyDocument *document)
 
     buildMenus();
     updateBackgroundColor();
-    m_backgroundObserver =
-        UserDefaults::standard().observe(backgroundKey, [this](const QString &) {
-            // Hiding and showing the toolbar repaints the title and toolbar area in the new background.
-            const bool visible = m_toolbar && m_toolbar->isVisible();
-            if (m_toolbar)
-                m_toolbar->hide();
-            updateBackgroundColor();
-            if (m_toolbar)
-                m_toolbar->setVisible(visible);
-        });
+    m_backgroundObserver = UserDefaults::standard().observe(backgroundKey, [this](const QString &) {
+        // Hiding and showing the toolbar repaints the title and toolbar area in the new background.
+        const bool visible = m_toolbar && m_toolbar->isVisible();
+        if (m_toolbar)
+            m_toolbar->hide();
+        updateBackgroundColor();
+        if (m_toolbar)
+            m_toolbar->setVisible(visible);
+    });
 }
 
 MainWindow::~MainWindow()
@@ -100,7 +101,8 @@ void MainWindow::showToolbar()
         m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         m_toolbar->setIconSize(QSize(32, 32));
         m_toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(m_toolbar, &QToolBar::customContextMenuRequested, this, &MainWindow::showToolbarCustomisationMenu);
+        connect(m_toolbar, &QToolBar::customContextMenuRequested, this,
+                &MainWindow::showToolbarCustomisationMenu);
         addToolBar(Qt::TopToolBarArea, m_toolbar);
         m_toolbarObserver = UserDefaults::standard().observe(toolbarConfigurationKey(),
                                                              [this](const QString &) { rebuildToolbar(); });

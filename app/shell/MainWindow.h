@@ -34,7 +34,7 @@ private:
 class MainWindow final : public PathPaneContainerWindow {
     Q_OBJECT
 public:
-    static QString toolbarIdentifier();  // "MainWindowToolbar"
+    static QString toolbarIdentifier(); // "MainWindowToolbar"
     static QString flexibleSpaceIdentifier();
     static QString spaceIdentifier();
     static QString separatorIdentifier();
@@ -46,8 +46,14 @@ public:
 
     MyDocument *document() const { return m_document; }
     MainWindowSplitView *splitView() const { return m_splitView; }
-    PathPaneContainerController *pathPaneContainerController() const { return m_pathPaneContainerController.get(); }
-    TopLevelPaneListController *topLevelPaneListController() const { return m_topLevelPaneListController.get(); }
+    PathPaneContainerController *pathPaneContainerController() const
+    {
+        return m_pathPaneContainerController.get();
+    }
+    TopLevelPaneListController *topLevelPaneListController() const
+    {
+        return m_topLevelPaneListController.get();
+    }
 
     // Builds the toolbar from the stored item list (the default list when none is stored).
     void showToolbar();
@@ -86,7 +92,7 @@ private:
     MyDocument *m_document;
     MainWindowSplitView *m_splitView = nullptr;
     QToolBar *m_toolbar = nullptr;
-    MainWindowPrintToolbarItem *m_printToolbarItem = nullptr;  // owned by the window
+    MainWindowPrintToolbarItem *m_printToolbarItem = nullptr; // owned by the window
     QAction *m_printMenuItem = nullptr;
     bool m_printingEnabled = false;
     quint64 m_backgroundObserver = 0;

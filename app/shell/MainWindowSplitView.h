@@ -28,7 +28,7 @@ private:
     void placeAt(int index, QWidget *view);
     void keepSidebarWidth(int width);
 
-    int m_sidebarWidth = 200;  // until the user moves the divider
+    int m_sidebarWidth = 200; // until the user moves the divider
 };
 
 // The divider: "MainWindowSplitViewDivider.png" stretched over it and a grip of eight dots centred

@@ -60,14 +60,16 @@ QString MainWindow::toolbarConfigurationKey()
 // The bookmarks menu and the label editor join these lists when they exist.
 QStringList MainWindow::toolbarDefaultItemIdentifiers()
 {
-    return {identifier("AddPerson"), identifier("AddFamily"), identifier("AddSource"), flexibleSpaceIdentifier(),
-            identifier("Preferences"), spaceIdentifier(), identifier("Print")};
+    return {identifier("AddPerson"),   identifier("AddFamily"),   identifier("AddSource"),
+            flexibleSpaceIdentifier(), identifier("Preferences"), spaceIdentifier(),
+            identifier("Print")};
 }
 
 QStringList MainWindow::toolbarAllowedItemIdentifiers()
 {
-    return {identifier("AddPerson"), identifier("AddFamily"), identifier("AddSource"), identifier("Print"),
-            identifier("Preferences"), flexibleSpaceIdentifier(), spaceIdentifier(), separatorIdentifier()};
+    return {identifier("AddPerson"), identifier("AddFamily"),   identifier("AddSource"),
+            identifier("Print"),     identifier("Preferences"), flexibleSpaceIdentifier(),
+            spaceIdentifier(),       separatorIdentifier()};
 }
 
 QStringList MainWindow::toolbarItemIdentifiers()
@@ -96,8 +98,8 @@ QAction *MainWindow::toolbarItemForItemIdentifier(const QString &itemIdentifier)
         if (itemIdentifier != QLatin1String(item.identifier))
             continue;
         const QString label = localizedString(QStringLiteral("_MainWindowToolbar_") + itemIdentifier);
-        const QIcon icon(QPixmap::fromImage(
-            Images::imageNamed(QStringLiteral("Toolbar") + itemIdentifier + QStringLiteral(".png"), QSize(32, 32))));
+        const QIcon icon(QPixmap::fromImage(Images::imageNamed(
+            QStringLiteral("Toolbar") + itemIdentifier + QStringLiteral(".png"), QSize(32, 32))));
         QAction *action = nullptr;
         if (itemIdentifier == u"Print") {
             m_printToolbarItem = new MainWindowPrintToolbarItem(icon, label, this);
@@ -173,7 +175,8 @@ void MainWindow::openEditorOf(BaseObject *object)
         return;
     // The editor starts a path of its own, outside every sidebar item.
     m_topLevelPaneListController->setSelectedItem(nullptr);
-    if (const std::shared_ptr<FunctionPaneDescription> description = object->objectEditFunctionPaneDescription())
+    if (const std::shared_ptr<FunctionPaneDescription> description =
+            object->objectEditFunctionPaneDescription())
         m_pathPaneContainerController->appendFunctionPaneWithFunctionPaneDescription(description);
 }
 

@@ -51,7 +51,11 @@ QString MyDocument::windowPositionKeyForPath(const QString &path)
 
 QString MyDocument::stringFromRect(const QRect &rect)
 {
-    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
 }
 
 QRect MyDocument::rectFromString(const QString &text)

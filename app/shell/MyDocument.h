@@ -33,10 +33,10 @@ class QWidget;
 class MyDocument final : public QObject, public PaneDocument {
     Q_OBJECT
 public:
-    static QString documentTypeName();  // "Arborly SQLite File"
-    static QString fileExtension();     // "arbsql"
-    static QString documentHasBeenSavedNotification();  // "DocumentHasBeenSaved"
-    static QString nameFormatKey();     // "nameFormat", the setting and the metadata key
+    static QString documentTypeName();                 // "Arborly SQLite File"
+    static QString fileExtension();                    // "arbsql"
+    static QString documentHasBeenSavedNotification(); // "DocumentHasBeenSaved"
+    static QString nameFormatKey();                    // "nameFormat", the setting and the metadata key
     // "WindowPositionOfFile_" followed by the file's full path.
     static QString windowPositionKeyForPath(const QString &path);
     // The window frame as the settings keep it, "{{x, y}, {width, height}}", and back (an empty
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<ObjectContext> m_context;
     std::unique_ptr<ChangeDateManager> m_changeDateManager;
     QString m_fileURL;
-    QString m_workingStorePath;  // differs from m_fileURL only for a document begun as a new one
+    QString m_workingStorePath; // differs from m_fileURL only for a document begun as a new one
     quint64 m_nameFormatObserver = 0;
     ScopedObserver m_dateFormatObserver;
     std::vector<std::unique_ptr<PathPaneDeferedWindowController>> m_deferedWindows;

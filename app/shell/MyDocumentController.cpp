@@ -3,17 +3,17 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/ProgressWindowAdapter.h"
+#include "app/shell/StartupWindowController.h"
 #include "app/shell/preferences/StandardPreferencePanes.h"
 #include "auxiliary/NibRegistry.h"
 #include "auxiliary/VexPreferenceWindowController.h"
-#include "platform/images/Images.h"
-#include "app/shell/StartupWindowController.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
 #include "model/ModelValueTransformers.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/images/Images.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -39,7 +39,8 @@ int showMessageBox(const MyDocumentController::AlertRequest &request)
     box.setTextFormat(Qt::PlainText);
     QList<QAbstractButton *> buttons;
     for (const QString &key : request.buttonKeys) {
-        const QMessageBox::ButtonRole role = buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        const QMessageBox::ButtonRole role =
+            buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
         buttons.append(box.addButton(localizedString(key), role));
     }
     box.exec();
@@ -48,12 +49,14 @@ int showMessageBox(const MyDocumentController::AlertRequest &request)
 
 QString showFileDialog(const MyDocumentController::FileRequest &request)
 {
-    const QString documents = QStringLiteral("%1 (*.arbsql)").arg(localizedString(QStringLiteral("_MyDocument_FileTypeName")));
+    const QString documents =
+        QStringLiteral("%1 (*.arbsql)").arg(localizedString(QStringLiteral("_MyDocument_FileTypeName")));
     const QString gedcom = QStringLiteral("%1 (*.ged *.uged *.uged16 *.GED)")
                                .arg(localizedString(QStringLiteral("_MyDocument_GedcomFileTypeName")));
     switch (request.kind) {
     case MyDocumentController::FileDialogKind::OpenDocument:
-        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), documents + QStringLiteral(";;") + gedcom);
+        return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
+                                            documents + QStringLiteral(";;") + gedcom);
     case MyDocumentController::FileDialogKind::ImportGedcom:
         return QFileDialog::getOpenFileName(nullptr, QString(), QString(), gedcom);
     case MyDocumentController::FileDialogKind::SaveDocument:
@@ -76,11 +79,9 @@ QString MyDocumentController::recentDocumentsKey()
 }
 
 MyDocumentController::MyDocumentController(QObject *parent)
-    : QObject(parent),
-      m_startupWindowController(std::make_unique<StartupWindowController>(this)),
+    : QObject(parent), m_startupWindowController(std::make_unique<StartupWindowController>(this)),
       m_preferenceWindowController(std::make_unique<VexPreferenceWindowController>()),
-      m_alertHandler(showMessageBox),
-      m_fileChooser(showFileDialog)
+      m_alertHandler(showMessageBox), m_fileChooser(showFileDialog)
 {
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
@@ -100,7 +101,8 @@ void MyDocumentController::launch(const QStringList &paths)
 {
     for (const QString &path : paths) {
         QString error;
-        if (!openDocumentWithContentsOfURL(QFileInfo(path).absoluteFilePath(), true, &error) && !error.isEmpty())
+        if (!openDocumentWithContentsOfURL(QFileInfo(path).absoluteFilePath(), true, &error) &&
+            !error.isEmpty())
             qWarning().noquote() << error;
     }
     applicationDidFinishLaunching();
@@ -123,9 +125,7 @@ void MyDocumentController::applicationWillTerminate()
     purgeTemporaryFiles();
 }
 
-void MyDocumentController::startAutoUpdate()
-{
-}
+void MyDocumentController::startAutoUpdate() {}
 
 void MyDocumentController::addPreferencePanes()
 {
@@ -135,12 +135,14 @@ void MyDocumentController::addPreferencePanes()
     };
     static constexpr Row rows[] = {
         {"PreferencePaneGeneral.nib", "_PreferencePaneGeneralName", "PreferencePaneGeneral.png", nullptr},
-        {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png", "PreferencePaneColors"},
+        {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png",
+         "PreferencePaneColors"},
         {"PreferencePaneEventIcons.nib", "_PreferencePaneEventIconsName", "PreferencePaneEventIcons.png",
          "PreferencePaneEventIcons"},
         {"PreferencePaneDateFormats.nib", "_PreferencePaneDateFormatsName", "PreferencePaneDateFormats.png",
          "PreferencePaneDateFormats"},
-        {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png", nullptr},
+        {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png",
+         nullptr},
         {"PreferencePanePDF.nib", "_PreferencePaneNamePDF", "PreferencePanePDF.png", nullptr},
         {"PreferencePaneAutoSave.nib", "_PreferencePaneNameAutoSave", "PreferencePaneAutoSave.png", nullptr},
         {"PreferencePaneHistory.nib", "_PreferencePaneNameHistory", "PreferencePaneHistory.png",
@@ -153,8 +155,9 @@ void MyDocumentController::addPreferencePanes()
         const QString name = localizedString(QString::fromLatin1(row.nameKey));
         const QImage icon = Images::imageNamed(QString::fromLatin1(row.icon));
         if (row.className)
-            m_preferenceWindowController->addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
-                nib, name, icon, QString::fromLatin1(row.className));
+            m_preferenceWindowController
+                ->addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
+                    nib, name, icon, QString::fromLatin1(row.className));
         else
             m_preferenceWindowController->addPreferencePaneFromNibFileNamed(nib, name, icon);
     }
@@ -222,7 +225,8 @@ MyDocument *MyDocumentController::documentForPath(const QString &path) const
     return nullptr;
 }
 
-MyDocument *MyDocumentController::openDocumentWithContentsOfURL(const QString &path, bool display, QString *error)
+MyDocument *MyDocumentController::openDocumentWithContentsOfURL(const QString &path, bool display,
+                                                                QString *error)
 {
     if (error)
         error->clear();
@@ -235,9 +239,10 @@ MyDocument *MyDocumentController::openDocumentWithContentsOfURL(const QString &p
         return nullptr;
     auto document = std::make_unique<MyDocument>(this);
     // Reading a missing path would create an empty store there.
-    const Result<void> read = QFileInfo::exists(path)
-                                  ? document->readFromURL(path)
-                                  : Result<void>(Error{QStringLiteral("The file “%1” does not exist.").arg(path)});
+    const Result<void> read =
+        QFileInfo::exists(path)
+            ? document->readFromURL(path)
+            : Result<void>(Error{QStringLiteral("The file “%1” does not exist.").arg(path)});
     if (!read) {
         const QString message = read.error();
         if (error)
@@ -327,8 +332,8 @@ void MyDocumentController::sendFeedback()
 
 void MyDocumentController::openQuickstartGuide()
 {
-    const QString path = Resources::resourceDirectory() + u'/' +
-                         localizedString(QStringLiteral("_QuickStartGuideFileName"));
+    const QString path =
+        Resources::resourceDirectory() + u'/' + localizedString(QStringLiteral("_QuickStartGuideFileName"));
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -45,14 +45,14 @@ public:
     enum class FileDialogKind { OpenDocument, ImportGedcom, SaveDocument, SaveImportedGedcom };
     struct FileRequest {
         FileDialogKind kind;
-        QString suggestedPath;  // for the save kinds
+        QString suggestedPath; // for the save kinds
     };
     // Answers the chosen path; empty when the user cancelled.
     using FileChooser = std::function<QString(const FileRequest &request)>;
 
     static constexpr int currentDataVersion = 9;
-    static QString metadataVersionKey();  // "DataVersion"
-    static QString recentDocumentsKey();  // the settings key of the recent-documents list
+    static QString metadataVersionKey(); // "DataVersion"
+    static QString recentDocumentsKey(); // the settings key of the recent-documents list
     static constexpr int maximumRecentDocuments = 10;
 
     explicit MyDocumentController(QObject *parent = nullptr);
@@ -88,7 +88,10 @@ public:
     void noteNewRecentDocumentURL(const QString &path);
 
     StartupWindowController *startupWindowController() const { return m_startupWindowController.get(); }
-    VexPreferenceWindowController *preferenceWindowController() const { return m_preferenceWindowController.get(); }
+    VexPreferenceWindowController *preferenceWindowController() const
+    {
+        return m_preferenceWindowController.get();
+    }
     // Shows the preference window.
     void openPreferences();
     // Adds the preference panes in their fixed order; a pane whose interface the program does not

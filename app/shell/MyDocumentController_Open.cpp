@@ -47,7 +47,8 @@ bool MyDocumentController::applicationOpenFile(QApplication *, const QString &pa
     m_startupWindowController->close(this);
     const Result<QVariantMap> metadata = PersistentStore::metadataForStoreAtPath(path);
     if (!metadata) {
-        qWarning().noquote() << QStringLiteral("error loading metadata from url '%1': %2").arg(path, metadata.error());
+        qWarning().noquote()
+            << QStringLiteral("error loading metadata from url '%1': %2").arg(path, metadata.error());
         return false;
     }
     const int version = metadata->value(metadataVersionKey(), 0).toInt();
@@ -85,7 +86,8 @@ bool MyDocumentController::convertDatabase(const QString &path, int version)
 
     std::unique_ptr<ProgressWindowAdapter> progress = ProgressWindowAdapter::openForFile(
         nullptr, QStringLiteral("_MyDocument_MigratingARBDatabaseProgressHeadline"), path);
-    progress->setProgressText(localizedString(QStringLiteral("_MyDocument_MigratingARBDatabaseProgressProgressText")));
+    progress->setProgressText(
+        localizedString(QStringLiteral("_MyDocument_MigratingARBDatabaseProgressProgressText")));
     const PersistentStore::Type type =
         extension == u"arb" ? PersistentStore::Type::Binary : PersistentStore::Type::SQLite;
     Result<void> converted = success();
@@ -96,9 +98,10 @@ bool MyDocumentController::convertDatabase(const QString &path, int version)
     }
     QString finalPath;
     if (converted) {
-        const QString backupName = QStringLiteral("%1 Backup %2.%3")
-                                       .arg(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm")),
-                                            extension);
+        const QString backupName =
+            QStringLiteral("%1 Backup %2.%3")
+                .arg(name, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm")),
+                     extension);
         if (const Result<QString> trashed = Folders::moveToTrash(path, backupName); !trashed) {
             qWarning().noquote() << QStringLiteral("FILE MANAGER ERROR %1").arg(trashed.error());
             // The old file is still there: the converted one keeps its own name beside it.
@@ -135,8 +138,9 @@ bool MyDocumentController::convertDatabase(const QString &path, int version)
 void MyDocumentController::importGedcomFileAtPath(const QString &path)
 {
     const QFileInfo source(path);
-    QString target = chooseFile({FileDialogKind::SaveImportedGedcom,
-                                 source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral(".arbsql")});
+    QString target =
+        chooseFile({FileDialogKind::SaveImportedGedcom,
+                    source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral(".arbsql")});
     if (target.isEmpty()) {
         showStartWindowIfNoDocument();
         return;

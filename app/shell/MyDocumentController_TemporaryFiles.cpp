@@ -10,7 +10,8 @@
 
 #include <limits>
 
-Result<QString> MyDocumentController::createTemporaryFileForData(const QByteArray &data, const QString &suffix)
+Result<QString> MyDocumentController::createTemporaryFileForData(const QByteArray &data,
+                                                                 const QString &suffix)
 {
     if (suffix.contains(u'/') || suffix.contains(QChar(0)))
         return Error{QStringLiteral("“%1” is not a valid file-name suffix.").arg(suffix)};

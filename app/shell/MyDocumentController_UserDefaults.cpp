@@ -25,13 +25,12 @@ void MyDocumentController::setStandardUserDefaults()
     setStandardUserDefaultColors(false);
     writeIfAbsent(QStringLiteral("maxPersonAge"), 90);
     DateParser::setStandardDateFormatsIfNecessary();
-    for (const char *key :
-         {"reduceLargePictureSizesForMedia"}) // the one Boolean of the list that starts off
+    for (const char *key : {"reduceLargePictureSizesForMedia"}) // the one Boolean of the list that starts off
         writeIfAbsent(QString::fromLatin1(key), false);
     for (const char *key :
          {"propagateCoordinatesToOtherEventsOnSet", "showHelpTextInEmptyList", "showHelpBars",
-          "panePositionsEditable", "showRemoveItemsWarning", "alwaysSizeToFitCharts", "animateFloatingWidgets",
-          "keyboardPaneNavigationEnabled", "showNumberOfItemsInSubPaneDisplayName",
+          "panePositionsEditable", "showRemoveItemsWarning", "alwaysSizeToFitCharts",
+          "animateFloatingWidgets", "keyboardPaneNavigationEnabled", "showNumberOfItemsInSubPaneDisplayName",
           "AutoStartSlideShowInMediaPane"})
         writeIfAbsent(QString::fromLatin1(key), true);
     writeIfAbsent(QStringLiteral("adjustDateDateFormat"), QStringLiteral("MM/dd/yyyy"));

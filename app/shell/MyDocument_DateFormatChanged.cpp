@@ -12,9 +12,9 @@
 
 void MyDocument::registerDateFormatChangedObserver()
 {
-    m_dateFormatObserver = ScopedObserver(NotificationCenter::defaultCenter(),
-                                          DateParser::dateFormatsChangedNotification(), nullptr,
-                                          [this](const Notification &) { updateDateCache(); });
+    m_dateFormatObserver =
+        ScopedObserver(NotificationCenter::defaultCenter(), DateParser::dateFormatsChangedNotification(),
+                       nullptr, [this](const Notification &) { updateDateCache(); });
 }
 
 void MyDocument::unregisterDateFormatChangedObserver()
@@ -28,7 +28,8 @@ void MyDocument::updateDateCache()
 {
     if (!m_context || !m_context->store())
         return;
-    const Result<QList<ManagedObject *>> events = m_context->executeFetchRequest(FetchRequest(QStringLiteral("Event")));
+    const Result<QList<ManagedObject *>> events =
+        m_context->executeFetchRequest(FetchRequest(QStringLiteral("Event")));
     if (!events) {
         qWarning().noquote() << events.error();
         return;

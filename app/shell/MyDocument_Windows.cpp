@@ -99,12 +99,12 @@ bool MyDocument::canCloseDocument()
 {
     if (!isDocumentEdited() || !m_controller)
         return true;
-    const int answer = m_controller->runAlert({QStringLiteral("_MyDocument_UnsavedChangesMessageText"),
-                                               QStringLiteral("_MyDocument_UnsavedChangesInformativeText"),
-                                               {QStringLiteral("_MyDocument_SaveButton"),
-                                                QStringLiteral("_MyDocument_DontSaveButton"),
-                                                QStringLiteral("_Common_CancelButton")},
-                                               {}});
+    const int answer = m_controller->runAlert(
+        {QStringLiteral("_MyDocument_UnsavedChangesMessageText"),
+         QStringLiteral("_MyDocument_UnsavedChangesInformativeText"),
+         {QStringLiteral("_MyDocument_SaveButton"), QStringLiteral("_MyDocument_DontSaveButton"),
+          QStringLiteral("_Common_CancelButton")},
+         {}});
     if (answer == 0)
         return saveDocument(nullptr);
     return answer == 1;
@@ -115,7 +115,8 @@ void MyDocument::windowDidClose()
     if (!m_controller)
         return;
     // The window is still inside its close; the document (and the window with it) goes afterwards.
-    QTimer::singleShot(0, m_controller, [controller = m_controller, self = this] { controller->removeDocument(self); });
+    QTimer::singleShot(0, m_controller,
+                       [controller = m_controller, self = this] { controller->removeDocument(self); });
 }
 
 QWidget *MyDocument::findViewForPrinting() const

@@ -19,8 +19,8 @@ public:
 
     // The document window's indeterminate progress: the document icon, a headline key and the
     // file's name without its extension; opened at once.
-    static std::unique_ptr<ProgressWindowAdapter> openForFile(QWidget *windowForSheet, const QString &headlineKey,
-                                                              const QString &filePath);
+    static std::unique_ptr<ProgressWindowAdapter>
+    openForFile(QWidget *windowForSheet, const QString &headlineKey, const QString &filePath);
 
     // Shows the history store's rebuilds in a window of their own (replacing any earlier presenter).
     static void installHistoryDatabasePresenter();

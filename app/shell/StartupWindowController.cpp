@@ -76,7 +76,8 @@ void StartupWindowController::loadNib()
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(button("_StartupWindow_NewFileButton", &StartupWindowController::newDocument));
     buttons->addWidget(button("_StartupWindow_OpenFileButton", &StartupWindowController::openDialog));
-    buttons->addWidget(button("_StartupWindow_ImportGedcomButton", &StartupWindowController::openGedComDialog));
+    buttons->addWidget(
+        button("_StartupWindow_ImportGedcomButton", &StartupWindowController::openGedComDialog));
     buttons->addSpacing(12);
     buttons->addWidget(button("_StartupWindow_QuickStartGuideButton", &StartupWindowController::openGuide));
     buttons->addWidget(button("_StartupWindow_VisitWebSiteButton", &StartupWindowController::visitARB));
@@ -115,7 +116,8 @@ bool StartupWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close && event->spontaneous() &&
         m_documentController->documents().isEmpty()) {
-        QTimer::singleShot(0, m_documentController, [controller = m_documentController] { controller->terminate(); });
+        QTimer::singleShot(0, m_documentController,
+                           [controller = m_documentController] { controller->terminate(); });
     }
     return QObject::eventFilter(watched, event);
 }
@@ -163,8 +165,9 @@ void StartupWindowController::reloadTable()
         table->setItem(row, IconColumn, icon);
         table->setItem(row, NameColumn, new QTableWidgetItem(info.completeBaseName()));
         const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-        table->setItem(row, LastOpenedColumn,
-                       new QTableWidgetItem(modified.isValid() ? QLocale().toString(modified, dateFormat) : QString()));
+        table->setItem(
+            row, LastOpenedColumn,
+            new QTableWidgetItem(modified.isValid() ? QLocale().toString(modified, dateFormat) : QString()));
     }
     table->resizeColumnToContents(IconColumn);
     table->resizeColumnToContents(LastOpenedColumn);

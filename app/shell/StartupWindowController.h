@@ -7,8 +7,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 
 class MyDocumentController;
 class QPushButton;

@@ -14,7 +14,8 @@
 
 namespace {
 
-void fillTextOutline(QPainter &painter, const QString &text, int pointSize, const QColor &from, const QColor &to)
+void fillTextOutline(QPainter &painter, const QString &text, int pointSize, const QColor &from,
+                     const QColor &to)
 {
     QFont font(QStringLiteral("Helvetica"), -1, QFont::Bold);
     font.setPixelSize(pointSize);
@@ -34,9 +35,10 @@ QColor grey(double level)
 
 QColor settingsColor(const QString &key, const QColor &fallback)
 {
-    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(UserDefaults::standard().data(key), {QStringLiteral("NSColor")});
+    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(
+        UserDefaults::standard().data(key), {QStringLiteral("NSColor")});
     return color && color->canConvert<QColor>() && color->value<QColor>().isValid() ? color->value<QColor>()
-                                                                                  : fallback;
+                                                                                    : fallback;
 }
 
 } // namespace
@@ -185,14 +187,16 @@ void StartupAnimationView::paintEvent(QPaintEvent *)
         const double share = std::clamp(m_progress * levels - branch.level, 0.0, 1.0);
         if (share <= 0)
             continue;
-        const QPointF to = branch.from + QPointF(std::cos(branch.angle), std::sin(branch.angle)) * branch.length * share;
+        const QPointF to =
+            branch.from + QPointF(std::cos(branch.angle), std::sin(branch.angle)) * branch.length * share;
         painter.setPen(QPen(QColor(110, 84, 60), 9.0 - 2.0 * branch.level, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(branch.from, to);
         if (share < 1)
             continue;
         if (branch.level + 1 < levels) {
             for (int side : {-1, 1})
-                pending.push_back({to, branch.angle + side * 0.48, branch.length * 0.68, branch.level + 1, side > 0});
+                pending.push_back(
+                    {to, branch.angle + side * 0.48, branch.length * 0.68, branch.level + 1, side > 0});
         } else {
             painter.setPen(QPen(QColor(0, 0, 0, 60), 1));
             painter.setBrush(branch.female ? woman : man);

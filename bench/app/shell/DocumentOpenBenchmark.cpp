@@ -59,9 +59,11 @@ void openToWindow(benchmark::State &state, bool fetchPersons)
         document->showWindows();
         QApplication::processEvents();
         ObjectContext &context = *document->managedObjectContext();
-        benchmark::DoNotOptimize(count(context, "Person") + count(context, "Family") + count(context, "Source"));
+        benchmark::DoNotOptimize(count(context, "Person") + count(context, "Family") +
+                                 count(context, "Source"));
         if (fetchPersons) {
-            const Result<QList<ManagedObject *>> persons = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+            const Result<QList<ManagedObject *>> persons =
+                context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
             if (!persons)
                 bench::fail(persons.error());
             qsizetype characters = 0;

@@ -66,7 +66,8 @@ TEST(DesktopFilesTest, TheMimeTypesNameTheDocumentAndGedcomGlobs)
 {
     const QMap<QString, QStringList> globs = mimeGlobs(desktopFile(QStringLiteral("arborly-mime.xml")));
     ASSERT_EQ(globs.size(), 2);
-    EXPECT_EQ(globs.value(QStringLiteral("application/x-arborly-family-tree")), QStringList{QStringLiteral("*.arbsql")});
+    EXPECT_EQ(globs.value(QStringLiteral("application/x-arborly-family-tree")),
+              QStringList{QStringLiteral("*.arbsql")});
     EXPECT_EQ(globs.value(QStringLiteral("application/x-gedcom")),
               (QStringList{QStringLiteral("*.ged"), QStringLiteral("*.uged"), QStringLiteral("*.uged16")}));
 }

@@ -1,13 +1,13 @@
 // The document window: the new document's window, the frame per file, the split, the background,
 // the toolbar and its actions, closing with unsaved changes, printing and the preference window.
 
+#include "app/shell/MainWindow.h"
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/TopLevelPaneListCategory.h"
 #include "app/panes/TopLevelPaneListController.h"
 #include "app/panes/TopLevelPaneListItem.h"
-#include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowSplitView.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/StartupWindowController.h"
@@ -100,7 +100,8 @@ TEST_F(MainWindowTest, NewGivesAWindowWhoseDocumentHoldsTheThreeStandardLabels)
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
     EXPECT_EQ(count(*document->managedObjectContext(), "Label"), 3);
     EXPECT_EQ(window->splitView()->paneAreaView(), window->pathPaneContainerController()->view());
-    EXPECT_EQ(window->pathPaneContainerController(), static_cast<PathPaneContainerWindow *>(window)->pathPaneContainerController());
+    EXPECT_EQ(window->pathPaneContainerController(),
+              static_cast<PathPaneContainerWindow *>(window)->pathPaneContainerController());
     const Result<QString> shot = WidgetTest::saveScreenshot(window, QStringLiteral("main-window-empty"));
     EXPECT_TRUE(shot) << shot.error().toStdString();
 }
@@ -112,7 +113,8 @@ TEST_F(MainWindowTest, TheFrameOfASavedDocumentIsRestoredOnReopen)
     const QRect frame(40, 50, 820, 610);
     document->mainWindow()->setGeometry(frame);
     closeWindowOf(document);
-    EXPECT_EQ(MyDocument::rectFromString(UserDefaults::standard().string(MyDocument::windowPositionKeyForPath(file))),
+    EXPECT_EQ(MyDocument::rectFromString(
+                  UserDefaults::standard().string(MyDocument::windowPositionKeyForPath(file))),
               frame);
 
     MyDocument *reopened = controller().openDocumentWithContentsOfURL(file, true);
@@ -133,24 +135,25 @@ TEST_F(MainWindowTest, TheFrameOfASavedDocumentIsRestoredOnReopen)
 TEST_F(MainWindowTest, ANeverSavedDocumentStoresNoFrame)
 {
     MyDocument *document = controller().newDocument();
-    alertAnswers.push_back(1);  // don't save
+    alertAnswers.push_back(1); // don't save
     const int before = int(UserDefaults::standard().dictionaryRepresentation().size());
     closeWindowOf(document);
     EXPECT_EQ(int(UserDefaults::standard().dictionaryRepresentation().size()), before);
-    EXPECT_TRUE(controller().startupWindowController()->isOpen()) << "the start window follows the last document";
+    EXPECT_TRUE(controller().startupWindowController()->isOpen())
+        << "the start window follows the last document";
 }
 
 TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksAndACancelKeepsTheDocument)
 {
     MyDocument *document = savedDocument(QStringLiteral("Edited.arbsql"));
     ContextOperations::createNewPerson(*document->managedObjectContext());
-    alertAnswers.push_back(2);  // cancel
+    alertAnswers.push_back(2); // cancel
     EXPECT_FALSE(document->mainWindow()->close());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_UnsavedChangesMessageText"));
     EXPECT_EQ(controller().documents().size(), 1);
 
-    alertAnswers.push_back(0);  // save
+    alertAnswers.push_back(0); // save
     const QString file = document->fileURL();
     closeWindowOf(document);
     MyDocument *reopened = controller().openDocumentWithContentsOfURL(file, false);
@@ -211,7 +214,7 @@ TEST_F(MainWindowTest, TheBackgroundFollowsItsSettingInEveryWindow)
     for (MyDocument *document : {first, second})
         EXPECT_FALSE(document->mainWindow()->palette().brush(QPalette::Window).textureImage().isNull());
 
-    defaults.setValue(QStringLiteral("mainWindowToolbarBackground"), 7);  // no such style: unchanged
+    defaults.setValue(QStringLiteral("mainWindowToolbarBackground"), 7); // no such style: unchanged
     EXPECT_FALSE(first->mainWindow()->palette().brush(QPalette::Window).textureImage().isNull());
 
     defaults.setValue(QStringLiteral("mainWindowToolbarBackground"), 0);
@@ -224,14 +227,18 @@ TEST_F(MainWindowTest, TheToolbarOffersItsItemsAndTheUsersChoiceReachesEveryWind
 {
     MyDocument *first = controller().newDocument();
     MyDocument *second = controller().newDocument();
-    EXPECT_EQ(toolbarItems(first->mainWindow()),
-              (QStringList{QStringLiteral("AddPerson"), QStringLiteral("AddFamily"), QStringLiteral("AddSource"),
-                           QStringLiteral("Preferences"), QStringLiteral("Print")}));
-    EXPECT_EQ(first->mainWindow()->toolbarItemForItemIdentifier(QStringLiteral("FromAnotherVersion")), nullptr);
+    EXPECT_EQ(
+        toolbarItems(first->mainWindow()),
+        (QStringList{QStringLiteral("AddPerson"), QStringLiteral("AddFamily"), QStringLiteral("AddSource"),
+                     QStringLiteral("Preferences"), QStringLiteral("Print")}));
+    EXPECT_EQ(first->mainWindow()->toolbarItemForItemIdentifier(QStringLiteral("FromAnotherVersion")),
+              nullptr);
 
-    MainWindow::setToolbarItemIdentifiers({QStringLiteral("Print"), QStringLiteral("Unknown"), QStringLiteral("AddPerson")});
+    MainWindow::setToolbarItemIdentifiers(
+        {QStringLiteral("Print"), QStringLiteral("Unknown"), QStringLiteral("AddPerson")});
     for (MyDocument *document : {first, second})
-        EXPECT_EQ(toolbarItems(document->mainWindow()), (QStringList{QStringLiteral("Print"), QStringLiteral("AddPerson")}));
+        EXPECT_EQ(toolbarItems(document->mainWindow()),
+                  (QStringList{QStringLiteral("Print"), QStringLiteral("AddPerson")}));
     ASSERT_NE(second->mainWindow()->printToolbarItem(), nullptr);
     EXPECT_FALSE(second->mainWindow()->printToolbarItem()->isEnabled()) << "a new print item starts disabled";
 }
@@ -266,7 +273,8 @@ TEST_F(MainWindowTest, AddingAPersonFamilyOrSourceCreatesItAndAppendsItsEditor)
         ASSERT_NE(item, nullptr);
         item->trigger();
         EXPECT_EQ(count(context, row.entity), before + 1);
-        const PathPaneContainerController::Path &path = window->pathPaneContainerController()->functionPaneDescriptions();
+        const PathPaneContainerController::Path &path =
+            window->pathPaneContainerController()->functionPaneDescriptions();
         ASSERT_FALSE(path.isEmpty());
         EXPECT_EQ(path.size(), 1) << "the editor starts a path of its own";
         EXPECT_EQ(path.last()->functionPaneName(), QString::fromLatin1(row.pane));
@@ -308,10 +316,11 @@ TEST_F(MainWindowTest, LaunchAddsThePreferencePanesInTheirOrderAndTheToolbarOpen
     for (VexPreferencePane *pane : controller().preferenceWindowController()->panes())
         nibs.append(pane->nibName());
     // Those of the eight that the program has, in the order of the table.
-    const QStringList table{QStringLiteral("PreferencePaneGeneral.nib"),     QStringLiteral("PreferencePaneColors.nib"),
-                            QStringLiteral("PreferencePaneEventIcons.nib"),  QStringLiteral("PreferencePaneDateFormats.nib"),
-                            QStringLiteral("PreferencePaneNameFormat.nib"),  QStringLiteral("PreferencePanePDF.nib"),
-                            QStringLiteral("PreferencePaneAutoSave.nib"),    QStringLiteral("PreferencePaneHistory.nib")};
+    const QStringList table{
+        QStringLiteral("PreferencePaneGeneral.nib"),    QStringLiteral("PreferencePaneColors.nib"),
+        QStringLiteral("PreferencePaneEventIcons.nib"), QStringLiteral("PreferencePaneDateFormats.nib"),
+        QStringLiteral("PreferencePaneNameFormat.nib"), QStringLiteral("PreferencePanePDF.nib"),
+        QStringLiteral("PreferencePaneAutoSave.nib"),   QStringLiteral("PreferencePaneHistory.nib")};
     ASSERT_GE(nibs.size(), 4);
     int last = -1;
     for (const QString &nib : nibs) {
@@ -319,8 +328,8 @@ TEST_F(MainWindowTest, LaunchAddsThePreferencePanesInTheirOrderAndTheToolbarOpen
         EXPECT_GT(at, last) << nib.toStdString();
         last = at;
     }
-    for (const char *nib : {"PreferencePaneGeneral.nib", "PreferencePaneNameFormat.nib", "PreferencePanePDF.nib",
-                            "PreferencePaneAutoSave.nib"})
+    for (const char *nib : {"PreferencePaneGeneral.nib", "PreferencePaneNameFormat.nib",
+                            "PreferencePanePDF.nib", "PreferencePaneAutoSave.nib"})
         EXPECT_TRUE(nibs.contains(QString::fromLatin1(nib))) << nib;
 
     MyDocument *document = controller().newDocument();

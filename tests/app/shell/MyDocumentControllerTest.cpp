@@ -2,8 +2,8 @@
 
 #include "app/shell/MyDocument.h"
 #include "app/shell/StartupWindowController.h"
-#include "model/HistoryDatabase.h"
 #include "model/ContextOperations.h"
+#include "model/HistoryDatabase.h"
 #include "model/Label.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -24,9 +24,8 @@ namespace {
 
 QColor colorSetting(const char *key)
 {
-    const Result<QVariant> color =
-        KeyedUnarchiver::unarchiveObjectWithData(UserDefaults::standard().data(QString::fromLatin1(key)),
-                                                 {QStringLiteral("NSColor")});
+    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(
+        UserDefaults::standard().data(QString::fromLatin1(key)), {QStringLiteral("NSColor")});
     return color ? color->value<QColor>() : QColor();
 }
 
@@ -80,7 +79,8 @@ TEST_F(TemporaryFilesTest, FilesGetUniqueNamesAndKeepTheirData)
 {
     QStringList paths;
     for (int i = 0; i < 20; ++i) {
-        const Result<QString> made = controller().createTemporaryFileForData(QByteArray::number(i), QStringLiteral("jpg"));
+        const Result<QString> made =
+            controller().createTemporaryFileForData(QByteArray::number(i), QStringLiteral("jpg"));
         ASSERT_TRUE(made) << made.error().toStdString();
         paths.append(*made);
     }
@@ -178,7 +178,8 @@ TEST_F(LaunchDefaultsTest, StoredValuesStayEvenOfAnotherType)
 TEST_F(LaunchDefaultsTest, AColourResetRewritesEveryColourAndTheBackgrounds)
 {
     UserDefaults &defaults = UserDefaults::standard();
-    defaults.setValue(QStringLiteral("womanColor"), KeyedArchiver::archivedDataWithRootObject(QColor(Qt::red)));
+    defaults.setValue(QStringLiteral("womanColor"),
+                      KeyedArchiver::archivedDataWithRootObject(QColor(Qt::red)));
     defaults.setValue(QStringLiteral("panesBackgroundColor"), 4);
     defaults.setValue(QStringLiteral("mainWindowToolbarBackground"), 1);
     controller().setStandardUserDefaultColors(false);
@@ -195,7 +196,8 @@ TEST_F(LaunchDefaultsTest, TheDatePickerFormatGetsAFourDigitYear)
 {
     const struct {
         QLocale locale;
-    } locales[] = {{QLocale(QLocale::German, QLocale::Germany)}, {QLocale(QLocale::English, QLocale::UnitedStates)},
+    } locales[] = {{QLocale(QLocale::German, QLocale::Germany)},
+                   {QLocale(QLocale::English, QLocale::UnitedStates)},
                    {QLocale(QLocale::Japanese, QLocale::Japan)}};
     const QLocale previous;
     for (const auto &row : locales) {
@@ -246,8 +248,9 @@ TEST_F(AutoSaveTest, OnlyEditedDocumentsWithAFileAreSaved)
     MyDocument *saved = controller().openDocumentWithContentsOfURL(file, false);
     ASSERT_TRUE(untitled && saved);
     int posts = 0;
-    ScopedObserver counting(NotificationCenter::defaultCenter(), MyDocument::documentHasBeenSavedNotification(),
-                            nullptr, [&](const Notification &) { ++posts; });
+    ScopedObserver counting(NotificationCenter::defaultCenter(),
+                            MyDocument::documentHasBeenSavedNotification(), nullptr,
+                            [&](const Notification &) { ++posts; });
 
     controller().autoSaveTimerFired();
     EXPECT_EQ(posts, 0) << "an unchanged document is not written";

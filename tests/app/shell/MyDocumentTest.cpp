@@ -30,8 +30,9 @@ int labelCount(ObjectContext &context)
 // Counts "DocumentHasBeenSaved" while it lives.
 struct SaveNotices {
     int count = 0;
-    ScopedObserver observer{NotificationCenter::defaultCenter(), MyDocument::documentHasBeenSavedNotification(),
-                            nullptr, [this](const Notification &) { ++count; }};
+    ScopedObserver observer{NotificationCenter::defaultCenter(),
+                            MyDocument::documentHasBeenSavedNotification(), nullptr,
+                            [this](const Notification &) { ++count; }};
 };
 
 } // namespace
@@ -84,7 +85,8 @@ TEST_F(MyDocumentTest, ASavedPersonIsThereAfterReopeningAndTheFileNamesDataVersi
     EXPECT_EQ(sqlite(file, QStringLiteral("select writefile('%1', Z_PLIST) > 0 from Z_METADATA").arg(plist)),
               QStringLiteral("1"));
     QProcess plistutil;
-    plistutil.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), plist, QStringLiteral("-f"), QStringLiteral("xml")});
+    plistutil.start(QStringLiteral("plistutil"),
+                    {QStringLiteral("-i"), plist, QStringLiteral("-f"), QStringLiteral("xml")});
     ASSERT_TRUE(plistutil.waitForFinished(10000));
     const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput()).simplified().remove(u' ');
     EXPECT_TRUE(xml.contains(u"<key>DataVersion</key><integer>9</integer>")) << xml.toStdString();
@@ -110,7 +112,8 @@ TEST_F(MyDocumentTest, LaterSavesOfADocumentBegunAsNewReachItsFile)
     MyDocument *document = controller().makeUntitledDocument();
     const QString file = path(QStringLiteral("Twice.arbsql"));
     ASSERT_TRUE(document->writeToURL(file));
-    ContextOperations::createNewPerson(*document->managedObjectContext())->setFirstName(QStringLiteral("Second"));
+    ContextOperations::createNewPerson(*document->managedObjectContext())
+        ->setFirstName(QStringLiteral("Second"));
     ASSERT_TRUE(document->saveDocument(&controller()));
     EXPECT_TRUE(fileRequests.isEmpty());
     EXPECT_EQ(sqlite(file, QStringLiteral("select ZFIRSTNAME from ZBASEOBJECT where ZFIRSTNAME is not null")),
@@ -156,7 +159,8 @@ TEST_F(MyDocumentTest, ACancelledSaveDialogWritesNothing)
 TEST_F(MyDocumentTest, NamesAreRecomputedOnOpenOnlyUnderAnotherNameOrder)
 {
     const QString file = savedDocumentWithPerson(0);
-    const QString asWritten = sqlite(file, QStringLiteral("select ZCACHED_FULLNAME from ZBASEOBJECT where ZFIRSTNAME = 'Ada'"));
+    const QString asWritten =
+        sqlite(file, QStringLiteral("select ZCACHED_FULLNAME from ZBASEOBJECT where ZFIRSTNAME = 'Ada'"));
 
     MyDocument *same = controller().openDocumentWithContentsOfURL(file, false);
     ASSERT_NE(same, nullptr);
@@ -201,8 +205,9 @@ TEST_F(MyDocumentTest, AChangedNameOrderReachesEveryOpenDocumentWithoutChangeDat
 TEST_F(MyDocumentTest, ChangedDateFormatsReadEveryEventAgainWithoutChangeDatesOrUndo)
 {
     const QVariantList standard = DateParser::standardDateFormats();
-    UserDefaults::standard().setValue(DateParser::dateFormatsKey(),
-                                      QVariantList{QVariantMap{{DateParser::formatStringKey(), QStringLiteral("yyyy")}}});
+    UserDefaults::standard().setValue(
+        DateParser::dateFormatsKey(),
+        QVariantList{QVariantMap{{DateParser::formatStringKey(), QStringLiteral("yyyy")}}});
     MyDocument *document = controller().makeUntitledDocument();
     ObjectContext &context = *document->managedObjectContext();
     Person *person = ContextOperations::createNewPerson(context);
@@ -217,7 +222,7 @@ TEST_F(MyDocumentTest, ChangedDateFormatsReadEveryEventAgainWithoutChangeDatesOr
     EXPECT_FALSE(person->birthDateAsDate().isValid());
     context.undoManager()->removeAllActions();
 
-    UserDefaults::standard().setValue(DateParser::dateFormatsKey(), standard);  // posts "DateFormatsChanged"
+    UserDefaults::standard().setValue(DateParser::dateFormatsKey(), standard); // posts "DateFormatsChanged"
     EXPECT_TRUE(birth->hasValidDate());
     EXPECT_EQ(person->birthDateAsDate().date(), QDate(1850, 3, 15));
     EXPECT_FALSE(birth->changeDate().isValid());

@@ -49,11 +49,13 @@ TEST_F(OpenRoadTest, AStoreOfANewerVersionIsRefusedWithTheAlertAndTheStartWindow
     EXPECT_TRUE(error.isEmpty());
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_DatabaseMigration_CreatedWithNewerVersionMessageText"));
-    EXPECT_EQ(alerts[0].informativeKey, QStringLiteral("_DatabaseMigration_CreatedWithNewerVersionInformativeText"));
+    EXPECT_EQ(alerts[0].informativeKey,
+              QStringLiteral("_DatabaseMigration_CreatedWithNewerVersionInformativeText"));
     EXPECT_EQ(alerts[0].buttonKeys, QStringList{QStringLiteral("_Common_OKButton")});
     EXPECT_TRUE(controller().documents().isEmpty());
     EXPECT_FALSE(controller().startupWindowController()->isOpen());
-    EXPECT_TRUE(WidgetTest::waitUntil([&] { return controller().startupWindowController()->isOpen(); }, 2000));
+    EXPECT_TRUE(
+        WidgetTest::waitUntil([&] { return controller().startupWindowController()->isOpen(); }, 2000));
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before) << "a refused file is not touched";
@@ -85,7 +87,8 @@ TEST_F(OpenRoadTest, AnOlderStoreIsConvertedAfterTheUserAgreesAndItsOriginalGoes
     EXPECT_TRUE(trashed[0].endsWith(u".arbsql"));
     // "yyyy-MM-dd HH.mm" between the name and the extension.
     const QString stamp = trashed[0].mid(12, trashed[0].size() - 12 - 7);
-    EXPECT_TRUE(QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH.mm")).isValid()) << stamp.toStdString();
+    EXPECT_TRUE(QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH.mm")).isValid())
+        << stamp.toStdString();
 }
 
 TEST_F(OpenRoadTest, ABinaryStoreConvertsToTheNextFreeNameReplacingALeftoverConversion)
@@ -143,7 +146,8 @@ TEST_F(OpenRoadTest, GedcomExtensionsGoToTheImportWhateverTheirCase)
     const struct {
         const char *name;
         bool gedcom;
-    } cases[] = {{"Family.GED", true}, {"Family.Uged16", true}, {"Family.uged", true}, {"Family.gedcom", false}};
+    } cases[] = {
+        {"Family.GED", true}, {"Family.Uged16", true}, {"Family.uged", true}, {"Family.gedcom", false}};
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         fileRequests.clear();
@@ -169,7 +173,8 @@ TEST_F(OpenRoadTest, AGedcomFileBecomesANewSavedDocument)
     EXPECT_EQ(document->fileURL(), target);
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_FALSE(persons(*document->managedObjectContext()).isEmpty());
-    EXPECT_EQ(PersistentStore::metadataForStoreAtPath(target)->value(QStringLiteral("DataVersion")).toInt(), 9);
+    EXPECT_EQ(PersistentStore::metadataForStoreAtPath(target)->value(QStringLiteral("DataVersion")).toInt(),
+              9);
 }
 
 TEST_F(OpenRoadTest, MissingAndForeignFilesAreNotHandledHere)

@@ -48,14 +48,15 @@ TEST(ProgressWindowAdapterTest, GedcomProgressCallsReachTheWindow)
     EXPECT_EQ(labelText(window, "progressText"), QStringLiteral("Persons"));
     EXPECT_DOUBLE_EQ(progress.window().progress(), 40);
     progress.close();
-    progress.close();  // a second close is harmless
+    progress.close(); // a second close is harmless
     EXPECT_FALSE(window->isVisible());
 }
 
 TEST(ProgressWindowAdapterTest, AFileWindowShowsTheNameWithoutExtensionAndEscapes)
 {
     const std::unique_ptr<ProgressWindowAdapter> progress = ProgressWindowAdapter::openForFile(
-        nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"), QStringLiteral("/data/My%20Tree.arbsql"));
+        nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"),
+        QStringLiteral("/data/My%20Tree.arbsql"));
     QDialog *window = progress->window().progressWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());

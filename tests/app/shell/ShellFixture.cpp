@@ -93,7 +93,8 @@ void ShellFixture::makeCurrentStore(const QString &file, int version)
 QList<Person *> ShellFixture::persons(ObjectContext &context)
 {
     QList<Person *> found;
-    const Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> fetched =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     EXPECT_TRUE(fetched) << fetched.error().toStdString();
     if (fetched) {
         for (ManagedObject *object : *fetched)

@@ -45,10 +45,10 @@ TEST_F(StartupWindowTest, DoubleClickingARecentDocumentOpensItAndClosesTheWindow
     StartupWindowController *start = controller().startupWindowController();
     start->open(nullptr);
 
-    start->openSelectedRecentDocument();  // no row selected
+    start->openSelectedRecentDocument(); // no row selected
     EXPECT_TRUE(controller().documents().isEmpty());
     start->recentDocumentsTableView()->selectRow(1);
-    start->openSelectedRecentDocument();  // the missing file
+    start->openSelectedRecentDocument(); // the missing file
     EXPECT_TRUE(controller().documents().isEmpty());
     EXPECT_TRUE(start->isOpen());
 
