@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -58,6 +59,22 @@ void bindComboBox(QComboBox *box, const QString &key, UserDefaults &defaults)
         defaults);
     QObject::connect(box, &QComboBox::activated, box, [box, key, &defaults](int index) {
         defaults.setValue(key, box->itemData(index).toInt());
+    });
+}
+
+void bindLineEdit(QLineEdit *field, const QString &key, UserDefaults &defaults)
+{
+    auto show = [field, key, &defaults] {
+        const QSignalBlocker quiet(field);
+        field->setText(defaults.string(key));
+    };
+    follow(field, key, show, defaults);
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field, key, show, &defaults] {
+        const QString text = field->text();
+        if (text.isEmpty())
+            show();
+        else if (text != defaults.string(key))
+            defaults.setValue(key, text);
     });
 }
 

@@ -14,6 +14,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QObject;
 class QSpinBox;
 
@@ -30,6 +31,9 @@ void bindCheckBox(QCheckBox *box, const QString &key, UserDefaults &defaults = U
 void bindSpinBox(QSpinBox *box, const QString &key, UserDefaults &defaults = UserDefaults::standard());
 // An integer setting whose values are the items' data; an unknown value selects no item.
 void bindComboBox(QComboBox *box, const QString &key, UserDefaults &defaults = UserDefaults::standard());
+// A text setting, stored when the user ends the edit. An empty text is not stored: the field shows
+// the setting again (a setting that must never be empty, such as a date format).
+void bindLineEdit(QLineEdit *field, const QString &key, UserDefaults &defaults = UserDefaults::standard());
 // An integer setting whose values are the buttons' ids; an unknown value checks no button.
 void bindButtonGroup(QButtonGroup *group, const QString &key,
                      UserDefaults &defaults = UserDefaults::standard());

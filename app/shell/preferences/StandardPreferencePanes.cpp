@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -106,9 +107,12 @@ QWidget *buildGeneralPane(QObject *)
 
     QGroupBox *persons = section(prefix + QStringLiteral("PersonsSection"), pane);
     auto *personRows = new QFormLayout(persons);
+    // 0 (or less) caps nobody's age, so the box starts there.
+    QSpinBox *maxAge = nullptr;
     personRows->addRow(text(prefix + QStringLiteral("maxPersonAge")),
-                       settingSpinBox(QStringLiteral("maxPersonAge"), 1, 200,
-                                      prefix + QStringLiteral("YearsUnit"), persons));
+                       settingSpinBox(QStringLiteral("maxPersonAge"), 0, 200,
+                                      prefix + QStringLiteral("YearsUnit"), persons, &maxAge));
+    maxAge->setSpecialValueText(text(prefix + QStringLiteral("NoAgeLimit")));
     personRows->addRow(text(prefix + QStringLiteral("genderSymbols")),
                        settingComboBox(prefix, QStringLiteral("genderSymbols"), 3, persons));
     layout->addWidget(persons);
@@ -124,19 +128,32 @@ QWidget *buildGeneralPane(QObject *)
          {"showHelpBars", "showHelpTextInEmptyList", "animateFloatingWidgets", "panePositionsEditable",
           "keyboardPaneNavigationEnabled", "alwaysSizeToFitCharts", "AutoStartSlideShowInMediaPane"}},
     };
-    QGroupBox *display = nullptr;
+    QList<QGroupBox *> sections;
+    QList<QVBoxLayout *> sectionRows;
     for (const auto &group : groups) {
         QGroupBox *box = section(prefix + QLatin1String(group.section), pane);
         auto *rows = new QVBoxLayout(box);
         for (const char *key : group.keys)
             rows->addWidget(settingCheckBox(prefix, QLatin1String(key), box));
         layout->addWidget(box);
-        display = box;
+        sections.append(box);
+        sectionRows.append(rows);
     }
+
+    auto *editingFields = new QFormLayout;
+    auto *datePickerFormat = new QLineEdit(sections[0]);
+    datePickerFormat->setObjectName(QStringLiteral("dateFormatForDatePicker"));
+    UserDefaultsBinding::bindLineEdit(datePickerFormat, QStringLiteral("dateFormatForDatePicker"));
+    editingFields->addRow(text(prefix + QStringLiteral("dateFormatForDatePicker")), datePickerFormat);
+    sectionRows[0]->addLayout(editingFields);
+
+    QGroupBox *display = sections[1];
     auto *background = new QFormLayout;
     background->addRow(text(prefix + QStringLiteral("mainWindowToolbarBackground")),
                        settingComboBox(prefix, QStringLiteral("mainWindowToolbarBackground"), 2, display));
-    static_cast<QVBoxLayout *>(display->layout())->addLayout(background);
+    background->addRow(text(prefix + QStringLiteral("panesBackgroundColor")),
+                       settingComboBox(prefix, QStringLiteral("panesBackgroundColor"), 7, display));
+    sectionRows[1]->addLayout(background);
     return finishPane(pane);
 }
 

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -104,6 +105,37 @@ TEST_F(UserDefaultsBindingTest, ButtonGroupStoresTheClickedIdAndShowsUnknownValu
     m_defaults->setValue(QStringLiteral("nameFormat"), 4);
     EXPECT_TRUE(buttons[4]->isChecked());
     EXPECT_TRUE(group->exclusive());
+}
+
+// A text is stored when the user ends the edit, once, and an emptied field comes back to the
+// setting instead of storing an empty format.
+TEST_F(UserDefaultsBindingTest, LineEditStoresTheEndedEditAndNeverAnEmptyText)
+{
+    const QString key = QStringLiteral("dateFormatForDatePicker");
+    m_defaults->setValue(key, QStringLiteral("dd.MM.yyyy"));
+    auto *field = new QLineEdit(m_form.get());
+    UserDefaultsBinding::bindLineEdit(field, key, *m_defaults);
+    EXPECT_EQ(field->text(), QStringLiteral("dd.MM.yyyy"));
+    int changes = 0;
+    m_defaults->observe(key, [&changes](const QString &) { ++changes; });
+
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("MM/dd/yyyy"));
+    EXPECT_EQ(changes, 0) << "nothing is stored while typing";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(m_defaults->value(key), QVariant(QStringLiteral("MM/dd/yyyy")));
+    EXPECT_EQ(changes, 1);
+    Q_EMIT field->editingFinished(); // ending again without a change stores nothing
+    EXPECT_EQ(changes, 1);
+
+    field->clear();
+    Q_EMIT field->editingFinished();
+    EXPECT_EQ(m_defaults->value(key), QVariant(QStringLiteral("MM/dd/yyyy")));
+    EXPECT_EQ(field->text(), QStringLiteral("MM/dd/yyyy"));
+
+    m_defaults->setValue(key, QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(field->text(), QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(UserDefaultsBindingTest, AControlThatIsGoneNoLongerFollows)

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -29,7 +30,7 @@ using StandardPreferencePanes::generalNib;
 using StandardPreferencePanes::nameFormatNib;
 using StandardPreferencePanes::pdfNib;
 
-enum class Control { CheckBox, SpinBox, ComboBox, RadioGroup };
+enum class Control { CheckBox, SpinBox, ComboBox, RadioGroup, LineEdit };
 
 struct BindingRow {
     QString nib;
@@ -53,6 +54,8 @@ const BindingRow bindingRows[] = {
     {generalNib, "alwaysSizeToFitCharts", Control::CheckBox},
     {generalNib, "AutoStartSlideShowInMediaPane", Control::CheckBox},
     {generalNib, "mainWindowToolbarBackground", Control::ComboBox},
+    {generalNib, "panesBackgroundColor", Control::ComboBox},
+    {generalNib, "dateFormatForDatePicker", Control::LineEdit},
     {nameFormatNib, "nameFormat", Control::RadioGroup},
     {pdfNib, "exportPDFsWithTransparentBackground", Control::CheckBox},
     {autoSaveNib, "AutoSaveActive", Control::CheckBox},
@@ -140,6 +143,18 @@ TEST_F(StandardPreferencePanesTest, EachControlShowsAndWritesItsSetting)
             EXPECT_EQ(defaults().value(key), QVariant(2));
             break;
         }
+        case Control::LineEdit: {
+            auto *field = pane->findChild<QLineEdit *>(key);
+            ASSERT_NE(field, nullptr);
+            defaults().setValue(key, QStringLiteral("dd.MM.yyyy"));
+            EXPECT_EQ(field->text(), QStringLiteral("dd.MM.yyyy"));
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("yyyy-MM-dd"));
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_EQ(defaults().value(key), QVariant(QStringLiteral("yyyy-MM-dd")));
+            break;
+        }
         }
     }
 }
@@ -170,6 +185,36 @@ TEST_F(StandardPreferencePanesTest, AutoSaveIntervalOfZeroShowsAsOneMinuteAndFol
     pane->findChild<QCheckBox *>(QStringLiteral("AutoSaveActive"))->click();
     EXPECT_FALSE(interval->isEnabled());
     EXPECT_EQ(defaults().value(QStringLiteral("AutoSaveActive")), QVariant(false));
+}
+
+// A maximum age of 0 or less caps nobody; the box says so instead of showing a cap of one year,
+// and showing it stores nothing.
+TEST_F(StandardPreferencePanesTest, AMaximumAgeOfZeroOrLessShowsAsNoLimit)
+{
+    for (const int stored : {0, -3}) {
+        defaults().setValue(QStringLiteral("maxPersonAge"), stored);
+        QWidget *pane = buildShown(generalNib);
+        auto *box = pane->findChild<QSpinBox *>(QStringLiteral("maxPersonAge"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), localizedString(QStringLiteral("_PreferencePaneGeneral_NoAgeLimit")));
+        EXPECT_NE(box->text(), QStringLiteral("_PreferencePaneGeneral_NoAgeLimit")) << "no English text";
+        EXPECT_EQ(defaults().value(QStringLiteral("maxPersonAge")), QVariant(stored));
+        box->stepBy(1);
+        EXPECT_EQ(defaults().value(QStringLiteral("maxPersonAge")), QVariant(1));
+    }
+}
+
+// Every item of the pop-ups has its English text.
+TEST_F(StandardPreferencePanesTest, PopUpItemsHaveTheirTexts)
+{
+    QWidget *pane = buildShown(generalNib);
+    const QList<QComboBox *> boxes = pane->findChildren<QComboBox *>();
+    ASSERT_EQ(boxes.size(), 3);
+    for (QComboBox *box : boxes) {
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_FALSE(box->itemText(i).startsWith(u'_')) << box->itemText(i).toStdString();
+    }
+    EXPECT_EQ(pane->findChild<QComboBox *>(QStringLiteral("panesBackgroundColor"))->count(), 7);
 }
 
 TEST_F(StandardPreferencePanesTest, APaneThatIsGoneNoLongerFollowsItsSettings)
@@ -209,6 +254,7 @@ TEST_F(StandardPreferencePanesTest, TheWindowListsTheEightPanesAndFitsEachStanda
                            "AutoStartSlideShowInMediaPane", "AutoCompletitionEnabled"})
         defaults().setValue(QString::fromLatin1(on), true);
     defaults().setValue(QStringLiteral("maxPersonAge"), 90);
+    defaults().setValue(QStringLiteral("dateFormatForDatePicker"), QStringLiteral("MM/dd/yyyy"));
     defaults().setValue(QStringLiteral("AutoSaveActive"), false);
     defaults().setValue(QStringLiteral("AutoSaveInterval"), 10);
 
