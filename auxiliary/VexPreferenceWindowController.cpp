@@ -101,13 +101,16 @@ void VexPreferenceWindowController::selectionChanged(const QString &identifier)
 {
     removeCurrentPane();
     VexPreferencePane *pane = paneForNibName(identifier);
+    if (m_toolbarItems) {
+        // No item stays marked over an empty window.
+        m_toolbarItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+        for (QAction *item : m_toolbarItems->actions())
+            item->setChecked(pane && item->data().toString() == identifier);
+        m_toolbarItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    }
     if (!pane || !m_preferenceWindow)
         return;
     m_currentPane = pane;
-    if (m_toolbarItems) {
-        for (QAction *item : m_toolbarItems->actions())
-            item->setChecked(item->data().toString() == identifier);
-    }
 
     if (QWidget *view = pane->contentView()) {
         // Fit the window to the view, keeping its top edge and its horizontal middle.
@@ -140,11 +143,12 @@ void VexPreferenceWindowController::setWindowFrame(const QRect &frame)
         return;
     }
     if (!m_frameAnimation) {
-        m_frameAnimation = new QPropertyAnimation(m_preferenceWindow, "geometry", m_preferenceWindow);
-        m_frameAnimation->setDuration(frameAnimationMilliseconds);
-        m_frameAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-        connect(m_frameAnimation, &QPropertyAnimation::finished, this,
-                [this] { applyWindowFrame(m_frameAnimation->endValue().toRect()); });
+        auto *animation = new QPropertyAnimation(m_preferenceWindow, "geometry", m_preferenceWindow);
+        animation->setDuration(frameAnimationMilliseconds);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(animation, &QPropertyAnimation::finished, this,
+                [this, animation] { applyWindowFrame(animation->endValue().toRect()); });
+        m_frameAnimation = animation;
     }
     // The window is fixed in size except while it changes to the next pane.
     m_preferenceWindow->setMinimumSize(0, 0);
@@ -162,14 +166,39 @@ void VexPreferenceWindowController::finishFrameAnimation()
     applyWindowFrame(m_frameAnimation->endValue().toRect());
 }
 
-void VexPreferenceWindowController::addToolbarItem(VexPreferencePane *pane)
+QStringList VexPreferenceWindowController::paneNibNames() const
 {
-    auto *item = new QAction(QIcon(QPixmap::fromImage(pane->icon())), pane->paneName(), m_toolbarItems);
-    item->setData(pane->nibName());
+    QStringList names;
+    for (const auto &pane : m_panes)
+        names.append(pane->nibName());
+    return names;
+}
+
+QStringList VexPreferenceWindowController::toolbarAllowedItemIdentifiers() const
+{
+    return paneNibNames();
+}
+
+QStringList VexPreferenceWindowController::toolbarDefaultItemIdentifiers() const
+{
+    return paneNibNames();
+}
+
+QStringList VexPreferenceWindowController::toolbarSelectableItemIdentifiers() const
+{
+    return paneNibNames();
+}
+
+QAction *VexPreferenceWindowController::toolbarItemForItemIdentifier(const QString &identifier, QObject *parent)
+{
+    const VexPreferencePane *pane = paneForNibName(identifier);
+    if (!pane)
+        return nullptr;
+    auto *item = new QAction(QIcon(QPixmap::fromImage(pane->icon())), pane->paneName(), parent);
+    item->setData(identifier);
     item->setCheckable(true);
-    const QString identifier = pane->nibName();
     connect(item, &QAction::triggered, this, [this, identifier] { selectionChanged(identifier); });
-    m_toolbar->addAction(item);
+    return item;
 }
 
 void VexPreferenceWindowController::open()
@@ -200,8 +229,8 @@ void VexPreferenceWindowController::open()
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbarItems = new QActionGroup(m_toolbar);
     m_toolbarItems->setExclusive(true);
-    for (const auto &pane : m_panes)
-        addToolbarItem(pane.get());
+    for (const QString &identifier : toolbarDefaultItemIdentifiers())
+        m_toolbar->addAction(toolbarItemForItemIdentifier(identifier, m_toolbarItems));
     window->addToolBar(Qt::TopToolBarArea, m_toolbar);
     // The user may not hide the toolbar: no toggle in a context menu.
     m_toolbar->toggleViewAction()->setVisible(false);
@@ -242,7 +271,7 @@ VexPreferenceWindowController::addPreferencePaneFromNibFileNamedAndPaneNameAndIc
     // Every pane's interface exists from the moment it is added, not from its first showing.
     pane->loadNib();
     if (m_toolbar)
-        addToolbarItem(pane);
+        m_toolbar->addAction(toolbarItemForItemIdentifier(nibName, m_toolbarItems));
     return pane;
 }
 

@@ -55,6 +55,15 @@ public:
     VexPreferencePane *addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
         const QString &nibName, const QString &paneName, const QImage &icon, const QString &className);
 
+    // The toolbar's item identifiers: allowed, shown by default and selectable are all the nibName of
+    // every pane in the order of adding.
+    QStringList toolbarAllowedItemIdentifiers() const;
+    QStringList toolbarDefaultItemIdentifiers() const;
+    QStringList toolbarSelectableItemIdentifiers() const;
+    // A new toolbar item for the pane of that nibName (its label, image and selectionChanged() as
+    // action), owned by `parent`; nullptr when no pane has that nibName.
+    QAction *toolbarItemForItemIdentifier(const QString &identifier, QObject *parent);
+
     // The height the toolbar adds to the window (0 while it is hidden).
     int toolbarHeight() const;
 
@@ -63,7 +72,7 @@ protected:
 
 private:
     void windowWillClose();
-    void addToolbarItem(VexPreferencePane *pane);
+    QStringList paneNibNames() const;
     // Moves the window to the frame, animated while it is on screen.
     void setWindowFrame(const QRect &frame);
     void applyWindowFrame(const QRect &frame);
@@ -72,8 +81,9 @@ private:
 
     QPointer<QMainWindow> m_preferenceWindow;
     QPointer<QToolBar> m_toolbar;
-    QActionGroup *m_toolbarItems = nullptr;         // owned by the toolbar
-    QPropertyAnimation *m_frameAnimation = nullptr; // owned by the window
+    // Owned by the toolbar and the window, which may go before the controller.
+    QPointer<QActionGroup> m_toolbarItems;
+    QPointer<QPropertyAnimation> m_frameAnimation;
     VexPreferencePane *m_currentPane = nullptr;     // owned by m_panes
     std::vector<std::unique_ptr<VexPreferencePane>> m_panes;
 };

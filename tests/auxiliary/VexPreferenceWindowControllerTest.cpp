@@ -193,6 +193,11 @@ TEST_F(PreferenceWindowTest, AnUnknownIdentifierLeavesTheWindowEmpty)
     m_controller.selectionChanged(QStringLiteral("Missing.nib"));
     EXPECT_EQ(m_controller.currentPane(), nullptr);
     EXPECT_TRUE(contentView()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
+    for (QAction *item : m_controller.toolbar()->actions())
+        EXPECT_FALSE(item->isChecked()) << "an item stays marked over the empty window";
+    m_controller.toolbar()->actions().at(1)->trigger();
+    EXPECT_EQ(m_controller.currentPane(), m_controller.panes().at(1));
+    EXPECT_TRUE(m_controller.toolbar()->actions().at(1)->isChecked());
 }
 
 TEST_F(PreferenceWindowTest, ClosingKeepsThePaneAndReopeningUpdatesItWithoutRebuilding)
@@ -262,6 +267,48 @@ TEST_F(PreferenceWindowTest, TheToolbarCannotBeHidden)
     EXPECT_FALSE(m_controller.toolbar()->toggleViewAction()->isVisible());
     EXPECT_EQ(m_controller.window()->contextMenuPolicy(), Qt::NoContextMenu);
     EXPECT_FALSE(m_controller.toolbar()->isMovable());
+}
+
+TEST_F(PreferenceWindowTest, ToolbarItemsComeFromThePanesInTheOrderAdded)
+{
+    addPanes();
+    const QStringList nibs{QStringLiteral("TestPaneWide.nib"), QStringLiteral("TestPaneTall.nib"),
+                           QStringLiteral("TestPaneSmall.nib")};
+    EXPECT_EQ(m_controller.toolbarAllowedItemIdentifiers(), nibs);
+    EXPECT_EQ(m_controller.toolbarDefaultItemIdentifiers(), nibs);
+    EXPECT_EQ(m_controller.toolbarSelectableItemIdentifiers(), nibs);
+
+    QObject owner;
+    EXPECT_EQ(m_controller.toolbarItemForItemIdentifier(QStringLiteral("Missing.nib"), &owner), nullptr);
+    m_controller.open();
+    QAction *item = m_controller.toolbarItemForItemIdentifier(nibs.at(2), &owner);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("TestPaneSmall"));
+    EXPECT_EQ(item->parent(), &owner);
+    item->trigger();
+    EXPECT_EQ(m_controller.currentPane(), m_controller.panes().at(2));
+}
+
+// Something else deleting the window (and the toolbar with it) leaves the controller usable: the
+// next opening builds them again.
+TEST_F(PreferenceWindowTest, AWindowDeletedElsewhereIsBuiltAgainAtTheNextOpening)
+{
+    addPanes();
+    m_controller.open();
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(m_controller.window()));
+    m_controller.selectionChanged(QStringLiteral("TestPaneTall.nib")); // starts the frame animation
+    delete m_controller.window();
+    EXPECT_EQ(m_controller.window(), nullptr);
+    EXPECT_EQ(m_controller.toolbar(), nullptr);
+
+    m_controller.selectionChanged(QStringLiteral("TestPaneSmall.nib")); // no window: nothing to show
+    m_controller.open();
+    ASSERT_NE(m_controller.window(), nullptr);
+    EXPECT_EQ(m_controller.toolbar()->actions().size(), 3);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(m_controller.window()));
+    m_controller.selectionChanged(QStringLiteral("TestPaneSmall.nib"));
+    const QSize small(paneSpecs[2].size.width(), paneSpecs[2].size.height() + m_controller.toolbarHeight());
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return m_controller.window()->geometry().size() == small; }));
 }
 
 } // namespace
