@@ -89,6 +89,12 @@ void MainWindow::buildMenus()
     m_printMenuItem->setEnabled(false);
     file->addSeparator();
     item("_MainWindowMenu_Quit", QKeySequence::Quit, [controller] { controller->terminate(); });
+
+    QMenu *help = menuBar()->addMenu(localizedString(QStringLiteral("_MainWindowMenu_Help")));
+    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_QuickStartGuide"))), &QAction::triggered,
+            controller, &MyDocumentController::openQuickstartGuide);
+    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_SendFeedback"))), &QAction::triggered,
+            controller, &MyDocumentController::sendFeedback);
 }
 
 void MainWindow::showToolbar()
