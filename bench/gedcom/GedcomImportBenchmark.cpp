@@ -6,7 +6,12 @@
 // families with marriages, creation dates.
 //
 // Peak memory is the process's resident high-water mark during the import alone: the mark is reset
-// (/proc/self/clear_refs) after the generated tree is gone, and read (VmHWM) after the save.
+// (/proc/self/clear_refs) after the generated tree is gone, and read (VmHWM) after the save. That
+// process still holds what generating the tree left behind, so BM_ImportInFreshProcess runs the
+// same import in a child process of its own (this program, started with --import-child) and
+// reports that child's peak and wall time, start and close included: the figure a user's import
+// has. With ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it shows how the peak of a
+// large save-while-importing run grows.
 
 #include "gedcom/reader/GedcomImporter.h"
 
@@ -26,6 +31,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
@@ -36,9 +42,13 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -220,19 +230,34 @@ void resetPeakResident()
         clear.write("5");
 }
 
+// Writes the generated tree's GEDCOM file; answers its size in bytes.
+qint64 writeGeneratedGedcom(const QString &path, int count)
+{
+    const QByteArray text = generatedGedcom(count);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        bench::fail(QStringLiteral("Cannot write %1").arg(path));
+    return text.size();
+}
+
+// The import as the new-document import runs it: save while importing, then save. Answers the
+// number of persons imported.
+qsizetype importAndSave(ObjectContext &context, const QString &gedcomPath)
+{
+    GedcomImporter importer(context, nullptr);
+    importer.setSaveWhileImporting(true);
+    importer.importFileAtPath(gedcomPath);
+    if (const Result<void> saved = context.save(); !saved)
+        bench::fail(saved.error());
+    return importer.personsMapping().size();
+}
+
 void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
 {
     const int count = bench::personCount();
     QTemporaryDir folder;
     const QString gedcomPath = folder.filePath(QStringLiteral("Tree.uged"));
-    qint64 fileBytes = 0;
-    {
-        const QByteArray text = generatedGedcom(count);
-        fileBytes = text.size();
-        QFile file(gedcomPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            bench::fail(QStringLiteral("Cannot write %1").arg(gedcomPath));
-    }
+    const qint64 fileBytes = writeGeneratedGedcom(gedcomPath, count);
 
     double peak = 0;
     double closeMs = 0;
@@ -246,16 +271,12 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
         resetPeakResident();
         state.ResumeTiming();
 
-        GedcomImporter importer(*context, nullptr);
-        importer.setSaveWhileImporting(true);
-        importer.importFileAtPath(gedcomPath);
-        if (const Result<void> saved = context->save(); !saved)
-            bench::fail(saved.error());
+        const qsizetype imported = importAndSave(*context, gedcomPath);
 
         state.PauseTiming();
         peak = std::max(peak, peakResidentMegabytes());
-        if (importer.personsMapping().size() != count)
-            bench::fail(QStringLiteral("Imported %1 of %2 persons").arg(importer.personsMapping().size()).arg(count));
+        if (imported != count)
+            bench::fail(QStringLiteral("Imported %1 of %2 persons").arg(imported).arg(count));
         // Closing folds the store's write-ahead log back into the file: not part of the import,
         // but shown, since the log is folded at close rather than after every save.
         QElapsedTimer closing;
@@ -272,12 +293,63 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
 }
 BENCHMARK(BM_ImportGeneratedTreeIntoNewDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+const char *const childFlag = "--import-child";
+
+// The child's side: imports the file into a new document; exit status 0 when every person arrived.
+int runImportChild(const QString &gedcomPath, const QString &documentPath, int count)
+{
+    ObjectContext context(documentModel());
+    if (const Result<void> opened = context.openStore(documentPath); !opened)
+        bench::fail(opened.error());
+    return importAndSave(context, gedcomPath) == count ? 0 : 1;
+}
+
+void BM_ImportInFreshProcess(benchmark::State &state)
+{
+    const int count = bench::personCount();
+    QTemporaryDir folder;
+    const QString gedcomPath = folder.filePath(QStringLiteral("Tree.uged"));
+    const qint64 fileBytes = writeGeneratedGedcom(gedcomPath, count);
+    const QByteArray program = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    const QByteArray gedcom = QFile::encodeName(gedcomPath);
+    const QByteArray countText = QByteArray::number(count);
+    double peak = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const QByteArray document =
+            QFile::encodeName(folder.filePath(QStringLiteral("Child%1.arbsql").arg(run++)));
+        QElapsedTimer timer;
+        timer.start();
+        const pid_t child = fork();
+        if (child < 0)
+            bench::fail(QStringLiteral("Cannot start the import process"));
+        if (child == 0) {
+            execl(program.constData(), program.constData(), childFlag, gedcom.constData(), document.constData(),
+                  countText.constData(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            bench::fail(QStringLiteral("The import process failed (status %1)").arg(status));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        peak = std::max(peak, double(usage.ru_maxrss) / 1024.0);
+        QFile::remove(QFile::decodeName(document));
+    }
+    state.counters["persons"] = count;
+    state.counters["file_MB"] = double(fileBytes) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_ImportInFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Arborly"));
+    if (argc == 5 && std::strcmp(argv[1], childFlag) == 0)
+        return runImportChild(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -43,7 +43,7 @@ int saturatedLevel(QStringView token)
 
 bool isContinuationTag(const QString &tag)
 {
-    return tag == u"CONC" || tag == u"CONT";
+    return tag.size() == 4 && (tag == u"CONC" || tag == u"CONT");
 }
 
 // Fixed-size blocks carved from large chunks, handed out from a free list. All chunks go back to the
@@ -121,19 +121,53 @@ void GedcomImporterLine::operator delete(void *pointer, std::size_t size)
 
 QString GedcomTagInterner::intern(QStringView tag)
 {
-    if (tag.size() > maximumTagLength)
-        return tag.toString();
+    return internedRef(tag);
+}
+
+const QString &GedcomTagInterner::internedRef(QStringView tag)
+{
+    if (tag.size() > maximumTagLength) {
+        m_scratch = tag.toString();
+        return m_scratch;
+    }
     quint64 key = 0;
     for (const QChar c : tag)
         key = (key << 16) | c.unicode();
-    auto it = m_tags.constFind(key);
-    if (it != m_tags.constEnd()) {
-        // Embedded NUL characters can make two tags pack alike; such a tag is simply not shared.
-        if (it.value() == tag)
-            return it.value();
-        return tag.toString();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;; i = (i + 1) & mask) {
+        Slot &slot = m_slots[i];
+        if (!slot.used) {
+            slot.used = true;
+            slot.key = key;
+            slot.tag = tag.toString();
+            if (++m_count * 2 > qsizetype(m_slots.size())) {
+                grow();
+                return internedRef(tag);
+            }
+            return slot.tag;
+        }
+        if (slot.key == key) {
+            // Embedded NUL characters can make two tags pack alike; such a tag is simply not shared.
+            if (slot.tag == tag)
+                return slot.tag;
+            m_scratch = tag.toString();
+            return m_scratch;
+        }
     }
-    return m_tags.insert(key, tag.toString()).value();
+}
+
+void GedcomTagInterner::grow()
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(m_slots.size() * 2));
+    const size_t mask = m_slots.size() - 1;
+    for (Slot &slot : old) {
+        if (!slot.used)
+            continue;
+        size_t i = size_t((slot.key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+        while (m_slots[i].used)
+            i = (i + 1) & mask;
+        m_slots[i] = std::move(slot);
+    }
 }
 
 GedcomImporterLine::GedcomImporterLine(QStringView line, GedcomTagInterner *tags)
@@ -186,7 +220,7 @@ void GedcomImporterLine::parseLineInformations(QStringView line, GedcomTagIntern
     if (tag.front() == u'@')
         m_tag = tag.toString();
     else if (tags)
-        m_tag = tags->intern(tag.first(std::min(tag.size(), maximumTagLength)));
+        m_tag = tags->internedRef(tag.first(std::min(tag.size(), maximumTagLength)));
     else
         m_tag = tag.first(std::min(tag.size(), maximumTagLength)).toString();
 
@@ -199,9 +233,10 @@ void GedcomImporterLine::parseLineInformations(QStringView line, GedcomTagIntern
         while (end > i && line[end - 1] == blank)
             --end;
     }
-    m_content = line.sliced(i, end - i).toString();
+    const QStringView content = line.sliced(i, end - i);
     // A literal "@" in a value is written doubled so that no text reads as a pointer.
-    if (m_content.contains(u"@@"))
+    m_content = content.toString();
+    if (content.contains(u'@') && content.indexOf(u"@@") >= 0)
         m_content.replace(QStringLiteral("@@"), QStringLiteral("@"));
 }
 
@@ -229,10 +264,19 @@ std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(QStringView te
     // First every line that fits is parsed and its superline found, then each line's sublines are
     // stored in a list of the exact size: growing the lists one line at a time would cost more
     // than all the parsing.
-    std::vector<std::unique_ptr<GedcomImporterLine>> attached;
-    std::vector<GedcomImporterLine *> superlines;
-    std::vector<qsizetype> sublineCounts;
+    // Owned through attached until they are handed to their superlines (set in each line at once);
+    // the counts are 32-bit: these lists live at the import's peak of memory.
+    std::vector<GedcomImporterLine *> attached;
+    std::vector<quint32> sublineCounts;
     qsizetype rootSublineCount = 0;
+    struct Release {
+        std::vector<GedcomImporterLine *> &lines;
+        ~Release()
+        {
+            for (GedcomImporterLine *line : lines)
+                delete line;
+        }
+    } release{attached};
 
     // The path from the last attached line up to the root, as indexes into attached. Every line in
     // the tree is one level deeper than its superline, so the path holds the levels -1, 0, 1, … in
@@ -241,7 +285,6 @@ std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(QStringView te
     // About one line per 24 characters in files of any origin; a guess only, the lists still grow.
     const size_t expectedLines = size_t(text.size() / 24) + 16;
     attached.reserve(expectedLines);
-    superlines.reserve(expectedLines);
     sublineCounts.reserve(expectedLines);
 
     const char16_t *const data = text.utf16();
@@ -250,7 +293,8 @@ std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(QStringView te
     qsizetype start = 0;
     while (start <= size) {
         qsizetype end = start;
-        while (end < size && data[end] != u'\r' && data[end] != u'\n')
+        // One comparison per character for all but the controls.
+        while (end < size && (data[end] > u'\r' || (data[end] != u'\r' && data[end] != u'\n')))
             ++end;
         if (end == size && start == size && start > 0)
             break; // the empty part after a final line end
@@ -267,10 +311,10 @@ std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(QStringView te
                     ++rootSublineCount;
                 else
                     ++sublineCounts[size_t(superline)];
-                superlines.push_back(superline < 0 ? root.get() : attached[size_t(superline)].get());
+                line->m_superline = superline < 0 ? root.get() : attached[size_t(superline)];
                 path.resize(size_t(level) + 1);
                 path.push_back(qsizetype(attached.size()));
-                attached.push_back(std::move(line));
+                attached.push_back(line.release());
                 sublineCounts.push_back(0);
             } else {
                 qWarning("Error with Tag Level %d with Line '%s'", level,
@@ -292,10 +336,9 @@ std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(QStringView te
             attached[i]->m_sublines.reserve(size_t(sublineCounts[i]));
     }
     // In file order, so every list keeps the order of its lines.
-    for (size_t i = 0; i < attached.size(); ++i) {
-        GedcomImporterLine *superline = superlines[i];
-        attached[i]->m_superline = superline;
-        superline->m_sublines.push_back(std::move(attached[i]));
+    for (GedcomImporterLine *&line : attached) {
+        auto *superline = const_cast<GedcomImporterLine *>(line->m_superline);
+        superline->m_sublines.push_back(std::unique_ptr<GedcomImporterLine>(std::exchange(line, nullptr)));
     }
     return root;
 }

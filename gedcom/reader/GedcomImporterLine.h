@@ -20,10 +20,22 @@ class GedcomTagInterner final {
 public:
     // The interned copy of a tag of at most four UTF-16 units; longer views are copied, not kept.
     QString intern(QStringView tag);
-    qsizetype size() const { return m_tags.size(); }
+    // The interned tag itself, so that a line can keep it by reference count alone.
+    const QString &internedRef(QStringView tag);
+    qsizetype size() const { return m_count; }
 
 private:
-    QHash<quint64, QString> m_tags;
+    // Open addressing over the tag packed into 64 bits (its four UTF-16 units): a file has a few
+    // hundred tags and a lookup per line, where a general hash costs more than the parse.
+    struct Slot {
+        quint64 key = 0;
+        QString tag;
+        bool used = false;
+    };
+    void grow();
+    std::vector<Slot> m_slots = std::vector<Slot>(256);
+    qsizetype m_count = 0;
+    QString m_scratch;
 };
 
 class GedcomImporterLine final {
