@@ -98,6 +98,13 @@ void PathControl::resizeEvent(QResizeEvent *event)
     layoutPath();
 }
 
+void PathControl::changeEvent(QEvent *event)
+{
+    Bar::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        updatePath();
+}
+
 void PathControl::layoutPath()
 {
     m_pathRects.clear();

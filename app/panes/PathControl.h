@@ -71,6 +71,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Redraws when the window becomes or stops being the active one.
+    void changeEvent(QEvent *event) override;
 
 private:
     // Measures the segments and sets every click rectangle for the current path and width.

@@ -71,7 +71,7 @@ PathPaneContainerController::PathPaneContainerController(PaneDocument *document)
 
 PathPaneContainerController::~PathPaneContainerController()
 {
-    removeCurrentPane();
+    retireCurrentPane(false);
     m_functionPaneDescriptions.clear();
 }
 
@@ -296,15 +296,24 @@ void PathPaneContainerController::rebuildPanes()
 
 void PathPaneContainerController::removeCurrentPane()
 {
+    retireCurrentPane(true);
+}
+
+void PathPaneContainerController::retireCurrentPane(bool deferDeletion)
+{
     if (!m_currentPaneController)
         return;
-    removeObserverForDisplayNameForPane(m_currentPaneController.get());
+    std::unique_ptr<BaseFunctionPaneController> pane = std::move(m_currentPaneController);
+    removeObserverForDisplayNameForPane(pane.get());
     if (m_scrollViewForCurrentPane && m_scrollViewForCurrentPane->widget())
         m_scrollViewForCurrentPane->widget()->resize(1, 1);
-    m_currentPaneController->removeFromSuperView();
-    m_currentPaneController.reset();
+    pane->removeFromSuperView();
     if (m_bottomButtonBar)
         m_bottomButtonBar->flush();
+    // The pane is usually the one changing the path (a list opening an editor from its own event
+    // handler): it is off screen now and deleted once that call has returned to the event loop.
+    if (deferDeletion)
+        pane.release()->deleteLater();
 }
 
 void PathPaneContainerController::displayLoadingScreenIfNecessaryForFunctionPaneDescription(

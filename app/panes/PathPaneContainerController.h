@@ -100,6 +100,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes the current pane off screen; deletes it at once or after the current event.
+    void retireCurrentPane(bool deferDeletion);
     void stepToSibling(const QString &neighbourKey);
     void addObserverForDisplayNameForPane(BaseFunctionPaneController *pane);
     void removeObserverForDisplayNameForPane(BaseFunctionPaneController *pane);

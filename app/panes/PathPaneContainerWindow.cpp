@@ -85,16 +85,34 @@ BaseFunctionPaneController::Pagination PathPaneContainerWindow::verticalPaginati
     return pane ? pane->verticalPagination() : BaseFunctionPaneController::AutoPagination;
 }
 
-bool PathPaneContainerWindow::offerToContainer(QEvent *event)
+bool PathPaneContainerWindow::isPropagationOfLastOffered(QObject *receiver, const QEvent *event) const
+{
+    // Qt hands a key event on to the parents as the same object, a mouse event as a copy with the
+    // same time and screen position; both go to an ancestor of the widget that ignored them.
+    const auto *widget = static_cast<QWidget *>(receiver);
+    if (!m_lastReceiver || event->type() != m_lastType || !widget->isAncestorOf(m_lastReceiver))
+        return false;
+    const auto *input = static_cast<const QInputEvent *>(event);
+    if (input->timestamp() != m_lastTimestamp)
+        return false;
+    if (const auto *pointer = dynamic_cast<const QSinglePointEvent *>(event))
+        return pointer->globalPosition() == m_lastGlobalPosition;
+    return event == m_lastEvent;
+}
+
+bool PathPaneContainerWindow::offerToContainer(QObject *receiver, QEvent *event)
 {
     if (!m_pathPaneContainerController)
         return false;
-    // An event passed on to the parents of an ignoring widget comes by again: offer it once.
-    const ulong timestamp = event->isInputEvent() ? static_cast<QInputEvent *>(event)->timestamp() : 0;
-    if (event == m_lastOfferedEvent && timestamp == m_lastOfferedTimestamp)
+    const bool propagation = isPropagationOfLastOffered(receiver, event);
+    m_lastEvent = event;
+    m_lastType = event->type();
+    m_lastTimestamp = static_cast<const QInputEvent *>(event)->timestamp();
+    const auto *pointer = dynamic_cast<const QSinglePointEvent *>(event);
+    m_lastGlobalPosition = pointer ? pointer->globalPosition() : QPointF();
+    m_lastReceiver = static_cast<QWidget *>(receiver);
+    if (propagation)
         return false;
-    m_lastOfferedEvent = event;
-    m_lastOfferedTimestamp = timestamp;
     try {
         return m_pathPaneContainerController->handleEvent(event);
     } catch (const std::exception &exception) {
@@ -106,7 +124,7 @@ bool PathPaneContainerWindow::offerToContainer(QEvent *event)
 bool PathPaneContainerWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (isInputEvent(event->type()) && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this && offerToContainer(event))
+        static_cast<QWidget *>(watched)->window() == this && offerToContainer(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }

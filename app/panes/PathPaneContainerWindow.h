@@ -8,7 +8,9 @@
 
 #include "app/panes/BaseFunctionPaneController.h"
 
+#include <QEvent>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 
 class PathPaneContainerController;
@@ -37,9 +39,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool offerToContainer(QEvent *event);
+    bool offerToContainer(QObject *receiver, QEvent *event);
+    // Whether the event is the last one offered, passed on to a parent of the widget that ignored it.
+    bool isPropagationOfLastOffered(QObject *receiver, const QEvent *event) const;
 
-    const QEvent *m_lastOfferedEvent = nullptr; // propagation to parents offers an event only once
-    ulong m_lastOfferedTimestamp = 0;
+    // The last event seen and the widget it was seen at, so that an event travelling up to the
+    // parents of a widget that ignored it is offered only once.
+    const QEvent *m_lastEvent = nullptr;
+    QEvent::Type m_lastType = QEvent::None;
+    ulong m_lastTimestamp = 0;
+    QPointF m_lastGlobalPosition;
+    QPointer<QWidget> m_lastReceiver;
     QPointer<PathPaneContainerController> m_pathPaneContainerController;
 };

@@ -136,6 +136,11 @@ QWidget *TopLevelPaneListController::view()
     return contentView();
 }
 
+PathPaneContainerController *TopLevelPaneListController::pathPaneContainerController() const
+{
+    return m_pathPaneContainerController;
+}
+
 ObjectContext *TopLevelPaneListController::managedObjectContext() const
 {
     PaneDocument *document =
@@ -190,6 +195,10 @@ void TopLevelPaneListController::updateKey(const QString &key, const QString &en
         ObjectContext *context = managedObjectContext();
         if (!context)
             return;
+        // Changes not yet announced would be counted now and again when they are announced.
+        context->processPendingChanges();
+        if (count(key) != -1)
+            return; // that announcement has just counted this entity
         ++m_storeCountQueries;
         const Result<qint64> counted = context->countForFetchRequest(FetchRequest(entityName));
         result = counted ? int(*counted) : 0; // a failed count counts nothing

@@ -40,7 +40,7 @@ public:
     // The sidebar's top widget, the outline view (built on first use).
     QWidget *view();
 
-    PathPaneContainerController *pathPaneContainerController() const { return m_pathPaneContainerController; }
+    PathPaneContainerController *pathPaneContainerController() const;
     ObjectContext *managedObjectContext() const;
     const std::vector<std::unique_ptr<TopLevelPaneListCategory>> &items() const { return m_items; }
     TopLevelPaneListOutlineView *paneList() const;
@@ -98,7 +98,8 @@ private:
     TopLevelPaneListCategory *addCategory(const QString &titleKey, const QString &identifier);
     void saveExpandedCategories();
 
-    PathPaneContainerController *m_pathPaneContainerController;
+    // Not owned; the window may take the container down first.
+    QPointer<PathPaneContainerController> m_pathPaneContainerController;
     std::vector<std::unique_ptr<TopLevelPaneListCategory>> m_items;
     TopLevelPaneListCategory *m_editCategory = nullptr;
     TopLevelPaneListCategory *m_viewCategory = nullptr;

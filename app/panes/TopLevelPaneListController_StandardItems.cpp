@@ -13,7 +13,8 @@
 
 namespace {
 
-// A text attribute is localised; "hideAddRemoveButtons" is a flag; "iconForPathPane" names an image.
+// A text attribute is localised; "hideAddRemoveButtons" is a flag; "iconForPathPane" names an image;
+// "followUpPaneClassName" names a pane class.
 struct Attribute {
     const char *key;
     const char *value;
@@ -67,6 +68,8 @@ void TopLevelPaneListController::addStandardTopLevelListItems()
                     attributes.insert(key, true);
                 else if (key == QLatin1String("iconForPathPane"))
                     attributes.insert(key, Images::imageNamed(latin1(attribute.value)));
+                else if (key == QLatin1String("followUpPaneClassName"))
+                    attributes.insert(key, latin1(attribute.value)); // a class name, not a text
                 else
                     attributes.insert(key, localizedString(latin1(attribute.value)));
             }

@@ -9,6 +9,7 @@
 #include "platform/images/Images.h"
 #include "platform/store/ManagedObject.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
 
@@ -208,6 +209,8 @@ void PaneFixture::SetUp()
 
 void PaneFixture::TearDown()
 {
+    // Replaced panes go after the current event; none may outlive the test's document.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_document.reset();
     DocumentFixture::TearDown();
 }

@@ -49,6 +49,12 @@ protected:
         EXPECT_EQ(m_container->pathControl()->pathRects().size(), names.size());
         return names;
     }
+    // Panes alive once the replaced ones, which go after the current event, are gone.
+    static int livePanes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return int(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")));
+    }
     QString currentName() const
     {
         auto *pane = dynamic_cast<RecordingPane *>(m_container->currentPaneController());
@@ -82,8 +88,7 @@ TEST_F(PathPaneContainerTest, PathOperationsKeepOneLivePaneMadeFromTheLastDescri
     EXPECT_EQ(segmentNames(),
               (QStringList{QStringLiteral("Persons"), QStringLiteral("Anna"), QStringLiteral("Birth")}));
     EXPECT_EQ(currentName(), QStringLiteral("Birth"));
-    EXPECT_EQ(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")),
-              1);
+    EXPECT_EQ(livePanes(), 1);
     (void)WidgetTest::saveScreenshot(m_window.get(), QStringLiteral("path-bar"));
 
     m_container->replaceFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Death")));
@@ -106,8 +111,7 @@ TEST_F(PathPaneContainerTest, PathOperationsKeepOneLivePaneMadeFromTheLastDescri
     m_container->removeAllFunctionPanesToIndex(4);
     EXPECT_EQ(m_container->rebuildCount(), rebuilds) << "nothing removed, nothing rebuilt";
     EXPECT_EQ(currentName(), QStringLiteral("Persons"));
-    EXPECT_EQ(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")),
-              1);
+    EXPECT_EQ(livePanes(), 1);
 
     // Removing at an index leaves the rebuild to the caller.
     m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Tail")));
@@ -212,7 +216,11 @@ TEST_F(PathPaneContainerTest, HooksRunInTheirOrderAndTheBottomBarIsFilledContent
     paneJournal().clear();
     m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Next")));
     EXPECT_EQ(paneJournal().mid(0, 2),
-              (QStringList{QStringLiteral("contentWillBeRemoved"), QStringLiteral("destroyed")}));
+              (QStringList{QStringLiteral("contentWillBeRemoved"), QStringLiteral("init")}))
+        << "the old pane is off screen before the new one is made";
+    EXPECT_EQ(paneJournal().count(QStringLiteral("destroyed")), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(paneJournal().count(QStringLiteral("destroyed")), 1);
 }
 
 TEST_F(PathPaneContainerTest, HelpBarFollowsTheSettingAndTheAttribute)

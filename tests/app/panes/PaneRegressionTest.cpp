@@ -1,0 +1,247 @@
+// Faults found in the pane framework, each kept from coming back.
+
+#include "PaneTestSupport.h"
+
+#include "app/panes/PathControl.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/panes/PathPaneContainerWindow.h"
+#include "app/panes/TopLevelPaneListCategory.h"
+#include "app/panes/TopLevelPaneListController.h"
+#include "app/panes/TopLevelPaneListItem.h"
+#include "app/panes/TopLevelPaneListOutlineView.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/Person.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/Resources.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+int livePanes()
+{
+    return int(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")));
+}
+
+void deleteRetiredPanes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class PaneRegressionTest : public PaneFixture {
+protected:
+    void SetUp() override
+    {
+        PaneFixture::SetUp();
+        for (const char *key : {"TopLevelPaneList3", "TopLevelPaneList3DefaultItemsOpenedV2"})
+            UserDefaults::standard().removeValue(QString::fromLatin1(key));
+        m_window = std::make_unique<PathPaneContainerWindow>();
+        m_container = std::make_unique<PathPaneContainerController>(m_document.get());
+        m_window->setCentralWidget(m_container->view());
+        m_window->resize(700, 420);
+    }
+    void TearDown() override
+    {
+        m_sidebar.reset();
+        m_container.reset();
+        m_window.reset();
+        PaneFixture::TearDown();
+    }
+    RecordingPane *currentPane() const
+    {
+        return dynamic_cast<RecordingPane *>(m_container->currentPaneController());
+    }
+    TopLevelPaneListController &sidebar()
+    {
+        if (!m_sidebar) {
+            m_sidebar = std::make_unique<TopLevelPaneListController>(m_container.get());
+            m_sidebar->view()->resize(220, 700);
+        }
+        return *m_sidebar;
+    }
+
+    std::unique_ptr<PathPaneContainerWindow> m_window;
+    std::unique_ptr<PathPaneContainerController> m_container;
+    std::unique_ptr<TopLevelPaneListController> m_sidebar;
+};
+
+// A list pane opens the editor from its own event handler: the path drops the list pane while the
+// handler (and the content view's event code around it) still runs.
+TEST_F(PaneRegressionTest, PaneThatOpensAnotherPaneFromItsOwnHandlerOutlivesTheHandler)
+{
+    auto *edit = new QLineEdit(m_window.get());
+    m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Persons")));
+    RecordingPane *list = currentPane();
+    ASSERT_NE(list, nullptr);
+    bool aliveAfterOpening = false;
+    bool contentAliveAfterOpening = false;
+    list->recordingContent()->onEvent = [&, list](QEvent *event) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        QPointer<QObject> self(list);
+        QPointer<QWidget> content(list->contentView());
+        list->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
+            description(QStringLiteral("Anna")));
+        aliveAfterOpening = !self.isNull();
+        contentAliveAfterOpening = !content.isNull();
+        return true;
+    };
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    EXPECT_TRUE(aliveAfterOpening) << "the pane was destroyed inside its own handler";
+    EXPECT_TRUE(contentAliveAfterOpening) << "the content view was destroyed inside its own event";
+    ASSERT_NE(currentPane(), nullptr);
+    EXPECT_EQ(currentPane()->recordingContent()->text(), QStringLiteral("Anna"));
+    EXPECT_NE(currentPane(), list);
+
+    // The old pane is off screen at once and gone once its call has returned.
+    EXPECT_EQ(m_container->viewForCurrentPane()->findChildren<RecordingContentView *>().size(), 1);
+    deleteRetiredPanes();
+    EXPECT_EQ(livePanes(), 1);
+}
+
+TEST_F(PaneRegressionTest, ClosingTheContainerDestroysItsPaneAtOnce)
+{
+    m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Persons")));
+    m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Anna")));
+    m_container.reset();
+    EXPECT_EQ(livePanes(), 1) << "only the replaced pane waits for the event loop";
+    deleteRetiredPanes();
+    EXPECT_EQ(livePanes(), 0);
+}
+
+// Objects inserted before the sidebar is made and announced after it took its first count.
+TEST_F(PaneRegressionTest, InsertsPendingWhenTheSidebarCountsAreNotCountedTwice)
+{
+    for (int i = 0; i < 3; ++i)
+        person(QStringLiteral("P%1").arg(i));
+    EXPECT_EQ(sidebar().personsCount(), 3);
+    context().processPendingChanges();
+    EXPECT_EQ(sidebar().personsCount(), 3);
+}
+
+TEST_F(PaneRegressionTest, CountsFollowUndoRedoAndDeletesOfUnsavedObjects)
+{
+    if (!context().undoManager())
+        context().setUndoManager(std::make_unique<UndoManager>());
+    UndoManager *undo = context().undoManager();
+    undo->setGroupsByEvent(false);
+    EXPECT_EQ(sidebar().personsCount(), 0);
+
+    undo->beginUndoGrouping();
+    Person *anna = person(QStringLiteral("Anna"));
+    undo->endUndoGrouping();
+    context().processPendingChanges();
+    EXPECT_EQ(sidebar().personsCount(), 1);
+
+    undo->undo();
+    context().processPendingChanges();
+    EXPECT_EQ(sidebar().personsCount(), 0);
+    undo->redo();
+    context().processPendingChanges();
+    EXPECT_EQ(sidebar().personsCount(), 1);
+
+    // Inserted and deleted before anyone was told: no change at all.
+    Person *passing = person(QStringLiteral("Passing"));
+    ASSERT_TRUE(context().deleteObject(passing).ok());
+    context().processPendingChanges();
+    EXPECT_EQ(sidebar().personsCount(), 1);
+
+    // Announced, never saved, then deleted.
+    const Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    ASSERT_TRUE(all.ok());
+    ASSERT_EQ(all->size(), 1);
+    ASSERT_TRUE(context().deleteObject(all->first()).ok());
+    context().processPendingChanges();
+    EXPECT_EQ(sidebar().personsCount(), 0);
+    (void)anna;
+}
+
+// Class names in the table are names, not texts: a string table entry of the same spelling must not
+// turn the chooser's follow-up pane into another class.
+TEST_F(PaneRegressionTest, FollowUpPaneClassNamesAreNotLocalised)
+{
+    QTemporaryDir resources;
+    ASSERT_TRUE(resources.isValid());
+    ASSERT_TRUE(QDir(resources.path()).mkpath(QStringLiteral("strings")));
+    QFile strings(resources.filePath(QStringLiteral("strings/Localizable.strings")));
+    ASSERT_TRUE(strings.open(QIODevice::WriteOnly));
+    strings.write("\"EditPersonPane\" = \"Edit a person\";\n\"FanChartPane\" = \"Fan chart\";\n"
+                  "\"_FanChartPane_NameForPathPane\" = \"Choose a person\";\n");
+    strings.close();
+    const QString previous = Resources::resourceDirectory();
+    Resources::setResourceDirectory(resources.path());
+    clearLocalizedStringCache();
+    sidebar();
+    Resources::setResourceDirectory(previous);
+    clearLocalizedStringCache();
+
+    const QVariantMap &persons =
+        sidebar().editCategory()->items().at(1)->paneDescriptions().first()->localFunctionPaneAttributes();
+    EXPECT_EQ(persons.value(QStringLiteral("followUpPaneClassName")).toString(), QStringLiteral("EditPersonPane"));
+    const QVariantMap &fan =
+        sidebar().viewCategory()->items().at(2)->paneDescriptions().first()->localFunctionPaneAttributes();
+    EXPECT_EQ(fan.value(QStringLiteral("followUpPaneClassName")).toString(), QStringLiteral("FanChartPane"));
+    EXPECT_EQ(fan.value(QStringLiteral("nameForPathPane")).toString(), QStringLiteral("Choose a person"))
+        << "texts are still localised";
+}
+
+// The sidebar may outlive the path container it was made for (windows tear down in any order).
+TEST_F(PaneRegressionTest, SidebarThatOutlivesItsPathContainerDoesNotReachIt)
+{
+    TopLevelPaneListItem *persons = sidebar().editCategory()->items().at(1).get();
+    TopLevelPaneListItem *families = sidebar().editCategory()->items().at(2).get();
+    sidebar().setSelectedItem(persons);
+    m_container.reset();
+    deleteRetiredPanes();
+    sidebar().setSelectedItem(families);
+    sidebar().listDoubleClicked();
+    sidebar().setSelectedItem(nullptr);
+    EXPECT_EQ(sidebar().pathPaneContainerController(), nullptr);
+}
+
+TEST_F(PaneRegressionTest, PathBarRedrawsWhenItsWindowBecomesOrStopsBeingKey)
+{
+    PathControl *bar = m_container->pathControl();
+    const int before = bar->updateRequests();
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(bar, &activation);
+    EXPECT_EQ(bar->updateRequests(), before + 1);
+}
+
+// Every input event is offered to the pane once: not twice when it travels up to a parent, and not
+// skipped when the next event happens to reuse the last one's memory.
+TEST_F(PaneRegressionTest, EachInputEventIsOfferedToThePaneExactlyOnce)
+{
+    auto *edit = new QLineEdit(m_window.get());
+    m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Root")));
+    RecordingContentView *content = currentPane()->recordingContent();
+    QList<QEvent::Type> offered;
+    content->onEvent = [&offered](QEvent *event) {
+        offered << event->type();
+        return false;
+    };
+    QTest::keyClicks(edit, QStringLiteral("aa"));
+    EXPECT_EQ(edit->text(), QStringLiteral("aa"));
+    EXPECT_EQ(offered, (QList<QEvent::Type>{QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyPress,
+                                            QEvent::KeyRelease}));
+
+    // A label ignores the click, which then travels up to its parents.
+    offered.clear();
+    m_window->show();
+    QTest::mousePress(content, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(offered.count(QEvent::MouseButtonPress), 1);
+    QTest::mouseRelease(content, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+} // namespace
