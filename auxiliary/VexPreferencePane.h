@@ -9,14 +9,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QWidget;
-
 class VexPreferencePane : public QObject {
     Q_OBJECT
+    // Also read and written by key, as the window does when it makes a pane by class name.
+    Q_PROPERTY(QWidget *contentView READ contentView WRITE setContentView)
+    Q_PROPERTY(QString paneName READ paneName WRITE setPaneName)
+    Q_PROPERTY(QString nibName READ nibName WRITE setNibName)
+    Q_PROPERTY(QImage icon READ icon WRITE setIcon)
 
 public:
     using Factory = std::function<std::unique_ptr<VexPreferencePane>()>;

@@ -263,9 +263,9 @@ VexPreferenceWindowController::addPreferencePaneFromNibFileNamedAndPaneNameAndIc
     const QString &nibName, const QString &paneName, const QImage &icon, const QString &className)
 {
     std::unique_ptr<VexPreferencePane> created = VexPreferencePane::createPaneOfClass(className);
-    created->setPaneName(paneName);
-    created->setNibName(nibName);
-    created->setIcon(icon);
+    created->setProperty("paneName", paneName);
+    created->setProperty("nibName", nibName);
+    created->setProperty("icon", icon);
     VexPreferencePane *pane = created.get();
     m_panes.push_back(std::move(created));
     // Every pane's interface exists from the moment it is added, not from its first showing.

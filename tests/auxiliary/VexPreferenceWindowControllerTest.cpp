@@ -311,4 +311,23 @@ TEST_F(PreferenceWindowTest, AWindowDeletedElsewhereIsBuiltAgainAtTheNextOpening
     EXPECT_TRUE(WidgetTest::waitUntil([&] { return m_controller.window()->geometry().size() == small; }));
 }
 
+// A pane's four values are also reachable by key, for code that only knows their names.
+TEST_F(PreferenceWindowTest, PaneValuesAreReadAndWrittenByKey)
+{
+    VexPreferencePane pane;
+    EXPECT_TRUE(pane.paneName().isNull());
+    EXPECT_TRUE(pane.nibName().isNull());
+    QImage icon(8, 8, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    auto *view = new QWidget;
+    EXPECT_TRUE(pane.setProperty("paneName", QStringLiteral("General")));
+    EXPECT_TRUE(pane.setProperty("nibName", QStringLiteral("TestPaneWide.nib")));
+    EXPECT_TRUE(pane.setProperty("icon", icon));
+    EXPECT_TRUE(pane.setProperty("contentView", QVariant::fromValue(view)));
+    EXPECT_EQ(pane.paneName(), QStringLiteral("General"));
+    EXPECT_EQ(pane.property("nibName").toString(), QStringLiteral("TestPaneWide.nib"));
+    EXPECT_EQ(pane.property("icon").value<QImage>(), icon);
+    EXPECT_EQ(pane.property("contentView").value<QWidget *>(), view);
+}
+
 } // namespace
