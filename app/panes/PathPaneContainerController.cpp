@@ -250,6 +250,22 @@ bool PathPaneContainerController::handleEvent(QEvent *event)
 
 void PathPaneContainerController::rebuildPanes()
 {
+    // A pane that changes the path while it is being made (a chooser going straight on to its only
+    // record) gets its change shown once the pane in the making is in place.
+    if (m_rebuilding) {
+        m_rebuildAgain = true;
+        return;
+    }
+    m_rebuilding = true;
+    do {
+        m_rebuildAgain = false;
+        rebuildPanesOnce();
+    } while (m_rebuildAgain);
+    m_rebuilding = false;
+}
+
+void PathPaneContainerController::rebuildPanesOnce()
+{
     if (!nibHasBeenLoaded())
         loadNib();
     ++m_rebuildCount;

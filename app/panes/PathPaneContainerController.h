@@ -100,6 +100,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void rebuildPanesOnce();
     // Takes the current pane off screen; deletes it at once or after the current event.
     void retireCurrentPane(bool deferDeletion);
     void stepToSibling(const QString &neighbourKey);
@@ -120,4 +121,6 @@ private:
     QList<quint64> m_displayNameObservations;
     QPointer<ObjectContext> m_displayNameContext;
     int m_rebuildCount = 0;
+    bool m_rebuilding = false;
+    bool m_rebuildAgain = false;
 };

@@ -2,6 +2,7 @@
 
 #include "PaneTestSupport.h"
 
+#include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/PathControl.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/PathPaneContainerWindow.h"
@@ -37,6 +38,20 @@ void deleteRetiredPanes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A chooser that goes straight on to the pane after it as soon as it is made.
+class ForwardingPane final : public RecordingPane {
+public:
+    using RecordingPane::RecordingPane;
+    void nibDidLoad() override
+    {
+        RecordingPane::nibDidLoad();
+        auto next = FunctionPaneDescription::create(QStringLiteral("RecordingPane"),
+                                                    functionPaneDescription()->managedObjectContext());
+        next->localFunctionPaneAttributes().insert(QStringLiteral("testName"), QStringLiteral("Only record"));
+        pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(next);
+    }
+};
 
 class PaneRegressionTest : public PaneFixture {
 protected:
@@ -118,6 +133,24 @@ TEST_F(PaneRegressionTest, ClosingTheContainerDestroysItsPaneAtOnce)
     EXPECT_EQ(livePanes(), 1) << "only the replaced pane waits for the event loop";
     deleteRetiredPanes();
     EXPECT_EQ(livePanes(), 0);
+}
+
+TEST_F(PaneRegressionTest, PathChangedWhileItsPaneIsBeingMadeShowsTheLastDescription)
+{
+    FunctionPaneRegistry::registerClass<ForwardingPane>(QStringLiteral("ForwardingPane"));
+    m_container->appendFunctionPaneWithFunctionPaneDescription(
+        description(QStringLiteral("Chooser"), QStringLiteral("ForwardingPane")));
+    ASSERT_EQ(m_container->functionPaneDescriptions().size(), 2);
+    ASSERT_NE(currentPane(), nullptr);
+    EXPECT_EQ(currentPane()->functionPaneDescription(), m_container->functionPaneDescriptions().last());
+    EXPECT_EQ(currentPane()->recordingContent()->text(), QStringLiteral("Only record"));
+    EXPECT_EQ(m_container->viewForCurrentPane()->findChildren<RecordingContentView *>().size(), 1)
+        << "one pane on screen";
+    EXPECT_EQ(m_container->pathControl()->functionPaneDescriptions().size(), 2);
+    EXPECT_EQ(livePanes(), 2) << "the chooser, off screen, waits for the event loop";
+    deleteRetiredPanes();
+    EXPECT_EQ(livePanes(), 1);
+    FunctionPaneRegistry::unregisterClass(QStringLiteral("ForwardingPane"));
 }
 
 // Objects inserted before the sidebar is made and announced after it took its first count.
