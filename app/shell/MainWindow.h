@@ -78,6 +78,9 @@ public:
     void print();
     void setPrintingEnabled(bool enabled) override;
 
+    // Keeps the frame under "WindowPositionOfFile_<path>" for a saved document; nothing otherwise.
+    void storeFrame();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -87,7 +90,6 @@ private:
     // The customisation menu: one checkable entry per allowed item.
     void showToolbarCustomisationMenu(const QPoint &position);
     void openEditorOf(class BaseObject *object);
-    void storeFrame();
 
     MyDocument *m_document;
     MainWindowSplitView *m_splitView = nullptr;

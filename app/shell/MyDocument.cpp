@@ -174,6 +174,13 @@ Result<void> MyDocument::writeToURL(const QString &path)
     Result<void> result = [&]() -> Result<void> {
         if (!m_context || !m_context->store())
             return Error{QStringLiteral("The document has no store to write.")};
+        // Replacing the file of another open document would pull its store away under it.
+        if (m_controller) {
+            if (const MyDocument *other = m_controller->documentForPath(path); other && other != this)
+                return Error{QStringLiteral("“%1” is open in another window; close it first or choose "
+                                            "another name.")
+                                 .arg(QFileInfo(path).fileName())};
+        }
         PersistentStore *store = m_context->store();
         QVariantMap metadata = store->metadata();
         metadata.insert(DatabaseConverter::dataVersionKey(), DatabaseConverter::currentDataVersion);

@@ -280,6 +280,10 @@ bool MyDocumentController::terminate()
         if (!document->canCloseDocument())
             return false;
     }
+    for (MyDocument *document : documents()) {
+        if (MainWindow *window = document->mainWindow())
+            window->storeFrame();
+    }
     QCoreApplication::quit();
     return true;
 }

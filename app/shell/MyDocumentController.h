@@ -80,10 +80,13 @@ public:
     // The open dialog; the chosen file takes the open road.
     void openDocument();
     // Quit: every document with unsaved changes asks first; a cancel keeps the program running.
-    // Answers whether the program quits.
+    // Every main window of a saved document then keeps its frame, as closing it would. Answers
+    // whether the program quits.
     bool terminate();
     // Closes and releases the document (asking nothing: callers ask about unsaved changes first).
     void removeDocument(MyDocument *document);
+    // The open document whose file is path; nullptr when none is.
+    MyDocument *documentForPath(const QString &path) const;
     QStringList recentDocumentURLs() const;
     void noteNewRecentDocumentURL(const QString &path);
 
@@ -156,7 +159,6 @@ Q_SIGNALS:
 
 private:
     MyDocument *addDocument(std::unique_ptr<MyDocument> document, bool display);
-    MyDocument *documentForPath(const QString &path) const;
     bool convertDatabase(const QString &path, int version);
     void showStartWindowIfNoDocument();
 

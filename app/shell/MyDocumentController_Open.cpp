@@ -39,6 +39,9 @@ void removeStoreFiles(const QString &path)
 bool MyDocumentController::applicationOpenFile(QApplication *, const QString &path)
 {
     if (isGedcomPath(path)) {
+        // A missing file takes the standard open, which reports it, instead of an import of nothing.
+        if (!QFileInfo::exists(path))
+            return false;
         importGedcomFileAtPath(path);
         return true;
     }
@@ -66,8 +69,11 @@ bool MyDocumentController::applicationOpenFile(QApplication *, const QString &pa
                                  QStringLiteral("_DatabaseMigration_InformativeText"),
                                  {QStringLiteral("_Common_OKButton"), QStringLiteral("_Common_CancelButton")},
                                  {}});
-    if (answer != 0)
+    if (answer != 0) {
+        // The start window was closed above; with no document open nothing else would be on screen.
+        showStartWindowIfNoDocument();
         return true;
+    }
     convertDatabase(path, version);
     return true;
 }
@@ -147,8 +153,14 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
     }
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".arbsql");
-    if (MyDocument *open = documentForPath(target))
+    // The file is about to be replaced: a document showing it asks about its unsaved changes first.
+    if (MyDocument *open = documentForPath(target)) {
+        if (!open->canCloseDocument()) {
+            showStartWindowIfNoDocument();
+            return;
+        }
         removeDocument(open);
+    }
     removeStoreFiles(target);
     m_startupWindowController->close(this);
 

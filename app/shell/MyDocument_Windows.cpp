@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QTimer>
@@ -114,9 +115,12 @@ void MyDocument::windowDidClose()
 {
     if (!m_controller)
         return;
-    // The window is still inside its close; the document (and the window with it) goes afterwards.
-    QTimer::singleShot(0, m_controller,
-                       [controller = m_controller, self = this] { controller->removeDocument(self); });
+    // The window is still inside its close; the document (and the window with it) goes afterwards,
+    // unless something else released it in the meantime.
+    QTimer::singleShot(0, m_controller, [controller = m_controller, self = QPointer<MyDocument>(this)] {
+        if (self)
+            controller->removeDocument(self);
+    });
 }
 
 QWidget *MyDocument::findViewForPrinting() const

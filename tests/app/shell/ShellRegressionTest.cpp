@@ -1,0 +1,272 @@
+// Faults found in the shell once it ran: the launch and quit orders as they can be seen from outside,
+// opens that left nothing on screen or imported nothing, saves and imports over an open document's
+// file, frames lost at quit and the auto-save timer's replacement.
+
+#include "app/shell/MainWindow.h"
+#include "app/shell/MyDocument.h"
+#include "app/shell/StartupWindowController.h"
+#include "auxiliary/VexPreferenceWindowController.h"
+#include "model/ContextOperations.h"
+#include "model/HistoryDatabase.h"
+#include "model/Person.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/TestData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+QString tempFolder()
+{
+    return *Folders::applicationSupportFolder() + QStringLiteral("/Temp");
+}
+
+// Calls back when a widget of the given object name is first shown.
+class ShowWatcher final : public QObject {
+public:
+    ShowWatcher(const QString &objectName, std::function<void()> onShow)
+        : m_objectName(objectName), m_onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == m_objectName && m_onShow) {
+            m_onShow();
+            m_onShow = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QString m_objectName;
+    std::function<void()> m_onShow;
+};
+
+} // namespace
+
+class ShellRegressionTest : public ShellFixture {
+protected:
+    // A saved document holding one person of that first name; left open.
+    MyDocument *savedDocument(const QString &name, const QString &firstName, bool display = false)
+    {
+        MyDocument *document = controller().makeUntitledDocument();
+        EXPECT_NE(document, nullptr);
+        if (!document)
+            return nullptr;
+        ContextOperations::createNewPerson(*document->managedObjectContext())->setFirstName(firstName);
+        EXPECT_TRUE(document->writeToURL(path(name)));
+        if (display)
+            document->showWindows();
+        return document;
+    }
+    QString firstNames(const QString &file)
+    {
+        return sqlite(file, QStringLiteral("select group_concat(ZFIRSTNAME) from ZBASEOBJECT where "
+                                           "ZFIRSTNAME is not null"));
+    }
+};
+
+TEST_F(ShellRegressionTest, LaunchShowsTheStartWindowBeforeThePanesAndTheHistoryStoreComeUp)
+{
+    HistoryDatabase::closeHistoryDatabase();
+    std::optional<bool> panesAtShow, historyAtShow;
+    ShowWatcher watcher(QStringLiteral("StartupWindow"), [&] {
+        panesAtShow = controller().preferenceWindowController()->paneForNibName(
+                          QStringLiteral("PreferencePaneGeneral.nib")) != nullptr;
+        historyAtShow = HistoryDatabase::sharedHistoryDatabase() != nullptr;
+    });
+    controller().launch({});
+    ASSERT_TRUE(panesAtShow.has_value()) << "the start window was never shown";
+    EXPECT_FALSE(*panesAtShow);
+    EXPECT_FALSE(*historyAtShow);
+    EXPECT_NE(controller().preferenceWindowController()->paneForNibName(
+                  QStringLiteral("PreferencePaneGeneral.nib")),
+              nullptr);
+    EXPECT_NE(HistoryDatabase::sharedHistoryDatabase(), nullptr);
+}
+
+TEST_F(ShellRegressionTest, QuitClosesTheHistoryStoreWhileTheTemporaryFilesAreStillThere)
+{
+    controller().launch({});
+    const Result<QString> temporary = controller().createTemporaryFileForData("x", QStringLiteral("png"));
+    ASSERT_TRUE(temporary);
+    HistoryDatabase *history = HistoryDatabase::sharedHistoryDatabase();
+    ASSERT_TRUE(history && history->managedObjectContext());
+    // A pending change makes the store's closing save visible as a change notification.
+    ObjectContext *historyContext = history->managedObjectContext();
+    ASSERT_TRUE(historyContext->insertNewObject(QStringLiteral("HistoryCategory")));
+    std::optional<bool> temporaryFileAtClose;
+    ScopedObserver closing(NotificationCenter::defaultCenter(), ObjectContext::objectsDidChangeNotification(),
+                           historyContext, [&](const Notification &) {
+                               if (!temporaryFileAtClose)
+                                   temporaryFileAtClose = QFileInfo::exists(*temporary);
+                           });
+    controller().applicationWillTerminate();
+    ASSERT_TRUE(temporaryFileAtClose.has_value()) << "the history store was not saved at quit";
+    EXPECT_TRUE(*temporaryFileAtClose) << "the temporary folder went before the history store closed";
+    EXPECT_EQ(HistoryDatabase::sharedHistoryDatabase(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(tempFolder()));
+}
+
+TEST_F(ShellRegressionTest, ACancelledConversionBringsTheStartWindowBackWhenNothingIsOpen)
+{
+    const QString file = path(QStringLiteral("Old.arbsql"));
+    makeOldStore(file, 8, QStringLiteral("Grete"));
+    alertAnswers.push_back(1);
+    EXPECT_EQ(controller().openDocumentWithContentsOfURL(file, true), nullptr);
+    EXPECT_TRUE(controller().documents().isEmpty());
+    EXPECT_TRUE(controller().startupWindowController()->isOpen());
+
+    // With a document open, the start window stays away.
+    savedDocument(QStringLiteral("Open.arbsql"), QStringLiteral("Ada"), true);
+    alertAnswers.push_back(1);
+    controller().openDocumentWithContentsOfURL(file, true);
+    EXPECT_FALSE(controller().startupWindowController()->isOpen());
+}
+
+TEST_F(ShellRegressionTest, AMissingGedcomFileIsReportedInsteadOfImported)
+{
+    const QString missing = path(QStringLiteral("Gone.ged"));
+    QString error;
+    EXPECT_EQ(controller().openDocumentWithContentsOfURL(missing, true, &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(fileRequests.isEmpty()) << "no import asks where a file of nothing goes";
+
+    // On the command line beside a file that exists: that one opens, the missing one is only logged.
+    const QString file = path(QStringLiteral("Tree.arbsql"));
+    makeCurrentStore(file, 9);
+    controller().launch({missing, file});
+    EXPECT_TRUE(fileRequests.isEmpty());
+    EXPECT_TRUE(alerts.isEmpty());
+    ASSERT_EQ(controller().documents().size(), 1);
+    EXPECT_EQ(controller().documents().front()->fileURL(), file);
+}
+
+TEST_F(ShellRegressionTest, SeveralFilesOnTheCommandLineEachOpenOnce)
+{
+    const QString first = path(QStringLiteral("First.arbsql"));
+    const QString second = path(QStringLiteral("Second.arbsql"));
+    makeCurrentStore(first, 9);
+    makeCurrentStore(second, 9);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_folder.path());
+    controller().launch({first, QStringLiteral("Second.arbsql"), first});
+    QDir::setCurrent(previous);
+    QStringList opened;
+    for (MyDocument *document : controller().documents())
+        opened.append(document->fileURL());
+    EXPECT_EQ(opened, (QStringList{first, second}));
+    EXPECT_FALSE(controller().startupWindowController()->isOpen());
+}
+
+TEST_F(ShellRegressionTest, SavingANewDocumentOverTheFileOfAnOpenDocumentIsRefused)
+{
+    MyDocument *open = savedDocument(QStringLiteral("Open.arbsql"), QStringLiteral("Ada"));
+    ASSERT_NE(open, nullptr);
+    const QString file = open->fileURL();
+    ContextOperations::createNewPerson(*open->managedObjectContext())->setFirstName(QStringLiteral("Bea"));
+
+    MyDocument *untitled = controller().makeUntitledDocument();
+    ContextOperations::createNewPerson(*untitled->managedObjectContext())->setFirstName(QStringLiteral("Cleo"));
+    fileAnswers.push_back(file);
+    EXPECT_FALSE(untitled->saveDocument(nullptr));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_SaveFailedMessageText"));
+    EXPECT_FALSE(alerts[0].detail.isEmpty());
+    EXPECT_TRUE(untitled->fileURL().isEmpty());
+    EXPECT_EQ(firstNames(file), QStringLiteral("Ada"));
+
+    // The open document still saves its own changes into its file.
+    EXPECT_TRUE(open->saveDocument(nullptr));
+    EXPECT_EQ(firstNames(file), QStringLiteral("Ada,Bea"));
+}
+
+TEST_F(ShellRegressionTest, ImportingAGedcomOverAnOpenEditedDocumentAsksFirst)
+{
+    const QString source = path(QStringLiteral("Sample.ged"));
+    ASSERT_TRUE(QFile::copy(TestData::path(QStringLiteral("gedcom/gramps-sample.ged")), source));
+    MyDocument *open = savedDocument(QStringLiteral("Open.arbsql"), QStringLiteral("Ada"));
+    ASSERT_NE(open, nullptr);
+    const QString file = open->fileURL();
+    ContextOperations::createNewPerson(*open->managedObjectContext())->setFirstName(QStringLiteral("Bea"));
+
+    fileAnswers.push_back(file);
+    alertAnswers.push_back(2); // cancel
+    controller().importGedcomFileAtPath(source);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_UnsavedChangesMessageText"));
+    ASSERT_EQ(controller().documents().size(), 1);
+    EXPECT_EQ(controller().documents().front(), open);
+    EXPECT_TRUE(open->isDocumentEdited());
+    EXPECT_EQ(firstNames(file), QStringLiteral("Ada"));
+
+    // Discarding the changes lets the import replace the file.
+    fileAnswers.push_back(file);
+    alertAnswers.push_back(1); // don't save
+    controller().importGedcomFileAtPath(source);
+    ASSERT_EQ(controller().documents().size(), 1);
+    MyDocument *imported = controller().documents().front();
+    EXPECT_EQ(imported->fileURL(), file);
+    EXPECT_FALSE(persons(*imported->managedObjectContext()).isEmpty());
+    EXPECT_NE(firstNames(file), QStringLiteral("Ada"));
+}
+
+TEST_F(ShellRegressionTest, QuitKeepsTheFrameOfEveryOpenSavedDocument)
+{
+    MyDocument *saved = savedDocument(QStringLiteral("Framed.arbsql"), QStringLiteral("Ada"), true);
+    ASSERT_NE(saved, nullptr);
+    MyDocument *untitled = controller().newDocument();
+    ASSERT_NE(untitled, nullptr);
+    ContextOperations::createNewPerson(*untitled->managedObjectContext());
+    const QRect frame(60, 70, 840, 620);
+    saved->mainWindow()->setGeometry(frame);
+    const QString key = MyDocument::windowPositionKeyForPath(saved->fileURL());
+    UserDefaults::standard().removeValue(key);
+
+    alertAnswers.push_back(2); // the untitled document's question: cancel
+    EXPECT_FALSE(controller().terminate());
+    EXPECT_FALSE(UserDefaults::standard().hasValue(key)) << "a cancelled quit closes nothing";
+
+    alertAnswers.push_back(1); // don't save
+    EXPECT_TRUE(controller().terminate());
+    EXPECT_EQ(MyDocument::rectFromString(UserDefaults::standard().string(key)), frame);
+    UserDefaults::standard().removeValue(key);
+}
+
+TEST_F(ShellRegressionTest, EveryChangeOfTheAutoSaveSettingsReplacesTheTimer)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValue(QStringLiteral("AutoSaveInterval"), 10);
+    defaults.setValue(QStringLiteral("AutoSaveActive"), true);
+    ASSERT_NE(controller().autoSaveTimer(), nullptr);
+
+    int replaced = 0;
+    auto watch = [&] {
+        QObject::connect(controller().autoSaveTimer(), &QObject::destroyed, [&] { ++replaced; });
+    };
+    watch();
+    defaults.setValue(QStringLiteral("AutoSaveInterval"), 5);
+    EXPECT_EQ(replaced, 1) << "a new interval starts from zero with a new timer";
+    ASSERT_NE(controller().autoSaveTimer(), nullptr);
+    EXPECT_EQ(controller().autoSaveTimer()->interval(), 5 * 60 * 1000);
+    EXPECT_TRUE(controller().autoSaveTimer()->isActive());
+
+    watch();
+    defaults.setValue(QStringLiteral("AutoSaveActive"), false);
+    EXPECT_EQ(replaced, 2);
+    EXPECT_EQ(controller().autoSaveTimer(), nullptr);
+}
