@@ -142,17 +142,14 @@ Result<void> GedcomExporter::runExport()
         }
     } closer{m_progressWindow};
 
-    if (!m_personsGiven) {
-        if (Result<void> fetched = fetchAllPersons(); !fetched)
+    // A whole document is read kind by kind, its persons with the rest; a handful of given
+    // persons reads its few objects on demand.
+    if (!m_personsGiven || m_persons.items.size() >= prefetchThreshold) {
+        if (Result<void> fetched = prefetchDocument(); !fetched)
             return fetched;
     }
     if (m_labels.items.isEmpty()) {
         if (Result<void> fetched = fetchAllLabels(); !fetched)
-            return fetched;
-    }
-    // A handful of persons reads its few objects on demand; a whole tree is read kind by kind.
-    if (!m_personsGiven || m_persons.items.size() >= prefetchThreshold) {
-        if (Result<void> fetched = prefetchDocument(); !fetched)
             return fetched;
     }
 
@@ -196,8 +193,20 @@ Result<void> GedcomExporter::prefetchDocument()
     if (!documentObjects)
         return Error{documentObjects.error()};
     QSet<QString> present;
-    for (const ManagedObject *object : std::as_const(*documentObjects))
-        present.insert(object->entity()->name());
+    QList<Person *> persons;  // in the order of a fetch of the persons alone: by key
+    const EntityDescription *lastEntity = nullptr;
+    for (ManagedObject *object : std::as_const(*documentObjects)) {
+        if (object->entity() != lastEntity) {
+            lastEntity = object->entity();
+            present.insert(lastEntity->name());
+        }
+        if (!m_personsGiven) {
+            if (auto *person = dynamic_cast<Person *>(object))
+                persons.append(person);
+        }
+    }
+    if (!m_personsGiven)
+        m_persons.assign(persons);
     static const char *const ownTables[] = {"AdditionalName", "ChildRelation", "MediaRelation", "Coordinate",
                                             "MediaRelationAssignmentPicture"};
     for (const char *kind : ownTables) {
