@@ -2,9 +2,19 @@
 
 ButtonBar::ButtonBar(QWidget *parent) : Bar(parent) {}
 
+void ButtonBar::discardHolder()
+{
+    if (!m_holder)
+        return;
+    // A button of the holder may be the one whose click led here: it goes after its event.
+    m_holder->hide();
+    m_holder->deleteLater();
+    m_holder = nullptr;
+}
+
 void ButtonBar::beginPopulating()
 {
-    delete m_holder;
+    discardHolder();
     m_placed.clear();
     m_leftTaken = m_rightTaken = 0;
     m_hasItems = false;
@@ -45,7 +55,7 @@ void ButtonBar::endPopulating()
 
 void ButtonBar::flush()
 {
-    delete m_holder;
+    discardHolder();
     m_placed.clear();
     m_leftTaken = m_rightTaken = 0;
     m_hasItems = false;

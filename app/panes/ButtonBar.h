@@ -35,6 +35,7 @@ protected:
 
 private:
     void layoutViews();
+    void discardHolder();
 
     QPointer<QWidget> m_holder;
     struct Placed {

@@ -77,12 +77,8 @@ PathPaneContainerController::~PathPaneContainerController()
 
 QWidget *PathPaneContainerController::view()
 {
-    if (!nibHasBeenLoaded()) {
-        loadNib();
-        if (m_bottomButtonBar)
-            m_bottomButtonBar->setDrawBlackLineAtBottom(false);
-        rebuildPanes(); // the start screen
-    }
+    if (!nibHasBeenLoaded())
+        rebuildPanes(); // builds the interface; the start screen for an empty path
     return contentView();
 }
 
@@ -148,6 +144,7 @@ QWidget *PathPaneContainerController::buildInterface(const QString &name)
     layout->addWidget(m_backgroundView, 1);
 
     m_bottomButtonBar = new ButtonBar(content);
+    m_bottomButtonBar->setDrawBlackLineAtBottom(false);
     m_bottomButtonBar->setFixedHeight(26);
     layout->addWidget(m_bottomButtonBar);
 
@@ -324,12 +321,13 @@ void PathPaneContainerController::retireCurrentPane(bool deferDeletion)
     if (m_scrollViewForCurrentPane && m_scrollViewForCurrentPane->widget())
         m_scrollViewForCurrentPane->widget()->resize(1, 1);
     pane->removeFromSuperView();
-    if (m_bottomButtonBar)
-        m_bottomButtonBar->flush();
     // The pane is usually the one changing the path (a list opening an editor from its own event
-    // handler): it is off screen now and deleted once that call has returned to the event loop.
+    // handler or bottom-bar button): it is off screen now and deleted once that call has returned
+    // to the event loop, before the buttons it may still point to.
     if (deferDeletion)
         pane.release()->deleteLater();
+    if (m_bottomButtonBar)
+        m_bottomButtonBar->flush();
 }
 
 void PathPaneContainerController::displayLoadingScreenIfNecessaryForFunctionPaneDescription(

@@ -2,6 +2,7 @@
 
 #include "PaneTestSupport.h"
 
+#include "app/panes/ButtonBar.h"
 #include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/PathControl.h"
 #include "app/panes/PathPaneContainerController.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,6 +125,47 @@ TEST_F(PaneRegressionTest, PaneThatOpensAnotherPaneFromItsOwnHandlerOutlivesTheH
     EXPECT_EQ(m_container->viewForCurrentPane()->findChildren<RecordingContentView *>().size(), 1);
     deleteRetiredPanes();
     EXPECT_EQ(livePanes(), 1);
+}
+
+// The list pane's edit button in the bottom bar opens the editor: the bar is refilled while the
+// button's click is still being delivered.
+TEST_F(PaneRegressionTest, BottomBarButtonThatOpensAnotherPaneOutlivesItsClick)
+{
+    m_window->show();
+    m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Persons")));
+    ButtonBar *bar = m_container->bottomButtonBar();
+    ASSERT_NE(bar->currentViewContainerView(), nullptr);
+    auto *edit = bar->currentViewContainerView()->findChild<QPushButton *>();
+    ASSERT_NE(edit, nullptr);
+    QPointer<QPushButton> button(edit);
+    QPointer<QObject> list(m_container->currentPaneController());
+    bool buttonAliveAfterOpening = false;
+    bool paneAliveAfterOpening = false;
+    QObject::connect(edit, &QPushButton::clicked, [&] {
+        m_container->appendFunctionPaneWithFunctionPaneDescription(description(QStringLiteral("Anna")));
+        buttonAliveAfterOpening = !button.isNull();
+        paneAliveAfterOpening = !list.isNull();
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_TRUE(buttonAliveAfterOpening) << "the clicked button was deleted inside its own click";
+    EXPECT_TRUE(paneAliveAfterOpening);
+    EXPECT_EQ(currentPane()->recordingContent()->text(), QStringLiteral("Anna"));
+    EXPECT_FALSE(button->isVisible()) << "the old buttons leave the bar at once";
+    deleteRetiredPanes();
+    EXPECT_TRUE(button.isNull());
+    EXPECT_TRUE(list.isNull());
+    EXPECT_EQ(bar->currentViewContainerView()->findChildren<QPushButton *>().size(), 2);
+}
+
+// The sidebar may give a container its path before the window asks for the container's view.
+TEST_F(PaneRegressionTest, ContainerGivenAPathBeforeItsViewStillDropsTheBottomLine)
+{
+    PathPaneContainerController early(m_document.get());
+    early.setPanesWithFunctionPaneDescriptions({description(QStringLiteral("Persons"))});
+    ASSERT_NE(early.view(), nullptr);
+    EXPECT_FALSE(early.bottomButtonBar()->drawBlackLineAtBottom());
+    ASSERT_NE(early.currentPaneController(), nullptr);
+    EXPECT_EQ(early.pathControl()->functionPaneDescriptions().size(), 1);
 }
 
 TEST_F(PaneRegressionTest, ClosingTheContainerDestroysItsPaneAtOnce)
