@@ -146,6 +146,8 @@ TEST_F(LaunchDefaultsTest, AnEmptyConfigurationGetsEveryDefault)
         SCOPED_TRACE(row.key);
         ASSERT_TRUE(stored.contains(QString::fromLatin1(row.key)));
         EXPECT_EQ(stored.value(QString::fromLatin1(row.key)), row.value);
+        // A Boolean stays a Boolean and a number a number in the settings file.
+        EXPECT_EQ(stored.value(QString::fromLatin1(row.key)).typeId(), row.value.typeId());
     }
     EXPECT_TRUE(stored.contains(QStringLiteral("eventInfos")));
     EXPECT_TRUE(stored.contains(QStringLiteral("dateFormatsV6")));

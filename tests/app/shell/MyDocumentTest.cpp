@@ -198,8 +198,14 @@ TEST_F(MyDocumentTest, AChangedNameOrderReachesEveryOpenDocumentWithoutChangeDat
         EXPECT_FALSE(person->changeDate().isValid());
         EXPECT_FALSE(person->context()->undoManager()->canUndo());
     }
-    for (MyDocument *document : controller().documents())
+    for (MyDocument *document : controller().documents()) {
         EXPECT_TRUE(document->isDocumentEdited());
+        // Once saved, a refresh under the same order finds every name as it is and writes nothing.
+        ASSERT_TRUE(document->saveDocument(nullptr));
+        document->updateNameCache();
+        EXPECT_TRUE(document->managedObjectContext()->updatedObjects().isEmpty());
+        EXPECT_FALSE(document->isDocumentEdited());
+    }
 }
 
 TEST_F(MyDocumentTest, ChangedDateFormatsReadEveryEventAgainWithoutChangeDatesOrUndo)

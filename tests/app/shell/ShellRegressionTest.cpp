@@ -270,3 +270,25 @@ TEST_F(ShellRegressionTest, EveryChangeOfTheAutoSaveSettingsReplacesTheTimer)
     EXPECT_EQ(replaced, 2);
     EXPECT_EQ(controller().autoSaveTimer(), nullptr);
 }
+
+TEST_F(ShellRegressionTest, TheWorkingStoreOfADocumentBegunAsNewGoesAtCloseAndAtQuit)
+{
+    const QDir folder(*Folders::privateTemporaryFolder());
+    const QStringList pattern{QStringLiteral("Untitled-*")};
+    const QStringList before = folder.entryList(pattern, QDir::Files);
+
+    MyDocument *saved = controller().makeUntitledDocument();
+    ASSERT_NE(saved, nullptr);
+    ContextOperations::createNewPerson(*saved->managedObjectContext())->setFirstName(QStringLiteral("Ada"));
+    ASSERT_TRUE(saved->writeToURL(path(QStringLiteral("Saved.arbsql"))));
+    EXPECT_GT(folder.entryList(pattern, QDir::Files).size(), before.size())
+        << "the saved document still works on its own store";
+    controller().removeDocument(saved);
+    EXPECT_EQ(folder.entryList(pattern, QDir::Files), before) << "its store and log go when it closes";
+    EXPECT_EQ(firstNames(path(QStringLiteral("Saved.arbsql"))), QStringLiteral("Ada"));
+
+    ASSERT_NE(controller().makeUntitledDocument(), nullptr);
+    EXPECT_GT(folder.entryList(pattern, QDir::Files).size(), before.size());
+    m_controller.reset(); // quit
+    EXPECT_EQ(folder.entryList(pattern, QDir::Files), before);
+}
