@@ -2,6 +2,11 @@
 
 #include "platform/foundation/UserDefaults.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 PreferenceSavingPaneController::PreferenceSavingPaneController() = default;
 PreferenceSavingPaneController::~PreferenceSavingPaneController() = default;
 
@@ -56,7 +61,18 @@ QString PreferenceSavingPaneController::nameForSavingPreferences() const
 
 QString PreferenceSavingPaneController::className() const
 {
-    return QString::fromLatin1(metaObject()->className());
+    // The object's own C++ class, also for a subclass that declares no meta-object of its own, and
+    // without a namespace, so that the settings keys are "<class>_<key>".
+    QString name;
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+    if (status == 0 && demangled)
+        name = QString::fromLatin1(demangled);
+    std::free(demangled);
+    if (name.isEmpty())
+        name = QString::fromLatin1(metaObject()->className());
+    const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
+    return scope < 0 ? name : name.mid(scope + 2);
 }
 
 UserDefaults &PreferenceSavingPaneController::dictionaryForKey(const QString &) const

@@ -32,6 +32,7 @@ public:
     virtual QString globalKeyForKey(const QString &key) const;
     // The class's prefix of its settings: the class name unless a class versions its stored state.
     virtual QString nameForSavingPreferences() const;
+    // The object's class name, without namespaces.
     QString className() const;
     // The store of a preference: always the standard user settings.
     UserDefaults &dictionaryForKey(const QString &key) const;

@@ -55,6 +55,14 @@ public:
     }
 };
 
+// A pane class that declares no meta-object of its own, in a namespace.
+namespace later {
+class SourcesListPane final : public RecordingPane {
+public:
+    using RecordingPane::RecordingPane;
+};
+} // namespace later
+
 class PaneRegressionTest : public PaneFixture {
 protected:
     void SetUp() override
@@ -194,6 +202,20 @@ TEST_F(PaneRegressionTest, PathChangedWhileItsPaneIsBeingMadeShowsTheLastDescrip
     deleteRetiredPanes();
     EXPECT_EQ(livePanes(), 1);
     FunctionPaneRegistry::unregisterClass(QStringLiteral("ForwardingPane"));
+}
+
+TEST_F(PaneRegressionTest, PreferencesOfAPaneClassWithoutItsOwnMetaObjectUseItsOwnName)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.removeValue(QStringLiteral("SourcesListPane_columnWidth"));
+    defaults.removeValue(QStringLiteral("RecordingPane_columnWidth"));
+    later::SourcesListPane pane(description(QStringLiteral("Sources")));
+    EXPECT_EQ(pane.nameForSavingPreferences(), QStringLiteral("SourcesListPane"));
+    pane.setValueForKey(140, QStringLiteral("columnWidth"));
+    EXPECT_EQ(defaults.value(QStringLiteral("SourcesListPane_columnWidth")), 140);
+    EXPECT_FALSE(defaults.hasValue(QStringLiteral("RecordingPane_columnWidth")))
+        << "another class's settings were written";
+    defaults.removeValue(QStringLiteral("SourcesListPane_columnWidth"));
 }
 
 // Objects inserted before the sidebar is made and announced after it took its first count.
