@@ -759,4 +759,16 @@ TEST_F(SqliteStoreTest, ChangedListsOfFaultsReadTheSameBeforeAndAfterSaving)
     }
 }
 
+TEST_F(SqliteStoreTest, AWholeFetchListsAMemberWhoseOtherValuesChanged)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    ManagedObject *kid = fetch(*context, str("Person"), str("firstName == %@"), {str("Kid")}).value(0);
+    ManagedObject *birth = fetch(*context, str("Event"), str("type == 5")).value(0);
+    ASSERT_TRUE(kid && birth);
+    set(birth, str("date"), str("2 JUN 1901"));  // unsaved; its person stays the kid
+    ASSERT_TRUE(context->executeFetchRequest(FetchRequest(str("Event"))).ok());
+    EXPECT_EQ(kid->objectsForKey(str("events")), QList<ManagedObject *>{birth});
+}
+
 } // namespace
