@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -168,6 +169,14 @@ void MyDocumentController::openPreferences()
     m_preferenceWindowController->open();
 }
 
+QList<QPointer<MyDocument>> MyDocumentController::guardedDocuments() const
+{
+    QList<QPointer<MyDocument>> list;
+    for (const std::unique_ptr<MyDocument> &document : m_documents)
+        list.append(document.get());
+    return list;
+}
+
 QList<MyDocument *> MyDocumentController::documents() const
 {
     QList<MyDocument *> list;
@@ -276,8 +285,9 @@ void MyDocumentController::importGedcomFile()
 
 bool MyDocumentController::terminate()
 {
-    for (MyDocument *document : documents()) {
-        if (!document->canCloseDocument())
+    // A question about one document runs its own event loop, in which another may go.
+    for (const QPointer<MyDocument> &document : guardedDocuments()) {
+        if (document && !document->canCloseDocument())
             return false;
     }
     for (MyDocument *document : documents()) {

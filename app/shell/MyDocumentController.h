@@ -14,6 +14,7 @@
 #include "platform/foundation/Result.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -159,6 +160,8 @@ Q_SIGNALS:
 
 private:
     MyDocument *addDocument(std::unique_ptr<MyDocument> document, bool display);
+    // The open documents, each cleared when it goes while a caller walks the list.
+    QList<QPointer<MyDocument>> guardedDocuments() const;
     bool convertDatabase(const QString &path, int version);
     void showStartWindowIfNoDocument();
 

@@ -5,6 +5,7 @@
 #include "app/shell/MyDocument.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,8 +40,9 @@ void MyDocumentController::updateAutoSave()
 
 void MyDocumentController::autoSaveTimerFired()
 {
-    for (MyDocument *document : documents()) {
-        if (!document->fileURL().isEmpty())
+    // A save shows its progress, and a document may go while it is on screen.
+    for (const QPointer<MyDocument> &document : guardedDocuments()) {
+        if (document && !document->fileURL().isEmpty())
             document->saveDocument(this);
     }
 }

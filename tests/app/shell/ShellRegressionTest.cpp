@@ -292,3 +292,21 @@ TEST_F(ShellRegressionTest, TheWorkingStoreOfADocumentBegunAsNewGoesAtCloseAndAt
     m_controller.reset(); // quit
     EXPECT_EQ(folder.entryList(pattern, QDir::Files), before);
 }
+
+TEST_F(ShellRegressionTest, ADocumentThatGoesWhileQuitAsksAboutAnotherIsNotAskedAbout)
+{
+    MyDocument *asked = controller().makeUntitledDocument();
+    MyDocument *going = controller().makeUntitledDocument();
+    ASSERT_TRUE(asked && going);
+    ContextOperations::createNewPerson(*asked->managedObjectContext());
+    ContextOperations::createNewPerson(*going->managedObjectContext());
+    int questions = 0;
+    controller().setAlertHandler([&](const MyDocumentController::AlertRequest &) {
+        // While the first question is up, the other document is released.
+        if (++questions == 1)
+            controller().removeDocument(going);
+        return 1; // don't save
+    });
+    EXPECT_TRUE(controller().terminate());
+    EXPECT_EQ(questions, 1);
+}
