@@ -27,15 +27,10 @@ Result<QString> MyDocumentController::createTemporaryFileForData(const QByteArra
                 continue;
             return Error{QStringLiteral("Could not create a temporary file: %1").arg(file.errorString())};
         }
-        if (file.write(data) != data.size() || !file.flush()) {
-            const QString reason = file.errorString();
-            file.close();
-            file.remove();
-            return Error{QStringLiteral("Could not write the temporary file: %1").arg(reason)};
-        }
-        file.close();
-        addPathToTemporaryFiles(file.fileName());
-        return file.fileName();
+        const Result<QString> written = Folders::writeNewFile(file, data);
+        if (written)
+            addPathToTemporaryFiles(*written);
+        return written;
     }
     return Error{QStringLiteral("Could not find a free temporary file name.")};
 }

@@ -233,11 +233,16 @@ Result<QString> createTemporaryFile(const QString &suffix, const QByteArray &dat
     file.setAutoRemove(false);
     if (!file.open())
         return Error{QStringLiteral("Could not create a temporary file: %1").arg(file.errorString())};
+    return writeNewFile(file, data);
+}
+
+Result<QString> writeNewFile(QFile &file, const QByteArray &data)
+{
     if (file.write(data) != data.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
         file.remove();
-        return Error{QStringLiteral("Could not write the temporary file: %1").arg(reason)};
+        return Error{QStringLiteral("Could not write the file “%1”: %2").arg(file.fileName(), reason)};
     }
     file.close();
     return file.fileName();

@@ -8,6 +8,7 @@
 #include "platform/foundation/Result.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace Folders {
@@ -35,6 +36,10 @@ Result<QString> privateTemporaryFolder();
 // has, ending in suffix (taken as it is, e.g. ".png"), and writes data into it. Answers its path.
 // A suffix holding "/" is refused.
 Result<QString> createTemporaryFile(const QString &suffix, const QByteArray &data);
+
+// Writes data into a file just created and open for writing, then closes it. Answers its path; a
+// failed write removes the file, so that no truncated file is left behind.
+Result<QString> writeNewFile(QFile &file, const QByteArray &data);
 
 namespace detail {
 // The cross-file-system half of a move: copies source to target (which must not exist), flushes the

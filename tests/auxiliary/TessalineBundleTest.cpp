@@ -1,11 +1,8 @@
 #include "auxiliary/TessalineBundle.h"
 
 #include "platform/foundation/LocalizedString.h"
-#include "platform/foundation/Resources.h"
+#include "tests/support/TemporaryStringTables.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,29 +10,12 @@ namespace {
 
 class TessalineBundleTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previous = Resources::resourceDirectory();
-        ASSERT_TRUE(m_resources.isValid());
-        Resources::setResourceDirectory(m_resources.path());
-        clearLocalizedStringCache();
-    }
-    void TearDown() override
-    {
-        Resources::setResourceDirectory(m_previous);
-        clearLocalizedStringCache();
-    }
-
     void writeTable(const QString &folder, const QByteArray &text)
     {
-        ASSERT_TRUE(QDir().mkpath(m_resources.path() + u'/' + folder));
-        QFile table(m_resources.path() + u'/' + folder + QStringLiteral("/Localizable.strings"));
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(text);
+        m_tables.write(folder, QStringLiteral("Localizable"), text);
     }
 
-    QTemporaryDir m_resources;
-    QString m_previous;
+    TemporaryStringTables m_tables;
 };
 
 TEST_F(TessalineBundleTest, TextsComeFromTheLibraryTableNotTheProgramTable)

@@ -5,10 +5,8 @@
 #include "model/ModelValueTransformers.h"
 #include "model/NumberFromStringValueTransformer.h"
 #include "platform/foundation/LocalizedString.h"
-#include "platform/foundation/Resources.h"
+#include "tests/support/TemporaryStringTables.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,30 +42,18 @@ class LocalizedStringTransformerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_resources.isValid());
-        ASSERT_TRUE(QDir(m_resources.path()).mkpath(QStringLiteral("strings")));
         write(QStringLiteral("Localizable"),
               "\"_Both\" = \"From the main table\";\n\"_MainOnly\" = \"Main\";\n");
         write(QStringLiteral("EventStrings"),
               "\"_Both\" = \"From the event table\";\n\"_EventOnly\" = \"Event\";\n");
-        m_previous = Resources::resourceDirectory();
-        Resources::setResourceDirectory(m_resources.path());
-        clearLocalizedStringCache();
-    }
-    void TearDown() override
-    {
-        Resources::setResourceDirectory(m_previous);
         clearLocalizedStringCache();
     }
     void write(const QString &table, const QByteArray &text)
     {
-        QFile file(m_resources.filePath(QStringLiteral("strings/%1.strings").arg(table)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
+        m_tables.write(QStringLiteral("strings"), table, text);
     }
 
-    QTemporaryDir m_resources;
-    QString m_previous;
+    TemporaryStringTables m_tables;
 };
 
 TEST_F(LocalizedStringTransformerTest, MainTableFirstThenEventStringsThenTheKey)

@@ -1,11 +1,8 @@
 #include "app/ui/LocalizationManager.h"
 
 #include "platform/foundation/LocalizedString.h"
-#include "platform/foundation/Resources.h"
+#include "tests/support/TemporaryStringTables.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +12,6 @@ class LocalizationManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_previous = Resources::resourceDirectory();
-        ASSERT_TRUE(m_resources.isValid());
-        Resources::setResourceDirectory(m_resources.path());
-        clearLocalizedStringCache();
         // The running language.
         write(QStringLiteral("strings"), QStringLiteral("Localizable"),
               "\"_A\" = \"running A\";\n\"_OnlyRunning\" = \"running only\";\n");
@@ -31,22 +24,12 @@ protected:
         write(QStringLiteral("strings/de"), QStringLiteral("KinshipReport"),
               "\"_Shared\" = \"kinship text\";\n");
     }
-    void TearDown() override
-    {
-        Resources::setResourceDirectory(m_previous);
-        clearLocalizedStringCache();
-    }
-
     void write(const QString &folder, const QString &table, const QByteArray &text)
     {
-        ASSERT_TRUE(QDir().mkpath(m_resources.path() + u'/' + folder));
-        QFile file(m_resources.path() + u'/' + folder + u'/' + table + QStringLiteral(".strings"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
+        m_tables.write(folder, table, text);
     }
 
-    QTemporaryDir m_resources;
-    QString m_previous;
+    TemporaryStringTables m_tables;
 };
 
 TEST_F(LocalizationManagerTest, MergesTheLanguageTablesInOrderAndFallsBackPerTableAndPerKey)
