@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStringEncoder>
 
+#include <iterator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -418,6 +419,44 @@ void GedcomExporter::endLineWithContent(const QString &content)
             }
         }
     }
+    m_documentString += u'\r';
+}
+
+void GedcomExporter::appendIdentifier(char16_t kind, qsizetype position)
+{
+    char16_t digits[24];
+    char16_t *end = digits + std::size(digits);
+    char16_t *at = end;
+    auto value = quint64(position);
+    do {
+        *--at = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    m_documentString += u'@';
+    m_documentString += QChar(kind);
+    m_documentString += QStringView(at, end - at);
+    m_documentString += u'@';
+}
+
+void GedcomExporter::appendRecordLine(char16_t kind, std::optional<qsizetype> position, QLatin1String record)
+{
+    m_documentString += u"0 ";
+    if (position)
+        appendIdentifier(kind, *position);
+    m_documentString += u' ';
+    m_documentString += record;
+    m_documentString += u'\r';
+}
+
+void GedcomExporter::appendPointerLine(int level, QLatin1String tag, char16_t kind,
+                                       std::optional<qsizetype> position)
+{
+    if (!position)
+        return;
+    beginLine(level);
+    m_documentString += tag;
+    m_documentString += u' ';
+    appendIdentifier(kind, *position);
     m_documentString += u'\r';
 }
 

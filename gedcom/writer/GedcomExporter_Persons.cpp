@@ -11,6 +11,7 @@
 #include "model/FamilyEvent.h"
 #include "model/Note.h"
 #include "model/Person.h"
+#include "platform/store/ObjectModel.h"
 #include "model/PersonEvent.h"
 #include "model/PersonFact.h"
 
@@ -57,12 +58,12 @@ QString withoutNameDelimiter(const QString &part)
 
 QString GedcomExporter::eventTag(const Event *event)
 {
-    // One look-up per kind of event and type, not per event.
-    const bool isPersonEvent = dynamic_cast<const PersonEvent *>(event) != nullptr;
+    // One look-up per entity and type, not per event: the entity decides the class.
     const int type = event->type();
-    const qint64 cacheKey = (qint64(type) << 1) | (isPersonEvent ? 1 : 0);
+    const std::pair<const EntityDescription *, int> cacheKey(event->entity(), type);
     if (const auto found = m_eventTags.constFind(cacheKey); found != m_eventTags.cend())
         return *found;
+    const bool isPersonEvent = dynamic_cast<const PersonEvent *>(event) != nullptr;
     QString tag;
     if (isPersonEvent) {
         tag = PersonEvent::gedcomTagForEventKey(PersonEvent::eventKeyForType(type));
@@ -83,21 +84,36 @@ bool GedcomExporter::isHiddenPerson(const Person *person) const
     return m_hideLivingPersonDetails && person && person->isLiving();
 }
 
+GedcomExporter::PersonParts GedcomExporter::partsOf(const Person *person) const
+{
+    PersonParts parts;
+    parts.asParent = familiesAsParentOf(person);
+    parts.asChild = familiesAsChildOf(person);
+    parts.hidden = isHiddenPerson(person);
+    if (!parts.hidden) {
+        parts.events = eventsOf(person);
+        if (m_present.facts)
+            parts.facts = person->facts();
+    }
+    return parts;
+}
+
 void GedcomExporter::generatePersons()
 {
     for (qsizetype i = 0; i < m_persons.items.size(); ++i) {
         Person *person = m_persons.items.at(i);
-        addDependenciesToExportForPerson(person);
-        const bool hidden = isHiddenPerson(person);
+        // Each list is read once for collecting and writing.
+        const PersonParts parts = partsOf(person);
+        addDependenciesToExportForPerson(person, parts);
 
-        appendTagAtLevel(0, linkStringForPerson(person).value_or(QString()), recordPerson);
+        appendRecordLine(identifierPerson, m_persons.position(person), recordPerson);
         generateNameAndSex(person);
-        if (!hidden) {
-            generatePersonEvents(person);
-            generatePersonFacts(person);
+        if (!parts.hidden) {
+            generatePersonEvents(parts.events);
+            generatePersonFacts(parts.facts);
         }
         generateSourceListForObject(person, 1);
-        if (!hidden) {
+        if (!parts.hidden) {
             generateNoteListForObject(person, 1);
             generateMediaListForObject(person, 1);
         }
@@ -105,7 +121,7 @@ void GedcomExporter::generatePersons()
         generateLabelLinkForObject(person, 1);
         if (person->isBookmarked())
             appendTagAtLevel(1, tagBookmark);
-        generateFamilyReferencesForPerson(person, 1);
+        generateFamilyReferences(parts, 1);
 
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Persons"), i, m_persons.items.size(), 500);
     }
@@ -113,13 +129,18 @@ void GedcomExporter::generatePersons()
 
 void GedcomExporter::addDependenciesToExportForPerson(Person *person)
 {
-    for (Family *family : familiesAsParentOf(person))
+    addDependenciesToExportForPerson(person, partsOf(person));
+}
+
+void GedcomExporter::addDependenciesToExportForPerson(const Person *person, const PersonParts &parts)
+{
+    for (Family *family : parts.asParent)
         addFamilyToDependencies(family);
-    for (Family *family : familiesAsChildOf(person))
+    for (Family *family : parts.asChild)
         addFamilyToDependencies(family);
     for (ManagedObject *source : sourcesCitedBy(person))
         addSourceToDependencies(source);
-    if (isHiddenPerson(person))
+    if (parts.hidden)
         return;
     const auto collectOwned = [this](const SourceContainer *object) {
         for (Note *note : notesOf(object))
@@ -129,15 +150,13 @@ void GedcomExporter::addDependenciesToExportForPerson(Person *person)
     };
     collectOwned(person);
     // Events and facts are source containers by their entities.
-    for (ManagedObject *object : eventsOf(person)) {
+    for (ManagedObject *object : parts.events) {
         const auto *event = static_cast<const SourceContainer *>(object);
         for (ManagedObject *source : sourcesCitedBy(event))
             addSourceToDependencies(source);
         collectOwned(event);
     }
-    if (!m_present.facts)
-        return;
-    for (ManagedObject *object : person->facts()) {
+    for (ManagedObject *object : parts.facts) {
         const auto *fact = static_cast<const SourceContainer *>(object);
         for (ManagedObject *source : sourcesCitedBy(fact))
             addSourceToDependencies(source);
@@ -193,7 +212,12 @@ void GedcomExporter::appendNameTagWithObject(const ManagedObject *object, int ty
 
 void GedcomExporter::generatePersonEvents(Person *person)
 {
-    for (ManagedObject *object : eventsOf(person)) {
+    generatePersonEvents(eventsOf(person));
+}
+
+void GedcomExporter::generatePersonEvents(const QList<ManagedObject *> &events)
+{
+    for (ManagedObject *object : events) {
         const auto *event = dynamic_cast<const Event *>(object);
         if (!event)
             continue;
@@ -221,9 +245,13 @@ void GedcomExporter::generatePersonEvents(Person *person)
 
 void GedcomExporter::generatePersonFacts(Person *person)
 {
-    if (!m_present.facts)
-        return;
-    for (ManagedObject *object : person->facts()) {
+    if (m_present.facts)
+        generatePersonFacts(person->facts());
+}
+
+void GedcomExporter::generatePersonFacts(const QList<ManagedObject *> &facts)
+{
+    for (ManagedObject *object : facts) {
         const auto *fact = dynamic_cast<const PersonFact *>(object);
         if (!fact)
             continue;
@@ -242,14 +270,15 @@ void GedcomExporter::generatePersonFacts(Person *person)
 
 void GedcomExporter::generateFamilyReferencesForPerson(Person *person, int level)
 {
-    for (Family *family : familiesAsParentOf(person)) {
-        if (const std::optional<QString> link = linkStringForFamily(family))
-            appendPointerAtLevel(level, tagFamilyAsSpouse, *link);
-    }
-    for (Family *family : familiesAsChildOf(person)) {
-        if (const std::optional<QString> link = linkStringForFamily(family))
-            appendPointerAtLevel(level, tagFamilyAsChild, *link);
-    }
+    generateFamilyReferences(partsOf(person), level);
+}
+
+void GedcomExporter::generateFamilyReferences(const PersonParts &parts, int level)
+{
+    for (Family *family : parts.asParent)
+        appendPointerLine(level, tagFamilyAsSpouse, identifierFamily, m_families.position(family));
+    for (Family *family : parts.asChild)
+        appendPointerLine(level, tagFamilyAsChild, identifierFamily, m_families.position(family));
 }
 
 void GedcomExporter::generatePlaceStructureForEvent(const Event *event)
@@ -317,19 +346,17 @@ void GedcomExporter::generateFamilies()
         Family *family = m_families.items.at(i);
         addDependenciesToExportForFamily(family);
 
-        appendTagAtLevel(0, linkStringForFamily(family).value_or(QString()), recordFamily);
+        appendRecordLine(identifierFamily, m_families.position(family), recordFamily);
         if (!hidesFamilyEvents(*this, family))
             generateFamilyEvents(family);
-        if (const std::optional<QString> man = linkStringForPerson(family->man()))
-            appendPointerAtLevel(1, tagHusband, *man);
-        if (const std::optional<QString> woman = linkStringForPerson(family->woman()))
-            appendPointerAtLevel(1, tagWife, *woman);
+        appendPointerLine(1, tagHusband, identifierPerson, m_persons.position(family->man()));
+        appendPointerLine(1, tagWife, identifierPerson, m_persons.position(family->woman()));
         for (ChildRelation *relation :
              m_present.childRelations ? family->childRelations() : QList<ChildRelation *>()) {
-            const std::optional<QString> child = linkStringForPerson(relation->child());
+            const std::optional<qsizetype> child = m_persons.position(relation->child());
             if (!child)
                 continue;
-            appendPointerAtLevel(1, tagChild, *child);
+            appendPointerLine(1, tagChild, identifierPerson, child);
             appendTagAtLevel(2, tagPedigree, pedigreeForRelationType(relation->relationType()));
         }
         generateLinks(family);
