@@ -2,6 +2,7 @@
 
 #include "gedcom/GedcomProgress.h"
 #include "model/BaseMedia.h"
+#include "model/ChildRelation.h"
 #include "model/Family.h"
 #include "model/Note.h"
 #include "model/Person.h"
@@ -228,24 +229,70 @@ Result<void> GedcomExporter::prefetchDocument()
     return success();
 }
 
+namespace {
+
+const QString familiesAsManKey = QStringLiteral("familiesAsMan");
+const QString familiesAsWomanKey = QStringLiteral("familiesAsWoman");
+const QString childRelationsKey = QStringLiteral("childRelations");
+const QString familyKey = QStringLiteral("family");
+const QString sourceRelationsKey = QStringLiteral("sourceRelations");
+const QString sourceKey = QStringLiteral("source");
+const QString notesKey = QStringLiteral("notes");
+
+} // namespace
+
+// The lists below are the model's (familiesWithPersonAsParent, familiesWithPersonAsChild,
+// allSources, notes), read without the copies the model's getters make on the way.
 QList<Family *> GedcomExporter::familiesAsParentOf(const Person *person) const
 {
-    return m_present.families ? person->familiesWithPersonAsParent() : QList<Family *>();
+    QList<Family *> families;
+    if (!m_present.families)
+        return families;
+    const auto collect = [&families](ManagedObject *member) {
+        if (auto *family = dynamic_cast<Family *>(member))
+            families.append(family);
+    };
+    forEachMember(person, familiesAsManKey, collect);
+    forEachMember(person, familiesAsWomanKey, collect);
+    return families;
 }
 
 QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
 {
-    return m_present.childRelations ? person->familiesWithPersonAsChild() : QList<Family *>();
+    QList<Family *> families;
+    if (!m_present.childRelations)
+        return families;
+    forEachMember(person, childRelationsKey, [&families](ManagedObject *member) {
+        if (const auto *relation = dynamic_cast<ChildRelation *>(member)) {
+            if (Family *family = relation->family())
+                families.append(family);
+        }
+    });
+    return families;
 }
 
 QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *object) const
 {
-    return m_present.citations ? object->allSources() : QList<ManagedObject *>();
+    QList<ManagedObject *> sources;
+    if (!m_present.citations)
+        return sources;
+    forEachMember(object, sourceRelationsKey, [&sources](ManagedObject *relation) {
+        if (ManagedObject *source = relation->objectForKey(sourceKey))
+            sources.append(source);
+    });
+    return sources;
 }
 
 QList<Note *> GedcomExporter::notesOf(const NoteContainer *object) const
 {
-    return m_present.notes ? object->notes() : QList<Note *>();
+    QList<Note *> notes;
+    if (!m_present.notes)
+        return notes;
+    forEachMember(object, notesKey, [&notes](ManagedObject *member) {
+        if (auto *note = dynamic_cast<Note *>(member))
+            notes.append(note);
+    });
+    return notes;
 }
 
 QList<BaseMedia *> GedcomExporter::mediaOf(const MediaContainer *object) const

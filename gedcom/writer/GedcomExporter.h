@@ -16,6 +16,7 @@
 #include "gedcom/GedcomFormat.h"
 #include "gedcom/writer/GedcomExportOptions.h"
 #include "platform/foundation/Result.h"
+#include "platform/store/ManagedObject.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -251,6 +252,17 @@ private:
         bool hidden = false;
     };
     PersonParts partsOf(const Person *person) const;
+    // Visits the members of a to-many key in objectsForKey's order; a stored list is not copied.
+    template <typename Visit> static void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
+    {
+        if (const std::vector<ManagedObject *> *members = object->membersForKey(key)) {
+            for (ManagedObject *member : *members)
+                visit(member);
+            return;
+        }
+        for (ManagedObject *member : object->objectsForKey(key))
+            visit(member);
+    }
     void addDependenciesToExportForPerson(const Person *person, const PersonParts &parts);
     void generatePersonEvents(const QList<ManagedObject *> &events);
     void generatePersonFacts(const QList<ManagedObject *> &facts);

@@ -181,27 +181,27 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
 {
     if (!m_present.citations)
         return;
-    for (ManagedObject *member : object->objectsForKey(sourceRelationsKey)) {
+    forEachMember(object, sourceRelationsKey, [this, level](ManagedObject *member) {
         const auto *citation = dynamic_cast<const SourceRelation *>(member);
         if (!citation)
-            continue;
+            return;
         const std::optional<qsizetype> link = m_sources.position(citation->source());
         if (!link)
-            continue;
+            return;
         appendPointerLine(level, tagCitation, identifierSource, link);
         appendTagAtLevel(level + 1, tagCertainty, QString::number(citation->certainty()));
         if (const QString page = citation->page(); !page.isEmpty())
             appendTagAtLevel(level + 1, tagPage, page);
-    }
+    });
 }
 
 void GedcomExporter::generateNoteListForObject(const ManagedObject *object, int level)
 {
     if (!m_present.notes)
         return;
-    for (ManagedObject *member : object->objectsForKey(notesKey)) {
+    forEachMember(object, notesKey, [this, level](ManagedObject *member) {
         appendPointerLine(level, tagNote, identifierNote, m_notes.position(dynamic_cast<const Note *>(member)));
-    }
+    });
 }
 
 void GedcomExporter::generateMediaListForObject(const ManagedObject *object, int level)

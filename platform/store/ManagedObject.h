@@ -95,6 +95,9 @@ public:
     QByteArray dataForKey(const QString &key) const;
     ManagedObject *objectForKey(const QString &key) const;
     QList<ManagedObject *> objectsForKey(const QString &key) const;
+    // The members of a stored to-many key as objectsForKey lists them, without a copy; nullptr for
+    // any other key. Valid until that list changes.
+    const std::vector<ManagedObject *> *membersForKey(const QString &key) const;
 
     // Observed changes of one member of a to-many relationship, inverses kept in step.
     Result<void> addObject(const QString &key, ManagedObject *member);
