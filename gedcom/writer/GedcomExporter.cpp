@@ -438,61 +438,126 @@ std::optional<QString> GedcomExporter::fileNameForMedia(const BaseMedia *media) 
 
 // ---- lines --------------------------------------------------------------------------------------
 
-void GedcomExporter::beginLine(int level)
-{
-    if (level >= 0 && level < 10)
-        m_documentString += QChar(u'0' + level);
-    else
-        m_documentString += QString::number(level);
-    m_documentString += u' ';
-}
+namespace {
 
-void GedcomExporter::endLineWithContent(const QString &content)
-{
-    if (!content.isEmpty()) {
-        m_documentString += u' ';
-        const qsizetype start = m_documentString.size();
-        m_documentString += content;
-        // Most values need nothing; only touch the ones that do.
-        for (qsizetype i = start; i < m_documentString.size(); ++i) {
-            const QChar c = m_documentString.at(i);
-            if (c == u'@') {
-                m_documentString.insert(i, u'@');
-                ++i;
-            } else if (c == u'\r' || c == u'\n') {
-                const bool pair =
-                    c == u'\r' && i + 1 < m_documentString.size() && m_documentString.at(i + 1) == u'\n';
-                m_documentString.replace(i, pair ? 2 : 1, u' ');
-            }
-        }
-    }
-    m_documentString += u'\r';
-}
-
-void GedcomExporter::appendIdentifier(char16_t kind, qsizetype position)
+// The text is built in place: a line is written through a pointer into room made at the end, then
+// the text is cut to what was written. Appending piece by piece checks capacity and sharing for
+// each of the ten-odd pieces of a line, and a large tree has millions of lines.
+char16_t *writeNumber(char16_t *out, qint64 number)
 {
     char16_t digits[24];
     char16_t *end = digits + std::size(digits);
     char16_t *at = end;
-    auto value = quint64(position);
+    const bool negative = number < 0;
+    quint64 value = negative ? 0 - quint64(number) : quint64(number);
     do {
         *--at = char16_t(u'0' + value % 10);
         value /= 10;
     } while (value);
-    m_documentString += u'@';
-    m_documentString += QChar(kind);
-    m_documentString += QStringView(at, end - at);
-    m_documentString += u'@';
+    if (negative)
+        *--at = u'-';
+    return std::copy(at, end, out);
+}
+
+char16_t *writeText(char16_t *out, QLatin1String text)
+{
+    for (const char c : text)
+        *out++ = char16_t(static_cast<unsigned char>(c));
+    return out;
+}
+
+char16_t *writeText(char16_t *out, QStringView text)
+{
+    const auto *in = reinterpret_cast<const char16_t *>(text.data());
+    return std::copy(in, in + text.size(), out);
+}
+
+char16_t *writeIdentifier(char16_t *out, char16_t kind, qsizetype position)
+{
+    *out++ = u'@';
+    *out++ = kind;
+    out = writeNumber(out, position);
+    *out++ = u'@';
+    return out;
+}
+
+// A value: every "@" doubled, a line break (CR, LF or CRLF) a blank.
+char16_t *writeContent(char16_t *out, const QString &content)
+{
+    const auto *in = reinterpret_cast<const char16_t *>(content.constData());
+    const char16_t *const end = in + content.size();
+    for (; in != end; ++in) {
+        const char16_t c = *in;
+        if (c > u'@') {
+            *out++ = c;
+        } else if (c == u'@') {
+            *out++ = u'@';
+            *out++ = u'@';
+        } else if (c == u'\r') {
+            if (in + 1 != end && in[1] == u'\n')
+                ++in;
+            *out++ = u' ';
+        } else if (c == u'\n') {
+            *out++ = u' ';
+        } else {
+            *out++ = c;
+        }
+    }
+    return out;
+}
+
+// The most a level can take ("-2147483648").
+constexpr qsizetype levelRoom = 12;
+// An identifier's most: "@", the kind, 20 digits, "@".
+constexpr qsizetype identifierRoom = 23;
+
+} // namespace
+
+char16_t *GedcomExporter::beginWriting(qsizetype room)
+{
+    const qsizetype size = m_documentString.size();
+    if (m_documentString.capacity() - size < room)
+        m_documentString.reserve(std::max(size + room, m_documentString.capacity() * 2));
+    m_documentString.resize(size + room);
+    return reinterpret_cast<char16_t *>(m_documentString.data()) + size;
+}
+
+void GedcomExporter::endWriting(const char16_t *end)
+{
+    m_documentString.resize(end - reinterpret_cast<const char16_t *>(m_documentString.constData()));
+}
+
+template <typename Tag>
+void GedcomExporter::appendLine(int level, Tag tag, const QString &content)
+{
+    char16_t *out = beginWriting(levelRoom + tag.size() + 2 * content.size() + 3);
+    out = writeNumber(out, level);
+    *out++ = u' ';
+    out = writeText(out, tag);
+    if (!content.isEmpty()) {
+        *out++ = u' ';
+        out = writeContent(out, content);
+    }
+    *out++ = u'\r';
+    endWriting(out);
+}
+
+void GedcomExporter::appendIdentifier(char16_t kind, qsizetype position)
+{
+    endWriting(writeIdentifier(beginWriting(identifierRoom), kind, position));
 }
 
 void GedcomExporter::appendRecordLine(char16_t kind, std::optional<qsizetype> position, QLatin1String record)
 {
-    m_documentString += u"0 ";
+    char16_t *out = beginWriting(identifierRoom + record.size() + 4);
+    *out++ = u'0';
+    *out++ = u' ';
     if (position)
-        appendIdentifier(kind, *position);
-    m_documentString += u' ';
-    m_documentString += record;
-    m_documentString += u'\r';
+        out = writeIdentifier(out, kind, *position);
+    *out++ = u' ';
+    out = writeText(out, record);
+    *out++ = u'\r';
+    endWriting(out);
 }
 
 void GedcomExporter::appendPointerLine(int level, QLatin1String tag, char16_t kind,
@@ -500,34 +565,36 @@ void GedcomExporter::appendPointerLine(int level, QLatin1String tag, char16_t ki
 {
     if (!position)
         return;
-    beginLine(level);
-    m_documentString += tag;
-    m_documentString += u' ';
-    appendIdentifier(kind, *position);
-    m_documentString += u'\r';
+    char16_t *out = beginWriting(levelRoom + tag.size() + identifierRoom + 2);
+    out = writeNumber(out, level);
+    *out++ = u' ';
+    out = writeText(out, tag);
+    *out++ = u' ';
+    out = writeIdentifier(out, kind, *position);
+    *out++ = u'\r';
+    endWriting(out);
 }
 
 void GedcomExporter::appendTagAtLevel(int level, QLatin1String tag, const QString &content)
 {
-    beginLine(level);
-    m_documentString += tag;
-    endLineWithContent(content);
+    appendLine(level, tag, content);
 }
 
 void GedcomExporter::appendTagAtLevel(int level, QStringView tag, const QString &content)
 {
-    beginLine(level);
-    m_documentString += tag;
-    endLineWithContent(content);
+    appendLine(level, tag, content);
 }
 
 void GedcomExporter::appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier)
 {
-    beginLine(level);
-    m_documentString += tag;
-    m_documentString += u' ';
-    m_documentString += identifier;
-    m_documentString += u'\r';
+    char16_t *out = beginWriting(levelRoom + tag.size() + identifier.size() + 2);
+    out = writeNumber(out, level);
+    *out++ = u' ';
+    out = writeText(out, tag);
+    *out++ = u' ';
+    out = writeText(out, QStringView(identifier));
+    *out++ = u'\r';
+    endWriting(out);
 }
 
 void GedcomExporter::appendString(QStringView string, bool lineBreak)
@@ -599,7 +666,13 @@ void GedcomExporter::generateFooter()
 
 Result<void> GedcomExporter::writeToFile()
 {
+    const auto failure = [this](const QSaveFile &file) {
+        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
+                         .arg(m_exportPath, file.errorString())};
+    };
     QByteArray bytes;
+    const bool utf8 = m_documentStringEncoding != GedcomFormat::TextEncoding::MacOSRoman &&
+                      m_documentStringEncoding != GedcomFormat::TextEncoding::Utf16;
     switch (m_documentStringEncoding) {
     case GedcomFormat::TextEncoding::MacOSRoman: {
         Result<QByteArray> encoded = encodeMacOSRoman(m_documentString);
@@ -622,17 +695,32 @@ Result<void> GedcomExporter::writeToFile()
         break;
     }
     default:
-        bytes = m_documentString.toUtf8();
         break;
     }
 
     QSaveFile file(m_exportPath);
     if (!file.open(QIODevice::WriteOnly))
-        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
-                         .arg(m_exportPath, file.errorString())};
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
-                         .arg(m_exportPath, file.errorString())};
+        return failure(file);
+    if (utf8) {
+        // UTF-8 goes out in slices: a copy of the whole text would be tens of megabytes written
+        // once and read once. A slice never ends between the halves of a surrogate pair, so the
+        // slices encode to the bytes of the whole.
+        constexpr qsizetype slice = 256 * 1024;
+        const QStringView text(m_documentString);
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = std::min(start + slice, text.size());
+            if (end < text.size() && text.at(end - 1).isHighSurrogate())
+                ++end;
+            const QByteArray encoded = text.sliced(start, end - start).toUtf8();
+            if (file.write(encoded) != encoded.size())
+                return failure(file);
+            start = end;
+        }
+    } else if (file.write(bytes) != bytes.size()) {
+        return failure(file);
+    }
+    if (!file.commit())
+        return failure(file);
     return success();
 }
 

@@ -297,8 +297,11 @@ private:
     // The tag of an event by its kind and type.
     QString eventTag(const Event *event);
     QHash<std::pair<const EntityDescription *, int>, QString> m_eventTags;
-    void beginLine(int level);
-    void endLineWithContent(const QString &content);
+    // Makes room for up to room characters at the end of the text and answers where they go;
+    // endWriting cuts the text back to what was written (up to end).
+    char16_t *beginWriting(qsizetype room);
+    void endWriting(const char16_t *end);
+    template <typename Tag> void appendLine(int level, Tag tag, const QString &content);
     // "@I12@" and its kin, written straight into the text.
     void appendIdentifier(char16_t kind, qsizetype position);
     // A record's first line ("0 @I12@ INDI"); the identifier is left out for an uncollected object.
