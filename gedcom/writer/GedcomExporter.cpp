@@ -18,8 +18,10 @@
 #include <QSet>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -155,10 +157,11 @@ Result<void> GedcomExporter::runExport()
             return fetched;
     }
 
-    m_documentString.clear();
-    // About 420 characters per person of a typical tree (with its share of families, sources and
+    m_text.clear();
+    m_convertedSize = -1;
+    // About 420 bytes per person of a typical tree (with its share of families, sources and
     // notes); growing in place beats copying a buffer of tens of megabytes.
-    m_documentString.reserve(m_persons.items.size() * 448 + 4096);
+    m_text.reserve(m_persons.items.size() * 448 + 4096);
     generateHeader();
 
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Persons"), 30);
@@ -440,105 +443,143 @@ std::optional<QString> GedcomExporter::fileNameForMedia(const BaseMedia *media) 
 
 namespace {
 
-// The text is built in place: a line is written through a pointer into room made at the end, then
-// the text is cut to what was written. Appending piece by piece checks capacity and sharing for
-// each of the ten-odd pieces of a line, and a large tree has millions of lines.
-char16_t *writeNumber(char16_t *out, qint64 number)
+// The text is built in place, as the UTF-8 it is mostly written as: a line is written through a
+// pointer into room made at the end, then the text is cut to what was written. Appending piece by
+// piece checks capacity and sharing for each of the ten-odd pieces of a line, a large tree has
+// millions of lines, and a UTF-16 text would be twice the memory to fill and then convert.
+char *writeNumber(char *out, qint64 number)
 {
-    char16_t digits[24];
-    char16_t *end = digits + std::size(digits);
-    char16_t *at = end;
+    char digits[24];
+    char *end = digits + std::size(digits);
+    char *at = end;
     const bool negative = number < 0;
     quint64 value = negative ? 0 - quint64(number) : quint64(number);
     do {
-        *--at = char16_t(u'0' + value % 10);
+        *--at = char('0' + value % 10);
         value /= 10;
     } while (value);
     if (negative)
-        *--at = u'-';
+        *--at = '-';
     return std::copy(at, end, out);
 }
 
-char16_t *writeText(char16_t *out, QLatin1String text)
+char *writeText(char *out, QLatin1String text)
 {
-    for (const char c : text)
-        *out++ = char16_t(static_cast<unsigned char>(c));
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const QByteArray encoded = QString(text).toUtf8();
+            return std::copy(encoded.begin(), encoded.end(), out);
+        }
+    }
+    return std::copy(text.begin(), text.end(), out);
+}
+
+char *writeText(char *out, QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray encoded = text.toUtf8();
+            return std::copy(encoded.begin(), encoded.end(), out);
+        }
+    }
+    for (const QChar c : text)
+        *out++ = char(c.unicode());
     return out;
 }
 
-char16_t *writeText(char16_t *out, QStringView text)
+char *writeIdentifier(char *out, char16_t kind, qsizetype position)
 {
-    const auto *in = reinterpret_cast<const char16_t *>(text.data());
-    return std::copy(in, in + text.size(), out);
-}
-
-char16_t *writeIdentifier(char16_t *out, char16_t kind, qsizetype position)
-{
-    *out++ = u'@';
-    *out++ = kind;
+    *out++ = '@';
+    out = writeText(out, QStringView(&kind, 1));
     out = writeNumber(out, position);
-    *out++ = u'@';
+    *out++ = '@';
     return out;
 }
 
-// A value: every "@" doubled, a line break (CR, LF or CRLF) a blank.
-char16_t *writeContent(char16_t *out, const QString &content)
+// A value: every "@" doubled, a line break (CR, LF or CRLF) a blank. Both are ASCII, which UTF-8
+// never uses inside the bytes of another character, so the rest after the first non-ASCII
+// character is converted as a whole and treated byte by byte.
+template <typename Unit> char *writeEscaped(char *out, const Unit *in, const Unit *end)
+{
+    for (; in != end; ++in) {
+        const auto c = static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(*in));
+        if (c > '@') {
+            *out++ = char(c);
+        } else if (c == '@') {
+            *out++ = '@';
+            *out++ = '@';
+        } else if (c == '\r') {
+            if (in + 1 != end && in[1] == Unit('\n'))
+                ++in;
+            *out++ = ' ';
+        } else if (c == '\n') {
+            *out++ = ' ';
+        } else {
+            *out++ = char(c);
+        }
+    }
+    return out;
+}
+
+char *writeContent(char *out, const QString &content)
 {
     const auto *in = reinterpret_cast<const char16_t *>(content.constData());
     const char16_t *const end = in + content.size();
-    for (; in != end; ++in) {
-        const char16_t c = *in;
-        if (c > u'@') {
-            *out++ = c;
-        } else if (c == u'@') {
-            *out++ = u'@';
-            *out++ = u'@';
-        } else if (c == u'\r') {
-            if (in + 1 != end && in[1] == u'\n')
-                ++in;
-            *out++ = u' ';
-        } else if (c == u'\n') {
-            *out++ = u' ';
-        } else {
-            *out++ = c;
-        }
+    const char16_t *ascii = in;
+    while (ascii != end && *ascii < 0x80)
+        ++ascii;
+    out = writeEscaped(out, in, ascii);
+    if (ascii != end) {
+        const QByteArray encoded = QStringView(ascii, end - ascii).toUtf8();
+        out = writeEscaped(out, encoded.constData(), encoded.constData() + encoded.size());
     }
     return out;
 }
 
 // The most a level can take ("-2147483648").
 constexpr qsizetype levelRoom = 12;
-// An identifier's most: "@", the kind, 20 digits, "@".
-constexpr qsizetype identifierRoom = 23;
+// An identifier's most: "@", the kind (up to 3 bytes), 20 digits, "@".
+constexpr qsizetype identifierRoom = 25;
+// UTF-8 takes at most 3 bytes for a UTF-16 unit; an escaped "@" takes 2.
+constexpr qsizetype bytesPerUnit = 3;
 
 } // namespace
 
-char16_t *GedcomExporter::beginWriting(qsizetype room)
+char *GedcomExporter::beginWriting(qsizetype room)
 {
-    const qsizetype size = m_documentString.size();
-    if (m_documentString.capacity() - size < room)
-        m_documentString.reserve(std::max(size + room, m_documentString.capacity() * 2));
-    m_documentString.resize(size + room);
-    return reinterpret_cast<char16_t *>(m_documentString.data()) + size;
+    const qsizetype size = m_text.size();
+    if (m_text.capacity() - size < room)
+        m_text.reserve(std::max(size + room, m_text.capacity() * 2));
+    m_text.resize(size + room);
+    return m_text.data() + size;
 }
 
-void GedcomExporter::endWriting(const char16_t *end)
+void GedcomExporter::endWriting(const char *end)
 {
-    m_documentString.resize(end - reinterpret_cast<const char16_t *>(m_documentString.constData()));
+    m_text.resize(end - m_text.constData());
+}
+
+const QString &GedcomExporter::documentString() const
+{
+    if (m_convertedSize != m_text.size()) {
+        m_documentString = QString::fromUtf8(m_text);
+        m_convertedSize = m_text.size();
+    }
+    return m_documentString;
 }
 
 template <typename Tag>
 void GedcomExporter::appendLine(int level, Tag tag, const QString &content)
 {
-    char16_t *out = beginWriting(levelRoom + tag.size() + 2 * content.size() + 3);
+    char *out = beginWriting(levelRoom + bytesPerUnit * (tag.size() + content.size()) + 3);
     out = writeNumber(out, level);
-    *out++ = u' ';
+    *out++ = ' ';
     out = writeText(out, tag);
     if (!content.isEmpty()) {
-        *out++ = u' ';
+        *out++ = ' ';
         out = writeContent(out, content);
     }
-    *out++ = u'\r';
+    *out++ = '\r';
     endWriting(out);
 }
 
@@ -549,14 +590,14 @@ void GedcomExporter::appendIdentifier(char16_t kind, qsizetype position)
 
 void GedcomExporter::appendRecordLine(char16_t kind, std::optional<qsizetype> position, QLatin1String record)
 {
-    char16_t *out = beginWriting(identifierRoom + record.size() + 4);
-    *out++ = u'0';
-    *out++ = u' ';
+    char *out = beginWriting(identifierRoom + bytesPerUnit * record.size() + 4);
+    *out++ = '0';
+    *out++ = ' ';
     if (position)
         out = writeIdentifier(out, kind, *position);
-    *out++ = u' ';
+    *out++ = ' ';
     out = writeText(out, record);
-    *out++ = u'\r';
+    *out++ = '\r';
     endWriting(out);
 }
 
@@ -565,13 +606,13 @@ void GedcomExporter::appendPointerLine(int level, QLatin1String tag, char16_t ki
 {
     if (!position)
         return;
-    char16_t *out = beginWriting(levelRoom + tag.size() + identifierRoom + 2);
+    char *out = beginWriting(levelRoom + bytesPerUnit * tag.size() + identifierRoom + 2);
     out = writeNumber(out, level);
-    *out++ = u' ';
+    *out++ = ' ';
     out = writeText(out, tag);
-    *out++ = u' ';
+    *out++ = ' ';
     out = writeIdentifier(out, kind, *position);
-    *out++ = u'\r';
+    *out++ = '\r';
     endWriting(out);
 }
 
@@ -587,21 +628,21 @@ void GedcomExporter::appendTagAtLevel(int level, QStringView tag, const QString 
 
 void GedcomExporter::appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier)
 {
-    char16_t *out = beginWriting(levelRoom + tag.size() + identifier.size() + 2);
+    char *out = beginWriting(levelRoom + bytesPerUnit * (tag.size() + identifier.size()) + 2);
     out = writeNumber(out, level);
-    *out++ = u' ';
+    *out++ = ' ';
     out = writeText(out, tag);
-    *out++ = u' ';
+    *out++ = ' ';
     out = writeText(out, QStringView(identifier));
-    *out++ = u'\r';
+    *out++ = '\r';
     endWriting(out);
 }
 
 void GedcomExporter::appendString(QStringView string, bool lineBreak)
 {
-    m_documentString += string;
+    m_text += string.toUtf8();
     if (lineBreak)
-        m_documentString += u'\r';
+        m_text += '\r';
 }
 
 void GedcomExporter::appendContinuationLinesAtLevel(int level, const QString &text)
@@ -650,9 +691,9 @@ void GedcomExporter::generateHeader()
     const QString characterSet = GedcomExportFormats::characterSetName(m_documentStringEncoding, true);
     m_charLineStart = -1;
     if (!characterSet.isEmpty()) {
-        m_charLineStart = m_documentString.size();
+        m_charLineStart = m_text.size();
         appendTagAtLevel(1, tagCharacterSet, characterSet);
-        m_charLineLength = m_documentString.size() - m_charLineStart;
+        m_charLineLength = m_text.size() - m_charLineStart;
     }
     appendTagAtLevel(1, tagGedcom);
     appendTagAtLevel(2, tagVersion, gedcomVersion);
@@ -666,16 +707,10 @@ void GedcomExporter::generateFooter()
 
 Result<void> GedcomExporter::writeToFile()
 {
-    const auto failure = [this](const QSaveFile &file) {
-        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
-                         .arg(m_exportPath, file.errorString())};
-    };
     QByteArray bytes;
-    const bool utf8 = m_documentStringEncoding != GedcomFormat::TextEncoding::MacOSRoman &&
-                      m_documentStringEncoding != GedcomFormat::TextEncoding::Utf16;
     switch (m_documentStringEncoding) {
     case GedcomFormat::TextEncoding::MacOSRoman: {
-        Result<QByteArray> encoded = encodeMacOSRoman(m_documentString);
+        Result<QByteArray> encoded = encodeMacOSRoman(QString::fromUtf8(m_text));
         if (!encoded)
             return Error{encoded.error()};
         bytes = std::move(encoded).value();
@@ -691,36 +726,18 @@ Result<void> GedcomExporter::writeToFile()
     }
     case GedcomFormat::TextEncoding::Utf16: {
         QStringEncoder encoder(QStringConverter::Utf16, QStringConverter::Flag::WriteBom);
-        bytes = encoder.encode(m_documentString);
+        bytes = encoder.encode(QString::fromUtf8(m_text));
         break;
     }
     default:
-        break;
+        break;  // the text is UTF-8 already
     }
+    const QByteArray &written = bytes.isNull() ? m_text : bytes;
 
     QSaveFile file(m_exportPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(file);
-    if (utf8) {
-        // UTF-8 goes out in slices: a copy of the whole text would be tens of megabytes written
-        // once and read once. A slice never ends between the halves of a surrogate pair, so the
-        // slices encode to the bytes of the whole.
-        constexpr qsizetype slice = 256 * 1024;
-        const QStringView text(m_documentString);
-        for (qsizetype start = 0; start < text.size();) {
-            qsizetype end = std::min(start + slice, text.size());
-            if (end < text.size() && text.at(end - 1).isHighSurrogate())
-                ++end;
-            const QByteArray encoded = text.sliced(start, end - start).toUtf8();
-            if (file.write(encoded) != encoded.size())
-                return failure(file);
-            start = end;
-        }
-    } else if (file.write(bytes) != bytes.size()) {
-        return failure(file);
-    }
-    if (!file.commit())
-        return failure(file);
+    if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size() || !file.commit())
+        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
+                         .arg(m_exportPath, file.errorString())};
     return success();
 }
 

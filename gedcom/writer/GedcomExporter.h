@@ -18,6 +18,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/store/ManagedObject.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -79,7 +80,7 @@ public:
     // ---- results and state ----
     const QString &exportPath() const { return m_exportPath; }
     // The text built so far (complete after runExport).
-    const QString &documentString() const { return m_documentString; }
+    const QString &documentString() const;
     GedcomFormat::TextEncoding documentStringEncoding() const { return m_documentStringEncoding; }
     bool hideLivingPersonDetails() const { return m_hideLivingPersonDetails; }
     bool convertDatesToGEDCOMStandard() const { return m_convertDatesToGEDCOMStandard; }
@@ -299,8 +300,8 @@ private:
     QHash<std::pair<const EntityDescription *, int>, QString> m_eventTags;
     // Makes room for up to room characters at the end of the text and answers where they go;
     // endWriting cuts the text back to what was written (up to end).
-    char16_t *beginWriting(qsizetype room);
-    void endWriting(const char16_t *end);
+    char *beginWriting(qsizetype room);
+    void endWriting(const char *end);
     template <typename Tag> void appendLine(int level, Tag tag, const QString &content);
     // "@I12@" and its kin, written straight into the text.
     void appendIdentifier(char16_t kind, qsizetype position);
@@ -322,7 +323,10 @@ private:
     bool m_convertDatesToGEDCOMStandard = false;
     bool m_personsGiven = false;
 
-    QString m_documentString;
+    // The text as UTF-8; documentString converts it when asked.
+    QByteArray m_text;
+    mutable QString m_documentString;
+    mutable qsizetype m_convertedSize = -1;
     // Where the header's CHAR line lies in the text (it changes for non-ASCII Mac OS Roman output).
     qsizetype m_charLineStart = -1;
     qsizetype m_charLineLength = 0;
