@@ -244,6 +244,11 @@ const QString notesKey = QStringLiteral("notes");
 
 } // namespace
 
+ManagedObject *GedcomExporter::storedObject(const ManagedObject *object, const QString &key)
+{
+    return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(object->primitiveValueForKey(key)));
+}
+
 // The lists below are the model's (familiesWithPersonAsParent, familiesWithPersonAsChild,
 // allSources, notes), read without the copies the model's getters make on the way.
 QList<Family *> GedcomExporter::familiesAsParentOf(const Person *person) const
@@ -266,8 +271,8 @@ QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
     if (!m_present.childRelations)
         return families;
     forEachMember(person, childRelationsKey, [&families](ManagedObject *member) {
-        if (const auto *relation = dynamic_cast<ChildRelation *>(member)) {
-            if (Family *family = relation->family())
+        if (dynamic_cast<ChildRelation *>(member)) {
+            if (auto *family = dynamic_cast<Family *>(storedObject(member, familyKey)))
                 families.append(family);
         }
     });
@@ -280,7 +285,7 @@ QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *obj
     if (!m_present.citations)
         return sources;
     forEachMember(object, sourceRelationsKey, [&sources](ManagedObject *relation) {
-        if (ManagedObject *source = relation->objectForKey(sourceKey))
+        if (ManagedObject *source = storedObject(relation, sourceKey))
             sources.append(source);
     });
     return sources;

@@ -253,6 +253,9 @@ private:
         bool hidden = false;
     };
     PersonParts partsOf(const Person *person) const;
+    // A stored to-one as objectForKey answers it, read without the derived-key checks of the
+    // model classes' valueForKey on the way (the keys the writer reads are all stored).
+    static ManagedObject *storedObject(const ManagedObject *object, const QString &key);
     // Visits the members of a to-many key in objectsForKey's order; a stored list is not copied.
     template <typename Visit> static void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
     {

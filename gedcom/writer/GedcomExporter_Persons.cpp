@@ -25,6 +25,10 @@ const QString nameMiddleKey = QStringLiteral("nameMiddle");
 const QString namePrefixKey = QStringLiteral("namePrefix");
 const QString nameSuffixKey = QStringLiteral("nameSuffix");
 const QString typeKey = QStringLiteral("type");
+const QString coordinateKey = QStringLiteral("coordinate");
+const QString manKey = QStringLiteral("man");
+const QString womanKey = QStringLiteral("woman");
+const QString childKey = QStringLiteral("child");
 
 // Blanks and tabs off both ends; line breaks stay (the line writer turns them into blanks). A
 // present value stays present, even when nothing is left of it.
@@ -176,11 +180,12 @@ void GedcomExporter::generateNameAndSex(Person *person)
 
 void GedcomExporter::appendNameTagWithObject(const ManagedObject *object, int type)
 {
-    const QVariant first = object->valueForKey(firstNameKey);
-    const QVariant last = object->valueForKey(lastNameKey);
-    const QString middle = object->stringForKey(nameMiddleKey);
-    const QString prefix = object->stringForKey(namePrefixKey);
-    const QString suffix = object->stringForKey(nameSuffixKey);
+    // Stored keys of persons and additional names alike, read without the derived-key checks.
+    const QVariant first = object->primitiveValueForKey(firstNameKey);
+    const QVariant last = object->primitiveValueForKey(lastNameKey);
+    const QString middle = object->primitiveValueForKey(nameMiddleKey).toString();
+    const QString prefix = object->primitiveValueForKey(namePrefixKey).toString();
+    const QString suffix = object->primitiveValueForKey(nameSuffixKey).toString();
     const bool hasFirst = !first.isNull();
     const bool hasLast = !last.isNull();
     const bool isAdditional = type != personNameType;
@@ -307,7 +312,7 @@ void GedcomExporter::generatePlaceStructureForEvent(const Event *event)
 
 void GedcomExporter::generateCoordinateForEvent(const Event *event)
 {
-    const auto *coordinate = dynamic_cast<const Coordinate *>(event->coordinate());
+    const auto *coordinate = dynamic_cast<const Coordinate *>(storedObject(event, coordinateKey));
     if (!coordinate)
         return;
     appendTagAtLevel(2, tagCoordinate);
@@ -335,7 +340,8 @@ namespace {
 // partner's life as much as that partner's own events do.
 bool hidesFamilyEvents(const GedcomExporter &exporter, const Family *family)
 {
-    return exporter.isHiddenPerson(family->man()) || exporter.isHiddenPerson(family->woman());
+    return exporter.hideLivingPersonDetails() &&
+           (exporter.isHiddenPerson(family->man()) || exporter.isHiddenPerson(family->woman()));
 }
 
 } // namespace
@@ -349,11 +355,14 @@ void GedcomExporter::generateFamilies()
         appendRecordLine(identifierFamily, m_families.position(family), recordFamily);
         if (!hidesFamilyEvents(*this, family))
             generateFamilyEvents(family);
-        appendPointerLine(1, tagHusband, identifierPerson, m_persons.position(family->man()));
-        appendPointerLine(1, tagWife, identifierPerson, m_persons.position(family->woman()));
+        appendPointerLine(1, tagHusband, identifierPerson,
+                          m_persons.position(dynamic_cast<Person *>(storedObject(family, manKey))));
+        appendPointerLine(1, tagWife, identifierPerson,
+                          m_persons.position(dynamic_cast<Person *>(storedObject(family, womanKey))));
         for (ChildRelation *relation :
              m_present.childRelations ? family->childRelations() : QList<ChildRelation *>()) {
-            const std::optional<qsizetype> child = m_persons.position(relation->child());
+            const std::optional<qsizetype> child =
+                m_persons.position(dynamic_cast<Person *>(storedObject(relation, childKey)));
             if (!child)
                 continue;
             appendPointerLine(1, tagChild, identifierPerson, child);

@@ -31,6 +31,7 @@ using namespace GedcomFormat;
 namespace {
 
 const QString sourceRelationsKey = QStringLiteral("sourceRelations");
+const QString sourceKey = QStringLiteral("source");
 const QString notesKey = QStringLiteral("notes");
 const QString mediaRelationsKey = QStringLiteral("mediaRelations");
 const QString labelKey = QStringLiteral("label");
@@ -185,7 +186,7 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
         const auto *citation = dynamic_cast<const SourceRelation *>(member);
         if (!citation)
             return;
-        const std::optional<qsizetype> link = m_sources.position(citation->source());
+        const std::optional<qsizetype> link = m_sources.position(dynamic_cast<Source *>(storedObject(citation, sourceKey)));
         if (!link)
             return;
         appendPointerLine(level, tagCitation, identifierSource, link);
@@ -231,7 +232,7 @@ void GedcomExporter::generateMediaRelationTagsForRelation(const ManagedObject *r
 
 void GedcomExporter::generateLabelLinkForObject(const ManagedObject *object, int level)
 {
-    appendPointerLine(level, tagLabel, identifierLabel, m_labels.position(object->objectForKey(labelKey)));
+    appendPointerLine(level, tagLabel, identifierLabel, m_labels.position(storedObject(object, labelKey)));
 }
 
 void GedcomExporter::generateChangeAndCreationDateForObject(const ManagedObject *object, int level)
