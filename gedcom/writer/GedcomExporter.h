@@ -31,6 +31,7 @@
 
 class BaseMedia;
 class EntityDescription;
+class PropertyDescription;
 class Event;
 class Family;
 class GedcomProgress;
@@ -299,7 +300,21 @@ private:
     };
     std::optional<StampTexts> m_lastStamp;
     // The tag of an event by its kind and type.
-    QString eventTag(const Event *event);
+    // The stored keys of an event that the writer reads, by entity: read by property, not name.
+    struct EventKeys {
+        const PropertyDescription *type = nullptr;
+        const PropertyDescription *date = nullptr;
+        const PropertyDescription *place = nullptr;
+        const PropertyDescription *country = nullptr;
+        const PropertyDescription *userDescription = nullptr;
+        const PropertyDescription *agency = nullptr;
+        const PropertyDescription *address = nullptr;
+        const PropertyDescription *cause = nullptr;
+    };
+    const EventKeys &eventKeysOf(const Event *event);
+    QHash<const EntityDescription *, EventKeys> m_eventKeys;
+    QString eventTag(const Event *event, const EventKeys &keys);
+    void generatePlaceStructureForEvent(const Event *event, const EventKeys &keys);
     QHash<std::pair<const EntityDescription *, int>, QString> m_eventTags;
     // Makes room for up to room characters at the end of the text and answers where they go;
     // endWriting cuts the text back to what was written (up to end).

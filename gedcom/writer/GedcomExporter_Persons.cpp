@@ -60,10 +60,30 @@ QString withoutNameDelimiter(const QString &part)
 
 // ---- persons ------------------------------------------------------------------------------------
 
-QString GedcomExporter::eventTag(const Event *event)
+const GedcomExporter::EventKeys &GedcomExporter::eventKeysOf(const Event *event)
+{
+    const EntityDescription *entity = event->entity();
+    auto found = m_eventKeys.constFind(entity);
+    if (found == m_eventKeys.cend()) {
+        // The keys the model's getters (type, date, place, …) read.
+        EventKeys keys;
+        keys.type = entity->property(QStringLiteral("type"));
+        keys.date = entity->property(QStringLiteral("date"));
+        keys.place = entity->property(QStringLiteral("place"));
+        keys.country = entity->property(QStringLiteral("country"));
+        keys.userDescription = entity->property(QStringLiteral("userDescription"));
+        keys.agency = entity->property(QStringLiteral("agency"));
+        keys.address = entity->property(QStringLiteral("address"));
+        keys.cause = entity->property(QStringLiteral("cause"));
+        found = m_eventKeys.insert(entity, keys);
+    }
+    return *found;
+}
+
+QString GedcomExporter::eventTag(const Event *event, const EventKeys &keys)
 {
     // One look-up per entity and type, not per event: the entity decides the class.
-    const int type = event->type();
+    const int type = int(event->primitiveValue(keys.type).toLongLong());
     const std::pair<const EntityDescription *, int> cacheKey(event->entity(), type);
     if (const auto found = m_eventTags.constFind(cacheKey); found != m_eventTags.cend())
         return *found;
@@ -226,19 +246,20 @@ void GedcomExporter::generatePersonEvents(const QList<ManagedObject *> &events)
         const auto *event = dynamic_cast<const Event *>(object);
         if (!event)
             continue;
-        appendTagAtLevel(1, eventTag(event));
-        const QString date = event->date();
+        const EventKeys &keys = eventKeysOf(event);
+        appendTagAtLevel(1, eventTag(event, keys));
+        const QString date = event->primitiveValue(keys.date).toString();
         if (!date.isEmpty())
             appendTagAtLevel(2, tagDate, convertDateString(date));
-        if (const QString text = event->userDescription(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.userDescription).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagType, text);
-        if (const QString text = event->agency(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.agency).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagAgency, text);
-        if (const QString text = event->address(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.address).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagAddress, text);
-        if (const QString text = event->cause(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.cause).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagCause, text);
-        generatePlaceStructureForEvent(event);
+        generatePlaceStructureForEvent(event, keys);
         generateCoordinateForEvent(event);
         generateSourceListForObject(event, 2);
         generateNoteListForObject(event, 2);
@@ -288,8 +309,13 @@ void GedcomExporter::generateFamilyReferences(const PersonParts &parts, int leve
 
 void GedcomExporter::generatePlaceStructureForEvent(const Event *event)
 {
-    const QString storedPlace = event->place();
-    const QString storedCountry = event->country();
+    generatePlaceStructureForEvent(event, eventKeysOf(event));
+}
+
+void GedcomExporter::generatePlaceStructureForEvent(const Event *event, const EventKeys &keys)
+{
+    const QString storedPlace = event->primitiveValue(keys.place).toString();
+    const QString storedCountry = event->primitiveValue(keys.country).toString();
     const bool hasPlace = !storedPlace.isNull();
     const bool hasCountry = !storedCountry.isNull();
     if (!hasPlace && !hasCountry)
@@ -398,13 +424,14 @@ void GedcomExporter::generateFamilyEvents(Family *family)
         const auto *event = dynamic_cast<const Event *>(object);
         if (!event)
             continue;
-        appendTagAtLevel(1, eventTag(event));
-        const QString date = event->date();
+        const EventKeys &keys = eventKeysOf(event);
+        appendTagAtLevel(1, eventTag(event, keys));
+        const QString date = event->primitiveValue(keys.date).toString();
         if (!date.isEmpty())
             appendTagAtLevel(2, tagDate, convertDateString(date));
-        if (const QString text = event->cause(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.cause).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagCause, text);
-        generatePlaceStructureForEvent(event);
+        generatePlaceStructureForEvent(event, keys);
         generateCoordinateForEvent(event);
         generateSourceListForObject(event, 2);
         generateNoteListForObject(event, 2);

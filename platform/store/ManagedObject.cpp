@@ -408,7 +408,11 @@ Result<void> ManagedObject::removeObject(const QString &key, ManagedObject *memb
 
 QVariant ManagedObject::primitiveValueForKey(const QString &key) const
 {
-    const PropertyDescription *property = m_entity->property(key);
+    return primitiveValue(m_entity->property(key));
+}
+
+QVariant ManagedObject::primitiveValue(const PropertyDescription *property) const
+{
     if (!property || (!property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany()))
         return {};
     fire();
