@@ -2,6 +2,9 @@
 // (goal: under 1.5 s for 100,000 persons). The document is saved once and each run opens it anew,
 // so the export reads it from the store as it would after opening a document; a second benchmark
 // exports the objects still in memory right after generating them.
+//
+// ARBORLY_BENCH_KEEP_DIR names a folder that keeps the saved document (made once, reused while it is
+// there) and the exported file, so that the output of two builds can be compared byte for byte.
 
 #include "gedcom/writer/GedcomExporter.h"
 #include "model/ModelClasses.h"
@@ -9,6 +12,7 @@
 #include "platform/store/ObjectModel.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -62,9 +66,12 @@ void exportOnce(ObjectContext &context, const QString &target, benchmark::State 
 
 void BM_ExportOpenedDocument(benchmark::State &state)
 {
-    QTemporaryDir folder;
+    QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("ARBORLY_BENCH_KEEP_DIR");
+    const QDir folder(kept.isEmpty() ? temporary.path() : kept);
     const QString document = folder.filePath(QStringLiteral("Tree.arbsql"));
-    generateSavedDocument(document);
+    if (kept.isEmpty() || !QFileInfo::exists(document))
+        generateSavedDocument(document);
     const QString target = folder.filePath(QStringLiteral("Tree.uged"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -85,7 +92,8 @@ void BM_ExportGeneratedTree(benchmark::State &state)
     std::unique_ptr<ObjectContext> context = openContext(folder.filePath(QStringLiteral("Fresh.arbsql")));
     if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1}); !tree)
         bench::fail(tree.error());
-    const QString target = folder.filePath(QStringLiteral("Tree.uged"));
+    const QString kept = qEnvironmentVariable("ARBORLY_BENCH_KEEP_DIR");
+    const QString target = QDir(kept.isEmpty() ? folder.path() : kept).filePath(QStringLiteral("Fresh.uged"));
     for (auto _ : state)
         exportOnce(*context, target, state);
     state.counters["persons"] = bench::personCount();

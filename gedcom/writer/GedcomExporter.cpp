@@ -2,6 +2,7 @@
 
 #include "gedcom/GedcomProgress.h"
 #include "model/BaseMedia.h"
+#include "model/ChildRelation.h"
 #include "model/Family.h"
 #include "model/Note.h"
 #include "model/Person.h"
@@ -17,7 +18,10 @@
 #include <QSet>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -153,10 +157,11 @@ Result<void> GedcomExporter::runExport()
             return fetched;
     }
 
-    m_documentString.clear();
-    // About 420 characters per person of a typical tree (with its share of families, sources and
+    m_text.clear();
+    m_convertedSize = -1;
+    // About 420 bytes per person of a typical tree (with its share of families, sources and
     // notes); growing in place beats copying a buffer of tens of megabytes.
-    m_documentString.reserve(m_persons.items.size() * 448 + 4096);
+    m_text.reserve(m_persons.items.size() * 448 + 4096);
     generateHeader();
 
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Persons"), 30);
@@ -227,24 +232,75 @@ Result<void> GedcomExporter::prefetchDocument()
     return success();
 }
 
+namespace {
+
+const QString familiesAsManKey = QStringLiteral("familiesAsMan");
+const QString familiesAsWomanKey = QStringLiteral("familiesAsWoman");
+const QString childRelationsKey = QStringLiteral("childRelations");
+const QString familyKey = QStringLiteral("family");
+const QString sourceRelationsKey = QStringLiteral("sourceRelations");
+const QString sourceKey = QStringLiteral("source");
+const QString notesKey = QStringLiteral("notes");
+
+} // namespace
+
+ManagedObject *GedcomExporter::storedObject(const ManagedObject *object, const QString &key)
+{
+    return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(object->primitiveValueForKey(key)));
+}
+
+// The lists below are the model's (familiesWithPersonAsParent, familiesWithPersonAsChild,
+// allSources, notes), read without the copies the model's getters make on the way.
 QList<Family *> GedcomExporter::familiesAsParentOf(const Person *person) const
 {
-    return m_present.families ? person->familiesWithPersonAsParent() : QList<Family *>();
+    QList<Family *> families;
+    if (!m_present.families)
+        return families;
+    const auto collect = [&families](ManagedObject *member) {
+        if (auto *family = dynamic_cast<Family *>(member))
+            families.append(family);
+    };
+    forEachMember(person, familiesAsManKey, collect);
+    forEachMember(person, familiesAsWomanKey, collect);
+    return families;
 }
 
 QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
 {
-    return m_present.childRelations ? person->familiesWithPersonAsChild() : QList<Family *>();
+    QList<Family *> families;
+    if (!m_present.childRelations)
+        return families;
+    forEachMember(person, childRelationsKey, [&families](ManagedObject *member) {
+        if (dynamic_cast<ChildRelation *>(member)) {
+            if (auto *family = dynamic_cast<Family *>(storedObject(member, familyKey)))
+                families.append(family);
+        }
+    });
+    return families;
 }
 
 QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *object) const
 {
-    return m_present.citations ? object->allSources() : QList<ManagedObject *>();
+    QList<ManagedObject *> sources;
+    if (!m_present.citations)
+        return sources;
+    forEachMember(object, sourceRelationsKey, [&sources](ManagedObject *relation) {
+        if (ManagedObject *source = storedObject(relation, sourceKey))
+            sources.append(source);
+    });
+    return sources;
 }
 
 QList<Note *> GedcomExporter::notesOf(const NoteContainer *object) const
 {
-    return m_present.notes ? object->notes() : QList<Note *>();
+    QList<Note *> notes;
+    if (!m_present.notes)
+        return notes;
+    forEachMember(object, notesKey, [&notes](ManagedObject *member) {
+        if (auto *note = dynamic_cast<Note *>(member))
+            notes.append(note);
+    });
+    return notes;
 }
 
 QList<BaseMedia *> GedcomExporter::mediaOf(const MediaContainer *object) const
@@ -390,65 +446,208 @@ std::optional<QString> GedcomExporter::fileNameForMedia(const BaseMedia *media) 
 
 // ---- lines --------------------------------------------------------------------------------------
 
-void GedcomExporter::beginLine(int level)
+namespace {
+
+// The text is built in place, as the UTF-8 it is mostly written as: a line is written through a
+// pointer into room made at the end, then the text is cut to what was written. Appending piece by
+// piece checks capacity and sharing for each of the ten-odd pieces of a line, a large tree has
+// millions of lines, and a UTF-16 text would be twice the memory to fill and then convert.
+char *writeNumber(char *out, qint64 number)
 {
-    if (level >= 0 && level < 10)
-        m_documentString += QChar(u'0' + level);
-    else
-        m_documentString += QString::number(level);
-    m_documentString += u' ';
+    char digits[24];
+    char *end = digits + std::size(digits);
+    char *at = end;
+    const bool negative = number < 0;
+    quint64 value = negative ? 0 - quint64(number) : quint64(number);
+    do {
+        *--at = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    if (negative)
+        *--at = '-';
+    return std::copy(at, end, out);
 }
 
-void GedcomExporter::endLineWithContent(const QString &content)
+char *writeText(char *out, QLatin1String text)
 {
-    if (!content.isEmpty()) {
-        m_documentString += u' ';
-        const qsizetype start = m_documentString.size();
-        m_documentString += content;
-        // Most values need nothing; only touch the ones that do.
-        for (qsizetype i = start; i < m_documentString.size(); ++i) {
-            const QChar c = m_documentString.at(i);
-            if (c == u'@') {
-                m_documentString.insert(i, u'@');
-                ++i;
-            } else if (c == u'\r' || c == u'\n') {
-                const bool pair =
-                    c == u'\r' && i + 1 < m_documentString.size() && m_documentString.at(i + 1) == u'\n';
-                m_documentString.replace(i, pair ? 2 : 1, u' ');
-            }
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const QByteArray encoded = QString(text).toUtf8();
+            return std::copy(encoded.begin(), encoded.end(), out);
         }
     }
-    m_documentString += u'\r';
+    return std::copy(text.begin(), text.end(), out);
+}
+
+char *writeText(char *out, QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray encoded = text.toUtf8();
+            return std::copy(encoded.begin(), encoded.end(), out);
+        }
+    }
+    for (const QChar c : text)
+        *out++ = char(c.unicode());
+    return out;
+}
+
+char *writeIdentifier(char *out, char16_t kind, qsizetype position)
+{
+    *out++ = '@';
+    out = writeText(out, QStringView(&kind, 1));
+    out = writeNumber(out, position);
+    *out++ = '@';
+    return out;
+}
+
+// A value: every "@" doubled, a line break (CR, LF or CRLF) a blank. Both are ASCII, which UTF-8
+// never uses inside the bytes of another character, so the rest after the first non-ASCII
+// character is converted as a whole and treated byte by byte.
+template <typename Unit> char *writeEscaped(char *out, const Unit *in, const Unit *end)
+{
+    for (; in != end; ++in) {
+        const auto c = static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(*in));
+        if (c > '@') {
+            *out++ = char(c);
+        } else if (c == '@') {
+            *out++ = '@';
+            *out++ = '@';
+        } else if (c == '\r') {
+            if (in + 1 != end && in[1] == Unit('\n'))
+                ++in;
+            *out++ = ' ';
+        } else if (c == '\n') {
+            *out++ = ' ';
+        } else {
+            *out++ = char(c);
+        }
+    }
+    return out;
+}
+
+char *writeContent(char *out, const QString &content)
+{
+    const auto *in = reinterpret_cast<const char16_t *>(content.constData());
+    const char16_t *const end = in + content.size();
+    const char16_t *ascii = in;
+    while (ascii != end && *ascii < 0x80)
+        ++ascii;
+    out = writeEscaped(out, in, ascii);
+    if (ascii != end) {
+        const QByteArray encoded = QStringView(ascii, end - ascii).toUtf8();
+        out = writeEscaped(out, encoded.constData(), encoded.constData() + encoded.size());
+    }
+    return out;
+}
+
+// The most a level can take ("-2147483648").
+constexpr qsizetype levelRoom = 12;
+// An identifier's most: "@", the kind (up to 3 bytes), 20 digits, "@".
+constexpr qsizetype identifierRoom = 25;
+// UTF-8 takes at most 3 bytes for a UTF-16 unit; an escaped "@" takes 2.
+constexpr qsizetype bytesPerUnit = 3;
+
+} // namespace
+
+char *GedcomExporter::beginWriting(qsizetype room)
+{
+    const qsizetype size = m_text.size();
+    if (m_text.capacity() - size < room)
+        m_text.reserve(std::max(size + room, m_text.capacity() * 2));
+    m_text.resize(size + room);
+    return m_text.data() + size;
+}
+
+void GedcomExporter::endWriting(const char *end)
+{
+    m_text.resize(end - m_text.constData());
+}
+
+const QString &GedcomExporter::documentString() const
+{
+    if (m_convertedSize != m_text.size()) {
+        m_documentString = QString::fromUtf8(m_text);
+        m_convertedSize = m_text.size();
+    }
+    return m_documentString;
+}
+
+template <typename Tag>
+void GedcomExporter::appendLine(int level, Tag tag, const QString &content)
+{
+    char *out = beginWriting(levelRoom + bytesPerUnit * (tag.size() + content.size()) + 3);
+    out = writeNumber(out, level);
+    *out++ = ' ';
+    out = writeText(out, tag);
+    if (!content.isEmpty()) {
+        *out++ = ' ';
+        out = writeContent(out, content);
+    }
+    *out++ = '\r';
+    endWriting(out);
+}
+
+void GedcomExporter::appendIdentifier(char16_t kind, qsizetype position)
+{
+    endWriting(writeIdentifier(beginWriting(identifierRoom), kind, position));
+}
+
+void GedcomExporter::appendRecordLine(char16_t kind, std::optional<qsizetype> position, QLatin1String record)
+{
+    char *out = beginWriting(identifierRoom + bytesPerUnit * record.size() + 4);
+    *out++ = '0';
+    *out++ = ' ';
+    if (position)
+        out = writeIdentifier(out, kind, *position);
+    *out++ = ' ';
+    out = writeText(out, record);
+    *out++ = '\r';
+    endWriting(out);
+}
+
+void GedcomExporter::appendPointerLine(int level, QLatin1String tag, char16_t kind,
+                                       std::optional<qsizetype> position)
+{
+    if (!position)
+        return;
+    char *out = beginWriting(levelRoom + bytesPerUnit * tag.size() + identifierRoom + 2);
+    out = writeNumber(out, level);
+    *out++ = ' ';
+    out = writeText(out, tag);
+    *out++ = ' ';
+    out = writeIdentifier(out, kind, *position);
+    *out++ = '\r';
+    endWriting(out);
 }
 
 void GedcomExporter::appendTagAtLevel(int level, QLatin1String tag, const QString &content)
 {
-    beginLine(level);
-    m_documentString += tag;
-    endLineWithContent(content);
+    appendLine(level, tag, content);
 }
 
 void GedcomExporter::appendTagAtLevel(int level, QStringView tag, const QString &content)
 {
-    beginLine(level);
-    m_documentString += tag;
-    endLineWithContent(content);
+    appendLine(level, tag, content);
 }
 
 void GedcomExporter::appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier)
 {
-    beginLine(level);
-    m_documentString += tag;
-    m_documentString += u' ';
-    m_documentString += identifier;
-    m_documentString += u'\r';
+    char *out = beginWriting(levelRoom + bytesPerUnit * (tag.size() + identifier.size()) + 2);
+    out = writeNumber(out, level);
+    *out++ = ' ';
+    out = writeText(out, tag);
+    *out++ = ' ';
+    out = writeText(out, QStringView(identifier));
+    *out++ = '\r';
+    endWriting(out);
 }
 
 void GedcomExporter::appendString(QStringView string, bool lineBreak)
 {
-    m_documentString += string;
+    m_text += string.toUtf8();
     if (lineBreak)
-        m_documentString += u'\r';
+        m_text += '\r';
 }
 
 void GedcomExporter::appendContinuationLinesAtLevel(int level, const QString &text)
@@ -497,9 +696,9 @@ void GedcomExporter::generateHeader()
     const QString characterSet = GedcomExportFormats::characterSetName(m_documentStringEncoding, true);
     m_charLineStart = -1;
     if (!characterSet.isEmpty()) {
-        m_charLineStart = m_documentString.size();
+        m_charLineStart = m_text.size();
         appendTagAtLevel(1, tagCharacterSet, characterSet);
-        m_charLineLength = m_documentString.size() - m_charLineStart;
+        m_charLineLength = m_text.size() - m_charLineStart;
     }
     appendTagAtLevel(1, tagGedcom);
     appendTagAtLevel(2, tagVersion, gedcomVersion);
@@ -516,7 +715,7 @@ Result<void> GedcomExporter::writeToFile()
     QByteArray bytes;
     switch (m_documentStringEncoding) {
     case GedcomFormat::TextEncoding::MacOSRoman: {
-        Result<QByteArray> encoded = encodeMacOSRoman(m_documentString);
+        Result<QByteArray> encoded = encodeMacOSRoman(QString::fromUtf8(m_text));
         if (!encoded)
             return Error{encoded.error()};
         bytes = std::move(encoded).value();
@@ -532,19 +731,16 @@ Result<void> GedcomExporter::writeToFile()
     }
     case GedcomFormat::TextEncoding::Utf16: {
         QStringEncoder encoder(QStringConverter::Utf16, QStringConverter::Flag::WriteBom);
-        bytes = encoder.encode(m_documentString);
+        bytes = encoder.encode(QString::fromUtf8(m_text));
         break;
     }
     default:
-        bytes = m_documentString.toUtf8();
-        break;
+        break;  // the text is UTF-8 already
     }
+    const QByteArray &written = bytes.isNull() ? m_text : bytes;
 
     QSaveFile file(m_exportPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
-                         .arg(m_exportPath, file.errorString())};
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size() || !file.commit())
         return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
                          .arg(m_exportPath, file.errorString())};
     return success();

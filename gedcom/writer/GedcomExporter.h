@@ -16,16 +16,22 @@
 #include "gedcom/GedcomFormat.h"
 #include "gedcom/writer/GedcomExportOptions.h"
 #include "platform/foundation/Result.h"
+#include "platform/store/ManagedObject.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 class BaseMedia;
+class EntityDescription;
+class PropertyDescription;
 class Event;
 class Family;
 class GedcomProgress;
@@ -75,7 +81,7 @@ public:
     // ---- results and state ----
     const QString &exportPath() const { return m_exportPath; }
     // The text built so far (complete after runExport).
-    const QString &documentString() const { return m_documentString; }
+    const QString &documentString() const;
     GedcomFormat::TextEncoding documentStringEncoding() const { return m_documentStringEncoding; }
     bool hideLivingPersonDetails() const { return m_hideLivingPersonDetails; }
     bool convertDatesToGEDCOMStandard() const { return m_convertDatesToGEDCOMStandard; }
@@ -163,29 +169,63 @@ public:
 
 private:
     // An ordered collection that holds an object at most once; an object keeps its position.
+    // Positions are looked up for every pointer written, so the objects of one store table (all
+    // of a kind normally are) find theirs by primary key in a plain array; others in a hash.
     template <typename T> struct Collection {
         QList<T *> items;
-        QHash<const T *, qsizetype> positions;
+        int rootIndex = -1;
+        std::vector<qint32> byKey;  // position + 1, 0 for none
+        QHash<const T *, qsizetype> others;
 
+        qint32 *slotFor(const T *object, bool grow)
+        {
+            const int root = object->entity()->rootIndex();
+            if (rootIndex < 0 && grow)
+                rootIndex = root;
+            const qint64 key = object->primaryKey();
+            if (root != rootIndex || key <= 0)
+                return nullptr;
+            if (key >= qint64(byKey.size())) {
+                if (!grow)
+                    return nullptr;
+                byKey.resize(std::size_t(std::max<qint64>(key + 1, qint64(byKey.size()) * 2)), 0);
+            }
+            return &byKey[std::size_t(key)];
+        }
         bool add(T *object)
         {
-            if (!object || positions.contains(object))
+            if (!object)
                 return false;
-            positions.insert(object, items.size());
+            if (qint32 *slot = slotFor(object, true)) {
+                if (*slot)
+                    return false;
+                *slot = qint32(items.size() + 1);
+            } else {
+                if (others.contains(object))
+                    return false;
+                others.insert(object, items.size());
+            }
             items.append(object);
             return true;
         }
         std::optional<qsizetype> position(const T *object) const
         {
-            const auto it = positions.constFind(object);
-            if (it == positions.cend())
+            if (!object)
+                return std::nullopt;
+            if (const qint32 *slot = const_cast<Collection *>(this)->slotFor(object, false))
+                return *slot ? std::optional<qsizetype>(*slot - 1) : std::nullopt;
+            const auto it = others.constFind(object);
+            if (it == others.cend())
                 return std::nullopt;
             return *it;
         }
         void assign(const QList<T *> &objects)
         {
             items.clear();
-            positions.clear();
+            rootIndex = -1;
+            byKey.clear();
+            others.clear();
+            items.reserve(objects.size());
             for (T *object : objects)
                 add(object);
         }
@@ -205,6 +245,33 @@ private:
         bool mediaLinks = true;
     };
     PresentKinds m_present;
+    // What a person's record and its dependencies both read.
+    struct PersonParts {
+        QList<Family *> asParent;
+        QList<Family *> asChild;
+        QList<ManagedObject *> events;  // empty for a hidden person
+        QList<ManagedObject *> facts;   // empty for a hidden person
+        bool hidden = false;
+    };
+    PersonParts partsOf(const Person *person) const;
+    // A stored to-one as objectForKey answers it, read without the derived-key checks of the
+    // model classes' valueForKey on the way (the keys the writer reads are all stored).
+    static ManagedObject *storedObject(const ManagedObject *object, const QString &key);
+    // Visits the members of a to-many key in objectsForKey's order; a stored list is not copied.
+    template <typename Visit> static void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
+    {
+        if (const std::vector<ManagedObject *> *members = object->membersForKey(key)) {
+            for (ManagedObject *member : *members)
+                visit(member);
+            return;
+        }
+        for (ManagedObject *member : object->objectsForKey(key))
+            visit(member);
+    }
+    void addDependenciesToExportForPerson(const Person *person, const PersonParts &parts);
+    void generatePersonEvents(const QList<ManagedObject *> &events);
+    void generatePersonFacts(const QList<ManagedObject *> &facts);
+    void generateFamilyReferences(const PersonParts &parts, int level);
     QList<Family *> familiesAsParentOf(const Person *person) const;
     QList<Family *> familiesAsChildOf(const Person *person) const;
     QList<ManagedObject *> sourcesCitedBy(const SourceContainer *object) const;
@@ -225,11 +292,41 @@ private:
     QHash<qint64, int> m_utcOffsets;
     // "dd MMM yyyy" of each day met, by Julian day.
     QHash<qint64, QString> m_dayTexts;
+    // The DATE and TIME values of the instant's second last written.
+    struct StampTexts {
+        qint64 second;
+        QString day;
+        QString time;
+    };
+    std::optional<StampTexts> m_lastStamp;
     // The tag of an event by its kind and type.
-    QString eventTag(const Event *event);
-    QHash<qint64, QString> m_eventTags;
-    void beginLine(int level);
-    void endLineWithContent(const QString &content);
+    // The stored keys of an event that the writer reads, by entity: read by property, not name.
+    struct EventKeys {
+        const PropertyDescription *type = nullptr;
+        const PropertyDescription *date = nullptr;
+        const PropertyDescription *place = nullptr;
+        const PropertyDescription *country = nullptr;
+        const PropertyDescription *userDescription = nullptr;
+        const PropertyDescription *agency = nullptr;
+        const PropertyDescription *address = nullptr;
+        const PropertyDescription *cause = nullptr;
+    };
+    const EventKeys &eventKeysOf(const Event *event);
+    QHash<const EntityDescription *, EventKeys> m_eventKeys;
+    QString eventTag(const Event *event, const EventKeys &keys);
+    void generatePlaceStructureForEvent(const Event *event, const EventKeys &keys);
+    QHash<std::pair<const EntityDescription *, int>, QString> m_eventTags;
+    // Makes room for up to room characters at the end of the text and answers where they go;
+    // endWriting cuts the text back to what was written (up to end).
+    char *beginWriting(qsizetype room);
+    void endWriting(const char *end);
+    template <typename Tag> void appendLine(int level, Tag tag, const QString &content);
+    // "@I12@" and its kin, written straight into the text.
+    void appendIdentifier(char16_t kind, qsizetype position);
+    // A record's first line ("0 @I12@ INDI"); the identifier is left out for an uncollected object.
+    void appendRecordLine(char16_t kind, std::optional<qsizetype> position, QLatin1String record);
+    // A pointer line ("1 FAMS @F3@"), nothing for an uncollected object.
+    void appendPointerLine(int level, QLatin1String tag, char16_t kind, std::optional<qsizetype> position);
     void setProgress(const QString &informativeTextKey, double value);
     void setProgressText(const QString &formatKey, qsizetype position, qsizetype count, qsizetype every);
     std::optional<QString> identifierAt(char16_t kind, std::optional<qsizetype> position) const;
@@ -244,7 +341,10 @@ private:
     bool m_convertDatesToGEDCOMStandard = false;
     bool m_personsGiven = false;
 
-    QString m_documentString;
+    // The text as UTF-8; documentString converts it when asked.
+    QByteArray m_text;
+    mutable QString m_documentString;
+    mutable qsizetype m_convertedSize = -1;
     // Where the header's CHAR line lies in the text (it changes for non-ASCII Mac OS Roman output).
     qsizetype m_charLineStart = -1;
     qsizetype m_charLineLength = 0;

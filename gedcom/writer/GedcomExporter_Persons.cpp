@@ -11,6 +11,7 @@
 #include "model/FamilyEvent.h"
 #include "model/Note.h"
 #include "model/Person.h"
+#include "platform/store/ObjectModel.h"
 #include "model/PersonEvent.h"
 #include "model/PersonFact.h"
 
@@ -24,6 +25,10 @@ const QString nameMiddleKey = QStringLiteral("nameMiddle");
 const QString namePrefixKey = QStringLiteral("namePrefix");
 const QString nameSuffixKey = QStringLiteral("nameSuffix");
 const QString typeKey = QStringLiteral("type");
+const QString coordinateKey = QStringLiteral("coordinate");
+const QString manKey = QStringLiteral("man");
+const QString womanKey = QStringLiteral("woman");
+const QString childKey = QStringLiteral("child");
 
 // Blanks and tabs off both ends; line breaks stay (the line writer turns them into blanks). A
 // present value stays present, even when nothing is left of it.
@@ -55,14 +60,34 @@ QString withoutNameDelimiter(const QString &part)
 
 // ---- persons ------------------------------------------------------------------------------------
 
-QString GedcomExporter::eventTag(const Event *event)
+const GedcomExporter::EventKeys &GedcomExporter::eventKeysOf(const Event *event)
 {
-    // One look-up per kind of event and type, not per event.
-    const bool isPersonEvent = dynamic_cast<const PersonEvent *>(event) != nullptr;
-    const int type = event->type();
-    const qint64 cacheKey = (qint64(type) << 1) | (isPersonEvent ? 1 : 0);
+    const EntityDescription *entity = event->entity();
+    auto found = m_eventKeys.constFind(entity);
+    if (found == m_eventKeys.cend()) {
+        // The keys the model's getters (type, date, place, …) read.
+        EventKeys keys;
+        keys.type = entity->property(QStringLiteral("type"));
+        keys.date = entity->property(QStringLiteral("date"));
+        keys.place = entity->property(QStringLiteral("place"));
+        keys.country = entity->property(QStringLiteral("country"));
+        keys.userDescription = entity->property(QStringLiteral("userDescription"));
+        keys.agency = entity->property(QStringLiteral("agency"));
+        keys.address = entity->property(QStringLiteral("address"));
+        keys.cause = entity->property(QStringLiteral("cause"));
+        found = m_eventKeys.insert(entity, keys);
+    }
+    return *found;
+}
+
+QString GedcomExporter::eventTag(const Event *event, const EventKeys &keys)
+{
+    // One look-up per entity and type, not per event: the entity decides the class.
+    const int type = int(event->primitiveValue(keys.type).toLongLong());
+    const std::pair<const EntityDescription *, int> cacheKey(event->entity(), type);
     if (const auto found = m_eventTags.constFind(cacheKey); found != m_eventTags.cend())
         return *found;
+    const bool isPersonEvent = dynamic_cast<const PersonEvent *>(event) != nullptr;
     QString tag;
     if (isPersonEvent) {
         tag = PersonEvent::gedcomTagForEventKey(PersonEvent::eventKeyForType(type));
@@ -83,21 +108,36 @@ bool GedcomExporter::isHiddenPerson(const Person *person) const
     return m_hideLivingPersonDetails && person && person->isLiving();
 }
 
+GedcomExporter::PersonParts GedcomExporter::partsOf(const Person *person) const
+{
+    PersonParts parts;
+    parts.asParent = familiesAsParentOf(person);
+    parts.asChild = familiesAsChildOf(person);
+    parts.hidden = isHiddenPerson(person);
+    if (!parts.hidden) {
+        parts.events = eventsOf(person);
+        if (m_present.facts)
+            parts.facts = person->facts();
+    }
+    return parts;
+}
+
 void GedcomExporter::generatePersons()
 {
     for (qsizetype i = 0; i < m_persons.items.size(); ++i) {
         Person *person = m_persons.items.at(i);
-        addDependenciesToExportForPerson(person);
-        const bool hidden = isHiddenPerson(person);
+        // Each list is read once for collecting and writing.
+        const PersonParts parts = partsOf(person);
+        addDependenciesToExportForPerson(person, parts);
 
-        appendTagAtLevel(0, linkStringForPerson(person).value_or(QString()), recordPerson);
+        appendRecordLine(identifierPerson, m_persons.position(person), recordPerson);
         generateNameAndSex(person);
-        if (!hidden) {
-            generatePersonEvents(person);
-            generatePersonFacts(person);
+        if (!parts.hidden) {
+            generatePersonEvents(parts.events);
+            generatePersonFacts(parts.facts);
         }
         generateSourceListForObject(person, 1);
-        if (!hidden) {
+        if (!parts.hidden) {
             generateNoteListForObject(person, 1);
             generateMediaListForObject(person, 1);
         }
@@ -105,7 +145,7 @@ void GedcomExporter::generatePersons()
         generateLabelLinkForObject(person, 1);
         if (person->isBookmarked())
             appendTagAtLevel(1, tagBookmark);
-        generateFamilyReferencesForPerson(person, 1);
+        generateFamilyReferences(parts, 1);
 
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Persons"), i, m_persons.items.size(), 500);
     }
@@ -113,13 +153,18 @@ void GedcomExporter::generatePersons()
 
 void GedcomExporter::addDependenciesToExportForPerson(Person *person)
 {
-    for (Family *family : familiesAsParentOf(person))
+    addDependenciesToExportForPerson(person, partsOf(person));
+}
+
+void GedcomExporter::addDependenciesToExportForPerson(const Person *person, const PersonParts &parts)
+{
+    for (Family *family : parts.asParent)
         addFamilyToDependencies(family);
-    for (Family *family : familiesAsChildOf(person))
+    for (Family *family : parts.asChild)
         addFamilyToDependencies(family);
     for (ManagedObject *source : sourcesCitedBy(person))
         addSourceToDependencies(source);
-    if (isHiddenPerson(person))
+    if (parts.hidden)
         return;
     const auto collectOwned = [this](const SourceContainer *object) {
         for (Note *note : notesOf(object))
@@ -129,15 +174,13 @@ void GedcomExporter::addDependenciesToExportForPerson(Person *person)
     };
     collectOwned(person);
     // Events and facts are source containers by their entities.
-    for (ManagedObject *object : eventsOf(person)) {
+    for (ManagedObject *object : parts.events) {
         const auto *event = static_cast<const SourceContainer *>(object);
         for (ManagedObject *source : sourcesCitedBy(event))
             addSourceToDependencies(source);
         collectOwned(event);
     }
-    if (!m_present.facts)
-        return;
-    for (ManagedObject *object : person->facts()) {
+    for (ManagedObject *object : parts.facts) {
         const auto *fact = static_cast<const SourceContainer *>(object);
         for (ManagedObject *source : sourcesCitedBy(fact))
             addSourceToDependencies(source);
@@ -157,11 +200,12 @@ void GedcomExporter::generateNameAndSex(Person *person)
 
 void GedcomExporter::appendNameTagWithObject(const ManagedObject *object, int type)
 {
-    const QVariant first = object->valueForKey(firstNameKey);
-    const QVariant last = object->valueForKey(lastNameKey);
-    const QString middle = object->stringForKey(nameMiddleKey);
-    const QString prefix = object->stringForKey(namePrefixKey);
-    const QString suffix = object->stringForKey(nameSuffixKey);
+    // Stored keys of persons and additional names alike, read without the derived-key checks.
+    const QVariant first = object->primitiveValueForKey(firstNameKey);
+    const QVariant last = object->primitiveValueForKey(lastNameKey);
+    const QString middle = object->primitiveValueForKey(nameMiddleKey).toString();
+    const QString prefix = object->primitiveValueForKey(namePrefixKey).toString();
+    const QString suffix = object->primitiveValueForKey(nameSuffixKey).toString();
     const bool hasFirst = !first.isNull();
     const bool hasLast = !last.isNull();
     const bool isAdditional = type != personNameType;
@@ -193,23 +237,29 @@ void GedcomExporter::appendNameTagWithObject(const ManagedObject *object, int ty
 
 void GedcomExporter::generatePersonEvents(Person *person)
 {
-    for (ManagedObject *object : eventsOf(person)) {
+    generatePersonEvents(eventsOf(person));
+}
+
+void GedcomExporter::generatePersonEvents(const QList<ManagedObject *> &events)
+{
+    for (ManagedObject *object : events) {
         const auto *event = dynamic_cast<const Event *>(object);
         if (!event)
             continue;
-        appendTagAtLevel(1, eventTag(event));
-        const QString date = event->date();
+        const EventKeys &keys = eventKeysOf(event);
+        appendTagAtLevel(1, eventTag(event, keys));
+        const QString date = event->primitiveValue(keys.date).toString();
         if (!date.isEmpty())
             appendTagAtLevel(2, tagDate, convertDateString(date));
-        if (const QString text = event->userDescription(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.userDescription).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagType, text);
-        if (const QString text = event->agency(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.agency).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagAgency, text);
-        if (const QString text = event->address(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.address).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagAddress, text);
-        if (const QString text = event->cause(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.cause).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagCause, text);
-        generatePlaceStructureForEvent(event);
+        generatePlaceStructureForEvent(event, keys);
         generateCoordinateForEvent(event);
         generateSourceListForObject(event, 2);
         generateNoteListForObject(event, 2);
@@ -221,9 +271,13 @@ void GedcomExporter::generatePersonEvents(Person *person)
 
 void GedcomExporter::generatePersonFacts(Person *person)
 {
-    if (!m_present.facts)
-        return;
-    for (ManagedObject *object : person->facts()) {
+    if (m_present.facts)
+        generatePersonFacts(person->facts());
+}
+
+void GedcomExporter::generatePersonFacts(const QList<ManagedObject *> &facts)
+{
+    for (ManagedObject *object : facts) {
         const auto *fact = dynamic_cast<const PersonFact *>(object);
         if (!fact)
             continue;
@@ -242,20 +296,26 @@ void GedcomExporter::generatePersonFacts(Person *person)
 
 void GedcomExporter::generateFamilyReferencesForPerson(Person *person, int level)
 {
-    for (Family *family : familiesAsParentOf(person)) {
-        if (const std::optional<QString> link = linkStringForFamily(family))
-            appendPointerAtLevel(level, tagFamilyAsSpouse, *link);
-    }
-    for (Family *family : familiesAsChildOf(person)) {
-        if (const std::optional<QString> link = linkStringForFamily(family))
-            appendPointerAtLevel(level, tagFamilyAsChild, *link);
-    }
+    generateFamilyReferences(partsOf(person), level);
+}
+
+void GedcomExporter::generateFamilyReferences(const PersonParts &parts, int level)
+{
+    for (Family *family : parts.asParent)
+        appendPointerLine(level, tagFamilyAsSpouse, identifierFamily, m_families.position(family));
+    for (Family *family : parts.asChild)
+        appendPointerLine(level, tagFamilyAsChild, identifierFamily, m_families.position(family));
 }
 
 void GedcomExporter::generatePlaceStructureForEvent(const Event *event)
 {
-    const QString storedPlace = event->place();
-    const QString storedCountry = event->country();
+    generatePlaceStructureForEvent(event, eventKeysOf(event));
+}
+
+void GedcomExporter::generatePlaceStructureForEvent(const Event *event, const EventKeys &keys)
+{
+    const QString storedPlace = event->primitiveValue(keys.place).toString();
+    const QString storedCountry = event->primitiveValue(keys.country).toString();
     const bool hasPlace = !storedPlace.isNull();
     const bool hasCountry = !storedCountry.isNull();
     if (!hasPlace && !hasCountry)
@@ -278,7 +338,7 @@ void GedcomExporter::generatePlaceStructureForEvent(const Event *event)
 
 void GedcomExporter::generateCoordinateForEvent(const Event *event)
 {
-    const auto *coordinate = dynamic_cast<const Coordinate *>(event->coordinate());
+    const auto *coordinate = dynamic_cast<const Coordinate *>(storedObject(event, coordinateKey));
     if (!coordinate)
         return;
     appendTagAtLevel(2, tagCoordinate);
@@ -306,7 +366,8 @@ namespace {
 // partner's life as much as that partner's own events do.
 bool hidesFamilyEvents(const GedcomExporter &exporter, const Family *family)
 {
-    return exporter.isHiddenPerson(family->man()) || exporter.isHiddenPerson(family->woman());
+    return exporter.hideLivingPersonDetails() &&
+           (exporter.isHiddenPerson(family->man()) || exporter.isHiddenPerson(family->woman()));
 }
 
 } // namespace
@@ -317,19 +378,20 @@ void GedcomExporter::generateFamilies()
         Family *family = m_families.items.at(i);
         addDependenciesToExportForFamily(family);
 
-        appendTagAtLevel(0, linkStringForFamily(family).value_or(QString()), recordFamily);
+        appendRecordLine(identifierFamily, m_families.position(family), recordFamily);
         if (!hidesFamilyEvents(*this, family))
             generateFamilyEvents(family);
-        if (const std::optional<QString> man = linkStringForPerson(family->man()))
-            appendPointerAtLevel(1, tagHusband, *man);
-        if (const std::optional<QString> woman = linkStringForPerson(family->woman()))
-            appendPointerAtLevel(1, tagWife, *woman);
+        appendPointerLine(1, tagHusband, identifierPerson,
+                          m_persons.position(dynamic_cast<Person *>(storedObject(family, manKey))));
+        appendPointerLine(1, tagWife, identifierPerson,
+                          m_persons.position(dynamic_cast<Person *>(storedObject(family, womanKey))));
         for (ChildRelation *relation :
              m_present.childRelations ? family->childRelations() : QList<ChildRelation *>()) {
-            const std::optional<QString> child = linkStringForPerson(relation->child());
+            const std::optional<qsizetype> child =
+                m_persons.position(dynamic_cast<Person *>(storedObject(relation, childKey)));
             if (!child)
                 continue;
-            appendPointerAtLevel(1, tagChild, *child);
+            appendPointerLine(1, tagChild, identifierPerson, child);
             appendTagAtLevel(2, tagPedigree, pedigreeForRelationType(relation->relationType()));
         }
         generateLinks(family);
@@ -362,13 +424,14 @@ void GedcomExporter::generateFamilyEvents(Family *family)
         const auto *event = dynamic_cast<const Event *>(object);
         if (!event)
             continue;
-        appendTagAtLevel(1, eventTag(event));
-        const QString date = event->date();
+        const EventKeys &keys = eventKeysOf(event);
+        appendTagAtLevel(1, eventTag(event, keys));
+        const QString date = event->primitiveValue(keys.date).toString();
         if (!date.isEmpty())
             appendTagAtLevel(2, tagDate, convertDateString(date));
-        if (const QString text = event->cause(); !text.isEmpty())
+        if (const QString text = event->primitiveValue(keys.cause).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagCause, text);
-        generatePlaceStructureForEvent(event);
+        generatePlaceStructureForEvent(event, keys);
         generateCoordinateForEvent(event);
         generateSourceListForObject(event, 2);
         generateNoteListForObject(event, 2);

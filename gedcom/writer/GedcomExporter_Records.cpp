@@ -15,6 +15,7 @@
 #include "model/Note.h"
 #include "model/Source.h"
 #include "model/SourceRelation.h"
+#include "platform/store/ObjectModel.h"
 #include "platform/foundation/StringFormat.h"
 
 #include <QBuffer>
@@ -30,6 +31,7 @@ using namespace GedcomFormat;
 namespace {
 
 const QString sourceRelationsKey = QStringLiteral("sourceRelations");
+const QString sourceKey = QStringLiteral("source");
 const QString notesKey = QStringLiteral("notes");
 const QString mediaRelationsKey = QStringLiteral("mediaRelations");
 const QString labelKey = QStringLiteral("label");
@@ -180,28 +182,27 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
 {
     if (!m_present.citations)
         return;
-    for (ManagedObject *member : object->objectsForKey(sourceRelationsKey)) {
+    forEachMember(object, sourceRelationsKey, [this, level](ManagedObject *member) {
         const auto *citation = dynamic_cast<const SourceRelation *>(member);
         if (!citation)
-            continue;
-        const std::optional<QString> link = linkStringForSource(citation->source());
+            return;
+        const std::optional<qsizetype> link = m_sources.position(dynamic_cast<Source *>(storedObject(citation, sourceKey)));
         if (!link)
-            continue;
-        appendPointerAtLevel(level, tagCitation, *link);
+            return;
+        appendPointerLine(level, tagCitation, identifierSource, link);
         appendTagAtLevel(level + 1, tagCertainty, QString::number(citation->certainty()));
         if (const QString page = citation->page(); !page.isEmpty())
             appendTagAtLevel(level + 1, tagPage, page);
-    }
+    });
 }
 
 void GedcomExporter::generateNoteListForObject(const ManagedObject *object, int level)
 {
     if (!m_present.notes)
         return;
-    for (ManagedObject *member : object->objectsForKey(notesKey)) {
-        if (const std::optional<QString> link = linkStringForNote(dynamic_cast<const Note *>(member)))
-            appendPointerAtLevel(level, tagNote, *link);
-    }
+    forEachMember(object, notesKey, [this, level](ManagedObject *member) {
+        appendPointerLine(level, tagNote, identifierNote, m_notes.position(dynamic_cast<const Note *>(member)));
+    });
 }
 
 void GedcomExporter::generateMediaListForObject(const ManagedObject *object, int level)
@@ -209,10 +210,10 @@ void GedcomExporter::generateMediaListForObject(const ManagedObject *object, int
     if (!m_present.mediaLinks)
         return;
     for (MediaRelation *relation : mediaRelationsInOrder(object)) {
-        const std::optional<QString> link = identifierForMedia(relation->baseMedia());
+        const std::optional<qsizetype> link = m_medias.position(relation->baseMedia());
         if (!link)
             continue;
-        appendPointerAtLevel(level, tagMedia, *link);
+        appendPointerLine(level, tagMedia, identifierMedia, link);
         generateMediaRelationTagsForRelation(relation, level + 1);
     }
 }
@@ -231,29 +232,46 @@ void GedcomExporter::generateMediaRelationTagsForRelation(const ManagedObject *r
 
 void GedcomExporter::generateLabelLinkForObject(const ManagedObject *object, int level)
 {
-    if (const std::optional<QString> link = linkStringForLabel(object->objectForKey(labelKey)))
-        appendPointerAtLevel(level, tagLabel, *link);
+    appendPointerLine(level, tagLabel, identifierLabel, m_labels.position(storedObject(object, labelKey)));
 }
 
 void GedcomExporter::generateChangeAndCreationDateForObject(const ManagedObject *object, int level)
 {
-    const auto appendDate = [this, level](QLatin1String tag, const QDateTime &stored) {
+    const auto appendDate = [this, level](QLatin1String tag, const QVariant &value) {
+        const QDateTime stored = value.toDateTime();
         if (!stored.isValid())
             return;
-        const QDateTime local = localWallClock(stored);
-        const QTime time = local.time();
-        const QDate day = local.date();
-        auto dayText = m_dayTexts.constFind(day.toJulianDay());
-        if (dayText == m_dayTexts.cend())
-            dayText = m_dayTexts.insert(day.toJulianDay(), gedcomDay(day));
+        // A tree's stamps cluster in few seconds (an import or a generation writes thousands in
+        // one), so the texts of the last second are kept. A local-time value is written as it
+        // is, so only instants are keyed by their second.
+        const bool instant = stored.timeSpec() != Qt::LocalTime;
+        const qint64 msecs = instant ? stored.toMSecsSinceEpoch() : 0;
+        const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+        if (!instant || !m_lastStamp || m_lastStamp->second != second) {
+            const QDateTime local = localWallClock(stored);
+            const QTime time = local.time();
+            const QDate day = local.date();
+            auto dayText = m_dayTexts.constFind(day.toJulianDay());
+            if (dayText == m_dayTexts.cend())
+                dayText = m_dayTexts.insert(day.toJulianDay(), gedcomDay(day));
+            StampTexts texts{second, *dayText,
+                             twoDigits(time.hour()) + u':' + twoDigits(time.minute()) + u':' +
+                                 twoDigits(time.second())};
+            if (instant)
+                m_lastStamp = std::move(texts);
+            else {
+                appendTagAtLevel(level, tag);
+                appendTagAtLevel(level + 1, tagDate, texts.day);
+                appendTagAtLevel(level + 2, tagTime, texts.time);
+                return;
+            }
+        }
         appendTagAtLevel(level, tag);
-        appendTagAtLevel(level + 1, tagDate, *dayText);
-        appendTagAtLevel(level + 2, tagTime,
-                         twoDigits(time.hour()) + u':' + twoDigits(time.minute()) + u':' +
-                             twoDigits(time.second()));
+        appendTagAtLevel(level + 1, tagDate, m_lastStamp->day);
+        appendTagAtLevel(level + 2, tagTime, m_lastStamp->time);
     };
-    appendDate(tagChanged, object->dateForKey(changeDateKey));
-    appendDate(tagCreated, object->dateForKey(creationDateKey));
+    appendDate(tagChanged, object->primitiveValueForKey(changeDateKey));
+    appendDate(tagCreated, object->primitiveValueForKey(creationDateKey));
 }
 
 QDateTime GedcomExporter::localWallClock(const QDateTime &date)
@@ -323,7 +341,7 @@ void GedcomExporter::generateSources()
 void GedcomExporter::generateSource(ManagedObject *object)
 {
     addDependenciesToExportForSource(object);
-    appendTagAtLevel(0, linkStringForSource(object).value_or(QString()), recordSource);
+    appendRecordLine(identifierSource, m_sources.position(object), recordSource);
     const auto *source = dynamic_cast<const Source *>(object);
     if (!source)
         return;
@@ -397,7 +415,7 @@ Result<void> GedcomExporter::writeMediaToFile()
 void GedcomExporter::generateMedia(BaseMedia *media)
 {
     addDependenciesToExportForMedia(media);
-    appendTagAtLevel(0, identifierForMedia(media).value_or(QString()), recordMedia);
+    appendRecordLine(identifierMedia, m_medias.position(media), recordMedia);
     if (const auto *link = dynamic_cast<const MediaURL *>(media)) {
         appendTagAtLevel(1, tagFile, link->url());
         appendTagAtLevel(1, tagForm, QStringLiteral("URL"));
@@ -426,7 +444,7 @@ void GedcomExporter::generateNotes()
 
 void GedcomExporter::generateNote(Note *note)
 {
-    appendTagAtLevel(0, linkStringForNote(note).value_or(QString()), recordNote);
+    appendRecordLine(identifierNote, m_notes.position(note), recordNote);
     appendContinuationLinesAtLevel(1, note->text());
     generateChangeAndCreationDateForObject(note, 1);
     generateLabelLinkForObject(note, 1);
@@ -442,7 +460,7 @@ void GedcomExporter::generateLabels()
 
 void GedcomExporter::generateLabel(const ManagedObject *object)
 {
-    appendTagAtLevel(0, linkStringForLabel(object).value_or(QString()), recordLabel);
+    appendRecordLine(identifierLabel, m_labels.position(object), recordLabel);
     const auto *label = dynamic_cast<const Label *>(object);
     if (!label)
         return;

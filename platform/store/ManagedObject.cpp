@@ -352,16 +352,22 @@ ManagedObject *ManagedObject::objectForKey(const QString &key) const
     return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(valueForKey(key)));
 }
 
-QList<ManagedObject *> ManagedObject::objectsForKey(const QString &key) const
+const std::vector<ManagedObject *> *ManagedObject::membersForKey(const QString &key) const
 {
     const RelationshipDescription *relationship = m_entity->relationship(key);
+    if (!relationship || !relationship->isToMany())
+        return nullptr;
+    fire();
+    m_context->d->loadList(const_cast<ManagedObject *>(this), relationship->slot());
+    return &m_lists[size_t(relationship->slot())].members;
+}
+
+QList<ManagedObject *> ManagedObject::objectsForKey(const QString &key) const
+{
     QList<ManagedObject *> result;
-    if (relationship && relationship->isToMany()) {
-        fire();
-        m_context->d->loadList(const_cast<ManagedObject *>(this), relationship->slot());
-        const auto &members = m_lists[relationship->slot()].members;
-        result.reserve(qsizetype(members.size()));
-        for (ManagedObject *member : members)
+    if (const std::vector<ManagedObject *> *members = membersForKey(key)) {
+        result.reserve(qsizetype(members->size()));
+        for (ManagedObject *member : *members)
             result.append(member);
         return result;
     }
@@ -402,7 +408,11 @@ Result<void> ManagedObject::removeObject(const QString &key, ManagedObject *memb
 
 QVariant ManagedObject::primitiveValueForKey(const QString &key) const
 {
-    const PropertyDescription *property = m_entity->property(key);
+    return primitiveValue(m_entity->property(key));
+}
+
+QVariant ManagedObject::primitiveValue(const PropertyDescription *property) const
+{
     if (!property || (!property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany()))
         return {};
     fire();

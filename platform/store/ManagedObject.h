@@ -95,6 +95,9 @@ public:
     QByteArray dataForKey(const QString &key) const;
     ManagedObject *objectForKey(const QString &key) const;
     QList<ManagedObject *> objectsForKey(const QString &key) const;
+    // The members of a stored to-many key as objectsForKey lists them, without a copy; nullptr for
+    // any other key. Valid until that list changes.
+    const std::vector<ManagedObject *> *membersForKey(const QString &key) const;
 
     // Observed changes of one member of a to-many relationship, inverses kept in step.
     Result<void> addObject(const QString &key, ManagedObject *member);
@@ -102,6 +105,9 @@ public:
 
     // Stored attributes and to-one relationships only; invalid for any other key.
     QVariant primitiveValueForKey(const QString &key) const;
+    // The same for a property of this object's entity as entity()->property(key) answers it (or
+    // nullptr), without the look-up by name, for callers that read many objects of one entity.
+    QVariant primitiveValue(const PropertyDescription *property) const;
     // Stores without inverse, undo or notification. Fails for a to-many or unknown key or a bad value.
     Result<void> setPrimitiveValueForKey(const QString &key, const QVariant &value);
 

@@ -129,11 +129,15 @@ void ObjectContextPrivate::fill(ManagedObject *object, StoreRow &row)
 {
     const EntityDescription *entity = object->m_entity;
     row.values.resize(size_t(entity->valueSlotCount()));
+    // A null slot stays nil whatever its property: most slots of a row are, and they need not
+    // ask for it.
     for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
+        QVariant &value = row.values[size_t(slot)];
+        if (!value.isValid())
+            continue;
         const PropertyDescription *property = entity->valueSlotProperty(slot);
         if (!property->isAttribute())
-            row.values[size_t(slot)] =
-                toValue(static_cast<const RelationshipDescription *>(property), row.values[size_t(slot)]);
+            value = toValue(static_cast<const RelationshipDescription *>(property), value);
     }
     object->m_values = std::move(row.values);
     object->m_lists.assign(size_t(entity->listSlotCount()), ManagedObject::List{});

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTimeZone>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -27,10 +26,11 @@ double secondsFromDate(const QDateTime &date)
     return double(date.toMSecsSinceEpoch()) / 1000.0 - referenceDateOffset;
 }
 
+// In UTC like the stamps made in memory (currentDateTimeUtc). A date with a time-zone object would
+// allocate its own data, and a whole document holds two per object.
 QDateTime dateFromSeconds(double seconds)
 {
-    static const QTimeZone utc = QTimeZone::utc();  // made once: each call builds it anew
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceDateOffset) * 1000.0)), utc);
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceDateOffset) * 1000.0)), Qt::UTC);
 }
 
 QString columnType(AttributeType type)
@@ -361,6 +361,10 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path, std:
     sqlite3_extended_result_codes(store->m_db, 1);
     if (sqlite3_exec(store->m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr) != SQLITE_OK)
         return store->error(QStringLiteral("is damaged or cannot be opened"));
+    // Reads go straight to the file's pages in the system cache instead of copying each page into
+    // the connection's cache first: opening a document reads most of it once. Only a hint (a
+    // build without memory mapping keeps reading), so its outcome is not checked.
+    sqlite3_exec(store->m_db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     // Verified before anything is written, so a foreign file stays untouched. The write-ahead log
     // keeps a save killed halfway out of the file; synchronous FULL makes each commit durable. The
     // log is folded back into the file once it holds 64 MB, not after every save of an import:

@@ -126,3 +126,34 @@ TEST_F(GedcomExporterLinesTest, lineWithoutContentEndsAfterItsTag)
     exporter.appendTagAtLevel(12, GedcomFormat::tagPage, u"3"_s);
     EXPECT_EQ(exporter.documentString(), u"1 SOUR\r2 NOTE\r12 PAGE 3\r"_s);
 }
+
+TEST_F(GedcomExporterLinesTest, escapingHoldsAroundCharactersBeyondAscii)
+{
+    // The doubling of "@" and the blanking of line breaks must hold after any non-ASCII character,
+    // including one of two UTF-16 units; the file must be UTF-8 of exactly these lines.
+    struct Case {
+        QString value;
+        QString written;
+    };
+    const Case cases[] = {
+        {u"Zoë@home"_s, u"Zoë@@home"_s},
+        {u"Ærø\r\nline"_s, u"Ærø line"_s},
+        {u"\U0001D11E\n@"_s, u"\U0001D11E @@"_s},
+        {u"é\r\r\n@@"_s, u"é  @@@@"_s},
+        {u"a\rb\u2044c"_s, u"a b\u2044c"_s},
+    };
+    GedcomExporter exporter(filePath(u"x.uged"_s), context());
+    QString expected;
+    for (const Case &entry : cases) {
+        exporter.appendTagAtLevel(2, GedcomFormat::tagNote, entry.value);
+        expected += u"2 NOTE "_s + entry.written + u'\r';
+    }
+    EXPECT_EQ(exporter.documentString(), expected);
+
+    Person *someone = person(u"Jo"_s);
+    for (const Case &entry : cases) {
+        someone->setNameSuffix(entry.value);
+        const QStringList written = record(lines(exportText()), u"@I0@"_s);
+        EXPECT_TRUE(written.contains(u"2 NSFX "_s + entry.written)) << qPrintable(written.join(u'|'));
+    }
+}

@@ -4,6 +4,8 @@
 
 #include "tests/gedcom/writer/WriterTestSupport.h"
 
+#include <QTimeZone>
+
 #include "gedcom/writer/GedcomExporter.h"
 #include "model/AdditionalName.h"
 #include "model/ChildRelation.h"
@@ -347,6 +349,48 @@ TEST_F(GedcomExporterRecordsTest, labelsNotesAndDatesIgnoreTheUserLocale)
               (QStringList{u"1 CONT Zeile"_s, u"1 CHAN"_s, u"2 DATE 09 MAR 2021"_s, u"3 TIME 07:08:09"_s,
                            u"1 CREA"_s, u"2 DATE 05 DEC 2020"_s, u"3 TIME 21:05:03"_s, u"1 LABL @L0@"_s}));
     (void)untitled;
+}
+
+TEST_F(GedcomExporterRecordsTest, changeStampsInOneSecondShareTextsAndOthersGetTheirOwn)
+{
+    // Stamps are written as local wall-clock texts, reused while the stamps stay within one second:
+    // a stamp just before 1970 and one just after must not share one, nor must a local time and
+    // an instant. The tests run in Europe/Berlin.
+    const auto utc = [](int year, int month, int day, int hour, int minute, int second, int msec) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), QTimeZone::utc());
+    };
+    struct Case {
+        QDateTime stamp;
+        QString day;
+        QString time;
+    };
+    const Case cases[] = {
+        {utc(2021, 3, 9, 6, 8, 9, 100), u"09 MAR 2021"_s, u"07:08:09"_s},
+        {utc(2021, 3, 9, 6, 8, 9, 900), u"09 MAR 2021"_s, u"07:08:09"_s},
+        {utc(2021, 3, 9, 6, 8, 10, 0), u"09 MAR 2021"_s, u"07:08:10"_s},
+        {utc(1969, 12, 31, 23, 59, 59, 500), u"01 JAN 1970"_s, u"00:59:59"_s},
+        {utc(1970, 1, 1, 0, 0, 0, 200), u"01 JAN 1970"_s, u"01:00:00"_s},
+        {QDateTime(QDate(2021, 7, 1), QTime(9, 30, 0)), u"01 JUL 2021"_s, u"09:30:00"_s},
+        {utc(2021, 7, 1, 7, 30, 1, 0), u"01 JUL 2021"_s, u"09:30:01"_s},
+        {utc(2021, 12, 24, 23, 30, 0, 0), u"25 DEC 2021"_s, u"00:30:00"_s},
+    };
+    Person *someone = person(u"Jana"_s);
+    for (const Case &entry : cases) {
+        Note *remark = note(someone, u"Zeile"_s);
+        ASSERT_TRUE(remark->setValueForKey(u"changeDate"_s, entry.stamp).ok());
+        // Without a creation stamp in between, each stamp follows the previous one directly.
+        ASSERT_TRUE(remark->setValueForKey(u"creationDate"_s, QVariant()).ok());
+    }
+
+    const QStringList written = lines(exportText());
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const QStringList lines = record(written, u"@N"_s + QString::number(i) + u'@');
+        const qsizetype changed = lines.indexOf(u"1 CHAN"_s);
+        ASSERT_GE(changed, 0) << i;
+        ASSERT_LT(changed + 2, lines.size()) << i;
+        EXPECT_EQ(lines.at(changed + 1), u"2 DATE "_s + cases[i].day) << i;
+        EXPECT_EQ(lines.at(changed + 2), u"3 TIME "_s + cases[i].time) << i;
+    }
 }
 
 TEST_F(GedcomExporterRecordsTest, dateConversionWritesGedcomDatesOnlyWhereItCan)
