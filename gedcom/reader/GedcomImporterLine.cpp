@@ -428,7 +428,7 @@ void GedcomImporterLine::parseLineInformations(QStringView line, GedcomTagIntern
 GedcomImporterLine *GedcomImporterLine::addSubline(std::unique_ptr<GedcomImporterLine> line)
 {
     Sublines &sublines = m_sublines;
-    if (sublines.m_size == sublines.m_capacity) {
+    if (sublines.m_capacity == 0 || sublines.m_size == sublines.m_capacity) {
         // A shared array cannot grow in place: the list moves into one of its own.
         const quint32 capacity = std::max<quint32>(4, sublines.m_size * 2);
         auto *data = new Sublines::value_type[capacity];
