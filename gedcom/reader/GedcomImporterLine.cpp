@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -54,15 +55,21 @@ int saturatedLevel(QStringView token)
 }
 
 // The level of a level token, control characters around it ignored.
-int levelOfToken(QStringView token)
+int levelOfOddToken(QStringView token)
 {
-    if (token.size() == 1 && token[0] >= u'0' && token[0] <= u'9')
-        return token[0].unicode() - u'0';
     while (!token.isEmpty() && isControl(token.front().unicode()))
         token = token.sliced(1);
     while (!token.isEmpty() && isControl(token.back().unicode()))
         token.chop(1);
     return saturatedLevel(token);
+}
+
+// A single digit, as nearly every line has it, without the general path.
+Q_ALWAYS_INLINE int levelOfToken(QStringView token)
+{
+    if (token.size() == 1 && token[0] >= u'0' && token[0] <= u'9')
+        return token[0].unicode() - u'0';
+    return levelOfOddToken(token);
 }
 
 // CONC and CONT keep their trailing blanks; the tag is compared after the cut to four characters.
@@ -84,7 +91,7 @@ struct LineFields {
 
 // The level token first, blanks between the parts. False when the line has no level: a number
 // alone, blanks alone or nothing.
-bool splitLevel(const char16_t *line, qsizetype size, qsizetype &i, int &level)
+Q_ALWAYS_INLINE bool splitLevel(const char16_t *line, qsizetype size, qsizetype &i, int &level)
 {
     i = 0;
     while (i < size && line[i] == blank)
@@ -99,7 +106,7 @@ bool splitLevel(const char16_t *line, qsizetype size, qsizetype &i, int &level)
 }
 
 // Tag and content after the level token that ends at i.
-void splitTagAndContent(const char16_t *line, qsizetype size, qsizetype i, LineFields &fields)
+Q_ALWAYS_INLINE void splitTagAndContent(const char16_t *line, qsizetype size, qsizetype i, LineFields &fields)
 {
     while (i < size && line[i] == blank)
         ++i;
@@ -133,7 +140,7 @@ QString contentText(QStringView content)
 }
 
 // The index of the first CR or LF at or after from, or size.
-qsizetype lineEnd(const char16_t *data, qsizetype from, qsizetype size)
+Q_ALWAYS_INLINE qsizetype lineEnd(const char16_t *data, qsizetype from, qsizetype size)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
@@ -155,7 +162,7 @@ qsizetype lineEnd(const char16_t *data, qsizetype from, qsizetype size)
 // system offers them: first touching fresh memory page by page costs more than the parse itself.
 constexpr std::size_t hugePageBytes = std::size_t(2) << 20;
 
-void *mapAligned(std::size_t bytes, std::size_t alignment)
+void *mapAligned(std::size_t bytes, std::size_t alignment, bool hugePages)
 {
 #if defined(Q_OS_UNIX)
     const std::size_t span = bytes + alignment;
@@ -169,10 +176,14 @@ void *mapAligned(std::size_t bytes, std::size_t alignment)
     if (const std::size_t tail = start + span - (aligned + bytes); tail > 0)
         munmap(reinterpret_cast<void *>(aligned + bytes), tail);
 #if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+    if (hugePages)
+        madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(hugePages);
 #endif
     return reinterpret_cast<void *>(aligned);
 #else
+    Q_UNUSED(hugePages);
     void *block = std::aligned_alloc(alignment, bytes);
     if (!block)
         throw std::bad_alloc();
@@ -217,7 +228,7 @@ struct GedcomImporterLine::Storage {
 
     Block *newBlock()
     {
-        auto *block = ::new (mapAligned(blockBytes, blockBytes)) Block;
+        auto *block = ::new (mapAligned(blockBytes, blockBytes, hugePages())) Block;
         block->storage = this;
         blocks.fetch_add(1, std::memory_order_relaxed);
         return block;
@@ -242,7 +253,7 @@ struct GedcomImporterLine::Storage {
         const std::size_t bytes = capacity * sizeof(Sublines::value_type);
         if (bytes >= hugePageBytes) {
             sublinesBytes = (bytes + hugePageBytes - 1) & ~(hugePageBytes - 1);
-            sublines = mapAligned(sublinesBytes, hugePageBytes);
+            sublines = mapAligned(sublinesBytes, hugePageBytes, true);
         } else if (bytes > 0) {
             sublines = ::operator new(bytes);
         }
@@ -266,6 +277,9 @@ struct GedcomImporterLine::Storage {
         else
             ::operator delete(sublines);
     }
+
+    // A small file's tree stays in small pages; it would touch only a little of a huge one.
+    bool hugePages() const { return text.size() >= qsizetype(hugePageBytes); }
 
     QString text;
     std::deque<QString> tags;
@@ -325,6 +339,11 @@ void GedcomTagInterner::grow()
     }
 }
 
+const QString &GedcomImporterLine::nullString()
+{
+    return nullText;
+}
+
 GedcomImporterLine::Sublines::~Sublines()
 {
     if (m_capacity > 0)
@@ -344,6 +363,7 @@ GedcomImporterLine::GedcomImporterLine(int level, const char16_t *text, quint32 
 
 GedcomImporterLine::~GedcomImporterLine()
 {
+    delete m_heapString;
     if (m_sublines.empty())
         return;
     // Children are detached before their parent dies, so no destructor below this one recurses.
@@ -384,8 +404,8 @@ void GedcomImporterLine::operator delete(GedcomImporterLine *line, std::destroyi
 void GedcomImporterLine::clearStrings()
 {
     m_tag = &nullText;
-    m_ownTag = QString();
-    m_content = QString();
+    m_string = QString();
+    delete std::exchange(m_heapString, nullptr);
 }
 
 void GedcomImporterLine::materializeTag() const
@@ -394,13 +414,13 @@ void GedcomImporterLine::materializeTag() const
     qsizetype size = 0;
     while (size < qsizetype(m_contentOffset) && m_text[size] != blank)
         ++size;
-    m_ownTag = QStringView(m_text, size).toString();
-    m_tag = &m_ownTag;
+    m_heapString = new QString(QStringView(m_text, size).toString());
+    m_tag = m_heapString;
 }
 
 void GedcomImporterLine::materializeContent() const
 {
-    m_content = contentText(QStringView(m_text + m_contentOffset, m_contentSize));
+    m_string = contentText(QStringView(m_text + m_contentOffset, m_contentSize));
 }
 
 void GedcomImporterLine::parseLineInformations(QStringView line, GedcomTagInterner *tags)
@@ -415,14 +435,27 @@ void GedcomImporterLine::parseLineInformations(QStringView line, GedcomTagIntern
     if (!splitLevel(line.utf16(), line.size(), i, m_level))
         return;
     splitTagAndContent(line.utf16(), line.size(), i, fields);
+    QString tag;
     if (fields.tagEnd > fields.tagStart) {
-        const QStringView tag = line.sliced(fields.tagStart, fields.tagEnd - fields.tagStart);
-        const QStringView cut = tag.first(std::min(tag.size(), maximumTagLength));
-        m_ownTag = tag.front() == u'@' ? tag.toString() : tags ? tags->internedRef(cut) : cut.toString();
-        m_tag = &m_ownTag;
+        const QStringView token = line.sliced(fields.tagStart, fields.tagEnd - fields.tagStart);
+        const QStringView cut = token.first(std::min(token.size(), maximumTagLength));
+        tag = token.front() == u'@' ? token.toString() : tags ? tags->internedRef(cut) : cut.toString();
     }
+    QString content;
     if (fields.contentEnd > fields.contentStart)
-        m_content = contentText(line.sliced(fields.contentStart, fields.contentEnd - fields.contentStart));
+        content = contentText(line.sliced(fields.contentStart, fields.contentEnd - fields.contentStart));
+    // The same places as the strings made when asked for.
+    if (m_flags & InTree) {
+        m_string = std::move(content);
+        if (!tag.isNull())
+            m_tag = m_heapString = new QString(std::move(tag));
+    } else {
+        m_string = std::move(tag);
+        if (!m_string.isNull())
+            m_tag = &m_string;
+        if (!content.isNull())
+            m_heapString = new QString(std::move(content));
+    }
 }
 
 GedcomImporterLine *GedcomImporterLine::addSubline(std::unique_ptr<GedcomImporterLine> line)

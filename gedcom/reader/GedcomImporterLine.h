@@ -107,9 +107,11 @@ public:
     }
     const QString &content() const
     {
-        if (m_contentSize != 0 && m_content.isNull())
+        if (!(m_flags & InTree))
+            return m_heapString ? *m_heapString : nullString();
+        if (m_contentSize != 0 && m_string.isNull())
             materializeContent();
-        return m_content;
+        return m_string;
     }
     const GedcomImporterLine *superline() const { return m_superline; }
     const Sublines &sublines() const { return m_sublines; }
@@ -135,14 +137,15 @@ private:
     };
 
     GedcomImporterLine(int level, const char16_t *text, quint32 flags);
+    static const QString &nullString();
     void clearStrings();
     void materializeTag() const;
     void materializeContent() const;
 
     Sublines m_sublines;
     const GedcomImporterLine *m_superline = nullptr;
-    // The tag: an interned string of the tree or m_ownTag; nullptr while a cross-reference tag of a
-    // built tree is still only in the text.
+    // The tag: an interned string of the tree, one of the two strings below or an empty one;
+    // nullptr while a cross-reference tag of a built tree is still only in the text.
     mutable const QString *m_tag;
     // Where the tag begins in the tree's text (lines of built trees only): the content follows
     // m_contentOffset units later, for m_contentSize units, or the tag ends there when there is none.
@@ -151,6 +154,9 @@ private:
     quint32 m_flags = 0;
     quint32 m_contentOffset = 0;
     quint32 m_contentSize = 0;
-    mutable QString m_content;
-    mutable QString m_ownTag;
+    // A line of a built tree keeps its content here once asked for and a cross-reference tag on the
+    // heap, as most of its lines have a content and few such a tag; a line parsed on its own keeps
+    // its tag here and its content on the heap.
+    mutable QString m_string;
+    mutable QString *m_heapString = nullptr;
 };
