@@ -532,8 +532,10 @@ public:
         const QString &text = m_storage->text;
         const auto *const data = reinterpret_cast<const char16_t *>(text.constData());
         const qsizetype size = text.size();
-        // A line that fits takes at least two units and a line end, the last one two.
-        m_sublines = m_storage->reserveSublines(std::size_t(size / 2) + 2);
+        // A line that fits takes at least two units (level and blank) and a line end, the last one
+        // two: at most size / 3 + 1 lines.
+        m_sublinesCapacity = std::size_t(size / 3) + 2;
+        m_sublines = m_storage->reserveSublines(m_sublinesCapacity);
 
         GedcomImporterLine *const root = ::new (slot()) GedcomImporterLine(-1, nullptr, InTree);
         ++m_used;
@@ -614,6 +616,7 @@ private:
             const std::size_t count = m_pending.size() - open.firstPending;
             if (count == 0)
                 continue;
+            Q_ASSERT(m_sublinesUsed + count <= m_sublinesCapacity);
             Sublines &sublines = open.line->m_sublines;
             sublines.m_data = m_sublines + m_sublinesUsed;
             for (std::size_t k = open.firstPending; k < m_pending.size(); ++k)
@@ -705,6 +708,7 @@ private:
     std::vector<GedcomImporterLine *> m_pending;
     Sublines::value_type *m_sublines = nullptr;
     std::size_t m_sublinesUsed = 0;
+    std::size_t m_sublinesCapacity = 0;
     std::vector<TagSlot> m_tagSlots = std::vector<TagSlot>(256);
     std::size_t m_tagCount = 0;
     bool m_built = false;
