@@ -215,6 +215,7 @@ struct GedcomImporterLine::Storage {
     static constexpr std::size_t firstLineOffset = 64;
     static constexpr std::size_t linesPerBlock = (blockBytes - firstLineOffset) / sizeof(GedcomImporterLine);
     static_assert(sizeof(Block) <= firstLineOffset);
+    static_assert(sizeof(GedcomImporterLine) <= 80, "a large file has millions of lines");
 
     static Block *blockOf(const GedcomImporterLine *line)
     {
@@ -363,7 +364,10 @@ GedcomImporterLine::GedcomImporterLine(int level, const char16_t *text, quint32 
 
 GedcomImporterLine::~GedcomImporterLine()
 {
-    delete m_heapString;
+    if (m_flags & OwnsTag)
+        delete m_tag;
+    if (!(m_flags & InTree))
+        delete m_heapContent;
     if (m_sublines.empty())
         return;
     // Children are detached before their parent dies, so no destructor below this one recurses.
@@ -403,9 +407,16 @@ void GedcomImporterLine::operator delete(GedcomImporterLine *line, std::destroyi
 
 void GedcomImporterLine::clearStrings()
 {
+    if (m_flags & OwnsTag) {
+        delete m_tag;
+        m_flags &= ~quint32(OwnsTag);
+    }
     m_tag = &nullText;
     m_string = QString();
-    delete std::exchange(m_heapString, nullptr);
+    if (m_flags & InTree)
+        m_text = nullptr;
+    else
+        delete std::exchange(m_heapContent, nullptr);
 }
 
 void GedcomImporterLine::materializeTag() const
@@ -414,8 +425,8 @@ void GedcomImporterLine::materializeTag() const
     qsizetype size = 0;
     while (size < qsizetype(m_contentOffset) && m_text[size] != blank)
         ++size;
-    m_heapString = new QString(QStringView(m_text, size).toString());
-    m_tag = m_heapString;
+    m_tag = new QString(QStringView(m_text, size).toString());
+    m_flags |= OwnsTag;
 }
 
 void GedcomImporterLine::materializeContent() const
@@ -426,7 +437,6 @@ void GedcomImporterLine::materializeContent() const
 void GedcomImporterLine::parseLineInformations(QStringView line, GedcomTagInterner *tags)
 {
     clearStrings();
-    m_text = nullptr;
     m_level = -1;
     m_contentOffset = 0;
     m_contentSize = 0;
@@ -447,14 +457,16 @@ void GedcomImporterLine::parseLineInformations(QStringView line, GedcomTagIntern
     // The same places as the strings made when asked for.
     if (m_flags & InTree) {
         m_string = std::move(content);
-        if (!tag.isNull())
-            m_tag = m_heapString = new QString(std::move(tag));
+        if (!tag.isNull()) {
+            m_tag = new QString(std::move(tag));
+            m_flags |= OwnsTag;
+        }
     } else {
         m_string = std::move(tag);
         if (!m_string.isNull())
             m_tag = &m_string;
         if (!content.isNull())
-            m_heapString = new QString(std::move(content));
+            m_heapContent = new QString(std::move(content));
     }
 }
 

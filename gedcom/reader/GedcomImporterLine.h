@@ -108,7 +108,7 @@ public:
     const QString &content() const
     {
         if (!(m_flags & InTree))
-            return m_heapString ? *m_heapString : nullString();
+            return m_heapContent ? *m_heapContent : nullString();
         if (m_contentSize != 0 && m_string.isNull())
             materializeContent();
         return m_string;
@@ -133,7 +133,8 @@ private:
     friend class TreeBuilder;
 
     enum Flag : quint32 {
-        InTree = 1, // memory from a tree's block
+        InTree = 1,  // memory from a tree's block
+        OwnsTag = 2, // m_tag is a string of its own on the heap
     };
 
     GedcomImporterLine(int level, const char16_t *text, quint32 flags);
@@ -144,19 +145,21 @@ private:
 
     Sublines m_sublines;
     const GedcomImporterLine *m_superline = nullptr;
-    // The tag: an interned string of the tree, one of the two strings below or an empty one;
+    // The tag: an interned string of the tree, m_string, a string of its own or an empty one;
     // nullptr while a cross-reference tag of a built tree is still only in the text.
     mutable const QString *m_tag;
-    // Where the tag begins in the tree's text (lines of built trees only): the content follows
-    // m_contentOffset units later, for m_contentSize units, or the tag ends there when there is none.
-    const char16_t *m_text = nullptr;
+    union {
+        // Where the tag begins in the tree's text (lines of built trees): the content follows
+        // m_contentOffset units later, for m_contentSize units, or the tag ends there when there
+        // is none.
+        const char16_t *m_text = nullptr;
+        // The content of a line parsed on its own.
+        QString *m_heapContent;
+    };
     int m_level = -1;
-    quint32 m_flags = 0;
+    mutable quint32 m_flags = 0;
     quint32 m_contentOffset = 0;
     quint32 m_contentSize = 0;
-    // A line of a built tree keeps its content here once asked for and a cross-reference tag on the
-    // heap, as most of its lines have a content and few such a tag; a line parsed on its own keeps
-    // its tag here and its content on the heap.
+    // A line of a built tree keeps its content here once asked for, a line parsed on its own its tag.
     mutable QString m_string;
-    mutable QString *m_heapString = nullptr;
 };
