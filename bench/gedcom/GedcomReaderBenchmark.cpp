@@ -1,7 +1,9 @@
 // The GEDCOM line reader over a file made from the tree generator (ARBORLY_BENCH_N persons, default
 // 100,000): decoding the bytes, splitting them into lines and building the level tree (goal: at
-// least 300 MB/s of file bytes). The file is written by a small formatter of its own here, in the
-// shape of the program's own files (persons, events with places, families, notes).
+// least 300 MB/s of file bytes). A tree makes its contents and cross-reference tags strings only
+// when they are first asked for; BM_LineReaderWithStrings counts that too. The file is written by a
+// small formatter of its own here, in the shape of the program's own files (persons, events with
+// places, families, notes).
 
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
@@ -138,6 +140,7 @@ BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The same on warm memory: the allocator neither maps nor trims, so that the decoded text reuses
 // pages touched before. The tree's own blocks come fresh from the system each time either way.
+// Runs last, as the allocator settings stay.
 void BM_LineReaderWarmMemory(benchmark::State &state)
 {
     mallopt(M_MMAP_MAX, 0);
