@@ -1,7 +1,9 @@
 // The GEDCOM line reader over a file made from the tree generator (ARBORLY_BENCH_N persons, default
 // 100,000): decoding the bytes, splitting them into lines and building the level tree (goal: at
-// least 300 MB/s of file bytes). The file is written by a small formatter of its own here, in the
-// shape of the program's own files (persons, events with places, families, notes).
+// least 300 MB/s of file bytes). A tree makes its contents and cross-reference tags strings only
+// when they are first asked for; BM_LineReaderWithStrings counts that too. The file is written by a
+// small formatter of its own here, in the shape of the program's own files (persons, events with
+// places, families, notes).
 
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
@@ -136,16 +138,44 @@ void BM_LineReader(benchmark::State &state)
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The same on warm memory: the line pool is kept (one line outlives every tree) and the allocator
-// neither maps nor trims, so that the figure shows the reader's own work without the first touch of
-// fresh pages, which a busy virtual machine makes far dearer than a desktop does. Runs last.
+// The same on warm memory: the allocator neither maps nor trims, so that the decoded text reuses
+// pages touched before. The tree's own blocks come fresh from the system each time either way.
+// Runs last, as the allocator settings stay.
 void BM_LineReaderWarmMemory(benchmark::State &state)
 {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    const auto pinned = std::make_unique<GedcomImporterLine>();
     BM_LineReader(state);
 }
+
+// The reader and then every tag and content asked for once, as the importer does: contents and
+// cross-reference tags become strings only then, so this is the reader's whole share of an import.
+void BM_LineReaderWithStrings(benchmark::State &state)
+{
+    const QByteArray &bytes = fileBytes();
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        GedcomTagInterner tags;
+        const QString text = GedcomTextDecoding::decodeGedcomBytes(bytes).text;
+        std::unique_ptr<GedcomImporterLine> root = GedcomImporterLine::buildTree(text, tags);
+        characters = 0;
+        std::vector<const GedcomImporterLine *> pending{root.get()};
+        while (!pending.empty()) {
+            const GedcomImporterLine *line = pending.back();
+            pending.pop_back();
+            characters += line->tag().size() + line->content().size();
+            for (auto it = line->sublines().end(); it != line->sublines().begin();)
+                pending.push_back((--it)->get());
+        }
+        benchmark::DoNotOptimize(characters);
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+    state.counters["characters"] = double(characters);
+}
+BENCHMARK(BM_LineReaderWithStrings)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_Decoding(benchmark::State &state)
 {

@@ -3,6 +3,10 @@
 // lines one level deeper that follow it (its sublines) and points back to the line it hangs under.
 // Tags are shared through a GedcomTagInterner that the import owns. Building and destroying a tree
 // never recurses, so a file with any nesting depth cannot exhaust the stack.
+//
+// A tree built by buildTree keeps its text and lays its lines out in large blocks of its own; a
+// line's content and a cross-reference tag become QStrings only when first asked for (and stay
+// valid after the tree is gone). Reading a tree is therefore not safe from several threads at once.
 
 #include <QHash>
 #include <QString>
@@ -11,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 // The shared tag strings of one import: every parsed tag (cross-references excepted) is replaced by
@@ -40,7 +45,33 @@ private:
 
 class GedcomImporterLine final {
 public:
-    using Sublines = std::vector<std::unique_ptr<GedcomImporterLine>>;
+    // The owned sublines in file order. Those of a built tree sit in one array the tree shares;
+    // a list that is changed afterwards moves into an array of its own.
+    class Sublines final {
+    public:
+        using value_type = std::unique_ptr<GedcomImporterLine>;
+        using const_iterator = const value_type *;
+        using iterator = const_iterator;
+
+        Sublines() = default;
+        Sublines(const Sublines &) = delete;
+        Sublines &operator=(const Sublines &) = delete;
+        ~Sublines();
+
+        const_iterator begin() const { return m_data; }
+        const_iterator end() const { return m_data + m_size; }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const value_type &operator[](std::size_t index) const { return m_data[index]; }
+        const value_type &front() const { return m_data[0]; }
+        const value_type &back() const { return m_data[m_size - 1]; }
+
+    private:
+        friend class GedcomImporterLine;
+        value_type *m_data = nullptr;
+        quint32 m_size = 0;
+        quint32 m_capacity = 0; // 0 with lines: the tree's shared array, not owned here
+    };
 
     // A line without level (-1), tag or content; with a non-empty text, that text parsed. The root
     // line of a tree is made without text. Without an interner the tag is stored as it is.
@@ -50,11 +81,11 @@ public:
     GedcomImporterLine(const GedcomImporterLine &) = delete;
     GedcomImporterLine &operator=(const GedcomImporterLine &) = delete;
 
-    // Lines come from a pool of fixed-size blocks: a large file has millions of them, and the
-    // general allocator spends most of the reading time on them otherwise. The pool gives its memory
-    // back once no line is left.
+    // Lines of a built tree live in the tree's blocks, other lines on the heap; deleting a line
+    // gives its memory back to where it came from.
     static void *operator new(std::size_t size);
-    static void operator delete(void *pointer, std::size_t size);
+    static void operator delete(void *pointer);
+    static void operator delete(GedcomImporterLine *line, std::destroying_delete_t);
 
     // Takes the line apart: level (saturated to the 32-bit range), tag (cross-references whole,
     // others cut to four characters) and content (trailing blanks removed except on CONC and CONT).
@@ -68,23 +99,67 @@ public:
 
     int level() const { return m_level; }
     // Null when the line has no tag or no content.
-    const QString &tag() const { return m_tag; }
-    const QString &content() const { return m_content; }
+    const QString &tag() const
+    {
+        if (!m_tag)
+            materializeTag();
+        return *m_tag;
+    }
+    const QString &content() const
+    {
+        if (!(m_flags & InTree))
+            return m_heapContent ? *m_heapContent : nullString();
+        if (m_contentSize != 0 && m_string.isNull())
+            materializeContent();
+        return m_string;
+    }
     const GedcomImporterLine *superline() const { return m_superline; }
     const Sublines &sublines() const { return m_sublines; }
 
     // Splits the text into lines at CR LF, CR or LF and hangs each line under the nearest preceding
     // line one level higher; lines that fit nowhere are discarded (logged when they have a level).
     // The progress callback, when given, gets the zero-based index of line 0, of every multiple of
-    // 10,000 and of the last line. Returns the root line (level -1).
+    // 10,000 and of the last line. Returns the root line (level -1). The tree shares the text, so
+    // the caller may drop its own copy at once.
     using TreeProgress = std::function<void(qsizetype lineIndex)>;
+    static std::unique_ptr<GedcomImporterLine> buildTree(const QString &text, GedcomTagInterner &tags,
+                                                         const TreeProgress &progress = {});
     static std::unique_ptr<GedcomImporterLine> buildTree(QStringView text, GedcomTagInterner &tags,
                                                          const TreeProgress &progress = {});
 
 private:
+    struct Storage;
+    class TreeBuilder;
+    friend class TreeBuilder;
+
+    enum Flag : quint32 {
+        InTree = 1,  // memory from a tree's block
+        OwnsTag = 2, // m_tag is a string of its own on the heap
+    };
+
+    GedcomImporterLine(int level, const char16_t *text, quint32 flags);
+    static const QString &nullString();
+    void clearStrings();
+    void materializeTag() const;
+    void materializeContent() const;
+
     Sublines m_sublines;
     const GedcomImporterLine *m_superline = nullptr;
+    // The tag: an interned string of the tree, m_string, a string of its own or an empty one;
+    // nullptr while a cross-reference tag of a built tree is still only in the text.
+    mutable const QString *m_tag;
+    union {
+        // Where the tag begins in the tree's text (lines of built trees): the content follows
+        // m_contentOffset units later, for m_contentSize units, or the tag ends there when there
+        // is none.
+        const char16_t *m_text = nullptr;
+        // The content of a line parsed on its own.
+        QString *m_heapContent;
+    };
     int m_level = -1;
-    QString m_tag;
-    QString m_content;
+    mutable quint32 m_flags = 0;
+    quint32 m_contentOffset = 0;
+    quint32 m_contentSize = 0;
+    // A line of a built tree keeps its content here once asked for, a line parsed on its own its tag.
+    mutable QString m_string;
 };

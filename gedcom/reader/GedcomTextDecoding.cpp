@@ -4,6 +4,11 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstdint>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#endif
 
 namespace GedcomTextDecoding {
 
@@ -72,6 +77,34 @@ QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes, bo
     QString text = decoder(bytes);
     if (valid)
         *valid = !decoder.hasError();
+    return text;
+}
+
+// A large text comes in fresh memory; page by page its first touch costs more than decoding it, so
+// the buffer is offered huge pages before anything is written to it.
+void adviseHugePages(void *data, std::size_t bytes)
+{
+#if defined(Q_OS_UNIX) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// UTF-8 straight into a buffer of the final size class: one pass, no copy.
+QString decodeUtf8(QByteArrayView bytes, bool *valid)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    adviseHugePages(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    *valid = !decoder.hasError();
     return text;
 }
 
@@ -165,7 +198,7 @@ DecodedText decodeGedcomBytes(const QByteArray &bytes)
 
     const QByteArrayView body = all.startsWith("\xef\xbb\xbf") ? all.sliced(3) : all;
     bool validUtf8 = false;
-    QString utf8 = decodeWith(QStringConverter::Utf8, body, &validUtf8);
+    QString utf8 = decodeUtf8(body, &validUtf8);
     if (validUtf8 && utf8.startsWith(u'0'))
         return {utf8, TextEncoding::Utf8};
 

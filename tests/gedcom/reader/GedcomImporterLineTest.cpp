@@ -186,6 +186,72 @@ TEST(GedcomImporterLineTree, AMillionNestedLevelsAreBuiltAndFreedWithoutRecursio
     root.reset(); // a recursive destructor would overflow the stack here
 }
 
+// The strings of a built tree are made from its text when asked for; they must not depend on the
+// tree, its text or the caller's copy of that text once handed out.
+TEST(GedcomImporterLineTree, StringsStayValidAfterTheTreeAndTheTextAreGone)
+{
+    QString text = u"0 @I1@ INDI\r\n1 NAME John  /Doe/  \r\n2 CONC ab  \r1 EMAIL a@@b.de\n1 NOTE @N1@\n0 @LONGID@\n"_s;
+    GedcomTagInterner tags;
+    auto root = GedcomImporterLine::buildTree(text, tags);
+    text.fill(u'x'); // the caller's copy is changed, the tree keeps its own
+    ASSERT_EQ(root->sublines().size(), 2u);
+    const GedcomImporterLine &person = *root->sublines()[0];
+    ASSERT_EQ(person.sublines().size(), 3u);
+    const GedcomImporterLine &name = *person.sublines()[0];
+    EXPECT_EQ(name.tag(), u"NAME");
+    EXPECT_TRUE(name.tag().isSharedWith(tags.internedRef(u"NAME")));
+    EXPECT_TRUE(person.sublines()[1]->tag().isSharedWith(tags.internedRef(u"EMAI")));
+    EXPECT_TRUE(root->sublines()[1]->content().isNull());
+    EXPECT_TRUE(name.sublines()[0]->sublines().empty());
+
+    const QStringList strings{person.tag(),          person.content(),
+                              name.content(),        name.sublines()[0]->tag(),
+                              name.sublines()[0]->content(), person.sublines()[1]->content(),
+                              person.sublines()[2]->content(), root->sublines()[1]->tag()};
+    root.reset();
+    text = QString();
+    EXPECT_EQ(strings, (QStringList{u"@I1@"_s, u"INDI"_s, u"John  /Doe/"_s, u"CONC"_s, u"ab  "_s, u"a@b.de"_s,
+                                    u"@N1@"_s, u"@LONGID@"_s}));
+}
+
+TEST(GedcomImporterLineTree, ATextThatDoesNotOwnItsCharactersIsCopied)
+{
+    std::u16string buffer = u"0 HEAD\n1 NOTE first";
+    const QString raw = QString::fromRawData(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size()));
+    GedcomTagInterner tags;
+    const auto root = GedcomImporterLine::buildTree(raw, tags);
+    buffer.assign(buffer.size(), u'x');
+    ASSERT_EQ(root->sublines().size(), 1u);
+    ASSERT_EQ(root->sublines()[0]->sublines().size(), 1u);
+    EXPECT_EQ(root->sublines()[0]->sublines()[0]->content(), u"first");
+}
+
+// Lines of a built tree share one array for their lists; changing a list must not touch its
+// neighbours, and a line handed back keeps working after the rest of its tree is gone.
+TEST(GedcomImporterLineTree, LinesHandedBackOrAddedLiveOnTheirOwn)
+{
+    GedcomTagInterner tags;
+    auto root = GedcomImporterLine::buildTree(u"0 A\n1 B\n1 C\n2 D first\n0 @X1@ E second\n1 F"_s, tags);
+    ASSERT_EQ(root->sublines().size(), 2u);
+    GedcomImporterLine *a = root->sublines()[0].get();
+    GedcomImporterLine *c = a->sublines()[1].get();
+
+    a->addSubline(std::make_unique<GedcomImporterLine>(u"1 G"))->setSuperline(a); // out of the shared array
+    std::unique_ptr<GedcomImporterLine> e = root->removeSubline(root->sublines()[1].get());
+    std::unique_ptr<GedcomImporterLine> d = c->removeSubline(c->sublines()[0].get());
+    c->addSubline(std::make_unique<GedcomImporterLine>(u"2 H"))->setSuperline(c);
+    EXPECT_EQ(describe(*root), u"A\n  B\n  C\n    H\n"_s + u"  G\n"_s);
+
+    root.reset();
+    ASSERT_TRUE(e && d);
+    EXPECT_EQ(e->tag(), u"@X1@");
+    EXPECT_EQ(e->content(), u"E second");
+    ASSERT_EQ(e->sublines().size(), 1u);
+    EXPECT_EQ(e->sublines()[0]->tag(), u"F");
+    EXPECT_EQ(e->sublines()[0]->superline(), e.get());
+    EXPECT_EQ(d->content(), u"first");
+}
+
 TEST(GedcomImporterLineTree, AHugeLineIsOneLine)
 {
     QString huge(32 * 1024 * 1024, u'x');
