@@ -18,6 +18,9 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -206,9 +209,11 @@ TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
 
     // The driver's filter on its own.
     GedcomImporter direct(context(), nullptr);
+    // The importer keeps pointers: the lines must outlive the check.
+    std::vector<std::unique_ptr<GedcomImporterLine>> offered;
     for (const char16_t *text : {u"1 _UID x", u"1 FAMS @F1@", u"1 REFN 1", u"1 FAMC @F2@", u"1 XYZ"}) {
-        const GedcomImporterLine line(text);
-        direct.addDroppedLine(&line);
+        offered.push_back(std::make_unique<GedcomImporterLine>(text));
+        direct.addDroppedLine(offered.back().get());
     }
     direct.addDroppedLine(nullptr);
     ASSERT_EQ(direct.droppedLines().size(), 1);
