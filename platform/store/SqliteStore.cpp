@@ -290,6 +290,9 @@ struct SqliteStore::Schema {
 
 namespace {
 
+// Rows from which a save counts as a bulk write (an import's batch), for its index and cache handling.
+constexpr size_t largeSaveRows = 10000;
+
 QString countTableName()
 {
     return QStringLiteral("ARB_ENTITYCOUNTS");
@@ -1027,7 +1030,7 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     // A save that more than doubles a table (the first save of an import) builds its indexes
     // afresh after the rows instead of updating them row by row: about half the work, same result.
     std::vector<const Schema::Table *> rebuilt;
-    if (changes.inserted.size() >= 10000) {
+    if (changes.inserted.size() >= largeSaveRows) {
         std::vector<qint64> added(m_schema->tables.size(), 0);
         for (const ManagedObject *object : changes.inserted)
             ++added[size_t(m_schema->layout(object->m_entity).table)];
@@ -1036,7 +1039,7 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
             qint64 present = 0;
             for (const EntityDescription *member : table.root->selfAndDescendants())
                 present += rows[size_t(member->number() - 1)];
-            if (added[i] < 10000 || present > added[i])
+            if (added[i] < qint64(largeSaveRows) || present > added[i])
                 continue;
             for (const QString &drop : indexStatements(table, false)) {
                 if (sqlite3_exec(m_db, drop.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -1128,6 +1131,11 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     for (size_t i = 0; i < m_countsKnown.size(); ++i)
         m_countsTrusted[i] = m_countsKnown[i];
     afterSave(changes);
+    // A large save (an import saving as it goes) leaves its pages in the page cache, most never to
+    // be read again; the file system still has them, so they go back to the system at once instead
+    // of adding the whole cache to the peak of the next batch.
+    if (changes.inserted.size() + changes.updated.size() >= largeSaveRows)
+        sqlite3_db_release_memory(m_db);
     return success();
 }
 
