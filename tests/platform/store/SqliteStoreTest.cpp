@@ -570,6 +570,46 @@ TEST_F(SqliteStoreTest, RefreshTurnsSavedObjectsIntoFaultsThatReloadOnTouch)
     EXPECT_EQ(fetch(*context, str("Person")), people) << "one object per row";
 }
 
+TEST_F(SqliteStoreTest, EveryRefreshReachesEachObjectThatHoldsValuesHoweverItGotThem)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    QList<ManagedObject *> people = fetch(*context, str("Person"));
+    ASSERT_EQ(people.size(), 3);
+    ManagedObject *john = people[0];
+    ManagedObject *kid = people[1];
+    ManagedObject *mary = people[2];
+    ManagedObject *jane = insert(*context, str("Person"));
+    set(jane, str("firstName"), str("Jane"));
+    set(mary, str("lastName"), str("Changed"));
+    context->refreshAllRegisteredObjects();
+    EXPECT_TRUE(john->isFault());
+    EXPECT_FALSE(jane->isFault()) << "not saved yet";
+    EXPECT_FALSE(mary->isFault()) << "unsaved changes stay";
+
+    // A fault that is touched again, a saved insert and a saved change: the next refresh takes all.
+    EXPECT_EQ(john->stringForKey(str("firstName")), str("John"));
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    for (ManagedObject *person : {john, jane, mary, kid})
+        EXPECT_TRUE(person->isFault()) << person->stringForKey(str("firstName")).toStdString();
+    EXPECT_EQ(firstNames({john, jane, mary, kid}), (QStringList{str("John"), str("Jane"), str("Mary"), str("Kid")}));
+    EXPECT_EQ(mary->stringForKey(str("lastName")), str("Changed"));
+
+    // A deleted object keeps its values, and is refreshed once its deletion is undone and saved.
+    context->processPendingChanges();
+    ASSERT_TRUE(context->deleteObject(kid).ok());
+    context->processPendingChanges();
+    context->refreshAllRegisteredObjects();
+    EXPECT_FALSE(kid->isFault());
+    context->undoManager()->undo();
+    ASSERT_FALSE(kid->isDeleted());
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    EXPECT_TRUE(kid->isFault());
+    EXPECT_EQ(kid->stringForKey(str("firstName")), str("Kid"));
+}
+
 TEST_F(SqliteStoreTest, FetchesSeeUnsavedChangesAndCountsComeFromTheStore)
 {
     writeSmallTree(path());
