@@ -28,6 +28,10 @@ QString localized(const QString &key)
 constexpr qsizetype progressTextInterval = 250;
 constexpr qsizetype sourceSaveInterval = 5000;
 constexpr qsizetype recordSaveInterval = 25000;
+// Saving while importing also saves once the records since the last save made this many objects:
+// a person or family record makes several (events, coordinates, citations, child relations), and
+// the objects, not the records, are what a batch holds in memory until it is saved.
+constexpr qsizetype objectSaveInterval = 25000;
 
 bool isPersonRecord(const GedcomImporterLine &line)
 {
@@ -65,6 +69,7 @@ void GedcomImporter::importFileAtPath(const QString &path)
     if (m_changeDateManager)
         m_changeDateManager->suspendTrackingChangeDates();
     m_filePath = path;
+    m_objectsAtLastSave = m_context.registeredObjectCount();
 
     if (m_progressWindow) {
         m_progressWindow->setHeadline(localized(QStringLiteral("_GedcomImportProgressWindowHeadline")));
@@ -173,6 +178,7 @@ void GedcomImporter::saveAndTurnIntoFaults()
     if (const Result<void> saved = m_context.save(); !saved)
         qWarning("GEDCOM import: saving while importing failed: %s", qUtf8Printable(saved.error()));
     refreshAllRegisteredObjects();
+    m_objectsAtLastSave = m_context.registeredObjectCount();
 }
 
 void GedcomImporter::runRecordPass(RecordTest isRecord,
@@ -193,7 +199,10 @@ void GedcomImporter::runRecordPass(RecordTest isRecord,
         const bool isLast = index == count - 1;
         if (!format.isEmpty() && ((selected && handled % progressTextInterval == 0) || index == 0 || isLast))
             m_progressWindow->setProgressText(formatString(format, qint64(handled)));
-        if (m_saveWhileImporting && handled > 0 && ((selected && handled % saveInterval == 0) || isLast))
+        const bool batchFull =
+            selected && (handled % saveInterval == 0 ||
+                         m_context.registeredObjectCount() - m_objectsAtLastSave >= objectSaveInterval);
+        if (m_saveWhileImporting && handled > 0 && (batchFull || isLast))
             saveAndTurnIntoFaults();
         // The batches of temporary objects of the persons and families passes need no release here:
         // nothing of a record outlives its importer call but the objects in the context.
