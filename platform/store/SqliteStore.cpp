@@ -81,25 +81,30 @@ int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value)
 {
     if (!value.isValid())
         return sqlite3_bind_null(statement, index);
+    // The kinds the model's attributes hold are read in place, without a conversion.
     switch (value.metaType().id()) {
     case QMetaType::Bool:
-        return sqlite3_bind_int64(statement, index, value.toBool() ? 1 : 0);
+        return sqlite3_bind_int64(statement, index, *static_cast<const bool *>(value.constData()) ? 1 : 0);
     case QMetaType::Int:
-    case QMetaType::UInt:
+        return sqlite3_bind_int64(statement, index, *static_cast<const int *>(value.constData()));
     case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, *static_cast<const qlonglong *>(value.constData()));
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, *static_cast<const double *>(value.constData()));
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::ULong:
         return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::QDateTime:
-        return value.toDateTime().isValid()
-                   ? sqlite3_bind_double(statement, index, secondsFromDate(value.toDateTime()))
-                   : sqlite3_bind_null(statement, index);
+    case QMetaType::QDateTime: {
+        const auto &date = *static_cast<const QDateTime *>(value.constData());
+        return date.isValid() ? sqlite3_bind_double(statement, index, secondsFromDate(date))
+                              : sqlite3_bind_null(statement, index);
+    }
     case QMetaType::QByteArray: {
         const QByteArray data = value.toByteArray();
         if (data.isEmpty())
