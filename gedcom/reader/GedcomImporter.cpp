@@ -9,6 +9,7 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
 
 #include <QFile>
@@ -96,6 +97,10 @@ void GedcomImporter::importFileAtPath(const QString &path)
     UndoManager *undoManager = m_context.undoManager();
     if (undoManager)
         undoManager->disableUndoRegistration();
+    // The batches are large saves one after the other: the store builds its indexes once, after them.
+    PersistentStore *store = m_saveWhileImporting ? m_context.store() : nullptr;
+    if (store)
+        store->beginBulkSaves();
 
     showPassInformation(QStringLiteral("_GedcomImportProgressWindowInfo_PrepareDependencies"), 5);
     preImportSources();
@@ -112,6 +117,10 @@ void GedcomImporter::importFileAtPath(const QString &path)
     importPersons();
     showPassInformation(QStringLiteral("_GedcomImportProgressWindowInfo_Families"), 70);
     importFamilies();
+    if (store) {
+        if (const Result<void> ended = store->endBulkSaves(); !ended)
+            qWarning("GEDCOM import: %s", qUtf8Printable(ended.error()));
+    }
 
     if (m_progressWindow) {
         m_progressWindow->setInformativeText(localized(QStringLiteral("_GedcomImportProgressWindowInfo_Finished")));
