@@ -542,7 +542,9 @@ QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QStri
     ParserState &parser = state();
     if (parser.unparseable.contains(text))
         return {};
-    if (!usedDateFormat && !onlyParseFullDates) {
+    // Looked up here, the text is known to be absent below: one insertion then, not a second lookup.
+    const bool looked = !usedDateFormat && !onlyParseFullDates;
+    if (looked) {
         const auto cached = parser.cache.constFind(text);
         if (cached != parser.cache.cend())
             return *cached;
@@ -585,7 +587,10 @@ QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QStri
             const QDateTime result = noonOf(day);
             if (usedDateFormat)
                 *usedDateFormat = pattern;
-            setDateToCache(result, text);
+            if (looked && result.isValid())
+                parser.cache.insert(text, result);
+            else
+                setDateToCache(result, text);
             return result;
         }
     }

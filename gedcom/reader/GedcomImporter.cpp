@@ -9,6 +9,7 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
 
 #include <QFile>
@@ -28,6 +29,10 @@ QString localized(const QString &key)
 constexpr qsizetype progressTextInterval = 250;
 constexpr qsizetype sourceSaveInterval = 5000;
 constexpr qsizetype recordSaveInterval = 25000;
+// Saving while importing also saves once the records since the last save made this many objects:
+// a person or family record makes several (events, coordinates, citations, child relations), and
+// the objects, not the records, are what a batch holds in memory until it is saved.
+constexpr qsizetype objectSaveInterval = 25000;
 
 bool isPersonRecord(const GedcomImporterLine &line)
 {
@@ -65,6 +70,7 @@ void GedcomImporter::importFileAtPath(const QString &path)
     if (m_changeDateManager)
         m_changeDateManager->suspendTrackingChangeDates();
     m_filePath = path;
+    m_objectsAtLastSave = m_context.registeredObjectCount();
 
     if (m_progressWindow) {
         m_progressWindow->setHeadline(localized(QStringLiteral("_GedcomImportProgressWindowHeadline")));
@@ -91,6 +97,10 @@ void GedcomImporter::importFileAtPath(const QString &path)
     UndoManager *undoManager = m_context.undoManager();
     if (undoManager)
         undoManager->disableUndoRegistration();
+    // The batches are large saves one after the other: the store builds its indexes once, after them.
+    PersistentStore *store = m_saveWhileImporting ? m_context.store() : nullptr;
+    if (store)
+        store->beginBulkSaves();
 
     showPassInformation(QStringLiteral("_GedcomImportProgressWindowInfo_PrepareDependencies"), 5);
     preImportSources();
@@ -107,6 +117,10 @@ void GedcomImporter::importFileAtPath(const QString &path)
     importPersons();
     showPassInformation(QStringLiteral("_GedcomImportProgressWindowInfo_Families"), 70);
     importFamilies();
+    if (store) {
+        if (const Result<void> ended = store->endBulkSaves(); !ended)
+            qWarning("GEDCOM import: %s", qUtf8Printable(ended.error()));
+    }
 
     if (m_progressWindow) {
         m_progressWindow->setInformativeText(localized(QStringLiteral("_GedcomImportProgressWindowInfo_Finished")));
@@ -173,6 +187,7 @@ void GedcomImporter::saveAndTurnIntoFaults()
     if (const Result<void> saved = m_context.save(); !saved)
         qWarning("GEDCOM import: saving while importing failed: %s", qUtf8Printable(saved.error()));
     refreshAllRegisteredObjects();
+    m_objectsAtLastSave = m_context.registeredObjectCount();
 }
 
 void GedcomImporter::runRecordPass(RecordTest isRecord,
@@ -193,7 +208,10 @@ void GedcomImporter::runRecordPass(RecordTest isRecord,
         const bool isLast = index == count - 1;
         if (!format.isEmpty() && ((selected && handled % progressTextInterval == 0) || index == 0 || isLast))
             m_progressWindow->setProgressText(formatString(format, qint64(handled)));
-        if (m_saveWhileImporting && handled > 0 && ((selected && handled % saveInterval == 0) || isLast))
+        const bool batchFull =
+            selected && (handled % saveInterval == 0 ||
+                         m_context.registeredObjectCount() - m_objectsAtLastSave >= objectSaveInterval);
+        if (m_saveWhileImporting && handled > 0 && (batchFull || isLast))
             saveAndTurnIntoFaults();
         // The batches of temporary objects of the persons and families passes need no release here:
         // nothing of a record outlives its importer call but the objects in the context.

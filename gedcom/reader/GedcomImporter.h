@@ -128,6 +128,8 @@ private:
     // Before a pass: the informative text and the progress value, only with a progress window.
     void showPassInformation(const QString &informativeTextKey, double progress);
     void saveAndTurnIntoFaults();
+    // The context's object count after the last save (or at the start), for objectSaveInterval.
+    int m_objectsAtLastSave = 0;
     void preImportSourceWithLine(const GedcomImporterLine &line);
     void importNoteRecordWithLine(const GedcomImporterLine &line);
     void importSourceRecordWithLine(const GedcomImporterLine &line);

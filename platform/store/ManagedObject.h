@@ -156,6 +156,7 @@ private:
         Observed = 1u << 11,     // someone observes a key of this object (side table in the context)
         InAccessor = 1u << 12,   // setValueThroughAccessor is running
         ValuesDirty = 1u << 13,  // a stored value (not only a to-many list) changed since the last save
+        InLoadedList = 1u << 14, // in the context's list of objects that hold values
     };
 
     struct List {

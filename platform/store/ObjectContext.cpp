@@ -144,6 +144,15 @@ void ObjectContextPrivate::fill(ManagedObject *object, StoreRow &row)
     object->m_version = row.version;
     object->m_flags &= ~ManagedObject::Fault;
     object->m_flags |= ManagedObject::Persisted;
+    noteLoaded(object);
+}
+
+void ObjectContextPrivate::noteLoaded(ManagedObject *object)
+{
+    if (object->m_flags & ManagedObject::InLoadedList)
+        return;
+    object->m_flags |= ManagedObject::InLoadedList;
+    loadedList.push_back(object);
 }
 
 void ObjectContextPrivate::fulfill(ManagedObject *object)
@@ -170,6 +179,7 @@ void ObjectContextPrivate::fulfill(ManagedObject *object)
         list.loaded = true;
     object->m_flags &= ~(ManagedObject::Fault | ManagedObject::Persisted);
     object->m_flags |= ManagedObject::Deleted;
+    noteLoaded(object);
 }
 
 void ObjectContextPrivate::loadList(ManagedObject *object, int slot)
@@ -666,6 +676,7 @@ Result<ManagedObject *> ObjectContext::insertNewObject(const QString &entityName
     created->m_version = 0;
     created->m_flags = ManagedObject::Deleted;  // rawSetDeleted(false) below makes it live
     ManagedObject *object = d->adopt(std::move(created), ++d->tables[size_t(entity->rootIndex())].maxKey);
+    d->noteLoaded(object);
     d->rawSetDeleted(object, false);
     object->awakeFromInsert();
     return object;
@@ -883,19 +894,21 @@ Result<void> ObjectContext::save()
 
 void ObjectContext::refreshAllRegisteredObjects()
 {
-    for (ObjectContextPrivate::Table &table : d->tables) {
-        for (const std::unique_ptr<ManagedObject> &object : table.objects) {
-            if (!object)
-                continue;
-            const quint32 flags = object->m_flags;
-            if ((flags & ManagedObject::Fault) || !(flags & ManagedObject::Persisted) ||
-                (flags & (ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InPendingList)))
-                continue;
-            std::vector<QVariant>().swap(object->m_values);
-            std::vector<ManagedObject::List>().swap(object->m_lists);
-            object->m_flags |= ManagedObject::Fault;
+    // Objects that keep their values stay in the list for a later refresh.
+    std::vector<ManagedObject *> &loaded = d->loadedList;
+    size_t kept = 0;
+    for (ManagedObject *object : loaded) {
+        const quint32 flags = object->m_flags;
+        if (!(flags & ManagedObject::Persisted) ||
+            (flags & (ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InPendingList))) {
+            loaded[kept++] = object;
+            continue;
         }
+        std::vector<QVariant>().swap(object->m_values);
+        std::vector<ManagedObject::List>().swap(object->m_lists);
+        object->m_flags = (flags | ManagedObject::Fault) & ~ManagedObject::InLoadedList;
     }
+    loaded.resize(kept);
 }
 
 int ObjectContext::registeredObjectCount() const

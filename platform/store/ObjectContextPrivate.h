@@ -88,6 +88,10 @@ public:
     std::vector<ManagedObject *> updatedList;
     std::vector<ManagedObject *> deletedList;
     std::vector<ManagedObject *> pendingList;
+    // Every object that holds values (is no fault), so that a refresh visits those alone: an import
+    // saving as it goes refreshes after each batch, and most of a large context is faults by then.
+    std::vector<ManagedObject *> loadedList;
+    void noteLoaded(ManagedObject *object);
     bool processingScheduled = false;
     bool processing = false;
 

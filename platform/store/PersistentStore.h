@@ -100,6 +100,11 @@ public:
     virtual Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) = 0;
     // Writes the changes in one step: all or nothing.
     virtual Result<void> save(const StoreChanges &changes) = 0;
+    // Around a run of large saves (an import saving as it goes): in between, the store may leave the
+    // indexes of the tables those saves fill off and build them once at the end. Reads stay right
+    // meanwhile, only slower; a store closed or reopened before the end builds them then.
+    virtual void beginBulkSaves() {}
+    virtual Result<void> endBulkSaves() { return success(); }
 
 protected:
     PersistentStore(const QString &path, std::shared_ptr<const ObjectModel> model);

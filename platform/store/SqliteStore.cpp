@@ -81,25 +81,30 @@ int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value)
 {
     if (!value.isValid())
         return sqlite3_bind_null(statement, index);
+    // The kinds the model's attributes hold are read in place, without a conversion.
     switch (value.metaType().id()) {
     case QMetaType::Bool:
-        return sqlite3_bind_int64(statement, index, value.toBool() ? 1 : 0);
+        return sqlite3_bind_int64(statement, index, *static_cast<const bool *>(value.constData()) ? 1 : 0);
     case QMetaType::Int:
-    case QMetaType::UInt:
+        return sqlite3_bind_int64(statement, index, *static_cast<const int *>(value.constData()));
     case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, *static_cast<const qlonglong *>(value.constData()));
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, index, *static_cast<const double *>(value.constData()));
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::ULong:
         return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::QDateTime:
-        return value.toDateTime().isValid()
-                   ? sqlite3_bind_double(statement, index, secondsFromDate(value.toDateTime()))
-                   : sqlite3_bind_null(statement, index);
+    case QMetaType::QDateTime: {
+        const auto &date = *static_cast<const QDateTime *>(value.constData());
+        return date.isValid() ? sqlite3_bind_double(statement, index, secondsFromDate(date))
+                              : sqlite3_bind_null(statement, index);
+    }
     case QMetaType::QByteArray: {
         const QByteArray data = value.toByteArray();
         if (data.isEmpty())
@@ -290,6 +295,9 @@ struct SqliteStore::Schema {
 
 namespace {
 
+// Rows from which a save counts as a bulk write (an import's batch), for its index and cache handling.
+constexpr size_t largeSaveRows = 10000;
+
 QString countTableName()
 {
     return QStringLiteral("ARB_ENTITYCOUNTS");
@@ -301,29 +309,42 @@ QString countTableSql()
         "CREATE TABLE ARB_ENTITYCOUNTS (Z_ENT INTEGER PRIMARY KEY, Z_COUNT INTEGER, Z_MAXPK INTEGER)");
 }
 
-// CREATE (or DROP) statements of the indexes of one table.
-QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create)
+// The indexes of one table, by name and column.
+struct IndexSpec {
+    QString name;
+    QString column;
+    bool partial = false;
+};
+
+std::vector<IndexSpec> indexSpecs(const SqliteStore::Schema::Table &table)
 {
     // A to-one column's index leaves out the rows where it is NULL: one table holds the rows of many
     // entities, and most of them lack most to-ones, so a full index would make every insert update
     // every index. A lookup "column = ?" implies NOT NULL and still uses the partial index.
-    QStringList statements;
-    const auto add = [&](const QString &column, bool partial) {
-        const QString index = QStringLiteral("%1_%2_INDEX").arg(table.name, column);
-        if (!create)
-            statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index));
-        else if (partial)
-            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %3 IS NOT NULL")
-                                  .arg(index, table.name, column));
-        else
-            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index, table.name, column));
-    };
+    std::vector<IndexSpec> specs;
     for (const SqliteStore::Schema::Column &column : table.columns) {
         if (column.indexed)
-            add(column.name, true);
+            specs.push_back({QStringLiteral("%1_%2_INDEX").arg(table.name, column.name), column.name, true});
     }
     if (table.severalEntities)
-        add(QStringLiteral("Z_ENT"), false);
+        specs.push_back({QStringLiteral("%1_Z_ENT_INDEX").arg(table.name), QStringLiteral("Z_ENT"), false});
+    return specs;
+}
+
+// CREATE (or DROP) statements of the indexes of one table.
+QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create)
+{
+    QStringList statements;
+    for (const IndexSpec &spec : indexSpecs(table)) {
+        if (!create)
+            statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(spec.name));
+        else if (spec.partial)
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %3 IS NOT NULL")
+                                  .arg(spec.name, table.name, spec.column));
+        else
+            statements.append(
+                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(spec.name, table.name, spec.column));
+    }
     return statements;
 }
 
@@ -332,12 +353,16 @@ QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create
 SqliteStore::SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model)
     : PersistentStore(path, std::move(model)), m_schema(Schema::build(*m_model)),
       m_entityRows(m_model->entities().size(), 0), m_countsKnown(m_schema->tables.size(), false),
-      m_countsTrusted(m_schema->tables.size(), false)
+      m_countsTrusted(m_schema->tables.size(), false), m_indexesOff(m_schema->tables.size(), false)
 {
 }
 
 SqliteStore::~SqliteStore()
 {
+    if (m_db && std::find(m_indexesOff.begin(), m_indexesOff.end(), true) != m_indexesOff.end()) {
+        if (const Result<void> built = buildMissingIndexes(); !built)
+            qWarning("SqliteStore: %s", qUtf8Printable(built.error()));
+    }
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     if (m_db)
@@ -382,6 +407,13 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path, std:
         const Result<void> created = store->create();
         if (!created)
             return Error{created.error()};
+    } else {
+        // A run of bulk saves that never ended (the program was stopped) left indexes off.
+        const Result<void> found = store->findMissingIndexes();
+        if (!found)
+            return Error{found.error()};
+        if (const Result<void> built = store->buildMissingIndexes(); !built)
+            return Error{built.error()};
     }
     return store;
 }
@@ -1030,8 +1062,11 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     }
     // A save that more than doubles a table (the first save of an import) builds its indexes
     // afresh after the rows instead of updating them row by row: about half the work, same result.
+    // Between bulk saves the indexes stay off until the run ends, so each is built once instead of
+    // being updated row by row through every batch of an import.
     std::vector<const Schema::Table *> rebuilt;
-    if (changes.inserted.size() >= 10000) {
+    std::vector<bool> dropped = m_indexesOff;
+    if (changes.inserted.size() >= largeSaveRows) {
         std::vector<qint64> added(m_schema->tables.size(), 0);
         for (const ManagedObject *object : changes.inserted)
             ++added[size_t(m_schema->layout(object->m_entity).table)];
@@ -1040,13 +1075,16 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
             qint64 present = 0;
             for (const EntityDescription *member : table.root->selfAndDescendants())
                 present += rows[size_t(member->number() - 1)];
-            if (added[i] < 10000 || present > added[i])
+            if (dropped[i] || added[i] < qint64(largeSaveRows) || present > added[i])
                 continue;
             for (const QString &drop : indexStatements(table, false)) {
                 if (sqlite3_exec(m_db, drop.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                     return fail(error(QStringLiteral("cannot be saved")));
             }
-            rebuilt.push_back(&table);
+            if (m_bulkSaves)
+                dropped[i] = true;
+            else
+                rebuilt.push_back(&table);
         }
     }
     for (ManagedObject *object : changes.inserted) {
@@ -1128,10 +1166,77 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(error(QStringLiteral("cannot be saved")));
     m_entityRows = std::move(rows);
+    m_indexesOff = std::move(dropped);
     m_hasCountTable = true;
     for (size_t i = 0; i < m_countsKnown.size(); ++i)
         m_countsTrusted[i] = m_countsKnown[i];
     afterSave(changes);
+    // A large save (an import saving as it goes) leaves its pages in the page cache, most never to
+    // be read again; the file system still has them, so they go back to the system at once instead
+    // of adding the whole cache to the peak of the next batch.
+    if (changes.inserted.size() + changes.updated.size() >= largeSaveRows)
+        sqlite3_db_release_memory(m_db);
+    return success();
+}
+
+void SqliteStore::beginBulkSaves()
+{
+    m_bulkSaves = true;
+}
+
+Result<void> SqliteStore::endBulkSaves()
+{
+    m_bulkSaves = false;
+    return buildMissingIndexes();
+}
+
+Result<void> SqliteStore::findMissingIndexes()
+{
+    QSet<QString> present;
+    const Result<void> read =
+        readRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), [&](sqlite3_stmt *row) {
+            present.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 0))));
+        });
+    if (!read)
+        return read;
+    for (size_t i = 0; i < m_schema->tables.size(); ++i) {
+        for (const IndexSpec &spec : indexSpecs(m_schema->tables[i])) {
+            if (!present.contains(spec.name))
+                m_indexesOff[i] = true;
+        }
+    }
+    return success();
+}
+
+Result<void> SqliteStore::buildMissingIndexes()
+{
+    if (std::find(m_indexesOff.begin(), m_indexesOff.end(), true) == m_indexesOff.end())
+        return success();
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error(QStringLiteral("cannot be saved"));
+    sqlite3_exec(m_db, "PRAGMA cache_size = -8192", nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < m_schema->tables.size(); ++i) {
+        if (!m_indexesOff[i])
+            continue;
+        for (const QString &create : indexStatements(m_schema->tables[i], true)) {
+            if (sqlite3_exec(m_db, create.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+                const Error failure = error(QStringLiteral("cannot be saved"));
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+                return failure;
+            }
+        }
+    }
+    const int committed = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    const Error failure = error(QStringLiteral("cannot be saved"));
+    if (committed != SQLITE_OK)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The sort of a large index takes memory as the page cache allows; smaller runs spill to disk.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    sqlite3_db_release_memory(m_db);
+    if (committed != SQLITE_OK)
+        return failure;
+    m_indexesOff.assign(m_indexesOff.size(), false);
     return success();
 }
 

@@ -47,6 +47,8 @@ public:
     Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship, qint64 ownerKey) override;
     Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) override;
     Result<void> save(const StoreChanges &changes) override;
+    void beginBulkSaves() override;
+    Result<void> endBulkSaves() override;
 
     struct Schema;  // the table layout derived from the model
 
@@ -58,6 +60,10 @@ private:
     Result<sqlite3_stmt *> statement(const QString &sql);
     Error error(const QString &what) const;
     Result<void> execute(const QString &sql);
+    // Builds the indexes a run of bulk saves (or one cut short) left off, in a transaction of its own.
+    Result<void> buildMissingIndexes();
+    // Marks the tables whose indexes the file lacks.
+    Result<void> findMissingIndexes();
     Result<void> writeObject(ManagedObject *object, bool insert);
     Result<void> writeJoinRows(ManagedObject *object, bool clearFirst);
     Result<void> stepOnce(sqlite3_stmt *statement);
@@ -76,5 +82,7 @@ private:
     std::vector<bool> m_countsKnown;    // by table
     std::vector<bool> m_countsTrusted;  // by table: ARB_ENTITYCOUNTS holds m_entityRows
     bool m_hasCountTable = false;
+    bool m_bulkSaves = false;
+    std::vector<bool> m_indexesOff;  // by table: dropped for the bulk saves, not yet built again
     std::vector<QByteArray> m_boundTexts;  // UTF-8 of the texts bound to the statement being written
 };

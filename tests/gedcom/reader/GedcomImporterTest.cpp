@@ -10,6 +10,7 @@
 #include "tests/support/TestData.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
 #include "platform/store/UndoManager.h"
 
 #include <QCoreApplication>
@@ -287,6 +288,133 @@ TEST_F(GedcomImporterDriver, SavesAfterEveryIntervalAndAtTheLastLevelZeroLine)
     EXPECT_EQ(importer->noteMapping().size(), 25001);
     // Saved objects were turned back into faults.
     EXPECT_TRUE(importer->noteMapping().value(u"@N1@"_s)->isFault());
+}
+
+// Every stored object of a store file, one line each in key order: entity, key and the stored
+// values (to-ones and many-to-many members by key). Creation and change dates only tell whether they
+// are set: the objects that keep the moment of their insertion differ between two imports.
+QStringList storedObjects(const std::shared_ptr<const ObjectModel> &model, const QString &path)
+{
+    ObjectContext reader(model);
+    if (const Result<void> opened = reader.openStore(path); !opened)
+        return {u"cannot open: "_s + opened.error()};
+    // Every entity is fetched before any list is read: whole fetches fill the lists at once.
+    QList<ManagedObject *> all;
+    for (const EntityDescription *entity : model->entities()) {
+        if (entity->isAbstract())
+            continue;
+        const Result<QList<ManagedObject *>> objects = reader.executeFetchRequest(FetchRequest(entity->name()));
+        if (!objects)
+            return {u"cannot fetch: "_s + objects.error()};
+        for (ManagedObject *object : *objects) {
+            if (object->entity() == entity)
+                all.append(object);
+        }
+    }
+    QStringList lines;
+    {
+        for (ManagedObject *object : std::as_const(all)) {
+            const EntityDescription *entity = object->entity();
+            QStringList line{entity->name(), QString::number(object->primaryKey())};
+            for (const PropertyDescription *property : entity->properties()) {
+                const auto *relationship =
+                    property->isAttribute() ? nullptr : static_cast<const RelationshipDescription *>(property);
+                // A list that mirrors a to-one is compared through that to-one.
+                if (relationship && relationship->isToMany() && relationship->inverse() &&
+                    !relationship->inverse()->isToMany())
+                    continue;
+                line.append(property->name());
+                if (relationship && relationship->isToMany()) {
+                    QStringList members;
+                    for (const ManagedObject *member : object->objectsForKey(property->name()))
+                        members.append(QString::number(member->primaryKey()));
+                    line.append(members.join(u','));
+                } else if (relationship) {
+                    const ManagedObject *target = object->objectForKey(property->name());
+                    line.append(target ? QString::number(target->primaryKey()) : u"nil"_s);
+                } else if (property->name() == u"creationDate" || property->name() == u"changeDate") {
+                    line.append(object->primitiveValueForKey(property->name()).isValid() ? u"set"_s : u"nil"_s);
+                } else {
+                    const QVariant value = object->primitiveValueForKey(property->name());
+                    line.append(value.isValid() ? value.toString() : u"nil"_s);
+                }
+            }
+            lines.append(line.join(u' '));
+        }
+    }
+    return lines;
+}
+
+TEST_F(GedcomImporterDriver, SavingWhileImportingStoresWhatOneSaveAtTheEndStores)
+{
+    // 8,000 persons of four objects each and 7,000 families of four: saved whenever a batch holds
+    // 25,000 objects, long before 25,000 records, so batches end inside both passes. Families and
+    // notes point at persons of earlier, saved batches.
+    QByteArray text = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Register\n";
+    for (int i = 1; i <= 500; ++i)
+        text += "0 @N" + QByteArray::number(i) + "@ NOTE Note " + QByteArray::number(i) + "\n";
+    for (int i = 1; i <= 8000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "0 @I" + n + "@ INDI\n1 NAME Given" + n + " /Family" + QByteArray::number(i % 97) + "/\n";
+        text += "1 SEX " + QByteArray(i % 2 ? "M" : "F") + "\n";
+        text += "1 BIRT\n2 DATE " + QByteArray::number(1 + i % 28) + " MAR " + QByteArray::number(1700 + i % 250) +
+                "\n2 PLAC Town" + QByteArray::number(i % 31) + ", Country\n";
+        text += "1 DEAT\n2 DATE " + QByteArray::number(1800 + i % 150) + "\n";
+        text += "1 SOUR @S1@\n2 PAGE " + n + "\n";
+        if (i % 16 == 0)
+            text += "1 NOTE @N" + QByteArray::number(i / 16) + "@\n";
+    }
+    for (int i = 1; i <= 7000; ++i) {
+        const auto person = [](int k) -> QByteArray { return "@I" + QByteArray::number(1 + (k - 1) % 8000) + "@"; };
+        text += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB " + person(i) + "\n1 WIFE " + person(i + 4001) + "\n";
+        text += "1 CHIL " + person(i + 1000) + "\n2 PEDI adopted\n1 CHIL " + person(i + 7777) + "\n";
+        text += "1 MARR\n2 DATE " + QByteArray::number(1750 + i % 200) + "\n";
+    }
+    text += "0 TRLR\n";
+
+    RecordingProgress progress;
+    QHash<QString, qint64> storedAt;
+    const auto stored = [this](const QString &entity) -> qint64 {
+        ObjectContext reader(context().sharedModel());
+        if (!reader.openStore(documentPath()))
+            return -1;
+        const Result<qint64> count = reader.countForFetchRequest(FetchRequest(entity));
+        return count ? *count : -1;
+    };
+    progress.onProgressText = [&](const QString &shown) {
+        if (shown == u"7000 persons")
+            storedAt.insert(shown, stored(u"Person"_s));
+        else if (shown == u"6750 families")
+            storedAt.insert(shown, stored(u"Family"_s));
+    };
+    const auto saving = importBytes(text, [&](GedcomImporter &configured) {
+        configured.setProgressWindow(&progress);
+        configured.setSaveWhileImporting(true);
+    });
+    ASSERT_TRUE(context().save());
+    EXPECT_GT(storedAt.value(u"7000 persons"_s), 0);
+    EXPECT_LT(storedAt.value(u"7000 persons"_s), 7000);
+    EXPECT_GT(storedAt.value(u"6750 families"_s), 0);
+    EXPECT_LT(storedAt.value(u"6750 families"_s), 6750);
+
+    // The same file in one save at the end.
+    const QString wholePath = m_folder.filePath(u"Whole.arbsql"_s);
+    {
+        ObjectContext whole(context().sharedModel());
+        ASSERT_TRUE(whole.openStore(wholePath));
+        GedcomImporter importer(whole, nullptr);
+        importer.importFileAtPath(m_folder.filePath(u"Import.ged"_s));
+        EXPECT_EQ(importer.personsMapping().size(), 8000);
+        ASSERT_TRUE(whole.save());
+    }
+
+    const QStringList expected = storedObjects(context().sharedModel(), wholePath);
+    const QStringList actual = storedObjects(context().sharedModel(), documentPath());
+    EXPECT_EQ(expected.filter(u"Person "_s).size(), 8000);
+    EXPECT_EQ(expected.filter(u"Family "_s).size(), 7000);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(actual[i], expected[i]) << "object " << i;
 }
 
 TEST_F(GedcomImporterDriver, WithoutSaveWhileImportingNothingIsSaved)

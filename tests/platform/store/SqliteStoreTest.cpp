@@ -570,6 +570,112 @@ TEST_F(SqliteStoreTest, RefreshTurnsSavedObjectsIntoFaultsThatReloadOnTouch)
     EXPECT_EQ(fetch(*context, str("Person")), people) << "one object per row";
 }
 
+TEST_F(SqliteStoreTest, EveryRefreshReachesEachObjectThatHoldsValuesHoweverItGotThem)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    QList<ManagedObject *> people = fetch(*context, str("Person"));
+    ASSERT_EQ(people.size(), 3);
+    ManagedObject *john = people[0];
+    ManagedObject *kid = people[1];
+    ManagedObject *mary = people[2];
+    ManagedObject *jane = insert(*context, str("Person"));
+    set(jane, str("firstName"), str("Jane"));
+    set(mary, str("lastName"), str("Changed"));
+    context->refreshAllRegisteredObjects();
+    EXPECT_TRUE(john->isFault());
+    EXPECT_FALSE(jane->isFault()) << "not saved yet";
+    EXPECT_FALSE(mary->isFault()) << "unsaved changes stay";
+
+    // A fault that is touched again, a saved insert and a saved change: the next refresh takes all.
+    EXPECT_EQ(john->stringForKey(str("firstName")), str("John"));
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    for (ManagedObject *person : {john, jane, mary, kid})
+        EXPECT_TRUE(person->isFault()) << person->stringForKey(str("firstName")).toStdString();
+    EXPECT_EQ(firstNames({john, jane, mary, kid}), (QStringList{str("John"), str("Jane"), str("Mary"), str("Kid")}));
+    EXPECT_EQ(mary->stringForKey(str("lastName")), str("Changed"));
+
+    // A deleted object keeps its values, and is refreshed once its deletion is undone and saved.
+    context->processPendingChanges();
+    ASSERT_TRUE(context->deleteObject(kid).ok());
+    context->processPendingChanges();
+    context->refreshAllRegisteredObjects();
+    EXPECT_FALSE(kid->isFault());
+    context->undoManager()->undo();
+    ASSERT_FALSE(kid->isDeleted());
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    EXPECT_TRUE(kid->isFault());
+    EXPECT_EQ(kid->stringForKey(str("firstName")), str("Kid"));
+}
+
+TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtCloseOrReopen)
+{
+    const auto indexes = [this] {
+        RawDatabase raw(path());
+        return raw.column(str("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZBASEOBJECT' "
+                              "ORDER BY name"));
+    };
+    // Two large saves of persons with an event each, the second one's events pointing at persons
+    // of the first.
+    const auto bulkOfPersons = [](ObjectContext &context, int count) {
+        for (int i = 0; i < count; ++i) {
+            ManagedObject *person = insert(context, str("Person"));
+            set(person, str("firstName"), QString::number(i));
+        }
+    };
+    {
+        auto context = open(path());
+        ASSERT_TRUE(context->save().ok());
+    }
+    const QStringList all = indexes();
+    ASSERT_TRUE(all.contains(str("ZBASEOBJECT_ZPERSON_INDEX")));
+
+    enum class End { Explicit, Close, Reopen };
+    for (const End end : {End::Explicit, End::Close, End::Reopen}) {
+        SCOPED_TRACE(int(end));
+        QFile::remove(path());
+        QFile::remove(path() + str("-wal"));
+        QFile::remove(path() + str("-shm"));
+        auto context = open(path());
+        context->store()->beginBulkSaves();
+        bulkOfPersons(*context, 12000);
+        ASSERT_TRUE(context->save().ok());
+        const QList<ManagedObject *> first = fetch(*context, str("Person"));
+        ASSERT_EQ(first.size(), 12000);
+        for (int i = 0; i < 12000; ++i) {
+            ManagedObject *event = insert(*context, str("Event"));
+            set(event, str("person"), obj(first[i]));
+        }
+        ASSERT_TRUE(context->save().ok());
+        EXPECT_FALSE(indexes().contains(str("ZBASEOBJECT_ZPERSON_INDEX"))) << "off between the bulk saves";
+        // Reads stay right without them.
+        EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("11999")}).size(), 1);
+        if (end == End::Explicit) {
+            ASSERT_TRUE(context->store()->endBulkSaves().ok());
+            EXPECT_EQ(indexes(), all);
+        } else if (end == End::Reopen) {
+            // As if the program stopped here: the file keeps the rows without the indexes.
+            RawDatabase copy(path());
+            ASSERT_TRUE(copy.execute(str("VACUUM INTO '%1'").arg(path("stopped.arbsql"))));
+        }
+        context.reset();
+        if (end == End::Reopen) {
+            ASSERT_TRUE(QFile::remove(path()));
+            ASSERT_TRUE(QFile::rename(path("stopped.arbsql"), path()));
+            EXPECT_FALSE(indexes().contains(str("ZBASEOBJECT_ZPERSON_INDEX")));
+        }
+        context = open(path());
+        EXPECT_EQ(indexes(), all);
+        const QList<ManagedObject *> events = fetch(*context, str("Event"));
+        ASSERT_EQ(events.size(), 12000);
+        ManagedObject *person = fetch(*context, str("Person"), str("firstName == %@"), {str("42")}).value(0);
+        ASSERT_NE(person, nullptr);
+        EXPECT_EQ(person->objectsForKey(str("events")).size(), 1);
+    }
+}
+
 TEST_F(SqliteStoreTest, FetchesSeeUnsavedChangesAndCountsComeFromTheStore)
 {
     writeSmallTree(path());
