@@ -1,9 +1,11 @@
 #pragma once
-// What every benchmark's setup shares: the tree size, and stopping loudly when setup fails (a
-// benchmark that measures a failed setup would report a lie).
+// What every benchmark's setup shares: the tree size, stopping loudly when setup fails (a
+// benchmark that measures a failed setup would report a lie), and running the registered ones.
 
 #include <QString>
 #include <QtGlobal>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,15 @@ inline int personCount()
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
     std::abort();
+}
+
+// Runs the benchmarks the command line selects; the caller has made its Qt application first.
+inline int runBenchmarks(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace bench

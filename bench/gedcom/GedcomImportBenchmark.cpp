@@ -350,8 +350,5 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationName(QStringLiteral("Arborly"));
     if (argc == 5 && std::strcmp(argv[1], childFlag) == 0)
         return runImportChild(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4]));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -192,8 +192,5 @@ BENCHMARK(BM_LineReaderWarmMemory)->Unit(benchmark::kMillisecond)->Iterations(10
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

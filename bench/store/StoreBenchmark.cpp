@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -246,9 +248,7 @@ BENCHMARK(BM_MemoryLoadedAndFaulted)->Iterations(1)->UseManualTime()->Unit(bench
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     QFile::remove(storePath());
     return 0;
 }

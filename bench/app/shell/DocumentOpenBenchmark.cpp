@@ -103,8 +103,5 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Arborly"));
     // The name order of the file: opening recomputes no names.
     UserDefaults::standard().setValue(QStringLiteral("nameFormat"), 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }
