@@ -34,31 +34,89 @@ constexpr qsizetype recordSaveInterval = 25000;
 // the objects, not the records, are what a batch holds in memory until it is saved.
 constexpr qsizetype objectSaveInterval = 25000;
 
-bool isPersonRecord(const GedcomImporterLine &line)
-{
-    return line.content() == recordPerson || line.content() == recordPersonLong;
-}
-
-bool isFamilyRecord(const GedcomImporterLine &line)
-{
-    return line.content() == recordFamily || line.content() == recordFamilyLong;
-}
-
-bool isSourceRecord(const GedcomImporterLine &line)
-{
-    return line.content() == recordSource;
-}
-
-bool isNoteRecord(const GedcomImporterLine &line)
-{
-    return line.content().startsWith(recordNote);
-}
+// A window holds at least one record and stops growing past this many characters of text: its
+// lines take about as much memory again as the text, and stay in the processor's caches.
+constexpr qsizetype windowCharacters = qsizetype(1) << 20;
 
 } // namespace
 
+// Builds the trees of the records one pass reads, a window of them at a time: the selected records
+// that follow one another in the file (others between them left out) up to a window's size. A
+// window's tree goes when the pass moves past it, unless the results point into it by then.
+class GedcomImporter::RecordWindows final {
+public:
+    RecordWindows(GedcomImporter &importer, RecordKind kind) : m_importer(importer), m_kind(kind) {}
+    ~RecordWindows() { release(); }
+    RecordWindows(const RecordWindows &) = delete;
+    RecordWindows &operator=(const RecordWindows &) = delete;
+
+    // The tree of a record of the pass's kind; records are asked for in file order.
+    const GedcomImporterLine *record(std::size_t index)
+    {
+        if (index >= m_end) {
+            release();
+            build(index);
+        }
+        while (m_cursor < m_indexes.size() && m_indexes[m_cursor] < index)
+            ++m_cursor;
+        if (!m_tree || m_cursor >= m_indexes.size() || m_indexes[m_cursor] != index
+            || m_cursor >= m_tree->sublines().size())
+            return nullptr;
+        return m_tree->sublines()[m_cursor].get();
+    }
+
+private:
+    void build(std::size_t first)
+    {
+        const std::vector<Record> &records = m_importer.m_records;
+        const QString &text = m_importer.m_documentString;
+        const auto endOf = [&](std::size_t index) {
+            return index + 1 < records.size() ? records[index + 1].offset : text.size();
+        };
+        qsizetype size = 0;
+        std::size_t index = first;
+        for (; index < records.size() && (size == 0 || size < windowCharacters); ++index) {
+            if (records[index].kind != m_kind)
+                continue;
+            size += endOf(index) - records[index].offset;
+            m_indexes.push_back(index);
+        }
+        m_end = index;
+        QString window;
+        window.reserve(size);
+        for (const std::size_t selected : m_indexes)
+            window.append(QStringView(text).sliced(records[selected].offset, endOf(selected) - records[selected].offset));
+        // The sweep over the whole text has logged the lines that fit nowhere already.
+        m_tree = GedcomImporterLine::buildTree(window, m_importer.m_tags, {},
+                                               GedcomImporterLine::MisfitLines::Quiet);
+        // Every part begins with its record's level-0 line, so the tree has one record per part.
+        Q_ASSERT(m_tree->sublines().size() == m_indexes.size());
+        m_droppedAtBuild = m_importer.m_droppedLines.size();
+        m_pendingAtBuild = m_importer.m_pendingMediaNotes.size();
+    }
+
+    void release()
+    {
+        if (m_tree && (m_importer.m_droppedLines.size() != m_droppedAtBuild
+                       || m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild))
+            m_importer.m_keptTrees.push_back(std::move(m_tree));
+        m_tree.reset();
+        m_indexes.clear();
+        m_cursor = 0;
+    }
+
+    GedcomImporter &m_importer;
+    const RecordKind m_kind;
+    std::unique_ptr<GedcomImporterLine> m_tree;
+    std::vector<std::size_t> m_indexes; // the records in the window's tree, in order
+    std::size_t m_cursor = 0;
+    std::size_t m_end = 0; // the first record after the window
+    qsizetype m_droppedAtBuild = 0;
+    std::size_t m_pendingAtBuild = 0;
+};
+
 GedcomImporter::GedcomImporter(ObjectContext &context, ChangeDateManager *changeDateManager)
-    : m_context(context), m_changeDateManager(changeDateManager),
-      m_rootLine(std::make_unique<GedcomImporterLine>())
+    : m_context(context), m_changeDateManager(changeDateManager)
 {
 }
 
@@ -80,19 +138,11 @@ void GedcomImporter::importFileAtPath(const QString &path)
         m_progressWindow->open();
     }
 
-    // Parsing: decode, then split and build the tree in one sweep; the text goes right after.
+    // Parsing: decode, then find the records in one sweep; each pass builds the trees it reads.
     generateDocumentStringWithPath(path);
     if (m_progressWindow)
         m_progressWindow->setProgress(10);
-    GedcomImporterLine::TreeProgress treeProgress;
-    if (m_progressWindow) {
-        const QString format = localized(QStringLiteral("_GedcomImporter_ProgressText_GEDCOMLines"));
-        treeProgress = [this, format](qsizetype index) {
-            m_progressWindow->setProgressText(formatString(format, qint64(index)));
-        };
-    }
-    m_rootLine = GedcomImporterLine::buildTree(m_documentString, m_tags, treeProgress);
-    m_documentString = QString();
+    scanRecords();
 
     UndoManager *undoManager = m_context.undoManager();
     if (undoManager)
@@ -117,6 +167,7 @@ void GedcomImporter::importFileAtPath(const QString &path)
     importPersons();
     showPassInformation(QStringLiteral("_GedcomImportProgressWindowInfo_Families"), 70);
     importFamilies();
+    m_documentString = QString();
     if (store) {
         if (const Result<void> ended = store->endBulkSaves(); !ended)
             qWarning("GEDCOM import: %s", qUtf8Printable(ended.error()));
@@ -190,20 +241,62 @@ void GedcomImporter::saveAndTurnIntoFaults()
     m_objectsAtLastSave = m_context.registeredObjectCount();
 }
 
-void GedcomImporter::runRecordPass(RecordTest isRecord,
-                                   void (GedcomImporter::*import)(const GedcomImporterLine &line),
+void GedcomImporter::scanRecords()
+{
+    m_records.clear();
+    m_keptTrees.clear();
+    GedcomImporterLine::TreeProgress progress;
+    if (m_progressWindow) {
+        const QString format = localized(QStringLiteral("_GedcomImporter_ProgressText_GEDCOMLines"));
+        progress = [this, format](qsizetype index) {
+            m_progressWindow->setProgressText(formatString(format, qint64(index)));
+        };
+    }
+    GedcomImporterLine::scanRecords(
+        m_documentString,
+        [this](qsizetype offset, QStringView content) {
+            RecordKind kind = RecordKind::Other;
+            if (content == recordPerson || content == recordPersonLong)
+                kind = RecordKind::Person;
+            else if (content == recordFamily || content == recordFamilyLong)
+                kind = RecordKind::Family;
+            else if (content == recordSource)
+                kind = RecordKind::Source;
+            else if (content.startsWith(recordNote))
+                kind = RecordKind::Note;
+            else if (content.startsWith(recordMedia))
+                kind = RecordKind::Media;
+            else if (content == recordLabel)
+                kind = RecordKind::Label;
+            m_records.push_back({offset, kind});
+        },
+        progress);
+}
+
+void GedcomImporter::forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import)
+{
+    RecordWindows windows(*this, kind);
+    for (std::size_t index = 0; index < m_records.size(); ++index) {
+        if (m_records[index].kind != kind)
+            continue;
+        if (const GedcomImporterLine *record = windows.record(index))
+            import(*record);
+    }
+}
+
+void GedcomImporter::runRecordPass(RecordKind kind, void (GedcomImporter::*import)(const GedcomImporterLine &line),
                                    const QString &progressTextKey, qsizetype saveInterval)
 {
-    const GedcomImporterLine::Sublines &records = m_rootLine->sublines();
-    const qsizetype count = qsizetype(records.size());
+    RecordWindows windows(*this, kind);
+    const qsizetype count = qsizetype(m_records.size());
     const QString format = m_progressWindow && !progressTextKey.isEmpty() ? localized(progressTextKey) : QString();
     qsizetype handled = 0;
     for (qsizetype index = 0; index < count; ++index) {
-        const GedcomImporterLine &line = *records[size_t(index)];
-        const bool selected = isRecord(line);
+        const bool selected = m_records[std::size_t(index)].kind == kind;
         if (selected) {
             ++handled;
-            (this->*import)(line);
+            if (const GedcomImporterLine *record = windows.record(std::size_t(index)))
+                (this->*import)(*record);
         }
         const bool isLast = index == count - 1;
         if (!format.isEmpty() && ((selected && handled % progressTextInterval == 0) || index == 0 || isLast))
@@ -222,29 +315,29 @@ void GedcomImporter::runRecordPass(RecordTest isRecord,
 
 void GedcomImporter::preImportSources()
 {
-    runRecordPass(isSourceRecord, &GedcomImporter::preImportSourceWithLine, QString(), sourceSaveInterval);
+    runRecordPass(RecordKind::Source, &GedcomImporter::preImportSourceWithLine, QString(), sourceSaveInterval);
 }
 
 void GedcomImporter::importNotes()
 {
-    runRecordPass(isNoteRecord, &GedcomImporter::importNoteRecordWithLine,
+    runRecordPass(RecordKind::Note, &GedcomImporter::importNoteRecordWithLine,
                   QStringLiteral("_GedcomImporter_ProgressText_Notes"), recordSaveInterval);
 }
 
 void GedcomImporter::importSources()
 {
-    runRecordPass(isSourceRecord, &GedcomImporter::importSourceRecordWithLine,
+    runRecordPass(RecordKind::Source, &GedcomImporter::importSourceRecordWithLine,
                   QStringLiteral("_GedcomImporter_ProgressText_Sources"), sourceSaveInterval);
 }
 
 void GedcomImporter::importPersons()
 {
-    runRecordPass(isPersonRecord, &GedcomImporter::parsePersonWithLine,
+    runRecordPass(RecordKind::Person, &GedcomImporter::parsePersonWithLine,
                   QStringLiteral("_GedcomImporter_ProgressText_Persons"), recordSaveInterval);
 }
 
 void GedcomImporter::importFamilies()
 {
-    runRecordPass(isFamilyRecord, &GedcomImporter::parseFamilyWithLine,
+    runRecordPass(RecordKind::Family, &GedcomImporter::parseFamilyWithLine,
                   QStringLiteral("_GedcomImporter_ProgressText_Families"), recordSaveInterval);
 }

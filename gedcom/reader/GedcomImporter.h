@@ -15,8 +15,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ChangeDateManager;
 class GedcomImportWarnings;
@@ -41,7 +43,8 @@ public:
     // The whole import. The results are the objects in the context, the maps and droppedLines.
     void importFileAtPath(const QString &path);
 
-    // Line reader: decodes the file into documentString (empty when it cannot be decoded).
+    // Line reader: decodes the file into documentString (empty when it cannot be decoded). The
+    // text stays while the passes read it and goes when the import ends.
     void generateDocumentStringWithPath(const QString &path);
     const QString &documentString() const { return m_documentString; }
 
@@ -54,7 +57,8 @@ public:
     ObjectContext &managedObjectContext() const { return m_context; }
     const QString &filePath() const { return m_filePath; }
     bool saveWhileImporting() const { return m_saveWhileImporting; }
-    const GedcomImporterLine &rootLine() const { return *m_rootLine; }
+    // The level-0 lines of the file, each the start of one record.
+    qsizetype recordCount() const { return qsizetype(m_records.size()); }
     const QList<const GedcomImporterLine *> &droppedLines() const { return m_droppedLines; }
     const QHash<QString, ManagedObject *> &personsMapping() const { return m_personsMapping; }
     const QHash<QString, ManagedObject *> &noteMapping() const { return m_noteMapping; }
@@ -111,7 +115,21 @@ private:
 
     QString m_filePath;
     QString m_documentString;
-    std::unique_ptr<GedcomImporterLine> m_rootLine;
+    // The records, found in one sweep over the text; each pass builds the line trees of the records
+    // it reads a window at a time, so that only one window of lines is in memory, not the file's.
+    enum class RecordKind : quint8 { Person, Family, Source, Note, Media, Label, Other };
+    struct Record {
+        qsizetype offset = 0; // where its level-0 line begins in the text
+        RecordKind kind = RecordKind::Other;
+    };
+    std::vector<Record> m_records;
+    class RecordWindows;
+    // The trees of windows whose lines the results still point to (dropped lines, media notes that
+    // wait for the notes pass).
+    std::vector<std::unique_ptr<GedcomImporterLine>> m_keptTrees;
+    void scanRecords();
+    // Calls import with every record of the kind, in file order.
+    void forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import);
     QList<const GedcomImporterLine *> m_droppedLines;
     QHash<QString, ManagedObject *> m_personsMapping;
     QHash<QString, ManagedObject *> m_noteMapping;
@@ -122,8 +140,7 @@ private:
     // Private helpers of the driver, sources, notes and labels go below this line.
     // One pass of the driver over the level-0 lines: counts the records it selects, updates the text
     // under the bar (with a progress-text key) and saves periodically (with saveWhileImporting).
-    using RecordTest = bool (*)(const GedcomImporterLine &line);
-    void runRecordPass(RecordTest isRecord, void (GedcomImporter::*import)(const GedcomImporterLine &line),
+    void runRecordPass(RecordKind kind, void (GedcomImporter::*import)(const GedcomImporterLine &line),
                        const QString &progressTextKey, qsizetype saveInterval);
     // Before a pass: the informative text and the progress value, only with a progress window.
     void showPassInformation(const QString &informativeTextKey, double progress);

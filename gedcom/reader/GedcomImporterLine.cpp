@@ -201,6 +201,41 @@ void unmap(void *block, std::size_t bytes)
 #endif
 }
 
+// A line that fits nowhere in the tree: its level is deeper than the line before it allows.
+void logMisfit(int level, const char16_t *line, qsizetype length)
+{
+    const QStringView raw(line, length);
+    qWarning("Error with Tag Level %d with Line '%s'", level,
+             qUtf8Printable(raw.first(std::min(raw.size(), maximumLoggedLineLength)).toString()));
+}
+
+// Calls visit with each line of the text (without its end) split at CR LF, CR or LF. The progress
+// callback gets the zero-based index of line 0, of every multiple of 10,000 and of the last line.
+template<typename Visit>
+void forEachLine(const char16_t *data, qsizetype size, const GedcomImporterLine::TreeProgress &progress,
+                 Visit &&visit)
+{
+    qsizetype lineIndex = 0;
+    qsizetype nextProgress = 0;
+    qsizetype start = 0;
+    while (start <= size) {
+        qsizetype end = lineEnd(data, start, size);
+        if (end == size && start == size && start > 0)
+            break; // the empty part after a final line end
+        if (progress && lineIndex == nextProgress) {
+            progress(lineIndex);
+            nextProgress += 10000;
+        }
+        visit(data + start, end - start);
+        if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+        ++lineIndex;
+    }
+    if (progress && lineIndex > 0 && (lineIndex - 1) % 10000 != 0)
+        progress(lineIndex - 1);
+}
+
 } // namespace
 
 // What the lines of one built tree share: the text their contents point into, their tag strings
@@ -507,7 +542,8 @@ std::unique_ptr<GedcomImporterLine> GedcomImporterLine::removeSubline(const Gedc
 // that no list ever grows and no second pass over the lines is needed.
 class GedcomImporterLine::TreeBuilder final {
 public:
-    TreeBuilder(const QString &text, GedcomTagInterner &tags) : m_tags(tags), m_storage(new Storage)
+    TreeBuilder(const QString &text, GedcomTagInterner &tags, MisfitLines misfits)
+        : m_tags(tags), m_storage(new Storage), m_misfits(misfits)
     {
         // A text that does not own its characters is copied, as contents are read later.
         m_storage->text = text.isEmpty() || text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
@@ -556,41 +592,21 @@ public:
         // that receives a line of level k is path[k]: no walk, whatever the depth.
         m_path.push_back({root, 0});
 
-        qsizetype lineIndex = 0;
-        qsizetype nextProgress = 0;
-        qsizetype start = 0;
-        while (start <= size) {
-            qsizetype end = lineEnd(data, start, size);
-            if (end == size && start == size && start > 0)
-                break; // the empty part after a final line end
-            if (progress && lineIndex == nextProgress) {
-                progress(lineIndex);
-                nextProgress += 10000;
-            }
-            const char16_t *const line = data + start;
-            const qsizetype length = end - start;
+        forEachLine(data, size, progress, [&](const char16_t *line, qsizetype length) {
             qsizetype i = 0;
             int level = -1;
-            if (splitLevel(line, length, i, level) && level >= 0) {
-                if (qsizetype(level) < qsizetype(m_path.size())) {
-                    closeDownTo(std::size_t(level) + 1);
-                    GedcomImporterLine *const added = add(line, length, i, level);
-                    added->m_superline = m_path.back().line;
-                    m_pending.push_back(added);
-                    m_path.push_back({added, m_pending.size()});
-                } else {
-                    const QStringView raw(line, length);
-                    qWarning("Error with Tag Level %d with Line '%s'", level,
-                             qUtf8Printable(raw.first(std::min(raw.size(), maximumLoggedLineLength)).toString()));
-                }
+            if (!splitLevel(line, length, i, level) || level < 0)
+                return;
+            if (qsizetype(level) < qsizetype(m_path.size())) {
+                closeDownTo(std::size_t(level) + 1);
+                GedcomImporterLine *const added = add(line, length, i, level);
+                added->m_superline = m_path.back().line;
+                m_pending.push_back(added);
+                m_path.push_back({added, m_pending.size()});
+            } else if (m_misfits == MisfitLines::Logged) {
+                logMisfit(level, line, length);
             }
-            if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
-                ++end;
-            start = end + 1;
-            ++lineIndex;
-        }
-        if (progress && lineIndex > 0 && (lineIndex - 1) % 10000 != 0)
-            progress(lineIndex - 1);
+        });
 
         closeDownTo(0);
         m_storage->trimSublines(m_sublinesUsed);
@@ -723,18 +739,43 @@ private:
     std::size_t m_sublinesCapacity = 0;
     std::vector<TagSlot> m_tagSlots = std::vector<TagSlot>(256);
     std::size_t m_tagCount = 0;
+    MisfitLines m_misfits;
     bool m_built = false;
 };
 
 std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(const QString &text, GedcomTagInterner &tags,
-                                                                  const TreeProgress &progress)
+                                                                  const TreeProgress &progress, MisfitLines misfits)
 {
-    TreeBuilder builder(text, tags);
+    TreeBuilder builder(text, tags, misfits);
     return builder.build(progress);
 }
 
 std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(QStringView text, GedcomTagInterner &tags,
-                                                                  const TreeProgress &progress)
+                                                                  const TreeProgress &progress, MisfitLines misfits)
 {
-    return buildTree(text.toString(), tags, progress);
+    return buildTree(text.toString(), tags, progress, misfits);
+}
+
+void GedcomImporterLine::scanRecords(QStringView text, const RecordVisitor &visit, const TreeProgress &progress)
+{
+    const auto *const data = text.utf16();
+    // The level of the last line that fitted: a line fits when it is at most one level deeper, as
+    // the tree builder's path of open lines decides.
+    qsizetype lastLevel = -1;
+    forEachLine(data, text.size(), progress, [&](const char16_t *line, qsizetype length) {
+        qsizetype i = 0;
+        int level = -1;
+        if (!splitLevel(line, length, i, level) || level < 0)
+            return;
+        if (qsizetype(level) > lastLevel + 1) {
+            logMisfit(level, line, length);
+            return;
+        }
+        lastLevel = level;
+        if (level != 0)
+            return;
+        LineFields fields;
+        splitTagAndContent(line, length, i, fields);
+        visit(line - data, QStringView(line + fields.contentStart, fields.contentEnd - fields.contentStart));
+    });
 }

@@ -117,15 +117,26 @@ public:
     const Sublines &sublines() const { return m_sublines; }
 
     // Splits the text into lines at CR LF, CR or LF and hangs each line under the nearest preceding
-    // line one level higher; lines that fit nowhere are discarded (logged when they have a level).
-    // The progress callback, when given, gets the zero-based index of line 0, of every multiple of
-    // 10,000 and of the last line. Returns the root line (level -1). The tree shares the text, so
-    // the caller may drop its own copy at once.
+    // line one level higher; lines that fit nowhere are discarded (logged when they have a level,
+    // unless told to be quiet). The progress callback, when given, gets the zero-based index of
+    // line 0, of every multiple of 10,000 and of the last line. Returns the root line (level -1).
+    // The tree shares the text, so the caller may drop its own copy at once.
     using TreeProgress = std::function<void(qsizetype lineIndex)>;
+    enum class MisfitLines { Logged, Quiet };
     static std::unique_ptr<GedcomImporterLine> buildTree(const QString &text, GedcomTagInterner &tags,
-                                                         const TreeProgress &progress = {});
+                                                         const TreeProgress &progress = {},
+                                                         MisfitLines misfits = MisfitLines::Logged);
     static std::unique_ptr<GedcomImporterLine> buildTree(QStringView text, GedcomTagInterner &tags,
-                                                         const TreeProgress &progress = {});
+                                                         const TreeProgress &progress = {},
+                                                         MisfitLines misfits = MisfitLines::Logged);
+
+    // The level-0 lines of a text, the records of the tree buildTree would make, without building
+    // it: for each, the offset where its line begins and its content (trailing blanks off, a doubled
+    // "@" not yet made single). The text from one record's offset to the next one's, given to
+    // buildTree, makes that record's tree. Logs the lines that fit nowhere and reports progress as
+    // buildTree does.
+    using RecordVisitor = std::function<void(qsizetype lineStart, QStringView content)>;
+    static void scanRecords(QStringView text, const RecordVisitor &visit, const TreeProgress &progress = {});
 
 private:
     struct Storage;

@@ -61,15 +61,13 @@ int integerPrefix(QStringView text)
 
 void GedcomImporter::importLabels()
 {
-    for (const auto &record : m_rootLine->sublines()) {
-        if (record->content() != recordLabel)
-            continue;
+    forEachRecord(RecordKind::Label, [this](const GedcomImporterLine &record) {
         Label *label = ContextOperations::createNewLabel(m_context);
         if (!label)
-            continue;
-        importContentInLabel(label, *record);
-        m_labelMapping.insert(record->tag(), label);
-    }
+            return;
+        importContentInLabel(label, record);
+        m_labelMapping.insert(record.tag(), label);
+    });
 }
 
 void GedcomImporter::importContentInLabel(ManagedObject *labelObject, const GedcomImporterLine &line)

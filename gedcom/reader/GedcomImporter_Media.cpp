@@ -152,14 +152,12 @@ BaseMedia *insertMedia(ObjectContext &context, MediaKind kind)
 
 void GedcomImporter::importMedia()
 {
-    for (const std::unique_ptr<GedcomImporterLine> &record : m_rootLine->sublines()) {
-        if (!record->content().startsWith(recordMedia))
-            continue;
-        if (ManagedObject *media = findOrImportMediaWithLine(*record, nullptr))
-            m_mediaMapping.insert(record->tag(), media);
+    forEachRecord(RecordKind::Media, [this](const GedcomImporterLine &record) {
+        if (ManagedObject *media = findOrImportMediaWithLine(record, nullptr))
+            m_mediaMapping.insert(record.tag(), media);
         else
-            m_mediaMapping.remove(record->tag());
-    }
+            m_mediaMapping.remove(record.tag());
+    });
 }
 
 ManagedObject *GedcomImporter::findOrImportMediaWithLine(const GedcomImporterLine &line,

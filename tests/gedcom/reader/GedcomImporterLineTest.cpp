@@ -148,8 +148,37 @@ INSTANTIATE_TEST_SUITE_P(
         // Small CR-only files are split too, and mixed line ends each end one line.
         TreeCase{"CrOnlySmall", u"0 A\r1 B\r0 C\r", u"A\n  B\nC\n"},
         TreeCase{"Mixed", u"0 A\r\n1 B\r1 C\n\n0 D", u"A\n  B\n  C\nD\n"},
-        TreeCase{"Empty", u"", u""}),
+        TreeCase{"Empty", u"", u""},
+        // Level tokens read as 0 although they are not "0"; a record may lack its final line end.
+        TreeCase{"OddLevelTokens", u"00 A\n 0 B\nx C\n1 D\n+0 E\n\u00010 F\n1 G", u"A\nB\nC\n  D\nE\nF\n  G\n"},
+        TreeCase{"JunkBeforeTheFirstRecord", u"1 X\n2 Y\n\n0 A\n1 B", u"A\n  B\n"}),
     [](const testing::TestParamInfo<TreeCase> &info) { return std::string(info.param.name); });
+
+// The importer builds each record's tree from the text between its level-0 line and the next one:
+// the records found without a tree must be those of the whole tree, and their parts the same trees.
+TEST_P(TreeBuilding, RecordsFoundWithoutATreeMakeTheSameTrees)
+{
+    const QString text = QString::fromUtf16(GetParam().text);
+    GedcomTagInterner tags;
+    const std::unique_ptr<GedcomImporterLine> whole = GedcomImporterLine::buildTree(text, tags);
+    QList<qsizetype> offsets;
+    QStringList contents;
+    GedcomImporterLine::scanRecords(text, [&](qsizetype offset, QStringView content) {
+        offsets.append(offset);
+        contents.append(content.toString());
+    });
+    ASSERT_EQ(std::size_t(offsets.size()), whole->sublines().size());
+    QString fromParts;
+    for (qsizetype i = 0; i < offsets.size(); ++i) {
+        const qsizetype end = i + 1 < offsets.size() ? offsets[i + 1] : text.size();
+        const auto part = GedcomImporterLine::buildTree(text.sliced(offsets[i], end - offsets[i]), tags, {},
+                                                        GedcomImporterLine::MisfitLines::Quiet);
+        ASSERT_EQ(part->sublines().size(), 1u);
+        EXPECT_EQ(contents[i], whole->sublines()[std::size_t(i)]->content());
+        fromParts += describe(*part);
+    }
+    EXPECT_EQ(fromParts, describe(*whole));
+}
 
 TEST(GedcomImporterLineTree, ReportsProgressAtTheFirstEveryTenThousandthAndTheLastLine)
 {

@@ -3,9 +3,12 @@
 #include "gedcom/GedcomProgress.h"
 #include "gedcom/reader/GedcomImportWarnings.h"
 #include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/reader/GedcomTextDecoding.h"
 
 #include "model/ChangeDateManager.h"
+#include "model/Family.h"
 #include "model/Note.h"
+#include "model/Person.h"
 #include "model/Source.h"
 #include "tests/support/TestData.h"
 #include "platform/store/FetchRequest.h"
@@ -83,10 +86,14 @@ QByteArray lines(std::initializer_list<const char *> list, const QByteArray &end
     return text;
 }
 
-QList<QString> contentsOfRecords(const GedcomImporter &importer)
+// The contents of the level-0 lines of a file's tree.
+QList<QString> contentsOfRecords(const QByteArray &bytes)
 {
+    GedcomTagInterner tags;
+    const std::unique_ptr<GedcomImporterLine> root =
+        GedcomImporterLine::buildTree(GedcomTextDecoding::decodeGedcomBytes(bytes).text, tags);
     QList<QString> contents;
-    for (const auto &record : importer.rootLine().sublines())
+    for (const auto &record : root->sublines())
         contents.append(record->content());
     return contents;
 }
@@ -96,11 +103,55 @@ using GedcomImporterDriver = GedcomReaderFixture;
 TEST_F(GedcomImporterDriver, AFileWithOnlyHeaderAndTrailerCreatesAndReportsNothing)
 {
     const auto importer = importBytes(lines({"0 HEAD", "1 CHAR UTF-8", "0 TRLR"}));
-    EXPECT_EQ(importer->rootLine().sublines().size(), 2u);
+    EXPECT_EQ(importer->recordCount(), 2);
     EXPECT_TRUE(importer->droppedLines().isEmpty());
     EXPECT_TRUE(importer->documentString().isEmpty()); // released after the split
     for (const char *entity : {"Person", "Family", "Source", "Note", "Label", "BaseMedia"})
         EXPECT_TRUE(fetchAll(QString::fromLatin1(entity)).isEmpty()) << entity;
+}
+
+// A file of several megabytes is read a window of records at a time: persons and families
+// interleaved, a note record after them, a line no importer knows in every person, saves between.
+TEST_F(GedcomImporterDriver, AFileLargerThanAWindowOfRecordsImportsWhole)
+{
+    constexpr int persons = 40000;
+    QByteArray text = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 0; i < persons; ++i) {
+        text += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME Given" + QByteArray::number(i)
+                + " /Family/\n1 _ODD mark" + QByteArray::number(i) + "\n";
+        if (i == 0 || i == persons - 1)
+            text += "1 NOTE @N1@\n";
+        if (i % 2 == 1)
+            text += "0 @F" + QByteArray::number(i / 2) + "@ FAM\n1 HUSB @I" + QByteArray::number(i - 1)
+                    + "@\n1 WIFE @I" + QByteArray::number(i) + "@\n";
+    }
+    text += "0 @N1@ NOTE Shared text\n0 TRLR\n";
+    ASSERT_GT(text.size(), 3 << 20);
+
+    const auto importer = importBytes(text, [](GedcomImporter &configured) { configured.setSaveWhileImporting(true); });
+    EXPECT_EQ(importer->recordCount(), 2 + persons + persons / 2 + 1);
+    EXPECT_EQ(fetchAll(u"Person"_s).size(), persons);
+    EXPECT_EQ(fetchAll(u"Family"_s).size(), persons / 2);
+    for (const int i : {0, persons / 2 + 1, persons - 1}) {
+        SCOPED_TRACE(i);
+        auto *person = dynamic_cast<Person *>(importer->personsMapping().value(u"@I%1@"_s.arg(i)));
+        ASSERT_TRUE(person);
+        EXPECT_EQ(person->firstName(), u"Given%1"_s.arg(i));
+        const Person *partner = dynamic_cast<Person *>(importer->personsMapping().value(u"@I%1@"_s.arg(i ^ 1)));
+        ASSERT_EQ(person->familiesWithPersonAsParent().size(), 1);
+        const Family *family = person->familiesWithPersonAsParent().first();
+        EXPECT_EQ(family->man(), i % 2 == 0 ? person : partner);
+        EXPECT_EQ(family->woman(), i % 2 == 0 ? partner : person);
+    }
+    // The dropped lines of windows long gone are still there to be shown.
+    const QList<const GedcomImporterLine *> &dropped = importer->droppedLines();
+    ASSERT_EQ(dropped.size(), persons);
+    for (const int i : {0, persons / 2, persons - 1}) {
+        EXPECT_EQ(dropped[i]->content(), u"mark%1"_s.arg(i));
+        ASSERT_TRUE(dropped[i]->superline());
+        EXPECT_EQ(dropped[i]->superline()->tag(), u"@I%1@"_s.arg(i));
+    }
+    EXPECT_EQ(importer->noteMapping().size(), 1);
 }
 
 TEST_F(GedcomImporterDriver, UnreadablePathsGiveAnEmptyTreeAndTheImportRunsToItsEnd)
@@ -117,7 +168,7 @@ TEST_F(GedcomImporterDriver, UnreadablePathsGiveAnEmptyTreeAndTheImportRunsToIts
         importer.setProgressWindow(&progress);
         importer.setWarningSheet(&sheet);
         importer.importFileAtPath(path); // a FIFO is never opened, so this does not block
-        EXPECT_TRUE(importer.rootLine().sublines().empty());
+        EXPECT_EQ(importer.recordCount(), 0);
         EXPECT_EQ(importer.filePath(), path);
         EXPECT_EQ(progress.calls.last(), u"close");
         EXPECT_EQ(sheet.calls, (QStringList{u"prepare"_s, u"open"_s}));
@@ -158,9 +209,11 @@ TEST_F(GedcomImporterDriver, ReadsTheSampleFileOfAnotherProgram)
 {
     QFile sample(TestData::path(QStringLiteral("gedcom/gramps-sample.ged")));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    const auto importer = importBytes(sample.readAll());
+    const QByteArray bytes = sample.readAll();
+    const auto importer = importBytes(bytes);
 
-    const QList<QString> records = contentsOfRecords(*importer);
+    const QList<QString> records = contentsOfRecords(bytes);
+    EXPECT_EQ(importer->recordCount(), records.size());
     EXPECT_EQ(records.count(u"INDI"_s), 42);
     EXPECT_EQ(records.count(u"FAM"_s), 15);
     EXPECT_EQ(records.count(u"SOUR"_s), 4);
@@ -471,7 +524,7 @@ TEST_P(CharacterSetsAndLineEnds, ReadTheSameTexts)
         for (const int padding : {0, 12}) {
             SCOPED_TRACE(testing::Message() << "line end " << ending.toHex().constData() << ", padding " << padding);
             const auto importer = importBytes(fileBytes(c, ending, padding));
-            ASSERT_EQ(int(importer->rootLine().sublines().size()), 4 + padding);
+            ASSERT_EQ(importer->recordCount(), 4 + padding);
             auto *source = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S1@"_s));
             auto *note = dynamic_cast<Note *>(importer->noteMapping().value(u"@N1@"_s));
             ASSERT_TRUE(source && note);
