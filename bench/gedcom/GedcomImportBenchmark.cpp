@@ -10,7 +10,8 @@
 // process still holds what generating the tree left behind, so BM_ImportInFreshProcess runs the
 // same import in a child process of its own (this program, started with --import-child) and
 // reports that child's peak and wall time, start and close included: the figure a user's import
-// has. With ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it shows how the peak of a
+// has. The child is started as "--import-child <gedcom> <document> <count> <descriptor>" and writes
+// its peak to the descriptor (2 for the terminal when run by hand). With ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it shows how the peak of a
 // large save-while-importing run grows.
 
 #include "gedcom/reader/GedcomImporter.h"
@@ -42,7 +43,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -295,13 +295,19 @@ BENCHMARK(BM_ImportGeneratedTreeIntoNewDocument)->Unit(benchmark::kMillisecond)-
 
 const char *const childFlag = "--import-child";
 
-// The child's side: imports the file into a new document; exit status 0 when every person arrived.
-int runImportChild(const QString &gedcomPath, const QString &documentPath, int count)
+// The child's side: imports the file into a new document and writes its own high-water mark (in
+// megabytes) to the descriptor; exit status 0 when every person arrived. The child reports the mark
+// itself: the one the system keeps for it begins with the parent's pages, shared until the exec.
+int runImportChild(const QString &gedcomPath, const QString &documentPath, int count, int peakDescriptor)
 {
     ObjectContext context(documentModel());
     if (const Result<void> opened = context.openStore(documentPath); !opened)
         bench::fail(opened.error());
-    return importAndSave(context, gedcomPath) == count ? 0 : 1;
+    const bool complete = importAndSave(context, gedcomPath) == count;
+    const QByteArray peak = QByteArray::number(peakResidentMegabytes());
+    if (write(peakDescriptor, peak.constData(), size_t(peak.size())) != peak.size())
+        return 1;
+    return complete ? 0 : 1;
 }
 
 void BM_ImportInFreshProcess(benchmark::State &state)
@@ -318,22 +324,32 @@ void BM_ImportInFreshProcess(benchmark::State &state)
     for (auto _ : state) {
         const QByteArray document =
             QFile::encodeName(folder.filePath(QStringLiteral("Child%1.arbsql").arg(run++)));
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            bench::fail(QStringLiteral("Cannot make a pipe for the import process"));
+        const QByteArray descriptor = QByteArray::number(pipeEnds[1]);
         QElapsedTimer timer;
         timer.start();
         const pid_t child = fork();
         if (child < 0)
             bench::fail(QStringLiteral("Cannot start the import process"));
         if (child == 0) {
+            close(pipeEnds[0]);
             execl(program.constData(), program.constData(), childFlag, gedcom.constData(), document.constData(),
-                  countText.constData(), static_cast<char *>(nullptr));
+                  countText.constData(), descriptor.constData(), static_cast<char *>(nullptr));
             _exit(127);
         }
+        close(pipeEnds[1]);
         int status = 0;
-        rusage usage{};
-        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             bench::fail(QStringLiteral("The import process failed (status %1)").arg(status));
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        peak = std::max(peak, double(usage.ru_maxrss) / 1024.0);
+        char reported[32] = {};
+        const ssize_t length = read(pipeEnds[0], reported, sizeof reported - 1);
+        close(pipeEnds[0]);
+        if (length <= 0)
+            bench::fail(QStringLiteral("The import process reported no peak"));
+        peak = std::max(peak, std::atof(reported));
         QFile::remove(QFile::decodeName(document));
     }
     state.counters["persons"] = count;
@@ -348,7 +364,8 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Arborly"));
-    if (argc == 5 && std::strcmp(argv[1], childFlag) == 0)
-        return runImportChild(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4]));
+    if (argc == 6 && std::strcmp(argv[1], childFlag) == 0)
+        return runImportChild(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4]),
+                              std::atoi(argv[5]));
     return bench::runBenchmarks(argc, argv);
 }
