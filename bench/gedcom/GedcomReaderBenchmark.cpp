@@ -1,11 +1,12 @@
 // The GEDCOM line reader over a file made from the tree generator (ARBORLY_BENCH_N persons, default
 // 100,000): decoding the bytes, splitting them into lines and building the level tree (goal: at
-// least 300 MB/s of file bytes). A tree makes its contents and cross-reference tags strings only
+// least 300 MB/s of file bytes), whole or, as the import reads, from the file a window at a time. A tree makes its contents and cross-reference tags strings only
 // when they are first asked for; BM_LineReaderWithStrings counts that too. The file is written by a
 // small formatter of its own here, in the shape of the program's own files (persons, events with
 // places, families, notes).
 
 #include "gedcom/reader/GedcomImporterLine.h"
+#include "gedcom/reader/GedcomRecordReader.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
 
 #include "model/Event.h"
@@ -18,6 +19,7 @@
 #include "platform/store/ObjectModel.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QTemporaryDir>
@@ -137,6 +139,38 @@ void BM_LineReader(benchmark::State &state)
     state.counters["records"] = double(lines);
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The reader as the import uses it: the sweeps over the file for its character set and its records,
+// then every record read back, decoded and built into trees a window at a time (each window's tree
+// freed before the next, as a pass frees it). The file is in the system's cache after the first run.
+void BM_RecordReader(benchmark::State &state)
+{
+    const QByteArray &bytes = fileBytes();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Tree.uged"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        bench::fail(QStringLiteral("Cannot write %1").arg(path));
+    file.close();
+    qsizetype records = 0;
+    for (auto _ : state) {
+        const GedcomImporterLine::BlockReuse blockReuse;
+        GedcomRecordReader reader;
+        reader.scan(path, [](QStringView) { return quint8(0); });
+        records = 0;
+        std::vector<std::size_t> indexes;
+        for (std::size_t first = 0; first < std::size_t(reader.recordCount());) {
+            const std::unique_ptr<GedcomImporterLine> window = reader.readWindow(first, 0, indexes, first);
+            records += qsizetype(window->sublines().size());
+        }
+        benchmark::DoNotOptimize(records);
+    }
+    if (records == 0)
+        bench::fail(QStringLiteral("No records read"));
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+    state.counters["records"] = double(records);
+}
+BENCHMARK(BM_RecordReader)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The same on warm memory: the allocator neither maps nor trims, so that the decoded text reuses
 // pages touched before. The tree's own blocks come fresh from the system each time either way.

@@ -34,10 +34,6 @@ constexpr qsizetype recordSaveInterval = 25000;
 // the objects, not the records, are what a batch holds in memory until it is saved.
 constexpr qsizetype objectSaveInterval = 25000;
 
-// A window holds at least one record and stops growing past this many characters of text: its
-// lines take about as much memory again as the text, and stay in the processor's caches.
-constexpr qsizetype windowCharacters = qsizetype(1) << 20;
-
 } // namespace
 
 // Builds the trees of the records one pass reads, a window of them at a time: the selected records
@@ -59,6 +55,7 @@ public:
         }
         while (m_cursor < m_indexes.size() && m_indexes[m_cursor] < index)
             ++m_cursor;
+        // A window's tree has one record per part, unless the file changed since the sweep.
         if (!m_tree || m_cursor >= m_indexes.size() || m_indexes[m_cursor] != index
             || m_cursor >= m_tree->sublines().size())
             return nullptr;
@@ -68,29 +65,7 @@ public:
 private:
     void build(std::size_t first)
     {
-        const std::vector<Record> &records = m_importer.m_records;
-        const QString &text = m_importer.m_documentString;
-        const auto endOf = [&](std::size_t index) {
-            return index + 1 < records.size() ? records[index + 1].offset : text.size();
-        };
-        qsizetype size = 0;
-        std::size_t index = first;
-        for (; index < records.size() && (size == 0 || size < windowCharacters); ++index) {
-            if (records[index].kind != m_kind)
-                continue;
-            size += endOf(index) - records[index].offset;
-            m_indexes.push_back(index);
-        }
-        m_end = index;
-        QString window;
-        window.reserve(size);
-        for (const std::size_t selected : m_indexes)
-            window.append(QStringView(text).sliced(records[selected].offset, endOf(selected) - records[selected].offset));
-        // The sweep over the whole text has logged the lines that fit nowhere already.
-        m_tree = GedcomImporterLine::buildTree(window, m_importer.m_tags, {},
-                                               GedcomImporterLine::MisfitLines::Quiet);
-        // Every part begins with its record's level-0 line, so the tree has one record per part.
-        Q_ASSERT(m_tree->sublines().size() == m_indexes.size());
+        m_tree = m_importer.m_reader.readWindow(first, quint8(m_kind), m_indexes, m_end);
         m_droppedAtBuild = m_importer.m_droppedLines.size();
         m_pendingAtBuild = m_importer.m_pendingMediaNotes.size();
     }
@@ -138,8 +113,10 @@ void GedcomImporter::importFileAtPath(const QString &path)
         m_progressWindow->open();
     }
 
-    // Parsing: decode, then find the records in one sweep; each pass builds the trees it reads.
-    generateDocumentStringWithPath(path);
+    // Parsing: find the character set and the records in sweeps over the file; each pass then
+    // reads, decodes and builds the trees of the records it imports, one window after another in
+    // the same memory.
+    const GedcomImporterLine::BlockReuse blockReuse;
     if (m_progressWindow)
         m_progressWindow->setProgress(10);
     scanRecords();
@@ -167,7 +144,7 @@ void GedcomImporter::importFileAtPath(const QString &path)
     importPersons();
     showPassInformation(QStringLiteral("_GedcomImportProgressWindowInfo_Families"), 70);
     importFamilies();
-    m_documentString = QString();
+    m_reader.close();
     if (store) {
         if (const Result<void> ended = store->endBulkSaves(); !ended)
             qWarning("GEDCOM import: %s", qUtf8Printable(ended.error()));
@@ -243,7 +220,6 @@ void GedcomImporter::saveAndTurnIntoFaults()
 
 void GedcomImporter::scanRecords()
 {
-    m_records.clear();
     m_keptTrees.clear();
     GedcomImporterLine::TreeProgress progress;
     if (m_progressWindow) {
@@ -252,32 +228,29 @@ void GedcomImporter::scanRecords()
             m_progressWindow->setProgressText(formatString(format, qint64(index)));
         };
     }
-    GedcomImporterLine::scanRecords(
-        m_documentString,
-        [this](qsizetype offset, QStringView content) {
-            RecordKind kind = RecordKind::Other;
-            if (content == recordPerson || content == recordPersonLong)
-                kind = RecordKind::Person;
-            else if (content == recordFamily || content == recordFamilyLong)
-                kind = RecordKind::Family;
-            else if (content == recordSource)
-                kind = RecordKind::Source;
-            else if (content.startsWith(recordNote))
-                kind = RecordKind::Note;
-            else if (content.startsWith(recordMedia))
-                kind = RecordKind::Media;
-            else if (content == recordLabel)
-                kind = RecordKind::Label;
-            m_records.push_back({offset, kind});
-        },
-        progress);
+    m_reader.scan(m_filePath, [](QStringView content) {
+        RecordKind kind = RecordKind::Other;
+        if (content == recordPerson || content == recordPersonLong)
+            kind = RecordKind::Person;
+        else if (content == recordFamily || content == recordFamilyLong)
+            kind = RecordKind::Family;
+        else if (content == recordSource)
+            kind = RecordKind::Source;
+        else if (content.startsWith(recordNote))
+            kind = RecordKind::Note;
+        else if (content.startsWith(recordMedia))
+            kind = RecordKind::Media;
+        else if (content == recordLabel)
+            kind = RecordKind::Label;
+        return quint8(kind);
+    }, progress);
 }
 
 void GedcomImporter::forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import)
 {
     RecordWindows windows(*this, kind);
-    for (std::size_t index = 0; index < m_records.size(); ++index) {
-        if (m_records[index].kind != kind)
+    for (std::size_t index = 0; index < std::size_t(m_reader.recordCount()); ++index) {
+        if (m_reader.kind(index) != quint8(kind))
             continue;
         if (const GedcomImporterLine *record = windows.record(index))
             import(*record);
@@ -288,11 +261,11 @@ void GedcomImporter::runRecordPass(RecordKind kind, void (GedcomImporter::*impor
                                    const QString &progressTextKey, qsizetype saveInterval)
 {
     RecordWindows windows(*this, kind);
-    const qsizetype count = qsizetype(m_records.size());
+    const qsizetype count = m_reader.recordCount();
     const QString format = m_progressWindow && !progressTextKey.isEmpty() ? localized(progressTextKey) : QString();
     qsizetype handled = 0;
     for (qsizetype index = 0; index < count; ++index) {
-        const bool selected = m_records[std::size_t(index)].kind == kind;
+        const bool selected = m_reader.kind(std::size_t(index)) == quint8(kind);
         if (selected) {
             ++handled;
             if (const GedcomImporterLine *record = windows.record(std::size_t(index)))

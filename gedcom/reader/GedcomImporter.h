@@ -1,14 +1,16 @@
 #pragma once
-// Reads one GEDCOM file into a document's object context: decodes and splits the file into a tree
-// of lines, then imports the records in a fixed order of passes. The caller owns the importer and
+// Reads one GEDCOM file into a document's object context: finds the file's records, then imports
+// them in a fixed order of passes, each reading its records' lines from the file a window at a time
+// (GedcomRecordReader), so that a file of any size is never in memory whole. The caller owns the importer and
 // reads its results (the identifier maps and the dropped lines) afterwards. Runs synchronously on
 // the main thread; unhandled input is never fatal and the import always runs to its end.
 //
 // The methods are grouped by record kind, each group in a file of its own:
-// GedcomImporter.cpp (driver and line tree), GedcomImporter_Persons.cpp, GedcomImporter_Families.cpp,
+// GedcomImporter.cpp (driver and record windows), GedcomImporter_Persons.cpp, GedcomImporter_Families.cpp,
 // GedcomImporter_SourcesNotes.cpp, GedcomImporter_Media.cpp, GedcomImporter_Labels.cpp.
 
 #include "gedcom/reader/GedcomImporterLine.h"
+#include "gedcom/reader/GedcomRecordReader.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -43,8 +45,8 @@ public:
     // The whole import. The results are the objects in the context, the maps and droppedLines.
     void importFileAtPath(const QString &path);
 
-    // Line reader: decodes the file into documentString (empty when it cannot be decoded). The
-    // text stays while the passes read it and goes when the import ends.
+    // The whole-file line reader: decodes the file into documentString (empty when it cannot be
+    // decoded), for callers that want the text itself; the import reads the file in windows instead.
     void generateDocumentStringWithPath(const QString &path);
     const QString &documentString() const { return m_documentString; }
 
@@ -58,7 +60,7 @@ public:
     const QString &filePath() const { return m_filePath; }
     bool saveWhileImporting() const { return m_saveWhileImporting; }
     // The level-0 lines of the file, each the start of one record.
-    qsizetype recordCount() const { return qsizetype(m_records.size()); }
+    qsizetype recordCount() const { return m_reader.recordCount(); }
     const QList<const GedcomImporterLine *> &droppedLines() const { return m_droppedLines; }
     const QHash<QString, ManagedObject *> &personsMapping() const { return m_personsMapping; }
     const QHash<QString, ManagedObject *> &noteMapping() const { return m_noteMapping; }
@@ -115,14 +117,11 @@ private:
 
     QString m_filePath;
     QString m_documentString;
-    // The records, found in one sweep over the text; each pass builds the line trees of the records
-    // it reads a window at a time, so that only one window of lines is in memory, not the file's.
+    // The records, found in one sweep over the file; each pass reads and decodes the records it
+    // imports and builds their line trees a window at a time, so that only one window of text and
+    // lines is in memory, never the file's.
     enum class RecordKind : quint8 { Person, Family, Source, Note, Media, Label, Other };
-    struct Record {
-        qsizetype offset = 0; // where its level-0 line begins in the text
-        RecordKind kind = RecordKind::Other;
-    };
-    std::vector<Record> m_records;
+    GedcomRecordReader m_reader;
     class RecordWindows;
     // The trees of windows whose lines the results still point to (dropped lines, media notes that
     // wait for the notes pass).
@@ -153,7 +152,6 @@ private:
     // A note with the text and dates of one that already has an owner, so that every record
     // pointing to a NOTE record gets the text.
     ManagedObject *copyOfNote(ManagedObject *note);
-    GedcomTagInterner m_tags;
 
     // Private helpers of persons, families and media go below this line.
     // Blanks and tabs (only those) off both ends; a null text stays null.

@@ -209,34 +209,61 @@ void logMisfit(int level, const char16_t *line, qsizetype length)
              qUtf8Printable(raw.first(std::min(raw.size(), maximumLoggedLineLength)).toString()));
 }
 
-// Calls visit with each line of the text (without its end) split at CR LF, CR or LF. The progress
-// callback gets the zero-based index of line 0, of every multiple of 10,000 and of the last line.
-template<typename Visit>
-void forEachLine(const char16_t *data, qsizetype size, const GedcomImporterLine::TreeProgress &progress,
-                 Visit &&visit)
-{
-    qsizetype lineIndex = 0;
-    qsizetype nextProgress = 0;
-    qsizetype start = 0;
-    while (start <= size) {
-        qsizetype end = lineEnd(data, start, size);
-        if (end == size && start == size && start > 0)
-            break; // the empty part after a final line end
-        if (progress && lineIndex == nextProgress) {
-            progress(lineIndex);
-            nextProgress += 10000;
-        }
-        visit(data + start, end - start);
-        if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
-        ++lineIndex;
+// The lines of a text, or of parts of one, and the progress over them: each line (without its end)
+// split at CR LF, CR or LF goes to visit with its index in the part and its offset. The progress
+// callback gets the zero-based index of line 0, of every multiple of 10,000 and, at finish, of the
+// last line, counted over all parts.
+class LineSplitter {
+public:
+    // The counts of lines read and of the next line to report live with the caller, across parts.
+    LineSplitter(const GedcomImporterLine::TreeProgress &progress, qsizetype &lines, qsizetype &nextProgress)
+        : m_progress(progress), m_lines(lines), m_nextProgress(nextProgress)
+    {
     }
-    if (progress && lineIndex > 0 && (lineIndex - 1) % 10000 != 0)
-        progress(lineIndex - 1);
-}
+
+    template<typename Visit>
+    void split(const char16_t *data, qsizetype size, Visit &&visit)
+    {
+        qsizetype lineIndex = 0;
+        qsizetype start = 0;
+        while (start <= size) {
+            qsizetype end = lineEnd(data, start, size);
+            if (end == size && start == size && start > 0)
+                break; // the empty part after a final line end
+            if (m_progress && m_lines == m_nextProgress) {
+                m_progress(m_lines);
+                m_nextProgress += 10000;
+            }
+            visit(data + start, end - start, lineIndex, start);
+            if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
+                ++end;
+            start = end + 1;
+            ++lineIndex;
+            ++m_lines;
+        }
+    }
+
+    void finish() const
+    {
+        if (m_progress && m_lines > 0 && (m_lines - 1) % 10000 != 0)
+            m_progress(m_lines - 1);
+    }
+
+private:
+    const GedcomImporterLine::TreeProgress &m_progress;
+    qsizetype &m_lines;
+    qsizetype &m_nextProgress;
+};
 
 } // namespace
+
+// The blocks of freed trees kept for the next trees built on this thread, while a BlockReuse lives.
+struct SpareBlocks {
+    static constexpr std::size_t maximum = 2;
+    int scopes = 0;
+    std::vector<void *> blocks;
+};
+static thread_local SpareBlocks spareBlocks;
 
 // What the lines of one built tree share: the text their contents point into, their tag strings
 // and the array of all sublines lists. Goes with the last of the tree's blocks.
@@ -264,7 +291,14 @@ struct GedcomImporterLine::Storage {
 
     Block *newBlock()
     {
-        auto *block = ::new (mapAligned(blockBytes, blockBytes, hugePages())) Block;
+        void *memory = nullptr;
+        if (!spareBlocks.blocks.empty()) {
+            memory = spareBlocks.blocks.back();
+            spareBlocks.blocks.pop_back();
+        } else {
+            memory = mapAligned(blockBytes, blockBytes, hugePages());
+        }
+        auto *block = ::new (memory) Block;
         block->storage = this;
         blocks.fetch_add(1, std::memory_order_relaxed);
         return block;
@@ -277,7 +311,10 @@ struct GedcomImporterLine::Storage {
             return;
         Storage *storage = block->storage;
         block->~Block();
-        unmap(block, blockBytes);
+        if (spareBlocks.scopes > 0 && spareBlocks.blocks.size() < SpareBlocks::maximum)
+            spareBlocks.blocks.push_back(block);
+        else
+            unmap(block, blockBytes);
         if (storage->blocks.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete storage;
     }
@@ -592,7 +629,10 @@ public:
         // that receives a line of level k is path[k]: no walk, whatever the depth.
         m_path.push_back({root, 0});
 
-        forEachLine(data, size, progress, [&](const char16_t *line, qsizetype length) {
+        qsizetype lineCount = 0;
+        qsizetype nextProgress = 0;
+        LineSplitter lines(progress, lineCount, nextProgress);
+        lines.split(data, size, [&](const char16_t *line, qsizetype length, qsizetype, qsizetype) {
             qsizetype i = 0;
             int level = -1;
             if (!splitLevel(line, length, i, level) || level < 0)
@@ -607,6 +647,7 @@ public:
                 logMisfit(level, line, length);
             }
         });
+        lines.finish();
 
         closeDownTo(0);
         m_storage->trimSublines(m_sublinesUsed);
@@ -758,24 +799,49 @@ std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(QStringView te
 
 void GedcomImporterLine::scanRecords(QStringView text, const RecordVisitor &visit, const TreeProgress &progress)
 {
-    const auto *const data = text.utf16();
-    // The level of the last line that fitted: a line fits when it is at most one level deeper, as
-    // the tree builder's path of open lines decides.
-    qsizetype lastLevel = -1;
-    forEachLine(data, text.size(), progress, [&](const char16_t *line, qsizetype length) {
+    RecordScanner scanner(progress);
+    scanner.scan(text, visit);
+    scanner.finish();
+}
+
+void GedcomImporterLine::RecordScanner::scan(QStringView part, const RecordVisitor &visit)
+{
+    LineSplitter(m_progress, m_lines, m_nextProgress).split(part.utf16(), part.size(), [&](const char16_t *line, qsizetype length, qsizetype index,
+                                                 qsizetype start) {
         qsizetype i = 0;
         int level = -1;
         if (!splitLevel(line, length, i, level) || level < 0)
             return;
-        if (qsizetype(level) > lastLevel + 1) {
+        // A line fits when it is at most one level deeper than the last line that fitted, as the
+        // tree builder's path of open lines decides.
+        if (qsizetype(level) > m_lastLevel + 1) {
             logMisfit(level, line, length);
             return;
         }
-        lastLevel = level;
+        m_lastLevel = level;
         if (level != 0)
             return;
         LineFields fields;
         splitTagAndContent(line, length, i, fields);
-        visit(line - data, QStringView(line + fields.contentStart, fields.contentEnd - fields.contentStart));
+        visit(index, start, QStringView(line + fields.contentStart, fields.contentEnd - fields.contentStart));
     });
+}
+
+void GedcomImporterLine::RecordScanner::finish()
+{
+    LineSplitter(m_progress, m_lines, m_nextProgress).finish();
+}
+
+GedcomImporterLine::BlockReuse::BlockReuse()
+{
+    ++spareBlocks.scopes;
+}
+
+GedcomImporterLine::BlockReuse::~BlockReuse()
+{
+    if (--spareBlocks.scopes > 0)
+        return;
+    for (void *block : spareBlocks.blocks)
+        unmap(block, Storage::blockBytes);
+    spareBlocks.blocks.clear();
 }

@@ -131,12 +131,39 @@ public:
                                                          MisfitLines misfits = MisfitLines::Logged);
 
     // The level-0 lines of a text, the records of the tree buildTree would make, without building
-    // it: for each, the offset where its line begins and its content (trailing blanks off, a doubled
-    // "@" not yet made single). The text from one record's offset to the next one's, given to
-    // buildTree, makes that record's tree. Logs the lines that fit nowhere and reports progress as
-    // buildTree does.
-    using RecordVisitor = std::function<void(qsizetype lineStart, QStringView content)>;
+    // it: for each, the index of its line, the offset where the line begins and its content
+    // (trailing blanks off, a doubled "@" not yet made single). The text from one record's offset
+    // to the next one's, given to buildTree, makes that record's tree. Logs the lines that fit
+    // nowhere and reports progress as buildTree does.
+    using RecordVisitor = std::function<void(qsizetype lineIndex, qsizetype lineStart, QStringView content)>;
     static void scanRecords(QStringView text, const RecordVisitor &visit, const TreeProgress &progress = {});
+
+    // While one lives, the memory of trees freed on its thread is kept (a few megabytes at most) for
+    // the next trees built on it: trees built one after another, as an import's windows are, then
+    // reuse memory already touched instead of asking the system for fresh pages each time.
+    class BlockReuse final {
+    public:
+        BlockReuse();
+        ~BlockReuse();
+        BlockReuse(const BlockReuse &) = delete;
+        BlockReuse &operator=(const BlockReuse &) = delete;
+    };
+
+    // scanRecords over a text that comes in parts, each beginning where a line begins: line indexes
+    // and offsets are those within the part, progress counts the lines of all parts.
+    class RecordScanner final {
+    public:
+        explicit RecordScanner(TreeProgress progress = {}) : m_progress(std::move(progress)) {}
+        void scan(QStringView part, const RecordVisitor &visit);
+        // After the last part.
+        void finish();
+
+    private:
+        TreeProgress m_progress;
+        qsizetype m_lastLevel = -1; // of the last line that fitted
+        qsizetype m_lines = 0;
+        qsizetype m_nextProgress = 0;
+    };
 
 private:
     struct Storage;

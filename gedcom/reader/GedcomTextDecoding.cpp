@@ -1,5 +1,6 @@
 #include "gedcom/reader/GedcomTextDecoding.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QtGlobal>
 
@@ -118,13 +119,79 @@ QString decodeNamed(const char *name, QByteArrayView bytes)
     return decoder(bytes);
 }
 
-// The value after a prefix in the text, up to the next line end or the end of the text.
-QStringView valueAfter(QStringView text, qsizetype valueStart)
+// The value after a prefix in the bytes, up to the next line end or the end of the bytes.
+QByteArrayView byteValueAfter(QByteArrayView bytes, qsizetype valueStart)
 {
     qsizetype end = valueStart;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
         ++end;
-    return text.sliced(valueStart, end - valueStart);
+    return bytes.sliced(valueStart, end - valueStart);
+}
+
+// What the 8-bit attempt reads from the header: the CHAR value and the VERS value within reach of it.
+struct HeaderCharset {
+    bool hasChar = false;
+    QByteArrayView value;
+    bool hasVersion = false;
+    QByteArrayView version;
+};
+
+QByteArrayView latin1Bytes(QLatin1String text)
+{
+    return QByteArrayView(text.data(), text.size());
+}
+
+// The CHAR line's value at charStart of the bytes, and the VERS line within the search window after
+// it; the bytes must reach the end of the VERS line's value or end with the file.
+HeaderCharset headerCharsetAt(QByteArrayView bytes, qsizetype charStart)
+{
+    HeaderCharset header;
+    header.hasChar = true;
+    header.value = byteValueAfter(bytes, charStart + GedcomFormat::charLinePrefix.size());
+    const QByteArrayView window =
+        bytes.sliced(charStart, std::min(GedcomFormat::versSearchWindow, bytes.size() - charStart));
+    const qsizetype versionStart = window.indexOf(latin1Bytes(GedcomFormat::versLinePrefix));
+    if (versionStart >= 0) {
+        header.hasVersion = true;
+        header.version = byteValueAfter(bytes, charStart + versionStart + GedcomFormat::versLinePrefix.size());
+    }
+    return header;
+}
+
+// The choice among the UTF-8 and 8-bit decoders, after the UTF-16 tests: valid UTF-8 that begins
+// with a level stays UTF-8; then the header's CHAR line decides; then validity alone.
+std::pair<TextEncoding, Decoder> chooseDecoder(bool validUtf8, bool startsWithLevel, const HeaderCharset &header)
+{
+    if (validUtf8 && startsWithLevel)
+        return {TextEncoding::Utf8, Decoder::Utf8};
+    if (header.hasChar) {
+        const QByteArrayView value = header.value;
+        if (value == latin1Bytes(GedcomFormat::charAnsi))
+            return {TextEncoding::Windows1252, Decoder::Windows1252};
+        if (value == latin1Bytes(GedcomFormat::charMacintosh) || value == latin1Bytes(GedcomFormat::charIbmPc)
+            || (header.hasVersion && header.version == latin1Bytes(GedcomFormat::versMacOSRoman)))
+            return {TextEncoding::MacOSRoman, Decoder::MacOSRoman};
+        if (value == latin1Bytes(GedcomFormat::charAnsel))
+            return {TextEncoding::Ansel, Decoder::Ansel};
+        if (value == latin1Bytes(GedcomFormat::charUtf8))
+            return {TextEncoding::Utf8, Decoder::Utf8}; // invalid sequences replaced
+    }
+    // No 8-bit set named: valid UTF-8 stays UTF-8 (a file that begins with a blank line), any other
+    // file keeps its bytes as Latin-1 characters.
+    if (validUtf8)
+        return {TextEncoding::Utf8, Decoder::Utf8};
+    return {TextEncoding::Latin1, Decoder::Latin1};
+}
+
+// The end of the last line end in the bytes (after an LF, or after a CR the bytes do not end
+// with), or 0 when they hold none.
+qsizetype endOfLastLine(QByteArrayView bytes)
+{
+    for (qsizetype i = bytes.size(); i > 0; --i) {
+        if (bytes[i - 1] == '\n' || (bytes[i - 1] == '\r' && i < bytes.size()))
+            return i;
+    }
+    return 0;
 }
 
 } // namespace
@@ -199,38 +266,100 @@ DecodedText decodeGedcomBytes(const QByteArray &bytes)
     const QByteArrayView body = all.startsWith("\xef\xbb\xbf") ? all.sliced(3) : all;
     bool validUtf8 = false;
     QString utf8 = decodeUtf8(body, &validUtf8);
-    if (validUtf8 && utf8.startsWith(u'0'))
-        return {utf8, TextEncoding::Utf8};
-
-    // The 8-bit attempt: every byte maps to one character, so the header can be searched.
-    QString latin1 = QString::fromLatin1(body);
-    const qsizetype charStart = latin1.indexOf(GedcomFormat::charLinePrefix);
-    if (charStart >= 0) {
-        const QStringView value = valueAfter(latin1, charStart + GedcomFormat::charLinePrefix.size());
-        QStringView version;
-        bool hasVersion = false;
-        const QStringView window =
-            QStringView(latin1).sliced(charStart, std::min(GedcomFormat::versSearchWindow, latin1.size() - charStart));
-        const qsizetype versionStart = window.indexOf(GedcomFormat::versLinePrefix);
-        if (versionStart >= 0) {
-            hasVersion = true;
-            version = valueAfter(latin1, charStart + versionStart + GedcomFormat::versLinePrefix.size());
-        }
-        if (value == GedcomFormat::charAnsi)
-            return {decodeWindows1252(body), TextEncoding::Windows1252};
-        if (value == GedcomFormat::charMacintosh || value == GedcomFormat::charIbmPc
-            || (hasVersion && version == GedcomFormat::versMacOSRoman))
-            return {decodeMacOSRoman(body), TextEncoding::MacOSRoman};
-        if (value == GedcomFormat::charAnsel)
-            return {decodeAnsel(body), TextEncoding::Ansel};
-        if (value == GedcomFormat::charUtf8)
-            return {utf8, TextEncoding::Utf8}; // invalid sequences already replaced
+    HeaderCharset header;
+    if (!(validUtf8 && utf8.startsWith(u'0'))) {
+        // The 8-bit attempt: every byte is one character, so the header is searched in the bytes.
+        if (const qsizetype charStart = body.indexOf(latin1Bytes(GedcomFormat::charLinePrefix)); charStart >= 0)
+            header = headerCharsetAt(body, charStart);
     }
-    // No 8-bit set named: valid UTF-8 stays UTF-8 (a file that begins with a blank line), any other
-    // file keeps its bytes as Latin-1 characters.
-    if (validUtf8)
-        return {utf8, TextEncoding::Utf8};
-    return {latin1, TextEncoding::Latin1};
+    const auto [encoding, decoder] = chooseDecoder(validUtf8, utf8.startsWith(u'0'), header);
+    if (decoder == Decoder::Utf8)
+        return {utf8, encoding};
+    utf8 = QString();
+    return {decodePart(body, decoder), encoding};
+}
+
+FileEncoding detectFileEncoding(QIODevice &device)
+{
+    if (!device.seek(0))
+        return {};
+    const QByteArray head = device.read(4096);
+    if (head.startsWith("\xff\xfe"))
+        return {TextEncoding::Utf16, Decoder::Utf16LE, 2};
+    if (head.startsWith("\xfe\xff"))
+        return {TextEncoding::Utf16, Decoder::Utf16BE, 2};
+    bool bigEndian = false;
+    if (utf16ByteOrderFromZeroBytes(head, &bigEndian))
+        return {TextEncoding::Utf16, bigEndian ? Decoder::Utf16BE : Decoder::Utf16LE, 0};
+
+    const qsizetype bodyStart = head.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    const bool startsWithLevel = head.size() > bodyStart && head[bodyStart] == '0';
+    // One sweep in chunks that end at line ends, so that no character and no header line is cut:
+    // the UTF-8 test and the search for the first CHAR line.
+    constexpr qsizetype chunkBytes = qsizetype(1) << 20;
+    bool validUtf8 = true;
+    qsizetype charStart = -1;
+    QByteArray pending;
+    QString scratch;
+    qsizetype chunkStart = bodyStart; // where pending begins in the device
+    device.seek(bodyStart);
+    for (bool atEnd = false; !atEnd;) {
+        const QByteArray read = device.read(chunkBytes);
+        atEnd = read.isEmpty();
+        pending += read;
+        const qsizetype usable = atEnd ? pending.size() : endOfLastLine(pending);
+        if (usable == 0)
+            continue;
+        const QByteArrayView chunk = QByteArrayView(pending).first(usable);
+        if (validUtf8) {
+            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            scratch.resize(decoder.requiredSpace(chunk.size()));
+            decoder.appendToBuffer(scratch.data(), chunk);
+            validUtf8 = !decoder.hasError();
+        }
+        if (charStart < 0) {
+            if (const qsizetype found = chunk.indexOf(latin1Bytes(GedcomFormat::charLinePrefix)); found >= 0)
+                charStart = chunkStart + found;
+        }
+        chunkStart += usable;
+        pending.remove(0, usable);
+    }
+    HeaderCharset header;
+    QByteArray charLines;
+    if (!(validUtf8 && startsWithLevel) && charStart >= 0) {
+        // The VERS line may lie beyond the chunk: its own read, long enough for any value it matches.
+        device.seek(charStart);
+        charLines = device.read(GedcomFormat::versSearchWindow + 2 * GedcomFormat::versMacOSRoman.size() + 2);
+        header = headerCharsetAt(charLines, 0);
+    }
+    const auto [encoding, decoder] = chooseDecoder(validUtf8, startsWithLevel, header);
+    return {encoding, decoder, bodyStart};
+}
+
+qsizetype unitBytes(Decoder decoder)
+{
+    return decoder == Decoder::Utf16LE || decoder == Decoder::Utf16BE ? 2 : 1;
+}
+
+QString decodePart(QByteArrayView bytes, Decoder decoder)
+{
+    switch (decoder) {
+    case Decoder::Utf8:
+        return decodeWith(QStringConverter::Utf8, bytes);
+    case Decoder::Utf16LE:
+        return decodeWith(QStringConverter::Utf16LE, bytes);
+    case Decoder::Utf16BE:
+        return decodeWith(QStringConverter::Utf16BE, bytes);
+    case Decoder::Windows1252:
+        return decodeWindows1252(bytes);
+    case Decoder::MacOSRoman:
+        return decodeMacOSRoman(bytes);
+    case Decoder::Ansel:
+        return decodeAnsel(bytes);
+    case Decoder::Latin1:
+        break;
+    }
+    return QString::fromLatin1(bytes);
 }
 
 } // namespace GedcomTextDecoding

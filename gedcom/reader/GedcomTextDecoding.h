@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 namespace GedcomTextDecoding {
 
 struct DecodedText {
@@ -17,6 +19,26 @@ struct DecodedText {
 
 // The file's text and the encoding chosen; empty bytes give an empty text.
 DecodedText decodeGedcomBytes(const QByteArray &bytes);
+
+// The decoders decodeGedcomBytes chooses among.
+enum class Decoder : quint8 { Utf8, Utf16LE, Utf16BE, Windows1252, MacOSRoman, Ansel, Latin1 };
+
+// A file's encoding as decodeGedcomBytes would choose it, found by reading the device from its start
+// a chunk at a time, so that a large file is never in memory whole. The text begins at bodyStart,
+// after any byte-order mark.
+struct FileEncoding {
+    GedcomFormat::TextEncoding encoding = GedcomFormat::TextEncoding::Utf8;
+    Decoder decoder = Decoder::Utf8;
+    qsizetype bodyStart = 0;
+};
+FileEncoding detectFileEncoding(QIODevice &device);
+
+// Decodes a part of a file's text that begins at its bodyStart or right after a line end, and ends
+// with a line end or at the end of the file: the parts of a text, decoded one by one and joined,
+// give the text decodeGedcomBytes gives. Line ends are single code units of the decoder.
+QString decodePart(QByteArrayView bytes, Decoder decoder);
+// The bytes of one code unit: 2 for UTF-16, 1 otherwise.
+qsizetype unitBytes(Decoder decoder);
 
 // Single decoders, each of all the bytes. Undefined bytes become U+FFFD.
 QString decodeAnsel(QByteArrayView bytes);

@@ -163,7 +163,7 @@ TEST_P(TreeBuilding, RecordsFoundWithoutATreeMakeTheSameTrees)
     const std::unique_ptr<GedcomImporterLine> whole = GedcomImporterLine::buildTree(text, tags);
     QList<qsizetype> offsets;
     QStringList contents;
-    GedcomImporterLine::scanRecords(text, [&](qsizetype offset, QStringView content) {
+    GedcomImporterLine::scanRecords(text, [&](qsizetype, qsizetype offset, QStringView content) {
         offsets.append(offset);
         contents.append(content.toString());
     });

@@ -105,7 +105,7 @@ TEST_F(GedcomImporterDriver, AFileWithOnlyHeaderAndTrailerCreatesAndReportsNothi
     const auto importer = importBytes(lines({"0 HEAD", "1 CHAR UTF-8", "0 TRLR"}));
     EXPECT_EQ(importer->recordCount(), 2);
     EXPECT_TRUE(importer->droppedLines().isEmpty());
-    EXPECT_TRUE(importer->documentString().isEmpty()); // released after the split
+    EXPECT_TRUE(importer->documentString().isEmpty()); // the import never holds the whole text
     for (const char *entity : {"Person", "Family", "Source", "Note", "Label", "BaseMedia"})
         EXPECT_TRUE(fetchAll(QString::fromLatin1(entity)).isEmpty()) << entity;
 }
@@ -494,14 +494,21 @@ struct CharsetCase {
 
 const QString testName = u"Zoë Ångström"_s;
 
+// The named records come before the padding records, or after them in a file of several
+// megabytes, which the reader takes in many chunks.
 QByteArray fileBytes(const CharsetCase &c, const QByteArray &ending, int paddingRecords)
 {
     QByteArray skeleton = "0 HEAD" + ending;
     if (*c.charLines)
         skeleton += QByteArray(c.charLines).replace("\n", ending) + ending;
-    skeleton += "0 @S1@ SOUR" + ending + "1 TITL @NAME@" + ending + "0 @N1@ NOTE @NAME@" + ending;
+    const QByteArray named = "0 @S1@ SOUR" + ending + "1 TITL @NAME@" + ending + "0 @N1@ NOTE @NAME@" + ending;
+    const bool namedLast = paddingRecords > 1000;
+    if (!namedLast)
+        skeleton += named;
     for (int i = 0; i < paddingRecords; ++i)
         skeleton += "0 @X" + QByteArray::number(i) + "@ REPO" + ending;
+    if (namedLast)
+        skeleton += named;
     skeleton += "0 TRLR" + ending;
 
     const QString name = testName + (c.hasLigature ? u" Œ"_s : QString());
@@ -520,8 +527,8 @@ TEST_P(CharacterSetsAndLineEnds, ReadTheSameTexts)
     const QString expected = testName + (c.hasLigature ? u" Œ"_s : QString());
     int imported = 0;
     for (const QByteArray &ending : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
-        // Small files (fewer than ten lines) and larger ones.
-        for (const int padding : {0, 12}) {
+        // Small files (fewer than ten lines), larger ones, and ones of several chunks.
+        for (const int padding : {0, 12, 200000}) {
             SCOPED_TRACE(testing::Message() << "line end " << ending.toHex().constData() << ", padding " << padding);
             const auto importer = importBytes(fileBytes(c, ending, padding));
             ASSERT_EQ(importer->recordCount(), 4 + padding);

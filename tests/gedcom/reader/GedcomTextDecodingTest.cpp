@@ -1,5 +1,6 @@
 #include "gedcom/reader/GedcomTextDecoding.h"
 
+#include <QBuffer>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,23 @@ TEST_P(CharacterSetDetection, ChoosesTheSetAndDecodes)
     const GedcomTextDecoding::DecodedText decoded = decodeGedcomBytes(c.bytes);
     EXPECT_EQ(int(decoded.encoding), int(c.encoding));
     EXPECT_EQ(decoded.text, c.text);
+
+    // The importer finds the set by reading the file in chunks and decodes it in parts.
+    QBuffer file;
+    file.setData(c.bytes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const GedcomTextDecoding::FileEncoding found = GedcomTextDecoding::detectFileEncoding(file);
+    EXPECT_EQ(int(found.encoding), int(c.encoding));
+    EXPECT_EQ(GedcomTextDecoding::decodePart(QByteArrayView(c.bytes).sliced(found.bodyStart), found.decoder), c.text);
+}
+
+// Lines enough to fill more than the chunks the file is read in.
+QByteArray manyLines()
+{
+    QByteArray lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "1 NOTE line\n";
+    return lines;
 }
 
 const QString header = QStringLiteral("0 HEAD\n1 CHAR ");
@@ -73,7 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                       u"éé not a zero first\n"_qs},
         DetectionCase{"DeclaredUtf8WithABadByte", QByteArray("\n0 HEAD\n1 CHAR UTF-8\n1 X \xc3\xa9\xff"),
                       TextEncoding::Utf8, u"\n0 HEAD\n1 CHAR UTF-8\n1 X é\ufffd"_qs},
-        DetectionCase{"Empty", QByteArray(), TextEncoding::Utf8, QString()}),
+        DetectionCase{"Empty", QByteArray(), TextEncoding::Utf8, QString()},
+        // Far into a large file: a byte that is not UTF-8, a CHAR line.
+        DetectionCase{"BadUtf8ByteBeyondTheFirstChunk", "0 HEAD\n" + manyLines() + "1 X \xe9\n", TextEncoding::Latin1,
+                      QString::fromLatin1("0 HEAD\n" + manyLines() + "1 X \xe9\n")},
+        DetectionCase{"CharLineBeyondTheFirstChunk", "\n0 HEAD\n" + manyLines() + "1 CHAR ANSI\n1 X \x80",
+                      TextEncoding::Windows1252,
+                      QString::fromLatin1("\n0 HEAD\n" + manyLines() + "1 CHAR ANSI\n1 X ") + u"€"_s}),
     [](const testing::TestParamInfo<DetectionCase> &info) { return std::string(info.param.name); });
 
 TEST(CharacterSetDetection, Utf16WithAndWithoutByteOrderMark)
@@ -82,9 +106,17 @@ TEST(CharacterSetDetection, Utf16WithAndWithoutByteOrderMark)
     for (const QStringConverter::Encoding order : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
         for (const bool bom : {true, false}) {
             SCOPED_TRACE(testing::Message() << "big endian " << (order == QStringConverter::Utf16BE) << ", BOM " << bom);
-            const GedcomTextDecoding::DecodedText decoded = decodeGedcomBytes(utf16(text, order, bom));
+            const QByteArray bytes = utf16(text, order, bom);
+            const GedcomTextDecoding::DecodedText decoded = decodeGedcomBytes(bytes);
             EXPECT_EQ(int(decoded.encoding), int(TextEncoding::Utf16));
             EXPECT_EQ(decoded.text, text);
+            QBuffer file;
+            file.setData(bytes);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const GedcomTextDecoding::FileEncoding found = GedcomTextDecoding::detectFileEncoding(file);
+            EXPECT_EQ(int(found.encoding), int(TextEncoding::Utf16));
+            EXPECT_EQ(found.bodyStart, bom ? 2 : 0);
+            EXPECT_EQ(GedcomTextDecoding::decodePart(QByteArrayView(bytes).sliced(found.bodyStart), found.decoder), text);
         }
     }
 }
