@@ -154,6 +154,24 @@ TEST_F(GedcomImporterDriver, AFileLargerThanAWindowOfRecordsImportsWhole)
     EXPECT_EQ(importer->noteMapping().size(), 1);
 }
 
+// A record larger than a window is a window of its own, read whole.
+TEST_F(GedcomImporterDriver, ARecordLargerThanAWindowIsReadWhole)
+{
+    constexpr int pieces = 150000;
+    QByteArray text = "0 HEAD\n1 CHAR UTF-8\n0 @N1@ NOTE start\n";
+    for (int i = 0; i < pieces; ++i)
+        text += "1 CONC 0123456789\n";
+    text += "0 @N2@ NOTE after\n0 TRLR\n";
+    ASSERT_GT(text.size(), 2 << 20);
+    const auto importer = importBytes(text);
+    auto *large = dynamic_cast<Note *>(importer->noteMapping().value(u"@N1@"_s));
+    auto *after = dynamic_cast<Note *>(importer->noteMapping().value(u"@N2@"_s));
+    ASSERT_TRUE(large && after);
+    EXPECT_EQ(large->text().size(), 5 + 10 * pieces);
+    EXPECT_TRUE(large->text().endsWith(u"89"_s));
+    EXPECT_EQ(after->text(), u"after"_s);
+}
+
 TEST_F(GedcomImporterDriver, UnreadablePathsGiveAnEmptyTreeAndTheImportRunsToItsEnd)
 {
     const QString fifo = m_folder.filePath(QStringLiteral("fifo.ged"));
