@@ -1453,16 +1453,35 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     return success();
 }
 
+// Between bulk saves the commits do not wait for the disk (synchronous NORMAL): the write-ahead
+// log keeps each one whole, a crash of the program loses none, and a crash of the system at most
+// the last batches of an import that was cut short anyway. The end syncs them before it returns.
 void SqliteStore::beginBulkSaves()
 {
     finishIndexBuild();
     m_bulkSaves = true;
+    sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+void SqliteStore::syncLog()
+{
+    // A commit in synchronous FULL syncs the log, and with it every commit before; one that
+    // rewrites a row as it is changes nothing else.
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE; UPDATE Z_METADATA SET Z_UUID = Z_UUID; COMMIT", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);  // syncs it too
+    }
 }
 
 Result<void> SqliteStore::endBulkSaves()
 {
+    const bool wasBulk = m_bulkSaves;
     m_bulkSaves = false;
+    sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     finishIndexBuild();
+    if (wasBulk)
+        syncLog();
     if (std::find(m_indexesOff.begin(), m_indexesOff.end(), true) == m_indexesOff.end())
         return success();
     // Built on a connection of its own, in one transaction, while this one goes on reading (without

@@ -67,6 +67,8 @@ private:
     Result<void> buildMissingIndexes();
     // Waits for the indexes endBulkSaves builds in the background.
     void finishIndexBuild();
+    // Makes the commits in the log durable.
+    void syncLog();
     // Marks the tables whose indexes the file lacks.
     Result<void> findMissingIndexes();
     Result<void> writeObject(ManagedObject *object, bool insert);
