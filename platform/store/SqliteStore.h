@@ -21,7 +21,10 @@
 // A save is one BEGIN IMMEDIATE … COMMIT transaction over cached prepared statements, in SQLite's
 // write-ahead-log mode (synchronous FULL): a save that fails or is killed leaves the previous
 // content. While the store is open the file has its "-wal" and "-shm" companions; closing the last
-// connection folds the log back into the file and removes them.
+// connection folds the log back into the file and removes them. Between beginBulkSaves and
+// endBulkSaves the commits are synchronous NORMAL (whole after a crash of the program, possibly
+// lost with the last batches after a crash of the system); endBulkSaves syncs them before it
+// returns, and leaves the indexes to a connection of its own on a worker thread.
 
 #include "platform/store/PersistentStore.h"
 
