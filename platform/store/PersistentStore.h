@@ -102,7 +102,9 @@ public:
     virtual Result<void> save(const StoreChanges &changes) = 0;
     // Around a run of large saves (an import saving as it goes): in between, the store may leave the
     // indexes of the tables those saves fill off and build them once at the end. Reads stay right
-    // meanwhile, only slower; a store closed or reopened before the end builds them then.
+    // meanwhile, only slower; a store closed or reopened before the end builds them then. The end
+    // may leave the build running (the SQLite store's, on a connection of its own): reads go on
+    // meanwhile, the next save and closing wait for it.
     virtual void beginBulkSaves() {}
     virtual Result<void> endBulkSaves() { return success(); }
 

@@ -9,11 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 #include <QUuid>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <tuple>
 
@@ -293,6 +298,51 @@ struct SqliteStore::Schema {
     }
 };
 
+// The values of rows to be written, as they are bound: made from the objects apart from the
+// statements, so that a large save can make them on another thread while this one writes.
+struct SqliteStore::EncodedRows {
+    enum class Kind : quint8 { Integer, Real, Text, Text16, Blob, EmptyBlob };
+    struct Value {
+        int index;  // of the statement's parameter
+        Kind kind;
+        qint64 integer;  // an Integer, or the length in bytes of a text or blob
+        double real;
+        size_t offset;  // of a text or blob in bytes
+    };
+    std::vector<Value> values;   // nil values are left out: they stay NULL
+    std::vector<size_t> rowEnds;  // the end of each row in values
+    std::vector<char> bytes;     // texts (UTF-8, or UTF-16 where marked) and blobs
+
+    void clear()
+    {
+        values.clear();
+        rowEnds.clear();
+        bytes.clear();
+    }
+    char *reserve(size_t size)
+    {
+        const size_t used = bytes.size();
+        if (bytes.capacity() < used + size)
+            bytes.reserve(std::max(bytes.capacity() * 2, used + size));
+        bytes.resize(used + size);
+        return bytes.data() + used;
+    }
+    void integer(int index, qint64 value) { values.push_back({index, Kind::Integer, value, 0, 0}); }
+    void real(int index, double value) { values.push_back({index, Kind::Real, 0, value, 0}); }
+    void bytesOf(int index, Kind kind, const void *data, size_t size)
+    {
+        const size_t offset = bytes.size();
+        if (size > 0)
+            std::memcpy(reserve(size), data, size);
+        values.push_back({index, kind, qint64(size), 0, offset});
+    }
+};
+
+struct SqliteStore::IndexBuild {
+    std::thread thread;
+    QString failure;  // empty when the indexes were built
+};
+
 namespace {
 
 // Rows from which a save counts as a bulk write (an import's batch), for its index and cache handling.
@@ -353,12 +403,14 @@ QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create
 SqliteStore::SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model)
     : PersistentStore(path, std::move(model)), m_schema(Schema::build(*m_model)),
       m_entityRows(m_model->entities().size(), 0), m_countsKnown(m_schema->tables.size(), false),
-      m_countsTrusted(m_schema->tables.size(), false), m_indexesOff(m_schema->tables.size(), false)
+      m_countsTrusted(m_schema->tables.size(), false), m_indexesOff(m_schema->tables.size(), false),
+      m_encodedRows(std::make_unique<EncodedRows>())
 {
 }
 
 SqliteStore::~SqliteStore()
 {
+    finishIndexBuild();
     if (m_db && std::find(m_indexesOff.begin(), m_indexesOff.end(), true) != m_indexesOff.end()) {
         if (const Result<void> built = buildMissingIndexes(); !built)
             qWarning("SqliteStore: %s", qUtf8Printable(built.error()));
@@ -909,9 +961,113 @@ Result<void> SqliteStore::stepOnce(sqlite3_stmt *statement)
     return success();
 }
 
-Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
+void SqliteStore::encodeRow(const Schema &schema, const ManagedObject *object, bool insert, EncodedRows &out)
 {
+    using Kind = EncodedRows::Kind;
     const EntityDescription *entity = object->m_entity;
+    const Schema::Layout &layout = schema.layout(entity);
+    int index = 1;
+    if (insert) {
+        out.integer(index++, object->m_primaryKey);
+        out.integer(index++, entity->number());
+        out.integer(index++, 1);
+    } else {
+        out.integer(index++, object->m_version + 1);
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
+        const QVariant &value = object->m_values[size_t(slot)];
+        const int type = value.metaType().id();
+        if (type == QMetaType::UnknownType) {
+            index += layout.slots[size_t(slot)].entityColumn >= 0 ? 2 : 1;  // nil: its columns stay NULL
+            continue;
+        }
+        if (type == QMetaType::QString) {
+            // UTF-8 as QString::toUtf8 makes it, without an allocation per text.
+            const QString &text = *static_cast<const QString *>(value.constData());
+            const size_t offset = out.bytes.size();
+            char *start = out.reserve(size_t(encoder.requiredSpace(text.size())));
+            qsizetype length = encoder.appendToBuffer(start, text) - start;
+            if (encoder.hasError()) {
+                // Unpaired surrogates: toUtf8 writes them as '?', the encoder as U+FFFD.
+                encoder.resetState();
+                const QByteArray utf8 = text.toUtf8();
+                std::copy(utf8.begin(), utf8.end(), start);
+                length = utf8.size();
+            }
+            out.bytes.resize(offset + size_t(length));
+            out.values.push_back({index++, Kind::Text, length, 0, offset});
+            continue;
+        }
+        if (!entity->valueSlotProperty(slot)->isAttribute()) {
+            const auto *target = static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(value));
+            if (target)
+                out.integer(index, target->m_primaryKey);
+            ++index;
+            if (layout.slots[size_t(slot)].entityColumn >= 0) {
+                if (target)
+                    out.integer(index, target->m_entity->number());
+                ++index;
+            }
+            continue;
+        }
+        // As bindVariant binds them.
+        switch (type) {
+        case QMetaType::Bool:
+            out.integer(index, *static_cast<const bool *>(value.constData()) ? 1 : 0);
+            break;
+        case QMetaType::Int:
+            out.integer(index, *static_cast<const int *>(value.constData()));
+            break;
+        case QMetaType::LongLong:
+            out.integer(index, *static_cast<const qlonglong *>(value.constData()));
+            break;
+        case QMetaType::Double:
+            out.real(index, *static_cast<const double *>(value.constData()));
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            out.integer(index, value.toLongLong());
+            break;
+        case QMetaType::Float:
+            out.real(index, value.toDouble());
+            break;
+        case QMetaType::QDateTime: {
+            const auto &date = *static_cast<const QDateTime *>(value.constData());
+            if (date.isValid())
+                out.real(index, secondsFromDate(date));
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray data = value.toByteArray();
+            if (data.isEmpty())
+                out.values.push_back({index, Kind::EmptyBlob, 0, 0, 0});
+            else
+                out.bytesOf(index, Kind::Blob, data.constData(), size_t(data.size()));
+            break;
+        }
+        default: {
+            const QString text = value.toString();
+            if (text.isEmpty())
+                out.values.push_back({index, Kind::Text, 0, 0, 0});
+            else
+                out.bytesOf(index, Kind::Text16, text.utf16(), size_t(text.size()) * 2);
+            break;
+        }
+        }
+        ++index;
+    }
+    if (!insert)
+        out.integer(index++, object->m_primaryKey);
+    out.rowEnds.push_back(out.values.size());
+}
+
+Result<void> SqliteStore::writeRow(const EncodedRows &rows, size_t row, bool insert, const EntityDescription *entity)
+{
     Schema::Layout &layout = m_schema->layouts[size_t(entity->number() - 1)];
     sqlite3_stmt *&cached = insert ? layout.insertStatement : layout.updateStatement;
     if (!cached) {
@@ -923,47 +1079,119 @@ Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
     sqlite3_stmt *s = cached;
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);  // nil values are left unbound: they must read as NULL
-    m_boundTexts.clear();       // no longer bound
-    int index = 1;
-    if (insert) {
-        sqlite3_bind_int64(s, index++, object->m_primaryKey);
-        sqlite3_bind_int(s, index++, entity->number());
-        sqlite3_bind_int(s, index++, 1);
-    } else {
-        sqlite3_bind_int(s, index++, object->m_version + 1);
-    }
-    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
-        const QVariant &value = object->m_values[size_t(slot)];
-        if (value.metaType().id() == QMetaType::QString) {
-            // Bound as UTF-8 that stays until the next write: SQLite neither copies nor converts it.
-            m_boundTexts.push_back(static_cast<const QString *>(value.constData())->toUtf8());
-            const QByteArray &utf8 = m_boundTexts.back();
-            sqlite3_bind_text(s, index++, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-        } else if (entity->valueSlotProperty(slot)->isAttribute()) {
-            bindVariant(s, index++, value);
-        } else {
-            const auto *target = static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(value));
-            if (target)
-                sqlite3_bind_int64(s, index, target->m_primaryKey);
-            ++index;
-            if (layout.slots[size_t(slot)].entityColumn >= 0) {
-                if (target)
-                    sqlite3_bind_int(s, index, target->m_entity->number());
-                ++index;
-            }
+    using Kind = EncodedRows::Kind;
+    const size_t begin = row == 0 ? 0 : rows.rowEnds[row - 1];
+    for (size_t i = begin; i < rows.rowEnds[row]; ++i) {
+        const EncodedRows::Value &value = rows.values[i];
+        // Texts and blobs stay in rows until the statement is stepped: SQLite neither copies nor
+        // converts the UTF-8.
+        const char *data = rows.bytes.data() + value.offset;
+        switch (value.kind) {
+        case Kind::Integer:
+            sqlite3_bind_int64(s, value.index, value.integer);
+            break;
+        case Kind::Real:
+            sqlite3_bind_double(s, value.index, value.real);
+            break;
+        case Kind::Text:
+            // An empty text is one, not NULL (which a null pointer would give).
+            sqlite3_bind_text(s, value.index, value.integer > 0 ? data : "", int(value.integer), SQLITE_STATIC);
+            break;
+        case Kind::Text16:
+            sqlite3_bind_text16(s, value.index, data, int(value.integer), SQLITE_STATIC);
+            break;
+        case Kind::Blob:
+            sqlite3_bind_blob(s, value.index, data, int(value.integer), SQLITE_STATIC);
+            break;
+        case Kind::EmptyBlob:
+            sqlite3_bind_zeroblob(s, value.index, 0);
+            break;
         }
     }
-    if (!insert)
-        sqlite3_bind_int64(s, index++, object->m_primaryKey);
     const int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) {
         const Error failure = error(QStringLiteral("cannot be saved"));
         sqlite3_reset(s);
         return failure;
     }
-    sqlite3_reset(s);
+    sqlite3_reset(s);  // the next write of s clears its bindings before it binds
     return success();
 }
+
+Result<void> SqliteStore::writeObject(ManagedObject *object, bool insert)
+{
+    m_encodedRows->clear();
+    encodeRow(*m_schema, object, insert, *m_encodedRows);
+    return writeRow(*m_encodedRows, 0, insert, object->m_entity);
+}
+
+namespace {
+
+// The rows of a large save made on a worker thread, chunks ahead of the writer: the writer's time is
+// mostly SQLite's, the worker's is reading the objects' values and turning texts into UTF-8. The
+// objects are only read while the save runs, by both threads; the worker hands over copies.
+class RowPipeline {
+public:
+    static constexpr size_t chunkRows = 512;
+    static constexpr size_t chunks = 3;  // one being written, the others being made
+
+    template<typename Encode>
+    RowPipeline(size_t rowCount, Encode encode) : m_rowCount(rowCount)
+    {
+        m_worker = std::thread([this, encode] {
+            for (size_t chunk = 0; chunk * chunkRows < m_rowCount; ++chunk) {
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [&] { return m_stopped || chunk < m_taken + chunks; });
+                    if (m_stopped)
+                        return;
+                }
+                encode(chunk * chunkRows, std::min(m_rowCount, (chunk + 1) * chunkRows), chunk % chunks);
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_made = chunk + 1;
+                }
+                m_changed.notify_all();
+            }
+        });
+    }
+    ~RowPipeline()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        m_worker.join();
+    }
+    // Waits until the chunk is made; answers its buffer (encode's third argument).
+    size_t take(size_t chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return chunk < m_made; });
+        return chunk % chunks;
+    }
+    // The chunk is written: its buffer may be made again.
+    void release(size_t chunk)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_taken = chunk + 1;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    const size_t m_rowCount;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_made = 0;   // chunks made
+    size_t m_taken = 0;  // chunks written
+    bool m_stopped = false;
+    std::thread m_worker;
+};
+
+} // namespace
 
 Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
 {
@@ -1002,8 +1230,59 @@ Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
     return success();
 }
 
+Result<void> SqliteStore::insertObjects(const std::vector<ManagedObject *> &objects, std::vector<qint64> &rows)
+{
+    const auto written = [&](ManagedObject *object, const EncodedRows &encoded, size_t row) {
+        Result<void> done = writeRow(encoded, row, true, object->m_entity);
+        if (done)
+            done = writeJoinRows(object, false);
+        if (done)
+            ++rows[size_t(object->m_entity->number() - 1)];
+        return done;
+    };
+    // A worker thread pays off from a few thousand rows on.
+    constexpr size_t pipelineRows = 4096;
+    if (objects.size() >= pipelineRows) {
+        std::vector<EncodedRows> buffers(RowPipeline::chunks);
+        const Schema &schema = *m_schema;
+        std::optional<RowPipeline> pipeline;
+        try {
+            pipeline.emplace(objects.size(), [&](size_t begin, size_t end, size_t buffer) {
+                EncodedRows &encoded = buffers[buffer];
+                encoded.clear();
+                for (size_t i = begin; i < end; ++i)
+                    encodeRow(schema, objects[i], true, encoded);
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: written on this one alone.
+        }
+        if (pipeline) {
+            for (size_t chunk = 0; chunk * RowPipeline::chunkRows < objects.size(); ++chunk) {
+                const EncodedRows &encoded = buffers[pipeline->take(chunk)];
+                const size_t begin = chunk * RowPipeline::chunkRows;
+                for (size_t row = 0; row < encoded.rowEnds.size(); ++row) {
+                    const Result<void> done = written(objects[begin + row], encoded, row);
+                    if (!done)
+                        return done;  // the pipeline stops its worker as it goes
+                }
+                pipeline->release(chunk);
+            }
+            return success();
+        }
+    }
+    for (ManagedObject *object : objects) {
+        m_encodedRows->clear();
+        encodeRow(*m_schema, object, true, *m_encodedRows);
+        const Result<void> done = written(object, *m_encodedRows, 0);
+        if (!done)
+            return done;
+    }
+    return success();
+}
+
 Result<void> SqliteStore::save(const StoreChanges &changes)
 {
+    finishIndexBuild();  // the build's transaction would keep this one from starting
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return error(QStringLiteral("cannot be saved"));
     const auto fail = [this](const Result<void> &result) -> Result<void> {
@@ -1077,6 +1356,7 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
                 present += rows[size_t(member->number() - 1)];
             if (dropped[i] || added[i] < qint64(largeSaveRows) || present > added[i])
                 continue;
+
             for (const QString &drop : indexStatements(table, false)) {
                 if (sqlite3_exec(m_db, drop.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                     return fail(error(QStringLiteral("cannot be saved")));
@@ -1087,14 +1367,8 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
                 rebuilt.push_back(&table);
         }
     }
-    for (ManagedObject *object : changes.inserted) {
-        Result<void> written = writeObject(object, true);
-        if (written)
-            written = writeJoinRows(object, false);
-        if (!written)
-            return fail(written);
-        ++rows[size_t(object->m_entity->number() - 1)];
-    }
+    if (const Result<void> inserted = insertObjects(changes.inserted, rows); !inserted)
+        return fail(inserted);
     for (const Schema::Table *table : rebuilt) {
         for (const QString &create : indexStatements(*table, true)) {
             if (sqlite3_exec(m_db, create.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -1179,15 +1453,95 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     return success();
 }
 
+// Between bulk saves the commits do not wait for the disk (synchronous NORMAL): the write-ahead
+// log keeps each one whole, a crash of the program loses none, and a crash of the system at most
+// the last batches of an import that was cut short anyway. The end syncs them before it returns.
 void SqliteStore::beginBulkSaves()
 {
+    finishIndexBuild();
     m_bulkSaves = true;
+    sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+void SqliteStore::syncLog()
+{
+    // A commit in synchronous FULL syncs the log, and with it every commit before; one that
+    // rewrites a row as it is changes nothing else.
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE; UPDATE Z_METADATA SET Z_UUID = Z_UUID; COMMIT", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);  // syncs it too
+    }
 }
 
 Result<void> SqliteStore::endBulkSaves()
 {
+    const bool wasBulk = m_bulkSaves;
     m_bulkSaves = false;
+    sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    finishIndexBuild();
+    if (wasBulk)
+        syncLog();
+    if (std::find(m_indexesOff.begin(), m_indexesOff.end(), true) == m_indexesOff.end())
+        return success();
+    // Built on a connection of its own, in one transaction, while this one goes on reading (without
+    // the indexes until it commits, as between the bulk saves). The next save or closing waits for
+    // it; a build that fails or is cut short leaves the indexes off, to be built at close or at the
+    // next opening as before.
+    QStringList statements;
+    for (size_t i = 0; i < m_schema->tables.size(); ++i) {
+        if (m_indexesOff[i])
+            statements.append(indexStatements(m_schema->tables[i], true));
+    }
+    sqlite3 *db = nullptr;
+    const auto pragmas = {"PRAGMA synchronous = FULL", "PRAGMA cache_size = -8192"};
+    // The file as this connection resolved it when it opened.
+    const char *file = sqlite3_db_filename(m_db, "main");
+    bool opened = file && *file &&
+                  sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    if (opened) {
+        sqlite3_busy_timeout(db, 2000);
+        for (const char *pragma : pragmas)
+            opened = opened && sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (opened) {
+        auto build = std::make_unique<IndexBuild>();
+        try {
+            build->thread = std::thread([db, statements, failure = &build->failure] {
+                bool built = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+                for (qsizetype i = 0; built && i < statements.size(); ++i)
+                    built = sqlite3_exec(db, statements[i].toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+                if (built)
+                    built = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+                if (!built) {
+                    *failure = QString::fromUtf8(sqlite3_errmsg(db));
+                    if (failure->isEmpty())
+                        *failure = QStringLiteral("unknown error");
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
+                sqlite3_close_v2(db);
+            });
+            m_indexBuild = std::move(build);
+            return success();
+        } catch (const std::system_error &) {
+            // No thread to be had: built on this connection.
+        }
+    }
+    sqlite3_close_v2(db);
     return buildMissingIndexes();
+}
+
+void SqliteStore::finishIndexBuild()
+{
+    if (!m_indexBuild)
+        return;
+    m_indexBuild->thread.join();
+    if (m_indexBuild->failure.isEmpty())
+        m_indexesOff.assign(m_indexesOff.size(), false);
+    else
+        qWarning("SqliteStore: the indexes of “%s” could not be built: %s", qUtf8Printable(m_path),
+                 qUtf8Printable(m_indexBuild->failure));
+    m_indexBuild.reset();
 }
 
 Result<void> SqliteStore::findMissingIndexes()

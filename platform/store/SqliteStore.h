@@ -21,7 +21,10 @@
 // A save is one BEGIN IMMEDIATE … COMMIT transaction over cached prepared statements, in SQLite's
 // write-ahead-log mode (synchronous FULL): a save that fails or is killed leaves the previous
 // content. While the store is open the file has its "-wal" and "-shm" companions; closing the last
-// connection folds the log back into the file and removes them.
+// connection folds the log back into the file and removes them. Between beginBulkSaves and
+// endBulkSaves the commits are synchronous NORMAL (whole after a crash of the program, possibly
+// lost with the last batches after a crash of the system); endBulkSaves syncs them before it
+// returns, and leaves the indexes to a connection of its own on a worker thread.
 
 #include "platform/store/PersistentStore.h"
 
@@ -53,6 +56,9 @@ public:
     struct Schema;  // the table layout derived from the model
 
 private:
+    struct EncodedRows;
+    struct IndexBuild;
+
     SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model);
 
     Result<void> create();
@@ -62,9 +68,18 @@ private:
     Result<void> execute(const QString &sql);
     // Builds the indexes a run of bulk saves (or one cut short) left off, in a transaction of its own.
     Result<void> buildMissingIndexes();
+    // Waits for the indexes endBulkSaves builds in the background.
+    void finishIndexBuild();
+    // Makes the commits in the log durable.
+    void syncLog();
     // Marks the tables whose indexes the file lacks.
     Result<void> findMissingIndexes();
     Result<void> writeObject(ManagedObject *object, bool insert);
+    // Adds the values of an object's row (INSERT or UPDATE) to rows; reads the object only.
+    static void encodeRow(const Schema &schema, const ManagedObject *object, bool insert, EncodedRows &rows);
+    Result<void> writeRow(const EncodedRows &rows, size_t row, bool insert, const EntityDescription *entity);
+    // Inserts the rows of objects (and their join rows), made on a worker thread while this one writes.
+    Result<void> insertObjects(const std::vector<ManagedObject *> &objects, std::vector<qint64> &rows);
     Result<void> writeJoinRows(ManagedObject *object, bool clearFirst);
     Result<void> stepOnce(sqlite3_stmt *statement);
     Result<void> loadCounts(int table);
@@ -84,5 +99,6 @@ private:
     bool m_hasCountTable = false;
     bool m_bulkSaves = false;
     std::vector<bool> m_indexesOff;  // by table: dropped for the bulk saves, not yet built again
-    std::vector<QByteArray> m_boundTexts;  // UTF-8 of the texts bound to the statement being written
+    std::unique_ptr<IndexBuild> m_indexBuild;  // building them, after the bulk saves
+    std::unique_ptr<EncodedRows> m_encodedRows;  // the row being written
 };

@@ -632,8 +632,8 @@ TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtCloseOrReopen)
     const QStringList all = indexes();
     ASSERT_TRUE(all.contains(str("ZBASEOBJECT_ZPERSON_INDEX")));
 
-    enum class End { Explicit, Close, Reopen };
-    for (const End end : {End::Explicit, End::Close, End::Reopen}) {
+    enum class End { ExplicitThenSave, ExplicitThenClose, Close, Reopen };
+    for (const End end : {End::ExplicitThenSave, End::ExplicitThenClose, End::Close, End::Reopen}) {
         SCOPED_TRACE(int(end));
         QFile::remove(path());
         QFile::remove(path() + str("-wal"));
@@ -652,9 +652,17 @@ TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtCloseOrReopen)
         EXPECT_FALSE(indexes().contains(str("ZBASEOBJECT_ZPERSON_INDEX"))) << "off between the bulk saves";
         // Reads stay right without them.
         EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("11999")}).size(), 1);
-        if (end == End::Explicit) {
+        if (end == End::ExplicitThenSave) {
             ASSERT_TRUE(context->store()->endBulkSaves().ok());
+            // Built on a connection of their own; reads stay right meanwhile, and the next save
+            // waits for them.
+            EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("11998")}).size(), 1);
+            set(insert(*context, str("Person")), str("firstName"), str("after"));
+            ASSERT_TRUE(context->save().ok());
             EXPECT_EQ(indexes(), all);
+            EXPECT_EQ(fetch(*context, str("Person"), str("firstName == %@"), {str("after")}).size(), 1);
+        } else if (end == End::ExplicitThenClose) {
+            ASSERT_TRUE(context->store()->endBulkSaves().ok());
         } else if (end == End::Reopen) {
             // As if the program stopped here: the file keeps the rows without the indexes.
             RawDatabase copy(path());
@@ -670,9 +678,154 @@ TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtCloseOrReopen)
         EXPECT_EQ(indexes(), all);
         const QList<ManagedObject *> events = fetch(*context, str("Event"));
         ASSERT_EQ(events.size(), 12000);
+        EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))),
+                  end == End::ExplicitThenSave ? 12001 : 12000);
         ManagedObject *person = fetch(*context, str("Person"), str("firstName == %@"), {str("42")}).value(0);
         ASSERT_NE(person, nullptr);
         EXPECT_EQ(person->objectsForKey(str("events")).size(), 1);
+    }
+}
+
+namespace {
+
+// Every row of every table but Z_METADATA (its UUID differs per file), each value quoted with its
+// type, table by table.
+QStringList contentOf(const QString &file)
+{
+    RawDatabase raw(file);
+    QStringList content;
+    for (const QString &table :
+         raw.column(str("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'Z_METADATA' ORDER BY name"))) {
+        const QStringList columns = raw.column(str("SELECT 'quote(' || name || ')' FROM pragma_table_info('%1')").arg(table));
+        content.append(str("== ") + table);
+        content.append(raw.column(str("SELECT %1 FROM %2 ORDER BY 1").arg(columns.join(str(" || ',' || ")), table)));
+    }
+    return content;
+}
+
+// Objects of every kind of value a row holds, the same for the same count: texts with non-ASCII
+// characters and unpaired surrogates, empty and nil values, dates, blobs, to-ones with and without
+// the target's entity number, and many-to-many members.
+// With saveEvery, saves after every so many of them.
+void insertEveryKindOfRow(ObjectContext &context, int count, int saveEvery = 0)
+{
+    const QDateTime moment(QDate(1900, 5, 1), QTime(10, 0), QTimeZone::utc());
+    const QVariant texts[] = {str("plain"), QVariant(), QString(), str(""), str("Zoë Ærø 日本"),
+                              QString(QChar(0xD800) + str("lone high")), QString(str("lone low") + QChar(0xDC00)),
+                              QString(str("pair ") + QChar(0xD83D) + QChar(0xDE00)),
+                              QString(str("ends high") + QChar(0xD800))};
+    ManagedObject *source = insert(context, str("Source"));
+    set(source, str("title"), texts[4]);
+    set(source, str("creationDate"), moment);
+    ManagedObject *person = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const QVariant &text = texts[size_t(i / 4) % std::size(texts)];
+        ManagedObject *object = nullptr;
+        switch (i % 4) {
+        case 0:
+            object = person = insert(context, str("Person"));
+            set(person, str("firstName"), text);
+            set(person, str("kekule"), i % 3 ? QVariant(qint64(i) << 33) : QVariant());
+            set(person, str("isFemale"), i % 8 == 0);
+            if (i % 12 == 0) {
+                ASSERT_TRUE(source->addObject(str("objects"), person).ok());
+            }
+            break;
+        case 1: {
+            object = insert(context, str("Event"));
+            set(object, str("person"), obj(person));
+            set(object, str("type"), i % 5);
+            set(object, str("date"), text);
+            ManagedObject *coordinate = insert(context, str("Coordinate"));
+            set(coordinate, str("latitude"), i / 7.0);
+            set(coordinate, str("longitude"), float(i) / 3.0f);
+            set(object, str("coordinate"), obj(coordinate));
+            break;
+        }
+        case 2:
+            object = insert(context, str("Note"));
+            set(object, str("text"), text);
+            set(object, str("object"), i % 3 ? obj(person) : QVariant());
+            break;
+        default:
+            object = insert(context, str("Kinds"));
+            set(object, str("name"), str("k%1").arg(i));  // required
+            set(object, str("text"), text);
+            set(object, str("small"), i % 3 ? QVariant(-i) : QVariant());
+            set(object, str("single"), 0.5f * float(i));
+            set(object, str("moment"), i % 2 ? QVariant(moment.addSecs(i)) : QVariant());
+            set(object, str("bytes"), i % 3 == 0 ? QVariant(QByteArray("")) : QVariant(QByteArray(i % 3, char(i))));
+            break;
+        }
+        if (object->entity()->attribute(str("creationDate")))
+            set(object, str("creationDate"), moment.addDays(i));
+        if (saveEvery > 0 && (i + 1) % saveEvery == 0) {
+            const Result<void> saved = context.save();
+            ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(SqliteStoreTest, ALargeSaveWritesTheRowsThatSmallSavesWrite)
+{
+    // One save of many rows (written while a worker makes the next ones), against the same objects
+    // saved in steps small enough to be written one by one.
+    constexpr int count = 9001;
+    {
+        auto context = open(path("large.arbsql"));
+        insertEveryKindOfRow(*context, count);
+        const Result<void> saved = context->save();
+        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+    }
+    {
+        auto context = open(path("small.arbsql"));
+        insertEveryKindOfRow(*context, count, 1000);
+        const Result<void> saved = context->save();
+        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+    }
+    const QStringList large = contentOf(path("large.arbsql"));
+    EXPECT_EQ(large, contentOf(path("small.arbsql")));
+    EXPECT_GT(large.size(), count);
+    // Texts are stored as QString::toUtf8 makes them: an unpaired surrogate as '?'.
+    RawDatabase raw(path("large.arbsql"));
+    EXPECT_EQ(raw.column(str("SELECT DISTINCT hex(ZFIRSTNAME) FROM ZBASEOBJECT WHERE ZFIRSTNAME LIKE '%lone high%'")),
+              QStringList{QString::fromLatin1((QString(QChar(0xD800)) + str("lone high")).toUtf8().toHex().toUpper())});
+    EXPECT_EQ(raw.column(str("SELECT DISTINCT typeof(ZFIRSTNAME) FROM ZBASEOBJECT WHERE ZFIRSTNAME IS NULL OR "
+                             "ZFIRSTNAME = '' ORDER BY 1")),
+              (QStringList{str("null"), str("text")}))
+        << "a nil text stays NULL, an empty or null string is an empty text";
+}
+
+TEST_F(SqliteStoreTest, ALargeSaveThatFailsAnywhereLeavesTheFileAndThePendingChanges)
+{
+    constexpr int count = 6000;
+    // The first row, both sides of the first chunk boundary, one in the middle, the last.
+    for (const int poisoned : {0, 511, 512, 4321, count - 1}) {
+        SCOPED_TRACE(poisoned);
+        const QString file = path(qPrintable(str("failing%1.arbsql").arg(poisoned)));
+        writeSmallTree(file);
+        {
+            RawDatabase raw(file);
+            ASSERT_TRUE(raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = "
+                                        "'Poison' BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+        }
+        auto context = open(file);
+        for (int i = 0; i < count; ++i)
+            set(insert(*context, str("Person")), str("firstName"), i == poisoned ? str("Poison") : QString::number(i));
+        const Result<void> saved = context->save();
+        ASSERT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.error().contains(str("injected failure"))) << saved.error().toStdString();
+        EXPECT_TRUE(context->hasChanges());
+        EXPECT_EQ(*open(file)->countForFetchRequest(FetchRequest(str("Person"))), 3);
+
+        RawDatabase(file).execute(str("DROP TRIGGER refuse"));
+        const Result<void> retried = context->save();
+        ASSERT_TRUE(retried.ok()) << retried.error().toStdString();
+        auto reader = open(file);
+        EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Person"))), count + 3);
+        EXPECT_EQ(fetch(*reader, str("Person"), str("firstName == %@"), {str("Poison")}).size(), 1);
     }
 }
 
