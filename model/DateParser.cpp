@@ -432,8 +432,64 @@ PrefixMatch findPrefix(QStringView text)
 
 // ---- process-wide state --------------------------------------------------------------------------
 
+// Results by their text. A text of at most 16 digits and separators (the usual "12.03.1850") is
+// kept under an integer that spells it exactly, four bits a character: hashing and comparing that
+// costs far less than a string, and an import looks up every date it meets.
+class DateCache {
+public:
+    const QDateTime *find(const QString &text) const
+    {
+        if (const std::optional<quint64> key = packed(text)) {
+            const auto found = m_packed.constFind(*key);
+            return found == m_packed.cend() ? nullptr : &*found;
+        }
+        const auto found = m_texts.constFind(text);
+        return found == m_texts.cend() ? nullptr : &*found;
+    }
+    void insert(const QString &text, const QDateTime &date)
+    {
+        if (const std::optional<quint64> key = packed(text))
+            m_packed.insert(*key, date);
+        else
+            m_texts.insert(text, date);
+    }
+    void clear()
+    {
+        m_packed.clear();
+        m_texts.clear();
+    }
+
+private:
+    static std::optional<quint64> packed(QStringView text)
+    {
+        if (text.isEmpty() || text.size() > 16)
+            return std::nullopt;
+        quint64 key = 0;
+        for (const QChar c : text) {
+            quint64 code;
+            if (c >= u'0' && c <= u'9')
+                code = 1 + (c.unicode() - u'0');
+            else if (c == u'.')
+                code = 11;
+            else if (c == u'/')
+                code = 12;
+            else if (c == u'-')
+                code = 13;
+            else if (c == u' ')
+                code = 14;
+            else
+                return std::nullopt;
+            key = key << 4 | code;  // no code is 0, so the length is spelled too
+        }
+        return key;
+    }
+
+    QHash<quint64, QDateTime> m_packed;
+    QHash<QString, QDateTime> m_texts;
+};
+
 struct ParserState {
-    QHash<QString, QDateTime> cache;
+    DateCache cache;
     QSet<QString> unparseable;
     QHash<QString, CompiledPattern> patterns;
     // The locale current at first use, then English when its names differ.
@@ -545,8 +601,7 @@ QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QStri
     // Looked up here, the text is known to be absent below: one insertion then, not a second lookup.
     const bool looked = !usedDateFormat && !onlyParseFullDates;
     if (looked) {
-        const auto cached = parser.cache.constFind(text);
-        if (cached != parser.cache.cend())
+        if (const QDateTime *cached = parser.cache.find(text))
             return *cached;
     }
 
@@ -753,14 +808,15 @@ void DateParser::setDateToCache(const QDateTime &date, const QString &text)
 {
     if (!date.isValid())
         return;
-    QHash<QString, QDateTime> &cache = state().cache;
-    if (!cache.contains(text))
+    DateCache &cache = state().cache;
+    if (!cache.find(text))
         cache.insert(text, date);
 }
 
 QDateTime DateParser::dateForDateStringFromCache(const QString &text)
 {
-    return state().cache.value(text);
+    const QDateTime *cached = state().cache.find(text);
+    return cached ? *cached : QDateTime();
 }
 
 void DateParser::setKnownUnparsableDate(const QString &text)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -18,6 +19,7 @@ struct ClassRegistry {
     QHash<QString, ManagedObject::Factory> factories;
     QHash<QString, std::vector<std::pair<QString, QStringList>>> dependencies;
     int generation = 0;
+    int classGeneration = 0;  // changes with every registerClass
 };
 
 ClassRegistry &registry()
@@ -127,6 +129,18 @@ ManagedObject::Factory registeredFactory(const QString &className)
     return registry().factories.value(className);
 }
 
+// The registered factory itself (nullptr for none), valid while registeredClassGeneration stays.
+const ManagedObject::Factory *registeredFactoryPointer(const QString &className)
+{
+    const auto it = registry().factories.constFind(className);
+    return it == registry().factories.constEnd() ? nullptr : &it.value();
+}
+
+int registeredClassGeneration()
+{
+    return registry().classGeneration;
+}
+
 int registeredDependencyGeneration()
 {
     return registry().generation;
@@ -144,6 +158,7 @@ ManagedObject::~ManagedObject() = default;
 void ManagedObject::registerClass(const QString &className, Factory factory)
 {
     registry().factories.insert(className, std::move(factory));
+    ++registry().classGeneration;
 }
 
 void ManagedObject::registerKeyDependencies(const QString &className, const QString &derivedKey,
@@ -250,14 +265,20 @@ Result<void> ManagedObject::setValueForKey(const QString &key, const QVariant &v
     fire();
     ObjectContextPrivate *d = m_context->d.get();
     if (property->isAttribute()) {
-        const Result<QVariant> coerced = static_cast<const AttributeDescription *>(property)->coerce(value);
-        if (!coerced)
-            return Error{coerced.error()};
+        const auto *attribute = static_cast<const AttributeDescription *>(property);
+        std::optional<QVariant> coerced;
+        if (!attribute->takesAsIs(value)) {
+            Result<QVariant> converted = attribute->coerce(value);
+            if (!converted)
+                return Error{converted.error()};
+            coerced = std::move(*converted);
+        }
+        const QVariant &stored = coerced ? *coerced : value;
         const QVariant &current = m_values[property->slot()];
-        if (current.isValid() == coerced->isValid() && current == *coerced)
+        if (current.isValid() == stored.isValid() && current == stored)
             return success();
         willChangeValueForKey(key);
-        d->rawSetValue(this, property->slot(), *coerced);
+        d->rawSetValue(this, property->slot(), stored);
         didChangeValueForKey(key);
         return success();
     }
@@ -427,7 +448,14 @@ Result<void> ManagedObject::setPrimitiveValueForKey(const QString &key, const QV
     fire();
     QVariant stored;
     if (property->isAttribute()) {
-        const Result<QVariant> coerced = static_cast<const AttributeDescription *>(property)->coerce(value);
+        const auto *attribute = static_cast<const AttributeDescription *>(property);
+        if (attribute->takesAsIs(value)) {
+            m_values[property->slot()] = value;
+            m_flags |= ValuesDirty;
+            m_context->d->markDirtyForSave(this);
+            return success();
+        }
+        const Result<QVariant> coerced = attribute->coerce(value);
         if (!coerced)
             return Error{coerced.error()};
         stored = *coerced;

@@ -324,6 +324,32 @@ TEST_F(DateParserTest, CacheKeepsTheFirstResultUntilReset)
     EXPECT_EQ(DateParser::dateFromString(u"12.03.1850"_s), first);
 }
 
+// Texts of digits and separators are remembered under a packed form of their own: every text,
+// packed or not, and texts that differ only in length or in one character, keep their own result.
+TEST_F(DateParserTest, CacheTellsApartTextsThatDifferInOneCharacterOrInLength)
+{
+    const QString texts[] = {
+        u"12.03.1850"_s,        u"12.03.185"_s,          u"2.03.1850"_s,  u"12.03.1850 "_s,   u" 12.03.1850"_s,
+        u"1850-03-12"_s,        u"12/03/1850"_s,         u"12 03 1850"_s, u"12.03.1850x"_s,   u"Mar 1850"_s,
+        u"1234567890123456"_s,  u"12345678901234567"_s, u"2345678901234567"_s, u"0"_s, u"00"_s,
+    };
+    QDate day(1700, 1, 1);
+    for (const QString &text : texts) {
+        DateParser::setDateToCache(noon(day), text);
+        day = day.addDays(1);
+    }
+    day = QDate(1700, 1, 1);
+    for (const QString &text : texts) {
+        EXPECT_EQ(DateParser::dateForDateStringFromCache(text), noon(day)) << text.toStdString();
+        EXPECT_EQ(DateParser::dateFromString(text), noon(day)) << text.toStdString();
+        day = day.addDays(1);
+    }
+    EXPECT_FALSE(DateParser::dateForDateStringFromCache(u"12.03.18"_s).isValid());
+    DateParser::resetDateCache();
+    for (const QString &text : texts)
+        EXPECT_FALSE(DateParser::dateForDateStringFromCache(text).isValid()) << text.toStdString();
+}
+
 TEST_F(DateParserTest, ChangedFormatListEmptiesTheCachesAndPostsDateFormatsChanged)
 {
     int posted = 0;
