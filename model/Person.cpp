@@ -76,7 +76,7 @@ NameParts namePartsOf(const KeyValueCoding *object)
     NameParts parts;
     if (!object)
         return parts;
-    if (const auto *managed = dynamic_cast<const ManagedObject *>(object)) {
+    if (const ManagedObject *managed = object->asManagedObject()) {
         parts.prefix = managed->primitiveValueForKey(namePrefixKey()).toString();
         parts.first = managed->primitiveValueForKey(firstNameKey()).toString();
         parts.middle = managed->primitiveValueForKey(nameMiddleKey()).toString();

@@ -28,6 +28,13 @@ ClassRegistry &registry()
     return instance;
 }
 
+// The managed object a variant holds, or nullptr.
+ManagedObject *managedObjectOf(const QVariant &value)
+{
+    KeyValueCoding *object = KeyValueCoding::fromVariant(value);
+    return object ? object->asManagedObject() : nullptr;
+}
+
 Result<void> keyError(const EntityDescription *entity, const QString &key, const QString &what)
 {
     return Error{QStringLiteral("The entity “%1” %2 “%3”.").arg(entity->name(), what, key)};
@@ -226,7 +233,7 @@ Result<ManagedObject *> objectOf(const ManagedObject *owner, const RelationshipD
 {
     if (!value.isValid() || value.isNull())
         return static_cast<ManagedObject *>(nullptr);
-    auto *object = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(value));
+    auto *object = managedObjectOf(value);
     if (!object)
         object = value.value<ManagedObject *>();
     // Composed only on failure: this check runs for every relationship change.
@@ -331,7 +338,7 @@ Result<void> ManagedObject::setValueForKeyPath(const QString &keyPath, const QVa
     const qsizetype dot = keyPath.lastIndexOf(u'.');
     if (dot < 0)
         return setValueForKey(keyPath, value);
-    auto *target = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(valueForKeyPath(keyPath.left(dot))));
+    auto *target = managedObjectOf(valueForKeyPath(keyPath.left(dot)));
     if (!target)
         return Error{QStringLiteral("The key path “%1” of entity “%2” does not lead to an object.")
                          .arg(keyPath.left(dot), m_entity->name())};
@@ -370,7 +377,7 @@ QByteArray ManagedObject::dataForKey(const QString &key) const
 
 ManagedObject *ManagedObject::objectForKey(const QString &key) const
 {
-    return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(valueForKey(key)));
+    return managedObjectOf(valueForKey(key));
 }
 
 const std::vector<ManagedObject *> *ManagedObject::membersForKey(const QString &key) const
@@ -394,7 +401,7 @@ QList<ManagedObject *> ManagedObject::objectsForKey(const QString &key) const
     }
     const QVariantList list = valueForKey(key).toList();
     for (const QVariant &element : list) {
-        if (auto *object = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(element)))
+        if (auto *object = managedObjectOf(element))
             result.append(object);
     }
     return result;

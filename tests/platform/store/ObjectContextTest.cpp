@@ -4,6 +4,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/UndoManager.h"
 #include "tests/platform/store/GenealogyModel.h"
+#include "tests/platform/store/TestObject.h"
 
 #include <QCoreApplication>
 
@@ -173,6 +174,17 @@ TEST_F(ObjectContextTest, RelationshipSettersKeepInversesInStep)
     const Result<void> wrongKind = note->setValueForKey(str("object"), obj(insert(context, str("Label"))));
     ASSERT_FALSE(wrongKind.ok());
     EXPECT_TRUE(wrongKind.error().contains(str("Label")));
+
+    // A key-value object that is no managed object is no relationship value, alone or in a list.
+    TestObject plain;
+    const Result<void> notManaged = note->setValueForKey(str("object"), KeyValueCoding::toVariant(&plain));
+    ASSERT_FALSE(notManaged.ok());
+    EXPECT_TRUE(notManaged.error().contains(str("not an object"))) << notManaged.error().toStdString();
+    EXPECT_EQ(note->objectForKey(str("object")), family);
+    EXPECT_FALSE(jim->setValueForKey(str("familiesAsMan"), QVariantList{KeyValueCoding::toVariant(&plain)}).ok());
+    EXPECT_EQ(jim->objectsForKey(str("familiesAsMan")), QList<ManagedObject *>{other});
+    EXPECT_EQ(family->asManagedObject(), family);
+    EXPECT_EQ(plain.asManagedObject(), nullptr);
     EXPECT_EQ(note->objectForKey(str("object")), family);
 
     ObjectContext stranger(genealogyModel());
