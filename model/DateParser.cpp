@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -432,6 +435,78 @@ PrefixMatch findPrefix(QStringView text)
 
 // ---- process-wide state --------------------------------------------------------------------------
 
+// Dates by a non-zero integer key in one open-addressed array: a lookup touches one slot (two at
+// a collision) where a general hash goes through a bucket index first.
+class PackedDateTable {
+public:
+    const QDateTime *find(quint64 key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = indexOf(key, mask);; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.key == key)
+                return &slot.date;
+            if (slot.key == 0)
+                return nullptr;
+        }
+    }
+    // Replaces the date of a key already held.
+    void insert(quint64 key, const QDateTime &date)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            grow();
+        Slot &slot = slotFor(key);
+        if (slot.key == 0) {
+            slot.key = key;
+            ++m_count;
+        }
+        slot.date = date;
+    }
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_count = 0;
+    }
+
+private:
+    struct Slot {
+        quint64 key = 0;  // 0: free
+        QDateTime date;
+    };
+    static std::size_t indexOf(quint64 key, std::size_t mask)
+    {
+        // Every bit of the key reaches the low bits, whatever the text's length.
+        key ^= key >> 31;
+        key *= 0xBF58476D1CE4E5B9ull;
+        key ^= key >> 29;
+        return std::size_t(key) & mask;
+    }
+    Slot &slotFor(quint64 key)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = indexOf(key, mask);
+        while (m_slots[i].key != 0 && m_slots[i].key != key)
+            i = (i + 1) & mask;
+        return m_slots[i];
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(1024, m_slots.size() * 2)));
+        for (Slot &slot : old) {
+            if (slot.key != 0) {
+                Slot &moved = slotFor(slot.key);
+                moved.key = slot.key;
+                moved.date = std::move(slot.date);
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two in size, at most three quarters used
+    std::size_t m_count = 0;
+};
+
 // Results by their text. A text of at most 16 digits and separators (the usual "12.03.1850") is
 // kept under an integer that spells it exactly, four bits a character: hashing and comparing that
 // costs far less than a string, and an import looks up every date it meets.
@@ -439,10 +514,8 @@ class DateCache {
 public:
     const QDateTime *find(const QString &text) const
     {
-        if (const std::optional<quint64> key = packed(text)) {
-            const auto found = m_packed.constFind(*key);
-            return found == m_packed.cend() ? nullptr : &*found;
-        }
+        if (const std::optional<quint64> key = packed(text))
+            return m_packed.find(*key);
         const auto found = m_texts.constFind(text);
         return found == m_texts.cend() ? nullptr : &*found;
     }
@@ -484,7 +557,7 @@ private:
         return key;
     }
 
-    QHash<quint64, QDateTime> m_packed;
+    PackedDateTable m_packed;
     QHash<QString, QDateTime> m_texts;
 };
 

@@ -173,11 +173,11 @@ private:
         const QChar *text = nullptr;
         const PropertyDescription *property = nullptr;
     };
-    static constexpr std::size_t keyCacheSize = 64;
+    static constexpr int keyCacheBits = 8;
+    static constexpr std::size_t keyCacheSize = std::size_t(1) << keyCacheBits;
     static std::size_t keyCacheIndex(const QChar *text)
     {
-        const auto bits = reinterpret_cast<quintptr>(text);
-        return std::size_t((bits >> 4) ^ (bits >> 10)) & (keyCacheSize - 1);
+        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >> (64 - keyCacheBits));
     }
     const PropertyDescription *propertyByHash(const QString &name) const;
 
@@ -251,11 +251,12 @@ private:
         const QChar *text = nullptr;
         const EntityDescription *entity = nullptr;
     };
-    static constexpr std::size_t entityCacheSize = 32;
+    static constexpr int entityCacheBits = 6;
+    static constexpr std::size_t entityCacheSize = std::size_t(1) << entityCacheBits;
     static std::size_t entityCacheIndex(const QChar *text)
     {
-        const auto bits = reinterpret_cast<quintptr>(text);
-        return std::size_t((bits >> 4) ^ (bits >> 9)) & (entityCacheSize - 1);
+        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >>
+                           (64 - entityCacheBits));
     }
     const EntityDescription *entityByHash(const QString &name) const;
     mutable EntityCacheEntry m_entityCache[entityCacheSize];
