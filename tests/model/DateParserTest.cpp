@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -348,6 +349,24 @@ TEST_F(DateParserTest, CacheTellsApartTextsThatDifferInOneCharacterOrInLength)
     DateParser::resetDateCache();
     for (const QString &text : texts)
         EXPECT_FALSE(DateParser::dateForDateStringFromCache(text).isValid()) << text.toStdString();
+}
+
+// Remembered noons are keyed by the day's number, which is 0 on the first Julian day and negative
+// before it.
+TEST_F(DateParserTest, DaysAroundTheFirstJulianDayKeepTheirOwnNoon)
+{
+    const QDate first(-4714, 11, 24);
+    ASSERT_EQ(first.toJulianDay(), 0);
+    const std::pair<QString, QDate> cases[] = {
+        {u"BC 23.11.4714"_s, first.addDays(-1)},
+        {u"BC 24.11.4714"_s, first},
+        {u"BC 25.11.4714"_s, first.addDays(1)},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &[text, day] : cases)
+            EXPECT_EQ(DateParser::dateFromString(text), noon(day)) << text.toStdString() << " pass " << pass;
+        DateParser::resetDateCache();  // the second pass reads again and meets the remembered noons
+    }
 }
 
 TEST_F(DateParserTest, ChangedFormatListEmptiesTheCachesAndPostsDateFormatsChanged)
