@@ -280,8 +280,10 @@ Result<void> ManagedObject::setValueForKey(const QString &key, const QVariant &v
                 return Error{converted.error()};
             coerced = std::move(*converted);
         }
-        const QVariant &stored = coerced ? *coerced : value;
         const QVariant &current = m_values[property->slot()];
+        if (!coerced && &value == &current)
+            coerced = value;  // the store below must not read the slot it overwrites
+        const QVariant &stored = coerced ? *coerced : value;
         if (current.isValid() == stored.isValid() && current == stored)
             return success();
         willChangeValueForKey(key);
