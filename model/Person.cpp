@@ -62,6 +62,10 @@ const QString &cachedFullNameKey()
 
 bool isNamePartKey(const QString &key)
 {
+    // Every change of a person asks; the first letter turns away most keys without a comparison.
+    const char16_t first = key.isEmpty() ? 0 : key.front().unicode();
+    if (first != u'l' && first != u'f' && first != u'n')
+        return false;
     return key == lastNameKey() || key == firstNameKey() || key == nameMiddleKey() ||
            key == namePrefixKey() || key == nameSuffixKey();
 }
