@@ -76,6 +76,13 @@ protected:
     // Whether the object's entity is the named one or below it.
     static bool isObjectOfEntity(const ManagedObject *object, const QString &entityName);
 
+    // objectForKey for a stored to-one key, read from the slot: the key-value road answers the same
+    // for every class here (valueForKey is final), with a variant copy and a cast more.
+    ManagedObject *storedObjectForKey(const QString &key) const
+    {
+        return static_cast<ManagedObject *>(KeyValueCoding::fromVariant(primitiveValueForKey(key)));
+    }
+
     // Sets a stored key through the observed setter; a refusal (a deleted object) is logged.
     void setStoredValue(const QString &key, const QVariant &value);
 

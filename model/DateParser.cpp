@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -359,17 +362,96 @@ private:
     bool m_bc;
 };
 
+// Dates by a non-zero integer key in one open-addressed array: a lookup touches one slot (two at
+// a collision) where a general hash goes through a bucket index first.
+class PackedDateTable {
+public:
+    const QDateTime *find(quint64 key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = indexOf(key, mask);; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (slot.key == key)
+                return &slot.date;
+            if (slot.key == 0)
+                return nullptr;
+        }
+    }
+    // Replaces the date of a key already held.
+    void insert(quint64 key, const QDateTime &date)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            grow();
+        Slot &slot = slotFor(key);
+        if (slot.key == 0) {
+            slot.key = key;
+            ++m_count;
+        }
+        slot.date = date;
+    }
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_count = 0;
+    }
+    std::size_t size() const { return m_count; }
+
+private:
+    struct Slot {
+        quint64 key = 0;  // 0: free
+        QDateTime date;
+    };
+    static std::size_t indexOf(quint64 key, std::size_t mask)
+    {
+        // Every bit of the key reaches the low bits, whatever the text's length.
+        key ^= key >> 31;
+        key *= 0xBF58476D1CE4E5B9ull;
+        key ^= key >> 29;
+        return std::size_t(key) & mask;
+    }
+    Slot &slotFor(quint64 key)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = indexOf(key, mask);
+        while (m_slots[i].key != 0 && m_slots[i].key != key)
+            i = (i + 1) & mask;
+        return m_slots[i];
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(1024, m_slots.size() * 2)));
+        for (Slot &slot : old) {
+            if (slot.key != 0) {
+                Slot &moved = slotFor(slot.key);
+                moved.key = slot.key;
+                moved.date = std::move(slot.date);
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;  // a power of two in size, at most three quarters used
+    std::size_t m_count = 0;
+};
+
 // Noon by the wall clock, also on the days the clocks change. Local times cost a time-zone lookup
 // each, so the days met are remembered (bounded; an import meets the same days again and again).
 QDateTime noonOf(const QDate &date)
 {
-    static QHash<qint64, QDateTime> days;
-    const qint64 day = date.toJulianDay();
-    if (const auto found = days.constFind(day); found != days.cend())
+    if (!date.isValid())
+        return QDateTime(date, QTime(12, 0));
+    static PackedDateTable days;
+    // Day numbers may be 0 or negative; with the top bit flipped no valid day's key is 0, the mark
+    // of a free slot.
+    const quint64 key = quint64(date.toJulianDay()) ^ (quint64(1) << 63);
+    if (const QDateTime *found = days.find(key))
         return *found;
-    if (days.size() >= 1 << 18)
+    if (days.size() >= std::size_t(1) << 18)
         days.clear();
-    return *days.insert(day, QDateTime(date, QTime(12, 0)));
+    const QDateTime noon(date, QTime(12, 0));
+    days.insert(key, noon);
+    return noon;
 }
 
 // ---- prefixes ------------------------------------------------------------------------------------
@@ -432,8 +514,62 @@ PrefixMatch findPrefix(QStringView text)
 
 // ---- process-wide state --------------------------------------------------------------------------
 
+// Results by their text. A text of at most 16 digits and separators (the usual "12.03.1850") is
+// kept under an integer that spells it exactly, four bits a character: hashing and comparing that
+// costs far less than a string, and an import looks up every date it meets.
+class DateCache {
+public:
+    const QDateTime *find(const QString &text) const
+    {
+        if (const std::optional<quint64> key = packed(text))
+            return m_packed.find(*key);
+        const auto found = m_texts.constFind(text);
+        return found == m_texts.cend() ? nullptr : &*found;
+    }
+    void insert(const QString &text, const QDateTime &date)
+    {
+        if (const std::optional<quint64> key = packed(text))
+            m_packed.insert(*key, date);
+        else
+            m_texts.insert(text, date);
+    }
+    void clear()
+    {
+        m_packed.clear();
+        m_texts.clear();
+    }
+
+private:
+    static std::optional<quint64> packed(QStringView text)
+    {
+        if (text.isEmpty() || text.size() > 16)
+            return std::nullopt;
+        quint64 key = 0;
+        for (const QChar c : text) {
+            quint64 code;
+            if (c >= u'0' && c <= u'9')
+                code = 1 + (c.unicode() - u'0');
+            else if (c == u'.')
+                code = 11;
+            else if (c == u'/')
+                code = 12;
+            else if (c == u'-')
+                code = 13;
+            else if (c == u' ')
+                code = 14;
+            else
+                return std::nullopt;
+            key = key << 4 | code;  // no code is 0, so the length is spelled too
+        }
+        return key;
+    }
+
+    PackedDateTable m_packed;
+    QHash<QString, QDateTime> m_texts;
+};
+
 struct ParserState {
-    QHash<QString, QDateTime> cache;
+    DateCache cache;
     QSet<QString> unparseable;
     QHash<QString, CompiledPattern> patterns;
     // The locale current at first use, then English when its names differ.
@@ -545,8 +681,7 @@ QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QStri
     // Looked up here, the text is known to be absent below: one insertion then, not a second lookup.
     const bool looked = !usedDateFormat && !onlyParseFullDates;
     if (looked) {
-        const auto cached = parser.cache.constFind(text);
-        if (cached != parser.cache.cend())
+        if (const QDateTime *cached = parser.cache.find(text))
             return *cached;
     }
 
@@ -753,14 +888,15 @@ void DateParser::setDateToCache(const QDateTime &date, const QString &text)
 {
     if (!date.isValid())
         return;
-    QHash<QString, QDateTime> &cache = state().cache;
-    if (!cache.contains(text))
+    DateCache &cache = state().cache;
+    if (!cache.find(text))
         cache.insert(text, date);
 }
 
 QDateTime DateParser::dateForDateStringFromCache(const QString &text)
 {
-    return state().cache.value(text);
+    const QDateTime *cached = state().cache.find(text);
+    return cached ? *cached : QDateTime();
 }
 
 void DateParser::setKnownUnparsableDate(const QString &text)

@@ -296,7 +296,7 @@ void Event::setCause(const QString &value)
 
 ManagedObject *Event::coordinate() const
 {
-    return objectForKey(coordinateKey());
+    return storedObjectForKey(coordinateKey());
 }
 
 Result<void> Event::setNilValueForKey(const QString &key)
@@ -509,6 +509,10 @@ int Event::propagateCoordinateToOtherEventsWithSamePlaceName()
 
 void Event::tryToFindCoordinateFromDatabaseAfterDelay()
 {
+    // Without a pending lookup and without undo there is nothing to stop or start: the setting need
+    // not be read (an import stores every place through here).
+    if (!m_lazyUpdateTimerForCoordinate && !recordsUndo(context()))
+        return;
     if (!UserDefaults::standard().boolean(propagateCoordinatesKey()))
         return;
     deinitLazyCoordinateUpdating();

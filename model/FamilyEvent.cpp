@@ -110,12 +110,14 @@ QString FamilyEvent::gedcomTagForEventKey(const QString &key)
 
 Family *FamilyEvent::family() const
 {
-    return dynamic_cast<Family *>(objectForKey(QStringLiteral("family")));
+    static const QString key = QStringLiteral("family");
+    return dynamic_cast<Family *>(storedObjectForKey(key));
 }
 
 const Event::OwnerCache *FamilyEvent::ownerCache() const
 {
-    return eventKey() == marriageKey() ? &marriageCache() : nullptr;
+    // The table gives marriageKey to this type alone.
+    return type() == marriageType ? &marriageCache() : nullptr;
 }
 
 void FamilyEvent::setDate(const QString &date)
@@ -136,12 +138,14 @@ void FamilyEvent::setCountry(const QString &country)
 void FamilyEvent::setType(int newType)
 {
     const int oldType = type();
-    const bool wasMarriage = eventKey() == marriageKey();
+    const bool wasMarriage = oldType == marriageType;
     Event::setType(newType);
-    const bool isMarriage = eventKey() == marriageKey();
+    const bool isMarriage = type() == marriageType;
     if (isMarriage) {
-        setDate(date());
-        setPlace(place());
+        // The family is found once for both steps.
+        Family *owner = family();
+        setDateUpdatingOwner(owner, &marriageCache(), date());
+        setPlaceUpdatingOwner(owner, &marriageCache(), place());
     }
     if (wasMarriage && !isMarriage) {
         Family *owner = family();

@@ -62,6 +62,10 @@ const QString &cachedFullNameKey()
 
 bool isNamePartKey(const QString &key)
 {
+    // Every change of a person asks; the first letter turns away most keys without a comparison.
+    const char16_t first = key.isEmpty() ? 0 : key.front().unicode();
+    if (first != u'l' && first != u'f' && first != u'n')
+        return false;
     return key == lastNameKey() || key == firstNameKey() || key == nameMiddleKey() ||
            key == namePrefixKey() || key == nameSuffixKey();
 }
@@ -76,7 +80,7 @@ NameParts namePartsOf(const KeyValueCoding *object)
     NameParts parts;
     if (!object)
         return parts;
-    if (const auto *managed = dynamic_cast<const ManagedObject *>(object)) {
+    if (const ManagedObject *managed = object->asManagedObject()) {
         parts.prefix = managed->primitiveValueForKey(namePrefixKey()).toString();
         parts.first = managed->primitiveValueForKey(firstNameKey()).toString();
         parts.middle = managed->primitiveValueForKey(nameMiddleKey()).toString();

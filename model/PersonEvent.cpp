@@ -42,21 +42,32 @@ PersonEvent *firstEventOfType(const Person *person, int type)
     return nullptr;
 }
 
+// The cache of a kind; the table gives birthKey and deathKey to these types alone.
+const Event::OwnerCache *ownerCacheOfType(int type)
+{
+    if (type == PersonEvent::birthType)
+        return &birthCache();
+    if (type == PersonEvent::deathType)
+        return &deathCache();
+    return nullptr;
+}
+
+const QString &personKey()
+{
+    static const QString key = QStringLiteral("person");
+    return key;
+}
+
 } // namespace
 
 Person *PersonEvent::person() const
 {
-    return dynamic_cast<Person *>(objectForKey(QStringLiteral("person")));
+    return dynamic_cast<Person *>(storedObjectForKey(personKey()));
 }
 
 const Event::OwnerCache *PersonEvent::ownerCache() const
 {
-    const QString key = eventKey();
-    if (key == birthKey())
-        return &birthCache();
-    if (key == deathKey())
-        return &deathCache();
-    return nullptr;
+    return ownerCacheOfType(type());
 }
 
 void PersonEvent::setDate(const QString &date)
@@ -77,24 +88,25 @@ void PersonEvent::setCountry(const QString &country)
 void PersonEvent::setType(int newType)
 {
     const int oldType = type();
-    const QString oldKey = eventKey();
-    const bool wasBirth = oldKey == birthKey();
-    const bool wasDeath = oldKey == deathKey();
+    const OwnerCache *oldCache = ownerCacheOfType(oldType);
+    const bool wasBirth = oldCache == &birthCache();
+    const bool wasDeath = oldCache == &deathCache();
     Event::setType(newType);
 
-    const QString key = eventKey();
-    if (key == birthKey() || key == deathKey()) {
-        // Re-setting the values copies them into the person's cache of the new kind.
-        setPlace(place());
-        setDate(date());
-    }
+    // The person and the kind are found once for all the steps below.
+    const OwnerCache *cache = ownerCache();
     Person *owner = person();
-    if (wasBirth && key != birthKey()) {
+    if (cache) {
+        // Re-setting the values copies them into the person's cache of the new kind.
+        setPlaceUpdatingOwner(owner, cache, place());
+        setDateUpdatingOwner(owner, cache, date());
+    }
+    if (wasBirth && cache != &birthCache()) {
         clearOwnerCache(owner, birthCache());
         if (PersonEvent *next = firstEventOfType(owner, oldType))
             next->setType(oldType);
     }
-    if (wasDeath && key != deathKey()) {
+    if (wasDeath && cache != &deathCache()) {
         clearOwnerCache(owner, deathCache());
         if (PersonEvent *next = firstEventOfType(owner, oldType))
             next->setType(oldType);

@@ -14,6 +14,8 @@
 
 #include <QStringList>
 
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -37,6 +39,68 @@ bool hasContent(const GedcomImporterLine &line)
 {
     return !line.content().isEmpty();
 }
+
+// A tag of one to four UTF-16 units without a NUL as one number, a unit in each 16 bits; 0 for any
+// other. Equal numbers mean equal tags, so the record loops test a line's tag against the tag
+// constants by comparing integers instead of strings.
+constexpr quint64 tagCode(QLatin1StringView tag)
+{
+    if (tag.size() < 1 || tag.size() > 4)
+        return 0;
+    quint64 code = 0;
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        if (tag.data()[i] == '\0')
+            return 0;
+        code = code << 16 | quint64(static_cast<unsigned char>(tag.data()[i]));
+    }
+    return code;
+}
+
+quint64 tagCode(const QString &tag)
+{
+    if (tag.size() < 1 || tag.size() > 4)
+        return 0;
+    quint64 code = 0;
+    for (const QChar c : tag) {
+        if (c.unicode() == 0)
+            return 0;
+        code = code << 16 | c.unicode();
+    }
+    return code;
+}
+
+// Every tag the loops test has a code of its own: none of them is 0, the code of longer tags.
+static_assert(tagCode(tagAddress) != 0 &&
+              tagCode(tagAgency) != 0 &&
+              tagCode(tagAlias) != 0 &&
+              tagCode(tagBookmark) != 0 &&
+              tagCode(tagCause) != 0 &&
+              tagCode(tagChanged) != 0 &&
+              tagCode(tagCitation) != 0 &&
+              tagCode(tagCoordinate) != 0 &&
+              tagCode(tagCountry) != 0 &&
+              tagCode(tagCreated) != 0 &&
+              tagCode(tagDate) != 0 &&
+              tagCode(tagLabel) != 0 &&
+              tagCode(tagLatitudeDegrees) != 0 &&
+              tagCode(tagLatitudeIsSouth) != 0 &&
+              tagCode(tagLatitudeMinutes) != 0 &&
+              tagCode(tagLatitudeSeconds) != 0 &&
+              tagCode(tagLongitudeDegrees) != 0 &&
+              tagCode(tagLongitudeIsWest) != 0 &&
+              tagCode(tagLongitudeMinutes) != 0 &&
+              tagCode(tagLongitudeSeconds) != 0 &&
+              tagCode(tagMedia) != 0 &&
+              tagCode(tagName) != 0 &&
+              tagCode(tagNameMiddle) != 0 &&
+              tagCode(tagNamePrefix) != 0 &&
+              tagCode(tagNameSuffix) != 0 &&
+              tagCode(tagNameType) != 0 &&
+              tagCode(tagNote) != 0 &&
+              tagCode(tagPlace) != 0 &&
+              tagCode(tagSex) != 0 &&
+              tagCode(tagTitle) != 0 &&
+              tagCode(tagType) != 0);
 
 } // namespace
 
@@ -104,29 +168,33 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
         return;
     // The file's CHAN and CREA lines decide the dates, not the moment of the import.
     person->setChangeAndCreationDateToNull();
+    // Room for every record at the first person: the map then never grows during the pass.
+    if (m_personsMapping.isEmpty() && m_rootLine)
+        m_personsMapping.reserve(qsizetype(m_rootLine->sublines().size()));
     m_personsMapping.insert(line.tag(), person);
 
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
-        if ((tag == tagName || tag == tagAlias) && hasContent(subline)) {
+        const quint64 code = tagCode(tag);
+        if ((code == tagCode(tagName) || code == tagCode(tagAlias)) && hasContent(subline)) {
             importNameForPerson(person, subline);
-        } else if (tag == tagTitle) {
+        } else if (code == tagCode(tagTitle)) {
             person->setNamePrefix(subline.content());
-        } else if (tag == tagSex) {
+        } else if (code == tagCode(tagSex)) {
             if (subline.content() == u"F" || subline.content() == u"W")
                 person->setIsFemale(true);
-        } else if (tag == tagNote) {
+        } else if (code == tagCode(tagNote)) {
             linkNoteWithLine(subline, person);
-        } else if (tag == tagCitation) {
+        } else if (code == tagCode(tagCitation)) {
             addSourceWithLine(subline, person);
-        } else if (tag == tagChanged || tag == tagCreated) {
+        } else if (code == tagCode(tagChanged) || code == tagCode(tagCreated)) {
             importChangeDateForObject(person, subline);
-        } else if (tag == tagMedia) {
+        } else if (code == tagCode(tagMedia)) {
             findOrImportMediaWithLine(subline, person);
-        } else if (tag == tagBookmark) {
+        } else if (code == tagCode(tagBookmark)) {
             person->setIsBookmarked(true);
-        } else if (tag == tagLabel && hasContent(subline)) {
+        } else if (code == tagCode(tagLabel) && hasContent(subline)) {
             person->setLabel(findLabelWithLine(subline));
         } else {
             // No tag is in both tables.
@@ -189,15 +257,16 @@ void GedcomImporter::importNameForPerson(ManagedObject *personObject, const Gedc
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
-        if (tag == tagNameType)
+        const quint64 code = tagCode(tag);
+        if (code == tagCode(tagNameType))
             type = leadingInteger(subline.content());
-        else if (tag == tagNameMiddle)
+        else if (code == tagCode(tagNameMiddle))
             middle = subline.content();
-        else if (tag == tagNamePrefix)
+        else if (code == tagCode(tagNamePrefix))
             prefix = subline.content();
-        else if (tag == tagNameSuffix)
+        else if (code == tagCode(tagNameSuffix))
             suffix = subline.content();
-        else if (tag == tagCitation)
+        else if (code == tagCode(tagCitation))
             addSourceWithLine(subline, person);
     }
 
@@ -237,31 +306,32 @@ void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomIm
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
-        if (tag == tagDate)
+        const quint64 code = tagCode(tag);
+        if (code == tagCode(tagDate))
             event->setDate(trimmedText(subline.content()));
-        else if (tag == tagType)
+        else if (code == tagCode(tagType))
             event->setUserDescription(trimmedText(subline.content()));
-        else if (tag == tagPlace)
+        else if (code == tagCode(tagPlace))
             parsePlaceStructureForEvent(event, subline);
-        else if (tag == tagCoordinate)
+        else if (code == tagCode(tagCoordinate))
             parseCoordinateForEvent(event, subline);
-        else if (tag == tagCause)
+        else if (code == tagCode(tagCause))
             event->setCause(trimmedText(subline.content()));
-        else if (tag == tagAddress)
+        else if (code == tagCode(tagAddress))
             event->setAddress(trimmedText(subline.content()));
-        else if (tag == tagAgency)
+        else if (code == tagCode(tagAgency))
             event->setAgency(trimmedText(subline.content()));
-        else if (tag == tagChanged || tag == tagCreated)
+        else if (code == tagCode(tagChanged) || code == tagCode(tagCreated))
             importChangeDateForObject(event, subline);
-        else if (tag == tagMedia)
+        else if (code == tagCode(tagMedia))
             findOrImportMediaWithLine(subline, event);
-        else if (tag == tagNote)
+        else if (code == tagCode(tagNote))
             linkNoteWithLine(subline, event);
-        else if (tag == tagCitation)
+        else if (code == tagCode(tagCitation))
             addSourceWithLine(subline, event);
-        else if (tag == tagLabel && hasContent(subline))
+        else if (code == tagCode(tagLabel) && hasContent(subline))
             event->setLabel(findLabelWithLine(subline));
-        else if (tag == tagCountry)
+        else if (code == tagCode(tagCountry))
             event->setCountry(trimmedText(subline.content()));
         else
             addDroppedLine(&subline);
@@ -276,13 +346,14 @@ void GedcomImporter::parsePersonFact(ManagedObject *factObject, const GedcomImpo
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
-        if (tag == tagMedia)
+        const quint64 code = tagCode(tag);
+        if (code == tagCode(tagMedia))
             findOrImportMediaWithLine(subline, fact);
-        else if (tag == tagNote)
+        else if (code == tagCode(tagNote))
             linkNoteWithLine(subline, fact);
-        else if (tag == tagCitation)
+        else if (code == tagCode(tagCitation))
             addSourceWithLine(subline, fact);
-        else if (tag == tagLabel && hasContent(subline))
+        else if (code == tagCode(tagLabel) && hasContent(subline))
             fact->setLabel(findLabelWithLine(subline));
         else
             addDroppedLine(&subline);
@@ -345,38 +416,40 @@ void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const G
     // The "_LA" tags carry the longitude and the "_LO" tags the latitude.
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const QString &tag = owned->tag();
+        const quint64 code = tagCode(tag);
         const QString &content = owned->content();
-        if (tag == tagLongitudeDegrees)
+        if (code == tagCode(tagLongitudeDegrees))
             longitudeDegrees = content;
-        else if (tag == tagLongitudeMinutes)
+        else if (code == tagCode(tagLongitudeMinutes))
             longitudeMinutes = content;
-        else if (tag == tagLongitudeSeconds)
+        else if (code == tagCode(tagLongitudeSeconds))
             longitudeSeconds = content;
-        else if (tag == tagLongitudeIsWest)
+        else if (code == tagCode(tagLongitudeIsWest))
             longitudeIsWest = leadingInteger(content) != 0;
-        else if (tag == tagLatitudeDegrees)
+        else if (code == tagCode(tagLatitudeDegrees))
             latitudeDegrees = content;
-        else if (tag == tagLatitudeMinutes)
+        else if (code == tagCode(tagLatitudeMinutes))
             latitudeMinutes = content;
-        else if (tag == tagLatitudeSeconds)
+        else if (code == tagCode(tagLatitudeSeconds))
             latitudeSeconds = content;
-        else if (tag == tagLatitudeIsSouth)
+        else if (code == tagCode(tagLatitudeIsSouth))
             latitudeIsSouth = leadingInteger(content) != 0;
     }
 
     ManagedObject *coordinate = event->createCoordinate();
     if (!coordinate)
         return;
-    const std::pair<const char16_t *, QVariant> values[] = {
-        {u"longitudeDegrees", storedText(longitudeDegrees)},
-        {u"longitudeMinutes", storedText(longitudeMinutes)},
-        {u"longitudeSeconds", storedText(longitudeSeconds)},
-        {u"longitudeIsWest", longitudeIsWest},
-        {u"latitudeDegrees", storedText(latitudeDegrees)},
-        {u"latitudeMinutes", storedText(latitudeMinutes)},
-        {u"latitudeSeconds", storedText(latitudeSeconds)},
-        {u"latitudeIsSouth", latitudeIsSouth},
+    // Keys made once: the store finds a key it was given before by the string's address.
+    static const QString keys[] = {
+        QStringLiteral("longitudeDegrees"), QStringLiteral("longitudeMinutes"), QStringLiteral("longitudeSeconds"),
+        QStringLiteral("longitudeIsWest"),  QStringLiteral("latitudeDegrees"),  QStringLiteral("latitudeMinutes"),
+        QStringLiteral("latitudeSeconds"),  QStringLiteral("latitudeIsSouth"),
     };
-    for (const auto &[key, value] : values)
-        (void)coordinate->setValueForKey(QString::fromUtf16(key), value);
+    const QVariant values[] = {
+        storedText(longitudeDegrees), storedText(longitudeMinutes), storedText(longitudeSeconds),
+        longitudeIsWest,              storedText(latitudeDegrees),  storedText(latitudeMinutes),
+        storedText(latitudeSeconds),  latitudeIsSouth,
+    };
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        (void)coordinate->setValueForKey(keys[i], values[i]);
 }

@@ -7,9 +7,16 @@
 #include <QString>
 #include <QVariant>
 
+class ManagedObject;
+
 class KeyValueCoding {
 public:
     virtual ~KeyValueCoding() = default;
+
+    // The object as a managed object, or nullptr: what a dynamic_cast answers, without its cost on
+    // every relationship change and to-one read.
+    virtual ManagedObject *asManagedObject() { return nullptr; }
+    virtual const ManagedObject *asManagedObject() const { return nullptr; }
 
     // The value for one key; an invalid QVariant for nil.
     virtual QVariant valueForKey(const QString &key) const = 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -18,12 +19,20 @@ struct ClassRegistry {
     QHash<QString, ManagedObject::Factory> factories;
     QHash<QString, std::vector<std::pair<QString, QStringList>>> dependencies;
     int generation = 0;
+    int classGeneration = 0;  // changes with every registerClass
 };
 
 ClassRegistry &registry()
 {
     static ClassRegistry instance;
     return instance;
+}
+
+// The managed object a variant holds, or nullptr.
+ManagedObject *managedObjectOf(const QVariant &value)
+{
+    KeyValueCoding *object = KeyValueCoding::fromVariant(value);
+    return object ? object->asManagedObject() : nullptr;
 }
 
 Result<void> keyError(const EntityDescription *entity, const QString &key, const QString &what)
@@ -127,6 +136,18 @@ ManagedObject::Factory registeredFactory(const QString &className)
     return registry().factories.value(className);
 }
 
+// The registered factory itself (nullptr for none), valid while registeredClassGeneration stays.
+const ManagedObject::Factory *registeredFactoryPointer(const QString &className)
+{
+    const auto it = registry().factories.constFind(className);
+    return it == registry().factories.constEnd() ? nullptr : &it.value();
+}
+
+int registeredClassGeneration()
+{
+    return registry().classGeneration;
+}
+
 int registeredDependencyGeneration()
 {
     return registry().generation;
@@ -144,6 +165,7 @@ ManagedObject::~ManagedObject() = default;
 void ManagedObject::registerClass(const QString &className, Factory factory)
 {
     registry().factories.insert(className, std::move(factory));
+    ++registry().classGeneration;
 }
 
 void ManagedObject::registerKeyDependencies(const QString &className, const QString &derivedKey,
@@ -211,7 +233,7 @@ Result<ManagedObject *> objectOf(const ManagedObject *owner, const RelationshipD
 {
     if (!value.isValid() || value.isNull())
         return static_cast<ManagedObject *>(nullptr);
-    auto *object = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(value));
+    auto *object = managedObjectOf(value);
     if (!object)
         object = value.value<ManagedObject *>();
     // Composed only on failure: this check runs for every relationship change.
@@ -250,14 +272,22 @@ Result<void> ManagedObject::setValueForKey(const QString &key, const QVariant &v
     fire();
     ObjectContextPrivate *d = m_context->d.get();
     if (property->isAttribute()) {
-        const Result<QVariant> coerced = static_cast<const AttributeDescription *>(property)->coerce(value);
-        if (!coerced)
-            return Error{coerced.error()};
+        const auto *attribute = static_cast<const AttributeDescription *>(property);
+        std::optional<QVariant> coerced;
+        if (!attribute->takesAsIs(value)) {
+            Result<QVariant> converted = attribute->coerce(value);
+            if (!converted)
+                return Error{converted.error()};
+            coerced = std::move(*converted);
+        }
         const QVariant &current = m_values[property->slot()];
-        if (current.isValid() == coerced->isValid() && current == *coerced)
+        if (!coerced && &value == &current)
+            coerced = value;  // the store below must not read the slot it overwrites
+        const QVariant &stored = coerced ? *coerced : value;
+        if (current.isValid() == stored.isValid() && current == stored)
             return success();
         willChangeValueForKey(key);
-        d->rawSetValue(this, property->slot(), *coerced);
+        d->rawSetValue(this, property->slot(), stored);
         didChangeValueForKey(key);
         return success();
     }
@@ -310,7 +340,7 @@ Result<void> ManagedObject::setValueForKeyPath(const QString &keyPath, const QVa
     const qsizetype dot = keyPath.lastIndexOf(u'.');
     if (dot < 0)
         return setValueForKey(keyPath, value);
-    auto *target = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(valueForKeyPath(keyPath.left(dot))));
+    auto *target = managedObjectOf(valueForKeyPath(keyPath.left(dot)));
     if (!target)
         return Error{QStringLiteral("The key path “%1” of entity “%2” does not lead to an object.")
                          .arg(keyPath.left(dot), m_entity->name())};
@@ -349,7 +379,7 @@ QByteArray ManagedObject::dataForKey(const QString &key) const
 
 ManagedObject *ManagedObject::objectForKey(const QString &key) const
 {
-    return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(valueForKey(key)));
+    return managedObjectOf(valueForKey(key));
 }
 
 const std::vector<ManagedObject *> *ManagedObject::membersForKey(const QString &key) const
@@ -373,7 +403,7 @@ QList<ManagedObject *> ManagedObject::objectsForKey(const QString &key) const
     }
     const QVariantList list = valueForKey(key).toList();
     for (const QVariant &element : list) {
-        if (auto *object = dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(element)))
+        if (auto *object = managedObjectOf(element))
             result.append(object);
     }
     return result;
@@ -427,7 +457,14 @@ Result<void> ManagedObject::setPrimitiveValueForKey(const QString &key, const QV
     fire();
     QVariant stored;
     if (property->isAttribute()) {
-        const Result<QVariant> coerced = static_cast<const AttributeDescription *>(property)->coerce(value);
+        const auto *attribute = static_cast<const AttributeDescription *>(property);
+        if (attribute->takesAsIs(value)) {
+            m_values[property->slot()] = value;
+            m_flags |= ValuesDirty;
+            m_context->d->markDirtyForSave(this);
+            return success();
+        }
+        const Result<QVariant> coerced = attribute->coerce(value);
         if (!coerced)
             return Error{coerced.error()};
         stored = *coerced;

@@ -66,6 +66,9 @@ public:
 
     const EntityDescription *entity() const { return m_entity; }
     ObjectContext *context() const { return m_context; }
+    ManagedObject *asManagedObject() final { return this; }
+    const ManagedObject *asManagedObject() const final { return this; }
+
     ObjectID objectID() const;
     QString objectIDString() const;
     qint64 primaryKey() const { return m_primaryKey; }

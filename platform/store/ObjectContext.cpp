@@ -14,6 +14,8 @@
 #include <algorithm>
 
 ManagedObject::Factory registeredFactory(const QString &className);
+const ManagedObject::Factory *registeredFactoryPointer(const QString &className);
+int registeredClassGeneration();
 int registeredDependencyGeneration();
 const std::vector<std::pair<QString, QStringList>> *registeredDependencies(const QString &className);
 
@@ -32,6 +34,15 @@ quint32 listBit(int slot)
 // Inserts into (or erases from) a list sorted by key; false when nothing changed.
 bool insertSorted(std::vector<ManagedObject *> &members, ManagedObject *member)
 {
+    // New objects come with ever larger keys: appending needs no search through members that are
+    // likely out of the cache.
+    if (members.empty() || byKey(members.back(), member)) {
+        // The smallest heap block holds three members as well as one: most lists stay that short.
+        if (members.capacity() == 0)
+            members.reserve(3);
+        members.push_back(member);
+        return true;
+    }
     const auto at = std::lower_bound(members.begin(), members.end(), member, byKey);
     if (at != members.end() && *at == member)
         return false;
@@ -86,6 +97,23 @@ std::unique_ptr<ManagedObject> ObjectContextPrivate::instantiate(const EntityDes
             if (std::unique_ptr<ManagedObject> object = factory())
                 return object;
         }
+    }
+    return std::make_unique<ManagedObject>();
+}
+
+std::unique_ptr<ManagedObject> ObjectContextPrivate::instantiateForInsert(const EntityDescription *entity)
+{
+    // As instantiate, with the factory remembered per entity: a bulk insert asks for it per object.
+    if (insertFactoryGeneration != registeredClassGeneration()) {
+        insertFactories.assign(model->entities().size() + 1, std::nullopt);
+        insertFactoryGeneration = registeredClassGeneration();
+    }
+    std::optional<const ManagedObject::Factory *> &factory = insertFactories[size_t(entity->number())];
+    if (!factory)
+        factory = entity->className().isEmpty() ? nullptr : registeredFactoryPointer(entity->className());
+    if (*factory && **factory) {
+        if (std::unique_ptr<ManagedObject> object = (**factory)())
+            return object;
     }
     return std::make_unique<ManagedObject>();
 }
@@ -660,19 +688,11 @@ Result<ManagedObject *> ObjectContext::insertNewObject(const QString &entityName
         return Error{QStringLiteral("The object model “%1” has no entity “%2”.").arg(d->model->name(), entityName)};
     if (entity->isAbstract())
         return Error{QStringLiteral("The entity “%1” is abstract; no object of it can be inserted.").arg(entityName)};
-    std::unique_ptr<ManagedObject> created = d->instantiate(entity);
+    std::unique_ptr<ManagedObject> created = d->instantiateForInsert(entity);
     created->m_entity = entity;
     created->m_context = this;
-    created->m_values.reserve(size_t(entity->valueSlotCount()));
-    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
-        const PropertyDescription *property = entity->valueSlotProperty(slot);
-        created->m_values.push_back(property->isAttribute()
-                                        ? static_cast<const AttributeDescription *>(property)->defaultValue()
-                                        : QVariant());
-    }
-    created->m_lists.assign(size_t(entity->listSlotCount()), ManagedObject::List{});
-    for (ManagedObject::List &list : created->m_lists)
-        list.loaded = true;
+    created->m_values = entity->defaultValues();
+    created->m_lists.assign(size_t(entity->listSlotCount()), ManagedObject::List{{}, true});
     created->m_version = 0;
     created->m_flags = ManagedObject::Deleted;  // rawSetDeleted(false) below makes it live
     ManagedObject *object = d->adopt(std::move(created), ++d->tables[size_t(entity->rootIndex())].maxKey);

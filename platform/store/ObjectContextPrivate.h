@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ObjectContextPrivate {
@@ -22,6 +23,11 @@ public:
     ManagedObject *objectFor(const EntityDescription *entity, qint64 primaryKey);
     const EntityDescription *entityForReference(const EntityDescription *destination, int entityNumber) const;
     std::unique_ptr<ManagedObject> instantiate(const EntityDescription *entity) const;
+    std::unique_ptr<ManagedObject> instantiateForInsert(const EntityDescription *entity);
+    // By entity number: the registered factory (nullptr for none) once looked up, for the class
+    // registrations of insertFactoryGeneration.
+    std::vector<std::optional<const ManagedObject::Factory *>> insertFactories;
+    int insertFactoryGeneration = -1;
     ManagedObject *adopt(std::unique_ptr<ManagedObject> object, qint64 primaryKey);
 
     // Loading.

@@ -175,17 +175,33 @@ bool EntityDescription::isKindOf(const EntityDescription *other) const
     return false;
 }
 
-const AttributeDescription *EntityDescription::attribute(const QString &name) const
+const PropertyDescription *EntityDescription::propertyByHash(const QString &name) const
 {
     const PropertyDescription *property = m_byName.value(name);
+    if (property)
+        m_keyCache[keyCacheIndex(name.constData())] = {name.constData(), property};
+    return property;
+}
+
+const AttributeDescription *EntityDescription::attribute(const QString &name) const
+{
+    const PropertyDescription *property = this->property(name);
     return property && property->isAttribute() ? static_cast<const AttributeDescription *>(property) : nullptr;
 }
 
 const RelationshipDescription *EntityDescription::relationship(const QString &name) const
 {
-    const PropertyDescription *property = m_byName.value(name);
+    const PropertyDescription *property = this->property(name);
     return property && !property->isAttribute() ? static_cast<const RelationshipDescription *>(property)
                                                 : nullptr;
+}
+
+const EntityDescription *ObjectModel::entityByHash(const QString &name) const
+{
+    const EntityDescription *entity = m_byName.value(name);
+    if (entity)
+        m_entityCache[entityCacheIndex(name.constData())] = {name.constData(), entity};
+    return entity;
 }
 
 ObjectModel::ObjectModel() = default;
@@ -462,6 +478,14 @@ Result<void> ObjectModel::build(const QByteArray &json, const QString &sourceNam
             if (key(relationship) < key(inverse))
                 m_manyToMany.push_back(relationship);
         }
+    }
+    for (const EntityDescription *entity : m_entities) {
+        auto *mutableEntity = const_cast<EntityDescription *>(entity);
+        mutableEntity->m_defaultValues.reserve(entity->m_valueSlotProperty.size());
+        for (const PropertyDescription *property : entity->m_valueSlotProperty)
+            mutableEntity->m_defaultValues.push_back(
+                property->isAttribute() ? static_cast<const AttributeDescription *>(property)->defaultValue()
+                                        : QVariant());
     }
     return success();
 }

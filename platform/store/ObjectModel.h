@@ -21,10 +21,13 @@
 
 #include "platform/foundation/Result.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -64,6 +67,31 @@ public:
     // The value converted to this attribute's type; an invalid variant stays nil. Fails for a value
     // that does not convert ("abc" for an integer, a number for a date).
     Result<QVariant> coerce(const QVariant &value) const;
+    // Whether coerce would answer the value itself: setters then store it without a copy.
+    bool takesAsIs(const QVariant &value) const
+    {
+        if (!value.isValid())
+            return true;  // nil stays nil
+        switch (m_type) {
+        case AttributeType::String:
+            return value.metaType().id() == QMetaType::QString;
+        case AttributeType::Boolean:
+            return value.metaType().id() == QMetaType::Bool;
+        case AttributeType::Integer32:
+            return value.metaType().id() == QMetaType::Int;
+        case AttributeType::Integer64:
+            return value.metaType().id() == QMetaType::LongLong;
+        case AttributeType::Double:
+            return value.metaType().id() == QMetaType::Double;
+        case AttributeType::Date:
+            return value.metaType().id() == QMetaType::QDateTime &&
+                   static_cast<const QDateTime *>(value.constData())->isValid();
+        case AttributeType::Binary:
+            return value.metaType().id() == QMetaType::QByteArray;
+        default:
+            return false;
+        }
+    }
 
     static QString typeName(AttributeType type);
 
@@ -117,18 +145,42 @@ public:
     const std::vector<const AttributeDescription *> &attributes() const { return m_attributes; }
     const std::vector<const RelationshipDescription *> &relationships() const { return m_relationships; }
     // nullptr for a key the entity does not have.
-    const PropertyDescription *property(const QString &name) const { return m_byName.value(name); }
+    const PropertyDescription *property(const QString &name) const
+    {
+        // Callers pass the same key strings again and again (static keys, interned tags): a hit on
+        // the text's address spares hashing it; the text is still compared, since an address may
+        // come back with other text.
+        const KeyCacheEntry &entry = m_keyCache[keyCacheIndex(name.constData())];
+        if (entry.text == name.constData() && entry.property->name().size() == name.size() &&
+            std::equal(name.constData(), name.constData() + name.size(), entry.property->name().constData()))
+            return entry.property;
+        return propertyByHash(name);
+    }
     const AttributeDescription *attribute(const QString &name) const;
     const RelationshipDescription *relationship(const QString &name) const;
 
     int valueSlotCount() const { return m_valueSlots; }
     int listSlotCount() const { return m_listSlots; }
+    // The values a new object starts with, by value slot: attribute defaults, nil for to-ones.
+    const std::vector<QVariant> &defaultValues() const { return m_defaultValues; }
     // The property behind each value slot and each list slot.
     const PropertyDescription *valueSlotProperty(int slot) const { return m_valueSlotProperty[slot]; }
     const RelationshipDescription *listSlotRelationship(int slot) const { return m_listSlotProperty[slot]; }
 
 private:
     friend class ObjectModel;
+    struct KeyCacheEntry {
+        const QChar *text = nullptr;
+        const PropertyDescription *property = nullptr;
+    };
+    static constexpr int keyCacheBits = 8;
+    static constexpr std::size_t keyCacheSize = std::size_t(1) << keyCacheBits;
+    static std::size_t keyCacheIndex(const QChar *text)
+    {
+        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >> (64 - keyCacheBits));
+    }
+    const PropertyDescription *propertyByHash(const QString &name) const;
+
     QString m_name;
     QString m_className;
     QString m_parentName;
@@ -147,6 +199,9 @@ private:
     QHash<QString, const PropertyDescription *> m_byName;
     std::vector<const PropertyDescription *> m_valueSlotProperty;
     std::vector<const RelationshipDescription *> m_listSlotProperty;
+    std::vector<QVariant> m_defaultValues;
+    // Main thread only, like the contexts that read the model.
+    mutable KeyCacheEntry m_keyCache[keyCacheSize];
     int m_valueSlots = 0;
     int m_listSlots = 0;
 };
@@ -167,7 +222,15 @@ public:
     const QString &name() const { return m_name; }
     const QString &version() const { return m_version; }
     // nullptr for an unknown name or number.
-    const EntityDescription *entity(const QString &name) const { return m_byName.value(name); }
+    const EntityDescription *entity(const QString &name) const
+    {
+        // As EntityDescription::property: the text's address first, the text still compared.
+        const EntityCacheEntry &entry = m_entityCache[entityCacheIndex(name.constData())];
+        if (entry.text == name.constData() && entry.entity->name().size() == name.size() &&
+            std::equal(name.constData(), name.constData() + name.size(), entry.entity->name().constData()))
+            return entry.entity;
+        return entityByHash(name);
+    }
     const EntityDescription *entityWithNumber(int number) const;
     // In entity-number order.
     const std::vector<const EntityDescription *> &entities() const { return m_entities; }
@@ -183,6 +246,20 @@ public:
 private:
     ObjectModel();
     Result<void> build(const QByteArray &json, const QString &sourceName);
+
+    struct EntityCacheEntry {
+        const QChar *text = nullptr;
+        const EntityDescription *entity = nullptr;
+    };
+    static constexpr int entityCacheBits = 6;
+    static constexpr std::size_t entityCacheSize = std::size_t(1) << entityCacheBits;
+    static std::size_t entityCacheIndex(const QChar *text)
+    {
+        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >>
+                           (64 - entityCacheBits));
+    }
+    const EntityDescription *entityByHash(const QString &name) const;
+    mutable EntityCacheEntry m_entityCache[entityCacheSize];
 
     QString m_name;
     QString m_version;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -322,6 +323,50 @@ TEST_F(DateParserTest, CacheKeepsTheFirstResultUntilReset)
     EXPECT_FALSE(DateParser::dateForDateStringFromCache(u"some day"_s).isValid());
     EXPECT_FALSE(DateParser::isDateKnownAsUnparseable(u"12.03.1850"_s));
     EXPECT_EQ(DateParser::dateFromString(u"12.03.1850"_s), first);
+}
+
+// Texts of digits and separators are remembered under a packed form of their own: every text,
+// packed or not, and texts that differ only in length or in one character, keep their own result.
+TEST_F(DateParserTest, CacheTellsApartTextsThatDifferInOneCharacterOrInLength)
+{
+    const QString texts[] = {
+        u"12.03.1850"_s,        u"12.03.185"_s,          u"2.03.1850"_s,  u"12.03.1850 "_s,   u" 12.03.1850"_s,
+        u"1850-03-12"_s,        u"12/03/1850"_s,         u"12 03 1850"_s, u"12.03.1850x"_s,   u"Mar 1850"_s,
+        u"1234567890123456"_s,  u"12345678901234567"_s, u"2345678901234567"_s, u"0"_s, u"00"_s,
+    };
+    QDate day(1700, 1, 1);
+    for (const QString &text : texts) {
+        DateParser::setDateToCache(noon(day), text);
+        day = day.addDays(1);
+    }
+    day = QDate(1700, 1, 1);
+    for (const QString &text : texts) {
+        EXPECT_EQ(DateParser::dateForDateStringFromCache(text), noon(day)) << text.toStdString();
+        EXPECT_EQ(DateParser::dateFromString(text), noon(day)) << text.toStdString();
+        day = day.addDays(1);
+    }
+    EXPECT_FALSE(DateParser::dateForDateStringFromCache(u"12.03.18"_s).isValid());
+    DateParser::resetDateCache();
+    for (const QString &text : texts)
+        EXPECT_FALSE(DateParser::dateForDateStringFromCache(text).isValid()) << text.toStdString();
+}
+
+// Remembered noons are keyed by the day's number, which is 0 on the first Julian day and negative
+// before it.
+TEST_F(DateParserTest, DaysAroundTheFirstJulianDayKeepTheirOwnNoon)
+{
+    const QDate first(-4714, 11, 24);
+    ASSERT_EQ(first.toJulianDay(), 0);
+    const std::pair<QString, QDate> cases[] = {
+        {u"BC 23.11.4714"_s, first.addDays(-1)},
+        {u"BC 24.11.4714"_s, first},
+        {u"BC 25.11.4714"_s, first.addDays(1)},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &[text, day] : cases)
+            EXPECT_EQ(DateParser::dateFromString(text), noon(day)) << text.toStdString() << " pass " << pass;
+        DateParser::resetDateCache();  // the second pass reads again and meets the remembered noons
+    }
 }
 
 TEST_F(DateParserTest, ChangedFormatListEmptiesTheCachesAndPostsDateFormatsChanged)

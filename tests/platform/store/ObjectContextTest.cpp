@@ -4,6 +4,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/UndoManager.h"
 #include "tests/platform/store/GenealogyModel.h"
+#include "tests/platform/store/TestObject.h"
 
 #include <QCoreApplication>
 
@@ -41,6 +42,22 @@ TEST_F(ObjectContextTest, InsertGivesDefaultsTheRegisteredClassAndItsHook)
     EXPECT_EQ(person->primaryKey() + 1, note->primaryKey()) << "one key sequence per table";
     EXPECT_EQ(context.insertedObjects(), (QList<ManagedObject *>{kinds, person, note}));
     EXPECT_TRUE(context.hasChanges());
+}
+
+// A class registered after objects were inserted makes the objects inserted from then on.
+TEST_F(ObjectContextTest, InsertFollowsTheClassRegisteredLast)
+{
+    class Replacement final : public TestBaseObject {};
+    EXPECT_NE(dynamic_cast<TestBaseObject *>(insert(context, str("Note"))), nullptr);
+    EXPECT_EQ(dynamic_cast<Replacement *>(insert(context, str("Note"))), nullptr);
+    ManagedObject::registerClass<Replacement>(QStringLiteral("BaseObject"));
+    ManagedObject *replaced = insert(context, str("Note"));
+    ManagedObject::registerClass<TestBaseObject>(QStringLiteral("BaseObject"));
+    ManagedObject *restored = insert(context, str("Note"));
+    EXPECT_NE(dynamic_cast<Replacement *>(replaced), nullptr);
+    EXPECT_EQ(dynamic_cast<Replacement *>(restored), nullptr);
+    EXPECT_NE(dynamic_cast<TestBaseObject *>(restored), nullptr);
+    EXPECT_TRUE(restored->dateForKey(str("creationDate")).isValid()) << "the class's hook ran";
 }
 
 TEST_F(ObjectContextTest, RefusesUnknownAndAbstractEntitiesAndUnknownKeys)
@@ -88,20 +105,33 @@ TEST_F(ObjectContextTest, ValuesAreConvertedToTheAttributeTypeOrRefused)
         {"moment", str("1850"), {}},
         {"bytes", QByteArray("\0x", 2), QByteArray("\0x", 2)},
         {"bytes", 5, {}},
+        // Values of the attribute's own type are stored as given.
+        {"text", str("word"), str("word")},
+        {"flag", true, true},
+        {"small", 5, 5},
+        {"medium", 40000, 40000},
+        {"real", 2.25, 2.25},
+        {"moment", QDateTime(), {}},
     };
+    // The observed and the primitive setter convert alike.
     ManagedObject *kinds = insert(context, str("Kinds"));
+    ManagedObject *quiet = insert(context, str("Kinds"));
     for (const Coercion &c : cases) {
         const QString key = QString::fromLatin1(c.key);
-        const QVariant before = kinds->valueForKey(key);
-        const Result<void> done = kinds->setValueForKey(key, c.input);
-        if (c.stored.isValid()) {
-            EXPECT_TRUE(done.ok()) << c.key << ": " << done.error().toStdString();
-            EXPECT_EQ(kinds->valueForKey(key), c.stored) << c.key;
-            EXPECT_EQ(kinds->valueForKey(key).metaType(), c.stored.metaType()) << c.key;
-        } else {
-            ASSERT_FALSE(done.ok()) << c.key;
-            EXPECT_TRUE(done.error().contains(key)) << done.error().toStdString();
-            EXPECT_EQ(kinds->valueForKey(key), before) << "a refused value changes nothing";
+        for (ManagedObject *object : {kinds, quiet}) {
+            const bool observed = object == kinds;
+            const QVariant before = object->valueForKey(key);
+            const Result<void> done =
+                observed ? object->setValueForKey(key, c.input) : object->setPrimitiveValueForKey(key, c.input);
+            if (c.stored.isValid()) {
+                EXPECT_TRUE(done.ok()) << c.key << ": " << done.error().toStdString();
+                EXPECT_EQ(object->valueForKey(key), c.stored) << c.key << (observed ? "" : " (primitive)");
+                EXPECT_EQ(object->valueForKey(key).metaType(), c.stored.metaType()) << c.key;
+            } else {
+                ASSERT_FALSE(done.ok()) << c.key;
+                EXPECT_TRUE(done.error().contains(key)) << done.error().toStdString();
+                EXPECT_EQ(object->valueForKey(key), before) << "a refused value changes nothing";
+            }
         }
     }
     set(kinds, str("text"), QVariant());
@@ -144,6 +174,17 @@ TEST_F(ObjectContextTest, RelationshipSettersKeepInversesInStep)
     const Result<void> wrongKind = note->setValueForKey(str("object"), obj(insert(context, str("Label"))));
     ASSERT_FALSE(wrongKind.ok());
     EXPECT_TRUE(wrongKind.error().contains(str("Label")));
+
+    // A key-value object that is no managed object is no relationship value, alone or in a list.
+    TestObject plain;
+    const Result<void> notManaged = note->setValueForKey(str("object"), KeyValueCoding::toVariant(&plain));
+    ASSERT_FALSE(notManaged.ok());
+    EXPECT_TRUE(notManaged.error().contains(str("not an object"))) << notManaged.error().toStdString();
+    EXPECT_EQ(note->objectForKey(str("object")), family);
+    EXPECT_FALSE(jim->setValueForKey(str("familiesAsMan"), QVariantList{KeyValueCoding::toVariant(&plain)}).ok());
+    EXPECT_EQ(jim->objectsForKey(str("familiesAsMan")), QList<ManagedObject *>{other});
+    EXPECT_EQ(family->asManagedObject(), family);
+    EXPECT_EQ(plain.asManagedObject(), nullptr);
     EXPECT_EQ(note->objectForKey(str("object")), family);
 
     ObjectContext stranger(genealogyModel());

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 TEST(ObjectModelTest, NumbersEntitiesAlphabeticallyAndBuildsTheTree)
@@ -65,6 +67,51 @@ TEST(ObjectModelTest, LoadsByNameFromTheResourceFolder)
     EXPECT_EQ((*found)->entities().size(), 14u);
     ASSERT_FALSE(missing.ok());
     EXPECT_TRUE(missing.error().contains(str("Nowhere")));
+}
+
+// Lookups remember a key by the address of its text: a key string whose text changes in place, or
+// a new string at a freed string's address, must still be looked up by its text.
+TEST(ObjectModelTest, KeysAndEntityNamesAreFoundByTheirTextWhateverTheirAddress)
+{
+    const auto model = genealogyModel();
+    ASSERT_TRUE(model);
+    const EntityDescription *person = model->entity(str("Person"));
+    ASSERT_TRUE(person);
+    struct Lookup {
+        const char16_t *text;
+        const PropertyDescription *expected;
+    };
+    // Keys of one length, so that only the text tells them apart.
+    const Lookup keys[] = {
+        {u"lastName", person->property(str("lastName"))}, {u"isFemale", person->property(str("isFemale"))},
+        {u"lastName", person->property(str("lastName"))}, {u"lastNamX", nullptr},
+        {u"isFemale", person->property(str("isFemale"))},
+    };
+    ASSERT_TRUE(keys[0].expected && keys[1].expected && keys[0].expected != keys[1].expected);
+    char16_t buffer[8];
+    for (const Lookup &lookup : keys) {
+        std::copy_n(lookup.text, 8, buffer);
+        const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 8);
+        EXPECT_EQ(person->property(key), lookup.expected) << key.toStdString();
+        EXPECT_EQ(person->property(key), lookup.expected) << key.toStdString() << " (again)";
+        EXPECT_EQ(person->attribute(key), lookup.expected) << key.toStdString();
+        EXPECT_EQ(person->relationship(key), nullptr) << key.toStdString();
+    }
+    EXPECT_EQ(person->property(QString()), nullptr);
+    EXPECT_EQ(person->property(str("")), nullptr);
+
+    const char16_t *const entities[] = {u"Person", u"Source", u"Family", u"Person", u"Persom"};
+    for (const char16_t *name : entities) {
+        std::copy_n(name, 6, buffer);
+        const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 6);
+        const EntityDescription *found = model->entity(key);
+        if (key == u"Persom") {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_TRUE(found) << key.toStdString();
+            EXPECT_EQ(found->name(), key);
+        }
+    }
 }
 
 struct BadModel {
