@@ -153,6 +153,13 @@ struct SqliteStore::Schema {
         int column = -1;
         int entityColumn = -1;
     };
+    // A value slot as a select list answers it: result column indexes and what the value is.
+    struct ReadColumn {
+        enum Kind : quint8 { Reference, String, Boolean, Integer32, Integer64, Float, Double, Date, Binary };
+        int column = -1;
+        int entityColumn = -1;
+        Kind kind = Reference;
+    };
     struct Layout {
         int table = 0;
         std::vector<SlotColumn> slots;  // by value slot
@@ -161,6 +168,11 @@ struct SqliteStore::Schema {
         sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
         sqlite3_stmt *updateStatement = nullptr;
         sqlite3_stmt *deleteStatement = nullptr;
+        // Where readRow finds each value slot: in the rows of the table's whole select list, and in
+        // those of ownSelectList, which reads the entity's own columns alone.
+        std::vector<ReadColumn> tableRead;
+        std::vector<ReadColumn> ownRead;
+        QString ownSelectList;
     };
     struct Join {
         QString table;
@@ -180,6 +192,32 @@ struct SqliteStore::Schema {
     QHash<const RelationshipDescription *, int> joinOf;  // both ends
 
     const Layout &layout(const EntityDescription *entity) const { return layouts[size_t(entity->number() - 1)]; }
+
+    static ReadColumn::Kind readKind(const PropertyDescription *property)
+    {
+        if (!property->isAttribute())
+            return ReadColumn::Reference;
+        switch (static_cast<const AttributeDescription *>(property)->type()) {
+        case AttributeType::String:
+            return ReadColumn::String;
+        case AttributeType::Boolean:
+            return ReadColumn::Boolean;
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+            return ReadColumn::Integer32;
+        case AttributeType::Integer64:
+            return ReadColumn::Integer64;
+        case AttributeType::Float:
+            return ReadColumn::Float;
+        case AttributeType::Double:
+            return ReadColumn::Double;
+        case AttributeType::Date:
+            return ReadColumn::Date;
+        case AttributeType::Binary:
+            return ReadColumn::Binary;
+        }
+        return ReadColumn::Binary;
+    }
 
     static std::unique_ptr<Schema> build(const ObjectModel &model)
     {
@@ -259,6 +297,21 @@ struct SqliteStore::Schema {
                         updates.append(table.columns[size_t(slot.entityColumn)].name + QStringLiteral(" = ?"));
                     }
                 }
+                QStringList ownSelect{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
+                for (int s = 0; s < entity->valueSlotCount(); ++s) {
+                    const SlotColumn &slot = layout.slots[size_t(s)];
+                    const ReadColumn::Kind kind = readKind(entity->valueSlotProperty(s));
+                    ReadColumn tableRead{3 + slot.column, slot.entityColumn >= 0 ? 3 + slot.entityColumn : -1, kind};
+                    ReadColumn ownRead{int(ownSelect.size()), -1, kind};
+                    ownSelect.append(table.columns[size_t(slot.column)].name);
+                    if (slot.entityColumn >= 0) {
+                        ownRead.entityColumn = int(ownSelect.size());
+                        ownSelect.append(table.columns[size_t(slot.entityColumn)].name);
+                    }
+                    layout.tableRead.push_back(tableRead);
+                    layout.ownRead.push_back(ownRead);
+                }
+                layout.ownSelectList = ownSelect.join(QStringLiteral(", "));
                 QStringList marks;
                 for (qsizetype i = 0; i < insertColumns.size(); ++i)
                     marks.append(QStringLiteral("?"));
@@ -631,53 +684,58 @@ QString SqliteStore::entityFilter(const EntityDescription *entity) const
     return QStringLiteral("Z_ENT IN (") + numbers.join(u',') + u')';
 }
 
-void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row) const
+void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row, bool ownColumns) const
 {
     const Schema::Layout &layout = m_schema->layout(entity);
+    const std::vector<Schema::ReadColumn> &columns = ownColumns ? layout.ownRead : layout.tableRead;
     row.primaryKey = sqlite3_column_int64(statement, 0);
     row.entity = entity;
     row.version = sqlite3_column_int(statement, 2);
-    row.values.assign(size_t(entity->valueSlotCount()), QVariant());
-    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
-        const Schema::SlotColumn &where = layout.slots[size_t(slot)];
-        const int column = 3 + where.column;
-        if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-            continue;
-        QVariant &value = row.values[size_t(slot)];
-        const PropertyDescription *property = entity->valueSlotProperty(slot);
-        if (!property->isAttribute()) {
-            const int number = where.entityColumn >= 0 ? sqlite3_column_int(statement, 3 + where.entityColumn) : 0;
-            value = QVariant::fromValue(ObjectRef{sqlite3_column_int64(statement, column), number});
+    // Each value is made in its place: a whole fetch makes millions of them. The column's value
+    // object is read directly, without the statement-level checks of each sqlite3_column call.
+    row.values.clear();
+    row.values.reserve(columns.size());
+    for (const Schema::ReadColumn &where : columns) {
+        sqlite3_value *value = sqlite3_column_value(statement, where.column);
+        if (sqlite3_value_type(value) == SQLITE_NULL) {
+            row.values.emplace_back();
             continue;
         }
-        switch (static_cast<const AttributeDescription *>(property)->type()) {
-        case AttributeType::String:
-            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                                      sqlite3_column_bytes(statement, column));
+        switch (where.kind) {
+        case Schema::ReadColumn::Reference: {
+            const int number =
+                where.entityColumn >= 0 ? sqlite3_value_int(sqlite3_column_value(statement, where.entityColumn)) : 0;
+            row.values.push_back(QVariant::fromValue(ObjectRef{sqlite3_value_int64(value), number}));
             break;
-        case AttributeType::Boolean:
-            value = sqlite3_column_int64(statement, column) != 0;
+        }
+        case Schema::ReadColumn::String: {
+            // Text before its length: reading the text may convert it, which sets the length.
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            row.values.emplace_back(QString::fromUtf8(text, sqlite3_value_bytes(value)));
             break;
-        case AttributeType::Integer16:
-        case AttributeType::Integer32:
-            value = sqlite3_column_int(statement, column);
+        }
+        case Schema::ReadColumn::Boolean:
+            row.values.emplace_back(sqlite3_value_int64(value) != 0);
             break;
-        case AttributeType::Integer64:
-            value = qint64(sqlite3_column_int64(statement, column));
+        case Schema::ReadColumn::Integer32:
+            row.values.emplace_back(sqlite3_value_int(value));
             break;
-        case AttributeType::Float:
-            value = float(sqlite3_column_double(statement, column));
+        case Schema::ReadColumn::Integer64:
+            row.values.emplace_back(qint64(sqlite3_value_int64(value)));
             break;
-        case AttributeType::Double:
-            value = sqlite3_column_double(statement, column);
+        case Schema::ReadColumn::Float:
+            row.values.emplace_back(float(sqlite3_value_double(value)));
             break;
-        case AttributeType::Date:
-            value = dateFromSeconds(sqlite3_column_double(statement, column));
+        case Schema::ReadColumn::Double:
+            row.values.emplace_back(sqlite3_value_double(value));
             break;
-        case AttributeType::Binary: {
-            const void *data = sqlite3_column_blob(statement, column);
-            const int size = sqlite3_column_bytes(statement, column);
-            value = size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray("");
+        case Schema::ReadColumn::Date:
+            row.values.emplace_back(dateFromSeconds(sqlite3_value_double(value)));
+            break;
+        case Schema::ReadColumn::Binary: {
+            const void *data = sqlite3_value_blob(value);
+            const int size = sqlite3_value_bytes(value);
+            row.values.emplace_back(size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
             break;
         }
         }
@@ -688,6 +746,8 @@ Result<void> SqliteStore::fetchRows(const EntityDescription *entity, const SqlWh
                                     const std::function<void(StoreRow &row)> &sink)
 {
     const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
+    if (!where && table.severalEntities)
+        return fetchRowsByEntity(entity, sink);
     QStringList conditions;
     const QString filter = entityFilter(entity);
     if (!filter.isEmpty())
@@ -717,6 +777,89 @@ Result<void> SqliteStore::fetchRows(const EntityDescription *entity, const SqlWh
     sqlite3_reset(*prepared);
     if (rc != SQLITE_DONE)
         return error(QStringLiteral("cannot be read"));
+    return success();
+}
+
+// A row of a table shared by several entities holds a column for every key of all of them, and
+// SQLite decodes every selected column of each row it answers: a whole fetch through the table's
+// select list spends most of its reading on the NULL columns of the other entities. A statement
+// per entity selects that entity's columns alone. A large entity scans the table (skipping the
+// others' rows costs little), a small one goes through the index on Z_ENT.
+Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
+                                            const std::function<void(StoreRow &row)> &sink)
+{
+    const int tableIndex = m_schema->layout(entity).table;
+    const Schema::Table &table = m_schema->tables[size_t(tableIndex)];
+    if (const Result<void> loaded = loadCounts(tableIndex); !loaded)
+        return loaded;
+    qint64 tableRows = 0;
+    for (const EntityDescription *member : table.root->selfAndDescendants())
+        tableRows += m_entityRows[size_t(member->number() - 1)];
+    struct Source {
+        const EntityDescription *entity;
+        sqlite3_stmt *statement;
+        qint64 key;  // of the row it stands on
+    };
+    std::vector<Source> sources;
+    const auto resetAll = [&sources] {
+        for (const Source &source : sources)
+            sqlite3_reset(source.statement);
+    };
+    for (const EntityDescription *member : entity->selfAndDescendants()) {
+        const qint64 rows = m_entityRows[size_t(member->number() - 1)];
+        if (rows <= 0)
+            continue;
+        // "+Z_ENT" keeps the planner off the index: a scan reads the table's pages in order.
+        const bool scan = rows * 16 >= tableRows;
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 ORDER BY Z_PK")
+                                .arg(m_schema->layout(member).ownSelectList, table.name,
+                                     scan ? QStringLiteral("+") : QString(), QString::number(member->number()));
+        Result<sqlite3_stmt *> prepared = statement(sql);
+        if (!prepared) {
+            resetAll();
+            return Error{prepared.error()};
+        }
+        sources.push_back({member, *prepared, 0});
+    }
+    const auto advance = [this](Source &source) -> Result<bool> {
+        const int rc = sqlite3_step(source.statement);
+        if (rc == SQLITE_ROW) {
+            source.key = sqlite3_column_int64(source.statement, 0);
+            return true;
+        }
+        if (rc != SQLITE_DONE)
+            return error(QStringLiteral("cannot be read"));
+        sqlite3_reset(source.statement);
+        return false;
+    };
+    std::vector<Source> active;
+    for (Source &source : sources) {
+        const Result<bool> more = advance(source);
+        if (!more) {
+            resetAll();
+            return Error{more.error()};
+        }
+        if (*more)
+            active.push_back(source);
+    }
+    StoreRow row;
+    while (!active.empty()) {
+        size_t next = 0;
+        for (size_t i = 1; i < active.size(); ++i) {
+            if (active[i].key < active[next].key)
+                next = i;
+        }
+        Source &source = active[next];
+        readRow(source.statement, source.entity, row, true);
+        sink(row);
+        const Result<bool> more = advance(source);
+        if (!more) {
+            resetAll();
+            return Error{more.error()};
+        }
+        if (!*more)
+            active.erase(active.begin() + qsizetype(next));
+    }
     return success();
 }
 

@@ -70,7 +70,12 @@ private:
     Result<void> loadCounts(int table);
     Result<qint64> highestKey(int table);
     Result<void> readRows(const QString &sql, const std::function<void(sqlite3_stmt *)> &sink);
-    void readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row) const;
+    // ownColumns: the statement selects the entity's ownSelectList, not the table's whole list.
+    void readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row,
+                 bool ownColumns = false) const;
+    // Every row of the entity and its sub-entities, one statement per entity with rows, merged in
+    // key order: each reads only its entity's columns.
+    Result<void> fetchRowsByEntity(const EntityDescription *entity, const std::function<void(StoreRow &row)> &sink);
     QString entityFilter(const EntityDescription *entity) const;
 
     sqlite3 *m_db = nullptr;
