@@ -203,13 +203,40 @@ Result<void> GedcomExporter::prefetchDocument()
     Result<QList<QList<ManagedObject *>>> fetched = m_context.executeFetchRequests(requests);
     if (!fetched)
         return Error{QStringLiteral("The objects of the document could not be read: %1").arg(fetched.error())};
+    // The to-one of a citation (note) that its container's list answers: every citation and note
+    // is among the objects read when their entity is below the one fetched.
+    const EntityDescription *fetchedRoot = m_context.model().entity(requests.front().entityName());
+    const auto pointerOf = [&](const char *container, const char *listKey) -> const RelationshipDescription * {
+        const EntityDescription *entity = m_context.model().entity(QString::fromLatin1(container));
+        const RelationshipDescription *list = entity ? entity->relationship(QString::fromLatin1(listKey)) : nullptr;
+        const RelationshipDescription *inverse = list && list->isToMany() ? list->inverse() : nullptr;
+        return inverse && !inverse->isToMany() && inverse->entity()->isKindOf(fetchedRoot) ? inverse : nullptr;
+    };
+    const RelationshipDescription *citationPointer = pointerOf("SourceContainer", "sourceRelations");
+    const RelationshipDescription *notePointer = pointerOf("NoteContainer", "notes");
+    StoredKey citedObject(citationPointer ? citationPointer->name() : QString());
+    StoredKey annotatedObject(notePointer ? notePointer->name() : QString());
+    m_cited = {citationPointer != nullptr, {}};
+    m_annotated = {notePointer != nullptr, {}};
     QSet<QString> present;
     QList<Person *> persons;  // in the order of a fetch of the persons alone: by key
     const EntityDescription *lastEntity = nullptr;
+    bool isCitation = false;
+    bool isNote = false;
     for (ManagedObject *object : std::as_const(fetched->front())) {
         if (object->entity() != lastEntity) {
             lastEntity = object->entity();
             present.insert(lastEntity->name());
+            isCitation = citationPointer && lastEntity->isKindOf(citationPointer->entity());
+            isNote = notePointer && lastEntity->isKindOf(notePointer->entity());
+        }
+        if (isCitation) {
+            if (const ManagedObject *cited = storedObject(object, citedObject))
+                m_cited.objects.insert(cited);
+        }
+        if (isNote) {
+            if (const ManagedObject *annotated = storedObject(object, annotatedObject))
+                m_annotated.objects.insert(annotated);
         }
         if (!m_personsGiven) {
             if (auto *person = dynamic_cast<Person *>(object))
@@ -295,7 +322,7 @@ QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
 QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *object) const
 {
     QList<ManagedObject *> sources;
-    if (!m_present.citations)
+    if (!m_present.citations || !m_cited.mayHave(object))
         return sources;
     forEachMember(object, sourceRelationsKey, [this, &sources](ManagedObject *relation) {
         if (ManagedObject *source = storedObject(relation, m_keys.source))
@@ -307,7 +334,7 @@ QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *obj
 QList<Note *> GedcomExporter::notesOf(const NoteContainer *object) const
 {
     QList<Note *> notes;
-    if (!m_present.notes)
+    if (!m_present.notes || !m_annotated.mayHave(object))
         return notes;
     forEachMember(object, notesKey, [&notes](ManagedObject *member) {
         if (auto *note = dynamic_cast<Note *>(member))

@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -245,6 +246,15 @@ private:
         bool mediaLinks = true;
     };
     PresentKinds m_present;
+    // The objects that some citation (or note) points to, when the prefetch read them all: the
+    // lists of citations (notes) of any other object are empty, and are not read.
+    struct Pointees {
+        bool known = false;
+        QSet<const ManagedObject *> objects;
+        bool mayHave(const ManagedObject *object) const { return !known || objects.contains(object); }
+    };
+    Pointees m_cited;
+    Pointees m_annotated;
     // What a person's record and its dependencies both read.
     struct PersonParts {
         QList<Family *> asParent;
