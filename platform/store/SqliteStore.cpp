@@ -15,6 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -746,7 +750,7 @@ Result<void> SqliteStore::fetchRows(const EntityDescription *entity, const SqlWh
                                     const std::function<void(StoreRow &row)> &sink)
 {
     const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
-    if (!where && table.severalEntities)
+    if (!where)
         return fetchRowsByEntity(entity, sink);
     QStringList conditions;
     const QString filter = entityFilter(entity);
@@ -780,6 +784,108 @@ Result<void> SqliteStore::fetchRows(const EntityDescription *entity, const SqlWh
     return success();
 }
 
+namespace {
+
+// From this many rows on, an entity's rows of a whole fetch are read and made into values on a
+// thread of their own, over a connection of its own, while the caller takes them in key order:
+// stepping and decoding is most of a large fetch, and the entities' statements are independent.
+constexpr qint64 rowsForOwnThread = 8192;
+constexpr size_t rowsPerChunk = 1024;
+constexpr size_t chunksAhead = 8;
+
+} // namespace
+
+// The rows of one statement read ahead on a thread: chunks of rows, at most chunksAhead waiting.
+class SqliteStore::RowReader {
+public:
+    RowReader(const SqliteStore &store, const EntityDescription *entity, sqlite3 *db, sqlite3_stmt *statement)
+        : m_store(store), m_entity(entity), m_db(db), m_statement(statement)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~RowReader()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        sqlite3_finalize(m_statement);
+        sqlite3_close_v2(m_db);
+    }
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    // The next row, nullptr at the end; a failure sets error.
+    StoreRow *next(QString &error)
+    {
+        if (++m_position < m_current.size())
+            return &m_current[m_position];
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty()) {
+            error = m_error;
+            return nullptr;
+        }
+        m_current = std::move(m_ready.front());
+        m_ready.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        m_position = 0;
+        return &m_current[0];
+    }
+
+private:
+    void run()
+    {
+        std::vector<StoreRow> chunk;
+        int rc;
+        while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+            chunk.emplace_back();
+            m_store.readRow(m_statement, m_entity, chunk.back(), true);
+            if (chunk.size() == rowsPerChunk && !hand(chunk))
+                return;
+        }
+        std::lock_guard lock(m_mutex);
+        if (!chunk.empty())
+            m_ready.push_back(std::move(chunk));
+        if (rc != SQLITE_DONE)
+            m_error = QStringLiteral("The store “%1” cannot be read: %2")
+                          .arg(m_store.path(), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        m_done = true;
+        m_changed.notify_all();
+    }
+    // False when the reader is to stop.
+    bool hand(std::vector<StoreRow> &chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ready.size() < chunksAhead || m_stop; });
+        if (m_stop)
+            return false;
+        m_ready.push_back(std::move(chunk));
+        chunk = {};
+        chunk.reserve(rowsPerChunk);
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    const SqliteStore &m_store;
+    const EntityDescription *m_entity;
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<StoreRow>> m_ready;
+    bool m_done = false;
+    bool m_stop = false;
+    QString m_error;
+    std::vector<StoreRow> m_current;
+    size_t m_position = 0;
+};
+
 // A row of a table shared by several entities holds a column for every key of all of them, and
 // SQLite decodes every selected column of each row it answers: a whole fetch through the table's
 // select list spends most of its reading on the NULL columns of the other entities. A statement
@@ -795,15 +901,20 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
     qint64 tableRows = 0;
     for (const EntityDescription *member : table.root->selfAndDescendants())
         tableRows += m_entityRows[size_t(member->number() - 1)];
+    // A source is read on this connection, or ahead by a reader.
     struct Source {
         const EntityDescription *entity;
-        sqlite3_stmt *statement;
-        qint64 key;  // of the row it stands on
+        sqlite3_stmt *statement = nullptr;
+        std::unique_ptr<RowReader> reader;
+        StoreRow *row = nullptr;  // the reader's row it stands on
+        qint64 key = 0;           // of the row it stands on
     };
     std::vector<Source> sources;
     const auto resetAll = [&sources] {
-        for (const Source &source : sources)
-            sqlite3_reset(source.statement);
+        for (const Source &source : sources) {
+            if (source.statement)
+                sqlite3_reset(source.statement);
+        }
     };
     for (const EntityDescription *member : entity->selfAndDescendants()) {
         const qint64 rows = m_entityRows[size_t(member->number() - 1)];
@@ -814,14 +925,45 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 ORDER BY Z_PK")
                                 .arg(m_schema->layout(member).ownSelectList, table.name,
                                      scan ? QStringLiteral("+") : QString(), QString::number(member->number()));
-        Result<sqlite3_stmt *> prepared = statement(sql);
-        if (!prepared) {
-            resetAll();
-            return Error{prepared.error()};
+        Source source{member};
+        if (rows >= rowsForOwnThread) {
+            // A reader's connection sees what this one does: the context writes only in a save.
+            sqlite3 *db = nullptr;
+            sqlite3_stmt *statement = nullptr;
+            const QByteArray utf8 = sql.toUtf8();
+            if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(db, 2000);
+                sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+                if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) == SQLITE_OK)
+                    source.reader = std::make_unique<RowReader>(*this, member, db, statement);
+            }
+            // Without a connection of its own (it could not be opened), it is read on this one.
+            if (!source.reader)
+                sqlite3_close_v2(db);
         }
-        sources.push_back({member, *prepared, 0});
+        if (!source.reader) {
+            Result<sqlite3_stmt *> prepared = statement(sql);
+            if (!prepared) {
+                resetAll();
+                return Error{prepared.error()};
+            }
+            source.statement = *prepared;
+        }
+        sources.push_back(std::move(source));
     }
     const auto advance = [this](Source &source) -> Result<bool> {
+        if (source.reader) {
+            QString failure;
+            source.row = source.reader->next(failure);
+            if (!source.row) {
+                if (!failure.isEmpty())
+                    return Error{failure};
+                return false;
+            }
+            source.key = source.row->primaryKey;
+            return true;
+        }
         const int rc = sqlite3_step(source.statement);
         if (rc == SQLITE_ROW) {
             source.key = sqlite3_column_int64(source.statement, 0);
@@ -832,7 +974,7 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         sqlite3_reset(source.statement);
         return false;
     };
-    std::vector<Source> active;
+    std::vector<Source *> active;
     for (Source &source : sources) {
         const Result<bool> more = advance(source);
         if (!more) {
@@ -840,18 +982,22 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
             return Error{more.error()};
         }
         if (*more)
-            active.push_back(source);
+            active.push_back(&source);
     }
     StoreRow row;
     while (!active.empty()) {
         size_t next = 0;
         for (size_t i = 1; i < active.size(); ++i) {
-            if (active[i].key < active[next].key)
+            if (active[i]->key < active[next]->key)
                 next = i;
         }
-        Source &source = active[next];
-        readRow(source.statement, source.entity, row, true);
-        sink(row);
+        Source &source = *active[next];
+        if (source.reader) {
+            sink(*source.row);
+        } else {
+            readRow(source.statement, source.entity, row, true);
+            sink(row);
+        }
         const Result<bool> more = advance(source);
         if (!more) {
             resetAll();

@@ -51,6 +51,7 @@ public:
     Result<void> endBulkSaves() override;
 
     struct Schema;  // the table layout derived from the model
+    class RowReader;
 
 private:
     SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model);

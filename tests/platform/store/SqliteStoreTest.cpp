@@ -904,20 +904,24 @@ QStringList uris(const QList<ManagedObject *> &objects)
 
 // A whole fetch of entities that share a table reads each entity's rows apart and merges them by
 // key: many persons and events (read by scanning the table) beside a few notes, families and
-// others (read through the index on Z_ENT), to-ones with and without an entity column. It reads
+// others (read through the index on Z_ENT), to-ones with and without an entity column; with
+// thousands of them, the persons and events are read ahead on threads of their own. It reads
 // what was saved, whether the rows per entity come from the bookkeeping table, from counting
 // (without it), or the bookkeeping is stale (another program added a row).
 TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder)
 {
     struct Case {
         const char *name;
+        int persons;
         bool addsNote;
         const char *sql;
     };
     const Case cases[] = {
-        {"counts kept by the saves", false, ""},
-        {"no bookkeeping table", false, "DROP TABLE ARB_ENTITYCOUNTS"},
-        {"a row added by another program", true, "INSERT INTO ZBASEOBJECT (Z_PK, Z_ENT, Z_OPT, %1) VALUES (1000, %2, 1, 'added')"},
+        {"counts kept by the saves", 40, false, ""},
+        {"no bookkeeping table", 40, false, "DROP TABLE ARB_ENTITYCOUNTS"},
+        {"a row added by another program", 40, true,
+         "INSERT INTO ZBASEOBJECT (Z_PK, Z_ENT, Z_OPT, %1) VALUES (100000, %2, 1, 'added')"},
+        {"large entities read ahead", 40000, false, ""},
     };
     const EntityDescription *noteEntity = genealogyModel()->entity(str("Note"));
     for (const Case &test : cases) {
@@ -930,7 +934,7 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
             auto context = open(file);
             QList<ManagedObject *> persons;
             ManagedObject *family = nullptr;
-            for (int i = 0; i < 40; ++i) {
+            for (int i = 0; i < test.persons; ++i) {
                 ManagedObject *person = insert(*context, str("Person"));
                 set(person, str("firstName"), QString::number(i));
                 set(person, str("isFemale"), i % 2 == 1);
@@ -938,11 +942,11 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
                 persons.append(person);
                 if (i % 4 == 1) {
                     ManagedObject *event = insert(*context, str("Event"));
-                    set(event, str("type"), i);
+                    set(event, str("type"), i % 1000);
                     set(event, str("date"), str("1 JAN 19%1").arg(i + 10));
                     set(event, str("person"), obj(person));
                 }
-                if (i % 20 == 1) {
+                if (i == 1 || i == 21) {
                     family = insert(*context, str("Family"));
                     set(family, str("man"), obj(persons[i - 1]));
                     set(family, str("woman"), obj(person));
@@ -967,7 +971,8 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
                 written.insert(object->objectIDString(), storedValues(object));
             textColumn = *context->store()->columnForKeyPath(noteEntity, str("text"));
         }
-        ASSERT_EQ(written.size(), 40 + 10 + 2 + 2 + 3);
+        const int events = test.persons / 4;
+        ASSERT_EQ(written.size(), test.persons + events + 2 + 2 + 3);
         if (*test.sql) {
             QString sql = str(test.sql);
             if (test.addsNote)
@@ -983,7 +988,7 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
         for (const ManagedObject *object : *all) {
             EXPECT_GT(object->primaryKey(), lastKey) << "in key order";
             lastKey = object->primaryKey();
-            if (object->primaryKey() == 1000) {
+            if (object->primaryKey() == 100000) {
                 EXPECT_EQ(object->entity(), noteEntity);
                 EXPECT_EQ(object->stringForKey(str("text")), str("added"));
                 continue;
@@ -1003,7 +1008,7 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
                 expected.append(object);
         }
         EXPECT_EQ(*containers, expected);
-        EXPECT_EQ(containers->size(), 40 + 10 + 2 + 1) << "persons, events, families, the medium";
+        EXPECT_EQ(containers->size(), test.persons + events + 2 + 1) << "persons, events, families, the medium";
     }
 }
 
