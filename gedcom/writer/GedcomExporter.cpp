@@ -216,8 +216,10 @@ Result<void> GedcomExporter::prefetchDocument()
     const RelationshipDescription *notePointer = pointerOf("NoteContainer", "notes");
     StoredKey citedObject(citationPointer ? citationPointer->name() : QString());
     StoredKey annotatedObject(notePointer ? notePointer->name() : QString());
-    m_cited = {citationPointer != nullptr, {}};
-    m_annotated = {notePointer != nullptr, {}};
+    m_cited = {};
+    m_cited.known = citationPointer != nullptr;
+    m_annotated = {};
+    m_annotated.known = notePointer != nullptr;
     QSet<QString> present;
     QList<Person *> persons;  // in the order of a fetch of the persons alone: by key
     const EntityDescription *lastEntity = nullptr;
@@ -232,11 +234,11 @@ Result<void> GedcomExporter::prefetchDocument()
         }
         if (isCitation) {
             if (const ManagedObject *cited = storedObject(object, citedObject))
-                m_cited.objects.insert(cited);
+                m_cited.add(cited);
         }
         if (isNote) {
             if (const ManagedObject *annotated = storedObject(object, annotatedObject))
-                m_annotated.objects.insert(annotated);
+                m_annotated.add(annotated);
         }
         if (!m_personsGiven) {
             if (auto *person = dynamic_cast<Person *>(object))
@@ -286,7 +288,33 @@ QVariant GedcomExporter::StoredKey::of(const ManagedObject *object)
 
 ManagedObject *GedcomExporter::storedObject(const ManagedObject *object, StoredKey &key)
 {
-    return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(key.of(object)));
+    // A stored to-one holds a managed object (its setters and the store make sure of it).
+    return static_cast<ManagedObject *>(KeyValueCoding::fromVariant(key.of(object)));
+}
+
+void GedcomExporter::Pointees::add(const ManagedObject *object)
+{
+    const int root = object->entity()->rootIndex();
+    if (rootIndex < 0)
+        rootIndex = root;
+    const qint64 key = object->primaryKey();
+    if (root != rootIndex || key <= 0) {
+        others.insert(object);
+        return;
+    }
+    if (key >= qint64(byKey.size()))
+        byKey.resize(size_t(std::max<qint64>(key + 1, qint64(byKey.size()) * 2)), false);
+    byKey[size_t(key)] = true;
+}
+
+bool GedcomExporter::Pointees::mayHave(const ManagedObject *object) const
+{
+    if (!known)
+        return true;
+    const qint64 key = object->primaryKey();
+    if (object->entity()->rootIndex() == rootIndex && key > 0)
+        return key < qint64(byKey.size()) && byKey[size_t(key)];
+    return others.contains(object);
 }
 
 // The lists below are the model's (familiesWithPersonAsParent, familiesWithPersonAsChild,

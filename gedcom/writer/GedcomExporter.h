@@ -248,10 +248,14 @@ private:
     PresentKinds m_present;
     // The objects that some citation (or note) points to, when the prefetch read them all: the
     // lists of citations (notes) of any other object are empty, and are not read.
+    // Marked by primary key for the objects of the table of the first one (all of them, normally).
     struct Pointees {
         bool known = false;
-        QSet<const ManagedObject *> objects;
-        bool mayHave(const ManagedObject *object) const { return !known || objects.contains(object); }
+        int rootIndex = -1;
+        std::vector<bool> byKey;
+        QSet<const ManagedObject *> others;
+        void add(const ManagedObject *object);
+        bool mayHave(const ManagedObject *object) const;
     };
     Pointees m_cited;
     Pointees m_annotated;
