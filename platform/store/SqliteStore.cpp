@@ -17,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -790,8 +791,13 @@ namespace {
 // thread of their own, over a connection of its own, while the caller takes them in key order:
 // stepping and decoding is most of a large fetch, and the entities' statements are independent.
 constexpr qint64 rowsForOwnThread = 8192;
+// A larger entity is read by several threads, each over one range of the keys: one thread would
+// fall behind the caller.
+constexpr qint64 rowsPerThread = 32768;
 constexpr size_t rowsPerChunk = 1024;
-constexpr size_t chunksAhead = 8;
+// The readers of later key ranges read their rows ahead while the caller takes earlier ones: the
+// rows become the objects' values anyway, so holding them costs little beyond those.
+constexpr size_t chunksAhead = 4096;
 
 } // namespace
 
@@ -910,6 +916,16 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         qint64 key = 0;           // of the row it stands on
     };
     std::vector<Source> sources;
+    qint64 highest = 0;
+    for (const EntityDescription *member : entity->selfAndDescendants()) {
+        if (m_entityRows[size_t(member->number() - 1)] >= rowsForOwnThread) {
+            const Result<qint64> found = highestKey(tableIndex);
+            if (!found)
+                return Error{found.error()};
+            highest = *found;
+            break;
+        }
+    }
     const auto resetAll = [&sources] {
         for (const Source &source : sources) {
             if (source.statement)
@@ -925,24 +941,48 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 ORDER BY Z_PK")
                                 .arg(m_schema->layout(member).ownSelectList, table.name,
                                      scan ? QStringLiteral("+") : QString(), QString::number(member->number()));
-        Source source{member};
         if (rows >= rowsForOwnThread) {
             // A reader's connection sees what this one does: the context writes only in a save.
-            sqlite3 *db = nullptr;
-            sqlite3_stmt *statement = nullptr;
-            const QByteArray utf8 = sql.toUtf8();
-            if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                nullptr) == SQLITE_OK) {
-                sqlite3_busy_timeout(db, 2000);
-                sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-                if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) == SQLITE_OK)
-                    source.reader = std::make_unique<RowReader>(*this, member, db, statement);
-            }
-            // Without a connection of its own (it could not be opened), it is read on this one.
-            if (!source.reader)
+            const qint64 ranges = std::clamp<qint64>(rows / rowsPerThread, 1, 16);
+            std::vector<Source> readers;
+            for (qint64 range = 0; range < ranges; ++range) {
+                const qint64 from = highest * range / ranges + 1;
+                // The last range is open: rows another program added since still belong to it.
+                const qint64 to = range + 1 == ranges ? std::numeric_limits<qint64>::max()
+                                                      : highest * (range + 1) / ranges;
+                const QString rangeSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 AND Z_PK BETWEEN %5 AND %6 "
+                                                        "ORDER BY Z_PK")
+                                             .arg(m_schema->layout(member).ownSelectList, table.name,
+                                                  scan ? QStringLiteral("+") : QString(),
+                                                  QString::number(member->number()), QString::number(from),
+                                                  QString::number(to));
+                sqlite3 *db = nullptr;
+                sqlite3_stmt *statement = nullptr;
+                const QByteArray utf8 = rangeSql.toUtf8();
+                if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                    nullptr) == SQLITE_OK) {
+                    sqlite3_busy_timeout(db, 2000);
+                    sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+                    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) ==
+                        SQLITE_OK) {
+                        Source source{member};
+                        source.reader = std::make_unique<RowReader>(*this, member, db, statement);
+                        readers.push_back(std::move(source));
+                        continue;
+                    }
+                }
                 sqlite3_close_v2(db);
+                break;
+            }
+            // Without connections of its own (they could not be opened), it is read on this one.
+            if (qint64(readers.size()) == ranges) {
+                for (Source &reader : readers)
+                    sources.push_back(std::move(reader));
+                continue;
+            }
         }
-        if (!source.reader) {
+        Source source{member};
+        {
             Result<sqlite3_stmt *> prepared = statement(sql);
             if (!prepared) {
                 resetAll();
