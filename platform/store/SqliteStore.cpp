@@ -807,7 +807,12 @@ public:
     RowReader(const SqliteStore &store, const EntityDescription *entity, sqlite3 *db, sqlite3_stmt *statement)
         : m_store(store), m_entity(entity), m_db(db), m_statement(statement)
     {
-        m_thread = std::thread([this] { run(); });
+        // The connection goes with the thread: closing one (its mapping of the file) takes a while.
+        m_thread = std::thread([this] {
+            run();
+            sqlite3_finalize(m_statement);
+            sqlite3_close_v2(m_db);
+        });
     }
     ~RowReader()
     {
@@ -817,8 +822,6 @@ public:
         }
         m_changed.notify_all();
         m_thread.join();
-        sqlite3_finalize(m_statement);
-        sqlite3_close_v2(m_db);
     }
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
