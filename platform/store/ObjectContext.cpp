@@ -956,7 +956,7 @@ Result<QList<QList<ManagedObject *>>> ObjectContext::executeFetchRequests(const 
 
 Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &request, std::vector<ListLinks> &links)
 {
-    ObjectContextPrivate *const d = this;
+    ObjectContextPrivate *const d = this;  // the fetch reads as the context's own code
     const EntityDescription *entity = d->model->entity(request.entityName());
     if (!entity)
         return Error{QStringLiteral("The object model “%1” has no entity “%2” to fetch.")

@@ -22,6 +22,9 @@
 // write-ahead-log mode (synchronous FULL): a save that fails or is killed leaves the previous
 // content. While the store is open the file has its "-wal" and "-shm" companions; closing the last
 // connection folds the log back into the file and removes them.
+// A fetch of every row of an entity reads its large entities on read-only connections of their
+// own, each on a thread of its own, for as long as the fetch runs; the store's own connection and
+// everything else stay on the caller's thread.
 
 #include "platform/store/PersistentStore.h"
 
