@@ -19,6 +19,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -969,9 +970,16 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
                     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) ==
                         SQLITE_OK) {
                         Source source{member};
-                        source.reader = std::make_unique<RowReader>(*this, member, db, statement);
-                        readers.push_back(std::move(source));
-                        continue;
+                        try {
+                            source.reader = std::make_unique<RowReader>(*this, member, db, statement);
+                        } catch (const std::system_error &) {
+                            // No thread to be had: the connection is not needed.
+                        }
+                        if (source.reader) {
+                            readers.push_back(std::move(source));
+                            continue;
+                        }
+                        sqlite3_finalize(statement);
                     }
                 }
                 sqlite3_close_v2(db);
