@@ -191,19 +191,54 @@ Result<void> GedcomExporter::prefetchDocument()
 {
     // A fetch of a whole kind also fills the to-many lists of the objects it reads that its rows
     // point to. Every document entity shares one table, so one fetch of the root reads persons,
-    // families, events, facts, sources, notes, citations and media together and fills their lists;
-    // the kinds with tables of their own follow, now that their owners are read. Without this,
-    // every list and every to-one of every person would be a query of its own.
-    Result<QList<ManagedObject *>> documentObjects = fetchAll(m_context, QStringLiteral("BaseObject"));
-    if (!documentObjects)
-        return Error{documentObjects.error()};
+    // families, events, facts, sources, notes, citations and media together; the kinds with tables
+    // of their own follow. Fetched as one batch, the lists of all of them are filled in one walk
+    // over their owners at the end. Without this, every list and every to-one of every person would
+    // be a query of its own.
+    static const char *const ownTables[] = {"AdditionalName", "ChildRelation", "MediaRelation", "Coordinate",
+                                            "MediaRelationAssignmentPicture"};
+    QList<FetchRequest> requests{FetchRequest(QStringLiteral("BaseObject"))};
+    for (const char *kind : ownTables)
+        requests.append(FetchRequest(QString::fromLatin1(kind)));
+    Result<QList<QList<ManagedObject *>>> fetched = m_context.executeFetchRequests(requests);
+    if (!fetched)
+        return Error{QStringLiteral("The objects of the document could not be read: %1").arg(fetched.error())};
+    // The to-one of a citation (note) that its container's list answers: every citation and note
+    // is among the objects read when their entity is below the one fetched.
+    const EntityDescription *fetchedRoot = m_context.model().entity(requests.front().entityName());
+    const auto pointerOf = [&](const char *container, const char *listKey) -> const RelationshipDescription * {
+        const EntityDescription *entity = m_context.model().entity(QString::fromLatin1(container));
+        const RelationshipDescription *list = entity ? entity->relationship(QString::fromLatin1(listKey)) : nullptr;
+        const RelationshipDescription *inverse = list && list->isToMany() ? list->inverse() : nullptr;
+        return inverse && !inverse->isToMany() && inverse->entity()->isKindOf(fetchedRoot) ? inverse : nullptr;
+    };
+    const RelationshipDescription *citationPointer = pointerOf("SourceContainer", "sourceRelations");
+    const RelationshipDescription *notePointer = pointerOf("NoteContainer", "notes");
+    StoredKey citedObject(citationPointer ? citationPointer->name() : QString());
+    StoredKey annotatedObject(notePointer ? notePointer->name() : QString());
+    m_cited = {};
+    m_cited.known = citationPointer != nullptr;
+    m_annotated = {};
+    m_annotated.known = notePointer != nullptr;
     QSet<QString> present;
     QList<Person *> persons;  // in the order of a fetch of the persons alone: by key
     const EntityDescription *lastEntity = nullptr;
-    for (ManagedObject *object : std::as_const(*documentObjects)) {
+    bool isCitation = false;
+    bool isNote = false;
+    for (ManagedObject *object : std::as_const(fetched->front())) {
         if (object->entity() != lastEntity) {
             lastEntity = object->entity();
             present.insert(lastEntity->name());
+            isCitation = citationPointer && lastEntity->isKindOf(citationPointer->entity());
+            isNote = notePointer && lastEntity->isKindOf(notePointer->entity());
+        }
+        if (isCitation) {
+            if (const ManagedObject *cited = storedObject(object, citedObject))
+                m_cited.add(cited);
+        }
+        if (isNote) {
+            if (const ManagedObject *annotated = storedObject(object, annotatedObject))
+                m_annotated.add(annotated);
         }
         if (!m_personsGiven) {
             if (auto *person = dynamic_cast<Person *>(object))
@@ -212,14 +247,9 @@ Result<void> GedcomExporter::prefetchDocument()
     }
     if (!m_personsGiven)
         m_persons.assign(persons);
-    static const char *const ownTables[] = {"AdditionalName", "ChildRelation", "MediaRelation", "Coordinate",
-                                            "MediaRelationAssignmentPicture"};
-    for (const char *kind : ownTables) {
-        Result<QList<ManagedObject *>> fetched = fetchAll(m_context, QString::fromLatin1(kind));
-        if (!fetched)
-            return Error{fetched.error()};
-        if (!fetched->isEmpty())
-            present.insert(QString::fromLatin1(kind));
+    for (qsizetype i = 1; i < fetched->size(); ++i) {
+        if (!fetched->at(i).isEmpty())
+            present.insert(requests[i].entityName());
     }
     m_present.families = present.contains(u"Family"_s);
     m_present.childRelations = present.contains(u"ChildRelation"_s);
@@ -237,9 +267,7 @@ namespace {
 const QString familiesAsManKey = QStringLiteral("familiesAsMan");
 const QString familiesAsWomanKey = QStringLiteral("familiesAsWoman");
 const QString childRelationsKey = QStringLiteral("childRelations");
-const QString familyKey = QStringLiteral("family");
 const QString sourceRelationsKey = QStringLiteral("sourceRelations");
-const QString sourceKey = QStringLiteral("source");
 const QString notesKey = QStringLiteral("notes");
 
 } // namespace
@@ -247,6 +275,46 @@ const QString notesKey = QStringLiteral("notes");
 ManagedObject *GedcomExporter::storedObject(const ManagedObject *object, const QString &key)
 {
     return dynamic_cast<ManagedObject *>(KeyValueCoding::fromVariant(object->primitiveValueForKey(key)));
+}
+
+QVariant GedcomExporter::StoredKey::of(const ManagedObject *object)
+{
+    if (object->entity() != m_entity) {
+        m_entity = object->entity();
+        m_property = m_entity->property(m_key);
+    }
+    return object->primitiveValue(m_property);
+}
+
+ManagedObject *GedcomExporter::storedObject(const ManagedObject *object, StoredKey &key)
+{
+    // A stored to-one holds a managed object (its setters and the store make sure of it).
+    return static_cast<ManagedObject *>(KeyValueCoding::fromVariant(key.of(object)));
+}
+
+void GedcomExporter::Pointees::add(const ManagedObject *object)
+{
+    const int root = object->entity()->rootIndex();
+    if (rootIndex < 0)
+        rootIndex = root;
+    const qint64 key = object->primaryKey();
+    if (root != rootIndex || key <= 0) {
+        others.insert(object);
+        return;
+    }
+    if (key >= qint64(byKey.size()))
+        byKey.resize(size_t(std::max<qint64>(key + 1, qint64(byKey.size()) * 2)), false);
+    byKey[size_t(key)] = true;
+}
+
+bool GedcomExporter::Pointees::mayHave(const ManagedObject *object) const
+{
+    if (!known)
+        return true;
+    const qint64 key = object->primaryKey();
+    if (object->entity()->rootIndex() == rootIndex && key > 0)
+        return key < qint64(byKey.size()) && byKey[size_t(key)];
+    return others.contains(object);
 }
 
 // The lists below are the model's (familiesWithPersonAsParent, familiesWithPersonAsChild,
@@ -270,9 +338,9 @@ QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
     QList<Family *> families;
     if (!m_present.childRelations)
         return families;
-    forEachMember(person, childRelationsKey, [&families](ManagedObject *member) {
+    forEachMember(person, childRelationsKey, [this, &families](ManagedObject *member) {
         if (dynamic_cast<ChildRelation *>(member)) {
-            if (auto *family = dynamic_cast<Family *>(storedObject(member, familyKey)))
+            if (auto *family = dynamic_cast<Family *>(storedObject(member, m_keys.family)))
                 families.append(family);
         }
     });
@@ -282,10 +350,10 @@ QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
 QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *object) const
 {
     QList<ManagedObject *> sources;
-    if (!m_present.citations)
+    if (!m_present.citations || !m_cited.mayHave(object))
         return sources;
-    forEachMember(object, sourceRelationsKey, [&sources](ManagedObject *relation) {
-        if (ManagedObject *source = storedObject(relation, sourceKey))
+    forEachMember(object, sourceRelationsKey, [this, &sources](ManagedObject *relation) {
+        if (ManagedObject *source = storedObject(relation, m_keys.source))
             sources.append(source);
     });
     return sources;
@@ -294,7 +362,7 @@ QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *obj
 QList<Note *> GedcomExporter::notesOf(const NoteContainer *object) const
 {
     QList<Note *> notes;
-    if (!m_present.notes)
+    if (!m_present.notes || !m_annotated.mayHave(object))
         return notes;
     forEachMember(object, notesKey, [&notes](ManagedObject *member) {
         if (auto *note = dynamic_cast<Note *>(member))

@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -245,6 +246,19 @@ private:
         bool mediaLinks = true;
     };
     PresentKinds m_present;
+    // The objects that some citation (or note) points to, when the prefetch read them all: the
+    // lists of citations (notes) of any other object are empty, and are not read.
+    // Marked by primary key for the objects of the table of the first one (all of them, normally).
+    struct Pointees {
+        bool known = false;
+        int rootIndex = -1;
+        std::vector<bool> byKey;
+        QSet<const ManagedObject *> others;
+        void add(const ManagedObject *object);
+        bool mayHave(const ManagedObject *object) const;
+    };
+    Pointees m_cited;
+    Pointees m_annotated;
     // What a person's record and its dependencies both read.
     struct PersonParts {
         QList<Family *> asParent;
@@ -257,6 +271,37 @@ private:
     // A stored to-one as objectForKey answers it, read without the derived-key checks of the
     // model classes' valueForKey on the way (the keys the writer reads are all stored).
     static ManagedObject *storedObject(const ManagedObject *object, const QString &key);
+    // A stored key that the writer reads from many objects, one entity after another: its
+    // property is looked up by name only when the entity differs from that of the object before.
+    class StoredKey {
+    public:
+        explicit StoredKey(const QString &key) : m_key(key) {}
+        // primitiveValueForKey of the key.
+        QVariant of(const ManagedObject *object);
+
+    private:
+        QString m_key;
+        const EntityDescription *m_entity = nullptr;
+        const PropertyDescription *m_property = nullptr;
+    };
+    static ManagedObject *storedObject(const ManagedObject *object, StoredKey &key);
+    struct StoredKeys {
+        StoredKey family{QStringLiteral("family")};
+        StoredKey source{QStringLiteral("source")};
+        StoredKey coordinate{QStringLiteral("coordinate")};
+        StoredKey man{QStringLiteral("man")};
+        StoredKey woman{QStringLiteral("woman")};
+        StoredKey child{QStringLiteral("child")};
+        StoredKey label{QStringLiteral("label")};
+        StoredKey changeDate{QStringLiteral("changeDate")};
+        StoredKey creationDate{QStringLiteral("creationDate")};
+        StoredKey firstName{QStringLiteral("firstName")};
+        StoredKey lastName{QStringLiteral("lastName")};
+        StoredKey nameMiddle{QStringLiteral("nameMiddle")};
+        StoredKey namePrefix{QStringLiteral("namePrefix")};
+        StoredKey nameSuffix{QStringLiteral("nameSuffix")};
+    };
+    mutable StoredKeys m_keys;
     // Visits the members of a to-many key in objectsForKey's order; a stored list is not copied.
     template <typename Visit> static void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
     {

@@ -19,16 +19,7 @@ using namespace GedcomFormat;
 
 namespace {
 
-const QString firstNameKey = QStringLiteral("firstName");
-const QString lastNameKey = QStringLiteral("lastName");
-const QString nameMiddleKey = QStringLiteral("nameMiddle");
-const QString namePrefixKey = QStringLiteral("namePrefix");
-const QString nameSuffixKey = QStringLiteral("nameSuffix");
 const QString typeKey = QStringLiteral("type");
-const QString coordinateKey = QStringLiteral("coordinate");
-const QString manKey = QStringLiteral("man");
-const QString womanKey = QStringLiteral("woman");
-const QString childKey = QStringLiteral("child");
 
 // Blanks and tabs off both ends; line breaks stay (the line writer turns them into blanks). A
 // present value stays present, even when nothing is left of it.
@@ -201,11 +192,11 @@ void GedcomExporter::generateNameAndSex(Person *person)
 void GedcomExporter::appendNameTagWithObject(const ManagedObject *object, int type)
 {
     // Stored keys of persons and additional names alike, read without the derived-key checks.
-    const QVariant first = object->primitiveValueForKey(firstNameKey);
-    const QVariant last = object->primitiveValueForKey(lastNameKey);
-    const QString middle = object->primitiveValueForKey(nameMiddleKey).toString();
-    const QString prefix = object->primitiveValueForKey(namePrefixKey).toString();
-    const QString suffix = object->primitiveValueForKey(nameSuffixKey).toString();
+    const QVariant first = m_keys.firstName.of(object);
+    const QVariant last = m_keys.lastName.of(object);
+    const QString middle = m_keys.nameMiddle.of(object).toString();
+    const QString prefix = m_keys.namePrefix.of(object).toString();
+    const QString suffix = m_keys.nameSuffix.of(object).toString();
     const bool hasFirst = !first.isNull();
     const bool hasLast = !last.isNull();
     const bool isAdditional = type != personNameType;
@@ -338,7 +329,7 @@ void GedcomExporter::generatePlaceStructureForEvent(const Event *event, const Ev
 
 void GedcomExporter::generateCoordinateForEvent(const Event *event)
 {
-    const auto *coordinate = dynamic_cast<const Coordinate *>(storedObject(event, coordinateKey));
+    const auto *coordinate = dynamic_cast<const Coordinate *>(storedObject(event, m_keys.coordinate));
     if (!coordinate)
         return;
     appendTagAtLevel(2, tagCoordinate);
@@ -382,13 +373,13 @@ void GedcomExporter::generateFamilies()
         if (!hidesFamilyEvents(*this, family))
             generateFamilyEvents(family);
         appendPointerLine(1, tagHusband, identifierPerson,
-                          m_persons.position(dynamic_cast<Person *>(storedObject(family, manKey))));
+                          m_persons.position(dynamic_cast<Person *>(storedObject(family, m_keys.man))));
         appendPointerLine(1, tagWife, identifierPerson,
-                          m_persons.position(dynamic_cast<Person *>(storedObject(family, womanKey))));
+                          m_persons.position(dynamic_cast<Person *>(storedObject(family, m_keys.woman))));
         for (ChildRelation *relation :
              m_present.childRelations ? family->childRelations() : QList<ChildRelation *>()) {
             const std::optional<qsizetype> child =
-                m_persons.position(dynamic_cast<Person *>(storedObject(relation, childKey)));
+                m_persons.position(dynamic_cast<Person *>(storedObject(relation, m_keys.child)));
             if (!child)
                 continue;
             appendPointerLine(1, tagChild, identifierPerson, child);

@@ -31,12 +31,8 @@ using namespace GedcomFormat;
 namespace {
 
 const QString sourceRelationsKey = QStringLiteral("sourceRelations");
-const QString sourceKey = QStringLiteral("source");
 const QString notesKey = QStringLiteral("notes");
 const QString mediaRelationsKey = QStringLiteral("mediaRelations");
-const QString labelKey = QStringLiteral("label");
-const QString changeDateKey = QStringLiteral("changeDate");
-const QString creationDateKey = QStringLiteral("creationDate");
 
 // GEDCOM's month names, whatever the user's language: the reader reads them first.
 constexpr std::array<const char16_t *, 12> monthNames{u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN",
@@ -180,13 +176,13 @@ Result<void> writeFileAtomically(const QString &path, const MediaFile &file)
 
 void GedcomExporter::generateSourceListForObject(const ManagedObject *object, int level)
 {
-    if (!m_present.citations)
+    if (!m_present.citations || !m_cited.mayHave(object))
         return;
     forEachMember(object, sourceRelationsKey, [this, level](ManagedObject *member) {
         const auto *citation = dynamic_cast<const SourceRelation *>(member);
         if (!citation)
             return;
-        const std::optional<qsizetype> link = m_sources.position(dynamic_cast<Source *>(storedObject(citation, sourceKey)));
+        const std::optional<qsizetype> link = m_sources.position(dynamic_cast<Source *>(storedObject(citation, m_keys.source)));
         if (!link)
             return;
         appendPointerLine(level, tagCitation, identifierSource, link);
@@ -198,7 +194,7 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
 
 void GedcomExporter::generateNoteListForObject(const ManagedObject *object, int level)
 {
-    if (!m_present.notes)
+    if (!m_present.notes || !m_annotated.mayHave(object))
         return;
     forEachMember(object, notesKey, [this, level](ManagedObject *member) {
         appendPointerLine(level, tagNote, identifierNote, m_notes.position(dynamic_cast<const Note *>(member)));
@@ -232,7 +228,7 @@ void GedcomExporter::generateMediaRelationTagsForRelation(const ManagedObject *r
 
 void GedcomExporter::generateLabelLinkForObject(const ManagedObject *object, int level)
 {
-    appendPointerLine(level, tagLabel, identifierLabel, m_labels.position(storedObject(object, labelKey)));
+    appendPointerLine(level, tagLabel, identifierLabel, m_labels.position(storedObject(object, m_keys.label)));
 }
 
 void GedcomExporter::generateChangeAndCreationDateForObject(const ManagedObject *object, int level)
@@ -270,8 +266,8 @@ void GedcomExporter::generateChangeAndCreationDateForObject(const ManagedObject 
         appendTagAtLevel(level + 1, tagDate, m_lastStamp->day);
         appendTagAtLevel(level + 2, tagTime, m_lastStamp->time);
     };
-    appendDate(tagChanged, object->primitiveValueForKey(changeDateKey));
-    appendDate(tagCreated, object->primitiveValueForKey(creationDateKey));
+    appendDate(tagChanged, m_keys.changeDate.of(object));
+    appendDate(tagCreated, m_keys.creationDate.of(object));
 }
 
 QDateTime GedcomExporter::localWallClock(const QDateTime &date)

@@ -293,7 +293,21 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
     for (size_t t = 0; t < tables.size(); ++t) {
         if (byTable[t].empty())
             continue;
-        for (const std::unique_ptr<ManagedObject> &owner : tables[t].objects) {
+        // The walk reads every owner and its lists, each cold after a large fetch: they are asked
+        // for a few owners ahead (the object first, its lists once the object is there).
+        const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[t].objects;
+        constexpr size_t objectsAhead = 16;
+        constexpr size_t listsAhead = 8;
+        for (size_t k = 0; k < objects.size(); ++k) {
+            if (k + objectsAhead < objects.size()) {
+                if (const ManagedObject *ahead = objects[k + objectsAhead].get())
+                    __builtin_prefetch(ahead);
+            }
+            if (k + listsAhead < objects.size()) {
+                if (const ManagedObject *ahead = objects[k + listsAhead].get())
+                    __builtin_prefetch(ahead->m_lists.data());
+            }
+            const std::unique_ptr<ManagedObject> &owner = objects[k];
             if (!owner || (owner->m_flags & ManagedObject::Fault))
                 continue;
             for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)]) {
@@ -938,6 +952,31 @@ int ObjectContext::registeredObjectCount() const
 
 Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchRequest &request)
 {
+    std::vector<ObjectContextPrivate::ListLinks> links;
+    Result<QList<ManagedObject *>> result = d->fetch(request, links);
+    if (result)
+        d->fillLists(links);
+    return result;
+}
+
+Result<QList<QList<ManagedObject *>>> ObjectContext::executeFetchRequests(const QList<FetchRequest> &requests)
+{
+    std::vector<ObjectContextPrivate::ListLinks> links;
+    QList<QList<ManagedObject *>> results;
+    results.reserve(requests.size());
+    for (const FetchRequest &request : requests) {
+        Result<QList<ManagedObject *>> fetched = d->fetch(request, links);
+        if (!fetched)
+            return Error{fetched.error()};
+        results.append(std::move(*fetched));
+    }
+    d->fillLists(links);
+    return results;
+}
+
+Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &request, std::vector<ListLinks> &links)
+{
+    ObjectContextPrivate *const d = this;  // the fetch reads as the context's own code
     const EntityDescription *entity = d->model->entity(request.entityName());
     if (!entity)
         return Error{QStringLiteral("The object model “%1” has no entity “%2” to fetch.")
@@ -948,7 +987,7 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
     if (d->store) {
         std::optional<SqlWhere> where;
         if (predicate && d->store->evaluatesSql()) {
-            where = predicate->toSql([this, entity](const QString &keyPath) {
+            where = predicate->toSql([d, entity](const QString &keyPath) {
                 return d->store->columnForKeyPath(entity, keyPath);
             });
         }
@@ -957,14 +996,20 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
         // Reading every row also answers the lists that no row points into: an empty fetch leaves
         // no owner to query its list one by one later.
         const bool wholeEntity = !where && !predicate;
-        std::vector<ObjectContextPrivate::ListLinks> links;
+        // Links gathered by an earlier fetch of a batch hold every row of their relationship
+        // already: this one leaves those relationships alone instead of adding the rows twice.
+        const size_t ownLinks = links.size();
+        const auto gatheredBefore = [&](const RelationshipDescription *inverse) {
+            return std::any_of(links.begin(), links.begin() + qsizetype(ownLinks),
+                               [inverse](const auto &link) { return link.relationship == inverse; });
+        };
         // Per entity number - 1 of a row: its (to-one value slot, index into links) pairs.
         std::vector<std::optional<std::vector<std::pair<int, size_t>>>> linksOfEntity(d->model->entities().size());
         if (wholeEntity) {
             for (const RelationshipDescription *relationship : entity->relationships()) {
                 const RelationshipDescription *inverse = relationship->inverse();
                 if (!relationship->isToMany() && inverse && inverse->isToMany() &&
-                    relationship->entity()->isKindOf(entity))
+                    relationship->entity()->isKindOf(entity) && !gatheredBefore(inverse))
                     links.push_back({inverse, {}});
             }
         }
@@ -975,9 +1020,9 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
                 for (const RelationshipDescription *relationship : row.entity->relationships()) {
                     const RelationshipDescription *inverse = relationship->inverse();
                     if (relationship->isToMany() || !inverse || !inverse->isToMany() ||
-                        !relationship->entity()->isKindOf(entity))
+                        !relationship->entity()->isKindOf(entity) || gatheredBefore(inverse))
                         continue;
-                    auto found = std::find_if(links.begin(), links.end(),
+                    auto found = std::find_if(links.begin() + qsizetype(ownLinks), links.end(),
                                               [inverse](const auto &link) { return link.relationship == inverse; });
                     if (found == links.end())
                         found = links.insert(links.end(), {inverse, {}});
@@ -1014,8 +1059,6 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
         });
         if (!fetched)
             return Error{fetched.error()};
-        if (wholeEntity)
-            d->fillLists(links);
     }
     const auto consider = [&](ManagedObject *object) {
         if (object->isDeleted() || !object->m_entity->isKindOf(entity))

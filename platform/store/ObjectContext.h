@@ -80,6 +80,11 @@ public:
 
     // Fails for an unknown entity or a store that cannot be read.
     Result<QList<ManagedObject *>> executeFetchRequest(const FetchRequest &request);
+    // Several fetches as one, each answered as executeFetchRequest would in this order. The to-many
+    // lists that fetches of whole entities fill from the rows they read are filled once at the
+    // end, in one walk over their owners instead of one per fetch: for reading a whole document
+    // kind by kind. Fails, having fetched the ones before, when a request fails.
+    Result<QList<QList<ManagedObject *>>> executeFetchRequests(const QList<FetchRequest> &requests);
     // The number of objects executeFetchRequest would answer, counted by the store without loading
     // objects where the request allows.
     Result<qint64> countForFetchRequest(const FetchRequest &request);

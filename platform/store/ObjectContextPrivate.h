@@ -6,11 +6,14 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <vector>
+
+class FetchRequest;
 
 class ObjectContextPrivate {
 public:
@@ -41,6 +44,8 @@ public:
         std::vector<std::pair<qint64, ManagedObject *>> pairs;
     };
     void fillLists(std::vector<ListLinks> &links);
+    // A fetch whose whole-entity links join links, for fillLists once the caller is done.
+    Result<QList<ManagedObject *>> fetch(const FetchRequest &request, std::vector<ListLinks> &links);
 
     // Unsaved changes to a to-many list that is not loaded, kept instead of loading it (a fault
     // stays a fault): only for lists that are the inverse of a to-one, whose content the store

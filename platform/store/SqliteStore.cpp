@@ -20,6 +20,12 @@
 #include <mutex>
 #include <thread>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -158,6 +164,13 @@ struct SqliteStore::Schema {
         int column = -1;
         int entityColumn = -1;
     };
+    // A value slot as a select list answers it: result column indexes and what the value is.
+    struct ReadColumn {
+        enum Kind : quint8 { Reference, String, Boolean, Integer32, Integer64, Float, Double, Date, Binary };
+        int column = -1;
+        int entityColumn = -1;
+        Kind kind = Reference;
+    };
     struct Layout {
         int table = 0;
         std::vector<SlotColumn> slots;  // by value slot
@@ -166,6 +179,11 @@ struct SqliteStore::Schema {
         sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
         sqlite3_stmt *updateStatement = nullptr;
         sqlite3_stmt *deleteStatement = nullptr;
+        // Where readRow finds each value slot: in the rows of the table's whole select list, and in
+        // those of ownSelectList, which reads the entity's own columns alone.
+        std::vector<ReadColumn> tableRead;
+        std::vector<ReadColumn> ownRead;
+        QString ownSelectList;
     };
     struct Join {
         QString table;
@@ -185,6 +203,32 @@ struct SqliteStore::Schema {
     QHash<const RelationshipDescription *, int> joinOf;  // both ends
 
     const Layout &layout(const EntityDescription *entity) const { return layouts[size_t(entity->number() - 1)]; }
+
+    static ReadColumn::Kind readKind(const PropertyDescription *property)
+    {
+        if (!property->isAttribute())
+            return ReadColumn::Reference;
+        switch (static_cast<const AttributeDescription *>(property)->type()) {
+        case AttributeType::String:
+            return ReadColumn::String;
+        case AttributeType::Boolean:
+            return ReadColumn::Boolean;
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+            return ReadColumn::Integer32;
+        case AttributeType::Integer64:
+            return ReadColumn::Integer64;
+        case AttributeType::Float:
+            return ReadColumn::Float;
+        case AttributeType::Double:
+            return ReadColumn::Double;
+        case AttributeType::Date:
+            return ReadColumn::Date;
+        case AttributeType::Binary:
+            return ReadColumn::Binary;
+        }
+        return ReadColumn::Binary;
+    }
 
     static std::unique_ptr<Schema> build(const ObjectModel &model)
     {
@@ -264,6 +308,21 @@ struct SqliteStore::Schema {
                         updates.append(table.columns[size_t(slot.entityColumn)].name + QStringLiteral(" = ?"));
                     }
                 }
+                QStringList ownSelect{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
+                for (int s = 0; s < entity->valueSlotCount(); ++s) {
+                    const SlotColumn &slot = layout.slots[size_t(s)];
+                    const ReadColumn::Kind kind = readKind(entity->valueSlotProperty(s));
+                    ReadColumn tableRead{3 + slot.column, slot.entityColumn >= 0 ? 3 + slot.entityColumn : -1, kind};
+                    ReadColumn ownRead{int(ownSelect.size()), -1, kind};
+                    ownSelect.append(table.columns[size_t(slot.column)].name);
+                    if (slot.entityColumn >= 0) {
+                        ownRead.entityColumn = int(ownSelect.size());
+                        ownSelect.append(table.columns[size_t(slot.entityColumn)].name);
+                    }
+                    layout.tableRead.push_back(tableRead);
+                    layout.ownRead.push_back(ownRead);
+                }
+                layout.ownSelectList = ownSelect.join(QStringLiteral(", "));
                 QStringList marks;
                 for (qsizetype i = 0; i < insertColumns.size(); ++i)
                     marks.append(QStringLiteral("?"));
@@ -683,53 +742,58 @@ QString SqliteStore::entityFilter(const EntityDescription *entity) const
     return QStringLiteral("Z_ENT IN (") + numbers.join(u',') + u')';
 }
 
-void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row) const
+void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row, bool ownColumns) const
 {
     const Schema::Layout &layout = m_schema->layout(entity);
+    const std::vector<Schema::ReadColumn> &columns = ownColumns ? layout.ownRead : layout.tableRead;
     row.primaryKey = sqlite3_column_int64(statement, 0);
     row.entity = entity;
     row.version = sqlite3_column_int(statement, 2);
-    row.values.assign(size_t(entity->valueSlotCount()), QVariant());
-    for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
-        const Schema::SlotColumn &where = layout.slots[size_t(slot)];
-        const int column = 3 + where.column;
-        if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-            continue;
-        QVariant &value = row.values[size_t(slot)];
-        const PropertyDescription *property = entity->valueSlotProperty(slot);
-        if (!property->isAttribute()) {
-            const int number = where.entityColumn >= 0 ? sqlite3_column_int(statement, 3 + where.entityColumn) : 0;
-            value = QVariant::fromValue(ObjectRef{sqlite3_column_int64(statement, column), number});
+    // Each value is made in its place: a whole fetch makes millions of them. The column's value
+    // object is read directly, without the statement-level checks of each sqlite3_column call.
+    row.values.clear();
+    row.values.reserve(columns.size());
+    for (const Schema::ReadColumn &where : columns) {
+        sqlite3_value *value = sqlite3_column_value(statement, where.column);
+        if (sqlite3_value_type(value) == SQLITE_NULL) {
+            row.values.emplace_back();
             continue;
         }
-        switch (static_cast<const AttributeDescription *>(property)->type()) {
-        case AttributeType::String:
-            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                                      sqlite3_column_bytes(statement, column));
+        switch (where.kind) {
+        case Schema::ReadColumn::Reference: {
+            const int number =
+                where.entityColumn >= 0 ? sqlite3_value_int(sqlite3_column_value(statement, where.entityColumn)) : 0;
+            row.values.push_back(QVariant::fromValue(ObjectRef{sqlite3_value_int64(value), number}));
             break;
-        case AttributeType::Boolean:
-            value = sqlite3_column_int64(statement, column) != 0;
+        }
+        case Schema::ReadColumn::String: {
+            // Text before its length: reading the text may convert it, which sets the length.
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            row.values.emplace_back(QString::fromUtf8(text, sqlite3_value_bytes(value)));
             break;
-        case AttributeType::Integer16:
-        case AttributeType::Integer32:
-            value = sqlite3_column_int(statement, column);
+        }
+        case Schema::ReadColumn::Boolean:
+            row.values.emplace_back(sqlite3_value_int64(value) != 0);
             break;
-        case AttributeType::Integer64:
-            value = qint64(sqlite3_column_int64(statement, column));
+        case Schema::ReadColumn::Integer32:
+            row.values.emplace_back(sqlite3_value_int(value));
             break;
-        case AttributeType::Float:
-            value = float(sqlite3_column_double(statement, column));
+        case Schema::ReadColumn::Integer64:
+            row.values.emplace_back(qint64(sqlite3_value_int64(value)));
             break;
-        case AttributeType::Double:
-            value = sqlite3_column_double(statement, column);
+        case Schema::ReadColumn::Float:
+            row.values.emplace_back(float(sqlite3_value_double(value)));
             break;
-        case AttributeType::Date:
-            value = dateFromSeconds(sqlite3_column_double(statement, column));
+        case Schema::ReadColumn::Double:
+            row.values.emplace_back(sqlite3_value_double(value));
             break;
-        case AttributeType::Binary: {
-            const void *data = sqlite3_column_blob(statement, column);
-            const int size = sqlite3_column_bytes(statement, column);
-            value = size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray("");
+        case Schema::ReadColumn::Date:
+            row.values.emplace_back(dateFromSeconds(sqlite3_value_double(value)));
+            break;
+        case Schema::ReadColumn::Binary: {
+            const void *data = sqlite3_value_blob(value);
+            const int size = sqlite3_value_bytes(value);
+            row.values.emplace_back(size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
             break;
         }
         }
@@ -740,6 +804,8 @@ Result<void> SqliteStore::fetchRows(const EntityDescription *entity, const SqlWh
                                     const std::function<void(StoreRow &row)> &sink)
 {
     const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
+    if (!where)
+        return fetchRowsByEntity(entity, sink);
     QStringList conditions;
     const QString filter = entityFilter(entity);
     if (!filter.isEmpty())
@@ -769,6 +835,280 @@ Result<void> SqliteStore::fetchRows(const EntityDescription *entity, const SqlWh
     sqlite3_reset(*prepared);
     if (rc != SQLITE_DONE)
         return error(QStringLiteral("cannot be read"));
+    return success();
+}
+
+namespace {
+
+// From this many rows on, an entity's rows of a whole fetch are read and made into values on a
+// thread of their own, over a connection of its own, while the caller takes them in key order:
+// stepping and decoding is most of a large fetch, and the entities' statements are independent.
+constexpr qint64 rowsForOwnThread = 8192;
+// A larger entity is read by several threads, each over one range of the keys: one thread would
+// fall behind the caller.
+constexpr qint64 rowsPerThread = 32768;
+constexpr size_t rowsPerChunk = 1024;
+// The readers of later key ranges read their rows ahead while the caller takes earlier ones: the
+// rows become the objects' values anyway, so holding them costs little beyond those.
+constexpr size_t chunksAhead = 4096;
+
+} // namespace
+
+// The rows of one statement read ahead on a thread: chunks of rows, at most chunksAhead waiting.
+class SqliteStore::RowReader {
+public:
+    RowReader(const SqliteStore &store, const EntityDescription *entity, sqlite3 *db, sqlite3_stmt *statement)
+        : m_store(store), m_entity(entity), m_db(db), m_statement(statement)
+    {
+        // The connection goes with the thread: closing one (its mapping of the file) takes a while.
+        m_thread = std::thread([this] {
+            run();
+            sqlite3_finalize(m_statement);
+            sqlite3_close_v2(m_db);
+        });
+    }
+    ~RowReader()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    // The next row, nullptr at the end; a failure sets error.
+    StoreRow *next(QString &error)
+    {
+        if (++m_position < m_current.size())
+            return &m_current[m_position];
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty()) {
+            error = m_error;
+            return nullptr;
+        }
+        m_current = std::move(m_ready.front());
+        m_ready.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        m_position = 0;
+        return &m_current[0];
+    }
+
+private:
+    void run()
+    {
+        std::vector<StoreRow> chunk;
+        int rc;
+        while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+            chunk.emplace_back();
+            m_store.readRow(m_statement, m_entity, chunk.back(), true);
+            if (chunk.size() == rowsPerChunk && !hand(chunk))
+                return;
+        }
+        std::lock_guard lock(m_mutex);
+        if (!chunk.empty())
+            m_ready.push_back(std::move(chunk));
+        if (rc != SQLITE_DONE)
+            m_error = QStringLiteral("The store “%1” cannot be read: %2")
+                          .arg(m_store.path(), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        m_done = true;
+        m_changed.notify_all();
+    }
+    // False when the reader is to stop.
+    bool hand(std::vector<StoreRow> &chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ready.size() < chunksAhead || m_stop; });
+        if (m_stop)
+            return false;
+        m_ready.push_back(std::move(chunk));
+        chunk = {};
+        chunk.reserve(rowsPerChunk);
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    const SqliteStore &m_store;
+    const EntityDescription *m_entity;
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<StoreRow>> m_ready;
+    bool m_done = false;
+    bool m_stop = false;
+    QString m_error;
+    std::vector<StoreRow> m_current;
+    size_t m_position = 0;
+};
+
+// A row of a table shared by several entities holds a column for every key of all of them, and
+// SQLite decodes every selected column of each row it answers: a whole fetch through the table's
+// select list spends most of its reading on the NULL columns of the other entities. A statement
+// per entity selects that entity's columns alone. A large entity scans the table (skipping the
+// others' rows costs little), a small one goes through the index on Z_ENT.
+Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
+                                            const std::function<void(StoreRow &row)> &sink)
+{
+    const int tableIndex = m_schema->layout(entity).table;
+    const Schema::Table &table = m_schema->tables[size_t(tableIndex)];
+    if (const Result<void> loaded = loadCounts(tableIndex); !loaded)
+        return loaded;
+    qint64 tableRows = 0;
+    for (const EntityDescription *member : table.root->selfAndDescendants())
+        tableRows += m_entityRows[size_t(member->number() - 1)];
+    // A source is read on this connection, or ahead by a reader.
+    struct Source {
+        const EntityDescription *entity;
+        sqlite3_stmt *statement = nullptr;
+        std::unique_ptr<RowReader> reader;
+        StoreRow *row = nullptr;  // the reader's row it stands on
+        qint64 key = 0;           // of the row it stands on
+    };
+    std::vector<Source> sources;
+    qint64 highest = 0;
+    for (const EntityDescription *member : entity->selfAndDescendants()) {
+        if (m_entityRows[size_t(member->number() - 1)] >= rowsForOwnThread) {
+            const Result<qint64> found = highestKey(tableIndex);
+            if (!found)
+                return Error{found.error()};
+            highest = *found;
+            break;
+        }
+    }
+    const auto resetAll = [&sources] {
+        for (const Source &source : sources) {
+            if (source.statement)
+                sqlite3_reset(source.statement);
+        }
+    };
+    for (const EntityDescription *member : entity->selfAndDescendants()) {
+        const qint64 rows = m_entityRows[size_t(member->number() - 1)];
+        if (rows <= 0)
+            continue;
+        // "+Z_ENT" keeps the planner off the index: a scan reads the table's pages in order.
+        const bool scan = rows * 16 >= tableRows;
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 ORDER BY Z_PK")
+                                .arg(m_schema->layout(member).ownSelectList, table.name,
+                                     scan ? QStringLiteral("+") : QString(), QString::number(member->number()));
+        if (rows >= rowsForOwnThread) {
+            // A reader's connection sees what this one does: the context writes only in a save.
+            const qint64 ranges = std::clamp<qint64>(rows / rowsPerThread, 1, 16);
+            std::vector<Source> readers;
+            for (qint64 range = 0; range < ranges; ++range) {
+                const qint64 from = highest * range / ranges + 1;
+                // The last range is open: rows another program added since still belong to it.
+                const qint64 to = range + 1 == ranges ? std::numeric_limits<qint64>::max()
+                                                      : highest * (range + 1) / ranges;
+                const QString rangeSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 AND Z_PK BETWEEN %5 AND %6 "
+                                                        "ORDER BY Z_PK")
+                                             .arg(m_schema->layout(member).ownSelectList, table.name,
+                                                  scan ? QStringLiteral("+") : QString(),
+                                                  QString::number(member->number()), QString::number(from),
+                                                  QString::number(to));
+                sqlite3 *db = nullptr;
+                sqlite3_stmt *statement = nullptr;
+                const QByteArray utf8 = rangeSql.toUtf8();
+                if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                    nullptr) == SQLITE_OK) {
+                    sqlite3_busy_timeout(db, 2000);
+                    sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+                    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) ==
+                        SQLITE_OK) {
+                        Source source{member};
+                        try {
+                            source.reader = std::make_unique<RowReader>(*this, member, db, statement);
+                        } catch (const std::system_error &) {
+                            // No thread to be had: the connection is not needed.
+                        }
+                        if (source.reader) {
+                            readers.push_back(std::move(source));
+                            continue;
+                        }
+                        sqlite3_finalize(statement);
+                    }
+                }
+                sqlite3_close_v2(db);
+                break;
+            }
+            // Without connections of its own (they could not be opened), it is read on this one.
+            if (qint64(readers.size()) == ranges) {
+                for (Source &reader : readers)
+                    sources.push_back(std::move(reader));
+                continue;
+            }
+        }
+        Source source{member};
+        {
+            Result<sqlite3_stmt *> prepared = statement(sql);
+            if (!prepared) {
+                resetAll();
+                return Error{prepared.error()};
+            }
+            source.statement = *prepared;
+        }
+        sources.push_back(std::move(source));
+    }
+    const auto advance = [this](Source &source) -> Result<bool> {
+        if (source.reader) {
+            QString failure;
+            source.row = source.reader->next(failure);
+            if (!source.row) {
+                if (!failure.isEmpty())
+                    return Error{failure};
+                return false;
+            }
+            source.key = source.row->primaryKey;
+            return true;
+        }
+        const int rc = sqlite3_step(source.statement);
+        if (rc == SQLITE_ROW) {
+            source.key = sqlite3_column_int64(source.statement, 0);
+            return true;
+        }
+        if (rc != SQLITE_DONE)
+            return error(QStringLiteral("cannot be read"));
+        sqlite3_reset(source.statement);
+        return false;
+    };
+    std::vector<Source *> active;
+    for (Source &source : sources) {
+        const Result<bool> more = advance(source);
+        if (!more) {
+            resetAll();
+            return Error{more.error()};
+        }
+        if (*more)
+            active.push_back(&source);
+    }
+    StoreRow row;
+    while (!active.empty()) {
+        size_t next = 0;
+        for (size_t i = 1; i < active.size(); ++i) {
+            if (active[i]->key < active[next]->key)
+                next = i;
+        }
+        Source &source = *active[next];
+        if (source.reader) {
+            sink(*source.row);
+        } else {
+            readRow(source.statement, source.entity, row, true);
+            sink(row);
+        }
+        const Result<bool> more = advance(source);
+        if (!more) {
+            resetAll();
+            return Error{more.error()};
+        }
+        if (!*more)
+            active.erase(active.begin() + qsizetype(next));
+    }
     return success();
 }
 

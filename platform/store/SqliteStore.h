@@ -25,6 +25,9 @@
 // endBulkSaves the commits are synchronous NORMAL (whole after a crash of the program, possibly
 // lost with the last batches after a crash of the system); endBulkSaves syncs them before it
 // returns, and leaves the indexes to a connection of its own on a worker thread.
+// A fetch of every row of an entity reads its large entities on read-only connections of their
+// own, each on a thread of its own, for as long as the fetch runs; the store's own connection and
+// everything else stay on the caller's thread.
 
 #include "platform/store/PersistentStore.h"
 
@@ -54,6 +57,7 @@ public:
     Result<void> endBulkSaves() override;
 
     struct Schema;  // the table layout derived from the model
+    class RowReader;
 
 private:
     struct EncodedRows;
@@ -85,7 +89,12 @@ private:
     Result<void> loadCounts(int table);
     Result<qint64> highestKey(int table);
     Result<void> readRows(const QString &sql, const std::function<void(sqlite3_stmt *)> &sink);
-    void readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row) const;
+    // ownColumns: the statement selects the entity's ownSelectList, not the table's whole list.
+    void readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row,
+                 bool ownColumns = false) const;
+    // Every row of the entity and its sub-entities, one statement per entity with rows, merged in
+    // key order: each reads only its entity's columns.
+    Result<void> fetchRowsByEntity(const EntityDescription *entity, const std::function<void(StoreRow &row)> &sink);
     QString entityFilter(const EntityDescription *entity) const;
 
     sqlite3 *m_db = nullptr;

@@ -1030,4 +1030,196 @@ TEST_F(SqliteStoreTest, AWholeFetchListsAMemberWhoseOtherValuesChanged)
     EXPECT_EQ(kid->objectsForKey(str("events")), QList<ManagedObject *>{birth});
 }
 
+// Every stored value of an object but its to-many lists, a to-one as its object's URI.
+QVariantMap storedValues(const ManagedObject *object)
+{
+    QVariantMap values;
+    for (const PropertyDescription *property : object->entity()->properties()) {
+        QVariant value = object->primitiveValueForKey(property->name());
+        if (!property->isAttribute()) {
+            if (static_cast<const RelationshipDescription *>(property)->isToMany())
+                continue;
+            const auto *target = dynamic_cast<const ManagedObject *>(KeyValueCoding::fromVariant(value));
+            value = target ? QVariant(target->objectIDString()) : QVariant();
+        }
+        values.insert(property->name(), value);
+    }
+    return values;
+}
+
+QStringList uris(const QList<ManagedObject *> &objects)
+{
+    QStringList list;
+    for (const ManagedObject *object : objects)
+        list.append(object->objectIDString());
+    return list;
+}
+
+// A whole fetch of entities that share a table reads each entity's rows apart and merges them by
+// key: many persons and events (read by scanning the table) beside a few notes, families and
+// others (read through the index on Z_ENT), to-ones with and without an entity column; with
+// thousands of them, the persons and events are read ahead on threads of their own. It reads
+// what was saved, whether the rows per entity come from the bookkeeping table, from counting
+// (without it), or the bookkeeping is stale (another program added a row).
+TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder)
+{
+    struct Case {
+        const char *name;
+        int persons;
+        bool addsNote;
+        const char *sql;
+    };
+    const Case cases[] = {
+        {"counts kept by the saves", 40, false, ""},
+        {"no bookkeeping table", 40, false, "DROP TABLE ARB_ENTITYCOUNTS"},
+        {"a row added by another program", 40, true,
+         "INSERT INTO ZBASEOBJECT (Z_PK, Z_ENT, Z_OPT, %1) VALUES (100000, %2, 1, 'added')"},
+        {"large entities read ahead, the persons in two key ranges", 66000, false, ""},
+    };
+    const EntityDescription *noteEntity = genealogyModel()->entity(str("Note"));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(str("shared.arbsql"));
+        QMap<QString, QVariantMap> written;
+        QString textColumn;
+        {
+            auto context = open(file);
+            QList<ManagedObject *> persons;
+            ManagedObject *family = nullptr;
+            for (int i = 0; i < test.persons; ++i) {
+                ManagedObject *person = insert(*context, str("Person"));
+                set(person, str("firstName"), QString::number(i));
+                set(person, str("isFemale"), i % 2 == 1);
+                set(person, str("kekule"), qint64(i) << 40);
+                persons.append(person);
+                if (i % 4 == 1) {
+                    ManagedObject *event = insert(*context, str("Event"));
+                    set(event, str("type"), i % 1000);
+                    set(event, str("date"), str("1 JAN 19%1").arg(i + 10));
+                    set(event, str("person"), obj(person));
+                }
+                if (i == 1 || i == 21) {
+                    family = insert(*context, str("Family"));
+                    set(family, str("man"), obj(persons[i - 1]));
+                    set(family, str("woman"), obj(person));
+                    ManagedObject *note = insert(*context, str("Note"));
+                    set(note, str("text"), str("note %1").arg(i));
+                    set(note, str("object"), obj(i == 1 ? person : family));
+                }
+            }
+            ManagedObject *source = insert(*context, str("Source"));
+            set(source, str("title"), str("Register"));
+            ManagedObject *citation = insert(*context, str("SourceRelation"));
+            set(citation, str("source"), obj(source));
+            set(citation, str("sourceContainer"), obj(family));
+            set(citation, str("certainty"), 3);
+            ManagedObject *media = insert(*context, str("BaseMedia"));
+            set(media, str("data"), QByteArray("\0\1", 2));
+            set(media, str("object"), obj(persons[7]));
+            ASSERT_TRUE(context->save().ok());
+            Result<QList<ManagedObject *>> all = context->executeFetchRequest(FetchRequest(str("BaseObject")));
+            ASSERT_TRUE(all.ok());
+            for (const ManagedObject *object : *all)
+                written.insert(object->objectIDString(), storedValues(object));
+            textColumn = *context->store()->columnForKeyPath(noteEntity, str("text"));
+        }
+        const int events = test.persons / 4;
+        ASSERT_EQ(written.size(), test.persons + events + 2 + 2 + 3);
+        if (*test.sql) {
+            QString sql = str(test.sql);
+            if (test.addsNote)
+                sql = sql.arg(textColumn).arg(noteEntity->number());
+            ASSERT_TRUE(RawDatabase(file).execute(sql));
+        }
+
+        auto context = open(file);
+        Result<QList<ManagedObject *>> all = context->executeFetchRequest(FetchRequest(str("BaseObject")));
+        ASSERT_TRUE(all.ok()) << all.error().toStdString();
+        QMap<QString, QVariantMap> read;
+        qint64 lastKey = 0;
+        for (const ManagedObject *object : *all) {
+            EXPECT_GT(object->primaryKey(), lastKey) << "in key order";
+            lastKey = object->primaryKey();
+            if (object->primaryKey() == 100000) {
+                EXPECT_EQ(object->entity(), noteEntity);
+                EXPECT_EQ(object->stringForKey(str("text")), str("added"));
+                continue;
+            }
+            read.insert(object->objectIDString(), storedValues(object));
+        }
+        EXPECT_EQ(all->size(), written.size() + (test.addsNote ? 1 : 0));
+        EXPECT_EQ(read, written);
+
+        // Part of the table: the entity and those below it, in key order as well.
+        Result<QList<ManagedObject *>> containers = context->executeFetchRequest(FetchRequest(str("SourceContainer")));
+        ASSERT_TRUE(containers.ok());
+        QList<ManagedObject *> expected;
+        const EntityDescription *container = genealogyModel()->entity(str("SourceContainer"));
+        for (ManagedObject *object : *all) {
+            if (object->entity()->isKindOf(container))
+                expected.append(object);
+        }
+        EXPECT_EQ(*containers, expected);
+        EXPECT_EQ(containers->size(), test.persons + events + 2 + 1) << "persons, events, families, the medium";
+    }
+}
+
+// A batch answers each request as a fetch of its own would, in its order, and fills the lists that
+// its whole-entity fetches read (once, at the end): rows removed from the file afterwards leave
+// them as read. An unsaved change made before the batch stays in the lists.
+TEST_F(SqliteStoreTest, ABatchOfFetchesAnswersAsSeparateFetchesAndFillsTheirLists)
+{
+    writeSmallTree(path());
+    const auto requests = [] {
+        FetchRequest named(str("Person"), *Predicate::parse(str("firstName != %@"), {str("Mary")}));
+        named.setSortDescriptors({SortDescriptor(str("firstName"), false)});
+        return QList<FetchRequest>{FetchRequest(str("BaseObject")), FetchRequest(str("Coordinate")),
+                                   FetchRequest(str("Label")), named, FetchRequest(str("Event"))};
+    }();
+    QList<QStringList> expected;
+    {
+        auto separate = open(path());
+        for (const FetchRequest &request : requests) {
+            Result<QList<ManagedObject *>> found = separate->executeFetchRequest(request);
+            ASSERT_TRUE(found.ok());
+            expected.append(uris(*found));
+        }
+    }
+    ASSERT_EQ(expected[3], (QStringList{expected[0][2], expected[0][0]})) << "Kid, John";
+
+    auto context = open(path());
+    ManagedObject *birth = fetch(*context, str("Event"), str("type == 5")).value(0);
+    ASSERT_TRUE(birth);
+    ManagedObject *kid = birth->objectForKey(str("person"));
+    ManagedObject *john = context->objectForURIString(expected[0][0]);
+    ASSERT_TRUE(kid && john);
+    set(birth, str("person"), obj(john));  // unsaved: moves the birth from kid to john
+
+    Result<QList<QList<ManagedObject *>>> answers = context->executeFetchRequests(requests);
+    ASSERT_TRUE(answers.ok()) << answers.error().toStdString();
+    ASSERT_EQ(answers->size(), requests.size());
+    for (qsizetype i = 0; i < requests.size(); ++i)
+        EXPECT_EQ(uris(answers->at(i)), expected[i]) << requests[i].entityName().toStdString();
+
+    ASSERT_TRUE(RawDatabase(path()).execute(str("DELETE FROM ZBASEOBJECT WHERE Z_ENT <> %1")
+                                                .arg(genealogyModel()->entity(str("Person"))->number())));
+    ASSERT_TRUE(RawDatabase(path()).execute(str("DELETE FROM ZLABEL")));
+    ManagedObject *family = answers->at(0).value(3);
+    ASSERT_TRUE(family && family->entity()->name() == str("Family"));
+    EXPECT_EQ(john->objectsForKey(str("events")), QList<ManagedObject *>{birth});
+    EXPECT_TRUE(kid->objectsForKey(str("events")).isEmpty());
+    EXPECT_EQ(john->objectsForKey(str("familiesAsMan")), QList<ManagedObject *>{family});
+    ManagedObject *wedding = family->objectsForKey(str("events")).value(0);
+    ASSERT_TRUE(wedding);
+    EXPECT_EQ(wedding->valueForKeyPath(str("notes.text")).toList(), QVariantList{str("married in church")});
+    EXPECT_EQ(birth->objectsForKey(str("sourceRelations")).size(), 1);
+    EXPECT_EQ(answers->at(2).value(0)->objectsForKey(str("objects")), QList<ManagedObject *>{john}) << "a label";
+
+    Result<QList<QList<ManagedObject *>>> failed =
+        context->executeFetchRequests({FetchRequest(str("Person")), FetchRequest(str("Nothing"))});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error().contains(str("Nothing"))) << failed.error().toStdString();
+}
+
 } // namespace
