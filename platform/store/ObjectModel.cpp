@@ -179,7 +179,7 @@ const PropertyDescription *EntityDescription::propertyByHash(const QString &name
 {
     const PropertyDescription *property = m_byName.value(name);
     if (property)
-        m_keyCache[keyCacheIndex(name.constData())] = {name.constData(), property};
+        m_keyCache.remember(name, property);
     return property;
 }
 
@@ -200,7 +200,7 @@ const EntityDescription *ObjectModel::entityByHash(const QString &name) const
 {
     const EntityDescription *entity = m_byName.value(name);
     if (entity)
-        m_entityCache[entityCacheIndex(name.constData())] = {name.constData(), entity};
+        m_entityCache.remember(name, entity);
     return entity;
 }
 

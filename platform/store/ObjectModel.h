@@ -37,6 +37,34 @@ class RelationshipDescription;
 enum class AttributeType { String, Boolean, Integer16, Integer32, Integer64, Float, Double, Date, Binary };
 enum class DeleteRule { Nullify, Cascade, Deny };
 
+// Names looked up again and again (static keys, interned tags) are found by the address of their
+// text before any hashing; the text is still compared, since an address may come back with other
+// text. T answers name(). Main thread only, like the contexts that read the model.
+template<typename T, int Bits>
+class NameAddressCache {
+public:
+    const T *find(const QString &name) const
+    {
+        const Entry &entry = m_entries[index(name.constData())];
+        if (entry.text == name.constData() && entry.value->name().size() == name.size() &&
+            std::equal(name.constData(), name.constData() + name.size(), entry.value->name().constData()))
+            return entry.value;
+        return nullptr;
+    }
+    void remember(const QString &name, const T *value) const { m_entries[index(name.constData())] = {name.constData(), value}; }
+
+private:
+    struct Entry {
+        const QChar *text = nullptr;
+        const T *value = nullptr;
+    };
+    static std::size_t index(const QChar *text)
+    {
+        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
+    }
+    mutable Entry m_entries[std::size_t(1) << Bits];
+};
+
 class PropertyDescription {
 public:
     virtual ~PropertyDescription() = default;
@@ -147,13 +175,8 @@ public:
     // nullptr for a key the entity does not have.
     const PropertyDescription *property(const QString &name) const
     {
-        // Callers pass the same key strings again and again (static keys, interned tags): a hit on
-        // the text's address spares hashing it; the text is still compared, since an address may
-        // come back with other text.
-        const KeyCacheEntry &entry = m_keyCache[keyCacheIndex(name.constData())];
-        if (entry.text == name.constData() && entry.property->name().size() == name.size() &&
-            std::equal(name.constData(), name.constData() + name.size(), entry.property->name().constData()))
-            return entry.property;
+        if (const PropertyDescription *cached = m_keyCache.find(name))
+            return cached;
         return propertyByHash(name);
     }
     const AttributeDescription *attribute(const QString &name) const;
@@ -169,16 +192,6 @@ public:
 
 private:
     friend class ObjectModel;
-    struct KeyCacheEntry {
-        const QChar *text = nullptr;
-        const PropertyDescription *property = nullptr;
-    };
-    static constexpr int keyCacheBits = 8;
-    static constexpr std::size_t keyCacheSize = std::size_t(1) << keyCacheBits;
-    static std::size_t keyCacheIndex(const QChar *text)
-    {
-        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >> (64 - keyCacheBits));
-    }
     const PropertyDescription *propertyByHash(const QString &name) const;
 
     QString m_name;
@@ -200,8 +213,7 @@ private:
     std::vector<const PropertyDescription *> m_valueSlotProperty;
     std::vector<const RelationshipDescription *> m_listSlotProperty;
     std::vector<QVariant> m_defaultValues;
-    // Main thread only, like the contexts that read the model.
-    mutable KeyCacheEntry m_keyCache[keyCacheSize];
+    NameAddressCache<PropertyDescription, 8> m_keyCache;
     int m_valueSlots = 0;
     int m_listSlots = 0;
 };
@@ -224,11 +236,8 @@ public:
     // nullptr for an unknown name or number.
     const EntityDescription *entity(const QString &name) const
     {
-        // As EntityDescription::property: the text's address first, the text still compared.
-        const EntityCacheEntry &entry = m_entityCache[entityCacheIndex(name.constData())];
-        if (entry.text == name.constData() && entry.entity->name().size() == name.size() &&
-            std::equal(name.constData(), name.constData() + name.size(), entry.entity->name().constData()))
-            return entry.entity;
+        if (const EntityDescription *cached = m_entityCache.find(name))
+            return cached;
         return entityByHash(name);
     }
     const EntityDescription *entityWithNumber(int number) const;
@@ -247,19 +256,8 @@ private:
     ObjectModel();
     Result<void> build(const QByteArray &json, const QString &sourceName);
 
-    struct EntityCacheEntry {
-        const QChar *text = nullptr;
-        const EntityDescription *entity = nullptr;
-    };
-    static constexpr int entityCacheBits = 6;
-    static constexpr std::size_t entityCacheSize = std::size_t(1) << entityCacheBits;
-    static std::size_t entityCacheIndex(const QChar *text)
-    {
-        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >>
-                           (64 - entityCacheBits));
-    }
     const EntityDescription *entityByHash(const QString &name) const;
-    mutable EntityCacheEntry m_entityCache[entityCacheSize];
+    NameAddressCache<EntityDescription, 6> m_entityCache;
 
     QString m_name;
     QString m_version;
