@@ -8,6 +8,7 @@
 #include "model/ChangeDateManager.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
+#include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
@@ -90,6 +91,29 @@ private:
     std::size_t m_pendingAtBuild = 0;
 };
 
+void GedcomObjectMap::insert(const QString &tag, ManagedObject *object)
+{
+    if (object)
+        m_refs.insert(tag, {object->entity(), object->primaryKey()});
+}
+
+ManagedObject *GedcomObjectMap::value(const QString &tag) const
+{
+    const auto found = m_refs.constFind(tag);
+    return found == m_refs.constEnd() ? nullptr : m_context->objectWithPrimaryKey(found->entity, found->key);
+}
+
+QString GedcomObjectMap::key(const ManagedObject *object, const QString &defaultTag) const
+{
+    if (object) {
+        for (auto it = m_refs.constBegin(); it != m_refs.constEnd(); ++it) {
+            if (it->entity == object->entity() && it->key == object->primaryKey())
+                return it.key();
+        }
+    }
+    return defaultTag;
+}
+
 GedcomImporter::GedcomImporter(ObjectContext &context, ChangeDateManager *changeDateManager)
     : m_context(context), m_changeDateManager(changeDateManager)
 {
@@ -104,6 +128,7 @@ void GedcomImporter::importFileAtPath(const QString &path)
         m_changeDateManager->suspendTrackingChangeDates();
     m_filePath = path;
     m_objectsAtLastSave = m_context.registeredObjectCount();
+    m_keysBeforeImport = m_context.primaryKeyMarks();
 
     if (m_progressWindow) {
         m_progressWindow->setHeadline(localized(QStringLiteral("_GedcomImportProgressWindowHeadline")));
@@ -212,9 +237,14 @@ void GedcomImporter::showPassInformation(const QString &informativeTextKey, doub
 void GedcomImporter::saveAndTurnIntoFaults()
 {
     // A failed save is no reason to stop: the objects stay in memory and the next save retries.
-    if (const Result<void> saved = m_context.save(); !saved)
+    const Result<void> saved = m_context.save();
+    if (!saved)
         qWarning("GEDCOM import: saving while importing failed: %s", qUtf8Printable(saved.error()));
     refreshAllRegisteredObjects();
+    // What the batch made is in the file now: the context need not keep it, so memory stays that
+    // of one batch however large the file.
+    if (saved)
+        m_context.forgetSavedFaultsAfter(m_keysBeforeImport);
     m_objectsAtLastSave = m_context.registeredObjectCount();
 }
 

@@ -23,10 +23,37 @@
 #include <vector>
 
 class ChangeDateManager;
+class EntityDescription;
 class GedcomImportWarnings;
 class GedcomProgress;
 class ManagedObject;
 class ObjectContext;
+
+// The objects an import made, by the file's cross-reference tags. Keeps each object's entity and
+// key, not the object: saving as it goes, the import lets the context forget saved objects, and
+// value asks the context for them again.
+class GedcomObjectMap final {
+public:
+    explicit GedcomObjectMap(ObjectContext &context) : m_context(&context) {}
+    void insert(const QString &tag, ManagedObject *object);
+    void remove(const QString &tag) { m_refs.remove(tag); }
+    // nullptr for a tag not in the map.
+    ManagedObject *value(const QString &tag) const;
+    bool contains(const QString &tag) const { return m_refs.contains(tag); }
+    // The tag of an object in the map, by a search through all of it; defaultTag when none.
+    QString key(const ManagedObject *object, const QString &defaultTag = QString()) const;
+    qsizetype size() const { return m_refs.size(); }
+    bool isEmpty() const { return m_refs.isEmpty(); }
+    void reserve(qsizetype size) { m_refs.reserve(size); }
+
+private:
+    struct Ref {
+        const EntityDescription *entity = nullptr;
+        qint64 key = 0;
+    };
+    ObjectContext *m_context;
+    QHash<QString, Ref> m_refs;
+};
 
 class GedcomImporter final {
 public:
@@ -62,11 +89,11 @@ public:
     // The level-0 lines of the file, each the start of one record.
     qsizetype recordCount() const { return m_reader.recordCount(); }
     const QList<const GedcomImporterLine *> &droppedLines() const { return m_droppedLines; }
-    const QHash<QString, ManagedObject *> &personsMapping() const { return m_personsMapping; }
-    const QHash<QString, ManagedObject *> &noteMapping() const { return m_noteMapping; }
-    const QHash<QString, ManagedObject *> &sourceMapping() const { return m_sourceMapping; }
-    const QHash<QString, ManagedObject *> &mediaMapping() const { return m_mediaMapping; }
-    const QHash<QString, ManagedObject *> &labelMapping() const { return m_labelMapping; }
+    const GedcomObjectMap &personsMapping() const { return m_personsMapping; }
+    const GedcomObjectMap &noteMapping() const { return m_noteMapping; }
+    const GedcomObjectMap &sourceMapping() const { return m_sourceMapping; }
+    const GedcomObjectMap &mediaMapping() const { return m_mediaMapping; }
+    const GedcomObjectMap &labelMapping() const { return m_labelMapping; }
 
     // ---- passes (driver order) ----
     void preImportSources();
@@ -130,11 +157,11 @@ private:
     // Calls import with every record of the kind, in file order.
     void forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import);
     QList<const GedcomImporterLine *> m_droppedLines;
-    QHash<QString, ManagedObject *> m_personsMapping;
-    QHash<QString, ManagedObject *> m_noteMapping;
-    QHash<QString, ManagedObject *> m_sourceMapping;
-    QHash<QString, ManagedObject *> m_mediaMapping;
-    QHash<QString, ManagedObject *> m_labelMapping;
+    GedcomObjectMap m_personsMapping{m_context};
+    GedcomObjectMap m_noteMapping{m_context};
+    GedcomObjectMap m_sourceMapping{m_context};
+    GedcomObjectMap m_mediaMapping{m_context};
+    GedcomObjectMap m_labelMapping{m_context};
 
     // Private helpers of the driver, sources, notes and labels go below this line.
     // One pass of the driver over the level-0 lines: counts the records it selects, updates the text
@@ -146,6 +173,8 @@ private:
     void saveAndTurnIntoFaults();
     // The context's object count after the last save (or at the start), for objectSaveInterval.
     int m_objectsAtLastSave = 0;
+    // The context's keys before the import: only objects the import made are forgotten after a save.
+    std::vector<qint64> m_keysBeforeImport;
     void preImportSourceWithLine(const GedcomImporterLine &line);
     void importNoteRecordWithLine(const GedcomImporterLine &line);
     void importSourceRecordWithLine(const GedcomImporterLine &line);
@@ -168,7 +197,8 @@ private:
     // linkPendingMediaNotes after the notes pass; from then on they resolve at once.
     void linkPendingMediaNotes();
     struct PendingMediaNote {
-        ManagedObject *media = nullptr;
+        const EntityDescription *entity = nullptr; // of the media, asked for again by key
+        qint64 key = 0;
         const GedcomImporterLine *line = nullptr;
     };
     std::vector<PendingMediaNote> m_pendingMediaNotes;

@@ -273,7 +273,7 @@ void GedcomImporter::importContentInMedia(ManagedObject *mediaObject, const Gedc
             media->setLabel(findLabelWithLine(subline));
         } else if (tag == tagNote) {
             if (!m_mediaNotesResolvable && subline.content().startsWith(u'@'))
-                m_pendingMediaNotes.push_back({media, &subline});
+                m_pendingMediaNotes.push_back({media->entity(), media->primaryKey(), &subline});
             else
                 linkNoteWithLine(subline, media);
         } else if (tag == tagCitation) {
@@ -290,8 +290,9 @@ void GedcomImporter::linkPendingMediaNotes()
     std::vector<PendingMediaNote> pending;
     pending.swap(m_pendingMediaNotes);
     for (const PendingMediaNote &entry : pending) {
-        if (entry.media && !entry.media->isDeleted())
-            linkNoteWithLine(*entry.line, entry.media);
+        ManagedObject *media = m_context.objectWithPrimaryKey(entry.entity, entry.key);
+        if (media && !media->isDeleted())
+            linkNoteWithLine(*entry.line, media);
     }
 }
 

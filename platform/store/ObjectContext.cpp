@@ -950,6 +950,51 @@ int ObjectContext::registeredObjectCount() const
     return d->registeredCount;
 }
 
+std::vector<qint64> ObjectContext::primaryKeyMarks() const
+{
+    std::vector<qint64> marks;
+    marks.reserve(d->tables.size());
+    for (const ObjectContextPrivate::Table &table : d->tables)
+        marks.push_back(table.maxKey);
+    return marks;
+}
+
+int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
+{
+    // An object with values may point to any other, and a waiting list change names its members.
+    if (!d->loadedList.empty() || !d->listDeltas.isEmpty() || !d->pendingList.empty() || !d->insertedList.empty()
+        || !d->updatedList.empty() || !d->deletedList.empty())
+        return 0;
+    constexpr quint32 kept = ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InInsertedList
+                             | ManagedObject::InUpdatedList | ManagedObject::InDeletedList | ManagedObject::InPendingList
+                             | ManagedObject::Observed | ManagedObject::InAccessor | ManagedObject::InLoadedList;
+    int forgotten = 0;
+    for (std::size_t t = 0; t < d->tables.size() && t < marks.size(); ++t) {
+        std::vector<std::unique_ptr<ManagedObject>> &objects = d->tables[t].objects;
+        for (std::size_t key = std::size_t(std::max<qint64>(marks[t] + 1, 1)); key < objects.size(); ++key) {
+            const ManagedObject *object = objects[key].get();
+            if (!object || !(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted)
+                || (object->m_flags & kept))
+                continue;
+            objects[key].reset();
+            ++forgotten;
+        }
+    }
+    d->registeredCount -= forgotten;
+    return forgotten;
+}
+
+ManagedObject *ObjectContext::objectWithPrimaryKey(const EntityDescription *entity, qint64 primaryKey)
+{
+    if (!entity || primaryKey <= 0 || primaryKey > d->tables[size_t(entity->rootIndex())].maxKey)
+        return nullptr;
+    if (ManagedObject *existing = d->registered(entity->rootIndex(), primaryKey))
+        return existing->m_entity == entity ? existing : nullptr;
+    if (!d->store)
+        return nullptr;
+    return d->objectFor(entity, primaryKey);
+}
+
 Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchRequest &request)
 {
     std::vector<ObjectContextPrivate::ListLinks> links;

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class EntityDescription;
 class FetchRequest;
@@ -77,6 +78,17 @@ public:
     // with unsaved changes keep them.
     void refreshAllRegisteredObjects();
     int registeredObjectCount() const;
+    // The highest primary key of each root entity's table so far, for forgetSavedFaultsAfter.
+    std::vector<qint64> primaryKeyMarks() const;
+    // For a long run that saves and refreshes as it goes (an import): deletes the registered faults
+    // with keys above the marks, so that the context holds what one batch needs, not everything the
+    // run made. Only when every registered object is a fault (none holds a pointer to another) and
+    // no list change waits; observed faults stay. Whoever kept such an object asks for it again by
+    // key, since the pointer is gone. Answers how many went.
+    int forgetSavedFaultsAfter(const std::vector<qint64> &marks);
+    // The registered object of the entity with the key, or a new fault of it: only for a key taken
+    // from an object of exactly that entity, which is not checked against the store.
+    ManagedObject *objectWithPrimaryKey(const EntityDescription *entity, qint64 primaryKey);
 
     // Fails for an unknown entity or a store that cannot be read.
     Result<QList<ManagedObject *>> executeFetchRequest(const FetchRequest &request);

@@ -18,7 +18,7 @@ QString identifierOf(const GedcomImporter &importer, const Person *person)
 {
     if (!person)
         return QStringLiteral("-");
-    return importer.personsMapping().key(const_cast<Person *>(person), QStringLiteral("?"));
+    return importer.personsMapping().key(person, QStringLiteral("?"));
 }
 
 // "man+woman:child,child" of a family by record identifiers.

@@ -467,6 +467,9 @@ TEST_F(GedcomImporterDriver, SavingWhileImportingStoresWhatOneSaveAtTheEndStores
     EXPECT_LT(storedAt.value(u"7000 persons"_s), 7000);
     EXPECT_GT(storedAt.value(u"6750 families"_s), 0);
     EXPECT_LT(storedAt.value(u"6750 families"_s), 6750);
+    // What the batches saved is forgotten: the context holds far fewer objects than were made.
+    EXPECT_LT(context().registeredObjectCount(), 8000 / 2);
+    EXPECT_EQ(saving->personsMapping().size(), 8000);
 
     // The same file in one save at the end.
     const QString wholePath = m_folder.filePath(u"Whole.arbsql"_s);

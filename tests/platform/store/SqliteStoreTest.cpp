@@ -570,6 +570,51 @@ TEST_F(SqliteStoreTest, RefreshTurnsSavedObjectsIntoFaultsThatReloadOnTouch)
     EXPECT_EQ(fetch(*context, str("Person")), people) << "one object per row";
 }
 
+// A long run that saves as it goes lets the context forget what it saved: the objects made after
+// the marks, once saved and faults, go; asked for again by key they come back from the file.
+TEST_F(SqliteStoreTest, SavedFaultsMadeAfterTheMarksAreForgottenAndComeBackByKey)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    QList<ManagedObject *> before = fetch(*context, str("Person"));
+    ASSERT_EQ(before.size(), 3);
+    const std::vector<qint64> marks = context->primaryKeyMarks();
+    const int registeredAtMark = context->registeredObjectCount();
+
+    ManagedObject *jane = insert(*context, str("Person"));
+    set(jane, str("firstName"), str("Jane"));
+    ManagedObject *family = insert(*context, str("Family"));
+    set(family, str("woman"), obj(jane));
+    const EntityDescription *person = jane->entity();
+    const qint64 janeKey = jane->primaryKey();
+    const qint64 familyKey = family->primaryKey();
+
+    // Nothing goes while an object holds values or has changes.
+    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 0) << "unsaved";
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 0) << "still holding values";
+    context->refreshAllRegisteredObjects();
+    set(before[0], str("lastName"), str("Changed"));
+    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 0) << "an object with changes";
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+
+    // An observed fault stays; the others made after the marks go, the ones before stay.
+    const ObjectContext::Token token = context->addObserver(family, str("man"), [](ManagedObject *, const QString &) {});
+    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 1);
+    EXPECT_EQ(context->registeredObjectCount(), registeredAtMark + 1);
+    EXPECT_EQ(context->objectWithPrimaryKey(family->entity(), familyKey), family);
+    EXPECT_EQ(fetch(*context, str("Person"), str("firstName == %@"), {str("John")}).value(0), before[0]);
+    context->removeObserver(token);
+
+    ManagedObject *again = context->objectWithPrimaryKey(person, janeKey);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->stringForKey(str("firstName")), str("Jane"));
+    EXPECT_EQ(family->objectForKey(str("woman")), again);
+    EXPECT_EQ(context->objectWithPrimaryKey(person, janeKey), again) << "one object per key";
+    EXPECT_EQ(context->objectWithPrimaryKey(person, familyKey + janeKey + 1000), nullptr) << "a key never given";
+}
+
 TEST_F(SqliteStoreTest, EveryRefreshReachesEachObjectThatHoldsValuesHoweverItGotThem)
 {
     writeSmallTree(path());
