@@ -11,8 +11,9 @@
 // same import in a child process of its own (this program, started with --import-child) and
 // reports that child's peak and wall time, start and close included: the figure a user's import
 // has. The child is started as "--import-child <gedcom> <document> <count> <descriptor>" and writes
-// its peak to the descriptor (2 for the terminal when run by hand). With ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it shows how the peak of a
-// large save-while-importing run grows.
+// its peak and the time until the import and save returned (saved_s) to the descriptor (2 for the
+// terminal when run by hand). With ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it
+// shows how the peak of a large save-while-importing run grows.
 
 #include "gedcom/reader/GedcomImporter.h"
 
@@ -296,16 +297,25 @@ BENCHMARK(BM_ImportGeneratedTreeIntoNewDocument)->Unit(benchmark::kMillisecond)-
 const char *const childFlag = "--import-child";
 
 // The child's side: imports the file into a new document and writes its own high-water mark (in
-// megabytes) to the descriptor; exit status 0 when every person arrived. The child reports the mark
+// megabytes) and the milliseconds from opening the document until the import and its save
+// returned to the descriptor; exit status 0 when every person arrived. The child reports the mark
 // itself: the one the system keeps for it begins with the parent's pages, shared until the exec.
-int runImportChild(const QString &gedcomPath, const QString &documentPath, int count, int peakDescriptor)
+// Closing, which also waits for the indexes built in the background, follows.
+int runImportChild(const QString &gedcomPath, const QString &documentPath, int count, int reportDescriptor)
 {
-    ObjectContext context(documentModel());
-    if (const Result<void> opened = context.openStore(documentPath); !opened)
-        bench::fail(opened.error());
-    const bool complete = importAndSave(context, gedcomPath) == count;
-    const QByteArray peak = QByteArray::number(peakResidentMegabytes());
-    if (write(peakDescriptor, peak.constData(), size_t(peak.size())) != peak.size())
+    QElapsedTimer timer;
+    timer.start();
+    bool complete = false;
+    QByteArray report;
+    {
+        ObjectContext context(documentModel());
+        if (const Result<void> opened = context.openStore(documentPath); !opened)
+            bench::fail(opened.error());
+        complete = importAndSave(context, gedcomPath) == count;
+        report = QByteArray::number(timer.elapsed());
+    }
+    report = QByteArray::number(peakResidentMegabytes()) + ' ' + report;
+    if (write(reportDescriptor, report.constData(), size_t(report.size())) != report.size())
         return 1;
     return complete ? 0 : 1;
 }
@@ -320,6 +330,7 @@ void BM_ImportInFreshProcess(benchmark::State &state)
     const QByteArray gedcom = QFile::encodeName(gedcomPath);
     const QByteArray countText = QByteArray::number(count);
     double peak = 0;
+    double savedSeconds = 0;
     int run = 0;
     for (auto _ : state) {
         const QByteArray document =
@@ -344,17 +355,21 @@ void BM_ImportInFreshProcess(benchmark::State &state)
         if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             bench::fail(QStringLiteral("The import process failed (status %1)").arg(status));
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        char reported[32] = {};
+        char reported[64] = {};
         const ssize_t length = read(pipeEnds[0], reported, sizeof reported - 1);
         close(pipeEnds[0]);
-        if (length <= 0)
+        const QList<QByteArray> parts = QByteArray(reported, int(std::max<ssize_t>(length, 0))).split(' ');
+        if (parts.size() != 2)
             bench::fail(QStringLiteral("The import process reported no peak"));
-        peak = std::max(peak, std::atof(reported));
+        peak = std::max(peak, parts[0].toDouble());
+        savedSeconds += parts[1].toDouble() / 1000.0;
         QFile::remove(QFile::decodeName(document));
     }
     state.counters["persons"] = count;
     state.counters["file_MB"] = double(fileBytes) / (1024.0 * 1024.0);
     state.counters["peak_MB"] = peak;
+    // Until the import and its save returned, without the process's start and close.
+    state.counters["saved_s"] = savedSeconds / double(std::max<qint64>(state.iterations(), 1));
 }
 BENCHMARK(BM_ImportInFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
