@@ -1,6 +1,6 @@
 // Importing a GEDCOM file of ARBORLY_BENCH_N persons (default 100,000) made from the tree generator
-// into a new document and saving it, configured as the new-document import is (save while
-// importing, no change-date manager). Goal: under 3 s, peak memory under 500 MB. The file is
+// into a new document and saving it, configured for a large file (saving while importing, no
+// change-date manager). Goal: under 3 s, peak memory under 500 MB. The file is
 // written once, before timing, by a small formatter in the shape of the program's own files:
 // names, sex, births and deaths with dates, places and coordinates, citations, note records,
 // families with marriages, creation dates.
@@ -241,7 +241,7 @@ qint64 writeGeneratedGedcom(const QString &path, int count)
     return text.size();
 }
 
-// The import as the new-document import runs it: save while importing, then save. Answers the
+// The import configured for a large file: save while importing, then save. Answers the
 // number of persons imported.
 qsizetype importAndSave(ObjectContext &context, const QString &gedcomPath)
 {
