@@ -361,11 +361,6 @@ struct GedcomImporterLine::Storage {
     std::atomic<std::size_t> blocks{0};
 };
 
-QString GedcomTagInterner::intern(QStringView tag)
-{
-    return internedRef(tag);
-}
-
 const QString &GedcomTagInterner::internedRef(QStringView tag)
 {
     if (tag.size() > maximumTagLength) {

@@ -23,9 +23,8 @@
 // long as its owner; lines keep their tags (implicitly shared) after it is gone.
 class GedcomTagInterner final {
 public:
-    // The interned copy of a tag of at most four UTF-16 units; longer views are copied, not kept.
-    QString intern(QStringView tag);
-    // The interned tag itself, so that a line can keep it by reference count alone.
+    // The interned copy of a tag of at most four UTF-16 units, so that a line can keep it by
+    // reference count alone; longer views are copied into a scratch string, not kept.
     const QString &internedRef(QStringView tag);
     qsizetype size() const { return m_count; }
 

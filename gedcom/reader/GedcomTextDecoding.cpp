@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
 #endif
@@ -183,15 +187,73 @@ std::pair<TextEncoding, Decoder> chooseDecoder(bool validUtf8, bool startsWithLe
     return {TextEncoding::Latin1, Decoder::Latin1};
 }
 
-// The end of the last line end in the bytes (after an LF, or after a CR the bytes do not end
-// with), or 0 when they hold none.
-qsizetype endOfLastLine(QByteArrayView bytes)
+// One code unit of a part of the file, of one or two bytes.
+char16_t unitAt(const char *data, qsizetype i, Decoder decoder)
 {
-    for (qsizetype i = bytes.size(); i > 0; --i) {
-        if (bytes[i - 1] == '\n' || (bytes[i - 1] == '\r' && i < bytes.size()))
-            return i;
+    const auto byte = [data](qsizetype k) { return char16_t(static_cast<unsigned char>(data[k])); };
+    switch (decoder) {
+    case Decoder::Utf16LE:
+        return char16_t(byte(i) | byte(i + 1) << 8);
+    case Decoder::Utf16BE:
+        return char16_t(byte(i) << 8 | byte(i + 1));
+    default:
+        return byte(i);
+    }
+}
+
+// Where the bytes can be cut so that the part ends with a line end: after the last LF, or after a
+// CR that the bytes do not end with (an LF may follow it). 0 when there is no such place.
+qsizetype endOfLastLine(QByteArrayView bytes, Decoder decoder)
+{
+    const qsizetype unit = unitBytes(decoder);
+    const qsizetype units = bytes.size() / unit;
+    for (qsizetype u = units; u > 0; --u) {
+        const char16_t c = unitAt(bytes.data(), (u - 1) * unit, decoder);
+        if (c == u'\n' || (c == u'\r' && u < units))
+            return u * unit;
     }
     return 0;
+}
+
+// The index of the first CR or LF byte at or after from, or size.
+qsizetype nextLineEndByte(const char *data, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (mask != 0)
+            return i + qCountTrailingZeroBits(quint32(mask));
+    }
+#endif
+    while (i < size && data[i] != '\r' && data[i] != '\n')
+        ++i;
+    return i;
+}
+
+// lineStarts for one-byte units, a line end found sixteen bytes at a time.
+std::vector<qsizetype> byteLineStarts(QByteArrayView bytes, const std::vector<qsizetype> &indexes,
+                                      std::vector<qsizetype> starts)
+{
+    const char *const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype line = 0;
+    qsizetype position = 0;
+    for (const qsizetype wanted : indexes) {
+        while (line < wanted && position < size) {
+            qsizetype end = nextLineEndByte(data, position, size);
+            if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
+                ++end;
+            position = std::min(end + 1, size);
+            if (end < size)
+                ++line;
+        }
+        starts.push_back(position);
+    }
+    return starts;
 }
 
 } // namespace
@@ -294,36 +356,23 @@ FileEncoding detectFileEncoding(QIODevice &device)
 
     const qsizetype bodyStart = head.startsWith("\xef\xbb\xbf") ? 3 : 0;
     const bool startsWithLevel = head.size() > bodyStart && head[bodyStart] == '0';
-    // One sweep in chunks that end at line ends, so that no character and no header line is cut:
+    // One sweep in parts that end at line ends, so that no character and no header line is cut:
     // the UTF-8 test and the search for the first CHAR line.
-    constexpr qsizetype chunkBytes = qsizetype(1) << 20;
     bool validUtf8 = true;
     qsizetype charStart = -1;
-    QByteArray pending;
     QString scratch;
-    qsizetype chunkStart = bodyStart; // where pending begins in the device
-    device.seek(bodyStart);
-    for (bool atEnd = false; !atEnd;) {
-        const QByteArray read = device.read(chunkBytes);
-        atEnd = read.isEmpty();
-        pending += read;
-        const qsizetype usable = atEnd ? pending.size() : endOfLastLine(pending);
-        if (usable == 0)
-            continue;
-        const QByteArrayView chunk = QByteArrayView(pending).first(usable);
+    forEachPart(device, bodyStart, Decoder::Utf8, [&](QByteArrayView part, qsizetype offset) {
         if (validUtf8) {
             QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            scratch.resize(decoder.requiredSpace(chunk.size()));
-            decoder.appendToBuffer(scratch.data(), chunk);
+            scratch.resize(decoder.requiredSpace(part.size()));
+            decoder.appendToBuffer(scratch.data(), part);
             validUtf8 = !decoder.hasError();
         }
         if (charStart < 0) {
-            if (const qsizetype found = chunk.indexOf(latin1Bytes(GedcomFormat::charLinePrefix)); found >= 0)
-                charStart = chunkStart + found;
+            if (const qsizetype found = part.indexOf(latin1Bytes(GedcomFormat::charLinePrefix)); found >= 0)
+                charStart = offset + found;
         }
-        chunkStart += usable;
-        pending.remove(0, usable);
-    }
+    });
     HeaderCharset header;
     QByteArray charLines;
     if (!(validUtf8 && startsWithLevel) && charStart >= 0) {
@@ -340,6 +389,58 @@ qsizetype unitBytes(Decoder decoder)
 {
     return decoder == Decoder::Utf16LE || decoder == Decoder::Utf16BE ? 2 : 1;
 }
+
+void forEachPart(QIODevice &device, qsizetype start, Decoder decoder,
+                 const std::function<void(QByteArrayView part, qsizetype offset)> &visit)
+{
+    constexpr qsizetype chunkBytes = qsizetype(1) << 20;
+    QByteArray pending;
+    qsizetype pendingStart = start; // where pending begins in the device
+    bool visited = false;
+    if (!device.seek(start))
+        return;
+    for (bool atEnd = false; !atEnd;) {
+        const QByteArray read = device.read(chunkBytes);
+        atEnd = read.isEmpty();
+        pending += read;
+        const qsizetype usable = atEnd ? pending.size() : endOfLastLine(pending, decoder);
+        // An empty text is still one empty part, as it is one empty line to the tree builder.
+        if (usable == 0 && !(atEnd && !visited))
+            continue;
+        visit(QByteArrayView(pending).first(usable), pendingStart);
+        visited = true;
+        pendingStart += usable;
+        pending.remove(0, usable);
+    }
+}
+
+// The byte offsets in the part where the lines of the given ascending indexes begin; the lines are
+// split at CR LF, CR or LF, as the text's.
+std::vector<qsizetype> lineStarts(QByteArrayView bytes, Decoder decoder,
+                                  const std::vector<qsizetype> &indexes)
+{
+    std::vector<qsizetype> starts;
+    starts.reserve(indexes.size());
+    if (decoder != Decoder::Utf16LE && decoder != Decoder::Utf16BE)
+        return byteLineStarts(bytes, indexes, std::move(starts));
+    const qsizetype unit = unitBytes(decoder);
+    const qsizetype end = bytes.size() / unit * unit;
+    qsizetype line = 0;
+    qsizetype position = 0;
+    for (const qsizetype wanted : indexes) {
+        while (line < wanted && position < end) {
+            const char16_t c = unitAt(bytes.data(), position, decoder);
+            position += unit;
+            if (c == u'\r' && position < end && unitAt(bytes.data(), position, decoder) == u'\n')
+                position += unit;
+            if (c == u'\r' || c == u'\n')
+                ++line;
+        }
+        starts.push_back(position);
+    }
+    return starts;
+}
+
 
 QString decodePart(QByteArrayView bytes, Decoder decoder)
 {

@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 class QIODevice;
 
 namespace GedcomTextDecoding {
@@ -39,6 +42,16 @@ FileEncoding detectFileEncoding(QIODevice &device);
 QString decodePart(QByteArrayView bytes, Decoder decoder);
 // The bytes of one code unit: 2 for UTF-16, 1 otherwise.
 qsizetype unitBytes(Decoder decoder);
+
+// Reads the device from start to its end in parts of about a megabyte, each ending with a line end
+// (the last one with the device), so that no character and no line is cut; visit gets each part
+// and its offset in the device. An empty rest is still one empty part.
+void forEachPart(QIODevice &device, qsizetype start, Decoder decoder,
+                 const std::function<void(QByteArrayView part, qsizetype offset)> &visit);
+
+// The byte offsets in a part where the lines of the given ascending indexes begin; lines are split
+// at CR LF, CR or LF, as the text's.
+std::vector<qsizetype> lineStarts(QByteArrayView bytes, Decoder decoder, const std::vector<qsizetype> &indexes);
 
 // Single decoders, each of all the bytes. Undefined bytes become U+FFFD.
 QString decodeAnsel(QByteArrayView bytes);
