@@ -16,6 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 using namespace GedcomFormat;
 
 namespace {
@@ -40,55 +45,179 @@ constexpr qsizetype objectSaveInterval = 25000;
 // Builds the trees of the records one pass reads, a window of them at a time: the selected records
 // that follow one another in the file (others between them left out) up to a window's size. A
 // window's tree goes when the pass moves past it, unless the results point into it by then.
+// A thread of the pass's own reads and builds the next window, its lines' strings included, while
+// this one imports the current one, and frees the windows the pass is done with; it alone uses the
+// reader meanwhile, and a window is in one thread's hands at a time.
 class GedcomImporter::RecordWindows final {
 public:
-    RecordWindows(GedcomImporter &importer, RecordKind kind) : m_importer(importer), m_kind(kind) {}
-    ~RecordWindows() { release(); }
+    RecordWindows(GedcomImporter &importer, RecordKind kind) : m_importer(importer), m_kind(kind)
+    {
+        try {
+            m_worker = std::thread([this] { work(); });
+            request(0);
+        } catch (const std::system_error &) {
+            // No thread to be had: the windows are built and freed as they are asked for.
+        }
+    }
+    ~RecordWindows()
+    {
+        release();
+        if (m_worker.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stopping = true;
+            }
+            m_changed.notify_all();
+            m_worker.join();
+        }
+    }
     RecordWindows(const RecordWindows &) = delete;
     RecordWindows &operator=(const RecordWindows &) = delete;
 
     // The tree of a record of the pass's kind; records are asked for in file order.
     const GedcomImporterLine *record(std::size_t index)
     {
-        if (index >= m_end) {
+        if (index >= m_window.end) {
             release();
-            build(index);
+            take(index);
         }
-        while (m_cursor < m_indexes.size() && m_indexes[m_cursor] < index)
+        while (m_cursor < m_window.indexes.size() && m_window.indexes[m_cursor] < index)
             ++m_cursor;
         // A window's tree has one record per part, unless the file changed since the sweep.
-        if (!m_tree || m_cursor >= m_indexes.size() || m_indexes[m_cursor] != index
-            || m_cursor >= m_tree->sublines().size())
+        const GedcomImporterLine *tree = m_window.tree.get();
+        if (!tree || m_cursor >= m_window.indexes.size() || m_window.indexes[m_cursor] != index
+            || m_cursor >= tree->sublines().size())
             return nullptr;
-        return m_tree->sublines()[m_cursor].get();
+        return tree->sublines()[m_cursor].get();
     }
 
 private:
-    void build(std::size_t first)
+    struct Window {
+        std::unique_ptr<GedcomImporterLine> tree;
+        std::vector<std::size_t> indexes; // the records in the window's tree, in order
+        std::size_t first = 0;
+        std::size_t end = 0; // the first record after the window
+    };
+
+    Window build(std::size_t first)
     {
-        m_tree = m_importer.m_reader.readWindow(first, quint8(m_kind), m_indexes, m_end);
+        Window window;
+        window.first = first;
+        window.tree = m_importer.m_reader.readWindow(first, quint8(m_kind), window.indexes, window.end);
+        // The strings of every line are made here too, before the importer asks for them.
+        if (window.tree) {
+            std::vector<const GedcomImporterLine *> pending{window.tree.get()};
+            while (!pending.empty()) {
+                const GedcomImporterLine *line = pending.back();
+                pending.pop_back();
+                (void)line->tag();
+                (void)line->content();
+                for (const auto &subline : line->sublines())
+                    pending.push_back(subline.get());
+            }
+        }
+        return window;
+    }
+
+    void request(std::size_t first)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_wanted = first;
+        }
+        m_changed.notify_all();
+    }
+
+    // Makes the window that holds index the current one, and has the next one built.
+    void take(std::size_t index)
+    {
+        if (!m_worker.joinable()) {
+            m_window = build(index);
+        } else {
+            for (;;) {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_ready.has_value(); });
+                Window ready = std::move(*m_ready);
+                m_ready.reset();
+                if (ready.first <= index && index < ready.end) {
+                    m_window = std::move(ready);
+                    break;
+                }
+                // Not the window built ahead (records asked for out of order): the one wanted.
+                if (ready.tree)
+                    m_trash.push_back(std::move(ready.tree));
+                lock.unlock();
+                request(index);
+            }
+            if (m_window.end < std::size_t(m_importer.m_reader.recordCount()))
+                request(m_window.end);
+        }
         m_droppedAtBuild = m_importer.m_droppedLines.size();
         m_pendingAtBuild = m_importer.m_pendingMediaNotes.size();
     }
 
     void release()
     {
-        if (m_tree && (m_importer.m_droppedLines.size() != m_droppedAtBuild
-                       || m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild))
-            m_importer.m_keptTrees.push_back(std::move(m_tree));
-        m_tree.reset();
-        m_indexes.clear();
+        std::unique_ptr<GedcomImporterLine> tree = std::move(m_window.tree);
+        if (tree && (m_importer.m_droppedLines.size() != m_droppedAtBuild
+                     || m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild))
+            m_importer.m_keptTrees.push_back(std::move(tree));
+        m_window = Window();
         m_cursor = 0;
+        if (tree && m_worker.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_trash.push_back(std::move(tree));
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    void work()
+    {
+        // Trees freed here leave their memory for the next ones built here.
+        const GedcomImporterLine::BlockReuse blockReuse;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stopping || m_wanted || !m_trash.empty(); });
+            if (m_wanted) {
+                const std::size_t first = *m_wanted;
+                m_wanted.reset();
+                lock.unlock();
+                Window window = build(first);
+                lock.lock();
+                m_ready = std::move(window);
+                m_changed.notify_all();
+                continue;
+            }
+            if (!m_trash.empty()) {
+                std::vector<std::unique_ptr<GedcomImporterLine>> trash = std::move(m_trash);
+                m_trash.clear();
+                lock.unlock();
+                trash.clear();
+                lock.lock();
+                continue;
+            }
+            if (m_stopping)
+                break;
+        }
+        m_ready.reset();
     }
 
     GedcomImporter &m_importer;
     const RecordKind m_kind;
-    std::unique_ptr<GedcomImporterLine> m_tree;
-    std::vector<std::size_t> m_indexes; // the records in the window's tree, in order
+    Window m_window;
     std::size_t m_cursor = 0;
-    std::size_t m_end = 0; // the first record after the window
     qsizetype m_droppedAtBuild = 0;
     std::size_t m_pendingAtBuild = 0;
+
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::size_t> m_wanted; // where the next window to build begins
+    std::optional<Window> m_ready;       // built ahead
+    std::vector<std::unique_ptr<GedcomImporterLine>> m_trash;
+    bool m_stopping = false;
 };
 
 void GedcomObjectMap::insert(const QString &tag, ManagedObject *object)

@@ -875,9 +875,10 @@ Result<void> ObjectContext::save()
         if (object->isDeleted() && ObjectContextPrivate::flag(object, ManagedObject::Persisted))
             changes.deleted.push_back(object);
     }
+    // Nothing new: the saves so far are in the file, or their failure is the answer.
     if (changes.inserted.empty() && changes.updated.empty() && changes.deleted.empty() &&
         !d->store->metadataChanged())
-        return success();
+        return d->store->finishWrites();
     for (const auto *list : {&changes.inserted, &changes.updated}) {
         for (ManagedObject *object : *list) {
             if (object->m_flags & ManagedObject::Fault)

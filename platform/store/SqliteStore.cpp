@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -360,7 +362,10 @@ struct SqliteStore::Schema {
 // The values of rows to be written, as they are bound: made from the objects apart from the
 // statements, so that a large save can make them on another thread while this one writes.
 struct SqliteStore::EncodedRows {
-    enum class Kind : quint8 { Integer, Real, Text, Text16, Blob, EmptyBlob };
+    // LocalDate: a date on the local clock, kept in dates (its index in integer) and turned into
+    // seconds where it is bound: the system's conversion takes a lock that threads encoding rows
+    // side by side would queue on.
+    enum class Kind : quint8 { Integer, Real, Text, Text16, Blob, EmptyBlob, LocalDate };
     struct Value {
         int index;  // of the statement's parameter
         Kind kind;
@@ -371,12 +376,14 @@ struct SqliteStore::EncodedRows {
     std::vector<Value> values;   // nil values are left out: they stay NULL
     std::vector<size_t> rowEnds;  // the end of each row in values
     std::vector<char> bytes;     // texts (UTF-8, or UTF-16 where marked) and blobs
+    std::vector<QDateTime> dates;
 
     void clear()
     {
         values.clear();
         rowEnds.clear();
         bytes.clear();
+        dates.clear();
     }
     char *reserve(size_t size)
     {
@@ -394,6 +401,41 @@ struct SqliteStore::EncodedRows {
         if (size > 0)
             std::memcpy(reserve(size), data, size);
         values.push_back({index, kind, qint64(size), 0, offset});
+    }
+};
+
+struct SqliteStore::JoinRow {
+    Schema::Join *join;
+    qint64 owner;
+    qint64 member;
+    bool clear;  // the owner's rows go (member unused)
+};
+
+struct SqliteStore::BulkBatch {
+    SaveShape shape;
+    std::vector<EncodedRows> inserted;  // RowPipeline::chunkRows rows each, as shape.insertedEntities
+    EncodedRows updated;
+    std::vector<const EntityDescription *> updatedEntities;  // the rows of updated, in order
+    std::vector<JoinRow> insertedJoins;
+    std::vector<JoinRow> updatedJoins;
+};
+
+struct SqliteStore::BulkWrite {
+    std::unique_ptr<BulkBatch> batch;
+    std::thread thread;
+    std::optional<Error> failure;
+    std::vector<std::vector<qint64>> updatedKeys;  // by root entity index, sorted
+
+    // Whether the write inserts or changes the row.
+    bool touches(int rootIndex, qint64 primaryKey) const
+    {
+        const SaveShape &shape = batch->shape;
+        const size_t root = size_t(rootIndex);
+        if (root >= shape.maxPrimaryKeys.size() || root >= shape.writtenMaxPrimaryKeys.size())
+            return true;
+        if (primaryKey > shape.writtenMaxPrimaryKeys[root] && primaryKey <= shape.maxPrimaryKeys[root])
+            return true;
+        return root < updatedKeys.size() && std::binary_search(updatedKeys[root].begin(), updatedKeys[root].end(), primaryKey);
     }
 };
 
@@ -469,6 +511,8 @@ SqliteStore::SqliteStore(const QString &path, std::shared_ptr<const ObjectModel>
 
 SqliteStore::~SqliteStore()
 {
+    if (const Result<void> settled = settleBulkWrite(); !settled)
+        qWarning("SqliteStore: the last changes to “%s” are lost: %s", qUtf8Printable(m_path), qUtf8Printable(settled.error()));
     finishIndexBuild();
     if (m_db && std::find(m_indexesOff.begin(), m_indexesOff.end(), true) != m_indexesOff.end()) {
         if (const Result<void> built = buildMissingIndexes(); !built)
@@ -476,6 +520,10 @@ SqliteStore::~SqliteStore()
     }
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
+    for (sqlite3_stmt *statement : std::as_const(m_readStatements))
+        sqlite3_finalize(statement);
+    if (m_readDb)
+        sqlite3_close_v2(m_readDb);
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -542,20 +590,33 @@ Result<void> SqliteStore::execute(const QString &sql)
     return success();
 }
 
-Result<sqlite3_stmt *> SqliteStore::statement(const QString &sql)
+namespace {
+
+// The statement of a connection's cache, reset and without bindings, or prepared and cached;
+// nullptr when it cannot be prepared.
+sqlite3_stmt *cachedStatement(sqlite3 *db, QHash<QString, sqlite3_stmt *> &cache, const QString &sql)
 {
-    if (sqlite3_stmt *cached = m_statements.value(sql)) {
+    if (sqlite3_stmt *cached = cache.value(sql)) {
         sqlite3_reset(cached);
         sqlite3_clear_bindings(cached);
         return cached;
     }
     sqlite3_stmt *prepared = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared,
-                           nullptr) != SQLITE_OK)
-        return error(QStringLiteral("cannot be read"));
-    m_statements.insert(sql, prepared);
+    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
+        != SQLITE_OK)
+        return nullptr;
+    cache.insert(sql, prepared);
     return prepared;
+}
+
+} // namespace
+
+Result<sqlite3_stmt *> SqliteStore::statement(const QString &sql)
+{
+    if (sqlite3_stmt *prepared = cachedStatement(m_db, m_statements, sql))
+        return prepared;
+    return error(QStringLiteral("cannot be read"));
 }
 
 Result<void> SqliteStore::create()
@@ -803,6 +864,8 @@ void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *enti
 Result<void> SqliteStore::fetchRows(const EntityDescription *entity, const SqlWhere *where,
                                     const std::function<void(StoreRow &row)> &sink)
 {
+    if (const Result<void> settled = settleBulkWrite(); !settled)
+        return Error{settled.error()};
     const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
     if (!where)
         return fetchRowsByEntity(entity, sink);
@@ -1115,8 +1178,17 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
 Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *root, qint64 primaryKey)
 {
     const Schema::Table &table = m_schema->tables[size_t(root->rootIndex())];
-    Result<sqlite3_stmt *> prepared =
-        statement(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(table.selectList, table.name));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(table.selectList, table.name);
+    // A row the write in the background does not touch is read as committed, on a connection of
+    // its own, instead of waiting for the write.
+    const bool aside = m_bulkWrite && !m_failedBatch && !m_bulkWrite->touches(root->rootIndex(), primaryKey)
+                       && readConnection();
+    if (!aside) {
+        if (const Result<void> settled = settleBulkWrite(); !settled)
+            return Error{settled.error()};
+    }
+    sqlite3 *const db = aside ? m_readDb : m_db;
+    Result<sqlite3_stmt *> prepared = aside ? readStatement(sql) : statement(sql);
     if (!prepared)
         return Error{prepared.error()};
     sqlite3_bind_int64(*prepared, 1, primaryKey);
@@ -1126,7 +1198,7 @@ Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *r
         return std::optional<StoreRow>();
     }
     if (rc != SQLITE_ROW) {
-        const Error failure = error(QStringLiteral("cannot be read"));
+        const Error failure{QStringLiteral("The store “%1” cannot be read: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(db)))};
         sqlite3_reset(*prepared);
         return failure;
     }
@@ -1143,6 +1215,8 @@ Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *r
 
 Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescription *relationship, qint64 ownerKey)
 {
+    if (const Result<void> settled = settleBulkWrite(); !settled)
+        return Error{settled.error()};
     const EntityDescription *destination = relationship->destination();
     const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(destination).table)];
     QString sql;
@@ -1179,6 +1253,8 @@ Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescript
 
 Result<qint64> SqliteStore::count(const EntityDescription *entity, const SqlWhere *where)
 {
+    if (const Result<void> settled = settleBulkWrite(); !settled)
+        return Error{settled.error()};
     const int tableIndex = m_schema->layout(entity).table;
     if (!where) {
         const Result<void> loaded = loadCounts(tableIndex);
@@ -1301,7 +1377,8 @@ Result<void> SqliteStore::stepOnce(sqlite3_stmt *statement)
     return success();
 }
 
-void SqliteStore::encodeRow(const Schema &schema, const ManagedObject *object, bool insert, EncodedRows &out)
+void SqliteStore::encodeRow(const Schema &schema, const ManagedObject *object, bool insert, EncodedRows &out,
+                            bool localDatesLater)
 {
     using Kind = EncodedRows::Kind;
     const EntityDescription *entity = object->m_entity;
@@ -1378,8 +1455,14 @@ void SqliteStore::encodeRow(const Schema &schema, const ManagedObject *object, b
             break;
         case QMetaType::QDateTime: {
             const auto &date = *static_cast<const QDateTime *>(value.constData());
-            if (date.isValid())
+            if (!date.isValid())
+                break;
+            if (localDatesLater && date.timeSpec() == Qt::LocalTime) {
+                out.values.push_back({index, Kind::LocalDate, qint64(out.dates.size()), 0, 0});
+                out.dates.push_back(date);
+            } else {
                 out.real(index, secondsFromDate(date));
+            }
             break;
         }
         case QMetaType::QByteArray: {
@@ -1445,6 +1528,9 @@ Result<void> SqliteStore::writeRow(const EncodedRows &rows, size_t row, bool ins
             break;
         case Kind::EmptyBlob:
             sqlite3_bind_zeroblob(s, value.index, 0);
+            break;
+        case Kind::LocalDate:
+            sqlite3_bind_double(s, value.index, secondsFromDate(rows.dates[size_t(value.integer)]));
             break;
         }
     }
@@ -1533,10 +1619,10 @@ private:
 
 } // namespace
 
-Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
+void SqliteStore::collectJoinRows(const ManagedObject *object, bool clearFirst, std::vector<JoinRow> &out) const
 {
     if (object->m_lists.empty())
-        return success();  // a fault: no list of it is loaded
+        return;  // a fault: no list of it is loaded
     for (Schema::Join &join : m_schema->joins) {
         if (!object->m_entity->isKindOf(join.owner->entity()))
             continue;
@@ -1544,30 +1630,39 @@ Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
         const ManagedObject::List &list = object->m_lists[size_t(slot)];
         if (!list.loaded || !(object->m_dirtyLists & (1u << std::min(slot, 31))))
             continue;
-        for (auto [cached, sql] : {std::pair{&join.clearStatement, &join.clearSql},
-                                   std::pair{&join.insertStatement, &join.insertSql}}) {
-            if (!*cached) {
-                Result<sqlite3_stmt *> prepared = statement(*sql);
-                if (!prepared)
-                    return Error{prepared.error()};
-                *cached = *prepared;
-            }
+        if (clearFirst)
+            out.push_back({&join, object->m_primaryKey, 0, true});
+        for (const ManagedObject *member : list.members)
+            out.push_back({&join, object->m_primaryKey, member->m_primaryKey, false});
+    }
+}
+
+Result<void> SqliteStore::writeJoinRows(const std::vector<JoinRow> &joinRows)
+{
+    for (const JoinRow &row : joinRows) {
+        Schema::Join &join = *row.join;
+        sqlite3_stmt *&cached = row.clear ? join.clearStatement : join.insertStatement;
+        if (!cached) {
+            Result<sqlite3_stmt *> prepared = statement(row.clear ? join.clearSql : join.insertSql);
+            if (!prepared)
+                return Error{prepared.error()};
+            cached = *prepared;
         }
-        if (clearFirst) {
-            sqlite3_bind_int64(join.clearStatement, 1, object->m_primaryKey);
-            const Result<void> cleared = stepOnce(join.clearStatement);
-            if (!cleared)
-                return cleared;
-        }
-        for (const ManagedObject *member : list.members) {
-            sqlite3_bind_int64(join.insertStatement, 1, object->m_primaryKey);
-            sqlite3_bind_int64(join.insertStatement, 2, member->m_primaryKey);
-            const Result<void> added = stepOnce(join.insertStatement);
-            if (!added)
-                return added;
-        }
+        sqlite3_bind_int64(cached, 1, row.owner);
+        if (!row.clear)
+            sqlite3_bind_int64(cached, 2, row.member);
+        const Result<void> written = stepOnce(cached);
+        if (!written)
+            return written;
     }
     return success();
+}
+
+Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
+{
+    m_joinRows.clear();
+    collectJoinRows(object, clearFirst, m_joinRows);
+    return writeJoinRows(m_joinRows);
 }
 
 Result<void> SqliteStore::insertObjects(const std::vector<ManagedObject *> &objects, std::vector<qint64> &rows)
@@ -1622,7 +1717,53 @@ Result<void> SqliteStore::insertObjects(const std::vector<ManagedObject *> &obje
 
 Result<void> SqliteStore::save(const StoreChanges &changes)
 {
+    if (const Result<void> settled = settleBulkWrite(); !settled)
+        return settled;
     finishIndexBuild();  // the build's transaction would keep this one from starting
+    SaveShape shape;
+    shape.deleted = changes.deleted;
+    shape.maxPrimaryKeys = changes.maxPrimaryKeys;
+    shape.writtenMaxPrimaryKeys = m_maxPrimaryKeys;
+    shape.insertedEntities.reserve(changes.inserted.size());
+    for (const ManagedObject *object : changes.inserted)
+        shape.insertedEntities.push_back(object->m_entity);
+    shape.updatedRows = changes.updated.size();
+    shape.bulk = m_bulkSaves;
+    if (m_metadataChanged) {
+        const Result<QByteArray> plist = PropertyList::encode(m_metadata, PropertyList::Format::Binary);
+        if (!plist)
+            return Error{QStringLiteral("The metadata of the store “%1” cannot be written: %2").arg(m_path, plist.error())};
+        shape.metadata = *plist;
+    }
+    if (m_bulkSaves && changes.deleted.empty() && changes.inserted.size() >= largeSaveRows
+        && startBulkWrite(changes, shape)) {
+        afterSave(changes);
+        return success();
+    }
+    const Result<void> written = writeChanges(
+        shape, [&](std::vector<qint64> &rows) { return insertObjects(changes.inserted, rows); },
+        [&]() -> Result<void> {
+            for (ManagedObject *object : changes.updated) {
+                // An object whose values are as stored (only a list derived from other rows
+                // changed) keeps its row as it is, save count included.
+                Result<void> done =
+                    (object->m_flags & ManagedObject::ValuesDirty) ? writeObject(object, false) : success();
+                if (done)
+                    done = writeJoinRows(object, true);
+                if (!done)
+                    return done;
+            }
+            return success();
+        });
+    if (!written)
+        return written;
+    afterSave(changes);
+    return success();
+}
+
+Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::function<Result<void>(std::vector<qint64> &rows)> &insertRows,
+                                       const std::function<Result<void>()> &updateRows)
+{
     if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return error(QStringLiteral("cannot be saved"));
     const auto fail = [this](const Result<void> &result) -> Result<void> {
@@ -1633,10 +1774,10 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     // table whose rows change (for all when the bookkeeping table is still to be made).
     const bool createCountTable = !m_hasCountTable;
     std::vector<bool> touched(m_schema->tables.size(), createCountTable);
-    for (const auto *list : {&changes.inserted, &changes.deleted}) {
-        for (const ManagedObject *object : *list)
-            touched[size_t(m_schema->layout(object->m_entity).table)] = true;
-    }
+    for (const EntityDescription *entity : shape.insertedEntities)
+        touched[size_t(m_schema->layout(entity).table)] = true;
+    for (const ManagedObject *object : shape.deleted)
+        touched[size_t(m_schema->layout(object->m_entity).table)] = true;
     for (size_t i = 0; i < touched.size(); ++i) {
         if (touched[i]) {
             const Result<void> loaded = loadCounts(int(i));
@@ -1645,7 +1786,7 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
         }
     }
     std::vector<qint64> rows = m_entityRows;
-    for (ManagedObject *object : changes.deleted) {
+    for (ManagedObject *object : shape.deleted) {
         Schema::Layout &layout = m_schema->layouts[size_t(object->m_entity->number() - 1)];
         if (!layout.deleteStatement) {
             const Schema::Table &table = m_schema->tables[size_t(layout.table)];
@@ -1685,10 +1826,10 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     // being updated row by row through every batch of an import.
     std::vector<const Schema::Table *> rebuilt;
     std::vector<bool> dropped = m_indexesOff;
-    if (changes.inserted.size() >= largeSaveRows) {
+    if (shape.insertedEntities.size() >= largeSaveRows) {
         std::vector<qint64> added(m_schema->tables.size(), 0);
-        for (const ManagedObject *object : changes.inserted)
-            ++added[size_t(m_schema->layout(object->m_entity).table)];
+        for (const EntityDescription *entity : shape.insertedEntities)
+            ++added[size_t(m_schema->layout(entity).table)];
         for (size_t i = 0; i < m_schema->tables.size(); ++i) {
             const Schema::Table &table = m_schema->tables[i];
             qint64 present = 0;
@@ -1701,13 +1842,13 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
                 if (sqlite3_exec(m_db, drop.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                     return fail(error(QStringLiteral("cannot be saved")));
             }
-            if (m_bulkSaves)
+            if (shape.bulk)
                 dropped[i] = true;
             else
                 rebuilt.push_back(&table);
         }
     }
-    if (const Result<void> inserted = insertObjects(changes.inserted, rows); !inserted)
+    if (const Result<void> inserted = insertRows(rows); !inserted)
         return fail(inserted);
     for (const Schema::Table *table : rebuilt) {
         for (const QString &create : indexStatements(*table, true)) {
@@ -1715,37 +1856,26 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
                 return fail(error(QStringLiteral("cannot be saved")));
         }
     }
-    for (ManagedObject *object : changes.updated) {
-        // An object whose values are as stored (only a list derived from other rows changed) keeps
-        // its row as it is, save count included.
-        Result<void> written =
-            (object->m_flags & ManagedObject::ValuesDirty) ? writeObject(object, false) : success();
-        if (written)
-            written = writeJoinRows(object, true);
-        if (!written)
-            return fail(written);
-    }
+    if (const Result<void> updated = updateRows(); !updated)
+        return fail(updated);
     Result<sqlite3_stmt *> keys = statement(QStringLiteral("UPDATE Z_PRIMARYKEY SET Z_MAX = ? WHERE Z_ENT = ?"));
     if (!keys)
         return fail(Error{keys.error()});
-    for (size_t i = 0; i < changes.maxPrimaryKeys.size() && i < m_maxPrimaryKeys.size(); ++i) {
-        if (changes.maxPrimaryKeys[i] == m_maxPrimaryKeys[i])
+    for (size_t i = 0; i < shape.maxPrimaryKeys.size() && i < shape.writtenMaxPrimaryKeys.size(); ++i) {
+        if (shape.maxPrimaryKeys[i] == shape.writtenMaxPrimaryKeys[i])
             continue;
         sqlite3_reset(*keys);
-        sqlite3_bind_int64(*keys, 1, changes.maxPrimaryKeys[i]);
+        sqlite3_bind_int64(*keys, 1, shape.maxPrimaryKeys[i]);
         sqlite3_bind_int(*keys, 2, m_model->rootEntities()[i]->number());
         if (sqlite3_step(*keys) != SQLITE_DONE)
             return fail(error(QStringLiteral("cannot be saved")));
     }
     sqlite3_reset(*keys);
-    if (m_metadataChanged) {
-        const Result<QByteArray> plist = PropertyList::encode(m_metadata, PropertyList::Format::Binary);
-        if (!plist)
-            return fail(Error{QStringLiteral("The metadata of the store “%1” cannot be written: %2").arg(m_path, plist.error())});
+    if (shape.metadata) {
         Result<sqlite3_stmt *> update = statement(QStringLiteral("UPDATE Z_METADATA SET Z_PLIST = ?"));
         if (!update)
             return fail(Error{update.error()});
-        sqlite3_bind_blob(*update, 1, plist->constData(), int(plist->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(*update, 1, shape.metadata->constData(), int(shape.metadata->size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(*update);
         sqlite3_reset(*update);
         if (rc != SQLITE_DONE)
@@ -1784,12 +1914,150 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     m_hasCountTable = true;
     for (size_t i = 0; i < m_countsKnown.size(); ++i)
         m_countsTrusted[i] = m_countsKnown[i];
-    afterSave(changes);
     // A large save (an import saving as it goes) leaves its pages in the page cache, most never to
     // be read again; the file system still has them, so they go back to the system at once instead
     // of adding the whole cache to the peak of the next batch.
-    if (changes.inserted.size() + changes.updated.size() >= largeSaveRows)
+    if (shape.insertedEntities.size() + shape.updatedRows >= largeSaveRows)
         sqlite3_db_release_memory(m_db);
+    return success();
+}
+
+
+// A large save between bulk saves is written on a thread of its own while the caller goes on (an
+// import makes its next batch meanwhile): its rows are encoded first, on several threads, since
+// the objects change again once the save returns. Every other use of the store waits for the
+// write; one that failed keeps its rows, and is written again before anything else, so that its
+// failure reaches the next save, fetch or the end of the run instead of being lost.
+sqlite3 *SqliteStore::readConnection()
+{
+    if (m_readDb || m_readDbFailed)
+        return m_readDb;
+    const char *file = sqlite3_db_filename(m_db, "main");
+    if (!file || !*file || sqlite3_open_v2(file, &m_readDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(m_readDb);
+        m_readDb = nullptr;
+        m_readDbFailed = true;
+        return nullptr;
+    }
+    sqlite3_busy_timeout(m_readDb, 2000);
+    sqlite3_exec(m_readDb, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    return m_readDb;
+}
+
+Result<sqlite3_stmt *> SqliteStore::readStatement(const QString &sql)
+{
+    if (sqlite3_stmt *prepared = cachedStatement(m_readDb, m_readStatements, sql))
+        return prepared;
+    return Error{QStringLiteral("The store “%1” cannot be read: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_readDb)))};
+}
+
+namespace {
+
+// Runs work(0) … work(count - 1) on this thread and up to a few others; answers when all are done.
+void runInParallel(size_t count, const std::function<void(size_t)> &work)
+{
+    std::atomic<size_t> next{0};
+    const auto drain = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    const size_t helpers = std::min<size_t>(count > 0 ? count - 1 : 0, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::min<size_t>(helpers, 7); ++i) {
+        try {
+            threads.emplace_back(drain);
+        } catch (const std::system_error &) {
+            break;  // fewer helpers, or none: this thread does the rest
+        }
+    }
+    drain();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+bool SqliteStore::startBulkWrite(const StoreChanges &changes, const SaveShape &shape)
+{
+    auto batch = std::make_unique<BulkBatch>();
+    const std::vector<ManagedObject *> &objects = changes.inserted;
+    batch->inserted.resize((objects.size() + RowPipeline::chunkRows - 1) / RowPipeline::chunkRows);
+    const Schema &schema = *m_schema;
+    runInParallel(batch->inserted.size(), [&](size_t chunk) {
+        EncodedRows &encoded = batch->inserted[chunk];
+        for (size_t i = chunk * RowPipeline::chunkRows; i < std::min(objects.size(), (chunk + 1) * RowPipeline::chunkRows); ++i)
+            encodeRow(schema, objects[i], true, encoded, true);
+    });
+    for (const ManagedObject *object : objects)
+        collectJoinRows(object, false, batch->insertedJoins);
+    for (const ManagedObject *object : changes.updated) {
+        if (object->m_flags & ManagedObject::ValuesDirty) {
+            encodeRow(schema, object, false, batch->updated, true);
+            batch->updatedEntities.push_back(object->m_entity);
+        }
+        collectJoinRows(object, true, batch->updatedJoins);
+    }
+    batch->shape = shape;
+    auto write = std::make_unique<BulkWrite>();
+    write->updatedKeys.resize(m_model->rootEntities().size());
+    for (const ManagedObject *object : changes.updated)
+        write->updatedKeys[size_t(object->m_entity->rootIndex())].push_back(object->m_primaryKey);
+    for (std::vector<qint64> &keys : write->updatedKeys)
+        std::sort(keys.begin(), keys.end());
+    write->batch = std::move(batch);
+    BulkWrite *running = write.get();
+    try {
+        write->thread = std::thread([this, running] {
+            if (Result<void> written = writeBatch(*running->batch); !written)
+                running->failure = Error{written.error()};
+        });
+    } catch (const std::system_error &) {
+        return false;  // no thread to be had: the caller writes the changes itself
+    }
+    m_bulkWrite = std::move(write);
+    return true;
+}
+
+Result<void> SqliteStore::writeBatch(const BulkBatch &batch)
+{
+    return writeChanges(
+        batch.shape,
+        [&](std::vector<qint64> &rows) -> Result<void> {
+            size_t row = 0;
+            for (const EncodedRows &chunk : batch.inserted) {
+                for (size_t i = 0; i < chunk.rowEnds.size(); ++i, ++row) {
+                    const EntityDescription *entity = batch.shape.insertedEntities[row];
+                    if (const Result<void> done = writeRow(chunk, i, true, entity); !done)
+                        return done;
+                    ++rows[size_t(entity->number() - 1)];
+                }
+            }
+            return writeJoinRows(batch.insertedJoins);
+        },
+        [&]() -> Result<void> {
+            for (size_t i = 0; i < batch.updatedEntities.size(); ++i) {
+                if (const Result<void> done = writeRow(batch.updated, i, false, batch.updatedEntities[i]); !done)
+                    return done;
+            }
+            return writeJoinRows(batch.updatedJoins);
+        });
+}
+
+Result<void> SqliteStore::settleBulkWrite()
+{
+    if (m_bulkWrite) {
+        m_bulkWrite->thread.join();
+        if (m_bulkWrite->failure)
+            m_failedBatch = std::move(m_bulkWrite->batch);
+        m_bulkWrite.reset();
+    }
+    if (!m_failedBatch)
+        return success();
+    finishIndexBuild();
+    const Result<void> retried = writeBatch(*m_failedBatch);
+    if (!retried)
+        return retried;
+    m_failedBatch.reset();
     return success();
 }
 
@@ -1798,6 +2066,7 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
 // the last batches of an import that was cut short anyway. The end syncs them before it returns.
 void SqliteStore::beginBulkSaves()
 {
+    (void)settleBulkWrite();  // a failure stays for the next save to report
     finishIndexBuild();
     m_bulkSaves = true;
     sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
@@ -1816,9 +2085,12 @@ void SqliteStore::syncLog()
 
 Result<void> SqliteStore::endBulkSaves()
 {
+    const Result<void> settled = settleBulkWrite();
     const bool wasBulk = m_bulkSaves;
     m_bulkSaves = false;
     sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (!settled)
+        return settled;
     finishIndexBuild();
     if (wasBulk)
         syncLog();

@@ -24,14 +24,20 @@
 // connection folds the log back into the file and removes them. Between beginBulkSaves and
 // endBulkSaves the commits are synchronous NORMAL (whole after a crash of the program, possibly
 // lost with the last batches after a crash of the system); endBulkSaves syncs them before it
-// returns, and leaves the indexes to a connection of its own on a worker thread.
+// returns, and leaves the indexes to a connection of its own on a worker thread. A large save in
+// between is written on a thread of its own after its rows were encoded: the caller goes on at
+// once, and whatever uses the store next waits for the write and gets its failure, if any.
 // A fetch of every row of an entity reads its large entities on read-only connections of their
 // own, each on a thread of its own, for as long as the fetch runs; the store's own connection and
 // everything else stay on the caller's thread.
 
 #include "platform/store/PersistentStore.h"
 
+#include <QByteArray>
 #include <QHash>
+
+#include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -55,6 +61,7 @@ public:
     Result<void> save(const StoreChanges &changes) override;
     void beginBulkSaves() override;
     Result<void> endBulkSaves() override;
+    Result<void> finishWrites() override { return settleBulkWrite(); }
 
     struct Schema;  // the table layout derived from the model
     class RowReader;
@@ -62,6 +69,19 @@ public:
 private:
     struct EncodedRows;
     struct IndexBuild;
+    struct JoinRow;
+    struct BulkBatch;
+    struct BulkWrite;
+    // What a save writes besides the rows themselves, for the transaction around them.
+    struct SaveShape {
+        std::vector<const EntityDescription *> insertedEntities;  // by inserted row
+        std::vector<ManagedObject *> deleted;
+        size_t updatedRows = 0;
+        std::vector<qint64> maxPrimaryKeys;
+        std::vector<qint64> writtenMaxPrimaryKeys;  // as the file has them before this save
+        std::optional<QByteArray> metadata;         // the encoded metadata, when it changed
+        bool bulk = false;                          // saved between beginBulkSaves and endBulkSaves
+    };
 
     SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model);
 
@@ -79,12 +99,29 @@ private:
     // Marks the tables whose indexes the file lacks.
     Result<void> findMissingIndexes();
     Result<void> writeObject(ManagedObject *object, bool insert);
-    // Adds the values of an object's row (INSERT or UPDATE) to rows; reads the object only.
-    static void encodeRow(const Schema &schema, const ManagedObject *object, bool insert, EncodedRows &rows);
+    // Adds the values of an object's row (INSERT or UPDATE) to rows; reads the object only. With
+    // localDatesLater, dates on the local clock are converted where they are bound.
+    static void encodeRow(const Schema &schema, const ManagedObject *object, bool insert, EncodedRows &rows,
+                          bool localDatesLater = false);
     Result<void> writeRow(const EncodedRows &rows, size_t row, bool insert, const EntityDescription *entity);
     // Inserts the rows of objects (and their join rows), made on a worker thread while this one writes.
     Result<void> insertObjects(const std::vector<ManagedObject *> &objects, std::vector<qint64> &rows);
     Result<void> writeJoinRows(ManagedObject *object, bool clearFirst);
+    void collectJoinRows(const ManagedObject *object, bool clearFirst, std::vector<JoinRow> &rows) const;
+    Result<void> writeJoinRows(const std::vector<JoinRow> &rows);
+    // One save's transaction: its deletions, insertRows, updateRows and the bookkeeping around them.
+    Result<void> writeChanges(const SaveShape &shape, const std::function<Result<void>(std::vector<qint64> &rows)> &insertRows,
+                              const std::function<Result<void>()> &updateRows);
+    // Encodes the changes and writes them on a thread of its own; false when no thread was to be had.
+    bool startBulkWrite(const StoreChanges &changes, const SaveShape &shape);
+    Result<void> writeBatch(const BulkBatch &batch);
+    // Waits for a write in the background; writes again one that failed. Everything that reads or
+    // writes the file calls it first.
+    Result<void> settleBulkWrite();
+    // A read-only connection for rows a write in the background leaves alone; nullptr when the
+    // file cannot be opened so.
+    sqlite3 *readConnection();
+    Result<sqlite3_stmt *> readStatement(const QString &sql);
     Result<void> stepOnce(sqlite3_stmt *statement);
     Result<void> loadCounts(int table);
     Result<qint64> highestKey(int table);
@@ -110,4 +147,10 @@ private:
     std::vector<bool> m_indexesOff;  // by table: dropped for the bulk saves, not yet built again
     std::unique_ptr<IndexBuild> m_indexBuild;  // building them, after the bulk saves
     std::unique_ptr<EncodedRows> m_encodedRows;  // the row being written
+    std::vector<JoinRow> m_joinRows;              // those of the object being written
+    std::unique_ptr<BulkWrite> m_bulkWrite;       // a large save being written in the background
+    std::unique_ptr<BulkBatch> m_failedBatch;     // one whose write failed, to be written again
+    sqlite3 *m_readDb = nullptr;
+    bool m_readDbFailed = false;
+    QHash<QString, sqlite3_stmt *> m_readStatements;
 };

@@ -324,7 +324,8 @@ TEST_F(GedcomImporterDriver, LeavesNoUndoStepAndStampsNoChangeDate)
 TEST_F(GedcomImporterDriver, SavesAfterEveryIntervalAndAtTheLastLevelZeroLine)
 {
     // 25,001 notes: saved after the 25,000th and at the trailer. The text under the bar is set
-    // before each save, so at the text of a save the store holds what the previous save wrote.
+    // before each save, so at the text of a save the file holds what the previous save wrote (once
+    // the store has finished writing it: a large save is written in the background).
     QByteArray text = "0 HEAD\n";
     for (int i = 1; i <= 25001; ++i)
         text += "0 @N" + QByteArray::number(i) + "@ NOTE n\n";
@@ -333,6 +334,8 @@ TEST_F(GedcomImporterDriver, SavesAfterEveryIntervalAndAtTheLastLevelZeroLine)
     RecordingProgress progress;
     QHash<QString, qint64> storedAtText;
     const auto storedNotes = [this]() -> qint64 {
+        if (!context().store()->finishWrites())
+            return -2;
         ObjectContext reader(context().sharedModel());
         if (!reader.openStore(documentPath()))
             return -1;
@@ -446,6 +449,8 @@ TEST_F(GedcomImporterDriver, SavingWhileImportingStoresWhatOneSaveAtTheEndStores
     RecordingProgress progress;
     QHash<QString, qint64> storedAt;
     const auto stored = [this](const QString &entity) -> qint64 {
+        if (!context().store()->finishWrites())
+            return -2;
         ObjectContext reader(context().sharedModel());
         if (!reader.openStore(documentPath()))
             return -1;

@@ -749,7 +749,8 @@ QStringList contentOf(const QString &file)
 }
 
 // Objects of every kind of value a row holds, the same for the same count: texts with non-ASCII
-// characters and unpaired surrogates, empty and nil values, dates, blobs, to-ones with and without
+// characters and unpaired surrogates, empty and nil values, dates (in UTC and on the local clock),
+// blobs, to-ones with and without
 // the target's entity number, and many-to-many members.
 // With saveEvery, saves after every so many of them.
 void insertEveryKindOfRow(ObjectContext &context, int count, int saveEvery = 0)
@@ -798,7 +799,12 @@ void insertEveryKindOfRow(ObjectContext &context, int count, int saveEvery = 0)
             set(object, str("text"), text);
             set(object, str("small"), i % 3 ? QVariant(-i) : QVariant());
             set(object, str("single"), 0.5f * float(i));
-            set(object, str("moment"), i % 2 ? QVariant(moment.addSecs(i)) : QVariant());
+            // Every other one on the local clock, around the switches to and from summer time.
+            if (i % 8 == 3)
+                set(object, str("moment"), moment.addSecs(i));
+            else
+                set(object, str("moment"), QDateTime(QDate(2021, i % 16 == 7 ? 3 : 10, i % 16 == 7 ? 28 : 31),
+                                                     QTime(1, 0), Qt::LocalTime).addSecs(i % 3 * 1800 + i % 5));
             set(object, str("bytes"), i % 3 == 0 ? QVariant(QByteArray("")) : QVariant(QByteArray(i % 3, char(i))));
             break;
         }
@@ -841,6 +847,92 @@ TEST_F(SqliteStoreTest, ALargeSaveWritesTheRowsThatSmallSavesWrite)
                              "ZFIRSTNAME = '' ORDER BY 1")),
               (QStringList{str("null"), str("text")}))
         << "a nil text stays NULL, an empty or null string is an empty text";
+}
+
+TEST_F(SqliteStoreTest, ALargeSaveBetweenBulkSavesIsWrittenInTheBackgroundAsInTheForeground)
+{
+    constexpr int count = 20001;
+    {
+        auto context = open(path("background.arbsql"));
+        // An object saved before, changed with the large save: its row is rewritten by the write in
+        // the background, which its fault must wait for.
+        ManagedObject *earlier = insert(*context, str("Person"));
+        set(earlier, str("firstName"), str("Before"));
+        set(earlier, str("creationDate"), QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        ASSERT_TRUE(context->save().ok());
+        context->store()->beginBulkSaves();
+        insertEveryKindOfRow(*context, count);
+        set(earlier, str("firstName"), str("Changed"));
+        ManagedObject *made = fetch(*context, str("Person"), str("firstName == %@"), {str("plain")}).value(0);
+        ASSERT_NE(made, nullptr);
+        const qint64 kekule = made->valueForKey(str("kekule")).toLongLong();
+        ASSERT_TRUE(context->save().ok());
+        context->refreshAllRegisteredObjects();
+        ASSERT_TRUE(earlier->isFault() && made->isFault());
+        EXPECT_EQ(earlier->stringForKey(str("firstName")), str("Changed"));
+        EXPECT_EQ(made->stringForKey(str("firstName")), str("plain")) << "a row of the write in the background";
+        EXPECT_EQ(made->valueForKey(str("kekule")).toLongLong(), kekule);
+        ASSERT_TRUE(context->store()->endBulkSaves().ok());
+    }
+    {
+        auto context = open(path("foreground.arbsql"));
+        ManagedObject *earlier = insert(*context, str("Person"));
+        set(earlier, str("firstName"), str("Before"));
+        set(earlier, str("creationDate"), QDateTime(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        ASSERT_TRUE(context->save().ok());
+        insertEveryKindOfRow(*context, count, 1000);
+        set(earlier, str("firstName"), str("Changed"));
+        ASSERT_TRUE(context->save().ok());
+    }
+    const QStringList background = contentOf(path("background.arbsql"));
+    EXPECT_EQ(background, contentOf(path("foreground.arbsql")));
+    EXPECT_GT(background.size(), count);
+}
+
+TEST_F(SqliteStoreTest, ABackgroundWriteThatFailsIsReportedNextAndWrittenAgain)
+{
+    constexpr int count = 12000;
+    enum class Next { Save, Fetch, End };
+    for (const Next next : {Next::Save, Next::Fetch, Next::End}) {
+        SCOPED_TRACE(int(next));
+        const QString file = path(qPrintable(str("failing%1.arbsql").arg(int(next))));
+        writeSmallTree(file);
+        {
+            RawDatabase raw(file);
+            ASSERT_TRUE(raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = "
+                                        "'Poison' BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+        }
+        auto context = open(file);
+        context->store()->beginBulkSaves();
+        for (int i = 0; i < count; ++i)
+            set(insert(*context, str("Person")), str("firstName"), i == count / 2 ? str("Poison") : QString::number(i));
+        ASSERT_TRUE(context->save().ok()) << "written in the background";
+
+        // Whatever uses the store next learns of the failure, and again until the rows are in.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Result<void> failed = success();
+            if (next == Next::Save) {
+                set(insert(*context, str("Person")), str("firstName"), str("later"));
+                failed = context->save();
+            } else if (next == Next::Fetch) {
+                const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest(str("Person")));
+                failed = found ? success() : Result<void>(Error{found.error()});
+            } else {
+                failed = context->store()->endBulkSaves();
+            }
+            ASSERT_FALSE(failed.ok());
+            EXPECT_TRUE(failed.error().contains(str("injected failure"))) << failed.error().toStdString();
+        }
+        EXPECT_EQ(*open(file)->countForFetchRequest(FetchRequest(str("Person"))), 3);
+
+        RawDatabase(file).execute(str("DROP TRIGGER refuse"));
+        const Result<void> retried = context->save();
+        ASSERT_TRUE(retried.ok()) << retried.error().toStdString();
+        auto reader = open(file);
+        // With the persons the failed saves kept for later.
+        EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Person"))), count + 3 + (next == Next::Save ? 2 : 0));
+        EXPECT_EQ(fetch(*reader, str("Person"), str("firstName == %@"), {str("Poison")}).size(), 1);
+    }
 }
 
 TEST_F(SqliteStoreTest, ALargeSaveThatFailsAnywhereLeavesTheFileAndThePendingChanges)
