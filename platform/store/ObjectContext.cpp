@@ -71,6 +71,24 @@ ObjectContextPrivate::ObjectContextPrivate(ObjectContext *q, std::shared_ptr<con
 
 ObjectContextPrivate::~ObjectContextPrivate() = default;
 
+const std::vector<const PropertyDescription *> &ObjectContextPrivate::requiredPropertiesOf(const EntityDescription *entity)
+{
+    const size_t index = size_t(entity->number() - 1);
+    if (requiredProperties.size() <= index)
+        requiredProperties.resize(index + 1);
+    std::optional<std::vector<const PropertyDescription *>> &required = requiredProperties[index];
+    if (!required) {
+        required.emplace();
+        for (const PropertyDescription *property : entity->properties()) {
+            const bool toMany =
+                !property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany();
+            if (!property->isOptional() && !toMany)
+                required->push_back(property);
+        }
+    }
+    return *required;
+}
+
 ManagedObject *ObjectContextPrivate::registered(int rootIndex, qint64 primaryKey) const
 {
     const Table &table = tables[size_t(rootIndex)];
@@ -883,13 +901,7 @@ Result<void> ObjectContext::save()
         for (ManagedObject *object : *list) {
             if (object->m_flags & ManagedObject::Fault)
                 continue;  // only a deferred list changed: the values are those of its row
-            for (const PropertyDescription *property : object->m_entity->properties()) {
-                if (property->isOptional())
-                    continue;
-                const bool toMany =
-                    !property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany();
-                if (toMany)
-                    continue;
+            for (const PropertyDescription *property : d->requiredPropertiesOf(object->m_entity)) {
                 if (!object->m_values[size_t(property->slot())].isValid()) {
                     return Error{QStringLiteral("The %1 %2 has no value for its required key “%3”.")
                                      .arg(object->m_entity->name(), object->objectIDString(), property->name())};

@@ -103,6 +103,10 @@ public:
     // saving as it goes refreshes after each batch, and most of a large context is faults by then.
     std::vector<ManagedObject *> loadedList;
     void noteLoaded(ManagedObject *object);
+    // By entity number - 1: the properties a save requires a value for (attributes and to-ones
+    // that are not optional), once looked up.
+    std::vector<std::optional<std::vector<const PropertyDescription *>>> requiredProperties;
+    const std::vector<const PropertyDescription *> &requiredPropertiesOf(const EntityDescription *entity);
     bool processingScheduled = false;
     bool processing = false;
 

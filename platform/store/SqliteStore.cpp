@@ -1940,7 +1940,6 @@ sqlite3 *SqliteStore::readConnection()
         return nullptr;
     }
     sqlite3_busy_timeout(m_readDb, 2000);
-    sqlite3_exec(m_readDb, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     return m_readDb;
 }
 
