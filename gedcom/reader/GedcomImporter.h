@@ -162,6 +162,10 @@ private:
     GedcomObjectMap m_sourceMapping{m_context};
     GedcomObjectMap m_mediaMapping{m_context};
     GedcomObjectMap m_labelMapping{m_context};
+    // Stamps on the local clock by the parsed day (its Julian day number in milliseconds plus
+    // its time) and the seconds the TIME lines add, as importDateFromLine made them: a file's stamps repeat (records changed together), and each
+    // new one costs a conversion through the system's time zone rules.
+    mutable QHash<std::pair<qint64, qint64>, QDateTime> m_localStamps;
 
     // Private helpers of the driver, sources, notes and labels go below this line.
     // One pass of the driver over the level-0 lines: counts the records it selects, updates the text

@@ -138,7 +138,14 @@ std::optional<QDateTime> GedcomImporter::importDateFromLine(const GedcomImporter
     }
     if (seconds == 0)
         return day;
+    const std::pair<qint64, qint64> key{day.date().toJulianDay() * 86400000 + day.time().msecsSinceStartOfDay(), seconds};
+    if (const auto found = m_localStamps.constFind(key); found != m_localStamps.constEnd())
+        return *found;
     // On the wall clock, so that a day with a daylight-saving switch still gives the written time.
     const QDateTime wall = QDateTime(day.date(), day.time(), Qt::UTC).addSecs(seconds);
-    return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
+    const QDateTime stamp(wall.date(), wall.time(), Qt::LocalTime);
+    if (m_localStamps.size() >= 4096)
+        m_localStamps.clear();
+    m_localStamps.insert(key, stamp);
+    return stamp;
 }

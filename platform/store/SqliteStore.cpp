@@ -161,6 +161,10 @@ struct SqliteStore::Schema {
         std::vector<Column> columns;  // after Z_PK, Z_ENT, Z_OPT
         bool severalEntities = false;
         QString selectList;
+        // One row by key, a fault's fetch: prepared once per connection (the text is long).
+        QString rowSql;
+        sqlite3_stmt *rowStatement = nullptr;      // owned by the store's statement cache
+        sqlite3_stmt *readRowStatement = nullptr;  // by the read connection's cache
     };
     struct SlotColumn {
         int column = -1;
@@ -294,6 +298,7 @@ struct SqliteStore::Schema {
             for (const Column &column : table.columns)
                 select.append(column.name);
             table.selectList = select.join(QStringLiteral(", "));
+            table.rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(table.selectList, table.name);
             const int tableIndex = int(schema->tables.size());
             for (const EntityDescription *entity : root->selfAndDescendants()) {
                 Layout &layout = schema->layouts[size_t(entity->number() - 1)];
@@ -1177,8 +1182,7 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
 
 Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *root, qint64 primaryKey)
 {
-    const Schema::Table &table = m_schema->tables[size_t(root->rootIndex())];
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(table.selectList, table.name);
+    Schema::Table &table = m_schema->tables[size_t(root->rootIndex())];
     // A row the write in the background does not touch is read as committed, on a connection of
     // its own, instead of waiting for the write.
     const bool aside = m_bulkWrite && !m_failedBatch && !m_bulkWrite->touches(root->rootIndex(), primaryKey)
@@ -1188,9 +1192,16 @@ Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *r
             return Error{settled.error()};
     }
     sqlite3 *const db = aside ? m_readDb : m_db;
-    Result<sqlite3_stmt *> prepared = aside ? readStatement(sql) : statement(sql);
-    if (!prepared)
-        return Error{prepared.error()};
+    sqlite3_stmt *&cached = aside ? table.readRowStatement : table.rowStatement;
+    if (!cached) {
+        Result<sqlite3_stmt *> made = aside ? readStatement(table.rowSql) : statement(table.rowSql);
+        if (!made)
+            return Error{made.error()};
+        cached = *made;
+    }
+    // As the cache hands a statement out: reset, without bindings.
+    sqlite3_reset(cached);
+    Result<sqlite3_stmt *> prepared = cached;
     sqlite3_bind_int64(*prepared, 1, primaryKey);
     const int rc = sqlite3_step(*prepared);
     if (rc == SQLITE_DONE) {

@@ -89,6 +89,9 @@ TEST_F(LabelsAndChangeDates, DatesWithTimes)
              Case{u"0 DATE 3 MAR 2007\n1 TIME 00:00:00", QDateTime(march, QTime(0, 0))},
              Case{u"0 DATE 12 JAN 2008\n1 TIME 14:30:05", QDateTime(QDate(2008, 1, 12), QTime(14, 30, 5))},
              Case{u"0 DATE 3 MAR 2007\n1 TIME 14:30", QDateTime(march, QTime(14, 30))},
+             // The same time on another day, and the same stamp again.
+             Case{u"0 DATE 4 MAR 2007\n1 TIME 14:30", QDateTime(QDate(2007, 3, 4), QTime(14, 30))},
+             Case{u"0 DATE 3 MAR 2007\n1 TIME 14:30", QDateTime(march, QTime(14, 30))},
              Case{u"0 DATE 3 MAR 2007\n1 TIME 1430", QDateTime(march, QTime(12, 0))},
              Case{u"0 DATE 3 MAR 2007\n1 TIME 13:00\n1 TIME 13:15:07:99", QDateTime(march, QTime(14, 15, 7))},
              Case{u"0 DATE 3 MAR 2007\n1 NOTE 1:00", QDateTime(march, QTime(12, 0))},
