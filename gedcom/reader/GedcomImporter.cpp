@@ -220,23 +220,152 @@ private:
     bool m_stopping = false;
 };
 
+quint64 GedcomObjectMap::packedTag(QStringView tag)
+{
+    constexpr qsizetype maximumLetters = 3;
+    constexpr qsizetype maximumDigits = 12;
+    if (tag.size() < 4 || tag.front() != u'@' || tag.back() != u'@')
+        return 0;
+    const QStringView inner = tag.sliced(1, tag.size() - 2);
+    quint64 letters = 0;
+    qsizetype count = 0;
+    while (count < inner.size() && count <= maximumLetters) {
+        const char16_t c = inner[count].unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            break;
+        letters = (letters << 7) | c;
+        ++count;
+    }
+    const QStringView digits = inner.sliced(count);
+    if (count == 0 || count > maximumLetters || digits.isEmpty() || digits.size() > maximumDigits
+        || (digits.front() == u'0' && digits.size() > 1))
+        return 0;
+    quint64 number = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        number = number * 10 + quint64(c.unicode() - u'0');
+    }
+    // Number (under 2^40), letters (21 bits), letter count - 1 (2 bits); the letters make it non-zero.
+    return (number << 24) | (letters << 2) | quint64(count - 1);
+}
+
+QString GedcomObjectMap::unpackedTag(quint64 code)
+{
+    const int count = int(code & 3) + 1;
+    QString tag(u'@');
+    for (int i = count - 1; i >= 0; --i)
+        tag += QChar(char16_t((code >> (2 + 7 * i)) & 0x7F));
+    return tag + QString::number(code >> 24) + u'@';
+}
+
+std::size_t GedcomObjectMap::slotOf(quint64 code) const
+{
+    return std::size_t((code * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+}
+
+void GedcomObjectMap::growPacked()
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(64, m_slots.size() * 2)));
+    for (const Slot &slot : old) {
+        if (slot.code == 0)
+            continue;
+        std::size_t i = slotOf(slot.code);
+        while (m_slots[i].code != 0)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = slot;
+    }
+}
+
+void GedcomObjectMap::reserve(qsizetype size)
+{
+    while (qsizetype(m_slots.size()) < size * 2)
+        growPacked();
+}
+
 void GedcomObjectMap::insert(const QString &tag, ManagedObject *object)
 {
-    if (object)
-        m_refs.insert(tag, {object->entity(), object->primaryKey()});
+    if (!object)
+        return;
+    const Ref ref{object->entity(), object->primaryKey()};
+    const quint64 code = packedTag(tag);
+    if (code == 0) {
+        m_refs.insert(tag, ref);
+        return;
+    }
+    if (qsizetype(m_slots.size()) < (m_packedCount + 1) * 2)
+        growPacked();
+    std::size_t i = slotOf(code);
+    while (m_slots[i].code != 0 && m_slots[i].code != code)
+        i = (i + 1) & (m_slots.size() - 1);
+    if (m_slots[i].code == 0)
+        ++m_packedCount;
+    m_slots[i] = {code, ref};
+}
+
+void GedcomObjectMap::remove(const QString &tag)
+{
+    const quint64 code = packedTag(tag);
+    if (code == 0) {
+        m_refs.remove(tag);
+        return;
+    }
+    if (m_slots.empty())
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = slotOf(code);
+    while (m_slots[i].code != code) {
+        if (m_slots[i].code == 0)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Backward shift: the slots after it that probed past it move up, so no lookup stops early.
+    for (std::size_t j = (i + 1) & mask; m_slots[j].code != 0; j = (j + 1) & mask) {
+        const std::size_t home = slotOf(m_slots[j].code);
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = Slot();
+    --m_packedCount;
+}
+
+const GedcomObjectMap::Ref *GedcomObjectMap::find(const QString &tag) const
+{
+    const quint64 code = packedTag(tag);
+    if (code == 0) {
+        const auto found = m_refs.constFind(tag);
+        return found == m_refs.constEnd() ? nullptr : &*found;
+    }
+    if (m_slots.empty())
+        return nullptr;
+    for (std::size_t i = slotOf(code);; i = (i + 1) & (m_slots.size() - 1)) {
+        if (m_slots[i].code == code)
+            return &m_slots[i].ref;
+        if (m_slots[i].code == 0)
+            return nullptr;
+    }
 }
 
 ManagedObject *GedcomObjectMap::value(const QString &tag) const
 {
-    const auto found = m_refs.constFind(tag);
-    return found == m_refs.constEnd() ? nullptr : m_context->objectWithPrimaryKey(found->entity, found->key);
+    const Ref *ref = find(tag);
+    return ref ? m_context->objectWithPrimaryKey(ref->entity, ref->key) : nullptr;
 }
 
 QString GedcomObjectMap::key(const ManagedObject *object, const QString &defaultTag) const
 {
     if (object) {
+        const auto same = [object](const Ref &ref) {
+            return ref.entity == object->entity() && ref.key == object->primaryKey();
+        };
+        for (const Slot &slot : m_slots) {
+            if (slot.code != 0 && same(slot.ref))
+                return unpackedTag(slot.code);
+        }
         for (auto it = m_refs.constBegin(); it != m_refs.constEnd(); ++it) {
-            if (it->entity == object->entity() && it->key == object->primaryKey())
+            if (same(*it))
                 return it.key();
         }
     }

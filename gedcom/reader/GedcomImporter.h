@@ -36,23 +36,40 @@ class GedcomObjectMap final {
 public:
     explicit GedcomObjectMap(ObjectContext &context) : m_context(&context) {}
     void insert(const QString &tag, ManagedObject *object);
-    void remove(const QString &tag) { m_refs.remove(tag); }
+    void remove(const QString &tag);
     // nullptr for a tag not in the map.
     ManagedObject *value(const QString &tag) const;
-    bool contains(const QString &tag) const { return m_refs.contains(tag); }
+    bool contains(const QString &tag) const { return find(tag) != nullptr; }
     // The tag of an object in the map, by a search through all of it; defaultTag when none.
     QString key(const ManagedObject *object, const QString &defaultTag = QString()) const;
-    qsizetype size() const { return m_refs.size(); }
-    bool isEmpty() const { return m_refs.isEmpty(); }
-    void reserve(qsizetype size) { m_refs.reserve(size); }
+    qsizetype size() const { return m_packedCount + m_refs.size(); }
+    bool isEmpty() const { return size() == 0; }
+    void reserve(qsizetype size);
+
+    // A tag of the usual shape ("@I42@": an at sign, one to three ASCII letters, a number of up to
+    // twelve digits without leading zeros, an at sign) as a non-zero integer, and back; 0 for any
+    // other tag. Such tags, most of a file's, go to a table of plain integers: a large file's
+    // persons map is looked up for every family member.
+    static quint64 packedTag(QStringView tag);
+    static QString unpackedTag(quint64 code);
 
 private:
     struct Ref {
         const EntityDescription *entity = nullptr;
         qint64 key = 0;
     };
+    struct Slot {
+        quint64 code = 0; // 0: empty
+        Ref ref;
+    };
+    const Ref *find(const QString &tag) const;
+    std::size_t slotOf(quint64 code) const;
+    void growPacked();
+
     ObjectContext *m_context;
-    QHash<QString, Ref> m_refs;
+    std::vector<Slot> m_slots; // open addressing, linear probing; a power of two in size
+    qsizetype m_packedCount = 0;
+    QHash<QString, Ref> m_refs; // tags of other shapes
 };
 
 class GedcomImporter final {

@@ -6,6 +6,7 @@
 #include "gedcom/reader/GedcomTextDecoding.h"
 
 #include "model/ChangeDateManager.h"
+#include "model/ContextOperations.h"
 #include "model/Family.h"
 #include "model/Note.h"
 #include "model/Person.h"
@@ -99,6 +100,70 @@ QList<QString> contentsOfRecords(const QByteArray &bytes)
 }
 
 using GedcomImporterDriver = GedcomReaderFixture;
+
+TEST(GedcomObjectMapTags, UsualTagsPackIntoIntegersAndBackOthersStayText)
+{
+    struct Case {
+        const char16_t *tag;
+        bool packs;
+    };
+    for (const Case &c : {Case{u"@I1@", true}, Case{u"@I0@", true}, Case{u"@F123456789012@", true},
+                          Case{u"@abc42@", true}, Case{u"@SUB7@", true}, Case{u"@Ab9@", true},
+                          Case{u"@I01@", false}, Case{u"@I00@", false}, Case{u"@F1234567890123@", false},
+                          Case{u"@ABCD1@", false}, Case{u"@I@", false}, Case{u"@12@", false},
+                          Case{u"@I1x@", false}, Case{u"@I 1@", false}, Case{u"@É1@", false},
+                          Case{u"I1", false}, Case{u"@I1", false}, Case{u"", false}}) {
+        const QString tag = QString::fromUtf16(c.tag);
+        SCOPED_TRACE(tag.toStdString());
+        const quint64 code = GedcomObjectMap::packedTag(tag);
+        EXPECT_EQ(code != 0, c.packs);
+        if (code != 0)
+            EXPECT_EQ(GedcomObjectMap::unpackedTag(code), tag);
+    }
+    EXPECT_NE(GedcomObjectMap::packedTag(u"@I1@"), GedcomObjectMap::packedTag(u"@i1@"));
+    EXPECT_NE(GedcomObjectMap::packedTag(u"@IA1@"), GedcomObjectMap::packedTag(u"@AI1@"));
+}
+
+TEST_F(GedcomImporterDriver, AnObjectMapFindsRemovesAndNamesEveryTagItHolds)
+{
+    // Packed and textual tags side by side, enough to grow the table and to make removals move
+    // entries that probed past the removed one.
+    GedcomObjectMap map(context());
+    std::vector<std::pair<QString, ManagedObject *>> entries;
+    for (int i = 0; i < 3000; ++i) {
+        const QString tag = i % 5 == 0 ? u"@P%1 x@"_s.arg(i) : i % 7 == 0 ? u"@I0%1@"_s.arg(i) : u"@I%1@"_s.arg(i);
+        ManagedObject *person = ContextOperations::createNewPerson(context());
+        ASSERT_NE(person, nullptr);
+        map.insert(tag, person);
+        entries.emplace_back(tag, person);
+    }
+    EXPECT_EQ(map.size(), 3000);
+    for (size_t i = 0; i < entries.size(); i += 3)
+        map.remove(entries[i].first);
+    map.remove(u"@I999999@"_s);
+    map.remove(u"@never seen@"_s);
+    qsizetype kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto &[tag, person] = entries[i];
+        SCOPED_TRACE(tag.toStdString());
+        if (i % 3 == 0) {
+            EXPECT_FALSE(map.contains(tag));
+            EXPECT_EQ(map.value(tag), nullptr);
+            EXPECT_EQ(map.key(person, u"none"_s), u"none"_s);
+        } else {
+            ++kept;
+            EXPECT_EQ(map.value(tag), person);
+            if (i % 50 == 1)
+                EXPECT_EQ(map.key(person), tag);
+        }
+    }
+    EXPECT_EQ(map.size(), kept);
+    // A tag given again points to its new object.
+    ManagedObject *other = ContextOperations::createNewPerson(context());
+    map.insert(entries[1].first, other);
+    EXPECT_EQ(map.value(entries[1].first), other);
+    EXPECT_EQ(map.size(), kept);
+}
 
 TEST_F(GedcomImporterDriver, AFileWithOnlyHeaderAndTrailerCreatesAndReportsNothing)
 {
