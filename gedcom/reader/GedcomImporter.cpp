@@ -593,6 +593,11 @@ void GedcomImporter::importSources()
 
 void GedcomImporter::importPersons()
 {
+    // Room for every person record: the map then never grows during the pass.
+    qsizetype persons = 0;
+    for (std::size_t index = 0; index < std::size_t(m_reader.recordCount()); ++index)
+        persons += m_reader.kind(index) == quint8(RecordKind::Person) ? 1 : 0;
+    m_personsMapping.reserve(m_personsMapping.size() + persons);
     runRecordPass(RecordKind::Person, &GedcomImporter::parsePersonWithLine,
                   QStringLiteral("_GedcomImporter_ProgressText_Persons"), recordSaveInterval);
 }

@@ -168,9 +168,6 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
         return;
     // The file's CHAN and CREA lines decide the dates, not the moment of the import.
     person->setChangeAndCreationDateToNull();
-    // Room for every record at the first person: the map then never grows during the pass.
-    if (m_personsMapping.isEmpty())
-        m_personsMapping.reserve(recordCount());
     m_personsMapping.insert(line.tag(), person);
 
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
