@@ -170,6 +170,8 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
         ProgressWindowAdapter progress(nullptr);
         GedcomImporter importer(*document->managedObjectContext(), document->changeDateManager());
         importer.setProgressWindow(&progress);
+        // Saved as it goes: a large file's objects need not all stay in memory until the end.
+        importer.setSaveWhileImporting(true);
         importer.importFileAtPath(source.absoluteFilePath());
         made = document->writeToURL(target);
     }
