@@ -164,7 +164,7 @@ struct SqliteStore::Schema {
         // One row by key, a fault's fetch: prepared once per connection (the text is long).
         QString rowSql;
         sqlite3_stmt *rowStatement = nullptr;      // owned by the store's statement cache
-        sqlite3_stmt *readRowStatement = nullptr;  // by the read connection's cache
+        sqlite3_stmt *readRowStatement = nullptr;  // the read connection's, owned here
     };
     struct SlotColumn {
         int column = -1;
@@ -525,8 +525,8 @@ SqliteStore::~SqliteStore()
     }
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
-    for (sqlite3_stmt *statement : std::as_const(m_readStatements))
-        sqlite3_finalize(statement);
+    for (const Schema::Table &table : m_schema->tables)
+        sqlite3_finalize(table.readRowStatement);
     if (m_readDb)
         sqlite3_close_v2(m_readDb);
     if (m_db)
@@ -595,33 +595,20 @@ Result<void> SqliteStore::execute(const QString &sql)
     return success();
 }
 
-namespace {
-
-// The statement of a connection's cache, reset and without bindings, or prepared and cached;
-// nullptr when it cannot be prepared.
-sqlite3_stmt *cachedStatement(sqlite3 *db, QHash<QString, sqlite3_stmt *> &cache, const QString &sql)
+Result<sqlite3_stmt *> SqliteStore::statement(const QString &sql)
 {
-    if (sqlite3_stmt *cached = cache.value(sql)) {
+    if (sqlite3_stmt *cached = m_statements.value(sql)) {
         sqlite3_reset(cached);
         sqlite3_clear_bindings(cached);
         return cached;
     }
     sqlite3_stmt *prepared = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
-        != SQLITE_OK)
-        return nullptr;
-    cache.insert(sql, prepared);
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared,
+                           nullptr) != SQLITE_OK)
+        return error(QStringLiteral("cannot be read"));
+    m_statements.insert(sql, prepared);
     return prepared;
-}
-
-} // namespace
-
-Result<sqlite3_stmt *> SqliteStore::statement(const QString &sql)
-{
-    if (sqlite3_stmt *prepared = cachedStatement(m_db, m_statements, sql))
-        return prepared;
-    return error(QStringLiteral("cannot be read"));
 }
 
 Result<void> SqliteStore::create()
@@ -1080,12 +1067,10 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
                                                   scan ? QStringLiteral("+") : QString(),
                                                   QString::number(member->number()), QString::number(from),
                                                   QString::number(to));
-                sqlite3 *db = nullptr;
                 sqlite3_stmt *statement = nullptr;
                 const QByteArray utf8 = rangeSql.toUtf8();
-                if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                    nullptr) == SQLITE_OK) {
-                    sqlite3_busy_timeout(db, 2000);
+                sqlite3 *db = openCompanion(SQLITE_OPEN_READONLY);
+                if (db) {
                     sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
                     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) ==
                         SQLITE_OK) {
@@ -1192,35 +1177,42 @@ Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *r
             return Error{settled.error()};
     }
     sqlite3 *const db = aside ? m_readDb : m_db;
-    sqlite3_stmt *&cached = aside ? table.readRowStatement : table.rowStatement;
-    if (!cached) {
-        Result<sqlite3_stmt *> made = aside ? readStatement(table.rowSql) : statement(table.rowSql);
+    const auto readFailure = [this](sqlite3 *connection) {
+        return Error{QStringLiteral("The store “%1” cannot be read: %2")
+                         .arg(m_path, QString::fromUtf8(sqlite3_errmsg(connection)))};
+    };
+    sqlite3_stmt *&prepared = aside ? table.readRowStatement : table.rowStatement;
+    if (!prepared && aside) {
+        const QByteArray utf8 = table.rowSql.toUtf8();
+        if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
+            != SQLITE_OK)
+            return readFailure(db);
+    } else if (!prepared) {
+        Result<sqlite3_stmt *> made = statement(table.rowSql);
         if (!made)
             return Error{made.error()};
-        cached = *made;
+        prepared = *made;
     }
-    // As the cache hands a statement out: reset, without bindings.
-    sqlite3_reset(cached);
-    Result<sqlite3_stmt *> prepared = cached;
-    sqlite3_bind_int64(*prepared, 1, primaryKey);
-    const int rc = sqlite3_step(*prepared);
+    sqlite3_reset(prepared);
+    sqlite3_bind_int64(prepared, 1, primaryKey);
+    const int rc = sqlite3_step(prepared);
     if (rc == SQLITE_DONE) {
-        sqlite3_reset(*prepared);
+        sqlite3_reset(prepared);
         return std::optional<StoreRow>();
     }
     if (rc != SQLITE_ROW) {
-        const Error failure{QStringLiteral("The store “%1” cannot be read: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(db)))};
-        sqlite3_reset(*prepared);
+        const Error failure = readFailure(db);
+        sqlite3_reset(prepared);
         return failure;
     }
-    const EntityDescription *entity = m_model->entityWithNumber(sqlite3_column_int(*prepared, 1));
+    const EntityDescription *entity = m_model->entityWithNumber(sqlite3_column_int(prepared, 1));
     if (!entity || entity->root() != root) {
-        sqlite3_reset(*prepared);
+        sqlite3_reset(prepared);
         return std::optional<StoreRow>();
     }
     StoreRow row;
-    readRow(*prepared, entity, row);
-    sqlite3_reset(*prepared);
+    readRow(prepared, entity, row);
+    sqlite3_reset(prepared);
     return std::optional<StoreRow>(std::move(row));
 }
 
@@ -1939,26 +1931,26 @@ Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::functi
 // the objects change again once the save returns. Every other use of the store waits for the
 // write; one that failed keeps its rows, and is written again before anything else, so that its
 // failure reaches the next save, fetch or the end of the run instead of being lost.
-sqlite3 *SqliteStore::readConnection()
+sqlite3 *SqliteStore::openCompanion(int flags) const
 {
-    if (m_readDb || m_readDbFailed)
-        return m_readDb;
+    // The file as this connection resolved it when it opened.
     const char *file = sqlite3_db_filename(m_db, "main");
-    if (!file || !*file || sqlite3_open_v2(file, &m_readDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(m_readDb);
-        m_readDb = nullptr;
-        m_readDbFailed = true;
+    sqlite3 *db = nullptr;
+    if (!file || !*file || sqlite3_open_v2(file, &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(m_readDb, 2000);
-    return m_readDb;
+    sqlite3_busy_timeout(db, 2000);
+    return db;
 }
 
-Result<sqlite3_stmt *> SqliteStore::readStatement(const QString &sql)
+sqlite3 *SqliteStore::readConnection()
 {
-    if (sqlite3_stmt *prepared = cachedStatement(m_readDb, m_readStatements, sql))
-        return prepared;
-    return Error{QStringLiteral("The store “%1” cannot be read: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_readDb)))};
+    if (!m_readDb && !m_readDbFailed) {
+        m_readDb = openCompanion(SQLITE_OPEN_READONLY);
+        m_readDbFailed = !m_readDb;
+    }
+    return m_readDb;
 }
 
 namespace {
@@ -1971,9 +1963,10 @@ void runInParallel(size_t count, const std::function<void(size_t)> &work)
         for (size_t i = next++; i < count; i = next++)
             work(i);
     };
-    const size_t helpers = std::min<size_t>(count > 0 ? count - 1 : 0, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    const size_t helpers = std::min<size_t>({count > 0 ? count - 1 : 0, 7,
+                                             std::max(1u, std::thread::hardware_concurrency()) - 1});
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < std::min<size_t>(helpers, 7); ++i) {
+    for (size_t i = 0; i < helpers; ++i) {
         try {
             threads.emplace_back(drain);
         } catch (const std::system_error &) {
@@ -2115,17 +2108,10 @@ Result<void> SqliteStore::endBulkSaves()
         if (m_indexesOff[i])
             statements.append(indexStatements(m_schema->tables[i], true));
     }
-    sqlite3 *db = nullptr;
-    const auto pragmas = {"PRAGMA synchronous = FULL", "PRAGMA cache_size = -8192"};
-    // The file as this connection resolved it when it opened.
-    const char *file = sqlite3_db_filename(m_db, "main");
-    bool opened = file && *file &&
-                  sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
-    if (opened) {
-        sqlite3_busy_timeout(db, 2000);
-        for (const char *pragma : pragmas)
-            opened = opened && sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
+    sqlite3 *db = openCompanion(SQLITE_OPEN_READWRITE);
+    bool opened = db != nullptr;
+    for (const char *pragma : {"PRAGMA synchronous = FULL", "PRAGMA cache_size = -8192"})
+        opened = opened && sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) == SQLITE_OK;
     if (opened) {
         auto build = std::make_unique<IndexBuild>();
         try {

@@ -121,7 +121,9 @@ private:
     // A read-only connection for rows a write in the background leaves alone; nullptr when the
     // file cannot be opened so.
     sqlite3 *readConnection();
-    Result<sqlite3_stmt *> readStatement(const QString &sql);
+    // Another connection to the file (SQLITE_OPEN_READONLY or READWRITE), waiting for locks as
+    // this one does; nullptr when it cannot be opened.
+    sqlite3 *openCompanion(int flags) const;
     Result<void> stepOnce(sqlite3_stmt *statement);
     Result<void> loadCounts(int table);
     Result<qint64> highestKey(int table);
@@ -152,5 +154,4 @@ private:
     std::unique_ptr<BulkBatch> m_failedBatch;     // one whose write failed, to be written again
     sqlite3 *m_readDb = nullptr;
     bool m_readDbFailed = false;
-    QHash<QString, sqlite3_stmt *> m_readStatements;
 };
