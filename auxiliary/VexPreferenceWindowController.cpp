@@ -12,7 +12,10 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -121,13 +124,33 @@ void VexPreferenceWindowController::selectionChanged(const QString &identifier)
         const QSize size = view->size();
         const int x = frame.x() + qRound((size.width() - oldContentWidth) * -0.5);
         const QRect newFrame(x, frame.y(), size.width(), size.height() + toolbar);
-        setWindowFrame(newFrame);
+        setWindowFrame(fittedToScreen(newFrame));
 
         view->setParent(m_preferenceWindow->centralWidget());
         view->move(0, 0);
         view->show();
     }
     pane->update();
+}
+
+QRect VexPreferenceWindowController::fittedToScreen(QRect frame) const
+{
+    const QScreen *screen = m_preferenceWindow->screen() ? m_preferenceWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return frame;
+    // A taller pane moves the window up rather than past the screen's bottom; the title bar stays
+    // on the screen too.
+    const QRect available = screen->availableGeometry();
+    const int titleBar = std::max(0, m_preferenceWindow->geometry().top() - m_preferenceWindow->frameGeometry().top());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(available.bottom());
+    if (frame.right() > available.right())
+        frame.moveRight(available.right());
+    if (frame.top() < available.top() + titleBar)
+        frame.moveTop(available.top() + titleBar);
+    if (frame.left() < available.left())
+        frame.moveLeft(available.left());
+    return frame;
 }
 
 void VexPreferenceWindowController::applyWindowFrame(const QRect &frame)
@@ -220,6 +243,8 @@ void VexPreferenceWindowController::open()
     }
     m_preferenceWindow = window;
     window->installEventFilter(this);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    connect(escape, &QShortcut::activated, window, &QWidget::close);
 
     m_toolbar = new QToolBar(window);
     m_toolbar->setObjectName(QStringLiteral("PreferenceToolbar"));

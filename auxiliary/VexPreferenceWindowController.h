@@ -1,8 +1,9 @@
 #pragma once
 // The preference window: a toolbar with one item per pane, in the order the panes were added,
 // showing one pane at a time and fitting the window to the pane's view (the top edge and the
-// horizontal middle stay where they were). The window is built at the first open() from
-// "PreferenceWindow.nib" and afterwards only hidden and shown again.
+// horizontal middle stay where they were, as far as the window stays on the screen). Escape closes
+// it. The window is built at the first open() from "PreferenceWindow.nib" and afterwards only
+// hidden and shown again.
 //
 // The controller owns its panes and its window.
 
@@ -76,6 +77,8 @@ private:
     // Moves the window to the frame, animated while it is on screen.
     void setWindowFrame(const QRect &frame);
     void applyWindowFrame(const QRect &frame);
+    // The frame moved (not resized) to lie within the screen's available area.
+    QRect fittedToScreen(QRect frame) const;
     // Ends a running frame change at its end frame.
     void finishFrameAnimation();
 

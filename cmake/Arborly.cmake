@@ -7,6 +7,9 @@ function(arborly_library target)
     # defaults) exists once even when the two shared deliverables and the program all use it.
     add_library(${target} SHARED ${ARG_SOURCES})
     target_link_libraries(${target} PUBLIC arborly_common ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    if(ARBORLY_NO_UNDEFINED)
+        target_link_options(${target} PRIVATE -Wl,-z,defs)
+    endif()
     if(ARG_WIDGETS_PCH)
         target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_widgets.h)
     elseif(ARG_GUI OR ARG_WIDGETS)
@@ -16,14 +19,18 @@ function(arborly_library target)
     endif()
 endfunction()
 
-# arborly_test(<name> LABEL <label> [KIND core|widgets|gl] SOURCES ... LIBS ...)
+# arborly_test(<name> LABEL <label> [KIND core|gui|widgets|gl] SOURCES ... LIBS ...)
 # One GoogleTest executable per folder, registered with ctest under its label.
-# core: QCoreApplication; widgets: QApplication on the offscreen platform;
-# gl: QApplication on xcb, run under xvfb-run with Mesa.
+# core: QCoreApplication; gui: QGuiApplication and widgets: QApplication, both on the offscreen
+# platform; gl: QApplication on xcb, run under xvfb-run with Mesa. Without ARBORLY_GUI, widgets
+# and gl tests are left out.
 function(arborly_test name)
     cmake_parse_arguments(ARG "" "LABEL;KIND" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_KIND)
         set(ARG_KIND core)
+    endif()
+    if(NOT ARBORLY_GUI AND (ARG_KIND STREQUAL "widgets" OR ARG_KIND STREQUAL "gl"))
+        return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE arborly_common test_support_${ARG_KIND} ${ARG_LIBS})
@@ -34,7 +41,7 @@ function(arborly_test name)
         add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
         set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL}
             ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_data}")
-    elseif(ARG_KIND STREQUAL "widgets")
+    elseif(ARG_KIND STREQUAL "widgets" OR ARG_KIND STREQUAL "gui")
         # One process for the whole executable: a GUI application's start (fonts) costs seconds.
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${_env}")

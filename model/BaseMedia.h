@@ -7,6 +7,7 @@
 // A medium is itself a source container, so it has notes, citations and media of its own.
 
 #include "model/SourceContainer.h"
+#include "platform/media/MediaPlayback.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -56,18 +57,10 @@ public:
     bool isEmpty() const override;
 
 protected:
-    // What Qt Multimedia makes of stored sound or movie bytes within the time limit.
-    struct Playback {
-        bool loaded = false;
-        bool hasAudio = false;
-        bool hasVideo = false;
-        QImage firstFrame; // only when asked for
-        QString error;     // why nothing loaded; empty when it did
-    };
-    // Decodes on a local event loop that ends after timeoutMs at the latest (user input is held
-    // back meanwhile). The suffix is the format hint.
-    static Playback probePlayback(const QByteArray &bytes, const QString &suffix, bool wantFirstFrame,
-                                  int timeoutMs);
+    // What the playback service (MediaPlayback::service()) makes of stored sound or movie bytes;
+    // the suffix is the format hint.
+    using Playback = MediaPlayback::Probe;
+    static Playback probePlayback(const QByteArray &bytes, const QString &suffix, bool wantFirstFrame);
     // A new image of the source rectangle of the image (Qt's top-down pixels), scaled
     // proportionally to touch the size and rounded to whole pixels, copied at full opacity; null
     // for a null image, a rectangle or a size without area.

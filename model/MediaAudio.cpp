@@ -6,8 +6,6 @@ namespace {
 
 const QString audioDataKey = QStringLiteral("audioData");
 const QString suffixKey = QStringLiteral("suffix");
-// How long the decoder may take to tell whether bytes are a sound.
-constexpr int probeTimeoutMs = 5000;
 
 } // namespace
 
@@ -23,7 +21,7 @@ void MediaAudio::setAudioData(const QByteArray &data)
 
 Result<void> MediaAudio::checkAudioData(const QByteArray &bytes, const QString &suffix)
 {
-    const Playback playback = probePlayback(bytes, suffix, false, probeTimeoutMs);
+    const Playback playback = probePlayback(bytes, suffix, false);
     if (!playback.loaded)
         return Error{QStringLiteral("not a sound Qt Multimedia plays: %1").arg(playback.error)};
     if (!playback.hasAudio)

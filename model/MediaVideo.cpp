@@ -2,24 +2,12 @@
 
 #include "platform/images/Images.h"
 
-#include <QCache>
-#include <QCryptographicHash>
 #include <QtDebug>
 
 namespace {
 
 const QString videoDataKey = QStringLiteral("videoData");
 const QString suffixKey = QStringLiteral("suffix");
-// How long the decoder may take for the first frame or to tell whether bytes are a movie.
-constexpr int probeTimeoutMs = 5000;
-
-// Poster frames by the digest of the movie bytes, misses included (as null images), so that lists
-// showing the icon decode each movie once.
-QCache<QByteArray, QImage> &posterFrames()
-{
-    static QCache<QByteArray, QImage> cache(16);
-    return cache;
-}
 
 } // namespace
 
@@ -30,12 +18,13 @@ QByteArray MediaVideo::videoData() const
 
 void MediaVideo::setVideoData(const QByteArray &data)
 {
+    m_posterFrame.reset();
     replaceStoredBytes(data, QStringLiteral("MediaVideoData"), QStringLiteral("video"), videoDataKey);
 }
 
 Result<void> MediaVideo::checkVideoData(const QByteArray &bytes, const QString &suffix)
 {
-    const Playback playback = probePlayback(bytes, suffix, false, probeTimeoutMs);
+    const Playback playback = probePlayback(bytes, suffix, false);
     if (!playback.loaded)
         return Error{QStringLiteral("not a movie Qt Multimedia plays: %1").arg(playback.error)};
     if (!playback.hasVideo && !playback.hasAudio)
@@ -55,19 +44,28 @@ void MediaVideo::setSuffix(const QString &suffix)
 
 QImage MediaVideo::posterFrame() const
 {
-    const QByteArray bytes = videoData();
-    if (bytes.isEmpty())
-        return {};
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-    if (const QImage *known = posterFrames().object(digest))
-        return *known;
-    const Playback playback = probePlayback(bytes, suffix(), true, probeTimeoutMs);
-    if (playback.firstFrame.isNull())
-        qWarning().noquote() << "Media: the video" << title() << "has no poster frame:"
-                             << (playback.error.isEmpty() ? QStringLiteral("no frame arrived")
-                                                          : playback.error);
-    posterFrames().insert(digest, new QImage(playback.firstFrame));
-    return playback.firstFrame;
+    // Probed once per content and kept with the object: lists ask for the icon at every repaint.
+    if (!m_posterFrame) {
+        const QByteArray bytes = videoData();
+        m_posterFrame = QImage();
+        if (!bytes.isEmpty()) {
+            const Playback playback = probePlayback(bytes, suffix(), true);
+            if (playback.firstFrame.isNull())
+                qWarning().noquote() << "Media: the video" << title() << "has no poster frame:"
+                                     << (playback.error.isEmpty() ? QStringLiteral("no frame arrived")
+                                                                  : playback.error);
+            m_posterFrame = playback.firstFrame;
+        }
+    }
+    return *m_posterFrame;
+}
+
+void MediaVideo::didChangeValueForKey(const QString &key)
+{
+    // New bytes (also by undo, or another data object) are probed again when next asked for.
+    if (key == videoDataKey || key == QStringLiteral("data"))
+        m_posterFrame.reset();
+    BaseMedia::didChangeValueForKey(key);
 }
 
 QImage MediaVideo::icon() const

@@ -1,10 +1,14 @@
 #pragma once
 // A video medium: the bytes of a movie file and the extension (`suffix`) it came with. Its
-// picture is the movie's poster frame, decoded with Qt Multimedia. Owned by the context.
+// picture is the movie's poster frame, decoded by the playback service (MediaPlayback) once per
+// content and kept with the object. Owned by the context.
 
 #include "model/BaseMedia.h"
 
+#include <QImage>
 #include <QSizeF>
+
+#include <optional>
 
 class MediaVideo final : public BaseMedia {
 public:
@@ -18,8 +22,9 @@ public:
     QString suffix() const;
     void setSuffix(const QString &suffix);
 
-    // The first frame of the stored movie; null when the bytes are no movie Qt Multimedia plays
-    // or no frame arrives in time (logged). Frames are remembered per content.
+    // The first frame of the stored movie; null when the bytes are no movie the service plays or
+    // no frame arrives in time (logged). The service is asked the first time only, and again after
+    // the bytes change.
     QImage posterFrame() const;
     QImage icon() const override;
     // The poster frame scaled proportionally to touch the size; null without a poster frame.
@@ -38,4 +43,8 @@ public:
 
 protected:
     std::optional<QVariant> derivedValueForKey(const QString &key) const override;
+    void didChangeValueForKey(const QString &key) override;
+
+private:
+    mutable std::optional<QImage> m_posterFrame; // empty until probed
 };

@@ -27,8 +27,8 @@ const struct {
                        {"sourcesCount", "Source"},         {"mediaCount", "MediaRelation"},
                        {"savedChartsCount", "SavedChart"}, {"savedReportsCount", "SavedReport"}};
 
-// The outline view's data: categories at the top level, their items below. Rows draw themselves,
-// so no data is answered.
+// The outline view's data: categories at the top level, their items below. Rows draw themselves;
+// the data answered is an item's whole title as its tool tip, since a narrow sidebar cuts it.
 class TopLevelPaneListModel final : public QAbstractItemModel {
 public:
     explicit TopLevelPaneListModel(TopLevelPaneListController *controller) : m_controller(controller) {}
@@ -66,7 +66,13 @@ public:
     }
 
     int columnCount(const QModelIndex &) const override { return 1; }
-    QVariant data(const QModelIndex &, int) const override { return {}; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ToolTipRole)
+            if (const auto *row = dynamic_cast<TopLevelPaneListItem *>(item(index)))
+                return row->displayName();
+        return {};
+    }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPixmap>
 #include <QToolBar>
 
 namespace {
@@ -119,7 +120,12 @@ void MainWindow::showToolbar()
 
 QBrush MainWindow::woodColor()
 {
-    return QBrush(Images::imageNamed(QStringLiteral("Wood.png")));
+    const QImage wood = Images::imageNamed(QStringLiteral("Wood.png"));
+    // The texture's average colour goes with it: what paints with the brush's colour instead of its
+    // texture (the toolbar's gradient) would take black otherwise.
+    const QColor average = wood.isNull() ? QColor(0xa9, 0x78, 0x4c)
+                                         : wood.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
+    return QBrush(average, QPixmap::fromImage(wood));
 }
 
 void MainWindow::updateBackgroundColor()
@@ -127,8 +133,23 @@ void MainWindow::updateBackgroundColor()
     const qint64 style = UserDefaults::standard().integer(backgroundKey);
     if (style != 0 && style != 1)
         return;
-    QPalette palette = this->palette();
-    palette.setBrush(QPalette::Window, style == 1 ? woodColor() : QPalette().brush(QPalette::Window));
+    QPalette palette;
+    if (style == 1) {
+        const QBrush wood = woodColor();
+        palette.setBrush(QPalette::Window, wood);
+        palette.setColor(QPalette::Button, wood.color());
+        // Labels dark on the light-brown wood; a disabled item's faded towards it, so that it looks
+        // disabled.
+        const QColor text = wood.color().lightnessF() > 0.35 ? QColor(0x20, 0x14, 0x0a) : QColor(Qt::white);
+        const QColor faded = QColor::fromRgbF((text.redF() + wood.color().redF()) / 2,
+                                              (text.greenF() + wood.color().greenF()) / 2,
+                                              (text.blueF() + wood.color().blueF()) / 2);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+            palette.setColor(QPalette::Active, role, text);
+            palette.setColor(QPalette::Inactive, role, text);
+            palette.setColor(QPalette::Disabled, role, faded);
+        }
+    }
     setPalette(palette);
     setAutoFillBackground(true);
     update();

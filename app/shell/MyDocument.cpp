@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
+#include "platform/store/UndoManager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -139,7 +140,22 @@ QString MyDocument::displayName() const
 
 bool MyDocument::isDocumentEdited() const
 {
-    return m_context && m_context->hasChanges();
+    return m_context && m_context->hasChanges() && !m_contentUnedited;
+}
+
+void MyDocument::treatContentAsUnedited()
+{
+    if (!m_context)
+        return;
+    // The content's own change notification goes out now, before the flag is set: any later one is
+    // the user's.
+    m_context->processPendingChanges();
+    if (UndoManager *undo = m_context->undoManager())
+        undo->removeAllActions();
+    if (m_contentUnedited)
+        return;
+    m_contentUnedited = true;
+    m_context->addChangeObserver([this](const ObjectContext::Changes &) { m_contentUnedited = false; });
 }
 
 bool MyDocument::saveDocument(const QObject *sender)

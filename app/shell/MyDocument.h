@@ -63,7 +63,11 @@ public:
     // The save command: an unchanged document is written only when sender is nullptr (a save asked
     // for in code). A document without a file asks where to go; a cancel answers false.
     bool saveDocument(const QObject *sender);
+    // Unsaved changes, except the content a new document starts with until the user changes it.
     bool isDocumentEdited() const;
+    // The content so far is the new document's own (its standard labels): not an edit to ask about.
+    // Undo does not reach before it either.
+    void treatContentAsUnedited();
 
     // The document's file; empty for a new, never saved document.
     QString fileURL() const { return m_fileURL; }
@@ -89,7 +93,9 @@ public:
         return m_deferedWindows;
     }
     // Asks whether unsaved changes are saved first; false when the user cancels or the save fails.
+    // Once approved (quitting has asked already), answers true without asking.
     bool canCloseDocument();
+    void setCloseApproved(bool approved) { m_closeApproved = approved; }
     // The main window has closed: the document goes.
     void windowDidClose();
 
@@ -126,6 +132,8 @@ private:
     QString m_fileURL;
     QString m_workingStorePath; // differs from m_fileURL only for a document begun as a new one
     quint64 m_nameFormatObserver = 0;
+    bool m_contentUnedited = false; // see treatContentAsUnedited
+    bool m_closeApproved = false;
     ScopedObserver m_dateFormatObserver;
     std::vector<std::unique_ptr<PathPaneDeferedWindowController>> m_deferedWindows;
     // Declared last: the window and its panes go before the context they show.

@@ -5,7 +5,6 @@
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/preferences/StandardPreferencePanes.h"
-#include "auxiliary/NibRegistry.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
@@ -13,7 +12,6 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/images/Images.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -82,7 +80,7 @@ QString MyDocumentController::recentDocumentsKey()
 MyDocumentController::MyDocumentController(QObject *parent)
     : QObject(parent), m_startupWindowController(std::make_unique<StartupWindowController>(this)),
       m_preferenceWindowController(std::make_unique<VexPreferenceWindowController>()),
-      m_alertHandler(showMessageBox), m_fileChooser(showFileDialog)
+      m_alertHandler(showMessageBox), m_fileChooser(showFileDialog), m_urlOpener(&QDesktopServices::openUrl)
 {
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
@@ -130,38 +128,7 @@ void MyDocumentController::startAutoUpdate() {}
 
 void MyDocumentController::addPreferencePanes()
 {
-    registerStandardPreferencePaneNibs();
-    struct Row {
-        const char *nib, *nameKey, *icon, *className;
-    };
-    static constexpr Row rows[] = {
-        {"PreferencePaneGeneral.nib", "_PreferencePaneGeneralName", "PreferencePaneGeneral.png", nullptr},
-        {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png",
-         "PreferencePaneColors"},
-        {"PreferencePaneEventIcons.nib", "_PreferencePaneEventIconsName", "PreferencePaneEventIcons.png",
-         "PreferencePaneEventIcons"},
-        {"PreferencePaneDateFormats.nib", "_PreferencePaneDateFormatsName", "PreferencePaneDateFormats.png",
-         "PreferencePaneDateFormats"},
-        {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png",
-         nullptr},
-        {"PreferencePanePDF.nib", "_PreferencePaneNamePDF", "PreferencePanePDF.png", nullptr},
-        {"PreferencePaneAutoSave.nib", "_PreferencePaneNameAutoSave", "PreferencePaneAutoSave.png", nullptr},
-        {"PreferencePaneHistory.nib", "_PreferencePaneNameHistory", "PreferencePaneHistory.png",
-         "PreferencePaneHistory"},
-    };
-    for (const Row &row : rows) {
-        const QString nib = QString::fromLatin1(row.nib);
-        if (!NibRegistry::builderForNib(nib) || m_preferenceWindowController->paneForNibName(nib))
-            continue;
-        const QString name = localizedString(QString::fromLatin1(row.nameKey));
-        const QImage icon = Images::imageNamed(QString::fromLatin1(row.icon));
-        if (row.className)
-            m_preferenceWindowController
-                ->addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
-                    nib, name, icon, QString::fromLatin1(row.className));
-        else
-            m_preferenceWindowController->addPreferencePaneFromNibFileNamed(nib, name, icon);
-    }
+    addProgramPreferencePanes(*m_preferenceWindowController);
 }
 
 void MyDocumentController::openPreferences()
@@ -205,6 +172,7 @@ MyDocument *MyDocumentController::makeUntitledDocument(QString *error)
         return nullptr;
     }
     ContextOperations::addStandardLabels(*document->managedObjectContext());
+    document->treatContentAsUnedited();
     return addDocument(std::move(document), false);
 }
 
@@ -285,10 +253,16 @@ void MyDocumentController::importGedcomFile()
 
 bool MyDocumentController::terminate()
 {
-    // A question about one document runs its own event loop, in which another may go.
+    // A question about one document runs its own event loop, in which another may go. Quitting
+    // closes every window, and each closing window would ask again: an answer holds for the quit.
     for (const QPointer<MyDocument> &document : guardedDocuments()) {
-        if (document && !document->canCloseDocument())
+        if (document && !document->canCloseDocument()) {
+            for (MyDocument *asked : documents())
+                asked->setCloseApproved(false);
             return false;
+        }
+        if (document)
+            document->setCloseApproved(true);
     }
     for (MyDocument *document : documents()) {
         if (MainWindow *window = document->mainWindow())
@@ -344,11 +318,30 @@ void MyDocumentController::sendFeedback()
         QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + address));
 }
 
+QString MyDocumentController::quickStartGuidePath()
+{
+    const QString name = localizedString(QStringLiteral("_QuickStartGuideFileName"));
+    for (const QString &folder : QStringList{Resources::resourceDirectory(), QStringLiteral(ARBORLY_GENERATED_RESOURCES)}) {
+        const QString path = folder + u'/' + name;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
 void MyDocumentController::openQuickstartGuide()
 {
-    const QString path =
-        Resources::resourceDirectory() + u'/' + localizedString(QStringLiteral("_QuickStartGuideFileName"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString path = quickStartGuidePath();
+    if (path.isEmpty() || !m_urlOpener(QUrl::fromLocalFile(path)))
+        runAlert({QStringLiteral("_QuickStartGuide_CannotOpenMessageText"),
+                  QStringLiteral("_QuickStartGuide_CannotOpenInformativeText"),
+                  {QStringLiteral("_Common_OKButton")},
+                  path});
+}
+
+void MyDocumentController::setUrlOpener(UrlOpener opener)
+{
+    m_urlOpener = opener ? std::move(opener) : UrlOpener(&QDesktopServices::openUrl);
 }
 
 void MyDocumentController::setAlertHandler(AlertHandler handler)

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class QUrl;
 class MyDocument;
 class QApplication;
 class QTimer;
@@ -104,7 +105,11 @@ public:
 
     // Help actions.
     void sendFeedback();
+    // Opens "Arborly Quick Start Guide.pdf" from the resources (installed, source, or made by the
+    // build); an alert when it is nowhere.
     void openQuickstartGuide();
+    // The guide's file; empty when it is missing.
+    static QString quickStartGuidePath();
 
     // ---- Default settings (MyDocumentController_UserDefaults.cpp) ----
     void setStandardUserDefaults();
@@ -149,6 +154,9 @@ public:
     int runAlert(const AlertRequest &request);
     void setFileChooser(FileChooser chooser);
     QString chooseFile(const FileRequest &request);
+    // What opens files and addresses with the desktop's programs (QDesktopServices by default).
+    using UrlOpener = std::function<bool(const QUrl &url)>;
+    void setUrlOpener(UrlOpener opener);
     // The pause between moving the old file to the Trash and moving the converted file in (2 s).
     void setConversionSettleDelay(int milliseconds) { m_conversionSettleDelayMs = milliseconds; }
     // The folder the history store lives in (empty: the program's application-support folder).
@@ -173,6 +181,7 @@ private:
     std::vector<quint64> m_autoSaveObservers;
     AlertHandler m_alertHandler;
     FileChooser m_fileChooser;
+    UrlOpener m_urlOpener;
     int m_conversionSettleDelayMs = 2000;
     QString m_historyDatabaseFolder;
 };

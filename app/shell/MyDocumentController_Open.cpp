@@ -172,8 +172,9 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
         importer.setProgressWindow(&progress);
         // Saved as it goes: a large file's objects need not all stay in memory until the end.
         importer.setSaveWhileImporting(true);
-        importer.importFileAtPath(source.absoluteFilePath());
-        made = document->writeToURL(target);
+        made = importer.importFileAtPath(source.absoluteFilePath());
+        if (made)
+            made = document->writeToURL(target);
     }
     if (!made) {
         document.reset();

@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 void centre(QWidget *window)
@@ -27,6 +29,26 @@ void centre(QWidget *window)
         return;
     QRect frame = window->geometry();
     frame.moveCenter(screen->availableGeometry().center());
+    window->setGeometry(frame);
+}
+
+// A window that would open exactly on top of another (a second new document) goes 22 pixels right of
+// and below it, as often as needed; one that would leave the screen so starts again at its top left.
+void cascade(QWidget *window, const QList<QWidget *> &others)
+{
+    constexpr int step = 22;
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const auto taken = [&others](const QPoint &corner) {
+        return std::any_of(others.begin(), others.end(),
+                           [&corner](const QWidget *other) { return other->geometry().topLeft() == corner; });
+    };
+    QRect frame = window->geometry();
+    for (int tries = 0; tries < 100 && taken(frame.topLeft()); ++tries) {
+        frame.translate(step, step);
+        if (available.isValid() && (frame.right() > available.right() || frame.bottom() > available.bottom()))
+            frame.moveTopLeft(available.topLeft() + QPoint(step, step) * (tries % 8));
+    }
     window->setGeometry(frame);
 }
 
@@ -54,6 +76,14 @@ void MyDocument::windowControllerDidLoadNib()
         }
     }
     centre(m_mainWindow.get());
+    if (m_controller) {
+        QList<QWidget *> others;
+        for (const MyDocument *document : m_controller->documents()) {
+            if (document != this && document->mainWindow())
+                others.append(document->mainWindow());
+        }
+        cascade(m_mainWindow.get(), others);
+    }
 }
 
 void MyDocument::showWindows()
@@ -98,7 +128,7 @@ void MyDocument::newPathPaneDeferedWindowForFunctionPaneDescription(
 
 bool MyDocument::canCloseDocument()
 {
-    if (!isDocumentEdited() || !m_controller)
+    if (m_closeApproved || !isDocumentEdited() || !m_controller)
         return true;
     const int answer = m_controller->runAlert(
         {QStringLiteral("_MyDocument_UnsavedChangesMessageText"),

@@ -13,7 +13,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -66,6 +68,7 @@ void StartupWindowController::loadNib()
     m_recentDocumentsTableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     connect(m_recentDocumentsTableView, &QTableWidget::cellDoubleClicked, this,
             [this] { openSelectedRecentDocument(); });
+    m_recentDocumentsTableView->installEventFilter(this); // Return opens the selected document
 
     auto button = [&](const char *key, void (StartupWindowController::*action)()) {
         auto *made = new StartupWindowButton(localizedString(QString::fromLatin1(key)));
@@ -108,12 +111,29 @@ void StartupWindowController::loadNib()
     layout->addSpacing(16);
     layout->addLayout(bottom);
     window->installEventFilter(this);
+    // The commands of the main window's menus, while this window stands in for it.
+    const std::pair<QKeySequence, void (StartupWindowController::*)()> shortcuts[] = {
+        {QKeySequence::New, &StartupWindowController::newDocument},
+        {QKeySequence::Open, &StartupWindowController::openDialog},
+        {QKeySequence::Quit, &StartupWindowController::quit},
+    };
+    for (const auto &[keys, action] : shortcuts) {
+        auto *shortcut = new QShortcut(keys, window);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
     m_window = window;
 }
 
 // Closing the start window while no document is open leaves nothing to work with: the program quits.
 bool StartupWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_recentDocumentsTableView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openSelectedRecentDocument();
+            return true;
+        }
+    }
     if (watched == m_window && event->type() == QEvent::Close && event->spontaneous() &&
         m_documentController->documents().isEmpty()) {
         QTimer::singleShot(0, m_documentController,
@@ -131,6 +151,13 @@ void StartupWindowController::open(const QObject *)
             m_recentDocuments.append(path);
     }
     reloadTable();
+    // The keyboard starts on the most recent document, or on the first button without one.
+    if (m_recentDocumentsTableView->rowCount() > 0) {
+        m_recentDocumentsTableView->selectRow(0);
+        m_recentDocumentsTableView->setFocus();
+    } else if (auto *first = m_window->findChild<QPushButton *>(QStringLiteral("_StartupWindow_NewFileButton"))) {
+        first->setFocus();
+    }
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

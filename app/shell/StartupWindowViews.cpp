@@ -5,6 +5,7 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -107,8 +108,24 @@ void StartupWindowButton::paintEvent(QPaintEvent *)
         gradient.setColorAt(1, grey(isDown() ? 0.75 : 0.5));
         painter.fillPath(bezel, gradient);
     }
+    if (hasFocus()) {
+        // The keyboard's place, in the colour and width the platform's focus frames use.
+        QPen ring(palette().color(QPalette::Highlight), 2);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
     painter.setPen(isEnabled() ? Qt::black : Qt::gray);
     painter.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void StartupWindowButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void StartupWindowButton::enterEvent(QEnterEvent *event)

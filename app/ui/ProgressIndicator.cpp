@@ -62,7 +62,8 @@ void ProgressIndicator::paintEvent(QPaintEvent *)
     painter.setBrush(palette().color(QPalette::Highlight));
     if (m_indeterminate) {
         const int h = height();
-        const int offset = int((m_clock.elapsed() / millisecondsPerPixel) % stripePeriod);
+        const qint64 now = m_clockOverride ? m_clockOverride() : m_clock.elapsed();
+        const int offset = int((now / millisecondsPerPixel) % stripePeriod);
         for (int x = -h - stripePeriod + offset; x < width() + h; x += stripePeriod) {
             const QPointF stripe[] = {{qreal(x), qreal(h)},
                                       {qreal(x + h), 0},

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class ProgressIndicator final : public QWidget {
     Q_OBJECT
 
@@ -23,6 +25,11 @@ public:
     void stopAnimation();
     bool isAnimating() const { return m_animation.isActive(); }
 
+    // Milliseconds the stripes' place follows: a steady clock started with the bar, unless a test
+    // sets its own (an empty one restores it).
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clockOverride = std::move(clock); }
+
     QSize sizeHint() const override;
 
 protected:
@@ -32,5 +39,6 @@ private:
     bool m_indeterminate = false;
     double m_value = 0;
     QElapsedTimer m_clock;
+    Clock m_clockOverride;
     QTimer m_animation;
 };

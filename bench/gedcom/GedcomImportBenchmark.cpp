@@ -247,7 +247,8 @@ qsizetype importAndSave(ObjectContext &context, const QString &gedcomPath)
 {
     GedcomImporter importer(context, nullptr);
     importer.setSaveWhileImporting(true);
-    importer.importFileAtPath(gedcomPath);
+    if (const Result<void> imported = importer.importFileAtPath(gedcomPath); !imported)
+        bench::fail(imported.error());
     if (const Result<void> saved = context.save(); !saved)
         bench::fail(saved.error());
     return importer.personsMapping().size();

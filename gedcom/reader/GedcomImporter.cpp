@@ -379,8 +379,18 @@ GedcomImporter::GedcomImporter(ObjectContext &context, ChangeDateManager *change
 
 GedcomImporter::~GedcomImporter() = default;
 
-void GedcomImporter::importFileAtPath(const QString &path)
+Result<void> GedcomImporter::importFileAtPath(const QString &path)
 {
+    // A GEDCOM path is outside input: only a regular file is read, never a folder, device or FIFO.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Error{QStringLiteral("The file “%1” does not exist.").arg(path)};
+    if (!info.isFile())
+        return Error{QStringLiteral("“%1” is not a GEDCOM file but a folder or a device.").arg(path)};
+    if (QFile file(path); !file.open(QIODevice::ReadOnly))
+        return Error{QStringLiteral("The file “%1” cannot be read: %2").arg(path, file.errorString())};
+
+    m_saveFailure.clear();
     const bool wasTracking = m_changeDateManager && m_changeDateManager->isTracking();
     if (m_changeDateManager)
         m_changeDateManager->suspendTrackingChangeDates();
@@ -430,7 +440,9 @@ void GedcomImporter::importFileAtPath(const QString &path)
     m_reader.close();
     if (store) {
         if (const Result<void> ended = store->endBulkSaves(); !ended)
-            qWarning("GEDCOM import: %s", qUtf8Printable(ended.error()));
+            m_saveFailure = ended.error();
+        else if (!m_saveFailure.isEmpty())
+            m_saveFailure = m_context.save().error();  // the records of a failed save are still here
     }
 
     if (m_progressWindow) {
@@ -452,6 +464,9 @@ void GedcomImporter::importFileAtPath(const QString &path)
 
     if (m_warningSheet && m_openWarningSheetAfterImport)
         m_warningSheet->openSheetIfNeccessary();
+    if (!m_saveFailure.isEmpty())
+        return Error{QStringLiteral("The records imported from “%1” could not be saved: %2").arg(path, m_saveFailure)};
+    return success();
 }
 
 void GedcomImporter::generateDocumentStringWithPath(const QString &path)
@@ -496,8 +511,7 @@ void GedcomImporter::saveAndTurnIntoFaults()
 {
     // A failed save is no reason to stop: the objects stay in memory and the next save retries.
     const Result<void> saved = m_context.save();
-    if (!saved)
-        qWarning("GEDCOM import: saving while importing failed: %s", qUtf8Printable(saved.error()));
+    m_saveFailure = saved.error();
     refreshAllRegisteredObjects();
     // What the batch made is in the file now: the context need not keep it, so memory stays that
     // of one batch however large the file.

@@ -11,6 +11,7 @@
 
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomRecordReader.h"
+#include "platform/foundation/Result.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -87,7 +88,10 @@ public:
     void setSaveWhileImporting(bool save) { m_saveWhileImporting = save; }
 
     // The whole import. The results are the objects in the context, the maps and droppedLines.
-    void importFileAtPath(const QString &path);
+    // Fails, naming the file, before anything is imported or shown when the path is no regular file
+    // or cannot be read; fails after the import when saving as it went could not write the records
+    // (they stay in the context).
+    Result<void> importFileAtPath(const QString &path);
 
     // The whole-file line reader: decodes the file into documentString (empty when it cannot be
     // decoded), for callers that want the text itself; the import reads the file in windows instead.
@@ -192,6 +196,8 @@ private:
     // Before a pass: the informative text and the progress value, only with a progress window.
     void showPassInformation(const QString &informativeTextKey, double progress);
     void saveAndTurnIntoFaults();
+    // The failure of the last save while importing; empty once a later save succeeded.
+    QString m_saveFailure;
     // The context's object count after the last save (or at the start), for objectSaveInterval.
     int m_objectsAtLastSave = 0;
     // The context's keys before the import: only objects the import made are forgotten after a save.

@@ -253,7 +253,7 @@ ManagedObject *GedcomImporter::findOrImportMediaWithLine(const GedcomImporterLin
         importContentInMediaRelation(relation, line);
     // Saving at once lets a large medium's bytes leave memory early.
     if (m_saveWhileImporting)
-        (void)m_context.save();
+        m_saveFailure = m_context.save().error();
     return media;
 }
 

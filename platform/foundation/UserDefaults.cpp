@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -547,6 +548,12 @@ UserDefaults::Token UserDefaults::observe(const QString &key, Handler handler)
     const Token token = m_nextToken++;
     m_observers.emplace(token, std::make_shared<Observer>(Observer{key, std::move(handler)}));
     return token;
+}
+
+int UserDefaults::observerCount(const QString &key) const
+{
+    return int(std::count_if(m_observers.begin(), m_observers.end(),
+                             [&key](const auto &entry) { return entry.second->key == key; }));
 }
 
 void UserDefaults::removeObserver(Token token)

@@ -73,6 +73,8 @@ public:
     // observers from inside a handler is safe. Answers a token for removeObserver (never 0).
     Token observe(const QString &key, Handler handler);
     void removeObserver(Token token);
+    // How many observers the key has: tells whether whoever observed it stopped.
+    int observerCount(const QString &key) const;
 
     // Writes pending changes to the file and reads changes other processes made to it; observers
     // hear of keys whose effective value changed by that.

@@ -184,9 +184,9 @@ Result<void> BinaryStore::read()
 
 Result<void> BinaryStore::write(const Content &content, const QVariantMap &metadata, const std::vector<qint64> &maxKeys)
 {
-    const Result<QByteArray> plist = PropertyList::encode(metadata, PropertyList::Format::Binary);
+    const Result<QByteArray> plist = encodeMetadata(m_path, metadata);
     if (!plist)
-        return Error{QStringLiteral("The metadata of the store “%1” cannot be written: %2").arg(m_path, plist.error())};
+        return Error{plist.error()};
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return Error{QStringLiteral("The store “%1” cannot be written: %2").arg(m_path, file.errorString())};
@@ -399,23 +399,16 @@ Result<QVariantMap> BinaryStore::readMetadata(const QString &path)
     return readHead(stream, path);
 }
 
-Result<void> BinaryStore::writeMetadata(const QString &path, const QVariantMap &metadata)
+Result<void> BinaryStore::replaceMetadata(const QString &path, const QByteArray &plist)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error{QStringLiteral("The store “%1” cannot be read: %2").arg(path, file.errorString())};
     QDataStream stream(&file);
-    const Result<QVariantMap> existing = readHead(stream, path);
-    if (!existing)
+    if (const Result<QVariantMap> existing = readHead(stream, path); !existing)
         return Error{existing.error()};
     const QByteArray rest = file.readAll();
     file.close();
-    QVariantMap merged = metadata;
-    merged.insert(uuidKey(), existing->value(uuidKey()));
-    merged.insert(typeKey(), existing->value(typeKey()));
-    const Result<QByteArray> plist = PropertyList::encode(merged, PropertyList::Format::Binary);
-    if (!plist)
-        return Error{QStringLiteral("The metadata for “%1” cannot be written: %2").arg(path, plist.error())};
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return Error{QStringLiteral("The store “%1” cannot be written: %2").arg(path, out.errorString())};
@@ -423,7 +416,7 @@ Result<void> BinaryStore::writeMetadata(const QString &path, const QVariantMap &
     head.writeRawData(magic().constData(), int(magic().size()));
     head << formatVersion;
     head.setVersion(QDataStream::Qt_6_4);
-    head << *plist;
+    head << plist;
     out.write(rest);
     if (!out.commit())
         return Error{QStringLiteral("The store “%1” cannot be written: %2").arg(path, out.errorString())};

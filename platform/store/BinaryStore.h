@@ -21,7 +21,8 @@ public:
     static QByteArray magic();
     static Result<std::unique_ptr<BinaryStore>> open(const QString &path, std::shared_ptr<const ObjectModel> model);
     static Result<QVariantMap> readMetadata(const QString &path);
-    static Result<void> writeMetadata(const QString &path, const QVariantMap &metadata);
+    // Rewrites the file with another metadata blob (encoded by the caller), atomically.
+    static Result<void> replaceMetadata(const QString &path, const QByteArray &plist);
 
     ~BinaryStore() override;
 

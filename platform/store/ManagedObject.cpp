@@ -202,8 +202,12 @@ bool ManagedObject::hasChanges() const
 
 void ManagedObject::fire() const
 {
-    if (m_flags & Fault)
+    if (m_flags & Fault) {
+        if (m_flags & Forgotten)
+            qFatal("ManagedObject: %s %lld was used after the context forgot it; ask the context for it "
+                   "again by key", qUtf8Printable(m_entity->name()), static_cast<long long>(m_primaryKey));
         m_context->d->fulfill(const_cast<ManagedObject *>(this));
+    }
 }
 
 QVariant ManagedObject::valueForKey(const QString &key) const

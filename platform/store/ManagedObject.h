@@ -1,6 +1,7 @@
 #pragma once
 // One object of an entity, owned by its ObjectContext (never deleted by anyone else; a deleted
-// object stays allocated, marked isDeleted, until its context goes). Values live in slot vectors
+// object stays allocated, marked isDeleted, until its context goes or, once saved and a fault,
+// ObjectContext::forgetSavedFaultsAfter frees it). Values live in slot vectors
 // laid out by the entity description; a fault holds only its key and loads its row on first touch.
 //
 // Setters come in two kinds. The observed setters (setValueForKey, addObject, removeObject) keep
@@ -160,6 +161,7 @@ private:
         InAccessor = 1u << 12,   // setValueThroughAccessor is running
         ValuesDirty = 1u << 13,  // a stored value (not only a to-many list) changed since the last save
         InLoadedList = 1u << 14, // in the context's list of objects that hold values
+        Forgotten = 1u << 15,    // taken out of the context by forgetSavedFaultsAfter, kept to be caught
     };
 
     struct List {

@@ -989,12 +989,22 @@ int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
             if (!object || !(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted)
                 || (object->m_flags & kept))
                 continue;
-            objects[key].reset();
+            if (d->keepForgotten) {
+                objects[key]->m_flags |= ManagedObject::Forgotten;
+                d->forgotten.push_back(std::move(objects[key]));
+            } else {
+                objects[key].reset();
+            }
             ++forgotten;
         }
     }
     d->registeredCount -= forgotten;
     return forgotten;
+}
+
+void ObjectContext::setKeepsForgottenObjects(bool keep)
+{
+    d->keepForgotten = keep;
 }
 
 ManagedObject *ObjectContext::objectWithPrimaryKey(const EntityDescription *entity, qint64 primaryKey)

@@ -3,7 +3,9 @@
 // undoes them, saves them and fetches. Main thread only.
 //
 // Objects are kept in an identity map (one object per store row), get their primary key when
-// inserted, and stay allocated while the context lives; deleted ones are marked isDeleted.
+// inserted, and stay allocated while the context lives; deleted ones are marked isDeleted. The one
+// exception is forgetSavedFaultsAfter, which frees saved faults: a pointer to one of them must not
+// be kept across it (see there).
 // Changes gather until processPendingChanges (run at the end of each event-loop turn, before a
 // save and around undo and redo), which tells the change observers and posts
 // objectsDidChangeNotification() on NotificationCenter::defaultCenter() with the context as object
@@ -83,9 +85,14 @@ public:
     // For a long run that saves and refreshes as it goes (an import): deletes the registered faults
     // with keys above the marks, so that the context holds what one batch needs, not everything the
     // run made. Only when every registered object is a fault (none holds a pointer to another) and
-    // no list change waits; observed faults stay. Whoever kept such an object asks for it again by
-    // key, since the pointer is gone. Answers how many went.
+    // no list change waits; observed faults stay. Answers how many went.
+    // The objects go out of the identity map and are freed: a pointer to one held across this call
+    // dangles, and whoever kept one asks for it again by key (objectWithPrimaryKey), which answers
+    // a new fault of the same row. With setKeepsForgottenObjects (on in debug builds) they stay
+    // allocated instead, marked, and any use of one's values or relationships stops the program
+    // with a message naming the object, so such a pointer cannot be used unnoticed.
     int forgetSavedFaultsAfter(const std::vector<qint64> &marks);
+    void setKeepsForgottenObjects(bool keep);
     // The registered object of the entity with the key, or a new fault of it: only for a key taken
     // from an object of exactly that entity, which is not checked against the store.
     ManagedObject *objectWithPrimaryKey(const EntityDescription *entity, qint64 primaryKey);

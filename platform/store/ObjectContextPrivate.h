@@ -94,6 +94,14 @@ public:
     };
     std::vector<Table> tables;
     int registeredCount = 0;
+    // What forgetSavedFaultsAfter took out of the tables, kept (marked Forgotten) while
+    // keepForgotten is set.
+#ifdef QT_NO_DEBUG
+    bool keepForgotten = false;
+#else
+    bool keepForgotten = true;
+#endif
+    std::vector<std::unique_ptr<ManagedObject>> forgotten;
 
     std::vector<ManagedObject *> insertedList;
     std::vector<ManagedObject *> updatedList;

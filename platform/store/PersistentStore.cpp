@@ -1,10 +1,24 @@
 #include "platform/store/PersistentStore.h"
 
+#include "platform/foundation/PropertyList.h"
 #include "platform/store/BinaryStore.h"
 #include "platform/store/SqliteStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// metadata with the UUID and type of identity: no caller replaces those.
+QVariantMap keepingIdentity(const QVariantMap &metadata, const QVariantMap &identity)
+{
+    QVariantMap merged = metadata;
+    merged.insert(PersistentStore::uuidKey(), identity.value(PersistentStore::uuidKey()));
+    merged.insert(PersistentStore::typeKey(), identity.value(PersistentStore::typeKey()));
+    return merged;
+}
+
+} // namespace
 
 PersistentStore::PersistentStore(const QString &path, std::shared_ptr<const ObjectModel> model)
     : m_path(path), m_model(std::move(model))
@@ -63,20 +77,27 @@ Result<QVariantMap> PersistentStore::metadataForStoreAtPath(const QString &path)
 
 Result<void> PersistentStore::setMetadataForStoreAtPath(const QString &path, const QVariantMap &metadata)
 {
-    if (!QFileInfo(path).isFile())
-        return Error{QStringLiteral("There is no store file “%1”.").arg(path)};
-    const std::optional<Type> type = typeOfFileAtPath(path);
-    if (!type)
-        return Error{QStringLiteral("The file “%1” is not a document store.").arg(path)};
-    return *type == Type::SQLite ? SqliteStore::writeMetadata(path, metadata)
-                                 : BinaryStore::writeMetadata(path, metadata);
+    const Result<QVariantMap> existing = metadataForStoreAtPath(path);
+    if (!existing)
+        return Error{existing.error()};
+    const Result<QByteArray> plist = encodeMetadata(path, keepingIdentity(metadata, *existing));
+    if (!plist)
+        return Error{plist.error()};
+    return typeOfFileAtPath(path) == Type::SQLite ? SqliteStore::replaceMetadata(path, *plist)
+                                                  : BinaryStore::replaceMetadata(path, *plist);
+}
+
+Result<QByteArray> PersistentStore::encodeMetadata(const QString &path, const QVariantMap &metadata)
+{
+    const Result<QByteArray> plist = PropertyList::encode(metadata, PropertyList::Format::Binary);
+    if (!plist)
+        return Error{QStringLiteral("The metadata of the store “%1” cannot be written: %2").arg(path, plist.error())};
+    return plist;
 }
 
 void PersistentStore::setMetadata(const QVariantMap &metadata)
 {
-    QVariantMap merged = metadata;
-    merged.insert(uuidKey(), m_metadata.value(uuidKey()));
-    merged.insert(typeKey(), m_metadata.value(typeKey()));
+    const QVariantMap merged = keepingIdentity(metadata, m_metadata);
     if (merged == m_metadata)
         return;
     m_metadata = merged;

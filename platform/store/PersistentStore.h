@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Result.h"
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -115,6 +116,9 @@ public:
 protected:
     PersistentStore(const QString &path, std::shared_ptr<const ObjectModel> model);
     void afterSave(const StoreChanges &changes);
+    // The metadata as the file keeps it, a binary property list; fails naming the file for a
+    // value a property list cannot hold.
+    static Result<QByteArray> encodeMetadata(const QString &path, const QVariantMap &metadata);
 
     QString m_path;
     std::shared_ptr<const ObjectModel> m_model;

@@ -27,15 +27,38 @@
 // returns, and leaves the indexes to a connection of its own on a worker thread. A large save in
 // between is written on a thread of its own after its rows were encoded: the caller goes on at
 // once, and whatever uses the store next waits for the write and gets its failure, if any.
-// A fetch of every row of an entity reads its large entities on read-only connections of their
-// own, each on a thread of its own, for as long as the fetch runs; the store's own connection and
-// everything else stay on the caller's thread.
+//
+// Threads. A store belongs to the thread that opened it, "the caller"; its connections run without
+// SQLite's mutex, so each is used by one thread at a time, as follows:
+//   - m_db, the writing connection, with its statement cache (m_statements, and the statements
+//     cached in the schema's layouts, joins and tables) and the bookkeeping a save keeps in step
+//     (m_entityRows, m_countsKnown, m_countsTrusted, m_hasCountTable, m_indexesOff): the caller's,
+//     except while a batch is in flight (startBulkWrite until settleBulkWrite joins its thread,
+//     m_writerBusy set): then they are the writer thread's alone. Every function that reads or
+//     writes the file settles the batch first, but fetchRow, which reads a row the batch leaves
+//     alone on m_readDb. A companion connection opens by the file name kept at open (m_fileName),
+//     never by asking m_db. db() asserts the rule in debug builds.
+//   - m_readDb with each table's readRowStatement: the caller's only.
+//   - the index build after endBulkSaves: a connection of its own on its thread, which it closes;
+//     its failure text is read after the join (finishIndexBuild, before the next save and at close).
+//   - the readers of a whole fetch (RowReader): each a read-only connection and statement of its
+//     own on its thread, for as long as the fetch runs.
+//   - the encoders of a large save (RowPipeline, the batch's encoding) read the objects and write
+//     their own buffers only; the caller hands the buffers over through a mutex or a join.
+// The schema (tables, columns, statement texts, read columns) is fixed once the store is made, and
+// every thread reads it; only its cached statement pointers follow the rules of their connection.
+//
+// Files: SqliteStore.cpp (opening, creating, verifying, the statement cache), SqliteStore_Schema
+// (the table layout), SqliteStore_Reading (rows, fetches, counts), SqliteStore_Writing (encoding
+// and writing a save), SqliteStore_BulkWrite (the batch in the background and its retry),
+// SqliteStore_Indexes, SqliteStore_Metadata.
 
 #include "platform/store/PersistentStore.h"
 
 #include <QByteArray>
 #include <QHash>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -46,7 +69,8 @@ class SqliteStore final : public PersistentStore {
 public:
     static Result<std::unique_ptr<SqliteStore>> open(const QString &path, std::shared_ptr<const ObjectModel> model);
     static Result<QVariantMap> readMetadata(const QString &path);
-    static Result<void> writeMetadata(const QString &path, const QVariantMap &metadata);
+    // Replaces the metadata blob of a store file (encoded by the caller) in a transaction of its own.
+    static Result<void> replaceMetadata(const QString &path, const QByteArray &plist);
 
     ~SqliteStore() override;
 
@@ -87,11 +111,16 @@ private:
 
     Result<void> create();
     Result<void> verify();
+    // The writing connection, asserting that the calling thread owns it (see Threads above).
+    sqlite3 *db() const;
     Result<sqlite3_stmt *> statement(const QString &sql);
     Error error(const QString &what) const;
     Result<void> execute(const QString &sql);
     // Builds the indexes a run of bulk saves (or one cut short) left off, in a transaction of its own.
     Result<void> buildMissingIndexes();
+    // Builds the indexes the bulk saves left off on a connection of its own, on a thread of its
+    // own; on this connection when no thread is to be had.
+    Result<void> startIndexBuild();
     // Waits for the indexes endBulkSaves builds in the background.
     void finishIndexBuild();
     // Makes the commits in the log durable.
@@ -137,6 +166,8 @@ private:
     QString entityFilter(const EntityDescription *entity) const;
 
     sqlite3 *m_db = nullptr;
+    QByteArray m_fileName;  // as m_db resolved it at open, for companion connections
+    std::atomic<bool> m_writerBusy{false};  // a batch's thread owns m_db and its bookkeeping
     std::unique_ptr<Schema> m_schema;
     QHash<QString, sqlite3_stmt *> m_statements;
     // Rows per entity number - 1 (the entity itself, not its sub-entities), exact for the tables

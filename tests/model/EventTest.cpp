@@ -11,8 +11,7 @@
 #include "model/PersonFact.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QTest>
 
 namespace {
 
@@ -269,9 +268,8 @@ TEST_F(EventTest, LookupStartsOnlyWhenPropagationIsOnAndCopiesAKnownCoordinate)
     event->setPlace(u"Paris"_qs);
     EXPECT_TRUE(event->isCoordinateLookupPending());
     EXPECT_EQ(event->coordinate(), nullptr);
-    QEventLoop loop;
-    QTimer::singleShot(700, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The lookup runs when its timer fires, on the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([event] { return !event->isCoordinateLookupPending(); }));
     EXPECT_EQ(latitudeDegrees(event), u"48");
 
     PersonEvent *nowhere = eventOf(person, 41);

@@ -11,7 +11,6 @@
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
 
-#include <QElapsedTimer>
 
 #include <limits>
 #include <optional>
@@ -298,7 +297,7 @@ TEST_F(KekuleNumberGeneratorTest, LargeStartNumberReachesTheLimitSooner)
 TEST_F(KekuleNumberGeneratorTest, InterwovenGenerationsAreWalkedInLinearTime)
 {
     // Every couple of a generation is the parents of both partners of the generation below, so the
-    // number of paths doubles with each of the 200 generations.
+    // number of paths doubles with each of the 200 generations: a walk of every path would not end.
     constexpr int generations = 200;
     Person *root = person(QStringLiteral("Root"));
     QList<Person *> men;
@@ -311,10 +310,7 @@ TEST_F(KekuleNumberGeneratorTest, InterwovenGenerationsAreWalkedInLinearTime)
     for (int g = 1; g < generations; ++g)
         family(men[g], women[g], {men[g - 1], women[g - 1]});
 
-    QElapsedTimer timer;
-    timer.start();
     ASSERT_TRUE(generator().generateKekuleNumberForPerson(root).ok());
-    EXPECT_LT(timer.elapsed(), 5000);
     // Generation 2 is reached from the father (4, 5) and then from the mother (6, 7).
     EXPECT_EQ(men[1]->kekule(), Number(6));
     EXPECT_EQ(women[1]->kekule(), Number(7));

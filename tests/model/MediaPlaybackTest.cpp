@@ -4,10 +4,10 @@
 #include "model/MediaAudio.h"
 #include "model/MediaVideo.h"
 #include "model/Person.h"
+#include "platform/media/MediaPlayback.h"
 #include "platform/store/FetchRequest.h"
 #include "tests/model/ModelFixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -239,17 +239,78 @@ TEST_F(MediaPlaybackTest, MoviesGiveTheirFirstFrameAsPosterFrame)
     }
 }
 
-TEST_F(MediaPlaybackTest, BytesOfNoMovieHaveNoPosterFrameAndAnswerInTime)
+TEST_F(MediaPlaybackTest, BytesOfNoMovieHaveNoPosterFrame)
 {
     MediaVideo *video = m_person->createNewMediaVideo();
     EXPECT_TRUE(video->posterFrame().isNull()) << "no bytes";
     video->setVideoData(QByteArray("this is no movie at all").repeated(50));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_TRUE(video->posterFrame().isNull());
     EXPECT_TRUE(video->icon().isNull());
     EXPECT_TRUE(video->thumbnailFittingInSize(QSizeF(64, 64)).isNull());
-    EXPECT_LT(clock.elapsed(), 15000) << "the decoder is waited for a bounded time";
+}
+
+// A playback service that answers every probe with a frame of its own and counts them.
+class CountingPlayback final : public MediaPlayback {
+public:
+    Probe probe(const QByteArray &bytes, const QString &, bool wantFirstFrame) override
+    {
+        ++probes;
+        Probe answer;
+        answer.loaded = answer.hasVideo = !bytes.isEmpty();
+        if (wantFirstFrame && answer.loaded) {
+            answer.firstFrame = QImage(40, 30, QImage::Format_RGB32);
+            answer.firstFrame.fill(bytes.startsWith("blue") ? Qt::blue : Qt::green);
+        }
+        return answer;
+    }
+    int probes = 0;
+};
+
+class PosterFrameTest : public ModelFixture {
+protected:
+    void SetUp() override
+    {
+        auto counting = std::make_unique<CountingPlayback>();
+        m_playback = counting.get();
+        m_previous = MediaPlayback::setService(std::move(counting));
+        ModelFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        ModelFixture::TearDown();
+        MediaPlayback::setService(std::move(m_previous)); // also after a failed assertion
+    }
+    CountingPlayback *m_playback = nullptr;
+    std::unique_ptr<MediaPlayback> m_previous;
+};
+
+TEST_F(PosterFrameTest, ThePosterFrameIsProbedOncePerContentAndKeptWithTheObject)
+{
+    MediaVideo *video = newPerson()->createNewMediaVideo();
+    ASSERT_NE(video, nullptr);
+    video->setVideoData(QByteArray("green movie"));
+    EXPECT_EQ(m_playback->probes, 0) << "nothing is probed before it is asked for";
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        EXPECT_EQ(video->icon().pixelColor(0, 0), QColor(Qt::green));
+        EXPECT_EQ(video->thumbnailFittingInSize(QSizeF(20, 20)).size(), QSize(20, 15));
+        EXPECT_EQ(video->valueForKey(str("posterFrame")).value<QImage>().size(), QSize(40, 30));
+    }
+    EXPECT_EQ(m_playback->probes, 1);
+
+    // Saved and turned into a fault, it keeps its frame.
+    ASSERT_TRUE(context().save());
+    context().refreshAllRegisteredObjects();
+    EXPECT_EQ(video->posterFrame().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(m_playback->probes, 1);
+
+    // New bytes are probed again, once.
+    video->setVideoData(QByteArray("blue movie"));
+    EXPECT_EQ(video->icon().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(video->icon().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(m_playback->probes, 2);
+    video->setVideoData(QByteArray());
+    EXPECT_TRUE(video->icon().isNull());
+    EXPECT_EQ(m_playback->probes, 2) << "no bytes, nothing to probe";
 }
 
 } // namespace

@@ -1,16 +1,13 @@
 #pragma once
-// A context on the document model "MyDocument" over a fresh SQLite file in a temporary folder,
-// with the model classes registered. The name-format setting is removed before and after each
-// test, so every test starts under format 0.
+// The document fixture with builders of bare objects and the name-format setting, for the model's
+// entity tests. Every test starts under name format 0.
 
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
+#include "tests/support/DocumentTestFixture.h"
 
 #include <QString>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -18,19 +15,11 @@
 class Family;
 class Person;
 
-class ModelFixture : public testing::Test {
-public:
-    // The model loaded once per process.
-    static std::shared_ptr<ObjectModel> documentModel();
-
+class ModelFixture : public DocumentTestFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    ObjectContext &context() { return *m_context; }
-    QString storePath() const;
+    QString storePath() const { return documentPath(); }
     // A second context on the same file (after a save), for reading back what was written.
-    std::unique_ptr<ObjectContext> reopen() const;
+    std::unique_ptr<ObjectContext> reopen() const { return openDocument(QStringLiteral("Document.arbsql")); }
 
     Person *newPerson();
     Family *newFamily();
@@ -40,8 +29,4 @@ protected:
     static void setNameFormat(std::optional<int> format);
     // Ends the event-loop turn: pending changes are processed and the undo group closes.
     static void endTurn();
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<ObjectContext> m_context;
 };

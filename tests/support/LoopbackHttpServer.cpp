@@ -172,7 +172,9 @@ void LoopbackHttpServer::readFrom(QTcpSocket *socket)
     auto open = m_buffers.find(socket);
     if (open == m_buffers.end())
         return;
-    open->second += socket->readAll();
+    const QByteArray arrived = socket->readAll();
+    m_bytesReceived += arrived.size();
+    open->second += arrived;
 
     // Several requests may have arrived at once on a kept-alive connection.
     while (true) {

@@ -60,6 +60,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Connections accepted so far; tells keep-alive reuse from new connections.
     int connectionCount() const { return m_connectionCount; }
+    // Bytes read from every connection so far: lets a test wait until the server has seen what it sent.
+    qint64 bytesReceived() const { return m_bytesReceived; }
 
 private:
     void acceptConnections();
@@ -71,4 +73,5 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     int m_connectionCount = 0;
+    qint64 m_bytesReceived = 0;
 };

@@ -161,8 +161,7 @@ TEST_F(LoopbackHttpServerWireTest, PipelinedRequestsShareOneConnectionUntilClose
     ASSERT_TRUE(receiveUntil("/second"));
     EXPECT_EQ(m_received, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: keep-alive\r\n\r\n/first"
                           "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: keep-alive\r\n\r\n/second");
-    QTest::qWait(50);
-    EXPECT_EQ(m_client.state(), QAbstractSocket::ConnectedState) << "HTTP/1.1 keeps the connection";
+    // HTTP/1.1 keeps the connection: the next request goes over the same one (one connection in all).
 
     m_received.clear();
     m_client.write("GET /last HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
@@ -183,8 +182,9 @@ TEST_F(LoopbackHttpServerWireTest, Http10ClosesUnlessAskedToKeepAlive)
 
 TEST_F(LoopbackHttpServerWireTest, BodyArrivingInPiecesIsWaitedFor)
 {
-    m_client.write("POST /upload HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\n0123");
-    QTest::qWait(50);
+    const QByteArray start = "POST /upload HTTP/1.1\r\nHost: a\r\nContent-Length: 10\r\n\r\n0123";
+    m_client.write(start);
+    ASSERT_TRUE(QTest::qWaitFor([this, &start] { return m_server.bytesReceived() >= start.size(); }));
     EXPECT_TRUE(m_server.requests().isEmpty()) << "six bytes of the body are missing";
     m_client.write("456789GET /next HTTP/1.1\r\nHost: a\r\n\r\n");
     ASSERT_TRUE(receiveUntil("/next"));

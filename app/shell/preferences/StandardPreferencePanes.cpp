@@ -2,6 +2,8 @@
 
 #include "app/ui/UserDefaultsBinding.h"
 #include "auxiliary/NibRegistry.h"
+#include "auxiliary/VexPreferenceWindowController.h"
+#include "platform/images/Images.h"
 
 #include "platform/foundation/LocalizedString.h"
 
@@ -216,4 +218,39 @@ void registerStandardPreferencePaneNibs()
     NibRegistry::registerNib(StandardPreferencePanes::nameFormatNib, buildNameFormatPane);
     NibRegistry::registerNib(StandardPreferencePanes::pdfNib, buildPdfPane);
     NibRegistry::registerNib(StandardPreferencePanes::autoSaveNib, buildAutoSavePane);
+}
+
+void addProgramPreferencePanes(VexPreferenceWindowController &controller)
+{
+    registerStandardPreferencePaneNibs();
+    struct Row {
+        const char *nib, *nameKey, *icon, *className;
+    };
+    static constexpr Row rows[] = {
+        {"PreferencePaneGeneral.nib", "_PreferencePaneGeneralName", "PreferencePaneGeneral.png", nullptr},
+        {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png",
+         "PreferencePaneColors"},
+        {"PreferencePaneEventIcons.nib", "_PreferencePaneEventIconsName", "PreferencePaneEventIcons.png",
+         "PreferencePaneEventIcons"},
+        {"PreferencePaneDateFormats.nib", "_PreferencePaneDateFormatsName", "PreferencePaneDateFormats.png",
+         "PreferencePaneDateFormats"},
+        {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png",
+         nullptr},
+        {"PreferencePanePDF.nib", "_PreferencePaneNamePDF", "PreferencePanePDF.png", nullptr},
+        {"PreferencePaneAutoSave.nib", "_PreferencePaneNameAutoSave", "PreferencePaneAutoSave.png", nullptr},
+        {"PreferencePaneHistory.nib", "_PreferencePaneNameHistory", "PreferencePaneHistory.png",
+         "PreferencePaneHistory"},
+    };
+    for (const Row &row : rows) {
+        const QString nib = QString::fromLatin1(row.nib);
+        if (!NibRegistry::builderForNib(nib) || controller.paneForNibName(nib))
+            continue;
+        const QString name = localizedString(QString::fromLatin1(row.nameKey));
+        const QImage icon = Images::imageNamed(QString::fromLatin1(row.icon));
+        if (row.className)
+            controller.addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
+                nib, name, icon, QString::fromLatin1(row.className));
+        else
+            controller.addPreferencePaneFromNibFileNamed(nib, name, icon);
+    }
 }

@@ -14,7 +14,14 @@ inline const QString autoSaveNib = QStringLiteral("PreferencePaneAutoSave.nib");
 
 } // namespace StandardPreferencePanes
 
+class VexPreferenceWindowController;
+
 // Registers the builders of the four panes' interfaces under their interface-file names, so that
 // preference panes added with these names build their forms. Call before adding the panes;
 // calling again is harmless.
 void registerStandardPreferencePaneNibs();
+
+// The program's preference panes, in the window's order: General, Colors, Event Icons, Date
+// Formats, Names, PDF, Auto-Save, History; those whose interface the program has, each once.
+// Registers the four standard ones first.
+void addProgramPreferencePanes(VexPreferenceWindowController &controller);

@@ -13,10 +13,13 @@
 #include "platform/store/ObjectContext.h"
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -343,7 +346,7 @@ TEST_F(TopLevelPaneListTest, SidebarColourChangeRepaints)
     UserDefaults::standard().removeValue(QStringLiteral("functionsListBackgroundColor"));
 }
 
-TEST_F(TopLevelPaneListTest, MainWindowLayoutScreenshot)
+TEST_F(TopLevelPaneListTest, MainWindowLayoutShowsTitlesACutRowHasAsToolTip)
 {
     for (int i = 0; i < 12345; i += 4000)
         person(QStringLiteral("P%1").arg(i));
@@ -357,8 +360,32 @@ TEST_F(TopLevelPaneListTest, MainWindowLayoutScreenshot)
     m_container->appendFunctionPaneWithFunctionPaneDescription(
         description(QStringLiteral("Anna"), QStringLiteral("EditPersonPane")));
     EXPECT_TRUE(WidgetTest::showAndWaitExposed(&splitter));
+    EXPECT_EQ(m_sidebar->view()->width(), 220);
+    EXPECT_TRUE(m_container->view()->isVisible());
+
+    // Every item answers its whole title as its tool tip; hovering one that the narrow sidebar cuts
+    // shows it.
+    TopLevelPaneListOutlineView *list = m_sidebar->paneList();
+    const TopLevelPaneListItem *maintenance = nullptr;
+    for (const auto &category : m_sidebar->items()) {
+        for (const auto &entry : category->items()) {
+            const QModelIndex index = m_sidebar->indexForItem(entry.get());
+            EXPECT_EQ(list->model()->data(index, Qt::ToolTipRole).toString(), entry->displayName());
+            if (entry->displayName() == QStringLiteral("Database Maintenance"))
+                maintenance = entry.get();
+        }
+    }
+    ASSERT_NE(maintenance, nullptr);
+    const QModelIndex index = m_sidebar->indexForItem(maintenance);
+    list->scrollTo(index);
+    const QPoint where = list->visualRect(index).center();
+    ASSERT_TRUE(list->viewport()->rect().contains(where));
+    QHelpEvent hover(QEvent::ToolTip, where, list->viewport()->mapToGlobal(where));
+    QApplication::sendEvent(list->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Database Maintenance"));
     const Result<QString> saved = WidgetTest::saveScreenshot(&splitter, QStringLiteral("sidebar"));
     EXPECT_TRUE(saved.ok());
+    QToolTip::hideText();
     splitter.hide();
     m_sidebar->view()->setParent(nullptr);
     m_container->view()->setParent(nullptr);

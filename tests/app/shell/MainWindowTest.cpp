@@ -22,11 +22,19 @@
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPushButton>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -336,4 +344,152 @@ TEST_F(MainWindowTest, LaunchAddsThePreferencePanesInTheirOrderAndTheToolbarOpen
     document->mainWindow()->preferences();
     ASSERT_NE(controller().preferenceWindowController()->window(), nullptr);
     EXPECT_TRUE(controller().preferenceWindowController()->window()->isVisible());
+}
+
+TEST_F(MainWindowTest, ThePreferenceWindowStaysOnTheScreenForEveryPaneAndEscapeClosesIt)
+{
+    controller().launch({});
+    MyDocument *document = controller().newDocument();
+    document->mainWindow()->preferences();
+    VexPreferenceWindowController *preferences = controller().preferenceWindowController();
+    QWidget *window = preferences->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    const QRect screen = window->screen()->availableGeometry();
+    for (VexPreferencePane *pane : preferences->panes()) {
+        SCOPED_TRACE(qPrintable(pane->nibName()));
+        preferences->selectionChanged(pane->nibName());
+        if (!pane->contentView())
+            continue;
+        const QSize fitted(pane->contentView()->width(), pane->contentView()->height() + preferences->toolbarHeight());
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return window->size() == fitted; }));
+        const QRect frame = window->geometry();
+        EXPECT_GE(frame.top(), screen.top());
+        EXPECT_GE(frame.left(), screen.left());
+        if (frame.height() <= screen.height())
+            EXPECT_LE(frame.bottom(), screen.bottom()) << "below the bottom of the screen";
+        else
+            EXPECT_EQ(frame.top(), screen.top()) << "taller than the screen: from its top";
+    }
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << "Escape closes the preference window";
+}
+
+TEST_F(MainWindowTest, EachNewDocumentWindowOpensCascadedFromTheOthers)
+{
+    QList<QPoint> corners;
+    for (int i = 0; i < 3; ++i) {
+        MyDocument *document = controller().newDocument();
+        ASSERT_NE(document, nullptr);
+        const QPoint corner = document->mainWindow()->geometry().topLeft();
+        EXPECT_FALSE(corners.contains(corner)) << "window " << i << " lies exactly on an earlier one";
+        corners.append(corner);
+    }
+}
+
+namespace {
+
+// How far apart the lightest and the darkest pixel of the row across the image's middle are, in
+// lightness from 0 to 255: text drawn there makes it large.
+int lightestAndDarkestSpread(const QImage &image)
+{
+    int low = 255;
+    int high = 0;
+    const int y = image.height() / 2;
+    for (int x = 0; x < image.width(); ++x) {
+        const int lightness = image.pixelColor(x, y).lightness();
+        low = std::min(low, lightness);
+        high = std::max(high, lightness);
+    }
+    return high - low;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, TheWoodBackgroundKeepsTheToolbarReadableAndADisabledItemLooksDisabled)
+{
+    UserDefaults::standard().setValue(QStringLiteral("mainWindowToolbarBackground"), 1);
+    MyDocument *document = controller().newDocument();
+    MainWindow *window = document->mainWindow();
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    QToolBar *toolbar = window->toolbar();
+    ASSERT_NE(toolbar, nullptr);
+
+    // The bar itself is wood-coloured, not black: a strip right of the last item.
+    const QImage bar = toolbar->grab().toImage();
+    const QColor empty = bar.pixelColor(bar.width() - 4, bar.height() / 2);
+    EXPECT_GT(empty.lightness(), 80) << "the toolbar turned dark: " << qPrintable(empty.name());
+
+    // Every enabled item's label stands out from the wood.
+    MainWindowPrintToolbarItem *print = window->printToolbarItem();
+    ASSERT_NE(print, nullptr);
+    ASSERT_FALSE(print->isEnabled());
+    QToolButton *printButton = qobject_cast<QToolButton *>(toolbar->widgetForAction(print));
+    ASSERT_NE(printButton, nullptr);
+    for (QAction *action : toolbar->actions()) {
+        auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(action));
+        if (!button || !action->isEnabled() || action->text().isEmpty())
+            continue;
+        SCOPED_TRACE(qPrintable(action->text()));
+        const QImage shot = button->grab().toImage();
+        const QImage label = shot.copy(0, shot.height() * 3 / 4, shot.width(), shot.height() / 4);
+        EXPECT_GT(lightestAndDarkestSpread(label), 60) << "the label does not stand out";
+    }
+    // Disabled, the print item draws fainter than it does enabled.
+    const QImage disabled = printButton->grab().toImage();
+    print->setReallyEnabled(true);
+    print->setEnabled(true);
+    const QImage enabled = printButton->grab().toImage();
+    EXPECT_NE(disabled, enabled) << "a disabled item looks enabled";
+    const auto labelOf = [](const QImage &shot) {
+        return shot.copy(0, shot.height() * 3 / 4, shot.width(), shot.height() / 4);
+    };
+    EXPECT_LT(lightestAndDarkestSpread(labelOf(disabled)), lightestAndDarkestSpread(labelOf(enabled)));
+    EXPECT_TRUE(WidgetTest::saveScreenshot(window, QStringLiteral("main-window-wood")).ok());
+}
+
+TEST_F(MainWindowTest, TheQuickStartGuideIsAPdfOfSeveralPagesThatTheHelpMenuAndTheStartWindowOpen)
+{
+    const QString guide = MyDocumentController::quickStartGuidePath();
+    ASSERT_FALSE(guide.isEmpty()) << "the build makes the guide";
+    EXPECT_TRUE(guide.endsWith(QStringLiteral("/Arborly Quick Start Guide.pdf")));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(guide), QPdfDocument::Error::None);
+    ASSERT_GE(pdf.pageCount(), 3);
+    QString text;
+    for (int page = 0; page < pdf.pageCount(); ++page)
+        text += pdf.getAllText(page).text();
+    for (const char *topic : {"Arborly Quick Start Guide", "Starting a tree", "Importing a GEDCOM file",
+                              "The sidebar", "The path of panes"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(topic))) << topic;
+
+    QList<QUrl> opened;
+    controller().setUrlOpener([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    MyDocument *document = controller().newDocument();
+    QAction *help = nullptr;
+    for (QAction *action : document->mainWindow()->findChildren<QAction *>()) {
+        if (action->text() == QStringLiteral("Quick Start Guide"))
+            help = action;
+    }
+    ASSERT_NE(help, nullptr) << "Help ▸ Quick Start Guide";
+    help->trigger();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
+
+    controller().startupWindowController()->open(nullptr);
+    auto *button = controller().startupWindowController()->window()->findChild<QPushButton *>(
+        QStringLiteral("_StartupWindow_QuickStartGuideButton"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // Without a program for PDF files the user hears of it.
+    controller().setUrlOpener([](const QUrl &) { return false; });
+    controller().openQuickstartGuide();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_QuickStartGuide_CannotOpenMessageText"));
 }

@@ -24,6 +24,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString tempFolder()
@@ -156,6 +158,27 @@ TEST_F(ShellRegressionTest, AMissingGedcomFileIsReportedInsteadOfImported)
     EXPECT_EQ(controller().documents().front()->fileURL(), file);
 }
 
+TEST_F(ShellRegressionTest, ImportingAFolderOrAFifoShowsAnAlertAndOpensNothing)
+{
+    const QString folder = path(QStringLiteral("Folder.ged"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = path(QStringLiteral("Pipe.ged"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &source : {folder, fifo}) {
+        SCOPED_TRACE(qPrintable(source));
+        alerts.clear();
+        const QString target = path(QFileInfo(source).completeBaseName() + QStringLiteral(".arbsql"));
+        fileAnswers.push_back(target);
+        controller().importGedcomFileAtPath(source);
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_GedcomImportFailedMessageText"));
+        EXPECT_TRUE(alerts[0].detail.contains(source)) << qPrintable(alerts[0].detail);
+        EXPECT_TRUE(controller().documents().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(target)) << "no empty document is left behind";
+        EXPECT_TRUE(controller().startupWindowController()->isOpen());
+    }
+}
+
 TEST_F(ShellRegressionTest, SeveralFilesOnTheCommandLineEachOpenOnce)
 {
     const QString first = path(QStringLiteral("First.arbsql"));
@@ -245,6 +268,45 @@ TEST_F(ShellRegressionTest, QuitKeepsTheFrameOfEveryOpenSavedDocument)
     EXPECT_TRUE(controller().terminate());
     EXPECT_EQ(MyDocument::rectFromString(UserDefaults::standard().string(key)), frame);
     UserDefaults::standard().removeValue(key);
+}
+
+TEST_F(ShellRegressionTest, QuitAsksOnceAboutAnEditedDocumentAndNeverAboutAnUntouchedNewOne)
+{
+    MyDocument *untouched = controller().newDocument();
+    MyDocument *edited = controller().newDocument();
+    ASSERT_TRUE(untouched && edited);
+    EXPECT_FALSE(untouched->isDocumentEdited()) << "the standard labels are not the user's edit";
+    ContextOperations::createNewPerson(*edited->managedObjectContext());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(edited->isDocumentEdited());
+    EXPECT_FALSE(untouched->isDocumentEdited());
+
+    alertAnswers.push_back(1); // don't save
+    EXPECT_TRUE(controller().terminate());
+    // Quitting closes every window; the answer given holds for them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::Quit);
+    for (MyDocument *document : {untouched, edited}) {
+        if (controller().documents().contains(document) && document->mainWindow())
+            document->mainWindow()->close();
+    }
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_UnsavedChangesMessageText"));
+}
+
+TEST_F(ShellRegressionTest, ACancelledQuitAsksAgainWhenTheWindowCloses)
+{
+    MyDocument *edited = controller().newDocument();
+    ASSERT_NE(edited, nullptr);
+    ContextOperations::createNewPerson(*edited->managedObjectContext());
+    MyDocument *other = controller().newDocument();
+    ASSERT_NE(other, nullptr);
+    ContextOperations::createNewPerson(*other->managedObjectContext());
+    alertAnswers = {1, 2}; // the first: don't save; the second: cancel
+    EXPECT_FALSE(controller().terminate());
+    ASSERT_EQ(alerts.size(), 2);
+    alertAnswers = {2}; // cancel
+    EXPECT_FALSE(edited->canCloseDocument()) << "the answer of a cancelled quit does not hold";
+    EXPECT_EQ(alerts.size(), 3);
 }
 
 TEST_F(ShellRegressionTest, EveryChangeOfTheAutoSaveSettingsReplacesTheTimer)

@@ -3,13 +3,16 @@
 #include "app/shell/MyDocument.h"
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/StartupWindowViews.h"
+#include "model/ContextOperations.h"
 #include "platform/foundation/Folders.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
+#include <QTest>
 #include <QWidget>
 
 using StartupWindowTest = ShellFixture;
@@ -87,7 +90,7 @@ TEST_F(StartupWindowTest, TheAnimationGrowsAndPlaysOnlyWhileShown)
     EXPECT_FALSE(view.isPlaying());
 }
 
-TEST_F(StartupWindowTest, Screenshot)
+TEST_F(StartupWindowTest, ShowsEveryButtonWholeWithItsTextAndTheRecentDocument)
 {
     const QString file = path(QStringLiteral("Smith Family.arbsql"));
     makeCurrentStore(file, 9);
@@ -98,6 +101,87 @@ TEST_F(StartupWindowTest, Screenshot)
     auto *animation = start->window()->findChild<StartupAnimationView *>();
     ASSERT_NE(animation, nullptr);
     animation->setProgress(1);
+
+    const QRect inside = start->window()->rect();
+    const QList<StartupWindowButton *> buttons = start->window()->findChildren<StartupWindowButton *>();
+    ASSERT_EQ(buttons.size(), 7);
+    for (const StartupWindowButton *button : buttons) {
+        SCOPED_TRACE(qPrintable(button->objectName()));
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_FALSE(button->text().isEmpty());
+        EXPECT_FALSE(button->text().startsWith(u'_')) << "a string key instead of its text";
+        const QRect frame(button->mapTo(start->window(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(inside.contains(frame)) << "outside the window";
+        // The text is drawn with 10 pixels either side.
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 20, button->width()) << "text cut off";
+    }
+    QTableWidget *table = start->recentDocumentsTableView();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Smith Family"));
+    EXPECT_FALSE(table->visualItemRect(table->item(0, 1)).isEmpty());
     const Result<QString> shot = WidgetTest::saveScreenshot(start->window(), QStringLiteral("start-window"));
     EXPECT_TRUE(shot) << shot.error().toStdString();
+}
+
+TEST_F(StartupWindowTest, TheKeyboardCreatesOpensQuitsAndMovesWithVisibleFocus)
+{
+    const QString file = path(QStringLiteral("Recent.arbsql"));
+    makeCurrentStore(file, 9);
+    controller().noteNewRecentDocumentURL(file);
+    StartupWindowController *start = controller().startupWindowController();
+    start->open(nullptr);
+    QWidget *window = start->window();
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    QApplication::setActiveWindow(window);
+    QTableWidget *table = start->recentDocumentsTableView();
+    EXPECT_EQ(QApplication::focusWidget(), table) << "the keyboard starts on the recent documents";
+    EXPECT_EQ(table->currentRow(), 0);
+
+    // Ctrl+O asks for a file (cancelled here); the window stays.
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(fileRequests.size(), 1);
+    EXPECT_TRUE(start->isOpen());
+
+    // Tab moves the focus to a button, which shows it.
+    auto *newButton = window->findChild<StartupWindowButton *>(QStringLiteral("_StartupWindow_NewFileButton"));
+    ASSERT_NE(newButton, nullptr);
+    newButton->setFocus();
+    const QImage focused = newButton->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), newButton);
+    EXPECT_TRUE(qobject_cast<StartupWindowButton *>(QApplication::focusWidget()));
+    EXPECT_NE(newButton->grab().toImage(), focused) << "the focus is not drawn";
+
+    // Return on the selected recent document opens it.
+    table->setFocus();
+    table->selectRow(0);
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_EQ(controller().documents().size(), 1);
+    EXPECT_EQ(controller().documents().front()->fileURL(), file);
+    EXPECT_FALSE(start->isOpen());
+}
+
+TEST_F(StartupWindowTest, CtrlNMakesANewDocumentAndCtrlQAsksToQuit)
+{
+    StartupWindowController *start = controller().startupWindowController();
+    start->open(nullptr);
+    QWidget *window = start->window();
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    QApplication::setActiveWindow(window);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("_StartupWindow_NewFileButton"))
+        << "without recent documents the keyboard starts on the first button";
+
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(controller().documents().size(), 1);
+    MyDocument *made = controller().documents().front();
+    ContextOperations::createNewPerson(*made->managedObjectContext());
+
+    // Quitting from the start window asks about the edited document; cancelled here.
+    start->open(nullptr);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    QApplication::setActiveWindow(window);
+    alertAnswers.push_back(2);
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_UnsavedChangesMessageText"));
 }

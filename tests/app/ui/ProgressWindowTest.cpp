@@ -11,7 +11,6 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -126,7 +125,6 @@ TEST_F(ProgressWindowTest, TextSettersRepaintAtOnceWithoutTheEventLoop)
             (progress.get()->*row.setter)(text);
             EXPECT_EQ(label->text(), text) << row.field;
             EXPECT_EQ(paints.count, step) << row.field;
-            QThread::msleep(5); // busy work, no events
         }
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << row.field;
     }
@@ -144,6 +142,8 @@ TEST_F(ProgressWindowTest, BarRepaintsAtOnceMovesWhileIndeterminateAndShowsAQuar
     const std::shared_ptr<ProgressWindow> progress = ProgressWindow::create(&m_window);
     progress->open();
     ProgressIndicator *bar = progress->indicator();
+    qint64 now = 1000;
+    bar->setClock([&now] { return now; });
     PaintCounter paints(bar);
 
     int before = paints.count;
@@ -152,11 +152,13 @@ TEST_F(ProgressWindowTest, BarRepaintsAtOnceMovesWhileIndeterminateAndShowsAQuar
     EXPECT_EQ(paints.count, before + 1);
     EXPECT_TRUE(bar->isAnimating());
     const QImage first = bar->grab().toImage();
-    QThread::msleep(120); // the main thread is busy
+    now += 120; // the main thread is busy meanwhile: no event ran
     before = paints.count;
     progress->setProgress(-1);
     EXPECT_EQ(paints.count, before + 1);
     EXPECT_NE(bar->grab().toImage(), first) << "the stripes did not move";
+    now = 1000 + 16 * 20; // one whole stripe period later
+    EXPECT_EQ(bar->grab().toImage(), first) << "the stripes sit where the time says";
 
     before = paints.count;
     progress->setProgress(25);
@@ -184,8 +186,7 @@ TEST_F(ProgressWindowTest, OpeningRunsNoTimerThatIsDue)
     QTimer due;
     due.setSingleShot(true);
     QObject::connect(&due, &QTimer::timeout, &due, [&fired] { fired = true; });
-    due.start(1);
-    QThread::msleep(10);
+    due.start(0); // due at once
     const std::shared_ptr<ProgressWindow> progress = ProgressWindow::create(nullptr);
     progress->open();
     EXPECT_TRUE(progress->progressWindow()->isVisible());

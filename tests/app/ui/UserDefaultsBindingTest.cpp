@@ -140,11 +140,16 @@ TEST_F(UserDefaultsBindingTest, LineEditStoresTheEndedEditAndNeverAnEmptyText)
 
 TEST_F(UserDefaultsBindingTest, AControlThatIsGoneNoLongerFollows)
 {
-    auto *box = new QCheckBox(m_form.get());
-    UserDefaultsBinding::bindCheckBox(box, QStringLiteral("showHelpBars"), *m_defaults);
-    delete box;
-    m_defaults->setValue(QStringLiteral("showHelpBars"), true); // must not touch the deleted box
-    EXPECT_EQ(m_defaults->value(QStringLiteral("showHelpBars")), QVariant(true));
+    const QString key = QStringLiteral("showHelpBars");
+    auto *gone = new QCheckBox(m_form.get());
+    auto *kept = new QCheckBox(m_form.get());
+    UserDefaultsBinding::bindCheckBox(gone, key, *m_defaults);
+    UserDefaultsBinding::bindCheckBox(kept, key, *m_defaults);
+    ASSERT_EQ(m_defaults->observerCount(key), 2);
+    delete gone;
+    EXPECT_EQ(m_defaults->observerCount(key), 1) << "the deleted box stopped observing";
+    m_defaults->setValue(key, true); // reaches the kept box only
+    EXPECT_TRUE(kept->isChecked());
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -237,25 +238,51 @@ TEST_F(GedcomImporterDriver, ARecordLargerThanAWindowIsReadWhole)
     EXPECT_EQ(after->text(), u"after"_s);
 }
 
-TEST_F(GedcomImporterDriver, UnreadablePathsGiveAnEmptyTreeAndTheImportRunsToItsEnd)
+TEST_F(GedcomImporterDriver, PathsThatAreNoReadableFileFailNamingItAndShowNothing)
 {
     const QString fifo = m_folder.filePath(QStringLiteral("fifo.ged"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QStringList paths{m_folder.filePath(QStringLiteral("missing.ged")), m_folder.path(), fifo,
-                            writeFile(QStringLiteral("empty.ged"), QByteArray())};
-    for (const QString &path : paths) {
+    const QString locked = writeFile(QStringLiteral("locked.ged"), "0 HEAD\n0 @I1@ INDI\n0 TRLR\n");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {m_folder.filePath(QStringLiteral("missing.ged")), u"does not exist"_s},
+        {m_folder.path(), u"is not a GEDCOM file"_s},
+        {fifo, u"is not a GEDCOM file"_s}, // never opened, so this does not block
+        {locked, u"cannot be read"_s},
+    };
+    for (const auto &[path, message] : cases) {
         SCOPED_TRACE(qPrintable(path));
+        if (path == locked && QFile(locked).open(QIODevice::ReadOnly))
+            continue; // permissions do not bind this user (root)
         RecordingProgress progress;
         RecordingSheet sheet;
         GedcomImporter importer(context(), &changeDateManager());
         importer.setProgressWindow(&progress);
         importer.setWarningSheet(&sheet);
-        importer.importFileAtPath(path); // a FIFO is never opened, so this does not block
-        EXPECT_EQ(importer.recordCount(), 0);
-        EXPECT_EQ(importer.filePath(), path);
-        EXPECT_EQ(progress.calls.last(), u"close");
-        EXPECT_EQ(sheet.calls, (QStringList{u"prepare"_s, u"open"_s}));
+        const Result<void> imported = importer.importFileAtPath(path);
+        ASSERT_FALSE(imported);
+        EXPECT_TRUE(imported.error().contains(path)) << qPrintable(imported.error());
+        EXPECT_TRUE(imported.error().contains(message)) << qPrintable(imported.error());
+        EXPECT_TRUE(progress.calls.isEmpty()) << qPrintable(progress.calls.join(u", "));
+        EXPECT_TRUE(sheet.calls.isEmpty());
     }
+    EXPECT_TRUE(fetchAll(QStringLiteral("BaseObject")).isEmpty());
+}
+
+TEST_F(GedcomImporterDriver, AnEmptyFileImportsNoRecordsAndRunsToItsEnd)
+{
+    RecordingProgress progress;
+    RecordingSheet sheet;
+    GedcomImporter importer(context(), &changeDateManager());
+    importer.setProgressWindow(&progress);
+    importer.setWarningSheet(&sheet);
+    ASSERT_TRUE(importer.importFileAtPath(writeFile(QStringLiteral("empty.ged"), QByteArray())));
+    EXPECT_EQ(importer.recordCount(), 0);
+    EXPECT_EQ(progress.calls.last(), u"close");
+    EXPECT_EQ(sheet.calls, (QStringList{u"prepare"_s, u"open"_s}));
     EXPECT_TRUE(fetchAll(QStringLiteral("BaseObject")).isEmpty());
 }
 
@@ -547,7 +574,7 @@ TEST_F(GedcomImporterDriver, SavingWhileImportingStoresWhatOneSaveAtTheEndStores
         ObjectContext whole(context().sharedModel());
         ASSERT_TRUE(whole.openStore(wholePath));
         GedcomImporter importer(whole, nullptr);
-        importer.importFileAtPath(m_folder.filePath(u"Import.ged"_s));
+        ASSERT_TRUE(importer.importFileAtPath(m_folder.filePath(u"Import.ged"_s)));
         EXPECT_EQ(importer.personsMapping().size(), 8000);
         ASSERT_TRUE(whole.save());
     }
@@ -559,6 +586,41 @@ TEST_F(GedcomImporterDriver, SavingWhileImportingStoresWhatOneSaveAtTheEndStores
     ASSERT_EQ(actual.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
         ASSERT_EQ(actual[i], expected[i]) << "object " << i;
+}
+
+// Runs one statement on the document's file over a connection of its own.
+void executeOnFile(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+TEST_F(GedcomImporterDriver, ASaveWhileImportingThatFailsFailsTheImportAndKeepsTheRecords)
+{
+    // Every save that gives out keys fails.
+    executeOnFile(documentPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON Z_PRIMARYKEY "
+                                  "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    GedcomImporter importer(context(), &changeDateManager());
+    importer.setSaveWhileImporting(true);
+    const Result<void> imported = importer.importFileAtPath(
+        writeFile(u"Import.ged"_s, lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Miller/", "0 @N1@ NOTE n", "0 TRLR"})));
+    ASSERT_FALSE(imported);
+    EXPECT_TRUE(imported.error().contains(u"could not be saved"_s)) << qPrintable(imported.error());
+    EXPECT_TRUE(imported.error().contains(u"injected failure"_s)) << qPrintable(imported.error());
+    EXPECT_EQ(importer.personsMapping().size(), 1);
+    EXPECT_TRUE(context().hasChanges());
+
+    // Nothing was lost: once the file takes saves again, the records reach it.
+    executeOnFile(documentPath(), "DROP TRIGGER refuse");
+    ASSERT_TRUE(context().save());
+    ObjectContext reader(context().sharedModel());
+    ASSERT_TRUE(reader.openStore(documentPath()));
+    EXPECT_EQ(reader.countForFetchRequest(FetchRequest(u"Person"_s)).value(), 1);
+    EXPECT_EQ(reader.countForFetchRequest(FetchRequest(u"Note"_s)).value(), 1);
 }
 
 TEST_F(GedcomImporterDriver, WithoutSaveWhileImportingNothingIsSaved)

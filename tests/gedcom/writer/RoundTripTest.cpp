@@ -158,7 +158,7 @@ TEST_F(GedcomRoundTripTest, exportThenImportGivesTheSameDocument)
         {
             GedcomImporter importer(*imported, nullptr);
             importer.setOpenWarningSheetAfterImport(false);
-            importer.importFileAtPath(path);
+            ASSERT_TRUE(importer.importFileAtPath(path));
             EXPECT_TRUE(importer.droppedLines().isEmpty())
                 << qPrintable(importer.droppedLines().first()->tag());
         }
@@ -199,6 +199,6 @@ TEST_F(GedcomRoundTripTest, macRomanFileReadsBackItsAccentedLetters)
     ASSERT_NE(imported, nullptr);
     GedcomImporter importer(*imported, nullptr);
     importer.setOpenWarningSheetAfterImport(false);
-    importer.importFileAtPath(path);
+    ASSERT_TRUE(importer.importFileAtPath(path));
     EXPECT_EQ(canonicalDump(*imported), original);
 }

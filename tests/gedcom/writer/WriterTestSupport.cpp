@@ -16,17 +16,14 @@
 #include "model/MediaRelationAssignmentPicture.h"
 #include "model/MediaURL.h"
 #include "model/MediaVideo.h"
-#include "model/ModelClasses.h"
 #include "model/Note.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "model/PersonFact.h"
 #include "model/Source.h"
 #include "model/SourceRelation.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
-#include "platform/store/ObjectModel.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -35,42 +32,12 @@
 
 #include <algorithm>
 
-std::shared_ptr<const ObjectModel> GedcomWriterFixture::documentModel()
-{
-    static const std::shared_ptr<const ObjectModel> model = [] {
-        registerModelClasses();
-        Result<std::shared_ptr<ObjectModel>> loaded = ObjectModel::named(QStringLiteral("MyDocument"));
-        if (!loaded)
-            ADD_FAILURE() << qPrintable(loaded.error());
-        return loaded ? std::shared_ptr<const ObjectModel>(*loaded) : nullptr;
-    }();
-    return model;
-}
-
 void GedcomWriterFixture::SetUp()
 {
-    ASSERT_TRUE(m_folder.isValid());
-    ASSERT_NE(documentModel(), nullptr);
-    UserDefaults::standard().removeValue(QStringLiteral("nameFormat"));
+    DocumentTestFixture::SetUp();
+    if (HasFatalFailure())
+        return;
     DateParser::setStandardDateFormatsIfNecessary();
-    m_context = openDocument(QStringLiteral("Document.arbsql"));
-    ASSERT_NE(m_context, nullptr);
-}
-
-void GedcomWriterFixture::TearDown()
-{
-    m_context.reset();
-}
-
-std::unique_ptr<ObjectContext> GedcomWriterFixture::openDocument(const QString &fileName)
-{
-    auto context = std::make_unique<ObjectContext>(documentModel());
-    const Result<void> opened = context->openStore(filePath(fileName));
-    if (!opened) {
-        ADD_FAILURE() << qPrintable(opened.error());
-        return nullptr;
-    }
-    return context;
 }
 
 Person *GedcomWriterFixture::person(const QString &firstName, const QString &lastName, bool female)

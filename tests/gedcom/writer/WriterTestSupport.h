@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the GEDCOM writer tests: a fresh document in a private folder with quick builders of the
+// Shared by the GEDCOM writer tests: the document fixture with quick builders of the
 // objects the writer exports, a run of the writer that answers the written text, helpers that cut a
 // file into lines and records, and a canonical dump of a document (every person, family, event,
 // fact, note, source, citation, label and medium as sorted text) for comparing two documents.
@@ -7,15 +7,13 @@
 #include "gedcom/writer/GedcomExportOptions.h"
 #include "platform/foundation/Result.h"
 #include "platform/store/ObjectContext.h"
+#include "tests/support/DocumentTestFixture.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -29,18 +27,12 @@ class Person;
 class PersonEvent;
 class SourceContainer;
 
-class GedcomWriterFixture : public testing::Test {
+class GedcomWriterFixture : public DocumentTestFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    static std::shared_ptr<const ObjectModel> documentModel();
-
-    ObjectContext &context() { return *m_context; }
     QString folderPath() const { return m_folder.path(); }
     QString filePath(const QString &name) const { return m_folder.filePath(name); }
-    // Another document on a new file of its own.
-    std::unique_ptr<ObjectContext> openDocument(const QString &fileName);
 
     Person *person(const QString &firstName, const QString &lastName = {}, bool female = false);
     Family *family(Person *man, Person *woman, const QList<Person *> &children = {});
@@ -55,9 +47,6 @@ protected:
     Result<void> exportTo(const QString &path, const GedcomExportOptions &options = {});
     // Runs it into "Tree.uged" (UTF-8) and answers the text; fails the test when the export fails.
     QString exportText(const GedcomExportOptions &options = {});
-
-    QTemporaryDir m_folder;
-    std::unique_ptr<ObjectContext> m_context;
 };
 
 namespace GedcomTestText {

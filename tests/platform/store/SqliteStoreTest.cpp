@@ -615,6 +615,29 @@ TEST_F(SqliteStoreTest, SavedFaultsMadeAfterTheMarksAreForgottenAndComeBackByKey
     EXPECT_EQ(context->objectWithPrimaryKey(person, familyKey + janeKey + 1000), nullptr) << "a key never given";
 }
 
+TEST_F(SqliteStoreTest, APointerKeptAcrossForgettingStopsTheProgramInsteadOfReadingFreedMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    writeSmallTree(path());
+    auto context = open(path());
+    context->setKeepsForgottenObjects(true);
+    const std::vector<qint64> marks = context->primaryKeyMarks();
+    ManagedObject *jane = insert(*context, str("Person"));
+    set(jane, str("firstName"), str("Jane"));
+    const qint64 janeKey = jane->primaryKey();
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    ASSERT_EQ(context->forgetSavedFaultsAfter(marks), 1);
+
+    EXPECT_DEATH(jane->stringForKey(str("firstName")), "Person [0-9]+ was used after the context forgot it");
+    EXPECT_DEATH(set(jane, str("lastName"), str("Doe")), "was used after the context forgot it");
+    // Asked for again by key, the row comes back as another object.
+    ManagedObject *again = context->objectWithPrimaryKey(jane->entity(), janeKey);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, jane);
+    EXPECT_EQ(again->stringForKey(str("firstName")), str("Jane"));
+}
+
 TEST_F(SqliteStoreTest, EveryRefreshReachesEachObjectThatHoldsValuesHoweverItGotThem)
 {
     writeSmallTree(path());

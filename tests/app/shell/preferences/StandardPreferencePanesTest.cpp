@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -219,33 +222,16 @@ TEST_F(StandardPreferencePanesTest, PopUpItemsHaveTheirTexts)
 
 TEST_F(StandardPreferencePanesTest, APaneThatIsGoneNoLongerFollowsItsSettings)
 {
+    const QString key = QStringLiteral("showHelpBars");
+    const int before = defaults().observerCount(key);
     buildShown(generalNib);
+    EXPECT_EQ(defaults().observerCount(key), before + 1);
     m_pane.reset();
-    defaults().setValue(QStringLiteral("showHelpBars"), false); // would reach a deleted box
-    EXPECT_EQ(defaults().value(QStringLiteral("showHelpBars")), QVariant(false));
+    EXPECT_EQ(defaults().observerCount(key), before) << "its controls stopped observing";
 }
 
-struct TableRow {
-    const char *nib, *nameKey, *icon, *className;
-};
-const TableRow preferenceTable[] = {
-    {"PreferencePaneGeneral.nib", "_PreferencePaneGeneralName", "PreferencePaneGeneral.png", nullptr},
-    {"PreferencePaneColors.nib", "_PreferencePaneColorName", "PreferencePaneColor.png",
-     "PreferencePaneColors"},
-    {"PreferencePaneEventIcons.nib", "_PreferencePaneEventIconsName", "PreferencePaneEventIcons.png",
-     "PreferencePaneEventIcons"},
-    {"PreferencePaneDateFormats.nib", "_PreferencePaneDateFormatsName", "PreferencePaneDateFormats.png",
-     "PreferencePaneDateFormats"},
-    {"PreferencePaneNameFormat.nib", "_PreferencePaneNameFormatName", "PreferencePaneNameFormat.png",
-     nullptr},
-    {"PreferencePanePDF.nib", "_PreferencePaneNamePDF", "PreferencePanePDF.png", nullptr},
-    {"PreferencePaneAutoSave.nib", "_PreferencePaneNameAutoSave", "PreferencePaneAutoSave.png", nullptr},
-    {"PreferencePaneHistory.nib", "_PreferencePaneNameHistory", "PreferencePaneHistory.png",
-     "PreferencePaneHistory"},
-};
-
 // The window as the program fills it; the panes with classes of their own are empty here.
-TEST_F(StandardPreferencePanesTest, TheWindowListsTheEightPanesAndFitsEachStandardPane)
+TEST_F(StandardPreferencePanesTest, TheWindowListsTheProgramsPanesInOrderAndFitsEachStandardPane)
 {
     // The settings as a first launch leaves them.
     for (const char *on : {"propagateCoordinatesToOtherEventsOnSet", "showHelpTextInEmptyList",
@@ -259,26 +245,26 @@ TEST_F(StandardPreferencePanesTest, TheWindowListsTheEightPanesAndFitsEachStanda
     defaults().setValue(QStringLiteral("AutoSaveInterval"), 10);
 
     VexPreferenceWindowController controller;
-    QStringList expectedNames;
-    for (const TableRow &row : preferenceTable) {
-        const QString name = localizedString(QString::fromLatin1(row.nameKey));
-        EXPECT_NE(name, QString::fromLatin1(row.nameKey)) << "no English text for " << row.nameKey;
-        const QImage icon = Images::imageNamed(QString::fromLatin1(row.icon), QSize(32, 32));
-        EXPECT_FALSE(icon.isNull()) << row.icon;
-        expectedNames.append(name);
-        if (row.className)
-            controller.addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
-                QString::fromLatin1(row.nib), name, icon, QString::fromLatin1(row.className));
-        else
-            controller.addPreferencePaneFromNibFileNamed(QString::fromLatin1(row.nib), name, icon);
-    }
+    addProgramPreferencePanes(controller); // the program's own table
     controller.open();
     ASSERT_NE(controller.window(), nullptr);
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(controller.window()));
+    // Those of the eight that the program has, in their order, each with its English name and icon.
+    const QStringList order{u"General"_s, u"Colors"_s,   u"Event Icons"_s, u"Date Formats"_s,
+                            u"Names"_s,   u"PDF"_s,      u"Auto-Save"_s,   u"History"_s};
     QStringList shownNames;
-    for (QAction *item : controller.toolbar()->actions())
+    int last = -1;
+    for (QAction *item : controller.toolbar()->actions()) {
         shownNames.append(item->text());
-    EXPECT_EQ(shownNames, expectedNames);
+        const int at = int(order.indexOf(item->text()));
+        EXPECT_GT(at, last) << "unknown or out of order: " << qPrintable(item->text());
+        last = std::max(last, at);
+        EXPECT_FALSE(item->icon().isNull()) << qPrintable(item->text());
+    }
+    for (const QString &standard : {u"General"_s, u"Names"_s, u"PDF"_s, u"Auto-Save"_s})
+        EXPECT_TRUE(shownNames.contains(standard)) << qPrintable(standard);
+    addProgramPreferencePanes(controller);
+    EXPECT_EQ(controller.toolbar()->actions().size(), shownNames.size()) << "adding again adds nothing";
     EXPECT_EQ(controller.currentPane()->nibName(), generalNib);
     EXPECT_GE(controller.window()->width(), controller.toolbar()->sizeHint().width())
         << "toolbar items cut off";

@@ -1,0 +1,221 @@
+#pragma once
+// Inside of SqliteStore, shared by its files: the table layout, the rows being written, the batch
+// written in the background, and the value conversions. Not for other code.
+
+#include "platform/store/ObjectModel.h"
+#include "platform/store/SqliteStore.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace sqlitestore {
+
+constexpr double referenceDateOffset = 978307200.0;  // 2001-01-01 00:00 UTC in Unix seconds
+
+inline double secondsFromDate(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0 - referenceDateOffset;
+}
+
+// In UTC like the stamps made in memory (currentDateTimeUtc). A date with a time-zone object would
+// allocate its own data, and a whole document holds two per object.
+inline QDateTime dateFromSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceDateOffset) * 1000.0)), Qt::UTC);
+}
+
+int bindText(sqlite3_stmt *statement, int index, const QString &text);
+// Binds a value as the store keeps it; a predicate's arguments come through here too.
+int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value);
+
+// Whether the file starts with SQLite's header.
+bool isSqliteFile(const QString &path);
+
+// Rows from which a save counts as a bulk write (an import's batch), for its index and cache handling.
+constexpr size_t largeSaveRows = 10000;
+// Rows per chunk of a large save's encoding, by a worker thread or several.
+constexpr size_t encodedChunkRows = 512;
+
+QString countTableName();  // ARB_ENTITYCOUNTS
+QString countTableSql();
+
+// The metadata dictionary of a Z_METADATA blob; fails naming the file when it is damaged.
+Result<QVariantMap> metadataFromBlob(const QString &path, const void *data, int size);
+
+// The store whose batch the calling thread is writing, on a writer thread; nullptr elsewhere.
+extern thread_local const SqliteStore *writingFor;
+
+} // namespace sqlitestore
+
+struct SqliteStore::Schema {
+    struct Column {
+        QString name;
+        QString type;
+        bool indexed = false;
+    };
+    struct Table {
+        QString name;
+        const EntityDescription *root = nullptr;
+        std::vector<Column> columns;  // after Z_PK, Z_ENT, Z_OPT
+        bool severalEntities = false;
+        QString selectList;
+        // One row by key, a fault's fetch: prepared once per connection (the text is long).
+        QString rowSql;
+        sqlite3_stmt *rowStatement = nullptr;      // owned by the store's statement cache
+        sqlite3_stmt *readRowStatement = nullptr;  // the read connection's, owned here
+    };
+    struct SlotColumn {
+        int column = -1;
+        int entityColumn = -1;
+    };
+    // A value slot as a select list answers it: result column indexes and what the value is.
+    struct ReadColumn {
+        enum Kind : quint8 { Reference, String, Boolean, Integer32, Integer64, Float, Double, Date, Binary };
+        int column = -1;
+        int entityColumn = -1;
+        Kind kind = Reference;
+    };
+    struct Layout {
+        int table = 0;
+        std::vector<SlotColumn> slots;  // by value slot
+        QString insertSql;
+        QString updateSql;
+        sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
+        sqlite3_stmt *updateStatement = nullptr;
+        sqlite3_stmt *deleteStatement = nullptr;
+        // Where readRow finds each value slot: in the rows of the table's whole select list, and in
+        // those of ownSelectList, which reads the entity's own columns alone.
+        std::vector<ReadColumn> tableRead;
+        std::vector<ReadColumn> ownRead;
+        QString ownSelectList;
+    };
+    struct Join {
+        QString table;
+        QString ownerColumn;   // pk of the object on the owner end
+        QString memberColumn;  // pk of the object on the other end
+        const RelationshipDescription *owner = nullptr;
+        QString insertSql;
+        QString clearSql;
+        sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
+        sqlite3_stmt *clearStatement = nullptr;
+        sqlite3_stmt *unlinkOwnerStatement = nullptr;
+        sqlite3_stmt *unlinkMemberStatement = nullptr;
+    };
+    std::vector<Table> tables;
+    mutable std::vector<Layout> layouts;  // by entity number - 1
+    mutable std::vector<Join> joins;
+    QHash<const RelationshipDescription *, int> joinOf;  // both ends
+
+    const Layout &layout(const EntityDescription *entity) const { return layouts[size_t(entity->number() - 1)]; }
+
+    static ReadColumn::Kind readKind(const PropertyDescription *property);
+    static std::unique_ptr<Schema> build(const ObjectModel &model);
+};
+
+
+// The values of rows to be written, as they are bound: made from the objects apart from the
+// statements, so that a large save can make them on another thread while this one writes.
+struct SqliteStore::EncodedRows {
+    // LocalDate: a date on the local clock, kept in dates (its index in integer) and turned into
+    // seconds where it is bound: the system's conversion takes a lock that threads encoding rows
+    // side by side would queue on.
+    enum class Kind : quint8 { Integer, Real, Text, Text16, Blob, EmptyBlob, LocalDate };
+    struct Value {
+        int index;  // of the statement's parameter
+        Kind kind;
+        qint64 integer;  // an Integer, or the length in bytes of a text or blob
+        double real;
+        size_t offset;  // of a text or blob in bytes
+    };
+    std::vector<Value> values;   // nil values are left out: they stay NULL
+    std::vector<size_t> rowEnds;  // the end of each row in values
+    std::vector<char> bytes;     // texts (UTF-8, or UTF-16 where marked) and blobs
+    std::vector<QDateTime> dates;
+
+    void clear()
+    {
+        values.clear();
+        rowEnds.clear();
+        bytes.clear();
+        dates.clear();
+    }
+    char *reserve(size_t size)
+    {
+        const size_t used = bytes.size();
+        if (bytes.capacity() < used + size)
+            bytes.reserve(std::max(bytes.capacity() * 2, used + size));
+        bytes.resize(used + size);
+        return bytes.data() + used;
+    }
+    void integer(int index, qint64 value) { values.push_back({index, Kind::Integer, value, 0, 0}); }
+    void real(int index, double value) { values.push_back({index, Kind::Real, 0, value, 0}); }
+    void bytesOf(int index, Kind kind, const void *data, size_t size)
+    {
+        const size_t offset = bytes.size();
+        if (size > 0)
+            std::memcpy(reserve(size), data, size);
+        values.push_back({index, kind, qint64(size), 0, offset});
+    }
+};
+
+struct SqliteStore::JoinRow {
+    Schema::Join *join;
+    qint64 owner;
+    qint64 member;
+    bool clear;  // the owner's rows go (member unused)
+};
+
+struct SqliteStore::BulkBatch {
+    SaveShape shape;
+    std::vector<EncodedRows> inserted;  // encodedChunkRows rows each, as shape.insertedEntities
+    EncodedRows updated;
+    std::vector<const EntityDescription *> updatedEntities;  // the rows of updated, in order
+    std::vector<JoinRow> insertedJoins;
+    std::vector<JoinRow> updatedJoins;
+};
+
+struct SqliteStore::BulkWrite {
+    std::unique_ptr<BulkBatch> batch;
+    std::thread thread;
+    std::optional<Error> failure;
+    std::vector<std::vector<qint64>> updatedKeys;  // by root entity index, sorted
+
+    // Whether the write inserts or changes the row.
+    bool touches(int rootIndex, qint64 primaryKey) const
+    {
+        const SaveShape &shape = batch->shape;
+        const size_t root = size_t(rootIndex);
+        if (root >= shape.maxPrimaryKeys.size() || root >= shape.writtenMaxPrimaryKeys.size())
+            return true;
+        if (primaryKey > shape.writtenMaxPrimaryKeys[root] && primaryKey <= shape.maxPrimaryKeys[root])
+            return true;
+        return root < updatedKeys.size() && std::binary_search(updatedKeys[root].begin(), updatedKeys[root].end(), primaryKey);
+    }
+};
+
+struct SqliteStore::IndexBuild {
+    std::thread thread;
+    QString failure;  // empty when the indexes were built
+};
+
+namespace sqlitestore {
+
+// The indexes of one table, by name and column.
+struct IndexSpec {
+    QString name;
+    QString column;
+    bool partial = false;
+};
+
+std::vector<IndexSpec> indexSpecs(const SqliteStore::Schema::Table &table);
+// CREATE (or DROP) statements of the indexes of one table.
+QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create);
+
+} // namespace sqlitestore

@@ -1,0 +1,178 @@
+// The large saves between beginBulkSaves and endBulkSaves: written on a thread of their own,
+// retried when they fail, their log synced at the end.
+#include "platform/store/SqliteStorePrivate.h"
+
+#include "platform/store/ManagedObject.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <system_error>
+#include <thread>
+
+using namespace sqlitestore;
+
+// A large save between bulk saves is written on a thread of its own while the caller goes on (an
+// import makes its next batch meanwhile): its rows are encoded first, on several threads, since
+// the objects change again once the save returns. Every other use of the store waits for the
+// write; one that failed keeps its rows, and is written again before anything else, so that its
+
+namespace sqlitestore {
+
+thread_local const SqliteStore *writingFor = nullptr;
+
+} // namespace sqlitestore
+
+namespace {
+
+// Runs work(0) … work(count - 1) on this thread and up to a few others; answers when all are done.
+void runInParallel(size_t count, const std::function<void(size_t)> &work)
+{
+    std::atomic<size_t> next{0};
+    const auto drain = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    const size_t helpers = std::min<size_t>({count > 0 ? count - 1 : 0, 7,
+                                             std::max(1u, std::thread::hardware_concurrency()) - 1});
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(drain);
+        } catch (const std::system_error &) {
+            break;  // fewer helpers, or none: this thread does the rest
+        }
+    }
+    drain();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+bool SqliteStore::startBulkWrite(const StoreChanges &changes, const SaveShape &shape)
+{
+    auto batch = std::make_unique<BulkBatch>();
+    const std::vector<ManagedObject *> &objects = changes.inserted;
+    batch->inserted.resize((objects.size() + encodedChunkRows - 1) / encodedChunkRows);
+    const Schema &schema = *m_schema;
+    runInParallel(batch->inserted.size(), [&](size_t chunk) {
+        EncodedRows &encoded = batch->inserted[chunk];
+        for (size_t i = chunk * encodedChunkRows; i < std::min(objects.size(), (chunk + 1) * encodedChunkRows); ++i)
+            encodeRow(schema, objects[i], true, encoded, true);
+    });
+    for (const ManagedObject *object : objects)
+        collectJoinRows(object, false, batch->insertedJoins);
+    for (const ManagedObject *object : changes.updated) {
+        if (object->m_flags & ManagedObject::ValuesDirty) {
+            encodeRow(schema, object, false, batch->updated, true);
+            batch->updatedEntities.push_back(object->m_entity);
+        }
+        collectJoinRows(object, true, batch->updatedJoins);
+    }
+    batch->shape = shape;
+    auto write = std::make_unique<BulkWrite>();
+    write->updatedKeys.resize(m_model->rootEntities().size());
+    for (const ManagedObject *object : changes.updated)
+        write->updatedKeys[size_t(object->m_entity->rootIndex())].push_back(object->m_primaryKey);
+    for (std::vector<qint64> &keys : write->updatedKeys)
+        std::sort(keys.begin(), keys.end());
+    write->batch = std::move(batch);
+    BulkWrite *running = write.get();
+    m_writerBusy.store(true, std::memory_order_relaxed);  // the thread's start orders it before the writer's reads
+    try {
+        write->thread = std::thread([this, running] {
+            writingFor = this;
+            if (Result<void> written = writeBatch(*running->batch); !written)
+                running->failure = Error{written.error()};
+            writingFor = nullptr;
+        });
+    } catch (const std::system_error &) {
+        m_writerBusy.store(false, std::memory_order_relaxed);
+        return false;  // no thread to be had: the caller writes the changes itself
+    }
+    m_bulkWrite = std::move(write);
+    return true;
+}
+
+Result<void> SqliteStore::writeBatch(const BulkBatch &batch)
+{
+    return writeChanges(
+        batch.shape,
+        [&](std::vector<qint64> &rows) -> Result<void> {
+            size_t row = 0;
+            for (const EncodedRows &chunk : batch.inserted) {
+                for (size_t i = 0; i < chunk.rowEnds.size(); ++i, ++row) {
+                    const EntityDescription *entity = batch.shape.insertedEntities[row];
+                    if (const Result<void> done = writeRow(chunk, i, true, entity); !done)
+                        return done;
+                    ++rows[size_t(entity->number() - 1)];
+                }
+            }
+            return writeJoinRows(batch.insertedJoins);
+        },
+        [&]() -> Result<void> {
+            for (size_t i = 0; i < batch.updatedEntities.size(); ++i) {
+                if (const Result<void> done = writeRow(batch.updated, i, false, batch.updatedEntities[i]); !done)
+                    return done;
+            }
+            return writeJoinRows(batch.updatedJoins);
+        });
+}
+
+Result<void> SqliteStore::settleBulkWrite()
+{
+    if (m_bulkWrite) {
+        m_bulkWrite->thread.join();
+        m_writerBusy.store(false, std::memory_order_relaxed);
+        if (m_bulkWrite->failure)
+            m_failedBatch = std::move(m_bulkWrite->batch);
+        m_bulkWrite.reset();
+    }
+    if (!m_failedBatch)
+        return success();
+    finishIndexBuild();
+    const Result<void> retried = writeBatch(*m_failedBatch);
+    if (!retried)
+        return retried;
+    m_failedBatch.reset();
+    return success();
+}
+
+// Between bulk saves the commits do not wait for the disk (synchronous NORMAL): the write-ahead
+// log keeps each one whole, a crash of the program loses none, and a crash of the system at most
+// the last batches of an import that was cut short anyway. The end syncs them before it returns.
+void SqliteStore::beginBulkSaves()
+{
+    (void)settleBulkWrite();  // a failure stays for the next save to report
+    finishIndexBuild();
+    m_bulkSaves = true;
+    sqlite3_exec(db(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+void SqliteStore::syncLog()
+{
+    // A commit in synchronous FULL syncs the log, and with it every commit before; one that
+    // rewrites a row as it is changes nothing else.
+    if (sqlite3_exec(db(), "BEGIN IMMEDIATE; UPDATE Z_METADATA SET Z_UUID = Z_UUID; COMMIT", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);  // syncs it too
+    }
+}
+
+Result<void> SqliteStore::endBulkSaves()
+{
+    const Result<void> settled = settleBulkWrite();
+    const bool wasBulk = m_bulkSaves;
+    m_bulkSaves = false;
+    sqlite3_exec(db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (!settled)
+        return settled;
+    finishIndexBuild();
+    if (wasBulk)
+        syncLog();
+    return startIndexBuild();
+}
