@@ -443,8 +443,9 @@ void VXAutoUpdate::changeControllerViewTo(QWidget *view)
 {
     if (!m_updateWindow)
         return;
+    // The first switch of a window takes 0.2 seconds, every later one 0.5.
+    m_updateWindow->showControlView(view, m_firstSwitch ? 200 : 500);
     m_firstSwitch = false;
-    m_updateWindow->showControlView(view);
 }
 
 void VXAutoUpdate::showUpdateWindow()

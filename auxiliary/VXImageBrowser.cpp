@@ -355,6 +355,21 @@ void VXImageBrowser::noteVisibleRange()
     m_visibleLast = std::max(first, last);
 }
 
+int VXImageBrowser::nextLoadPosition(const std::vector<int> &queuedIndexes, int first, int last)
+{
+    int best = -1;
+    int bestDistance = 0;
+    for (int position = 0; position < int(queuedIndexes.size()); ++position) {
+        const int index = queuedIndexes[size_t(position)];
+        const int distance = index < first ? first - index : index > last ? index - last : 0;
+        if (best < 0 || distance <= bestDistance) {
+            best = position;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void VXImageBrowser::loaderLoop()
 {
     std::unique_lock lock(m_loadMutex);
@@ -362,18 +377,11 @@ void VXImageBrowser::loaderLoop()
         m_loadCondition.wait(lock, [this] { return m_stopLoader || !m_loadQueue.empty(); });
         if (m_stopLoader)
             return;
-        // The request nearest the visible rows; among equals the newest.
-        auto best = m_loadQueue.end();
-        int bestDistance = 0;
-        for (auto it = m_loadQueue.begin(); it != m_loadQueue.end(); ++it) {
-            const int distance = it->index < m_visibleFirst ? m_visibleFirst - it->index
-                                 : it->index > m_visibleLast ? it->index - m_visibleLast
-                                                             : 0;
-            if (best == m_loadQueue.end() || distance <= bestDistance) {
-                best = it;
-                bestDistance = distance;
-            }
-        }
+        std::vector<int> indexes;
+        indexes.reserve(m_loadQueue.size());
+        for (const LoadRequest &queued : m_loadQueue)
+            indexes.push_back(queued.index);
+        const auto best = m_loadQueue.begin() + nextLoadPosition(indexes, m_visibleFirst, m_visibleLast);
         const LoadRequest request = *best;
         m_loadQueue.erase(best);
         const int size = m_thumbnailSize;

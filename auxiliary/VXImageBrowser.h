@@ -147,6 +147,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // Which of the queued item indexes loads next: the one nearest the visible items first..last,
+    // among equals the one queued last. -1 for an empty queue.
+    static int nextLoadPosition(const std::vector<int> &queuedIndexes, int first, int last);
+
 Q_SIGNALS:
     void selectedIndexesChanged(const QList<int> &indexes);
     // A background load reached the main thread.

@@ -45,6 +45,7 @@ class VXAutoUpdateTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        VXAutoUpdateWindow::setAnimationsEnabled(false);
         ASSERT_TRUE(m_dir.isValid());
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.conf")));
         m_shared = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("shared.conf")));
@@ -94,6 +95,7 @@ protected:
 
     void TearDown() override
     {
+        VXAutoUpdateWindow::setAnimationsEnabled(true);
         UpdateSignature::setPublicKeyForTesting({});
         qunsetenv("ARBORLY_INSTALLER_RECORD");
     }
@@ -696,6 +698,48 @@ TEST_F(VXAutoUpdateTest, EscapePressesTheCancelButtonOnShowUnlessInstallIsForced
     EXPECT_EQ(m_update.updateWindow(), window);
     EXPECT_TRUE(window->isVisible());
     m_update.setForceInstallMode(false);
+    m_update.cancelAutoUpdate();
+}
+
+TEST_F(VXAutoUpdateTest, TheControlAreaFadesToItsNextViewAndTheNotesTakeTheHeightItGivesUp)
+{
+    QTcpServer silent; // the download never progresses, so only the switch moves
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QVariantMap reply = newerReply();
+    reply.insert(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/package.tar").arg(silent.serverPort()));
+    m_checkResponse = plistResponse(reply);
+    runCheck(true);
+    VXAutoUpdateWindow *window = m_update.updateWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    VXAutoUpdateWindow::setAnimationsEnabled(true);
+    const int buttonsHeight = window->controlsView->height();
+    const int notesHeight = window->infoBox->height();
+
+    QSignalSpy switched(window, &VXAutoUpdateWindow::controlViewSwitched);
+    window->loadButton->click();
+    EXPECT_TRUE(window->isSwitching());
+    EXPECT_EQ(window->currentControlView(), window->controlViewDownloadProgress);
+    ASSERT_TRUE(switched.wait());
+    EXPECT_FALSE(window->isSwitching());
+    EXPECT_TRUE(window->controlViewDownloadProgress->isVisible());
+    EXPECT_FALSE(window->controlViewDownloadButtons->isVisible());
+    EXPECT_EQ(window->controlViewDownloadProgress->parentWidget(), window->controlsView);
+    EXPECT_EQ(window->controlViewDownloadProgress->graphicsEffect(), nullptr);
+    QCoreApplication::processEvents();
+    const int change = window->controlsView->height() - buttonsHeight;
+    EXPECT_EQ(window->infoBox->height(), notesHeight - change);
+
+    // A switch asked for while one runs first brings the running one to its end.
+    window->showControlView(window->controlViewInstallButtons, 500);
+    window->showControlView(window->controlViewInstallProgress, 500);
+    EXPECT_FALSE(window->controlViewDownloadProgress->isVisible());
+    EXPECT_EQ(window->controlViewInstallButtons->parentWidget(), window->controlsView); // now fading out
+    EXPECT_EQ(window->currentControlView(), window->controlViewInstallProgress);
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return !window->isSwitching(); }));
+    EXPECT_TRUE(window->controlViewInstallProgress->isVisible());
+    EXPECT_FALSE(window->controlViewInstallButtons->isVisible());
+    EXPECT_EQ(window->controlViewInstallButtons->parentWidget(), window);
     m_update.cancelAutoUpdate();
 }
 

@@ -2,7 +2,9 @@
 
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
@@ -169,6 +171,46 @@ TEST(ImageBrowserGeometry, GridGeometryFollowsTheWidth)
     m_browser->setItemWidth(612);
     EXPECT_DOUBLE_EQ(m_browser->imageWidth(), 600);
     EXPECT_EQ(m_browser->numberOfColumns(), 1);
+}
+
+TEST(ImageBrowserLoading, TheRequestNearestTheVisibleItemsLoadsFirst)
+{
+    const struct {
+        std::vector<int> queued;
+        int first, last;
+        int position;
+    } cases[] = {
+        {{}, 0, 10, -1},
+        {{50, 3, 80}, 0, 10, 1},           // inside the visible items
+        {{50, 3, 7, 80}, 0, 10, 2},        // among equals the newest
+        {{100, 40, 12}, 20, 30, 2},        // 8 before beats 10 after
+        {{0, 200, 31}, 20, 30, 2},         // just below
+        {{5, 5, 5}, 100, 120, 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VXImageBrowser::nextLoadPosition(c.queued, c.first, c.last), c.position);
+}
+
+TEST_F(ImageBrowserTest, TheContextMenuSelectsTheItemUnderThePointer)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("Show"));
+    int asked = 0;
+    m_browser->setDelegate({{}, {}, [&](QContextMenuEvent *) {
+                                ++asked;
+                                return &menu;
+                            }});
+    QContextMenuEvent onItem(QContextMenuEvent::Mouse, centreOf(4), m_browser->mapToGlobal(centreOf(4)));
+    QCoreApplication::sendEvent(m_browser, &onItem);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_browser->indexOfItemForMenu(), 4);
+    EXPECT_EQ(selection(), QList<int>{4});
+    menu.hide();
+    QContextMenuEvent outsideItems(QContextMenuEvent::Mouse, outside(), m_browser->mapToGlobal(outside()));
+    QCoreApplication::sendEvent(m_browser, &outsideItems);
+    EXPECT_EQ(m_browser->indexOfItemForMenu(), VXImageBrowser::noItem);
+    EXPECT_TRUE(selection().isEmpty());
+    menu.hide();
 }
 
 TEST_F(ImageBrowserTest, MouseSelection)
