@@ -13,16 +13,19 @@ if(NOT SOURCE_DIR)
 endif()
 
 # <folder>=<allowed folders, comma-separated>; "platform" stands for every platform folder.
-set(_platform platform/foundation,platform/store,platform/images,platform/media)
-set(_core ${_platform},model)
+set(_platform platform/foundation,platform/store,platform/images,platform/media,platform/appearance)
+# The drawing library (Drawplane) is shared by the model and every subsystem above it, so it sits
+# on the platform alone, whatever its number in the order of subsystems.
+set(_core ${_platform},drawing,model)
 set(_app ${_core},auxiliary,app/ui,app/panes,app/shell/preferences,app/shell)
 set(_layers
     "platform/foundation="
     "platform/store=platform/foundation"
     "platform/images=platform/foundation"
     "platform/media=platform/foundation"
-    # The model draws with the drawing library's geometry (and only that part of it).
-    "model=${_platform},drawing/GraphicsUtilities.h,drawing/BezierPathAdditions.h"
+    "platform/appearance=platform/foundation"
+    "drawing=${_platform}"
+    "model=${_platform},drawing"
     "auxiliary=${_core}"
     "app/ui=${_core},auxiliary"
     "app/panes=${_core},auxiliary,app/ui"
@@ -31,12 +34,11 @@ set(_layers
     "app/shell=${_core},auxiliary,app/ui,app/panes,app/shell/preferences,gedcom"
     "editing=${_app}"
     "gedcom=${_app},editing"
-    "drawing=${_app},editing,gedcom"
-    "charts=${_app},editing,gedcom,drawing"
-    "publishing/reports=${_app},editing,gedcom,drawing,charts"
-    "publishing/website=${_app},editing,gedcom,drawing,charts,publishing/reports"
-    "gl=${_app},editing,gedcom,drawing,charts,publishing"
-    "handheld=${_app},editing,gedcom,drawing,charts,publishing,gl"
+    "charts=${_app},editing,gedcom"
+    "publishing/reports=${_app},editing,gedcom,charts"
+    "publishing/website=${_app},editing,gedcom,charts,publishing/reports"
+    "gl=${_app},editing,gedcom,charts,publishing"
+    "handheld=${_app},editing,gedcom,charts,publishing,gl"
     "testsupport=${_core}"
 )
 

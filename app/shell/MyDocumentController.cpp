@@ -5,6 +5,7 @@
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/preferences/StandardPreferencePanes.h"
+#include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
@@ -85,6 +86,7 @@ MyDocumentController::MyDocumentController(QObject *parent)
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
     initAutoSave();
+    initAutoUpdate();
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         application->setQuitOnLastWindowClosed(false);
 }
@@ -124,11 +126,10 @@ void MyDocumentController::applicationWillTerminate()
     purgeTemporaryFiles();
 }
 
-void MyDocumentController::startAutoUpdate() {}
-
 void MyDocumentController::addPreferencePanes()
 {
     addProgramPreferencePanes(*m_preferenceWindowController);
+    addAutoUpdatePreferencePane();
 }
 
 void MyDocumentController::openPreferences()
