@@ -5,8 +5,6 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 
-#include <QFile>
-
 namespace {
 
 void removeSettings()
@@ -67,13 +65,4 @@ QString DocumentTestFixture::documentPath(const QString &fileName) const
 std::unique_ptr<ObjectContext> DocumentTestFixture::openDocument(const QString &fileName) const
 {
     return openStoreAtPath(documentPath(fileName));
-}
-
-QString DocumentTestFixture::writeFile(const QString &name, const QByteArray &bytes) const
-{
-    const QString path = m_folder.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
-    EXPECT_EQ(file.write(bytes), bytes.size());
-    return path;
 }

@@ -5,7 +5,6 @@
 // and after each test, so that a test failing halfway leaves nothing to the tests after it.
 // Fixtures of a folder derive from it and add their builders.
 
-#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,8 +35,6 @@ protected:
     // Another context on the file of that name in the folder: another document, or the same file
     // read back after a save.
     std::unique_ptr<ObjectContext> openDocument(const QString &fileName) const;
-    // Writes the bytes to a file of the folder and answers its path.
-    QString writeFile(const QString &name, const QByteArray &bytes) const;
 
     QTemporaryDir m_folder;
     std::unique_ptr<ObjectContext> m_context;

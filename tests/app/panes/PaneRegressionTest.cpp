@@ -1,6 +1,7 @@
 // Faults found in the pane framework, each kept from coming back.
 
 #include "PaneTestSupport.h"
+#include "tests/support/ScopeGuard.h"
 
 #include "app/panes/ButtonBar.h"
 #include "app/panes/FunctionPaneRegistry.h"
@@ -189,6 +190,7 @@ TEST_F(PaneRegressionTest, ClosingTheContainerDestroysItsPaneAtOnce)
 TEST_F(PaneRegressionTest, PathChangedWhileItsPaneIsBeingMadeShowsTheLastDescription)
 {
     FunctionPaneRegistry::registerClass<ForwardingPane>(QStringLiteral("ForwardingPane"));
+    const ScopeGuard registration([] { FunctionPaneRegistry::unregisterClass(QStringLiteral("ForwardingPane")); });
     m_container->appendFunctionPaneWithFunctionPaneDescription(
         description(QStringLiteral("Chooser"), QStringLiteral("ForwardingPane")));
     ASSERT_EQ(m_container->functionPaneDescriptions().size(), 2);
@@ -201,7 +203,6 @@ TEST_F(PaneRegressionTest, PathChangedWhileItsPaneIsBeingMadeShowsTheLastDescrip
     EXPECT_EQ(livePanes(), 2) << "the chooser, off screen, waits for the event loop";
     deleteRetiredPanes();
     EXPECT_EQ(livePanes(), 1);
-    FunctionPaneRegistry::unregisterClass(QStringLiteral("ForwardingPane"));
 }
 
 TEST_F(PaneRegressionTest, PreferencesOfAPaneClassWithoutItsOwnMetaObjectUseItsOwnName)

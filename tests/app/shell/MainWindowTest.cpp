@@ -19,6 +19,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ScopeGuard.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -295,6 +296,7 @@ TEST_F(MainWindowTest, AddingAPersonFamilyOrSourceCreatesItAndAppendsItsEditor)
 TEST_F(MainWindowTest, PrintingFollowsTheShownPane)
 {
     FunctionPaneRegistry::registerClass<PrintablePane>(QStringLiteral("PrintablePane"));
+    const ScopeGuard registration([] { FunctionPaneRegistry::unregisterClass(QStringLiteral("PrintablePane")); });
     MyDocument *document = controller().newDocument();
     MainWindow *window = document->mainWindow();
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
@@ -314,7 +316,6 @@ TEST_F(MainWindowTest, PrintingFollowsTheShownPane)
     QFile pdf(path(QStringLiteral("printed.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
-    FunctionPaneRegistry::unregisterClass(QStringLiteral("PrintablePane"));
 }
 
 TEST_F(MainWindowTest, LaunchAddsThePreferencePanesInTheirOrderAndTheToolbarOpensThem)

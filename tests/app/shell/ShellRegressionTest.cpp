@@ -283,8 +283,7 @@ TEST_F(ShellRegressionTest, QuitAsksOnceAboutAnEditedDocumentAndNeverAboutAnUnto
 
     alertAnswers.push_back(1); // don't save
     EXPECT_TRUE(controller().terminate());
-    // Quitting closes every window; the answer given holds for them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::Quit);
+    // Quitting closes every window (Qt sends each its close event); the answer given holds for them.
     for (MyDocument *document : {untouched, edited}) {
         if (controller().documents().contains(document) && document->mainWindow())
             document->mainWindow()->close();

@@ -7,6 +7,8 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 
+#include <QFile>
+
 GedcomReaderFixture::GedcomReaderFixture() = default;
 GedcomReaderFixture::~GedcomReaderFixture() = default;
 
@@ -23,6 +25,15 @@ void GedcomReaderFixture::TearDown()
 {
     m_changeDateManager.reset();
     DocumentTestFixture::TearDown();
+}
+
+QString GedcomReaderFixture::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = m_folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
 }
 
 std::unique_ptr<GedcomImporter>

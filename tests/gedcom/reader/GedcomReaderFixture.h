@@ -25,6 +25,8 @@ protected:
 
     ChangeDateManager &changeDateManager() { return *m_changeDateManager; }
 
+    // Writes the bytes to a file of the temporary folder and answers its path.
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
     // Imports the bytes (written to "Import.ged") with the document's change-date manager; the
     // configure callback sets the importer up before the import, which must succeed.
     std::unique_ptr<GedcomImporter> importBytes(const QByteArray &bytes,

@@ -1,4 +1,5 @@
 #include "platform/store/ObjectContext.h"
+#include "tests/support/ScopeGuard.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/FetchRequest.h"
@@ -50,9 +51,12 @@ TEST_F(ObjectContextTest, InsertFollowsTheClassRegisteredLast)
     class Replacement final : public TestBaseObject {};
     EXPECT_NE(dynamic_cast<TestBaseObject *>(insert(context, str("Note"))), nullptr);
     EXPECT_EQ(dynamic_cast<Replacement *>(insert(context, str("Note"))), nullptr);
-    ManagedObject::registerClass<Replacement>(QStringLiteral("BaseObject"));
-    ManagedObject *replaced = insert(context, str("Note"));
-    ManagedObject::registerClass<TestBaseObject>(QStringLiteral("BaseObject"));
+    ManagedObject *replaced = nullptr;
+    {
+        ManagedObject::registerClass<Replacement>(QStringLiteral("BaseObject"));
+        const ScopeGuard restore([] { ManagedObject::registerClass<TestBaseObject>(QStringLiteral("BaseObject")); });
+        replaced = insert(context, str("Note"));
+    }
     ManagedObject *restored = insert(context, str("Note"));
     EXPECT_NE(dynamic_cast<Replacement *>(replaced), nullptr);
     EXPECT_EQ(dynamic_cast<Replacement *>(restored), nullptr);
