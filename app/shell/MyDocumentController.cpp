@@ -6,6 +6,7 @@
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/preferences/StandardPreferencePanes.h"
 #include "auxiliary/NibRegistry.h"
+#include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
@@ -75,6 +76,7 @@ MyDocumentController::MyDocumentController(QObject *parent)
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
     initAutoSave();
+    initAutoUpdate();
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         application->setQuitOnLastWindowClosed(false);
 }
@@ -114,8 +116,6 @@ void MyDocumentController::applicationWillTerminate()
     purgeTemporaryFiles();
 }
 
-void MyDocumentController::startAutoUpdate() {}
-
 void MyDocumentController::addPreferencePanes()
 {
     registerStandardPreferencePaneNibs();
@@ -150,6 +150,7 @@ void MyDocumentController::addPreferencePanes()
         else
             m_preferenceWindowController->addPreferencePaneFromNibFileNamed(nib, name, icon);
     }
+    addAutoUpdatePreferencePane();
 }
 
 void MyDocumentController::openPreferences()

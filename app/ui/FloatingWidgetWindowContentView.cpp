@@ -1,8 +1,7 @@
 #include "app/ui/FloatingWidgetWindowContentView.h"
 
 #include "app/ui/BaseFloatingWidget.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/appearance/ColorAdditions.h"
 #include "platform/images/Images.h"
 
 #include <QLinearGradient>
@@ -13,14 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor blended(const QColor &from, const QColor &to, qreal fraction)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * fraction,
-                            from.greenF() + (to.greenF() - from.greenF()) * fraction,
-                            from.blueF() + (to.blueF() - from.blueF()) * fraction,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * fraction);
-}
 
 // A vertical gradient with `bottom` at the rectangle's bottom edge and `top` at its top edge.
 void fillVertical(QPainter &painter, const QPainterPath &path, const QRectF &rect, const QColor &bottom,
@@ -63,18 +54,6 @@ int FloatingWidgetWindowContentView::glossRadiusForWidth(int width)
     return std::max(300, 3 * width);
 }
 
-QColor FloatingWidgetWindowContentView::paneTabHeaderColor()
-{
-    const QByteArray data = UserDefaults::standard().data(QStringLiteral("paneTabHeaderColor"));
-    if (!data.isEmpty()) {
-        const Result<QVariant> color =
-            KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSColor")});
-        if (color && color->canConvert<QColor>() && color->value<QColor>().isValid())
-            return color->value<QColor>();
-    }
-    return QColor::fromRgbF(0.7f, 0.81f, 0.985f);
-}
-
 void FloatingWidgetWindowContentView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -103,8 +82,9 @@ void FloatingWidgetWindowContentView::paintEvent(QPaintEvent *)
         const QRectF bar(0, 0, w, 20);
         QPainterPath barPath;
         barPath.addRect(bar);
-        const QColor tab = paneTabHeaderColor();
-        fillVertical(painter, barPath, bar, blended(tab, Qt::black, 0.3), blended(tab, Qt::white, 0.4));
+        const QColor tab = ColorAdditions::paneTabHeaderColor();
+        fillVertical(painter, barPath, bar, ColorAdditions::blendedColorWithFraction(tab, 0.3, Qt::black),
+                     ColorAdditions::blendedColorWithFraction(tab, 0.4, Qt::white));
         painter.setPen(QColor::fromRgbF(0, 0, 0, 0.4));
         painter.drawLine(QPointF(0, 20), QPointF(w, 20));
         painter.setPen(QColor::fromRgbF(1, 1, 1, 0.4));

@@ -19,8 +19,6 @@ public:
 
     // The radius of the gloss oval: the larger of 300 and three times the width.
     static int glossRadiusForWidth(int width);
-    // The pane-tab colour of the user's settings (its standard value when unset or unreadable).
-    static QColor paneTabHeaderColor();
 
 protected:
     virtual QPoint closeButtonOrigin() const { return {2, 0}; }
