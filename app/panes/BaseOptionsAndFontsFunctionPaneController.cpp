@@ -16,7 +16,7 @@ BaseOptionsAndFontsFunctionPaneController::BaseOptionsAndFontsFunctionPaneContro
 
 BaseOptionsAndFontsFunctionPaneController::~BaseOptionsAndFontsFunctionPaneController()
 {
-    delete m_optionWidget; // hands the options view back before the pane's interface goes
+    delete m_optionWidget.data(); // hands the options view back before the pane's interface goes
 }
 
 void BaseOptionsAndFontsFunctionPaneController::nibDidLoad()
@@ -51,6 +51,11 @@ void BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(ButtonBa
     bar->addView(button, true, true);
     if (!m_optionWidget)
         m_optionWidget = new ChartOptionWidget(m_optionsView, this);
+}
+
+ChartOptionWidget *BaseOptionsAndFontsFunctionPaneController::optionWidget() const
+{
+    return m_optionWidget;
 }
 
 ButtonBarButton *BaseOptionsAndFontsFunctionPaneController::optionsButton() const

@@ -42,7 +42,7 @@ public:
     void openOptionsWidget();
     QWidget *optionsView() const { return m_optionsView; }
     ButtonBarButton *optionsButton() const;
-    ChartOptionWidget *optionWidget() const { return m_optionWidget; }
+    ChartOptionWidget *optionWidget() const;
 
     static QString createStringWithNumberOfTabs(int count);
     // normalFont's size divided by 10.
@@ -93,7 +93,7 @@ private:
     HistoryCategorySelector *m_historyCategorySelectorView = nullptr; // not owned
     FontSelector *m_fontSelectorView = nullptr;               // not owned
     QPointer<ButtonBarButton> m_optionsButton;                // belongs to the bar
-    ChartOptionWidget *m_optionWidget = nullptr;              // owned through the Qt parent
+    QPointer<ChartOptionWidget> m_optionWidget;               // owned through the Qt parent
     mutable std::optional<QVariantMap> m_cachedNormalFontAttributes;
     mutable std::optional<QVariantMap> m_cachedBoldFontAttributes;
     mutable std::optional<QVariantMap> m_cachedLargerBoldFontAttributes;

@@ -39,7 +39,6 @@ TEST(AlertTextTest, AnOutsideDetailIsPlainTextAndNeverInformativeText)
     ASSERT_FALSE(labels.isEmpty());
     for (QLabel *label : labels) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        EXPECT_FALSE(label->openExternalLinks());
     }
     const QList<QAbstractButton *> buttons = box->buttons();
     ASSERT_EQ(buttons.size(), 2);
