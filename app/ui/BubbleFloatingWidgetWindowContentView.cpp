@@ -19,10 +19,7 @@ void BubbleFloatingWidgetWindowContentView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const qreal w = width();
     const qreal h = height();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
+    clearForPainting(painter);
 
     const QRectF bodyRect(0, 20, w, h - 20);
     QPainterPath body;

@@ -54,15 +54,20 @@ int FloatingWidgetWindowContentView::glossRadiusForWidth(int width)
     return std::max(300, 3 * width);
 }
 
+void FloatingWidgetWindowContentView::clearForPainting(QPainter &painter) const
+{
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent); // outside the drawn shape the window stays see-through
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+}
+
 void FloatingWidgetWindowContentView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const qreal w = width();
     const qreal h = height();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
+    clearForPainting(painter);
 
     QPainterPath body;
     body.addRoundedRect(QRectF(0, 0, w, h), 8, 8);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class BaseFloatingWidget;
+class QPainter;
 class QToolButton;
 
 class FloatingWidgetWindowContentView : public QWidget {
@@ -22,6 +23,8 @@ public:
 
 protected:
     virtual QPoint closeButtonOrigin() const { return {2, 0}; }
+    // Clears the view to transparent and switches antialiasing on.
+    void clearForPainting(QPainter &painter) const;
     void paintEvent(QPaintEvent *event) override;
 
 private:
