@@ -97,7 +97,8 @@ QByteArray PreferenceSavingArrayController::archivedSortDescriptors(const QList<
 Result<QList<SortDescriptor>> PreferenceSavingArrayController::unarchivedSortDescriptors(const QByteArray &data)
 {
     registerSortDescriptorClass();
-    const Result<QVariant> root = KeyedUnarchiver::unarchiveObjectWithData(data);
+    const Result<QVariant> root =
+        KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSSortDescriptor")});
     if (!root)
         return Error{root.error()};
     if (root->userType() != QMetaType::QVariantList)
