@@ -287,6 +287,20 @@ TEST_F(ImageBrowserTest, KeysMoveExtendAndDelete)
     EXPECT_FALSE(m_browser->canDelete());
 }
 
+TEST_F(ImageBrowserTest, AModifierKeyAloneIsNoKeyPressOfTheView)
+{
+    int keys = 0;
+    m_browser->setDelegate({{}, [&](int) { ++keys; }, {}});
+    for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta})
+        QTest::keyClick(m_browser, modifier);
+    EXPECT_TRUE(selection().isEmpty());
+    click(2);
+    for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control})
+        QTest::keyClick(m_browser, modifier);
+    EXPECT_EQ(keys, 0);
+    EXPECT_EQ(selection(), QList<int>{2});
+}
+
 TEST_F(ImageBrowserTest, ADoubleClickReachesTheDelegateOnlyOnAnItem)
 {
     QList<int> doubleClicked;
