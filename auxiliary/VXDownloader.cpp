@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr qint64 readBufferBytes = qint64(1) << 20;
+
 // The file name of a Content-Disposition header ("attachment; filename=\"x.zip\""), else empty.
 QString dispositionFileName(const QByteArray &header)
 {
@@ -26,7 +28,9 @@ QString dispositionFileName(const QByteArray &header)
 
 } // namespace
 
-VXDownloader::VXDownloader(const QString &downloadURL, QObject *parent) : QObject(parent), m_path(downloadURL) {}
+VXDownloader::VXDownloader(const QString &downloadURL, QObject *parent) : QObject(parent), m_path(downloadURL)
+{
+}
 
 VXDownloader::~VXDownloader()
 {
@@ -76,6 +80,8 @@ void VXDownloader::startDownload()
     m_expectedLength = -1;
     m_responseSeen = false;
     m_reply = m_network->get(request);
+    // At most this much waits in memory before it is written; the socket waits meanwhile.
+    m_reply->setReadBufferSize(readBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &VXDownloader::receivedResponse);
     connect(m_reply, &QIODevice::readyRead, this, &VXDownloader::receivedData);
     connect(m_reply, &QNetworkReply::finished, this, &VXDownloader::finished);
@@ -151,7 +157,8 @@ void VXDownloader::finished()
     QFile::remove(finalPath);
     if (!QFile::rename(m_tempFilePath, finalPath)) {
         if (m_delegate.downloadFailed)
-            m_delegate.downloadFailed({QStringLiteral("Network"), 0, QStringLiteral("cannot keep the download")});
+            m_delegate.downloadFailed(
+                {QStringLiteral("Network"), 0, QStringLiteral("cannot keep the download")});
         return;
     }
     if (m_delegate.downloadDone)

@@ -72,7 +72,10 @@ public:
 
     void setDataSource(DataSource dataSource) { m_dataSource = std::move(dataSource); }
     void setDelegate(Delegate delegate) { m_delegate = std::move(delegate); }
-    void setDraggingDelegate(std::optional<DraggingDelegate> delegate) { m_draggingDelegate = std::move(delegate); }
+    void setDraggingDelegate(std::optional<DraggingDelegate> delegate)
+    {
+        m_draggingDelegate = std::move(delegate);
+    }
     void setDragStarter(DragStarter starter) { m_dragStarter = std::move(starter); }
 
     // Settings.
@@ -146,6 +149,10 @@ public:
     bool canDelete() const { return m_allowsDeleting && !m_selectedIndexes.isEmpty(); }
 
     QSize sizeHint() const override;
+
+    // Which of the queued item indexes loads next: the one nearest the visible items first..last,
+    // among equals the one queued last. -1 for an empty queue.
+    static int nextLoadPosition(const std::vector<int> &queuedIndexes, int first, int last);
 
 Q_SIGNALS:
     void selectedIndexesChanged(const QList<int> &indexes);
