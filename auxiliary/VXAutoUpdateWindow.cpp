@@ -4,14 +4,17 @@
 #include "auxiliary/VXAutoUpdate.h"
 
 #include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -88,7 +91,8 @@ VXAutoUpdateWindow::VXAutoUpdateWindow(VXAutoUpdate *autoUpdater) : m_autoUpdate
     changesDescriptionTextField = makeLabel(infoBox, "changesDescriptionTextField");
     webView = new VXReleaseNotesView(infoBox);
     webView->setObjectName(QStringLiteral("webView"));
-    connect(webView, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { m_autoUpdater->openUrl(url); });
+    connect(webView, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl &url) { m_autoUpdater->openUrl(url); });
     auto *boxLayout = new QVBoxLayout(infoBox);
     boxLayout->addWidget(currentVersionTextField);
     boxLayout->addWidget(newVersionTextField);
@@ -162,19 +166,109 @@ VXAutoUpdateWindow::VXAutoUpdateWindow(VXAutoUpdate *autoUpdater) : m_autoUpdate
     layout->addLayout(text, 1);
 }
 
-void VXAutoUpdateWindow::showControlView(QWidget *view)
+namespace {
+bool animationsEnabled = true;
+}
+
+void VXAutoUpdateWindow::setAnimationsEnabled(bool enabled)
 {
-    if (!view || view == m_currentControlView)
+    animationsEnabled = enabled;
+}
+
+bool VXAutoUpdateWindow::isSwitching() const
+{
+    return m_switch != nullptr;
+}
+
+void VXAutoUpdateWindow::removeOldControlView()
+{
+    if (!m_leavingControlView)
         return;
-    if (m_currentControlView) {
-        m_controlsLayout->removeWidget(m_currentControlView);
-        m_currentControlView->hide();
-        m_currentControlView->setParent(this);
-    }
-    m_currentControlView = view;
+    m_controlsLayout->removeWidget(m_leavingControlView);
+    m_leavingControlView->hide();
+    m_leavingControlView->setGraphicsEffect(nullptr);
+    m_leavingControlView->setParent(this);
+    m_leavingControlView = nullptr;
+}
+
+void VXAutoUpdateWindow::placeControlView(QWidget *view)
+{
     view->setParent(controlsView);
     m_controlsLayout->addWidget(view);
     view->show();
+}
+
+void VXAutoUpdateWindow::finishSwitch()
+{
+    if (!m_switch)
+        return;
+    QSequentialAnimationGroup *running = m_switch;
+    m_switch = nullptr;
+    running->stop();
+    running->deleteLater();
+    removeOldControlView();
+    if (m_currentControlView) {
+        if (m_currentControlView->parentWidget() != controlsView)
+            placeControlView(m_currentControlView);
+        m_currentControlView->setGraphicsEffect(nullptr);
+    }
+    controlsView->setMinimumHeight(0);
+    controlsView->setMaximumHeight(QWIDGETSIZE_MAX);
+    Q_EMIT controlViewSwitched();
+}
+
+void VXAutoUpdateWindow::showControlView(QWidget *view, int durationMilliseconds)
+{
+    if (!view || view == m_currentControlView)
+        return;
+    finishSwitch();
+    m_leavingControlView = m_currentControlView;
+    m_currentControlView = view;
+    if (!animationsEnabled || !isVisible() || durationMilliseconds <= 0) {
+        removeOldControlView();
+        placeControlView(view);
+        Q_EMIT controlViewSwitched();
+        return;
+    }
+
+    const int phase = durationMilliseconds / (m_leavingControlView ? 3 : 2);
+    auto *group = new QSequentialAnimationGroup(this);
+    m_switch = group;
+    if (m_leavingControlView) {
+        auto *fade = new QGraphicsOpacityEffect(m_leavingControlView);
+        m_leavingControlView->setGraphicsEffect(fade);
+        auto *out = new QPropertyAnimation(fade, "opacity", group);
+        out->setDuration(phase);
+        out->setStartValue(1.0);
+        out->setEndValue(0.0);
+        group->addAnimation(out);
+    }
+    // The area takes the new view's height; the release notes above take up the difference.
+    auto *height = new QVariantAnimation(group);
+    height->setDuration(phase);
+    height->setStartValue(controlsView->height());
+    height->setEndValue(view->sizeHint().height());
+    connect(height, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        removeOldControlView();
+        controlsView->setFixedHeight(value.toInt());
+    });
+    group->addAnimation(height);
+    auto *fadeIn = new QGraphicsOpacityEffect(view);
+    fadeIn->setOpacity(0.0);
+    auto *in = new QPropertyAnimation(fadeIn, "opacity", group);
+    in->setDuration(phase);
+    in->setStartValue(0.0);
+    in->setEndValue(1.0);
+    connect(group, &QSequentialAnimationGroup::currentAnimationChanged, this,
+            [this, in, view, fadeIn](QAbstractAnimation *now) {
+                if (now != in)
+                    return;
+                view->setGraphicsEffect(fadeIn);
+                placeControlView(view);
+            });
+    group->addAnimation(in);
+    connect(group, &QAbstractAnimation::finished, this, &VXAutoUpdateWindow::finishSwitch);
+    group->start();
 }
 
 void VXAutoUpdateWindow::closeQuietly()
@@ -221,8 +315,10 @@ VXAutoUpdateConsentWindow::VXAutoUpdateConsentWindow(VXAutoUpdate *autoUpdater)
     cancelProfileButton = makeButton(this, "cancelProfileButton");
     sendProfileButton = makeButton(this, "sendProfileButton");
     sendProfileButton->setDefault(true);
-    connect(sendProfileButton, &QPushButton::clicked, this, [autoUpdater] { autoUpdater->sendProfileInfo(); });
-    connect(cancelProfileButton, &QPushButton::clicked, this, [autoUpdater] { autoUpdater->cancelProfileInfo(); });
+    connect(sendProfileButton, &QPushButton::clicked, this,
+            [autoUpdater] { autoUpdater->sendProfileInfo(); });
+    connect(cancelProfileButton, &QPushButton::clicked, this,
+            [autoUpdater] { autoUpdater->cancelProfileInfo(); });
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cancelProfileButton);

@@ -8,6 +8,8 @@
 // and https addresses.
 
 #include <QDialog>
+#include <QPointer>
+#include <QSequentialAnimationGroup>
 #include <QTextBrowser>
 
 class QGroupBox;
@@ -33,11 +35,20 @@ public:
 
     VXAutoUpdate *autoUpdater() const { return m_autoUpdater; }
 
-    // The control view on show; nullptr when none is.
+    // The control view on show, or on its way in; nullptr when none is.
     QWidget *currentControlView() const { return m_currentControlView; }
     // Puts the view into the control area in place of the one on show; the release notes take
-    // the height the control area gives up. Nothing happens for nullptr or the view on show.
-    void showControlView(QWidget *view);
+    // the height the control area gives up. On a visible window the switch is animated over the
+    // duration: the old view fades out, the area takes the new height, the new view fades in (a
+    // third of the time each; halves without an old view). A running switch is first brought to its
+    // end. Nothing happens for nullptr or the view on show.
+    void showControlView(QWidget *view, int durationMilliseconds = 0);
+    bool isSwitching() const;
+    // Brings a running switch to its end at once.
+    void finishSwitch();
+
+    // Tests: every switch ends at once.
+    static void setAnimationsEnabled(bool enabled);
     // Closes without telling the client (the client closes it itself).
     void closeQuietly();
 
@@ -69,12 +80,21 @@ public:
     QProgressBar *install_indicator = nullptr;
     QLabel *progressInstallTextField = nullptr;
 
+Q_SIGNALS:
+    // A control view switch reached its end.
+    void controlViewSwitched();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void placeControlView(QWidget *view);
+    void removeOldControlView();
+
     VXAutoUpdate *m_autoUpdater;
+    QPointer<QSequentialAnimationGroup> m_switch;
+    QWidget *m_leavingControlView = nullptr;
     QVBoxLayout *m_controlsLayout = nullptr;
     QWidget *m_currentControlView = nullptr;
     bool m_closingQuietly = false;

@@ -117,6 +117,16 @@ TEST_F(AutoUpdateHookTest, TheUpdatePaneFollowsTheProgramsPanes)
     EXPECT_EQ(panes.last()->nibName(), QStringLiteral("VXAutoUpdatePrefPane.nib"));
     controller().addPreferencePanes();
     EXPECT_EQ(controller().preferenceWindowController()->panes().size(), panes.size());
+
+    // Chosen in the program's own preference window.
+    VexPreferenceWindowController *preferences = controller().preferenceWindowController();
+    controller().openPreferences();
+    preferences->selectionChanged(QStringLiteral("VXAutoUpdatePrefPane.nib"));
+    ASSERT_EQ(preferences->currentPane(), panes.last());
+    EXPECT_TRUE(panes.last()->contentView()->isVisible());
+    EXPECT_TRUE(
+        WidgetTest::saveScreenshot(preferences->window(), QStringLiteral("app-preferences-update-pane"))
+            .ok());
 }
 
 } // namespace
