@@ -33,6 +33,9 @@ struct InspectorEntry {
                                  std::optional<int> order = std::nullopt);
     // A section heading.
     static InspectorEntry topic(const QString &titleKey, int order);
+    // The names of the entry keys this entry has (a field away from its default counts as a key);
+    // the begin and end messages are left out.
+    QStringList presentKeys() const;
 };
 
 // The text of a key in the drawing library's string table.
