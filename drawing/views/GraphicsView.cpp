@@ -610,9 +610,11 @@ void GraphicsView::drawRect(QPainter &painter, const QRectF &rect)
         painter.scale(m_printInfo->scalingFactor, m_printInfo->scalingFactor);
     painter.scale(z, z);
     painter.translate(d);
+    // Off the screen too only what can reach the area is drawn: a printed tile gets every object
+    // whose drawing extent meets it, the whole drawing gets them all.
     const QRectF near = c.adjusted(-10, -10, 10, 10);
     for (const GraphicsObjectPtr &object : m_layer->objects()) {
-        if (!toScreen || object->cachedDrawingExtent().intersects(near))
+        if (object->cachedDrawingExtent().intersects(near))
             object->drawWithClipRect(painter, c, this);
     }
     if (toScreen)
@@ -635,25 +637,34 @@ void GraphicsView::drawGridWithClipRect(QPainter &painter, const QRectF &rect)
     minor.setAlphaF(0.6f);
     const QPen minorPen(minor, 0.5 / z);
     const QPen majorPen(m_gridColor, 0.75 / z);
+    // Only the blocks of lines that meet the redrawn area are walked; their positions are those
+    // of the whole grid (majors every 100 from trunc(-50 / z)).
+    const qreal tx = std::fmod(std::trunc(d.x() * z), 50.0);
+    const qreal ty = std::fmod(std::trunc(d.y() * z), 50.0);
+    const QRectF visible((rect.left() - tx) / z, (rect.top() - ty) / z, rect.width() / z, rect.height() / z);
     const auto lines = [&](bool vertical) {
         const qreal length = vertical ? extent.width() : extent.height();
-        const qreal across = vertical ? extent.height() : extent.width();
-        qreal at = std::trunc(-50 / z);
-        while (length + 50 / z > at) {
+        const qreal low = vertical ? visible.left() : visible.top();
+        const qreal high = vertical ? visible.right() : visible.bottom();
+        const qreal from = (vertical ? visible.top() : visible.left()) - 1;
+        const qreal to = (vertical ? visible.bottom() : visible.right()) + 1;
+        const qreal first = std::trunc(-50 / z);
+        qreal at = first + 100 * std::max(0.0, std::floor((low - first) / 100) - 1);
+        while (length + 50 / z > at && at <= high + 100) {
             painter.setPen(minorPen);
             for (int step = 20; step <= 80; step += 20) {
                 const qreal x = at + step;
                 if (vertical)
-                    painter.drawLine(QPointF(x, -50 / z), QPointF(x, across + 100 / z));
+                    painter.drawLine(QPointF(x, from), QPointF(x, to));
                 else
-                    painter.drawLine(QPointF(-50 / z, x), QPointF(across + 100 / z, x));
+                    painter.drawLine(QPointF(from, x), QPointF(to, x));
             }
             at = std::trunc(at + 100);
             painter.setPen(majorPen);
             if (vertical)
-                painter.drawLine(QPointF(at, -50 / z), QPointF(at, across + 100 / z));
+                painter.drawLine(QPointF(at, from), QPointF(at, to));
             else
-                painter.drawLine(QPointF(-50 / z, at), QPointF(across + 100 / z, at));
+                painter.drawLine(QPointF(from, at), QPointF(to, at));
         }
     };
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -795,7 +806,8 @@ bool GraphicsView::printPages(QPagedPaintDevice &device)
             painter.scale(pointScale, pointScale);
             painter.setClipRect(QRectF(QPointF(0, 0), area.size()));
             painter.translate(-area.topLeft());
-            drawRect(painter, all);
+            const double s = m_printInfo->scalingFactor;
+            drawRect(painter, QRectF(area.topLeft() / s, area.size() / s));
             painter.restore();
         }
     } else {

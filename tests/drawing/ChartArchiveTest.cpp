@@ -86,7 +86,9 @@ struct EditableArchive {
         setObjects(list);
         return list.size() - 1;
     }
-    QByteArray data() const { return PropertyList::toData(plist, PropertyList::Format::Binary); }
+    // XML, as the layer writes it: the binary reader takes far more than linear time on the
+    // archive of the huge-count case.
+    QByteArray data() const { return PropertyList::toData(plist, PropertyList::Format::Xml); }
 };
 
 QByteArray propertiesArchive(const QVariantMap &properties)
