@@ -26,10 +26,7 @@ QList<ArrayTableModel::Column> MediaSelectionWidget::columns() const
 
 void MediaSelectionWidget::searchFieldChanged()
 {
-    if (!arrayController() || !searchField())
-        return;
-    arrayController()->setSearchKeyPath(QStringLiteral("title"));
-    arrayController()->setSearchString(searchField()->text());
+    searchFieldTextInKeyPath(QStringLiteral("title"));
 }
 
 BaseMedia *MediaSelectionWidget::selectedMedia() const

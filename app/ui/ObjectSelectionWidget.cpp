@@ -34,10 +34,7 @@ void ObjectSelectionWidget::setEntityNameToFetch(const QString &entityName)
 
 void ObjectSelectionWidget::searchFieldChanged()
 {
-    if (!arrayController() || !searchField())
-        return;
-    arrayController()->setSearchKeyPath(QStringLiteral("stringForSearching"));
-    arrayController()->setSearchString(searchField()->text());
+    searchFieldTextInKeyPath(QStringLiteral("stringForSearching"));
 }
 
 QHash<QString, QString> ObjectSelectionWidget::headerImageNames() const

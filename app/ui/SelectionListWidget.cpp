@@ -149,6 +149,14 @@ void SelectionListWidget::prepareContent()
     m_arrayController->setEntityContent(m_context, entityName());
 }
 
+void SelectionListWidget::searchFieldTextInKeyPath(const QString &keyPath)
+{
+    if (!m_arrayController || !m_searchField)
+        return;
+    m_arrayController->setSearchKeyPath(keyPath);
+    m_arrayController->setSearchString(m_searchField->text());
+}
+
 ManagedObject *SelectionListWidget::selectedObject() const
 {
     return m_arrayController ? m_arrayController->selectedObject() : nullptr;

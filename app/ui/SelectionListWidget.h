@@ -38,6 +38,8 @@ protected:
     static ArrayTableModel::Column iconColumn(const QString &identifier, const QString &keyPath);
     // The images the header shows for columns by identifier.
     virtual QHash<QString, QString> headerImageNames() const;
+    // Keeps the objects whose folded key path (cached per object) contains the field's whole text.
+    void searchFieldTextInKeyPath(const QString &keyPath);
     // The entity listed when the interface is built.
     virtual QString entityName() const = 0;
     virtual QList<ArrayTableModel::Column> columns() const = 0;

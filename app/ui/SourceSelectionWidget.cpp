@@ -27,10 +27,7 @@ QList<ArrayTableModel::Column> SourceSelectionWidget::columns() const
 
 void SourceSelectionWidget::searchFieldChanged()
 {
-    if (!arrayController() || !searchField())
-        return;
-    arrayController()->setSearchKeyPath(QStringLiteral("title"));
-    arrayController()->setSearchString(searchField()->text()); // one containment of the whole text
+    searchFieldTextInKeyPath(QStringLiteral("title")); // one containment of the whole text
 }
 
 Source *SourceSelectionWidget::selectedSource() const
