@@ -48,6 +48,15 @@ struct Canvas {
         return box;
     }
 
+    std::shared_ptr<GraphicsConnectionLine> connect(const GraphicsObjectPtr &from, const GraphicsObjectPtr &to)
+    {
+        auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&layer);
+        line->setOriginObject(from);
+        line->setDestionationObject(to);
+        layer.addGraphicsObject(line);
+        return line;
+    }
+
     QPoint at(QPointF layerPoint) const { return view->viewPointFromLayerPoint(layerPoint).toPoint(); }
     void click(QPointF layerPoint, Qt::KeyboardModifiers modifiers = {})
     {
@@ -185,10 +194,7 @@ TEST(GraphicsView, DraggingMovesTheSelectionTogether)
     GraphicsView &view = *canvas.view;
     auto a = canvas.addBox({50, 50});
     auto b = canvas.addBox({300, 50});
-    auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&canvas.layer);
-    line->setOriginObject(a);
-    line->setDestionationObject(b);
-    canvas.layer.addGraphicsObject(line);
+    auto line = canvas.connect(a, b);
     view.setSelectedObjects({a, b, line});
     canvas.drag({80, 80}, {120, 130});
     EXPECT_EQ(a->origin(), QPointF(90, 100));
@@ -343,10 +349,7 @@ TEST(GraphicsView, UndoTakesBackMovesResizesNudgesAndDeletions)
     GraphicsView &view = *canvas.view;
     auto a = canvas.addBox({50, 50});
     auto b = canvas.addBox({300, 50});
-    auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&canvas.layer);
-    line->setOriginObject(a);
-    line->setDestionationObject(b);
-    canvas.layer.addGraphicsObject(line);
+    auto line = canvas.connect(a, b);
     EXPECT_FALSE(view.canUndo());
 
     view.setSelectedObjects({a});
