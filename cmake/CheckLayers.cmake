@@ -13,7 +13,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 # <folder>=<allowed folders, comma-separated>; "platform" stands for every platform folder.
-set(_platform platform/foundation,platform/store,platform/images,platform/media,platform/appearance)
+set(_platform platform/foundation,platform/store,platform/images,platform/media,platform/appearance,platform/controllers)
 # The drawing library (Drawplane) is shared by the model and every subsystem above it, so it sits
 # on the platform alone, whatever its number in the order of subsystems.
 set(_core ${_platform},drawing,model)
@@ -24,6 +24,7 @@ set(_layers
     "platform/images=platform/foundation"
     "platform/media=platform/foundation"
     "platform/appearance=platform/foundation"
+    "platform/controllers=platform/foundation,platform/store"
     "drawing=${_platform}"
     "model=${_platform},drawing"
     "auxiliary=${_core}"

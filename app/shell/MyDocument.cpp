@@ -140,7 +140,12 @@ QString MyDocument::displayName() const
 
 bool MyDocument::isDocumentEdited() const
 {
-    return m_context && m_context->hasChanges() && !m_contentUnedited;
+    if (!m_context)
+        return false;
+    // A change not yet announced would leave the flag set: announce it first.
+    if (m_contentUnedited)
+        m_context->processPendingChanges();
+    return m_context->hasChanges() && !m_contentUnedited;
 }
 
 void MyDocument::treatContentAsUnedited()

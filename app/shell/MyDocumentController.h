@@ -25,6 +25,7 @@
 class QUrl;
 class MyDocument;
 class QApplication;
+class QMessageBox;
 class QTimer;
 class QWidget;
 class StartupWindowController;
@@ -165,6 +166,9 @@ public:
     // Seams for tests.
     void setAlertHandler(AlertHandler handler);
     int runAlert(const AlertRequest &request);
+    // The box the default alert handler shows: every text plain, the detail (outside text) never
+    // in QMessageBox's informative text, which would read it as markup.
+    static std::unique_ptr<QMessageBox> messageBoxForAlert(const AlertRequest &request);
     void setFileChooser(FileChooser chooser);
     QString chooseFile(const FileRequest &request);
     // What opens files and addresses with the desktop's programs (QDesktopServices by default).
