@@ -132,6 +132,8 @@ private:
     QString m_fileURL;
     QString m_workingStorePath; // differs from m_fileURL only for a document begun as a new one
     quint64 m_nameFormatObserver = 0;
+    // Moves the main window off the corner of any other shown document window.
+    void cascadeFromOtherWindows();
     bool m_contentUnedited = false; // see treatContentAsUnedited
     bool m_closeApproved = false;
     ScopedObserver m_dateFormatObserver;

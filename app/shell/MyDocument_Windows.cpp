@@ -76,20 +76,29 @@ void MyDocument::windowControllerDidLoadNib()
         }
     }
     centre(m_mainWindow.get());
-    if (m_controller) {
-        QList<QWidget *> others;
-        for (const MyDocument *document : m_controller->documents()) {
-            if (document != this && document->mainWindow())
-                others.append(document->mainWindow());
-        }
-        cascade(m_mainWindow.get(), others);
+    cascadeFromOtherWindows();
+}
+
+void MyDocument::cascadeFromOtherWindows()
+{
+    if (!m_controller)
+        return;
+    QList<QWidget *> others;
+    for (const MyDocument *document : m_controller->documents()) {
+        if (document != this && document->mainWindow() && document->mainWindow()->isVisible())
+            others.append(document->mainWindow());
     }
+    cascade(m_mainWindow.get(), others);
 }
 
 void MyDocument::showWindows()
 {
     makeWindowControllers();
+    const bool firstShow = !m_mainWindow->isVisible();
     m_mainWindow->show();
+    // The window system may move a window as it shows it: the corners compare once all are shown.
+    if (firstShow && m_fileURL.isEmpty())
+        cascadeFromOtherWindows();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
 }

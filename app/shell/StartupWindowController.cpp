@@ -130,6 +130,9 @@ bool StartupWindowController::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_recentDocumentsTableView && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The row the keyboard stands on counts as chosen even before it is selected.
+            if (m_recentDocumentsTableView->selectedItems().isEmpty() && m_recentDocumentsTableView->currentRow() >= 0)
+                m_recentDocumentsTableView->selectRow(m_recentDocumentsTableView->currentRow());
             openSelectedRecentDocument();
             return true;
         }
@@ -153,7 +156,8 @@ void StartupWindowController::open(const QObject *)
     reloadTable();
     // The keyboard starts on the most recent document, or on the first button without one.
     if (m_recentDocumentsTableView->rowCount() > 0) {
-        m_recentDocumentsTableView->selectRow(0);
+        // Stands on it without selecting it: a click elsewhere chooses nothing by surprise.
+        m_recentDocumentsTableView->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
         m_recentDocumentsTableView->setFocus();
     } else if (auto *first = m_window->findChild<QPushButton *>(QStringLiteral("_StartupWindow_NewFileButton"))) {
         first->setFocus();

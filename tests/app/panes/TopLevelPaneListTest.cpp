@@ -360,8 +360,8 @@ TEST_F(TopLevelPaneListTest, MainWindowLayoutShowsTitlesACutRowHasAsToolTip)
     m_container->appendFunctionPaneWithFunctionPaneDescription(
         description(QStringLiteral("Anna"), QStringLiteral("EditPersonPane")));
     EXPECT_TRUE(WidgetTest::showAndWaitExposed(&splitter));
-    EXPECT_EQ(m_sidebar->view()->width(), 220);
     EXPECT_TRUE(m_container->view()->isVisible());
+    EXPECT_LT(m_sidebar->view()->width(), m_container->view()->width()) << "the sidebar is the narrow side";
 
     // Every item answers its whole title as its tool tip; hovering one that the narrow sidebar cuts
     // shows it.

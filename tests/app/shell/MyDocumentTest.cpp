@@ -150,6 +150,7 @@ TEST_F(MyDocumentTest, AFailedWriteIsReportedAndStillAnnounced)
 TEST_F(MyDocumentTest, ACancelledSaveDialogWritesNothing)
 {
     MyDocument *document = controller().makeUntitledDocument();
+    ContextOperations::createNewPerson(*document->managedObjectContext());
     SaveNotices notices;
     EXPECT_FALSE(document->saveDocument(nullptr));
     EXPECT_EQ(notices.count, 0);

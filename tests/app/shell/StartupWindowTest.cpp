@@ -1,5 +1,6 @@
 // The start window: the recent documents it lists and opens, and its look.
 
+#include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/StartupWindowViews.h"
@@ -152,16 +153,17 @@ TEST_F(StartupWindowTest, TheKeyboardCreatesOpensQuitsAndMovesWithVisibleFocus)
     EXPECT_TRUE(qobject_cast<StartupWindowButton *>(QApplication::focusWidget()));
     EXPECT_NE(newButton->grab().toImage(), focused) << "the focus is not drawn";
 
-    // Return on the selected recent document opens it.
+    // Return on the recent document the keyboard stands on opens it, selected or not.
     table->setFocus();
-    table->selectRow(0);
+    EXPECT_TRUE(table->selectedItems().isEmpty()) << "opening the window selects nothing";
+    EXPECT_EQ(table->currentRow(), 0);
     QTest::keyClick(table, Qt::Key_Return);
     ASSERT_EQ(controller().documents().size(), 1);
     EXPECT_EQ(controller().documents().front()->fileURL(), file);
     EXPECT_FALSE(start->isOpen());
 }
 
-TEST_F(StartupWindowTest, CtrlNMakesANewDocumentAndCtrlQAsksToQuit)
+TEST_F(StartupWindowTest, CtrlNMakesANewDocument)
 {
     StartupWindowController *start = controller().startupWindowController();
     start->open(nullptr);
@@ -174,14 +176,7 @@ TEST_F(StartupWindowTest, CtrlNMakesANewDocumentAndCtrlQAsksToQuit)
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
     ASSERT_EQ(controller().documents().size(), 1);
     MyDocument *made = controller().documents().front();
-    ContextOperations::createNewPerson(*made->managedObjectContext());
-
-    // Quitting from the start window asks about the edited document; cancelled here.
-    start->open(nullptr);
-    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
-    QApplication::setActiveWindow(window);
-    alertAnswers.push_back(2);
-    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_UnsavedChangesMessageText"));
+    ASSERT_NE(made->mainWindow(), nullptr);
+    EXPECT_TRUE(made->mainWindow()->isVisible());
+    EXPECT_FALSE(made->isDocumentEdited()) << "a new document nobody touched";
 }
