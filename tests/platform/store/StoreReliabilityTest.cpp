@@ -1,12 +1,19 @@
-// Documents from other people: a hostile metadata blob is an error, not an abort.
+// Documents from other people and programs that get killed: a hostile metadata blob is an error,
+// not an abort; a store whose creation was killed is made anew, never refused or taken half-made.
 
+#include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStore.h"
 #include "tests/platform/foundation/PlistTestSupport.h"
 #include "tests/platform/store/GenealogyModel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 using PlistTestSupport::BinaryPlistBuilder;
@@ -60,6 +67,79 @@ TEST(HostileDocument, AMetadataKeyHoldingANulIsAnErrorWhenOpened)
         EXPECT_TRUE(opened.error().contains(path)) << opened.error().toStdString();
         EXPECT_TRUE(opened.error().contains(u"NUL"_s)) << opened.error().toStdString();
         EXPECT_FALSE(PersistentStore::metadataForStoreAtPath(path).ok());
+    }
+}
+
+qint64 personCount(const QString &path)
+{
+    ObjectContext context(genealogyModel());
+    if (!context.openStore(path))
+        return -1;
+    const Result<qint64> count = context.countForFetchRequest(FetchRequest(u"Person"_s));
+    return count ? *count : -1;
+}
+
+TEST(StoreCreation, AKillAnywhereInTheCreationLeavesAPathThatOpensAsANewStore)
+{
+    ASSERT_TRUE(genealogyModel());
+    QTemporaryDir folder;
+    const QString reference = folder.filePath(u"Reference.arbsql"_s);
+    {
+        ObjectContext context(genealogyModel());
+        ASSERT_TRUE(context.openStore(reference).ok());
+    }
+    const qint64 full = QFileInfo(reference).size();
+    ASSERT_GT(full, 0);
+    for (int eighth = 0; eighth < 8; ++eighth) {
+        const qint64 limit = full * eighth / 8;
+        SCOPED_TRACE(testing::Message() << "files limited to " << limit << " of " << full << " bytes");
+        const QString path = folder.filePath(u"Killed-%1.arbsql"_s.arg(eighth));
+        const auto killedCreation = [&] {
+            // No file may grow beyond the limit: the process dies of SIGXFSZ in the middle.
+            rlimit bound{rlim_t(limit), rlim_t(limit)};
+            setrlimit(RLIMIT_FSIZE, &bound);
+            ObjectContext context(genealogyModel());
+            (void)context.openStore(path);
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(killedCreation(), testing::KilledBySignal(SIGXFSZ), "");
+        {
+            ObjectContext context(genealogyModel());
+            const Result<void> opened = context.openStore(path);
+            ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+            ASSERT_TRUE(context.insertNewObject(u"Person"_s).ok());
+            ASSERT_TRUE(context.save().ok());
+        }
+        EXPECT_EQ(personCount(path), 1);
+    }
+    // What the killed creations left beside their paths is gone once the paths were made.
+    const QStringList left = QDir(folder.path()).entryList(QDir::Files);
+    for (const QString &name : left)
+        EXPECT_TRUE(name.endsWith(u".arbsql"_s)) << name.toStdString();
+}
+
+TEST(StoreCreation, AnExistingFileWithoutTheStoresTablesIsRefusedAndKept)
+{
+    ASSERT_TRUE(genealogyModel());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Empty.arbsql"_s);
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const QString empty = folder.filePath(u"Zero.arbsql"_s);
+    QFile zero(empty);
+    ASSERT_TRUE(zero.open(QIODevice::WriteOnly));
+    zero.close();
+    for (const QString &file : {path, empty}) {
+        const qint64 size = QFileInfo(file).size();
+        ObjectContext context(genealogyModel());
+        const Result<void> opened = context.openStore(file);
+        ASSERT_FALSE(opened.ok()) << file.toStdString();
+        EXPECT_TRUE(opened.error().contains(file)) << opened.error().toStdString();
+        EXPECT_EQ(QFileInfo(file).size(), size) << "left as it was";
     }
 }
 
