@@ -150,8 +150,9 @@ struct ContextCaches {
 
 std::map<const ObjectContext *, ContextCaches> &cachesByContext()
 {
-    static std::map<const ObjectContext *, ContextCaches> caches;
-    return caches;
+    // Never destroyed: a context that outlives the program's statics still finds it when it goes.
+    static auto *caches = new std::map<const ObjectContext *, ContextCaches>;
+    return *caches;
 }
 
 ValueCache *cacheFor(ObjectContext &context, const QString &objectName, const QString &key)

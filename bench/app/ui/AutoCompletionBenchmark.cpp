@@ -130,6 +130,72 @@ void BM_CompletionListOfEmptyText(benchmark::State &state)
 }
 BENCHMARK(BM_CompletionListOfEmptyText)->Unit(benchmark::kMillisecond);
 
+// The same document in a context of its own where every person's last name is made distinct
+// (the generated name and a number): a prefix then matches thousands of different values.
+struct DistinctNamesDocument {
+    std::unique_ptr<ObjectContext> context;
+    QString prefix;
+
+    DistinctNamesDocument()
+    {
+        LargeDocument &document = largeDocument();
+        context = std::make_unique<ObjectContext>(document.context->sharedModel());
+        if (const Result<void> opened =
+                context->openStore(document.folder.filePath(QStringLiteral("Tree.arbsql")));
+            !opened)
+            bench::fail(opened.error());
+        const Result<QList<ManagedObject *>> persons =
+            context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+        if (!persons)
+            bench::fail(persons.error());
+        int n = 0;
+        for (ManagedObject *person : *persons) {
+            const QString name = person->stringForKey(QStringLiteral("lastName")) + QString::number(++n);
+            if (!person->setValueForKey(QStringLiteral("lastName"), name))
+                bench::fail(QStringLiteral("the last name was refused"));
+        }
+        context->processPendingChanges();
+        prefix = document.surnamePrefix.left(2);
+    }
+};
+
+DistinctNamesDocument &distinctNamesDocument()
+{
+    static DistinctNamesDocument document;
+    return document;
+}
+
+void BM_CompletionListOfPrefixOfManyDistinctSurnames(benchmark::State &state)
+{
+    DistinctNamesDocument &document = distinctNamesDocument();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const QStringList strings = AutoCompletition::autoCompletitionStringsForObjectName(
+            QStringLiteral("Person"), QStringLiteral("lastName"), *document.context, document.prefix,
+            {document.prefix});
+        found = strings.size();
+        benchmark::DoNotOptimize(found);
+    }
+    if (found < 1000)
+        bench::fail(QStringLiteral("only %1 surnames begin with %2").arg(found).arg(document.prefix));
+    state.counters["suggestions"] = double(found);
+}
+BENCHMARK(BM_CompletionListOfPrefixOfManyDistinctSurnames)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeInComboBoxOverManyDistinctSurnames(benchmark::State &state)
+{
+    DistinctNamesDocument &document = distinctNamesDocument();
+    AutoCompletitionComboBox box;
+    box.setName(QStringLiteral("Person"), QStringLiteral("lastName"), document.context.get());
+    box.lineEdit()->setText(document.prefix);
+    for (auto _ : state) {
+        box.controlTextDidChange();
+        benchmark::DoNotOptimize(box.count());
+    }
+    state.counters["suggestions"] = box.count();
+}
+BENCHMARK(BM_KeystrokeInComboBoxOverManyDistinctSurnames)->Unit(benchmark::kMillisecond);
+
 // A keystroke in the combo box: the query and the reload of its list.
 void BM_KeystrokeInComboBox(benchmark::State &state)
 {
