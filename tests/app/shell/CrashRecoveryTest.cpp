@@ -5,6 +5,8 @@
 #include "app/shell/WorkingStore.h"
 #include "model/ContextOperations.h"
 #include "model/Person.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/PersistentStore.h"
 #include "tests/app/shell/ShellFixture.h"
 
 #include <QCoreApplication>

@@ -5,6 +5,7 @@
 #include "app/shell/MyDocument.h"
 #include "model/ContextOperations.h"
 #include "model/Person.h"
+#include "platform/store/ObjectContext.h"
 #include "tests/app/shell/ShellFixture.h"
 
 #include <QCoreApplication>
