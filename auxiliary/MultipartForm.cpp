@@ -20,7 +20,8 @@ QByteArray dataForPOSTWithDictionary(const Fields &fields, const QString &bounda
     QByteArray body;
     for (const auto &[key, value] : fields) {
         body += separator + "\r\n";
-        const QByteArray disposition = "Content-Disposition: form-data; name=\"" + quotedHeaderValue(key) + '"';
+        const QByteArray disposition =
+            "Content-Disposition: form-data; name=\"" + quotedHeaderValue(key) + '"';
         if (value.typeId() == QMetaType::QString) {
             body += disposition + "\r\n\r\n" + value.toString().toUtf8();
         } else if (value.typeId() == QMetaType::QUrl && value.toUrl().isLocalFile()) {

@@ -83,10 +83,9 @@ Result<void> verifyFile(const QString &path, const QByteArray &signature, const 
         return Error{QStringLiteral("the update package's signature is malformed")};
     if (rawPublicKey.size() != keyLength)
         return Error{QStringLiteral("the update key is malformed")};
-    std::unique_ptr<EVP_PKEY, KeyDeleter> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char *>(rawPublicKey.constData()),
-                                    size_t(rawPublicKey.size())));
+    std::unique_ptr<EVP_PKEY, KeyDeleter> key(EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(rawPublicKey.constData()),
+        size_t(rawPublicKey.size())));
     if (!key)
         return Error{QStringLiteral("the update key is malformed")};
     const Result<QByteArray> digest = sha256OfFile(path);
@@ -95,10 +94,10 @@ Result<void> verifyFile(const QString &path, const QByteArray &signature, const 
     std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return Error{QStringLiteral("Ed25519 is not available")};
-    const int verified =
-        EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                         size_t(signature.size()), reinterpret_cast<const unsigned char *>(digest->constData()),
-                         size_t(digest->size()));
+    const int verified = EVP_DigestVerify(
+        context.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+        size_t(signature.size()), reinterpret_cast<const unsigned char *>(digest->constData()),
+        size_t(digest->size()));
     if (verified != 1)
         return Error{QStringLiteral("the update package's signature does not match")};
     return success();
@@ -109,8 +108,8 @@ QByteArray signatureFromReplyValue(const QVariant &value)
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray();
     if (value.typeId() == QMetaType::QString) {
-        const QByteArray::FromBase64Result decoded =
-            QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+            value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         return decoded ? *decoded : QByteArray();
     }
     return {};

@@ -217,7 +217,8 @@ void VXAutoUpdate::addProfileInfo(QVariantMap &body)
     UserDefaults &defaults = userDefaults();
     const QString product = QSysInfo::prettyProductName();
     if (!product.isEmpty())
-        body.insert(QStringLiteral("system"), QStringLiteral("%1 (%2)").arg(product, QSysInfo::kernelVersion()));
+        body.insert(QStringLiteral("system"),
+                    QStringLiteral("%1 (%2)").arg(product, QSysInfo::kernelVersion()));
     QVariantList languages;
     if (defaults.hasValue(QStringLiteral("AppleLanguages"))) {
         languages = defaults.array(QStringLiteral("AppleLanguages"));
@@ -275,8 +276,8 @@ void VXAutoUpdate::addProfileInfo(QVariantMap &body)
     const double mhz = std::floor(procValue(QStringLiteral("cpuinfo"), QStringLiteral("cpu MHz")).toDouble());
     if (mhz > 0)
         body.insert(QStringLiteral("cpu_speed_mhz"), mhz);
-    const qint64 kilobytes = procValue(QStringLiteral("meminfo"), QStringLiteral("MemTotal")).section(u' ', 0, 0)
-                                 .toLongLong();
+    const qint64 kilobytes =
+        procValue(QStringLiteral("meminfo"), QStringLiteral("MemTotal")).section(u' ', 0, 0).toLongLong();
     if ((kilobytes >> 10) > 0)
         body.insert(QStringLiteral("mem_mb"), double(kilobytes >> 10));
 }
@@ -286,8 +287,8 @@ void VXAutoUpdate::askForConsent()
     if (!m_consentWindow)
         m_consentWindow = new VXAutoUpdateConsentWindow(this);
     VXAutoUpdateConsentWindow *window = m_consentWindow;
-    const QString title =
-        QStringLiteral("%1 (%2)").arg(libraryText("_AutoUpdateSoftwareUpdate"), m_applicationInfo.displayName);
+    const QString title = QStringLiteral("%1 (%2)").arg(libraryText("_AutoUpdateSoftwareUpdate"),
+                                                        m_applicationInfo.displayName);
     window->setWindowTitle(title);
     window->profileHeaderTextfield->setText(libraryText("_ANONYM_SYSTEMPROFIL"));
     window->profileQuestionTextfield->setText(
@@ -347,7 +348,8 @@ void VXAutoUpdate::handleUpdateInfo(const QVariantMap *reply)
     if (!reply || !reply->contains(QStringLiteral("new_version_available"))) {
         qInfo().noquote() << "NO Update Information!";
         if (m_showAlwaysResultDialog)
-            showAlert(QStringLiteral("_AutoUpdateConnectionFailed"), libraryText("_AutoUpdateNoUpdateInformationError"));
+            showAlert(QStringLiteral("_AutoUpdateConnectionFailed"),
+                      libraryText("_AutoUpdateNoUpdateInformationError"));
         if (client && client->updateResult)
             client->updateResult(-1);
         endCheck();
@@ -362,7 +364,8 @@ void VXAutoUpdate::handleUpdateInfo(const QVariantMap *reply)
         qInfo().noquote() << QStringLiteral("NO Update available! Your version: %1").arg(shortVersion);
         if (m_showAlwaysResultDialog)
             showAlert(QStringLiteral("_AutoUpdateNoNewerVersion"),
-                      formatString(libraryText("_AutoUpdateNoNewerVersionInfo"), m_applicationInfo.displayName, shortVersion));
+                      formatString(libraryText("_AutoUpdateNoNewerVersionInfo"),
+                                   m_applicationInfo.displayName, shortVersion));
         endCheck();
         return;
     }
@@ -420,7 +423,8 @@ bool VXAutoUpdate::loadNib()
     auto *window = qobject_cast<VXAutoUpdateWindow *>(built);
     if (!window) {
         delete built;
-        qWarning().noquote() << QStringLiteral("Nib named '%1' failed loading or has no window").arg(updateNib);
+        qWarning().noquote()
+            << QStringLiteral("Nib named '%1' failed loading or has no window").arg(updateNib);
         return false;
     }
     m_updateWindow = window;
@@ -452,10 +456,11 @@ void VXAutoUpdate::showUpdateWindow()
 {
     VXAutoUpdateWindow *window = m_updateWindow;
     const ApplicationInfo &info = m_applicationInfo;
-    window->appIcon->setPixmap(QPixmap::fromImage(info.icon.isNull() ? QImage() : info.icon.scaled(
-                                                                                        64, 64, Qt::KeepAspectRatio,
-                                                                                        Qt::SmoothTransformation)));
-    window->setWindowTitle(QStringLiteral("%1 (%2)").arg(libraryText("_AutoUpdateSoftwareUpdate"), info.displayName));
+    window->appIcon->setPixmap(QPixmap::fromImage(
+        info.icon.isNull() ? QImage()
+                           : info.icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    window->setWindowTitle(
+        QStringLiteral("%1 (%2)").arg(libraryText("_AutoUpdateSoftwareUpdate"), info.displayName));
     window->updateAvailableTextField->setText(libraryText("_AutoUpdateNewVersionAvailable"));
     window->updateAvailableInfoTextField->setText(
         formatString(libraryText("_AutoUpdateNewVersionAvailbaleInfo"), info.displayName));
@@ -463,7 +468,8 @@ void VXAutoUpdate::showUpdateWindow()
     setLibraryButtonTitle(window->loadButton, QStringLiteral("_DOWNLOAD"));
     setLibraryButtonTitle(window->skipVersionButton, QStringLiteral("_AutoUpdateSkipVersion"));
     setLibraryButtonTitle(window->installButton, QStringLiteral("_INSTALL"));
-    for (QPushButton *cancel : {window->cancelButton, window->cancelInstallButton, window->cancelDownloadButton}) {
+    for (QPushButton *cancel :
+         {window->cancelButton, window->cancelInstallButton, window->cancelDownloadButton}) {
         setLibraryButtonTitle(cancel, QStringLiteral("_CANCEL"));
         cancel->setHidden(m_forceInstallMode);
     }
@@ -474,9 +480,11 @@ void VXAutoUpdate::showUpdateWindow()
     changeControllerViewTo(window->controlViewDownloadButtons);
     window->currentVersionTextField->setText(
         QStringLiteral("%1 %2").arg(libraryText("_AutoUpdateInstalledVersion"), info.shortVersion));
-    window->newVersionTextField->setText(QStringLiteral("%1 %2").arg(
-        libraryText("_AutoUpdateActualVersion"), m_updateInfo.value(QStringLiteral("marketing_number")).toString()));
-    window->changesDescriptionTextField->setText(formatString(libraryText("_AutoUpdateChanges"), info.shortVersion));
+    window->newVersionTextField->setText(
+        QStringLiteral("%1 %2").arg(libraryText("_AutoUpdateActualVersion"),
+                                    m_updateInfo.value(QStringLiteral("marketing_number")).toString()));
+    window->changesDescriptionTextField->setText(
+        formatString(libraryText("_AutoUpdateChanges"), info.shortVersion));
     if (m_updateInfo.contains(QStringLiteral("changelog")))
         window->webView->setHtml(m_updateInfo.value(QStringLiteral("changelog")).toString());
     else

@@ -38,11 +38,11 @@ class VXAutoUpdate final : public QObject {
 public:
     // What the program tells about itself.
     struct ApplicationInfo {
-        QString appIdentifier;    // "AppIdentifier"; no check without it
-        QString bundleVersion;    // the build number ("CFBundleVersion"); no check without it
-        QString shortVersion;     // the version shown to the user
-        QString displayName;      // the program's name as the user sees it
-        QString applicationPath;  // handed to the installer
+        QString appIdentifier;   // "AppIdentifier"; no check without it
+        QString bundleVersion;   // the build number ("CFBundleVersion"); no check without it
+        QString shortVersion;    // the version shown to the user
+        QString displayName;     // the program's name as the user sees it
+        QString applicationPath; // handed to the installer
         QImage icon;
     };
     struct Alert {
@@ -70,7 +70,10 @@ public:
     bool isChecking() const { return !m_stopAutoUpdate; }
 
     std::shared_ptr<VXAutoUpdateClient> clientDelegate() const { return m_clientDelegate; }
-    void setClientDelegate(std::shared_ptr<VXAutoUpdateClient> delegate) { m_clientDelegate = std::move(delegate); }
+    void setClientDelegate(std::shared_ptr<VXAutoUpdateClient> delegate)
+    {
+        m_clientDelegate = std::move(delegate);
+    }
     bool isForceInstallMode() const { return m_forceInstallMode; }
     void setForceInstallMode(bool force) { m_forceInstallMode = force; }
 

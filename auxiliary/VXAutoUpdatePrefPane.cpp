@@ -77,7 +77,8 @@ bool storedYes(const QString &key)
 void VXAutoUpdatePrefPane::registerPane()
 {
     NibRegistry::registerNibIfAbsent(paneNib, buildPane);
-    VexPreferencePane::registerPaneClass(className(), [] { return std::make_unique<VXAutoUpdatePrefPane>(); });
+    VexPreferencePane::registerPaneClass(className(),
+                                         [] { return std::make_unique<VXAutoUpdatePrefPane>(); });
 }
 
 VXAutoUpdatePrefPane::VXAutoUpdatePrefPane()
@@ -113,18 +114,21 @@ void VXAutoUpdatePrefPane::update()
     if (accpetsBetasCheckBox)
         accpetsBetasCheckBox->setChecked(storedYes(QStringLiteral("acceptBetaUpdates")));
     if (sendAnonymousSystemProfileCheckBox)
-        sendAnonymousSystemProfileCheckBox->setChecked(storedYes(QStringLiteral("sendAnonymousSystemProfile")));
+        sendAnonymousSystemProfileCheckBox->setChecked(
+            storedYes(QStringLiteral("sendAnonymousSystemProfile")));
     if (lastUpdateCheckTextField) {
         const QDateTime last = UserDefaults::standard().date(QStringLiteral("lastUpdateCheckDate"));
         const QString when = last.isValid() ? QLocale().toString(last.toLocalTime(), QLocale::ShortFormat)
                                             : libraryText("_AUTO_UP_NEVER");
-        lastUpdateCheckTextField->setText(QStringLiteral("%1 %2").arg(libraryText("_AUTO_UP_LAST_CHECK"), when));
+        lastUpdateCheckTextField->setText(
+            QStringLiteral("%1 %2").arg(libraryText("_AUTO_UP_LAST_CHECK"), when));
     }
 }
 
 void VXAutoUpdatePrefPane::checkForUpdatesClicked()
 {
-    UserDefaults::standard().setValue(QStringLiteral("DontCheckForUpdates"), !checkForUpdatesCheckBox->isChecked());
+    UserDefaults::standard().setValue(QStringLiteral("DontCheckForUpdates"),
+                                      !checkForUpdatesCheckBox->isChecked());
 }
 
 void VXAutoUpdatePrefPane::accpetsBetasClicked()

@@ -12,9 +12,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPropertyAnimation>
-#include <QVariantAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -91,7 +91,8 @@ VXAutoUpdateWindow::VXAutoUpdateWindow(VXAutoUpdate *autoUpdater) : m_autoUpdate
     changesDescriptionTextField = makeLabel(infoBox, "changesDescriptionTextField");
     webView = new VXReleaseNotesView(infoBox);
     webView->setObjectName(QStringLiteral("webView"));
-    connect(webView, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { m_autoUpdater->openUrl(url); });
+    connect(webView, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl &url) { m_autoUpdater->openUrl(url); });
     auto *boxLayout = new QVBoxLayout(infoBox);
     boxLayout->addWidget(currentVersionTextField);
     boxLayout->addWidget(newVersionTextField);
@@ -258,12 +259,13 @@ void VXAutoUpdateWindow::showControlView(QWidget *view, int durationMilliseconds
     in->setDuration(phase);
     in->setStartValue(0.0);
     in->setEndValue(1.0);
-    connect(group, &QSequentialAnimationGroup::currentAnimationChanged, this, [this, in, view, fadeIn](QAbstractAnimation *now) {
-        if (now != in)
-            return;
-        view->setGraphicsEffect(fadeIn);
-        placeControlView(view);
-    });
+    connect(group, &QSequentialAnimationGroup::currentAnimationChanged, this,
+            [this, in, view, fadeIn](QAbstractAnimation *now) {
+                if (now != in)
+                    return;
+                view->setGraphicsEffect(fadeIn);
+                placeControlView(view);
+            });
     group->addAnimation(in);
     connect(group, &QAbstractAnimation::finished, this, &VXAutoUpdateWindow::finishSwitch);
     group->start();
@@ -313,8 +315,10 @@ VXAutoUpdateConsentWindow::VXAutoUpdateConsentWindow(VXAutoUpdate *autoUpdater)
     cancelProfileButton = makeButton(this, "cancelProfileButton");
     sendProfileButton = makeButton(this, "sendProfileButton");
     sendProfileButton->setDefault(true);
-    connect(sendProfileButton, &QPushButton::clicked, this, [autoUpdater] { autoUpdater->sendProfileInfo(); });
-    connect(cancelProfileButton, &QPushButton::clicked, this, [autoUpdater] { autoUpdater->cancelProfileInfo(); });
+    connect(sendProfileButton, &QPushButton::clicked, this,
+            [autoUpdater] { autoUpdater->sendProfileInfo(); });
+    connect(cancelProfileButton, &QPushButton::clicked, this,
+            [autoUpdater] { autoUpdater->cancelProfileInfo(); });
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cancelProfileButton);

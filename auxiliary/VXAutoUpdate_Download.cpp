@@ -45,7 +45,8 @@ Unit unitForSize(double bytes)
 void VXAutoUpdate::downloadUpdate()
 {
     const QString url = m_updateInfo.value(QStringLiteral("url")).toString();
-    if (m_updateInfo.isEmpty() || url.isEmpty() || (m_downloader && m_downloader->isRunning()) || !m_updateWindow) {
+    if (m_updateInfo.isEmpty() || url.isEmpty() || (m_downloader && m_downloader->isRunning()) ||
+        !m_updateWindow) {
         endUpdateWindow();
         return;
     }
@@ -86,13 +87,14 @@ void VXAutoUpdate::takeProgress(double fraction)
         return; // at most 25 changes a second
     m_lastTimeInterval = current;
     if (m_maxValue > 0 && fraction >= 0) {
-        m_progressText = formatString(QStringLiteral("%.2f %@ / %.2f %@"), m_maxValue * fraction, m_downloadUnit,
-                                      m_maxValue, m_downloadUnit);
+        m_progressText = formatString(QStringLiteral("%.2f %@ / %.2f %@"), m_maxValue * fraction,
+                                      m_downloadUnit, m_maxValue, m_downloadUnit);
     } else {
         // Unknown length: a busy bar and what has arrived so far.
         const double received = m_downloader ? m_downloader->bytesRead() : 0.0;
         const Unit unit = unitForSize(received);
-        m_progressText = formatString(QStringLiteral("%.2f %@"), received / unit.divisor, QString::fromLatin1(unit.name));
+        m_progressText =
+            formatString(QStringLiteral("%.2f %@"), received / unit.divisor, QString::fromLatin1(unit.name));
     }
     if (!m_updateWindow)
         return;
@@ -194,7 +196,8 @@ void VXAutoUpdate::continueInstall()
 void VXAutoUpdate::installFailed()
 {
     qWarning().noquote() << "Install aborted";
-    if (const std::shared_ptr<VXAutoUpdateClient> client = m_clientDelegate; client && client->updateInstallFailed)
+    if (const std::shared_ptr<VXAutoUpdateClient> client = m_clientDelegate;
+        client && client->updateInstallFailed)
         client->updateInstallFailed();
     if (m_updateWindow) {
         changeControllerViewTo(m_updateWindow->controlViewInstallButtons);

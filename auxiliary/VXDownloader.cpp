@@ -28,7 +28,9 @@ QString dispositionFileName(const QByteArray &header)
 
 } // namespace
 
-VXDownloader::VXDownloader(const QString &downloadURL, QObject *parent) : QObject(parent), m_path(downloadURL) {}
+VXDownloader::VXDownloader(const QString &downloadURL, QObject *parent) : QObject(parent), m_path(downloadURL)
+{
+}
 
 VXDownloader::~VXDownloader()
 {
@@ -155,7 +157,8 @@ void VXDownloader::finished()
     QFile::remove(finalPath);
     if (!QFile::rename(m_tempFilePath, finalPath)) {
         if (m_delegate.downloadFailed)
-            m_delegate.downloadFailed({QStringLiteral("Network"), 0, QStringLiteral("cannot keep the download")});
+            m_delegate.downloadFailed(
+                {QStringLiteral("Network"), 0, QStringLiteral("cannot keep the download")});
         return;
     }
     if (m_delegate.downloadDone)

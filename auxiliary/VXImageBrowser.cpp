@@ -86,8 +86,8 @@ QString VXImageBrowser::internalDragType()
 VXImageBrowser::VXImageBrowser(QWidget *parent) : QWidget(parent)
 {
     m_selectionColor = palette().color(QPalette::Highlight);
-    m_selectionBorderColor = QColor::fromRgbF(m_selectionColor.redF() * 0.85f, m_selectionColor.greenF() * 0.85f,
-                                              m_selectionColor.blueF() * 0.85f);
+    m_selectionBorderColor = QColor::fromRgbF(
+        m_selectionColor.redF() * 0.85f, m_selectionColor.greenF() * 0.85f, m_selectionColor.blueF() * 0.85f);
     m_titleFont = font();
     m_titleFont.setPixelSize(12);
     setFocusPolicy(Qt::StrongFocus);
@@ -319,7 +319,8 @@ QImage VXImageBrowser::imageAtIndex(int index)
 void VXImageBrowser::loadAtPath(const QString &path, const QString &itemID, int index)
 {
     if (path.isEmpty() || itemID.isNull()) {
-        qWarning().noquote() << QStringLiteral("%1: unable to load path '%2' with ID '%3'").arg(objectName(), path, itemID);
+        qWarning().noquote()
+            << QStringLiteral("%1: unable to load path '%2' with ID '%3'").arg(objectName(), path, itemID);
         return;
     }
     if (!m_loadingIDs.insert(itemID).second)
@@ -395,7 +396,8 @@ void VXImageBrowser::loaderLoop()
             reader.setScaledSize(full.scaled(size, size, Qt::KeepAspectRatio));
         const QImage image = reader.read();
         QMetaObject::invokeMethod(
-            this, [this, request, image] { loaded(request.itemID, request.index, image); }, Qt::QueuedConnection);
+            this, [this, request, image] { loaded(request.itemID, request.index, image); },
+            Qt::QueuedConnection);
         lock.lock();
     }
 }
@@ -430,7 +432,8 @@ void VXImageBrowser::paintEvent(QPaintEvent *event)
         }
     }
     if (m_currentlyShowsDragDestination) {
-        const QRectF item = rectOfItemAtIndex(std::min(m_currentDragDestinationIndex, std::max(0, m_numberOfItems - 1)));
+        const QRectF item =
+            rectOfItemAtIndex(std::min(m_currentDragDestinationIndex, std::max(0, m_numberOfItems - 1)));
         double x = m_currentDragDestinationIndex >= m_numberOfItems && m_numberOfItems > 0
                        ? item.right() + m_interItemSpacing / 2 - 3
                        : item.x() - 3;
@@ -455,7 +458,8 @@ void VXImageBrowser::drawItem(QPainter &painter, int index)
         painter.fillPath(shape, m_selectionColor);
         painter.strokePath(shape, QPen(m_selectionBorderColor, m_selectionBorderThickness));
     }
-    const QString title = m_dataSource.titleOfItemAtIndex ? m_dataSource.titleOfItemAtIndex(index) : QString();
+    const QString title =
+        m_dataSource.titleOfItemAtIndex ? m_dataSource.titleOfItemAtIndex(index) : QString();
     const QRectF titleRect(item.x() + 6, item.bottom() - titleHeight + 3, item.width() - 12, 14);
     painter.setFont(m_titleFont);
     painter.setPen(Qt::black);
@@ -548,7 +552,8 @@ void VXImageBrowser::mouseMoveEvent(QMouseEvent *event)
         return;
     m_hasWrittenDataToPasteboard = true;
     auto *data = new QMimeData;
-    bool written = m_dataSource.writeItemsAtIndexes && m_dataSource.writeItemsAtIndexes(m_selectedIndexes, data);
+    bool written =
+        m_dataSource.writeItemsAtIndexes && m_dataSource.writeItemsAtIndexes(m_selectedIndexes, data);
     if (m_allowsReordering) {
         data->setData(internalDragType(), archiveIndexes(m_selectedIndexes));
         data->setProperty(sourceProperty, QVariant::fromValue<QObject *>(this));
@@ -592,7 +597,8 @@ QImage VXImageBrowser::currentDragImage() const
 
 void VXImageBrowser::deleteSelected()
 {
-    if (!canDelete() || !m_dataSource.removeItemsAtIndexes || !m_dataSource.removeItemsAtIndexes(m_selectedIndexes))
+    if (!canDelete() || !m_dataSource.removeItemsAtIndexes ||
+        !m_dataSource.removeItemsAtIndexes(m_selectedIndexes))
         return;
     clearSelection();
     m_lastAddedIndex = -1;
@@ -638,10 +644,18 @@ void VXImageBrowser::keyPressEvent(QKeyEvent *event)
     }
     int step = 0;
     switch (key) {
-    case Qt::Key_Left: step = -1; break;
-    case Qt::Key_Right: step = 1; break;
-    case Qt::Key_Up: step = -m_numberOfColumns; break;
-    case Qt::Key_Down: step = m_numberOfColumns; break;
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -m_numberOfColumns;
+        break;
+    case Qt::Key_Down:
+        step = m_numberOfColumns;
+        break;
     default:
         if (m_delegate.keyPressed)
             m_delegate.keyPressed(key);
@@ -688,7 +702,8 @@ bool VXImageBrowser::isInternalDrag(const QDropEvent *event) const
 {
     // The data names the view it came from; synthetic and cross-window events carry no source.
     return event->mimeData()->hasFormat(internalDragType()) &&
-           (event->source() == this || event->mimeData()->property(sourceProperty).value<QObject *>() == this);
+           (event->source() == this ||
+            event->mimeData()->property(sourceProperty).value<QObject *>() == this);
 }
 
 int VXImageBrowser::dropDestinationAt(QPointF point) const
@@ -696,7 +711,8 @@ int VXImageBrowser::dropDestinationAt(QPointF point) const
     const double half = (m_itemWidth + m_interItemSpacing) / 2;
     const double x = point.x() + half;
     const int row = std::max(0, int(std::floor(point.y() / rowHeight())));
-    const int column = std::clamp(int(std::floor(x / (m_itemWidth + m_interItemSpacing))), 0, m_numberOfColumns);
+    const int column =
+        std::clamp(int(std::floor(x / (m_itemWidth + m_interItemSpacing))), 0, m_numberOfColumns);
     return std::clamp(row * m_numberOfColumns + column, 0, m_numberOfItems);
 }
 
@@ -746,7 +762,8 @@ void VXImageBrowser::dropEvent(QDropEvent *event)
     m_currentlyShowsDragDestination = false;
     update();
     if (!isInternalDrag(event)) {
-        if (m_draggingDelegate && m_draggingDelegate->performDragOperation && m_draggingDelegate->performDragOperation(event))
+        if (m_draggingDelegate && m_draggingDelegate->performDragOperation &&
+            m_draggingDelegate->performDragOperation(event))
             event->acceptProposedAction();
         else
             event->ignore();
@@ -754,14 +771,16 @@ void VXImageBrowser::dropEvent(QDropEvent *event)
     }
     const QList<int> moved = unarchiveIndexes(event->mimeData()->data(internalDragType()));
     const int destination = dropDestinationAt(event->position());
-    if (moved.isEmpty() || !m_dataSource.moveItemsAtIndexes || !m_dataSource.moveItemsAtIndexes(moved, destination)) {
+    if (moved.isEmpty() || !m_dataSource.moveItemsAtIndexes ||
+        !m_dataSource.moveItemsAtIndexes(moved, destination)) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
     // The moved items now stand together where the drop was, less those that stood before it.
-    const int before = int(std::count_if(moved.begin(), moved.end(), [&](int index) { return index < destination; }));
+    const int before =
+        int(std::count_if(moved.begin(), moved.end(), [&](int index) { return index < destination; }));
     const int first = destination - before;
     changeSelection(range(first, first + int(moved.size()) - 1));
     m_lastAddedIndex = first;

@@ -72,7 +72,10 @@ public:
 
     void setDataSource(DataSource dataSource) { m_dataSource = std::move(dataSource); }
     void setDelegate(Delegate delegate) { m_delegate = std::move(delegate); }
-    void setDraggingDelegate(std::optional<DraggingDelegate> delegate) { m_draggingDelegate = std::move(delegate); }
+    void setDraggingDelegate(std::optional<DraggingDelegate> delegate)
+    {
+        m_draggingDelegate = std::move(delegate);
+    }
     void setDragStarter(DragStarter starter) { m_dragStarter = std::move(starter); }
 
     // Settings.

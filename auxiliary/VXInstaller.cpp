@@ -63,7 +63,8 @@ Result<void> VXInstaller::unpackArchive(const QString &archivePath, const QStrin
     // No "..", nothing through a link, nothing replaced; no owners, no special bits. Entry names
     // are refused when absolute and then put below the folder, so the writer sees absolute paths.
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                     ARCHIVE_EXTRACT_NO_OVERWRITE);
     if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 1 << 16) !=
         ARCHIVE_OK)
         return Error{QStringLiteral("cannot open the update package: %1").arg(archiveError(reader.get()))};
@@ -80,9 +81,9 @@ Result<void> VXInstaller::unpackArchive(const QString &archivePath, const QStrin
         if (status != ARCHIVE_OK)
             return Error{QStringLiteral("damaged update package: %1").arg(archiveError(reader.get()))};
         const mode_t type = archive_entry_filetype(entry);
-        const QString name = QString::fromUtf8(archive_entry_pathname_utf8(entry)
-                                                   ? archive_entry_pathname_utf8(entry)
-                                                   : archive_entry_pathname(entry));
+        const QString name =
+            QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
+                                                                 : archive_entry_pathname(entry));
         if (type != AE_IFREG && type != AE_IFDIR)
             return Error{QStringLiteral("the update package holds a link or special file: %1").arg(name)};
         if (archive_entry_hardlink(entry))
@@ -101,7 +102,8 @@ Result<void> VXInstaller::unpackArchive(const QString &archivePath, const QStrin
             int read = ARCHIVE_OK;
             while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
-                    return Error{QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get()))};
+                    return Error{
+                        QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get()))};
             }
             if (read != ARCHIVE_EOF)
                 return Error{QStringLiteral("damaged update package: %1").arg(archiveError(reader.get()))};
@@ -127,7 +129,8 @@ Result<void> VXInstaller::run()
     const QString appNameFile = *mountPoint + QStringLiteral("/.update/appnamefile");
     if (!QFileInfo(installer).isFile() || !QFileInfo(appNameFile).isFile())
         return Error{QStringLiteral("the update package lacks its installer")};
-    QFile::setPermissions(installer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(installer,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // Started directly with its argument list, never through a shell.
     QProcess process;

@@ -35,8 +35,8 @@ bool VXMessageQueue::startProcessing()
     try {
         m_thread = std::thread([this] { processList(); });
     } catch (const std::system_error &error) {
-        qWarning().noquote() << QStringLiteral("ERROR; return code from pthread_create() is %1\n")
-                                    .arg(error.code().value());
+        qWarning().noquote()
+            << QStringLiteral("ERROR; return code from pthread_create() is %1\n").arg(error.code().value());
         return false;
     }
     return true;

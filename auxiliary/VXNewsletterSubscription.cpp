@@ -190,11 +190,14 @@ void VXNewsletterSubscription::ok()
         {QStringLiteral("firstname"), m_firstName->text()},
         {QStringLiteral("lastname"), m_lastName->text()},
         {QStringLiteral("email"), m_email->text()},
-        {QStringLiteral("source"), QStringLiteral("InAppNewsletter-%1").arg(QGuiApplication::applicationDisplayName())},
-        {QStringLiteral("lng"), m_language->currentData().toInt() == 1 ? QStringLiteral("de") : QStringLiteral("en")},
+        {QStringLiteral("source"),
+         QStringLiteral("InAppNewsletter-%1").arg(QGuiApplication::applicationDisplayName())},
+        {QStringLiteral("lng"),
+         m_language->currentData().toInt() == 1 ? QStringLiteral("de") : QStringLiteral("en")},
     };
     QNetworkRequest request(TessalineBundle::serviceURL(base, QStringLiteral("/_newsletter/subscribe")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("multipart/form-data; boundary=%1").arg(boundary));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("multipart/form-data; boundary=%1").arg(boundary));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

@@ -31,7 +31,8 @@ public:
         QString email;
     };
     using OwnCardProvider = std::function<OwnCard()>;
-    using AlertHandler = std::function<void(QWidget *window, const QString &message, const QString &informative)>;
+    using AlertHandler =
+        std::function<void(QWidget *window, const QString &message, const QString &informative)>;
 
     static QString serviceURLKey(); // "VXNewsletterServiceURL"
     static bool hasAlreadySubscribedToNewsletter();
@@ -40,7 +41,10 @@ public:
     ~VXNewsletterSubscription() override;
 
     // Called after a successful subscription.
-    void setDelegate(std::function<void()> didSubscribeToNewsletter) { m_didSubscribe = std::move(didSubscribeToNewsletter); }
+    void setDelegate(std::function<void()> didSubscribeToNewsletter)
+    {
+        m_didSubscribe = std::move(didSubscribeToNewsletter);
+    }
     // Where the proposed name and address come from (default: the account's full name, no address).
     void setOwnCardProvider(OwnCardProvider provider) { m_ownCard = std::move(provider); }
     void setAlertHandler(AlertHandler handler) { m_alertHandler = std::move(handler); }

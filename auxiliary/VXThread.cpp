@@ -37,8 +37,8 @@ bool VXThread::start()
         // The thread's own reference keeps the object alive until run() has returned.
         m_thread = std::thread([self = shared_from_this()] { self->run(); });
     } catch (const std::system_error &error) {
-        qWarning().noquote() << QStringLiteral("ERROR; return code from pthread_create() is %1\n")
-                                    .arg(error.code().value());
+        qWarning().noquote()
+            << QStringLiteral("ERROR; return code from pthread_create() is %1\n").arg(error.code().value());
         m_running = false;
         return false;
     }

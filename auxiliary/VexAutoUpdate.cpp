@@ -45,8 +45,7 @@ QLabel *plainLabel(QWidget *parent)
 } // namespace
 
 VexAutoUpdate::VexAutoUpdate(QObject *parent)
-    : QObject(parent),
-      m_alertHandler([](const QString &message, const QString &informative) {
+    : QObject(parent), m_alertHandler([](const QString &message, const QString &informative) {
           QMessageBox box;
           box.setTextFormat(Qt::PlainText);
           box.setText(message);
@@ -54,7 +53,8 @@ VexAutoUpdate::VexAutoUpdate(QObject *parent)
           box.exec();
       }),
       m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); }),
-      m_configuration([]() -> const QVariantMap * { return VexAuxiliariesConfiguration::GetMutableConfiguration(); })
+      m_configuration(
+          []() -> const QVariantMap * { return VexAuxiliariesConfiguration::GetMutableConfiguration(); })
 {
     m_info.shortVersion = QCoreApplication::applicationVersion();
     m_info.displayName = QGuiApplication::applicationDisplayName();
@@ -190,7 +190,8 @@ void VexAutoUpdate::checkForUpdateWithDialog(bool dialog)
         return; // one request at a time
     m_showDialogs = dialog;
     const QVariantMap *configuration = m_configuration();
-    const QString key = configuration ? configuration->value(QStringLiteral("VexUpdateInfoURL")).toString() : QString();
+    const QString key =
+        configuration ? configuration->value(QStringLiteral("VexUpdateInfoURL")).toString() : QString();
     loadNibIfNecessary();
     if (dialog)
         TessalineBundle::centreAndShow(m_progressWindow.get());
@@ -237,18 +238,20 @@ void VexAutoUpdate::handleReply(const QByteArray &data)
     QString newVersion = reply.value(QStringLiteral("VersionNumberForUpdateCheck")).toString();
     if (newVersion.isEmpty())
         newVersion = reply.value(QStringLiteral("CurrentVersionNumber")).toString();
-    const QString localVersion =
-        m_info.versionNumberForUpdateCheck.isEmpty() ? m_info.shortVersion : m_info.versionNumberForUpdateCheck;
+    const QString localVersion = m_info.versionNumberForUpdateCheck.isEmpty()
+                                     ? m_info.shortVersion
+                                     : m_info.versionNumberForUpdateCheck;
     m_downloadURL = reply.value(QStringLiteral("DownloadURL")).toString();
-    qInfo().noquote() << QStringLiteral("Auto Update Check: Current Version:%1 This Version:%2").arg(newVersion, localVersion);
+    qInfo().noquote() << QStringLiteral("Auto Update Check: Current Version:%1 This Version:%2")
+                             .arg(newVersion, localVersion);
     if (newVersion.isEmpty()) {
         fail({});
         return;
     }
     if (compareVersionNumber(newVersion, localVersion)) {
         if (!m_info.icon.isNull())
-            m_updateIcon->setPixmap(QPixmap::fromImage(m_info.icon.scaled(64, 64, Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation)));
+            m_updateIcon->setPixmap(QPixmap::fromImage(
+                m_info.icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         m_currentVersionText->setText(reply.value(QStringLiteral("CurrentVersionNumber")).toString());
         m_thisVersionText->setText(m_info.shortVersion);
         QString notes = reply.value(QStringLiteral("WhatsNewText")).toString();
@@ -259,7 +262,8 @@ void VexAutoUpdate::handleReply(const QByteArray &data)
         TessalineBundle::centreAndShow(m_updateInfoWindow.get());
     } else if (m_showDialogs) {
         m_alertHandler(libraryText("_AutoUpdateNoNewerVersion"),
-                       formatString(libraryText("_AutoUpdateNoNewerVersionInfo"), m_info.displayName, m_info.shortVersion));
+                       formatString(libraryText("_AutoUpdateNoNewerVersionInfo"), m_info.displayName,
+                                    m_info.shortVersion));
     }
     Q_EMIT checkEnded();
 }
@@ -273,7 +277,8 @@ void VexAutoUpdate::fail(const QString &error)
     if (!m_showDialogs)
         qWarning().noquote() << "Auto Update failed";
     else
-        m_alertHandler(libraryText("_AutoUpdateConnectionFailed"), libraryText("_AutoUpdateConnectionFailedInfo"));
+        m_alertHandler(libraryText("_AutoUpdateConnectionFailed"),
+                       libraryText("_AutoUpdateConnectionFailedInfo"));
     Q_EMIT checkEnded();
 }
 

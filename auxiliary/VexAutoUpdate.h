@@ -28,7 +28,7 @@ class VexAutoUpdate final : public QObject {
     Q_OBJECT
 public:
     struct ApplicationInfo {
-        QString shortVersion;               // "CFBundleShortVersionString"
+        QString shortVersion;                // "CFBundleShortVersionString"
         QString versionNumberForUpdateCheck; // compared instead when set
         QString displayName;
         QImage icon;

@@ -14,9 +14,9 @@
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <openssl/evp.h>
-
 
 namespace {
 
@@ -100,7 +99,8 @@ void BM_VerifyPackage200MB(benchmark::State &state)
 {
     const SignedPackage &package = signedPackage();
     for (auto _ : state) {
-        const Result<void> verified = UpdateSignature::verifyFile(package.path, package.signature, package.publicKey);
+        const Result<void> verified =
+            UpdateSignature::verifyFile(package.path, package.signature, package.publicKey);
         if (!verified)
             bench::fail(verified.error());
     }
@@ -120,13 +120,18 @@ void BM_DownloadPackage200MB(benchmark::State &state)
         QString done;
         double largestPiece = 0;
         double previous = 0;
-        downloader.setDelegate({{}, [&](double) {
+        downloader.setDelegate({{},
+                                [&](double) {
                                     largestPiece = std::max(largestPiece, downloader.bytesRead() - previous);
                                     previous = downloader.bytesRead();
                                 },
-                                [&](const QString &path) { done = path; loop.quit(); },
+                                [&](const QString &path) {
+                                    done = path;
+                                    loop.quit();
+                                },
                                 [&](const VXDownloader::DownloadError &error) {
-                                    bench::fail(QStringLiteral("download failed: ") + error.localizedDescription);
+                                    bench::fail(QStringLiteral("download failed: ") +
+                                                error.localizedDescription);
                                 }});
         downloader.startDownload();
         loop.exec();
@@ -154,8 +159,12 @@ void BM_LaunchCheckMainThreadWork(benchmark::State &state)
     VXAutoUpdate update;
     update.setUserDefaults(&defaults);
     update.setSharedDomain(&shared);
-    update.setApplicationInfo({QStringLiteral("Arborly"), QStringLiteral("100"), QStringLiteral("0.1"),
-                               QStringLiteral("Arborly"), {}, {}});
+    update.setApplicationInfo({QStringLiteral("Arborly"),
+                               QStringLiteral("100"),
+                               QStringLiteral("0.1"),
+                               QStringLiteral("Arborly"),
+                               {},
+                               {}});
     update.setClientDelegate(std::make_shared<VXAutoUpdateClient>());
     double worstMs = 0;
     for (auto _ : state) {
@@ -209,7 +218,9 @@ void BM_ImageBrowserScroll5000(benchmark::State &state)
     VXImageBrowser::DataSource source;
     source.numberOfItems = [&] { return int(folder.paths.size()); };
     source.itemIDAtIndex = [&](int index) { return folder.paths[index]; };
-    source.imageOrPathOfItemAtIndex = [&](int index, QImage *, QString *path) { *path = folder.paths[index]; };
+    source.imageOrPathOfItemAtIndex = [&](int index, QImage *, QString *path) {
+        *path = folder.paths[index];
+    };
     source.titleOfItemAtIndex = [&](int index) { return QStringLiteral("Picture %1").arg(index); };
     browser->setDataSource(source);
     area.setWidget(browser);

@@ -105,9 +105,9 @@ TEST(VXMessageQueue, PendingObjectsAreProcessedInOrderBeforeTearDown)
     EXPECT_EQ(queue.numberOfObjectsInQueue(), 2);
     recorder.releaseFirst();
     queue.stopProcessing();
-    EXPECT_EQ(recorder.log(), (QStringList{QStringLiteral("setUp"), QStringLiteral("process:a"),
-                                           QStringLiteral("process:b"), QStringLiteral("process:c"),
-                                           QStringLiteral("tearDown")}));
+    EXPECT_EQ(recorder.log(),
+              (QStringList{QStringLiteral("setUp"), QStringLiteral("process:a"), QStringLiteral("process:b"),
+                           QStringLiteral("process:c"), QStringLiteral("tearDown")}));
     EXPECT_FALSE(queue.isProcessing());
 }
 
@@ -127,8 +127,8 @@ TEST(VXMessageQueue, SkippingPendingCompletesOnlyTheObjectInProcess)
         std::this_thread::yield();
     recorder.releaseFirst();
     stopper.join();
-    EXPECT_EQ(recorder.log(),
-              (QStringList{QStringLiteral("setUp"), QStringLiteral("process:a"), QStringLiteral("tearDown")}));
+    EXPECT_EQ(recorder.log(), (QStringList{QStringLiteral("setUp"), QStringLiteral("process:a"),
+                                           QStringLiteral("tearDown")}));
 }
 
 TEST(VXMessageQueue, StoppingAnIdleQueueWakesTheWorkerWhichTearsDown)
@@ -157,8 +157,8 @@ TEST(VXMessageQueue, StopWhenNotRunningIsANoOpAndARestartDropsObjectsAddedMeanwh
     EXPECT_EQ(queue.numberOfObjectsInQueue(), 0);
     queue.addObject(QStringLiteral("kept"));
     queue.stopProcessing();
-    EXPECT_EQ(second.log(),
-              (QStringList{QStringLiteral("setUp"), QStringLiteral("process:kept"), QStringLiteral("tearDown")}));
+    EXPECT_EQ(second.log(), (QStringList{QStringLiteral("setUp"), QStringLiteral("process:kept"),
+                                         QStringLiteral("tearDown")}));
 }
 
 TEST(VXMessageQueue, DestroyingARunningQueueStopsItAfterItsPendingObjects)

@@ -61,8 +61,9 @@ TEST_F(UpdateSignatureTest, OnlyASignatureOfTheSameBytesByTheSameKeyVerifies)
     file.write("q");
     file.close();
     EXPECT_FALSE(UpdateSignature::verifyFile(m_path, signature, m_keys.publicKey).ok());
-    EXPECT_FALSE(UpdateSignature::verifyFile(m_dir.filePath(QStringLiteral("missing")), signature, m_keys.publicKey)
-                     .ok());
+    EXPECT_FALSE(
+        UpdateSignature::verifyFile(m_dir.filePath(QStringLiteral("missing")), signature, m_keys.publicKey)
+            .ok());
 }
 
 TEST_F(UpdateSignatureTest, TheBuiltInKeyIsUsedUnlessATestReplacesIt)

@@ -39,10 +39,11 @@ QByteArray signFile(const QString &path, const QByteArray &privateKey)
     EVP_MD_CTX *context = EVP_MD_CTX_new();
     QByteArray signature(64, Qt::Uninitialized);
     size_t length = 64;
-    const bool signedOk = key && context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-                          EVP_DigestSign(context, reinterpret_cast<unsigned char *>(signature.data()), &length,
-                                         reinterpret_cast<const unsigned char *>(digest->constData()),
-                                         size_t(digest->size())) == 1;
+    const bool signedOk =
+        key && context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+        EVP_DigestSign(context, reinterpret_cast<unsigned char *>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char *>(digest->constData()),
+                       size_t(digest->size())) == 1;
     EVP_MD_CTX_free(context);
     EVP_PKEY_free(key);
     return signedOk ? signature : QByteArray();
@@ -77,7 +78,8 @@ bool writeArchive(const QString &path, const QList<Entry> &entries, ArchiveForma
         }
         ok = archive_write_header(writer, entry) == ARCHIVE_OK;
         if (ok && e.kind == Entry::Kind::File && !e.content.isEmpty())
-            ok = archive_write_data(writer, e.content.constData(), size_t(e.content.size())) == e.content.size();
+            ok = archive_write_data(writer, e.content.constData(), size_t(e.content.size())) ==
+                 e.content.size();
         archive_entry_free(entry);
     }
     ok = archive_write_close(writer) == ARCHIVE_OK && ok;

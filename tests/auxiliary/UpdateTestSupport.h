@@ -26,7 +26,8 @@ struct Entry {
 };
 enum class ArchiveFormat { Tar, Zip };
 // Writes the entries, names exactly as given, into a new archive at path; false on failure.
-bool writeArchive(const QString &path, const QList<Entry> &entries, ArchiveFormat format = ArchiveFormat::Tar);
+bool writeArchive(const QString &path, const QList<Entry> &entries,
+                  ArchiveFormat format = ArchiveFormat::Tar);
 
 // The entries of a package whose installer is the recording test installer.
 QList<Entry> installerPackageEntries();

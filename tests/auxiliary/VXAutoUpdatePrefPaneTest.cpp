@@ -1,5 +1,5 @@
-#include "auxiliary/TessalineBundle.h"
 #include "auxiliary/VXAutoUpdatePrefPane.h"
+#include "auxiliary/TessalineBundle.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -46,7 +46,8 @@ TEST_F(UpdatePrefPaneTest, WithNothingStoredTheLaunchCheckIsOnAndTheRestOff)
     EXPECT_EQ(pane->lastUpdateCheckTextField->text(), QStringLiteral("Last check: Never"));
     EXPECT_EQ(pane->systemProfileInfoTextField->text(),
               TessalineBundle::localizedString(QStringLiteral("_AUTO_UP_SYSTEMPROFIL_INFO")));
-    EXPECT_TRUE(WidgetTest::saveScreenshot(controller.window(), QStringLiteral("update-preference-pane")).ok());
+    EXPECT_TRUE(
+        WidgetTest::saveScreenshot(controller.window(), QStringLiteral("update-preference-pane")).ok());
 }
 
 TEST_F(UpdatePrefPaneTest, ClicksStoreTheSettingsAndWithdrawingConsentPostponesTheQuestion)
@@ -67,10 +68,12 @@ TEST_F(UpdatePrefPaneTest, ClicksStoreTheSettingsAndWithdrawingConsentPostponesT
     EXPECT_FALSE(defaults().hasValue(QStringLiteral("profile_time")));
     QTest::keyClick(pane->sendAnonymousSystemProfileCheckBox, Qt::Key_Space);
     EXPECT_FALSE(defaults().boolean(QStringLiteral("sendAnonymousSystemProfile")));
-    const qint64 ahead = QDateTime::currentDateTimeUtc().secsTo(defaults().date(QStringLiteral("profile_time")));
+    const qint64 ahead =
+        QDateTime::currentDateTimeUtc().secsTo(defaults().date(QStringLiteral("profile_time")));
     EXPECT_GT(ahead, 15724800 - 120);
     QTest::keyClick(pane->sendAnonymousSystemProfileCheckBox, Qt::Key_Space);
-    EXPECT_EQ(QDateTime::currentDateTimeUtc().secsTo(defaults().date(QStringLiteral("profile_time"))) / 60, ahead / 60);
+    EXPECT_EQ(QDateTime::currentDateTimeUtc().secsTo(defaults().date(QStringLiteral("profile_time"))) / 60,
+              ahead / 60);
 
     // The date of the last check shows when the pane shows again.
     const QDateTime checked(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC);

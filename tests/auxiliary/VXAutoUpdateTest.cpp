@@ -1,7 +1,7 @@
+#include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/NibRegistry.h"
 #include "auxiliary/TessalineBundle.h"
 #include "auxiliary/UpdateSignature.h"
-#include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VXAutoUpdateWindow.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PropertyList.h"
@@ -55,7 +55,9 @@ protected:
                                      QStringLiteral("Arborly"), QStringLiteral("/opt/Arborly"),
                                      TessalineBundle::imageNamed(QStringLiteral("UpdateIcon.png"))});
         m_client = std::make_shared<VXAutoUpdateClient>();
-        m_client->updateResult = [this](int result) { m_events.append(QStringLiteral("updateResult:%1").arg(result)); };
+        m_client->updateResult = [this](int result) {
+            m_events.append(QStringLiteral("updateResult:%1").arg(result));
+        };
         m_client->updateDidEnd = [this] { m_events.append(QStringLiteral("updateDidEnd")); };
         m_client->updateInstallFailed = [this] { m_events.append(QStringLiteral("updateInstallFailed")); };
         m_client->prepareForUpdateInstallAsync = [this] {
@@ -112,15 +114,16 @@ protected:
 
     QVariantMap newerReply() const
     {
-        return {{QStringLiteral("new_version_available"), true},
-                {QStringLiteral("marketing_number"), QStringLiteral("1.3")},
-                {QStringLiteral("build_number"), 130},
-                {QStringLiteral("changelog"),
-                 QStringLiteral("<h3>What is new</h3><ul><li>Faster import of large files</li>"
-                                "<li>Sharper charts</li></ul><p><a href=\"https://example.org/notes\">More</a>"
-                                " <img src=\"file:///etc/hostname\"></p>")},
-                {QStringLiteral("url"), m_server.url(QStringLiteral("/package.tar")).toString()},
-                {QStringLiteral("signature"), QString::fromLatin1(m_signature.toBase64())}};
+        return {
+            {QStringLiteral("new_version_available"), true},
+            {QStringLiteral("marketing_number"), QStringLiteral("1.3")},
+            {QStringLiteral("build_number"), 130},
+            {QStringLiteral("changelog"),
+             QStringLiteral("<h3>What is new</h3><ul><li>Faster import of large files</li>"
+                            "<li>Sharper charts</li></ul><p><a href=\"https://example.org/notes\">More</a>"
+                            " <img src=\"file:///etc/hostname\"></p>")},
+            {QStringLiteral("url"), m_server.url(QStringLiteral("/package.tar")).toString()},
+            {QStringLiteral("signature"), QString::fromLatin1(m_signature.toBase64())}};
     }
 
     // Runs a check and waits until it ends (or, with a newer build, until its window shows).
@@ -303,14 +306,16 @@ TEST_F(VXAutoUpdateTest, ConsentWhenDueIsAskedAndDecidesTheHardwareProfile)
     m_defaults->setValue(QStringLiteral("sendAnonymousSystemProfile"), false);
     m_defaults->setValue(QStringLiteral("profile_time"), QDateTime::currentDateTimeUtc().addSecs(-60));
     m_onModal = [](QDialog *dialog) {
-        QTest::mouseClick(qobject_cast<VXAutoUpdateConsentWindow *>(dialog)->cancelProfileButton, Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<VXAutoUpdateConsentWindow *>(dialog)->cancelProfileButton,
+                          Qt::LeftButton);
     };
     runCheck(false);
     body = lastRequestBody();
     EXPECT_FALSE(body.contains(QStringLiteral("session_id")));
     EXPECT_FALSE(body.contains(QStringLiteral("cpu_type")));
     EXPECT_FALSE(m_defaults->boolean(QStringLiteral("sendAnonymousSystemProfile")));
-    const qint64 ahead = QDateTime::currentDateTimeUtc().secsTo(m_defaults->date(QStringLiteral("profile_time")));
+    const qint64 ahead =
+        QDateTime::currentDateTimeUtc().secsTo(m_defaults->date(QStringLiteral("profile_time")));
     EXPECT_GT(ahead, 15724800 - 120);
     EXPECT_LE(ahead, 15724800);
 }
@@ -339,18 +344,28 @@ TEST_F(VXAutoUpdateTest, EveryOutcomeReachesTheClientAndOnlyAnAskedCheckAlerts)
         QStringList events;
         QString informative; // of the alert; empty: none expected or not compared
     } cases[] = {
-        {"no newer, asked", plistResponse({{QStringLiteral("new_version_available"), false}}), true,
+        {"no newer, asked",
+         plistResponse({{QStringLiteral("new_version_available"), false}}),
+         true,
          {QStringLiteral("updateResult:0"), QStringLiteral("alert:") + text("_AutoUpdateNoNewerVersion"),
           QStringLiteral("updateDidEnd")},
          QStringLiteral("Arborly 1.2 is the newest version available.")},
-        {"no newer, silent", plistResponse({{QStringLiteral("new_version_available"), false}}), false,
+        {"no newer, silent",
+         plistResponse({{QStringLiteral("new_version_available"), false}}),
+         false,
          {QStringLiteral("updateResult:0"), QStringLiteral("updateDidEnd")}},
-        {"no information, asked", plistResponse({{QStringLiteral("other"), 1}}), true,
+        {"no information, asked",
+         plistResponse({{QStringLiteral("other"), 1}}),
+         true,
          {connectionFailed, QStringLiteral("updateResult:-1"), QStringLiteral("updateDidEnd")},
          text("_AutoUpdateNoUpdateInformationError")},
-        {"unreadable reply, asked", {200, {}, "<html>not a plist</html>"}, true,
+        {"unreadable reply, asked",
+         {200, {}, "<html>not a plist</html>"},
+         true,
          {connectionFailed, QStringLiteral("updateResult:-1"), QStringLiteral("updateDidEnd")}},
-        {"unreadable reply, silent", {200, {}, "garbage"}, false,
+        {"unreadable reply, silent",
+         {200, {}, "garbage"},
+         false,
          {QStringLiteral("updateResult:-1"), QStringLiteral("updateDidEnd")}},
         {"404, asked", {404, {}, "missing"}, true, {connectionFailed, QStringLiteral("updateDidEnd")}},
         {"404, silent", {404, {}, "missing"}, false, {QStringLiteral("updateDidEnd")}},
@@ -371,7 +386,8 @@ TEST_F(VXAutoUpdateTest, EveryOutcomeReachesTheClientAndOnlyAnAskedCheckAlerts)
     m_checkResponse = {404, {}, "missing"};
     runCheck(true);
     ASSERT_EQ(m_alerts.size(), 1);
-    EXPECT_TRUE(m_alerts.first().informativeText.contains(QStringLiteral("Not Found"))) << m_alerts.first().informativeText.toStdString();
+    EXPECT_TRUE(m_alerts.first().informativeText.contains(QStringLiteral("Not Found")))
+        << m_alerts.first().informativeText.toStdString();
 }
 
 TEST_F(VXAutoUpdateTest, AServerThatNeverAnswersEndsInATimeOutFailure)
@@ -393,7 +409,8 @@ TEST_F(VXAutoUpdateTest, ADownloadThatStallsEndsInATimeOutFailure)
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     QVariantMap reply = newerReply();
-    reply.insert(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/package.tar").arg(silent.serverPort()));
+    reply.insert(QStringLiteral("url"),
+                 QStringLiteral("http://127.0.0.1:%1/package.tar").arg(silent.serverPort()));
     m_checkResponse = plistResponse(reply);
     m_update.setDownloadTimeoutMilliseconds(150);
     runCheck(true);
@@ -482,7 +499,8 @@ TEST_F(VXAutoUpdateTest, ASignedPackageIsDownloadedVerifiedAndItsInstallerRun)
     EXPECT_EQ(window->currentControlView(), window->controlViewDownloadButtons);
     EXPECT_EQ(window->windowTitle(), text("_AutoUpdateSoftwareUpdate") + QStringLiteral(" (Arborly)"));
     EXPECT_EQ(window->newVersionTextField->text(), text("_AutoUpdateActualVersion") + QStringLiteral(" 1.3"));
-    EXPECT_EQ(window->currentVersionTextField->text(), text("_AutoUpdateInstalledVersion") + QStringLiteral(" 1.2"));
+    EXPECT_EQ(window->currentVersionTextField->text(),
+              text("_AutoUpdateInstalledVersion") + QStringLiteral(" 1.2"));
     EXPECT_EQ(window->changesDescriptionTextField->text(), QStringLiteral("Changes since version 1.2:"));
     EXPECT_TRUE(window->webView->toPlainText().contains(QStringLiteral("Faster import of large files")));
     EXPECT_EQ(window->loadButton->text(), text("_DOWNLOAD"));
@@ -563,14 +581,17 @@ TEST_F(VXAutoUpdateTest, AnAlteredUnsignedOrForeignSignedPackageIsNeverRun)
         EXPECT_EQ(m_alerts.first().messageText, text("_AutoUpdateInstallFailed")) << c.what;
         EXPECT_TRUE(m_events.contains(QStringLiteral("updateInstallFailed"))) << c.what;
         // Nothing of the package was unpacked next to it.
-        EXPECT_EQ(QFileInfo(m_update.downloadedPackagePath()).dir().entryList(QDir::AllEntries | QDir::Hidden |
-                                                                                QDir::NoDotAndDotDot),
+        EXPECT_EQ(QFileInfo(m_update.downloadedPackagePath())
+                      .dir()
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QFileInfo(m_update.downloadedPackagePath()).fileName()})
             << c.what;
         if (!screenshotTaken) {
             std::unique_ptr<QMessageBox> box = VXAutoUpdate::makeAlertBox(m_alerts.first());
             box->show();
-            EXPECT_TRUE(WidgetTest::saveScreenshot(box.get(), QStringLiteral("update-install-failed-bad-signature")).ok());
+            EXPECT_TRUE(
+                WidgetTest::saveScreenshot(box.get(), QStringLiteral("update-install-failed-bad-signature"))
+                    .ok());
             screenshotTaken = true;
         }
         m_update.cancelAutoUpdate();
@@ -624,7 +645,8 @@ TEST_F(VXAutoUpdateTest, AFailedDownloadClosesTheWindowAndTellsWhy)
 TEST_F(VXAutoUpdateTest, TheSuggestedFileNameCannotLeaveTheDownloadFolder)
 {
     m_checkResponse = plistResponse(newerReply());
-    const QString outside = QFileInfo(*Folders::privateTemporaryFolder()).absolutePath() + QStringLiteral("/.bashrc");
+    const QString outside =
+        QFileInfo(*Folders::privateTemporaryFolder()).absolutePath() + QStringLiteral("/.bashrc");
     QFile::remove(outside);
     m_packageResponse = LoopbackHttpServer::Response{
         200, {{"Content-Disposition", "attachment; filename=\"../../.bashrc\""}}, m_packageBytes};
@@ -649,12 +671,9 @@ TEST_F(VXAutoUpdateTest, ProgressTextUnitsAndAtMostTwentyFiveChangesASecond)
         double fraction;
         const char *text;
     } cases[] = {
-        {1024, 1.0, "1024.00 Bytes / 1024.00 Bytes"},
-        {1025, 0.0, "0.00 KB / 1.00 KB"},
-        {1048576, 0.5, "512.00 KB / 1024.00 KB"},
-        {5242880, 0.5, "2.50 MB / 5.00 MB"},
-        {1073741824.0 * 3, 1.0 / 3, "1.00 GB / 3.00 GB"},
-        {1099511627776.0 * 2, 0.25, "0.50 TB / 2.00 TB"},
+        {1024, 1.0, "1024.00 Bytes / 1024.00 Bytes"},     {1025, 0.0, "0.00 KB / 1.00 KB"},
+        {1048576, 0.5, "512.00 KB / 1024.00 KB"},         {5242880, 0.5, "2.50 MB / 5.00 MB"},
+        {1073741824.0 * 3, 1.0 / 3, "1.00 GB / 3.00 GB"}, {1099511627776.0 * 2, 0.25, "0.50 TB / 2.00 TB"},
     };
     for (const auto &c : cases) {
         m_update.expectedFileSizeReceived(c.size);
@@ -706,7 +725,8 @@ TEST_F(VXAutoUpdateTest, TheControlAreaFadesToItsNextViewAndTheNotesTakeTheHeigh
     QTcpServer silent; // the download never progresses, so only the switch moves
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     QVariantMap reply = newerReply();
-    reply.insert(QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/package.tar").arg(silent.serverPort()));
+    reply.insert(QStringLiteral("url"),
+                 QStringLiteral("http://127.0.0.1:%1/package.tar").arg(silent.serverPort()));
     m_checkResponse = plistResponse(reply);
     runCheck(true);
     VXAutoUpdateWindow *window = m_update.updateWindow();
@@ -749,8 +769,10 @@ TEST_F(VXAutoUpdateTest, ReleaseNotesLoadNothingAndOpenOnlyWebLinks)
     runCheck(true);
     VXAutoUpdateWindow *window = m_update.updateWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(window->webView->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname")))
-                     .isValid());
+    EXPECT_FALSE(
+        window->webView
+            ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname")))
+            .isValid());
     for (const char *link : {"https://example.org/notes", "http://example.org/", "file:///etc/passwd",
                              "javascript:alert(1)", "ftp://example.org/x", "mailto:a@example.org"})
         Q_EMIT window->webView->anchorClicked(QUrl(QString::fromLatin1(link)));

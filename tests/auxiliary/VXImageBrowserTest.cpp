@@ -39,8 +39,9 @@ public:
                 *image = picture(m_items[index]);
         };
         source.titleOfItemAtIndex = [this](int index) {
-            return m_items[index] == 3 ? QStringLiteral("A rather long title of picture %1").arg(m_items[index])
-                                       : QStringLiteral("Picture %1").arg(m_items[index]);
+            return m_items[index] == 3
+                       ? QStringLiteral("A rather long title of picture %1").arg(m_items[index])
+                       : QStringLiteral("Picture %1").arg(m_items[index]);
         };
         source.moveItemsAtIndexes = [this](const QList<int> &indexes, int destination) {
             moves.append({indexes, destination});
@@ -128,8 +129,9 @@ protected:
     {
         const QPoint from = centreOf(selection().first());
         QTest::mousePress(m_browser, Qt::LeftButton, {}, from);
-        QMouseEvent moved(QEvent::MouseMove, QPointF(from + QPoint(12, 0)), m_browser->mapToGlobal(QPointF(from + QPoint(12, 0))),
-                          Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent moved(QEvent::MouseMove, QPointF(from + QPoint(12, 0)),
+                          m_browser->mapToGlobal(QPointF(from + QPoint(12, 0))), Qt::NoButton, Qt::LeftButton,
+                          {});
         QCoreApplication::sendEvent(m_browser, &moved);
         QTest::mouseRelease(m_browser, Qt::LeftButton, {}, from + QPoint(12, 0));
         return m_drags.isEmpty() ? nullptr : m_drags.last();
@@ -181,10 +183,10 @@ TEST(ImageBrowserLoading, TheRequestNearestTheVisibleItemsLoadsFirst)
         int position;
     } cases[] = {
         {{}, 0, 10, -1},
-        {{50, 3, 80}, 0, 10, 1},           // inside the visible items
-        {{50, 3, 7, 80}, 0, 10, 2},        // among equals the newest
-        {{100, 40, 12}, 20, 30, 2},        // 8 before beats 10 after
-        {{0, 200, 31}, 20, 30, 2},         // just below
+        {{50, 3, 80}, 0, 10, 1},    // inside the visible items
+        {{50, 3, 7, 80}, 0, 10, 2}, // among equals the newest
+        {{100, 40, 12}, 20, 30, 2}, // 8 before beats 10 after
+        {{0, 200, 31}, 20, 30, 2},  // just below
         {{5, 5, 5}, 100, 120, 2},
     };
     for (const auto &c : cases)
@@ -285,6 +287,20 @@ TEST_F(ImageBrowserTest, KeysMoveExtendAndDelete)
     EXPECT_FALSE(m_browser->canDelete());
 }
 
+TEST_F(ImageBrowserTest, AModifierKeyAloneIsNoKeyPressOfTheView)
+{
+    int keys = 0;
+    m_browser->setDelegate({{}, [&](int) { ++keys; }, {}});
+    for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta})
+        QTest::keyClick(m_browser, modifier);
+    EXPECT_TRUE(selection().isEmpty());
+    click(2);
+    for (Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control})
+        QTest::keyClick(m_browser, modifier);
+    EXPECT_EQ(keys, 0);
+    EXPECT_EQ(selection(), QList<int>{2});
+}
+
 TEST_F(ImageBrowserTest, ADoubleClickReachesTheDelegateOnlyOnAnItem)
 {
     QList<int> doubleClicked;
@@ -311,7 +327,8 @@ TEST_F(ImageBrowserTest, ADragWritesOncePerMouseDownAndADropMovesExactlyTheDragg
     QCoreApplication::sendEvent(m_browser, &over);
     EXPECT_TRUE(m_browser->showsDragDestination());
     EXPECT_EQ(m_browser->currentDragDestinationIndex(), 5);
-    EXPECT_TRUE(WidgetTest::saveScreenshot(&m_area, QStringLiteral("image-browser-selection-drop-marker")).ok());
+    EXPECT_TRUE(
+        WidgetTest::saveScreenshot(&m_area, QStringLiteral("image-browser-selection-drop-marker")).ok());
     ASSERT_TRUE(drop(data.get(), beforeFive));
     EXPECT_FALSE(m_browser->showsDragDestination());
     EXPECT_EQ(m_host.moves.last(), (QPair<QList<int>, int>{{0, 1}, 5}));
@@ -341,8 +358,14 @@ TEST_F(ImageBrowserTest, ForeignDragsGoToTheDraggingDelegate)
     EXPECT_FALSE(drop(&foreign, centreOf(2))) << "no dragging delegate";
     QStringList calls;
     m_browser->setDraggingDelegate(VXImageBrowser::DraggingDelegate{
-        [&](QDragMoveEvent *) { calls.append(QStringLiteral("entered")); return Qt::CopyAction; },
-        [&](QDragMoveEvent *) { calls.append(QStringLiteral("updated")); return Qt::CopyAction; },
+        [&](QDragMoveEvent *) {
+            calls.append(QStringLiteral("entered"));
+            return Qt::CopyAction;
+        },
+        [&](QDragMoveEvent *) {
+            calls.append(QStringLiteral("updated"));
+            return Qt::CopyAction;
+        },
         [&] { calls.append(QStringLiteral("exited")); },
         [&](QDropEvent *event) {
             calls.append(QStringLiteral("perform:") + event->mimeData()->text());
@@ -376,12 +399,14 @@ TEST_F(ImageBrowserTest, PicturesFromFilesLoadInTheBackgroundAsThumbnails)
     EXPECT_TRUE(m_browser->imageAtIndex(0).isNull()); // queued
     EXPECT_TRUE(m_browser->isLoadingItem(QStringLiteral("0")));
     m_browser->repaint();
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return m_browser->imageWithID(QStringLiteral("0")).has_value(); }));
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return m_browser->imageWithID(QStringLiteral("0")).has_value(); }));
     const QImage thumbnail = *m_browser->imageWithID(QStringLiteral("0"));
     EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 150);
     EXPECT_FALSE(m_browser->isLoadingItem(QStringLiteral("0")));
     EXPECT_EQ(m_browser->imageAtIndex(0), thumbnail);
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return m_browser->imageWithID(QStringLiteral("7")).has_value(); }));
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return m_browser->imageWithID(QStringLiteral("7")).has_value(); }));
     EXPECT_TRUE(m_browser->imageWithID(QStringLiteral("7"))->isNull()) << "unreadable: the placeholder stays";
 
     // Without lazy loading the file is read at once; a null image removes a cache entry.

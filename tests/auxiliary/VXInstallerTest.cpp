@@ -88,8 +88,8 @@ TEST_F(VXInstallerTest, RegularFilesAndFoldersUnpackInPlace)
                                          {QStringLiteral("dir/inner.bin"), QByteArray(5000, 'i')}},
                                         format);
         ASSERT_TRUE(VXInstaller::unpackArchive(archive, m_target).ok());
-        EXPECT_EQ(contents(m_target),
-                  (QStringList{QStringLiteral("dir"), QStringLiteral("dir/inner.bin"), QStringLiteral("top.txt")}));
+        EXPECT_EQ(contents(m_target), (QStringList{QStringLiteral("dir"), QStringLiteral("dir/inner.bin"),
+                                                   QStringLiteral("top.txt")}));
         EXPECT_EQ(readFile(m_target + QStringLiteral("/dir/inner.bin")), QByteArray(5000, 'i'));
         QDir(m_target).removeRecursively();
         QDir().mkpath(m_target);

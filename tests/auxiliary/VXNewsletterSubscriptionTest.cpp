@@ -1,6 +1,6 @@
+#include "auxiliary/VXNewsletterSubscription.h"
 #include "auxiliary/MultipartForm.h"
 #include "auxiliary/TessalineBundle.h"
-#include "auxiliary/VXNewsletterSubscription.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include "tests/support/LoopbackHttpServer.h"
@@ -22,7 +22,8 @@ namespace {
 
 TEST(MultipartForm, OneFieldGivesTheBodyLineByLine)
 {
-    EXPECT_EQ(MultipartForm::dataForPOSTWithDictionary({{QStringLiteral("a"), QStringLiteral("b")}}, QStringLiteral("X")),
+    EXPECT_EQ(MultipartForm::dataForPOSTWithDictionary({{QStringLiteral("a"), QStringLiteral("b")}},
+                                                       QStringLiteral("X")),
               QByteArray("--X\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nb\r\n--X--\r\n"));
     EXPECT_EQ(MultipartForm::dataForPOSTWithDictionary({}, QStringLiteral("X")), QByteArray("--X--\r\n"));
 }
@@ -42,10 +43,11 @@ TEST(MultipartForm, FilesDataOtherValuesAndHostileNames)
          {QStringLiteral("evil\"\r\nX-Injected: 1"), QStringLiteral("v")}},
         QStringLiteral("B"));
     const QByteArray expected =
-        QByteArray("--B\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"photo \\\"1\\\".jpg\"\r\n"
-                   "Content-Type: application/octet-stream\r\n\r\nJPEGDATA\r\n"
-                   "--B\r\nContent-Disposition: form-data; name=\"blob\"; filename=\"blob\"\r\n"
-                   "Content-Type: application/octet-stream\r\n\r\n") +
+        QByteArray(
+            "--B\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"photo \\\"1\\\".jpg\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\nJPEGDATA\r\n"
+            "--B\r\nContent-Disposition: form-data; name=\"blob\"; filename=\"blob\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\n") +
         QByteArray("\x00\x01", 2) +
         QByteArray("\r\n--B\r\n\r\n"
                    "--B\r\nContent-Disposition: form-data; name=\"evil\\\"X-Injected: 1\"\r\n\r\nv\r\n"
@@ -70,14 +72,16 @@ protected:
     void SetUp() override
     {
         m_server.setHandler([this](const LoopbackHttpServer::Request &) { return m_response; });
-        UserDefaults::standard().setValue(VXNewsletterSubscription::serviceURLKey(), m_server.url(QStringLiteral("/base")).toString());
+        UserDefaults::standard().setValue(VXNewsletterSubscription::serviceURLKey(),
+                                          m_server.url(QStringLiteral("/base")).toString());
         UserDefaults::standard().removeValue(QStringLiteral("hasSubscribedToNewsletter"));
         m_form = new VXNewsletterSubscription;
         m_form->setOwnCardProvider([] {
             return VXNewsletterSubscription::OwnCard{QStringLiteral("Ada"), QStringLiteral("Byron"),
                                                      QStringLiteral("ada@example.org")};
         });
-        m_form->setAlertHandler([this](QWidget *, const QString &message, const QString &) { m_alerts.append(message); });
+        m_form->setAlertHandler(
+            [this](QWidget *, const QString &message, const QString &) { m_alerts.append(message); });
         m_form->setDelegate([this] { ++m_subscribed; });
         m_parent.resize(640, 420);
         m_parent.show();
@@ -117,7 +121,8 @@ TEST_F(NewsletterTest, TheFormProposesTheCardAndSendsTheFieldsAsTyped)
     EXPECT_EQ(window->size(), QSize(500, 260));
     EXPECT_EQ(m_form->firstNameTextField()->text(), QStringLiteral("Ada"));
     EXPECT_EQ(m_form->eMailAddressTextField()->text(), QStringLiteral("ada@example.org"));
-    EXPECT_EQ(m_form->languageSelectionPopUp()->currentText(), TessalineBundle::localizedString(QStringLiteral("_ENGLISH")));
+    EXPECT_EQ(m_form->languageSelectionPopUp()->currentText(),
+              TessalineBundle::localizedString(QStringLiteral("_ENGLISH")));
     EXPECT_TRUE(m_form->indicator()->isHidden());
     EXPECT_TRUE(WidgetTest::saveScreenshot(window, QStringLiteral("newsletter-sheet")).ok());
 
@@ -133,10 +138,12 @@ TEST_F(NewsletterTest, TheFormProposesTheCardAndSendsTheFieldsAsTyped)
     const QByteArray boundary = type.mid(int(qstrlen("multipart/form-data; boundary=")));
     EXPECT_TRUE(request.header("Cookie").isEmpty());
     EXPECT_EQ(field(request.body, boundary, QStringLiteral("firstname")), QStringLiteral("Ada"));
-    EXPECT_EQ(field(request.body, boundary, QStringLiteral("lastname")), QStringLiteral("Lovelace \"Countess\""));
+    EXPECT_EQ(field(request.body, boundary, QStringLiteral("lastname")),
+              QStringLiteral("Lovelace \"Countess\""));
     EXPECT_EQ(field(request.body, boundary, QStringLiteral("email")), QStringLiteral("ada@example.org"));
     EXPECT_EQ(field(request.body, boundary, QStringLiteral("lng")), QStringLiteral("de"));
-    EXPECT_TRUE(field(request.body, boundary, QStringLiteral("source")).startsWith(QStringLiteral("InAppNewsletter-")));
+    EXPECT_TRUE(field(request.body, boundary, QStringLiteral("source"))
+                    .startsWith(QStringLiteral("InAppNewsletter-")));
     EXPECT_EQ(m_subscribed, 1);
     EXPECT_TRUE(VXNewsletterSubscription::hasAlreadySubscribedToNewsletter());
     EXPECT_FALSE(window->isVisible());

@@ -29,12 +29,13 @@ TEST(VexAutoUpdateVersions, ComparesDottedComponentsAsNumbers)
         const char *a, *b;
         bool newer;
     } cases[] = {
-        {"1.10", "1.9", true}, {"1.9", "1.10", false}, {"2.0", "2", false}, {"2", "2.0", false},
+        {"1.10", "1.9", true}, {"1.9", "1.10", false}, {"2.0", "2", false},  {"2", "2.0", false},
         {"2.0.1", "2", true},  {"2", "2.0.1", false},  {"3", "2.9.9", true}, {"1.2", "1.2", false},
         {"", "0", false},      {"0.1", "", true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(VexAutoUpdate::compareVersionNumber(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.newer)
+        EXPECT_EQ(VexAutoUpdate::compareVersionNumber(QString::fromLatin1(c.a), QString::fromLatin1(c.b)),
+                  c.newer)
             << c.a << " vs " << c.b;
 }
 
@@ -47,8 +48,9 @@ protected:
         m_checker.setUserDefaults(m_defaults.get());
         m_checker.setApplicationInfo({QStringLiteral("1.9"), {}, QStringLiteral("Arborly"), {}});
         // A configured key that no string table knows stands for itself: here the address.
-        m_configuration = {{QStringLiteral("VexUpdateInfoURL"), m_server.url(QStringLiteral("/info.plist")).toString()},
-                           {QStringLiteral("VexCheckForUpdateAtStartup"), 1}};
+        m_configuration = {
+            {QStringLiteral("VexUpdateInfoURL"), m_server.url(QStringLiteral("/info.plist")).toString()},
+            {QStringLiteral("VexCheckForUpdateAtStartup"), 1}};
         m_checker.setConfigurationSource([this] { return &m_configuration; });
         m_checker.setAlertHandler([this](const QString &message, const QString &informative) {
             m_alerts.append(message + u'|' + informative);
@@ -89,7 +91,8 @@ TEST_F(VexAutoUpdateTest, ANewerVersionShowsItsNotesAndOpensOnlyAWebDownloadPage
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(m_checker.currentVersionText()->text(), QStringLiteral("1.10"));
     EXPECT_EQ(m_checker.thisVersionText()->text(), QStringLiteral("1.9"));
-    EXPECT_EQ(m_checker.whatsNewTextView()->toPlainText(), QStringLiteral("- Faster charts\n- New report\n- Fixes"));
+    EXPECT_EQ(m_checker.whatsNewTextView()->toPlainText(),
+              QStringLiteral("- Faster charts\n- New report\n- Fixes"));
     EXPECT_EQ(m_checker.informText()->text(), QStringLiteral("A new version of Arborly is available."));
     EXPECT_TRUE(WidgetTest::saveScreenshot(window, QStringLiteral("older-update-checker")).ok());
     m_checker.downloadButton()->click();
@@ -112,10 +115,12 @@ TEST_F(VexAutoUpdateTest, TheComparisonVersionWinsOverTheShownOne)
            {QStringLiteral("VersionNumberForUpdateCheck"), QStringLiteral("1.9")}});
     check(true);
     EXPECT_FALSE(m_checker.updateInfoWindow()->isVisible());
-    EXPECT_EQ(m_alerts, QStringList{text("_AutoUpdateNoNewerVersion") + QStringLiteral("|Arborly 1.9 is the newest version available.")});
+    EXPECT_EQ(m_alerts, QStringList{text("_AutoUpdateNoNewerVersion") +
+                                    QStringLiteral("|Arborly 1.9 is the newest version available.")});
 
     m_alerts.clear();
-    m_checker.setApplicationInfo({QStringLiteral("1.9"), QStringLiteral("1.8"), QStringLiteral("Arborly"), {}});
+    m_checker.setApplicationInfo(
+        {QStringLiteral("1.9"), QStringLiteral("1.8"), QStringLiteral("Arborly"), {}});
     check(true);
     EXPECT_TRUE(m_checker.updateInfoWindow()->isVisible());
     EXPECT_TRUE(m_alerts.isEmpty());
@@ -124,14 +129,19 @@ TEST_F(VexAutoUpdateTest, TheComparisonVersionWinsOverTheShownOne)
 
 TEST_F(VexAutoUpdateTest, SilentChecksShowNothingButANewerVersion)
 {
-    const QString failed = text("_AutoUpdateConnectionFailed") + u'|' + text("_AutoUpdateConnectionFailedInfo");
+    const QString failed =
+        text("_AutoUpdateConnectionFailed") + u'|' + text("_AutoUpdateConnectionFailedInfo");
     const struct {
         const char *what;
         LoopbackHttpServer::Response response;
         QStringList askedAlerts;
     } cases[] = {
-        {"same version", {200, {}, PropertyList::toData(QVariantMap{{QStringLiteral("CurrentVersionNumber"), QStringLiteral("1.9")}})},
-         {text("_AutoUpdateNoNewerVersion") + QStringLiteral("|Arborly 1.9 is the newest version available.")}},
+        {"same version",
+         {200,
+          {},
+          PropertyList::toData(QVariantMap{{QStringLiteral("CurrentVersionNumber"), QStringLiteral("1.9")}})},
+         {text("_AutoUpdateNoNewerVersion") +
+          QStringLiteral("|Arborly 1.9 is the newest version available.")}},
         {"404", {404, {}, "gone"}, {failed}},
         {"empty reply", {200, {}, {}}, {failed}},
         {"no version", {200, {}, PropertyList::toData(QVariantMap{{QStringLiteral("Other"), 1}})}, {failed}},

@@ -32,9 +32,15 @@ TEST(VexFiles, SizeTextsAtTheUnitBoundaries)
         quint64 size;
         const char *text;
     } cases[] = {
-        {0, "0 bytes"},          {1023, "1023 bytes"},         {1024, "1.0 KB"},    {1536, "1.5 KB"},
-        {1048575, "1024.0 KB"},  {1048576, "1.0 MB"},          {1073741823, "1024.0 MB"},
-        {1073741824, "1.0 GB"},  {5368709120ull, "5.0 GB"},
+        {0, "0 bytes"},
+        {1023, "1023 bytes"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"},
+        {1073741823, "1024.0 MB"},
+        {1073741824, "1.0 GB"},
+        {5368709120ull, "5.0 GB"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(VexFiles::fileSizeStringForFileSize(c.size), QString::fromLatin1(c.text)) << c.size;

@@ -124,7 +124,9 @@ TEST_F(AutoUpdateHookTest, TheUpdatePaneFollowsTheProgramsPanes)
     preferences->selectionChanged(QStringLiteral("VXAutoUpdatePrefPane.nib"));
     ASSERT_EQ(preferences->currentPane(), panes.last());
     EXPECT_TRUE(panes.last()->contentView()->isVisible());
-    EXPECT_TRUE(WidgetTest::saveScreenshot(preferences->window(), QStringLiteral("app-preferences-update-pane")).ok());
+    EXPECT_TRUE(
+        WidgetTest::saveScreenshot(preferences->window(), QStringLiteral("app-preferences-update-pane"))
+            .ok());
 }
 
 } // namespace
