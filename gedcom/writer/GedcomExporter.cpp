@@ -699,6 +699,35 @@ void GedcomExporter::appendTagAtLevel(int level, QStringView tag, const QString 
     appendLine(level, tag, content);
 }
 
+void GedcomExporter::appendDateAtLevel(int level, const QString &date)
+{
+    const QLatin1String tag = GedcomFormat::tagDate;
+    char *out = beginWriting(levelRoom + bytesPerUnit * (tag.size() + date.size()) + 3);
+    out = writeNumber(out, level);
+    *out++ = ' ';
+    out = writeText(out, tag);
+    if (!date.isEmpty()) {
+        *out++ = ' ';
+        // "@#D", a calendar's name in capitals and blanks, "@": written as it is.
+        qsizetype done = 0;
+        for (qsizetype at = date.indexOf(GedcomFormat::calendarEscapeStart); at >= 0;
+             at = date.indexOf(GedcomFormat::calendarEscapeStart, at + 1)) {
+            qsizetype end = at + GedcomFormat::calendarEscapeStart.size();
+            while (end < date.size() && ((date[end] >= u'A' && date[end] <= u'Z') || date[end] == u' '))
+                ++end;
+            if (end == date.size() || date[end] != u'@')
+                continue;
+            out = writeContent(out, date.sliced(done, at - done));
+            out = writeText(out, QStringView(date).sliced(at, end + 1 - at));
+            done = end + 1;
+            at = end;
+        }
+        out = writeContent(out, date.sliced(done));
+    }
+    *out++ = '\r';
+    endWriting(out);
+}
+
 void GedcomExporter::appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier)
 {
     char *out = beginWriting(levelRoom + bytesPerUnit * (tag.size() + identifier.size()) + 2);

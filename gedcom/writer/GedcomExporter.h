@@ -117,6 +117,9 @@ public:
     // its own) and every "@" is doubled. An empty or null content gives the tag alone.
     void appendTagAtLevel(int level, QLatin1String tag, const QString &content = QString());
     void appendTagAtLevel(int level, QStringView tag, const QString &content = QString());
+    // A DATE line: as appendTagAtLevel, except that calendar escapes ("@#DJULIAN@") are no pointers
+    // and go out as they are.
+    void appendDateAtLevel(int level, const QString &date);
     // A line whose content is an identifier, written as it is.
     void appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier);
     void appendString(QStringView string, bool lineBreak = true);
@@ -360,6 +363,8 @@ private:
     QHash<const EntityDescription *, EventKeys> m_eventKeys;
     QString eventTag(const Event *event, const EventKeys &keys);
     void generatePlaceStructureForEvent(const Event *event, const EventKeys &keys);
+    // One event of a person or a family with everything below it.
+    void generateEvent(const Event *event);
     QHash<std::pair<const EntityDescription *, int>, QString> m_eventTags;
     // Makes room for up to room characters at the end of the text and answers where they go;
     // endWriting cuts the text back to what was written (up to end).

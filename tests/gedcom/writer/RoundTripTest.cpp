@@ -160,7 +160,7 @@ TEST_F(GedcomRoundTripTest, exportThenImportGivesTheSameDocument)
             importer.setOpenWarningSheetAfterImport(false);
             importer.importFileAtPath(path);
             EXPECT_TRUE(importer.droppedLines().isEmpty())
-                << qPrintable(importer.droppedLines().first()->tag());
+                << qPrintable(importer.droppedLines().first().text());
         }
         const QStringList roundTripped = canonicalDump(*imported);
         QStringList lost;
