@@ -530,7 +530,7 @@ QString GedcomImporter::continuedText(const GedcomImporterLine &line)
     QString text = line.content();
     for (const auto &subline : line.sublines()) {
         if (subline->tag() == tagContinued) {
-            text += u'\n';
+            text += u' ';
             text += subline->content();
         } else if (subline->tag() == tagConcatenated) {
             text += subline->content();

@@ -226,14 +226,24 @@ private:
     void discardRecord(const GedcomImporterLine &record, qsizetype droppedBefore);
     // Reports every subline of the line whose tag is not among those read.
     void dropSublinesExcept(const GedcomImporterLine &line, std::initializer_list<QLatin1String> read = {});
-    // The line's content with its CONT sublines (each after a line feed) and CONC sublines joined on.
+    // The content of a line of a single-line value with its CONT sublines (each after a blank: the
+    // value holds no line breaks, and a line break would be written as a blank) and its CONC
+    // sublines joined on.
     static QString continuedText(const GedcomImporterLine &line);
 
     // Private helpers of persons, families and media go below this line.
+    // A new coordinate of the event, in the stored texts ("the _LA tags carry the longitude").
+    struct CoordinateTexts {
+        QString longitudeDegrees, longitudeMinutes, longitudeSeconds;
+        bool longitudeIsWest = false;
+        QString latitudeDegrees, latitudeMinutes, latitudeSeconds;
+        bool latitudeIsSouth = false;
+    };
+    void setCoordinateOfEvent(ManagedObject *event, const CoordinateTexts &texts);
     // The sublines every event reads, person and family events alike.
     void parseEventSublines(ManagedObject *event, const GedcomImporterLine &line);
     // An ADDR line's text: its content and continuation lines, then the parts of the address
-    // structure (ADR1, CITY, POST …) that the text does not hold yet, each on a line of its own.
+    // structure (ADR1, CITY, POST …) that the text does not hold yet, each after ", ".
     QString addressText(const GedcomImporterLine &line);
     // The PEDI lines under a person's FAMC line, kept for the family pass: the relation type by
     // the child's key and the family's identifier. Only types other than biological are kept.

@@ -6,7 +6,6 @@
 #include "gedcom/GedcomFormat.h"
 #include "model/AdditionalName.h"
 #include "model/ContextOperations.h"
-#include "model/Coordinate.h"
 #include "model/Event.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
@@ -15,6 +14,7 @@
 
 #include <QStringList>
 
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <limits>
@@ -439,7 +439,7 @@ QString GedcomImporter::addressText(const GedcomImporterLine &line)
         }
         const QString part = trimmedText(subline->content());
         if (!part.isEmpty() && !text.contains(part))
-            text += text.isEmpty() ? part : u'\n' + part;
+            text += text.isEmpty() ? part : u", " + part;
         dropSublinesExcept(*subline);
     }
     return text;
@@ -541,11 +541,20 @@ void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject, cons
             else
                 addDroppedLine(part.get());
         }
-        auto *coordinate = dynamic_cast<Coordinate *>(event->createCoordinate());
-        if (!coordinate)
-            return;
-        (void)coordinate->setLatitude(*latitude);
-        (void)coordinate->setLongitude(*longitude);
+        // Whole seconds of arc, rounded: the coordinate keeps no fractions of them.
+        const auto split = [](double degrees, QString parts[3]) {
+            const qint64 seconds = qRound64(std::abs(degrees) * 3600);
+            const qint64 values[] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+            for (int i = 0; i < 3; ++i)
+                parts[i] = values[i] ? QString::number(values[i]) : QString();
+        };
+        QString latitudeParts[3];
+        QString longitudeParts[3];
+        split(*latitude, latitudeParts);
+        split(*longitude, longitudeParts);
+        setCoordinateOfEvent(event, {longitudeParts[0], longitudeParts[1], longitudeParts[2], *longitude < 0,
+                                     latitudeParts[0], latitudeParts[1], latitudeParts[2], *latitude < 0});
+        return;
     }
 }
 
@@ -584,7 +593,14 @@ void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const G
             addDroppedLine(owned.get());
     }
 
-    ManagedObject *coordinate = event->createCoordinate();
+    setCoordinateOfEvent(event, {longitudeDegrees, longitudeMinutes, longitudeSeconds, longitudeIsWest,
+                                 latitudeDegrees, latitudeMinutes, latitudeSeconds, latitudeIsSouth});
+}
+
+void GedcomImporter::setCoordinateOfEvent(ManagedObject *eventObject, const CoordinateTexts &texts)
+{
+    auto *event = dynamic_cast<Event *>(eventObject);
+    ManagedObject *coordinate = event ? event->createCoordinate() : nullptr;
     if (!coordinate)
         return;
     // Keys made once: the store finds a key it was given before by the string's address.
@@ -594,9 +610,9 @@ void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const G
         QStringLiteral("latitudeSeconds"),  QStringLiteral("latitudeIsSouth"),
     };
     const QVariant values[] = {
-        storedText(longitudeDegrees), storedText(longitudeMinutes), storedText(longitudeSeconds),
-        longitudeIsWest,              storedText(latitudeDegrees),  storedText(latitudeMinutes),
-        storedText(latitudeSeconds),  latitudeIsSouth,
+        storedText(texts.longitudeDegrees), storedText(texts.longitudeMinutes), storedText(texts.longitudeSeconds),
+        texts.longitudeIsWest,              storedText(texts.latitudeDegrees),  storedText(texts.latitudeMinutes),
+        storedText(texts.latitudeSeconds),  texts.latitudeIsSouth,
     };
     for (std::size_t i = 0; i < std::size(values); ++i)
         (void)coordinate->setValueForKey(keys[i], values[i]);

@@ -75,13 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"referenceNumber", u"1234"_s},
                     {"referenceType", u"Film"_s}},
                    {u"XYZ"_s}},
-        // CONT and CONC under TITL, AUTH and PUBL continue them; a CONT beside TITL continues the
-        // title as it stands.
+        // CONT (after a blank: the values are single lines) and CONC under TITL, AUTH and PUBL
+        // continue them; a CONT beside TITL continues the title as it stands.
         SourceCase{"TitleContinuedBelow", {"1 TITL Church book", "2 CONT of St. Mary", "2 CONC , Kiel"},
-                   {{"title", u"Church book\nof St. Mary, Kiel"_s}}, {}},
+                   {{"title", u"Church book of St. Mary, Kiel"_s}}, {}},
         SourceCase{"AuthorAndPublicationContinued",
                    {"1 AUTH Parish of", "2 CONC fice", "1 PUBL Printed", "2 CONT 1890", "2 XYZ x"},
-                   {{"author", u"Parish office"_s}, {"publication", u"Printed\n1890"_s}}, {u"XYZ"_s}},
+                   {{"author", u"Parish office"_s}, {"publication", u"Printed 1890"_s}}, {u"XYZ"_s}},
         SourceCase{"TitleContinued", {"1 TITL Church book", "1 CONT  of St. Mary"},
                    {{"title", u"Church bookof St. Mary"_s}}, {}},
         SourceCase{"NameAndType", {"1 NAME Register", "1 TITL  of births", "1 TYPE Book"},
