@@ -4,6 +4,11 @@
 #include "platform/foundation/Resources.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QPainter>
+#include <QSvgRenderer>
 
 namespace TessalineBundle {
 
@@ -23,6 +28,47 @@ QString localizedString(const QString &key)
     if (folder.isEmpty())
         return key;
     return ::localizedString(key, QStringLiteral("Localizable"), folder);
+}
+
+QImage imageNamed(const QString &name)
+{
+    const QString folder = frameworkBundle();
+    if (folder.isEmpty())
+        return {};
+    const QString base = Resources::resourceDirectory() + u'/' + folder + u'/';
+    const QString stem = QFileInfo(name).completeBaseName();
+    if (QFileInfo::exists(base + stem + QStringLiteral(".svg"))) {
+        QSvgRenderer renderer(base + stem + QStringLiteral(".svg"));
+        QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        return image;
+    }
+    return QImage(base + name);
+}
+
+QUrl serviceURL(const QString &base, const QString &path)
+{
+    QUrl url(base.trimmed());
+    QString prefix = url.path();
+    while (prefix.endsWith(u'/'))
+        prefix.chop(1);
+    url.setPath(prefix + path);
+    return url;
+}
+
+void centreAndShow(QWidget *window)
+{
+    window->adjustSize();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace TessalineBundle

@@ -2,6 +2,7 @@
 
 #include "auxiliary/NibRegistry.h"
 #include "auxiliary/TessalineBundle.h"
+#include "auxiliary/VXAutoUpdatePrefPane.h"
 #include "auxiliary/VexPreferencePane.h"
 
 #include <QAction>
@@ -287,4 +288,13 @@ void VexPreferenceWindowController::windowWillClose()
     // The pane stays current and its view stays in place: the next open shows it again.
     if (m_currentPane)
         m_currentPane->paneWillBeRemoved();
+}
+
+VexPreferencePane *VexPreferenceWindowController::addAutoUpdatePrefPane()
+{
+    auto pane = std::make_unique<VXAutoUpdatePrefPane>();
+    VexPreferencePane *added = pane.get();
+    m_panes.push_back(std::move(pane));
+    added->loadNib();
+    return added;
 }

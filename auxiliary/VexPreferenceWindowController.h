@@ -55,6 +55,10 @@ public:
     VexPreferencePane *addPreferencePaneFromNibFileNamedAndPaneNameAndIconAndCustomPaneClassName(
         const QString &nibName, const QString &paneName, const QImage &icon, const QString &className);
 
+    // Adds the library's update pane (its own name, interface and icon) and builds its interface;
+    // answers the pane (owned here).
+    VexPreferencePane *addAutoUpdatePrefPane();
+
     // The toolbar's item identifiers: allowed, shown by default and selectable are all the nibName of
     // every pane in the order of adding.
     QStringList toolbarAllowedItemIdentifiers() const;

@@ -9,7 +9,7 @@
 #include "model/FunctionPaneDescription.h"
 #include "model/Note.h"
 #include "model/PersonEvent.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/appearance/ColorAdditions.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
@@ -702,29 +702,6 @@ double Person::ageAtEvent(const Event *event) const
 
 namespace {
 
-// The colour archived in the setting; the shell's default when the setting is missing or unreadable.
-QColor colorFromUserDefaults(const QString &key, const QColor &fallback)
-{
-    const QByteArray data = UserDefaults::standard().data(key);
-    if (data.isEmpty())
-        return fallback;
-    const Result<QVariant> value =
-        KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSColor")});
-    if (!value || value->metaType() != QMetaType::fromType<QColor>() || !value->value<QColor>().isValid())
-        return fallback;
-    return value->value<QColor>();
-}
-
-QColor manColor()
-{
-    return colorFromUserDefaults(QStringLiteral("manColor"), QColor::fromRgbF(0.6f, 0.7f, 1.0f));
-}
-
-QColor womanColor()
-{
-    return colorFromUserDefaults(QStringLiteral("womanColor"), QColor::fromRgbF(1.0f, 0.7f, 0.6f));
-}
-
 struct GenderIconCacheEntry {
     QImage icon;
     qint64 style = 0;
@@ -841,13 +818,13 @@ QImage Person::genderIcon() const
 
 QColor Person::genderColor() const
 {
-    return isFemale() ? womanColor() : manColor();
+    return isFemale() ? ColorAdditions::womanColor() : ColorAdditions::manColor();
 }
 
 QImage Person::genderIconForGender(bool female)
 {
     const qint64 style = UserDefaults::standard().integer(QStringLiteral("genderSymbols"));
-    const QColor color = female ? womanColor() : manColor();
+    const QColor color = female ? ColorAdditions::womanColor() : ColorAdditions::manColor();
     GenderIconCacheEntry &entry = genderIconCache(female);
     if (!entry.icon.isNull() && entry.style == style && entry.color == color)
         return entry.icon;

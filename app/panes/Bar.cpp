@@ -1,62 +1,109 @@
 #include "app/panes/Bar.h"
 
-#include <QEvent>
+#include "auxiliary/VexSystemInformation.h"
+#include "drawing/BezierPathAdditions.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/images/Images.h"
+
+#include <QGuiApplication>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
+
+namespace {
+
+QColor grey(double level)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level));
+}
+
+QColor black(double alpha)
+{
+    return QColor::fromRgbF(0, 0, 0, float(alpha));
+}
+
+} // namespace
+
+QString Bar::backgroundStyleKey()
+{
+    return QStringLiteral("mainWindowToolbarBackground");
+}
 
 Bar::Bar(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Whichever window turns active or inactive, ours may have changed its look.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { update(); });
 }
 
-void Bar::setDrawBlackLineAtTop(bool draw)
+QPoint Bar::patternPhase() const
 {
-    m_lineAtTop = draw;
-    update();
+    return mapTo(window(), QPoint(0, 0));
 }
 
-void Bar::setDrawBlackLineAtBottom(bool draw)
-{
-    m_lineAtBottom = draw;
-    update();
-}
-
-void Bar::paintEvent(QPaintEvent *)
+void Bar::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    drawBar(painter);
-}
-
-void Bar::changeEvent(QEvent *event)
-{
-    // The bar looks lighter in a window that is not the active one.
-    if (event->type() == QEvent::ActivationChange)
-        update();
-    QWidget::changeEvent(event);
+    drawContentWithClipRect(painter, event->rect(), patternPhase());
 }
 
 void Bar::drawBar(QPainter &painter)
 {
-    const bool active = isActiveWindow();
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, active ? QColor::fromRgbF(0.86, 0.86, 0.86) : QColor::fromRgbF(0.93, 0.93, 0.93));
-    gradient.setColorAt(1, active ? QColor::fromRgbF(0.66, 0.66, 0.66) : QColor::fromRgbF(0.82, 0.82, 0.82));
-    painter.fillRect(rect(), gradient);
-    painter.setPen(QColor::fromRgbF(0, 0, 0, active ? 0.8 : 0.4));
-    if (m_lineAtTop)
-        painter.drawLine(0, 0, width(), 0);
+    drawContentWithClipRect(painter, rect(), patternPhase());
+}
+
+void Bar::drawContentWithClipRect(QPainter &painter, const QRect &, QPoint phase)
+{
+    const double w = width();
+    const double h = height();
+    QPainterPath path;
+    path.addRect(QRectF(0, 0, w, h));
+    const qint64 style = UserDefaults::standard().integer(backgroundStyleKey());
+    if (style == 0) {
+        const bool main = isActiveWindow();
+        double top = 0.92;
+        double bottom = 0.92;
+        if (VexSystemInformation::RunningOnLeopardOrLater()) {
+            top = main ? 0.773 : 0.914;
+            bottom = main ? 0.588 : 0.812;
+        } else if (main) {
+            top = 0.92;
+            bottom = 0.84;
+        }
+        BezierPathAdditions::fillPath(painter, path, grey(top), grey(bottom));
+    } else if (style == 1) {
+        painter.save();
+        QBrush wood(Images::imageNamed(QStringLiteral("Wood.png")));
+        // The texture's origin at the window's: the grain runs on from one bar into the next.
+        wood.setTransform(QTransform::fromTranslate(-phase.x(), -phase.y()));
+        painter.fillPath(path, wood);
+        painter.restore();
+        BezierPathAdditions::fillPath(painter, path, QColor::fromRgbF(0, 0, 0, 0),
+                                      QColor::fromRgbF(0.4f, 0, 0, 0.3f));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const auto line = [&](const QColor &color, double y) {
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(QLineF(0, y, w, y));
+    };
+    // Pixel rows in Qt's downward y: the row's index is the line's y; 0 is the top row.
     if (m_lineAtBottom)
-        painter.drawLine(0, height() - 1, width(), height() - 1);
+        line(black(0.5), h - 1);
+    if (m_lineAtTop)
+        line(black(0.5), 0);
+    line(QColor::fromRgbF(1, 1, 1, 0.5f), m_lineAtTop ? 1 : 0);
+    painter.restore();
 }
 
 void Bar::drawFadeOutAtLeft(QPainter &painter)
 {
-    const int fade = qMin(64, width());
+    const int fade = 64;
     QImage strip(fade, height(), QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     {
         QPainter stripPainter(&strip);
-        drawBar(stripPainter);
+        drawContentWithClipRect(stripPainter, QRect(0, 0, fade, height()), patternPhase());
         QLinearGradient mask(0, 0, fade, 0);
         mask.setColorAt(0, Qt::black);
         mask.setColorAt(1, Qt::transparent);

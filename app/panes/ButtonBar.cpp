@@ -1,23 +1,25 @@
 #include "app/panes/ButtonBar.h"
 
+#include <cmath>
+
 ButtonBar::ButtonBar(QWidget *parent) : Bar(parent) {}
 
 void ButtonBar::discardHolder()
 {
     if (!m_holder)
         return;
-    // A button of the holder may be the one whose click led here: it goes after its event.
+    // A control of the holder may be the one whose click led here: it goes after its event.
     m_holder->hide();
     m_holder->deleteLater();
     m_holder = nullptr;
+    m_rightViews.clear();
 }
 
 void ButtonBar::beginPopulating()
 {
     discardHolder();
-    m_placed.clear();
-    m_leftTaken = m_rightTaken = 0;
     m_hasItems = false;
+    m_spaceOccupiedLeft = m_spaceOccupiedRight = 0;
     m_holder = new QWidget(this);
     m_holder->setGeometry(rect());
     m_holder->hide();
@@ -25,7 +27,7 @@ void ButtonBar::beginPopulating()
 
 void ButtonBar::addEmtpySpace(int points, bool atRightSide)
 {
-    (atRightSide ? m_rightTaken : m_leftTaken) += points;
+    (atRightSide ? m_spaceOccupiedRight : m_spaceOccupiedLeft) += points;
 }
 
 void ButtonBar::addView(QWidget *view, bool adjustHeight, bool atRightSide)
@@ -34,14 +36,25 @@ void ButtonBar::addView(QWidget *view, bool adjustHeight, bool atRightSide)
         return;
     if (!m_holder)
         beginPopulating();
+    const int w = view->width();
+    const int h = adjustHeight ? qMax(0, height() - 2 * m_spaceAtTopAndBottom) : view->height();
+    // Measured from the bottom as the bar's drawing is, each half rounded on its own; then turned
+    // into the distance from the top.
+    const long bottom = std::lround(height() * 0.5) - std::lround(h * 0.5);
+    const int y = height() - int(bottom) - h;
+    int x = 0;
+    if (atRightSide) {
+        x = width() - (w + m_spaceOccupiedRight + m_spaceBetweenViews);
+        m_spaceOccupiedRight += w + m_spaceBetweenViews;
+        m_rightViews.push_back({view, width() - x});
+    } else {
+        x = m_spaceOccupiedLeft + m_spaceBetweenViews;
+        m_spaceOccupiedLeft += w + m_spaceBetweenViews;
+    }
     view->setParent(m_holder);
-    int &taken = atRightSide ? m_rightTaken : m_leftTaken;
-    if (taken > 0)
-        taken += spacing;
-    m_placed.push_back({view, taken, atRightSide, adjustHeight});
-    taken += view->width();
+    view->setGeometry(x, y, w, h);
+    view->show();
     m_hasItems = true;
-    layoutViews();
 }
 
 void ButtonBar::endPopulating()
@@ -50,35 +63,23 @@ void ButtonBar::endPopulating()
         return;
     m_holder->setGeometry(rect());
     m_holder->show();
-    layoutViews();
 }
 
 void ButtonBar::flush()
 {
     discardHolder();
-    m_placed.clear();
-    m_leftTaken = m_rightTaken = 0;
-    m_hasItems = false;
+    m_spaceOccupiedLeft = m_spaceOccupiedRight = 0;
     update();
 }
 
 void ButtonBar::resizeEvent(QResizeEvent *event)
 {
     Bar::resizeEvent(event);
-    if (m_holder)
-        m_holder->setGeometry(rect());
-    layoutViews();
-}
-
-void ButtonBar::layoutViews()
-{
-    for (const Placed &placed : m_placed) {
-        if (!placed.view)
-            continue;
-        const int h =
-            placed.adjustHeight ? qMax(1, height() - 2 * m_spaceAtTopAndBottom) : placed.view->height();
-        const int w = placed.view->width();
-        const int x = placed.atRight ? width() - placed.offset - w : placed.offset;
-        placed.view->setGeometry(x, (height() - h) / 2, w, h);
+    if (!m_holder)
+        return;
+    m_holder->setGeometry(rect());
+    for (const RightView &right : m_rightViews) {
+        if (right.view)
+            right.view->move(width() - right.distanceToRightEnd, right.view->y());
     }
 }

@@ -8,6 +8,7 @@
 #include "app/panes/PathPaneContainerWindow.h"
 #include "model/BaseObject.h"
 #include "model/FunctionPaneDescription.h"
+#include "platform/foundation/ArrayAdditions.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 
@@ -57,12 +58,13 @@ private:
 // The element after (or before) the object, wrapping around; invalid when the object is not there.
 QVariant neighbourInList(const QVariantList &list, const QVariant &object, int step)
 {
-    const KeyValueCoding *target = KeyValueCoding::fromVariant(object);
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (KeyValueCoding::fromVariant(list[i]) == target)
-            return list[(i + step + list.size()) % list.size()];
-    }
-    return {};
+    const auto sameObject = [](const QVariant &element, const QVariant &wanted) {
+        return KeyValueCoding::fromVariant(element) == KeyValueCoding::fromVariant(wanted);
+    };
+    const std::optional<QVariant> neighbour = step > 0
+                                                  ? ArrayAdditions::nextObjectForObject(list, object, sameObject)
+                                                  : ArrayAdditions::previousObjectForObject(list, object, sameObject);
+    return neighbour.value_or(QVariant());
 }
 
 } // namespace

@@ -95,6 +95,9 @@ void MainWindow::buildMenus()
             controller, &MyDocumentController::openQuickstartGuide);
     connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_SendFeedback"))), &QAction::triggered,
             controller, &MyDocumentController::sendFeedback);
+    help->addSeparator();
+    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_CheckForUpdates"))), &QAction::triggered,
+            controller, &MyDocumentController::checkForUpdates);
 }
 
 void MainWindow::showToolbar()

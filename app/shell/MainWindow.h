@@ -11,6 +11,7 @@
 #include <QBrush>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class MainWindowSplitView;
@@ -71,9 +72,18 @@ public:
     static void setToolbarItemIdentifiers(const QStringList &identifiers);
     // A new item for a known identifier (the window its target); nullptr for any other.
     QAction *toolbarItemForItemIdentifier(const QString &identifier);
+    // The label editor and the bookmarks pop-up live in features of their own: their items
+    // ("EditLabels", "QuickAccessMenu") exist once the feature registered here; an empty function
+    // takes the item away again.
+    using EditLabelsHandler = std::function<void(MainWindow *window)>;
+    static void setEditLabelsHandler(EditLabelsHandler handler);
+    // The pop-up button shown in the toolbar; the toolbar owns it.
+    using QuickAccessMenuProvider = std::function<QWidget *(MainWindow *window)>;
+    static void setQuickAccessMenuProvider(QuickAccessMenuProvider provider);
     void addPerson();
     void addFamily();
     void addSource();
+    void editLabels();
     void preferences();
     void print();
     void setPrintingEnabled(bool enabled) override;

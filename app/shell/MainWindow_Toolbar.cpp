@@ -17,12 +17,25 @@
 
 #include <QMenu>
 #include <QToolBar>
+#include <QWidgetAction>
 
 namespace {
 
 QString identifier(const char *text)
 {
     return QString::fromLatin1(text);
+}
+
+MainWindow::EditLabelsHandler &editLabelsHandler()
+{
+    static MainWindow::EditLabelsHandler handler;
+    return handler;
+}
+
+MainWindow::QuickAccessMenuProvider &quickAccessMenuProvider()
+{
+    static MainWindow::QuickAccessMenuProvider provider;
+    return provider;
 }
 
 QWidget *spacer(bool flexible)
@@ -57,19 +70,30 @@ QString MainWindow::toolbarConfigurationKey()
     return toolbarIdentifier() + QStringLiteral("_ItemIdentifiers");
 }
 
-// The bookmarks menu and the label editor join these lists when they exist.
 QStringList MainWindow::toolbarDefaultItemIdentifiers()
 {
-    return {identifier("AddPerson"),   identifier("AddFamily"),   identifier("AddSource"),
-            flexibleSpaceIdentifier(), identifier("Preferences"), spaceIdentifier(),
+    return {identifier("AddPerson"),       identifier("AddFamily"),   identifier("AddSource"),
+            flexibleSpaceIdentifier(),     identifier("QuickAccessMenu"), flexibleSpaceIdentifier(),
+            identifier("EditLabels"),      identifier("Preferences"), spaceIdentifier(),
             identifier("Print")};
 }
 
+// "QuickAccessMenu" is not among them: once removed it stays away from that configuration.
 QStringList MainWindow::toolbarAllowedItemIdentifiers()
 {
     return {identifier("AddPerson"), identifier("AddFamily"),   identifier("AddSource"),
-            identifier("Print"),     identifier("Preferences"), flexibleSpaceIdentifier(),
-            spaceIdentifier(),       separatorIdentifier()};
+            identifier("EditLabels"), identifier("Print"),      identifier("Preferences"),
+            flexibleSpaceIdentifier(), spaceIdentifier(),       separatorIdentifier()};
+}
+
+void MainWindow::setEditLabelsHandler(EditLabelsHandler handler)
+{
+    editLabelsHandler() = std::move(handler);
+}
+
+void MainWindow::setQuickAccessMenuProvider(QuickAccessMenuProvider provider)
+{
+    quickAccessMenuProvider() = std::move(provider);
 }
 
 QStringList MainWindow::toolbarItemIdentifiers()
@@ -90,10 +114,23 @@ QAction *MainWindow::toolbarItemForItemIdentifier(const QString &itemIdentifier)
         void (MainWindow::*action)();
     };
     static constexpr Item items[] = {
-        {"AddPerson", &MainWindow::addPerson}, {"AddFamily", &MainWindow::addFamily},
-        {"AddSource", &MainWindow::addSource}, {"Preferences", &MainWindow::preferences},
-        {"Print", &MainWindow::print},
+        {"AddPerson", &MainWindow::addPerson},   {"AddFamily", &MainWindow::addFamily},
+        {"AddSource", &MainWindow::addSource},   {"EditLabels", &MainWindow::editLabels},
+        {"Preferences", &MainWindow::preferences}, {"Print", &MainWindow::print},
     };
+    if (itemIdentifier == u"QuickAccessMenu") {
+        QWidget *popUpButton = quickAccessMenuProvider() ? quickAccessMenuProvider()(this) : nullptr;
+        if (!popUpButton)
+            return nullptr;
+        auto *item = new QWidgetAction(this);
+        item->setObjectName(itemIdentifier);
+        item->setText(localizedString(QStringLiteral("_MainWindowToolbar_QuickAccessMenu")));
+        popUpButton->setMinimumSize(popUpButton->size());
+        item->setDefaultWidget(popUpButton);
+        return item;
+    }
+    if (itemIdentifier == u"EditLabels" && !editLabelsHandler())
+        return nullptr;
     for (const Item &item : items) {
         if (itemIdentifier != QLatin1String(item.identifier))
             continue;
@@ -121,7 +158,8 @@ void MainWindow::rebuildToolbar()
         return;
     for (QAction *old : m_toolbar->actions()) {
         m_toolbar->removeAction(old);
-        if (old->parent() == this)
+        // Ours and the toolbar's own holders of the spaces go with their widgets.
+        if (old->parent() == this || old->parent() == m_toolbar)
             old->deleteLater();
     }
     m_printToolbarItem = nullptr;
@@ -145,6 +183,8 @@ void MainWindow::showToolbarCustomisationMenu(const QPoint &position)
     for (const QString &item : toolbarAllowedItemIdentifiers()) {
         if (item == flexibleSpaceIdentifier() || item == spaceIdentifier() || item == separatorIdentifier())
             continue;
+        if (item == u"EditLabels" && !editLabelsHandler())
+            continue; // nothing to put there yet
         QAction *entry = menu.addAction(localizedString(QStringLiteral("_MainWindowToolbar_") + item));
         entry->setCheckable(true);
         entry->setChecked(current.contains(item));
@@ -196,6 +236,12 @@ void MainWindow::addSource()
 {
     if (m_document)
         openEditorOf(ContextOperations::createNewSource(*m_document->managedObjectContext()));
+}
+
+void MainWindow::editLabels()
+{
+    if (editLabelsHandler())
+        editLabelsHandler()(this);
 }
 
 void MainWindow::preferences()

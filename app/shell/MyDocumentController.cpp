@@ -6,6 +6,7 @@
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/preferences/StandardPreferencePanes.h"
 #include "auxiliary/NibRegistry.h"
+#include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
@@ -87,6 +88,7 @@ MyDocumentController::MyDocumentController(QObject *parent)
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
     initAutoSave();
+    initAutoUpdate();
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         application->setQuitOnLastWindowClosed(false);
 }
@@ -126,8 +128,6 @@ void MyDocumentController::applicationWillTerminate()
     purgeTemporaryFiles();
 }
 
-void MyDocumentController::startAutoUpdate() {}
-
 void MyDocumentController::addPreferencePanes()
 {
     registerStandardPreferencePaneNibs();
@@ -162,6 +162,7 @@ void MyDocumentController::addPreferencePanes()
         else
             m_preferenceWindowController->addPreferencePaneFromNibFileNamed(nib, name, icon);
     }
+    addAutoUpdatePreferencePane();
 }
 
 void MyDocumentController::openPreferences()

@@ -28,6 +28,7 @@ class QTimer;
 class QWidget;
 class StartupWindowController;
 class VexPreferenceWindowController;
+class VXAutoUpdate;
 
 class MyDocumentController final : public QObject {
     Q_OBJECT
@@ -140,9 +141,21 @@ public:
     // The import dialog, then importGedcomFileAtPath.
     void importGedcomFile();
 
-    // ---- Update hook ----
-    // The check of the update client; it does nothing until the client is part of the program.
+    // ---- Update hook (MyDocumentController_AutoUpdate.cpp) ----
+    // The silent check of the update client, started from the event loop once the launch has
+    // shown its first window.
     void startAutoUpdate();
+    // The "Check for Updates…" command: a check with dialogs.
+    void checkForUpdates();
+    // The update client's request before it installs: closes every document, each asking about its
+    // unsaved changes; the install goes on only when all closed.
+    void prepareForUpdateInstallAsync();
+    void documentControllerDidCloseAll(bool didCloseAll);
+    VXAutoUpdate *autoUpdate() const { return m_autoUpdate.get(); }
+    // Makes the update client with this controller as its client.
+    void initAutoUpdate();
+    // The update client's own preference pane, after the program's panes.
+    void addAutoUpdatePreferencePane();
 
     // Seams for tests.
     void setAlertHandler(AlertHandler handler);
@@ -168,6 +181,7 @@ private:
     std::vector<std::unique_ptr<MyDocument>> m_documents;
     std::unique_ptr<StartupWindowController> m_startupWindowController;
     std::unique_ptr<VexPreferenceWindowController> m_preferenceWindowController;
+    std::unique_ptr<VXAutoUpdate> m_autoUpdate;
     QStringList m_temporaryFilePaths;
     std::unique_ptr<QTimer> m_autoSaveTimer;
     std::vector<quint64> m_autoSaveObservers;

@@ -1,7 +1,7 @@
 #include "app/shell/StartupWindowViews.h"
 
 #include "model/HistoryDatabase.h"
-#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/appearance/ColorAdditions.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -31,14 +31,6 @@ void fillTextOutline(QPainter &painter, const QString &text, int pointSize, cons
 QColor grey(double level)
 {
     return QColor::fromRgbF(float(level), float(level), float(level));
-}
-
-QColor settingsColor(const QString &key, const QColor &fallback)
-{
-    const Result<QVariant> color = KeyedUnarchiver::unarchiveObjectWithData(
-        UserDefaults::standard().data(key), {QStringLiteral("NSColor")});
-    return color && color->canConvert<QColor>() && color->value<QColor>().isValid() ? color->value<QColor>()
-                                                                                    : fallback;
 }
 
 } // namespace
@@ -169,8 +161,8 @@ void StartupAnimationView::paintEvent(QPaintEvent *)
     painter.translate(width() / 2.0, height() - side * 0.06);
     painter.scale(side / 200.0, side / 200.0);
 
-    const QColor man = settingsColor(QStringLiteral("manColor"), QColor::fromRgbF(0.6f, 0.7f, 1.0f));
-    const QColor woman = settingsColor(QStringLiteral("womanColor"), QColor::fromRgbF(1.0f, 0.7f, 0.6f));
+    const QColor man = ColorAdditions::manColor();
+    const QColor woman = ColorAdditions::womanColor();
     constexpr int levels = 4;
     // Each level grows in its own share of the progress; a branch forks into two.
     struct Branch {

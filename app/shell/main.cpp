@@ -1,6 +1,8 @@
 // The program's entry: every argument is a file to open.
 
 #include "app/shell/MyDocumentController.h"
+#include "auxiliary/VXAutoUpdate.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
 
@@ -10,6 +12,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Arborly"));
     QApplication::setApplicationVersion(QStringLiteral(ARBORLY_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("arborly"));
+
+    // The maker's services; only the program itself knows their addresses, so tests never reach them.
+    UserDefaults::standard().registerDefaults(
+        {{VXAutoUpdate::serviceURLKey(), QStringLiteral("https://update.arborly.org/v1")}});
 
     MyDocumentController controller;
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller,

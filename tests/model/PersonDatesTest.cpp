@@ -8,6 +8,7 @@
 #include "model/FamilyEvent.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
+#include "platform/appearance/ColorAdditions.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
@@ -42,11 +43,13 @@ protected:
         for (const QString &key : settingKeys)
             UserDefaults::standard().removeValue(key);
         UserDefaults::standard().setValue(str("maxPersonAge"), 90);
+        ColorAdditions::resetColorCache();
     }
     void TearDown() override
     {
         for (const QString &key : settingKeys)
             UserDefaults::standard().removeValue(key);
+        ColorAdditions::resetColorCache();
         ModelFixture::TearDown();
     }
 
@@ -67,6 +70,8 @@ protected:
     {
         UserDefaults::standard().setValue(
             str(key), KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(color)));
+        // As the colours preference pane does after storing a colour.
+        ColorAdditions::resetColorCache();
     }
 
     PersonEvent *newEvent(Person *person, int type, const QDateTime &parsed)
@@ -482,6 +487,7 @@ TEST_F(PersonDatesTest, MissingOrBrokenColourSettingsFallBackToTheStandardColour
     Person *person = newPerson();
     EXPECT_EQ(person->genderColor(), QColor::fromRgbF(0.6f, 0.7f, 1.0f));
     UserDefaults::standard().setValue(str("womanColor"), QByteArray("not an archive"));
+    ColorAdditions::resetColorCache();
     person->setIsFemale(true);
     EXPECT_EQ(person->genderColor(), QColor::fromRgbF(1.0f, 0.7f, 0.6f));
 }

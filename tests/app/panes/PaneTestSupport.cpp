@@ -36,7 +36,7 @@ bool RecordingContentView::handleEvent(QEvent *event)
 
 void RecordingContentView::populateBottomButtonBar(ButtonBar *bar)
 {
-    paneJournal() << QStringLiteral("content.populateBottomButtonBar %1").arg(bar->spaceTakenAtRight());
+    paneJournal() << QStringLiteral("content.populateBottomButtonBar %1").arg(bar->spaceOccupiedRight());
     auto *button = new QPushButton(QStringLiteral("Content"));
     button->resize(60, 20);
     bar->addView(button, false, false);

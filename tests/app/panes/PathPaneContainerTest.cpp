@@ -53,7 +53,8 @@ protected:
     static int livePanes()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return int(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")));
+        return int(paneJournal().count(QStringLiteral("init")) -
+                   paneJournal().count(QStringLiteral("destroyed")));
     }
     QString currentName() const
     {
@@ -443,6 +444,56 @@ TEST_F(PathPaneContainerTest, CloseCurrentPaneCommandAndPrintingAnswers)
     EXPECT_EQ(m_container->functionPaneDescriptions().size(), 1);
     m_window->closeCurrentPane(); // refused with a beep
     EXPECT_EQ(m_container->functionPaneDescriptions().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+class SiblingSteppingTest : public PaneFixture {};
+
+TEST_F(SiblingSteppingTest, BackAndForwardStepCyclicallyThroughTheSiblings)
+{
+    PathPaneContainerController container(m_document.get());
+    Person *anna = person(QStringLiteral("Anna"));
+    Person *bert = person(QStringLiteral("Bert"));
+    Person *cora = person(QStringLiteral("Cora"));
+    const QVariantList siblings{KeyValueCoding::toVariant(anna), KeyValueCoding::toVariant(bert),
+                                KeyValueCoding::toVariant(cora)};
+    std::shared_ptr<FunctionPaneDescription> first = anna->objectEditFunctionPaneDescription();
+    ASSERT_NE(first, nullptr);
+    first->localFunctionPaneAttributes().insert(QStringLiteral("forwardBackwardObjectsArray"), siblings);
+    first->localFunctionPaneAttributes().insert(QStringLiteral("nextObject"), siblings[1]);
+    first->localFunctionPaneAttributes().insert(QStringLiteral("previousObject"), siblings[2]);
+    LogCapture log; // the editors are not built here
+    container.appendFunctionPaneWithFunctionPaneDescription(first);
+
+    const auto shown = [&](const char *key) {
+        return KeyValueCoding::fromVariant(
+            container.functionPaneDescriptions().last()->localFunctionPaneAttributes().value(
+                QString::fromLatin1(key)));
+    };
+    struct Step {
+        bool forward;
+        Person *object;
+        Person *next;
+        Person *previous;
+    };
+    const Step steps[] = {{true, bert, cora, anna},
+                          {true, cora, anna, bert}, // past the last comes the first
+                          {true, anna, bert, cora},
+                          {false, cora, anna, bert}, // before the first comes the last
+                          {false, bert, cora, anna}};
+    for (const Step &step : steps) {
+        if (step.forward)
+            container.didClickOnForwardButton();
+        else
+            container.didClickOnBackButton();
+        EXPECT_EQ(container.functionPaneDescriptions().size(), 1) << "the editor is replaced, not stacked";
+        EXPECT_EQ(shown("personObject"), step.object);
+        EXPECT_EQ(shown("nextObject"), step.next);
+        EXPECT_EQ(shown("previousObject"), step.previous);
+    }
 }
 
 } // namespace

@@ -320,7 +320,8 @@ TEST_F(MainWindowTest, LaunchAddsThePreferencePanesInTheirOrderAndTheToolbarOpen
         QStringLiteral("PreferencePaneGeneral.nib"),    QStringLiteral("PreferencePaneColors.nib"),
         QStringLiteral("PreferencePaneEventIcons.nib"), QStringLiteral("PreferencePaneDateFormats.nib"),
         QStringLiteral("PreferencePaneNameFormat.nib"), QStringLiteral("PreferencePanePDF.nib"),
-        QStringLiteral("PreferencePaneAutoSave.nib"),   QStringLiteral("PreferencePaneHistory.nib")};
+        QStringLiteral("PreferencePaneAutoSave.nib"),   QStringLiteral("PreferencePaneHistory.nib"),
+        QStringLiteral("VXAutoUpdatePrefPane.nib")};
     ASSERT_GE(nibs.size(), 4);
     int last = -1;
     for (const QString &nib : nibs) {
