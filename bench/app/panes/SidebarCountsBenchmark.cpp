@@ -5,16 +5,12 @@
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/TopLevelPaneListController.h"
-#include "model/ModelClasses.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
-#include "platform/store/ObjectModel.h"
-#include "testsupport/treegen/TreeGenerator.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
-#include "bench/BenchSupport.h"
+#include "bench/SavedTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,36 +30,11 @@ private:
     ObjectContext *m_context;
 };
 
-// One saved document of N persons, shared by the benchmarks.
-struct LargeDocument {
-    QTemporaryDir folder;
-    std::unique_ptr<ObjectContext> context;
-    int persons = 0;
-
-    LargeDocument()
-    {
-        registerModelClasses();
-        const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
-        if (!model)
-            bench::fail(model.error());
-        context = std::make_unique<ObjectContext>(*model);
-        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
-            !opened)
-            bench::fail(opened.error());
-        const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1});
-        if (!tree)
-            bench::fail(tree.error());
-        persons = int(tree->persons.size());
-        if (const Result<void> saved = context->save(); !saved)
-            bench::fail(saved.error());
-        context->processPendingChanges();
-    }
-};
+using LargeDocument = bench::SavedTree;
 
 LargeDocument &largeDocument()
 {
-    static LargeDocument document;
-    return document;
+    return bench::SavedTree::shared();
 }
 
 void BM_InsertUpdatesSidebarCounts(benchmark::State &state)

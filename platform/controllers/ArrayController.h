@@ -1,0 +1,171 @@
+#pragma once
+// The controller behind every list: its content is the objects of an entity (sub-entities
+// included) or the members of one object's to-many relationship; a filter predicate and a search
+// text choose the arranged objects, sort descriptors order them, and a selection of them is kept.
+// It follows its context's processed changes incrementally: an inserted object goes to its place,
+// a deleted one goes away, a changed one is tested again and moved when its sort key moved. Only a
+// change touching many objects at once (an import, a bulk edit) rearranges everything.
+//
+// Objects belong to their context; the controller only points to them. Main thread only.
+
+#include "platform/foundation/Result.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/Predicate.h"
+#include "platform/store/SortDescriptor.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ManagedObject;
+
+class EntityDescription;
+class RelationshipDescription;
+class SortKeyEncoder;
+
+class ArrayController : public QObject {
+    Q_OBJECT
+public:
+    explicit ArrayController(QObject *parent = nullptr);
+    ~ArrayController() override;
+
+    // Content. Setting content rearranges at once and keeps the selected objects that stay.
+    // The objects of the entity and its sub-entities in the context; an unknown entity gives none.
+    void setEntityContent(ObjectContext *context, const QString &entityName);
+    // The members of owner's to-many relationship `key`, in the relationship's order.
+    void setRelationshipContent(ManagedObject *owner, const QString &key);
+    // No content, no rows.
+    void clearContent();
+    ObjectContext *context() const { return m_context; }
+    ManagedObject *contentOwner() const { return m_owner; }
+    const QString &contentKey() const { return m_key; }
+    const QString &entityName() const;
+    // Every content object, filtered or not, in the content's order.
+    const std::vector<ManagedObject *> &content() const { return m_content; }
+
+    // Arrangement.
+    void setFilterPredicate(std::optional<Predicate> predicate);
+    const std::optional<Predicate> &filterPredicate() const { return m_filter; }
+    // Keeps the objects whose folded search text (of searchKeyPath, "stringForSearching" unless
+    // set) contains the folded text, ignoring case and diacritics; empty text keeps all. The
+    // folded texts are cached per object and dropped when the object changes.
+    void setSearchString(const QString &text);
+    const QString &searchString() const { return m_searchText; }
+    void setSearchKeyPath(const QString &keyPath);
+    virtual void setSortDescriptors(const QList<SortDescriptor> &descriptors);
+    const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
+    // Key paths of more than one step that the list shows ("man.fullName"): a change of an object
+    // along such a path counts as a change of the content objects that reach it. Sort key paths
+    // count without being added.
+    void addObservedKeyPath(const QString &keyPath);
+
+    const std::vector<ManagedObject *> &arrangedObjects() const { return m_arranged; }
+    int count() const { return static_cast<int>(m_arranged.size()); }
+    ManagedObject *objectAt(int row) const;
+    // -1 when the object is not arranged.
+    int indexOf(const ManagedObject *object) const;
+
+    // Selection, by object: it follows its objects when they move.
+    QList<ManagedObject *> selectedObjects() const;  // in arranged order
+    ManagedObject *selectedObject() const;           // the first selected, or nullptr
+    QList<int> selectionIndexes() const;             // ascending
+    // Objects that are not arranged are left out. Answers whether the selection changed.
+    bool setSelectedObjects(const QList<ManagedObject *> &objects);
+    bool setSelectionIndexes(const QList<int> &rows);
+    void selectNext();
+    void selectPrevious();
+    // When on (the default), a selection that would become empty while rows remain takes the row
+    // at the place of the first lost object (or the last row), and content with no selection
+    // selects its first row.
+    void setAvoidsEmptySelection(bool avoid);
+    bool avoidsEmptySelection() const { return m_avoidsEmptySelection; }
+
+    // Editing. insertNewObject makes an object of the content entity (or of the relationship's
+    // destination and adds it to the owner), selects it and answers it; nullptr without content or
+    // when the context refuses. remove deletes objects of an entity content; for a relationship it
+    // takes them out of the relationship, deleting them too when deletesObjectsOnRemove is on.
+    ManagedObject *insertNewObject();
+    bool addObject(ManagedObject *object);  // relationship content only
+    // Fails with the context's message for the first object it refuses (a deny rule); the others
+    // are still removed.
+    Result<void> removeObjects(const QList<ManagedObject *> &objects);
+    Result<void> removeSelectedObjects();
+    // The entity insertNewObject makes, when the content's entity is abstract; empty for that one.
+    void setEntityNameForNewObjects(const QString &entityName) { m_newObjectEntity = entityName; }
+    void setDeletesObjectsOnRemove(bool deletes) { m_deletesOnRemove = deletes; }
+
+    // Rearranges everything again (after a filter's inputs changed outside the objects).
+    void rearrangeObjects();
+    // A change notification with more affected objects than this rearranges instead of updating
+    // row by row. 2000 unless set.
+    void setBulkChangeThreshold(int count) { m_bulkThreshold = count; }
+
+Q_SIGNALS:
+    // Row changes, in the order of QAbstractItemModel's own begin/end pairs.
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowAboutToBeMoved(int from, int to);  // `to` as beginMoveRows wants it
+    void rowMoved(int from, int to);
+    void rowChanged(int row);
+    void aboutToRearrange();
+    void rearranged();
+    void selectionChanged();
+
+protected:
+    // Orders objects by the current sort descriptors, ties by primary key.
+    void sortObjects(std::vector<ManagedObject *> &objects) const;
+
+private:
+    void observeContext(ObjectContext *context);
+    void reloadContent();
+    bool passes(const ManagedObject *object) const;
+    const QString &foldedSearchText(const ManagedObject *object) const;
+    bool isContentObject(const ManagedObject *object) const;
+    int compareObjects(const ManagedObject *a, const ManagedObject *b) const;
+    int insertionIndex(const ManagedObject *object) const;
+    void rebuildArranged(bool keepSelection);
+    void contextChanged(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
+                        const QList<ManagedObject *> &deleted);
+    void insertArranged(ManagedObject *object);
+    void removeArrangedAt(int row);
+    void updateArranged(ManagedObject *object);
+    void appendDependents(ManagedObject *changed, std::vector<ManagedObject *> &out) const;
+    void fixSelectionAfterRemoval(int row);
+    void ensureSelection();
+    void rebuildPathSteps();
+
+    QPointer<ObjectContext> m_context;
+    quint64 m_observerToken = 0;
+    const EntityDescription *m_entity = nullptr;
+    ManagedObject *m_owner = nullptr;
+    QString m_key;
+    QString m_newObjectEntity;
+
+    std::vector<ManagedObject *> m_content;
+    std::vector<ManagedObject *> m_arranged;
+    std::vector<ManagedObject *> m_selection;  // in order of selecting
+
+    std::optional<Predicate> m_filter;
+    QString m_searchText;        // as given
+    QString m_foldedSearchText;  // folded for comparison
+    QString m_searchKeyPath;
+    mutable QHash<const ManagedObject *, QString> m_foldedCache;
+    QList<SortDescriptor> m_sortDescriptors;
+    std::unique_ptr<SortKeyEncoder> m_encoder;
+    QStringList m_observedKeyPaths;
+    // For each observed key path, the relationships along it (inverse walks back to content).
+    std::vector<std::vector<const RelationshipDescription *>> m_pathRelationships;
+
+    bool m_avoidsEmptySelection = true;
+    bool m_deletesOnRemove = false;
+    int m_bulkThreshold = 2000;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Turns an object's values under a list of sort descriptors into one byte string whose plain byte
+// order is the descriptors' order, so that a large list sorts by comparing bytes in one buffer
+// instead of looking values up and comparing them again at every step. Kinds rank as the sort
+// descriptors rank them (nil, numbers, texts, dates, objects, the rest); texts compare by code
+// point, case-folded, or by the collation of the current locale (with or without case); a
+// descending descriptor inverts its part of the key, which puts nil last.
+//
+// Two keys of the same encoder are compared with compareKeys; equal keys mean a tie.
+
+#include "platform/store/SortDescriptor.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <memory>
+
+class KeyValueCoding;
+
+class SortKeyEncoder final {
+public:
+    explicit SortKeyEncoder(const QList<SortDescriptor> &descriptors);
+    ~SortKeyEncoder();
+    SortKeyEncoder(const SortKeyEncoder &) = delete;
+    SortKeyEncoder &operator=(const SortKeyEncoder &) = delete;
+
+    const QList<SortDescriptor> &descriptors() const { return m_descriptors; }
+    // Appends the key of the object (nullptr: nil for every key path) to `out`.
+    void appendKey(const KeyValueCoding *object, QByteArray &out) const;
+    QByteArray key(const KeyValueCoding *object) const;
+
+private:
+    struct Collators;
+    void appendText(const QString &text, SortDescriptor::Comparison comparison, QByteArray &out) const;
+
+    QList<SortDescriptor> m_descriptors;
+    std::unique_ptr<Collators> m_collators;
+};

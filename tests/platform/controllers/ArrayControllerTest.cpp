@@ -1,0 +1,361 @@
+#include "platform/controllers/ArrayController.h"
+
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/platform/controllers/ControllerTestSupport.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+namespace {
+
+class ArrayControllerTest : public ControllerTest {
+protected:
+    static QStringList names(const ArrayController &controller, const char *key = "fullName")
+    {
+        QStringList result;
+        for (const ManagedObject *object : controller.arrangedObjects())
+            result.append(object->stringForKey(str(key)));
+        return result;
+    }
+
+    static QList<SortDescriptor> byLastThenFirst()
+    {
+        return {SortDescriptor(str("lastName"), true, SortDescriptor::Comparison::CaseInsensitiveCompare),
+                SortDescriptor(str("firstName"), true, SortDescriptor::Comparison::CaseInsensitiveCompare)};
+    }
+};
+
+// Records the controller's row signals as text, so a test states the whole sequence it expects.
+struct SignalLog {
+    explicit SignalLog(ArrayController &controller)
+    {
+        QObject::connect(&controller, &ArrayController::rowsInserted, &controller,
+                         [this](int first, int last) { events << QStringLiteral("insert %1-%2").arg(first).arg(last); });
+        QObject::connect(&controller, &ArrayController::rowsRemoved, &controller,
+                         [this](int first, int last) { events << QStringLiteral("remove %1-%2").arg(first).arg(last); });
+        QObject::connect(&controller, &ArrayController::rowMoved, &controller,
+                         [this](int from, int to) { events << QStringLiteral("move %1>%2").arg(from).arg(to); });
+        QObject::connect(&controller, &ArrayController::rowChanged, &controller,
+                         [this](int row) { events << QStringLiteral("change %1").arg(row); });
+        QObject::connect(&controller, &ArrayController::rearranged, &controller,
+                         [this] { events << QStringLiteral("rearrange"); });
+    }
+    QStringList take() { return std::exchange(events, {}); }
+    QStringList events;
+};
+
+TEST_F(ArrayControllerTest, EntityContentIsSortedByEveryDescriptorInTurn)
+{
+    person("Anna", "Berg");
+    person("carl", "Adler");
+    person("Bert", "berg");
+    person("anton", "Adler");
+    insert(context, str("Family"));  // another entity stays out
+    context.processPendingChanges();
+
+    ArrayController controller;
+    controller.setSortDescriptors(byLastThenFirst());
+    controller.setEntityContent(&context, str("Person"));
+    EXPECT_EQ(names(controller), QStringList({str("anton Adler"), str("carl Adler"), str("Anna Berg"), str("Bert berg")}));
+    EXPECT_EQ(controller.content().size(), 4u);
+
+    // Without descriptors the content keeps its order of creation.
+    controller.setSortDescriptors({});
+    EXPECT_EQ(names(controller), QStringList({str("Anna Berg"), str("carl Adler"), str("Bert berg"), str("anton Adler")}));
+}
+
+TEST_F(ArrayControllerTest, SubEntitiesBelongToTheContentOfTheirParent)
+{
+    person("Anna", "Berg");
+    insert(context, str("Family"));
+    insert(context, str("Note"));
+    context.processPendingChanges();
+    ArrayController controller;
+    controller.setEntityContent(&context, str("SourceContainer"));
+    EXPECT_EQ(controller.count(), 2) << "Person and Family are source containers, Note is not";
+
+    controller.setEntityContent(&context, str("NoSuchEntity"));
+    EXPECT_EQ(controller.count(), 0);
+    EXPECT_EQ(controller.insertNewObject(), nullptr);
+}
+
+TEST_F(ArrayControllerTest, SingleChangesUpdateRowByRowWithoutRearranging)
+{
+    ManagedObject *anna = person("Anna", "Berg");
+    person("Carl", "Adler");
+    ManagedObject *eva = person("Eva", "Zorn");
+    context.processPendingChanges();
+    ArrayController controller;
+    controller.setSortDescriptors(byLastThenFirst());
+    controller.setEntityContent(&context, str("Person"));
+    SignalLog log(controller);
+
+    person("Bea", "Mohr");
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("insert 2-2")}));
+
+    set(anna, str("lastName"), str("Zuber"));  // Berg -> last
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("move 1>4"), str("change 3")}));
+    EXPECT_EQ(names(controller), QStringList({str("Carl Adler"), str("Bea Mohr"), str("Eva Zorn"), str("Anna Zuber")}));
+
+    set(eva, str("firstName"), str("Evi"));  // stays in place
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("change 2")}));
+
+    set(anna, str("lastName"), str("Aal"));  // last -> first
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("move 3>0"), str("change 0")}));
+
+    ASSERT_TRUE(context.deleteObject(eva).ok());
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("remove 3-3")}));
+    EXPECT_EQ(names(controller), QStringList({str("Anna Aal"), str("Carl Adler"), str("Bea Mohr")}));
+
+    // An object of another entity changes nothing here.
+    insert(context, str("Note"));
+    context.processPendingChanges();
+    EXPECT_TRUE(log.take().isEmpty());
+}
+
+TEST_F(ArrayControllerTest, ManyChangesAtOnceRearrangeOnce)
+{
+    ArrayController controller;
+    controller.setBulkChangeThreshold(3);
+    controller.setSortDescriptors(byLastThenFirst());
+    controller.setEntityContent(&context, str("Person"));
+    SignalLog log(controller);
+    for (const char *last : {"D", "C", "B", "A"})
+        person("X", last);
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("rearrange")}));
+    EXPECT_EQ(names(controller, "lastName"), QStringList({str("A"), str("B"), str("C"), str("D")}));
+}
+
+TEST_F(ArrayControllerTest, FilterAndSearchFollowChangesOfTheObjects)
+{
+    ManagedObject *jose = person("José", "Núñez");
+    ManagedObject *anna = person("Anna", "Berg");
+    person("Hans", "Nunes");
+    context.processPendingChanges();
+    ArrayController controller;
+    controller.setSortDescriptors(byLastThenFirst());
+    controller.setSearchKeyPath(str("fullName"));
+    controller.setEntityContent(&context, str("Person"));
+
+    struct Case {
+        const char *search;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"jose", {str("José Núñez")}},
+        {"NUN", {str("Hans Nunes"), str("José Núñez")}},
+        {"ñe", {str("Hans Nunes"), str("José Núñez")}},  // diacritics ignored on both sides
+        {"", {str("Anna Berg"), str("Hans Nunes"), str("José Núñez")}},
+        {"zzz", {}},
+    };
+    for (const Case &c : cases) {
+        controller.setSearchString(str(c.search));
+        EXPECT_EQ(names(controller), c.expected) << c.search;
+    }
+
+    controller.setSearchString(str("nun"));
+    SignalLog log(controller);
+    set(anna, str("lastName"), str("Nunberg"));  // now found
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("insert 0-0")}));
+    set(jose, str("lastName"), str("Perez"));  // no longer found: the cached folded text was dropped
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("remove 2-2")}));
+
+    auto female = Predicate::parse(str("isFemale == 1"));
+    ASSERT_TRUE(female.ok());
+    controller.setSearchString({});
+    controller.setFilterPredicate(*female);
+    EXPECT_EQ(controller.count(), 0);
+    set(anna, str("isFemale"), true);
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("rearrange"), str("rearrange"), str("insert 0-0")}));
+}
+
+TEST_F(ArrayControllerTest, RelationshipContentFollowsTheRelationshipOnly)
+{
+    ManagedObject *anna = person("Anna", "Berg");
+    ManagedObject *carl = person("Carl", "Adler");
+    ManagedObject *birth = insert(context, str("Event"));
+    set(birth, str("place"), str("Bonn"));
+    set(birth, str("person"), obj(anna));
+    context.processPendingChanges();
+
+    ArrayController controller;
+    controller.setSortDescriptors({SortDescriptor(str("place"))});
+    controller.setRelationshipContent(anna, str("events"));
+    ASSERT_EQ(controller.count(), 1);
+    SignalLog log(controller);
+
+    ManagedObject *other = insert(context, str("Event"));
+    set(other, str("place"), str("Aachen"));
+    set(other, str("person"), obj(carl));
+    context.processPendingChanges();
+    EXPECT_TRUE(log.take().isEmpty()) << "another person's event";
+
+    ManagedObject *move = insert(context, str("Event"));
+    set(move, str("place"), str("Aachen"));
+    context.processPendingChanges();
+    ASSERT_TRUE(anna->addObject(str("events"), move).ok());
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("insert 0-0")}));
+
+    // Reassigned to Carl: it leaves Anna's list.
+    set(move, str("person"), obj(carl));
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("remove 0-0")}));
+
+    // The controller's own insert makes an event of Anna and selects it.
+    ManagedObject *made = controller.insertNewObject();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->objectForKey(str("person")), anna);
+    EXPECT_EQ(controller.selectedObject(), made);
+    EXPECT_EQ(controller.count(), 2);
+
+    // Removing from the relationship keeps the object unless asked to delete it.
+    ASSERT_TRUE(controller.removeObjects({made}).ok());
+    EXPECT_EQ(controller.count(), 1);
+    EXPECT_FALSE(made->isDeleted());
+    controller.setDeletesObjectsOnRemove(true);
+    ASSERT_TRUE(controller.removeObjects({birth}).ok());
+    EXPECT_TRUE(birth->isDeleted());
+    EXPECT_EQ(controller.count(), 0);
+
+    ASSERT_TRUE(controller.addObject(other));
+    EXPECT_EQ(controller.count(), 1);
+    ASSERT_TRUE(context.deleteObject(anna).ok());
+    context.processPendingChanges();
+    EXPECT_EQ(controller.count(), 0) << "the owner went";
+    EXPECT_EQ(controller.contentOwner(), nullptr);
+}
+
+TEST_F(ArrayControllerTest, SelectionFollowsItsObjectsAndAvoidsEmptiness)
+{
+    ManagedObject *anna = person("Anna", "A");
+    ManagedObject *bert = person("Bert", "B");
+    ManagedObject *carl = person("Carl", "C");
+    context.processPendingChanges();
+    ArrayController controller;
+    controller.setSortDescriptors({SortDescriptor(str("lastName"))});
+    QSignalSpy selection(&controller, &ArrayController::selectionChanged);
+    controller.setEntityContent(&context, str("Person"));
+    EXPECT_EQ(controller.selectedObject(), anna) << "content selects its first row";
+    EXPECT_EQ(selection.count(), 1);
+
+    ASSERT_TRUE(controller.setSelectedObjects({bert}));
+    EXPECT_FALSE(controller.setSelectedObjects({bert})) << "no change, no signal";
+    set(bert, str("lastName"), str("Z"));
+    context.processPendingChanges();
+    EXPECT_EQ(controller.selectionIndexes(), QList<int>({2})) << "the selection moved with its object";
+
+    ASSERT_TRUE(context.deleteObject(bert).ok());
+    context.processPendingChanges();
+    EXPECT_EQ(controller.selectedObject(), carl) << "the row at the lost object's place, or the last";
+
+    controller.selectPrevious();
+    EXPECT_EQ(controller.selectedObject(), anna);
+    controller.selectPrevious();
+    EXPECT_EQ(controller.selectedObject(), anna) << "stays at the first row";
+    controller.selectNext();
+    EXPECT_EQ(controller.selectedObject(), carl);
+
+    ASSERT_TRUE(controller.setSelectionIndexes({0, 1, 7}));
+    EXPECT_EQ(controller.selectedObjects(), QList<ManagedObject *>({anna, carl}));
+
+    controller.setAvoidsEmptySelection(false);
+    EXPECT_TRUE(controller.setSelectedObjects({}));
+    EXPECT_EQ(controller.selectedObject(), nullptr);
+
+    // A filter drops selected objects it hides.
+    controller.setAvoidsEmptySelection(true);
+    ASSERT_TRUE(controller.setSelectedObjects({carl}));
+    controller.setSearchKeyPath(str("fullName"));
+    controller.setSearchString(str("anna"));
+    EXPECT_EQ(controller.selectedObject(), anna);
+}
+
+TEST_F(ArrayControllerTest, RemovingTheSelectionDeletesObjectsOfAnEntityContent)
+{
+    ManagedObject *anna = person("Anna", "A");
+    context.processPendingChanges();
+    ArrayController controller;
+    controller.setEntityContent(&context, str("Person"));
+    ASSERT_TRUE(controller.removeSelectedObjects().ok());
+    EXPECT_TRUE(anna->isDeleted());
+    EXPECT_EQ(controller.count(), 0);
+    EXPECT_EQ(controller.selectedObject(), nullptr);
+}
+
+TEST_F(ArrayControllerTest, AChangeAlongASortPathMovesTheObjectsThatReachIt)
+{
+    ManagedObject *adam = person("Adam", "A");
+    ManagedObject *bert = person("Bert", "B");
+    ManagedObject *first = insert(context, str("Family"));
+    ManagedObject *second = insert(context, str("Family"));
+    set(first, str("man"), obj(adam));
+    set(second, str("man"), obj(bert));
+    context.processPendingChanges();
+
+    ArrayController controller;
+    controller.setSortDescriptors({SortDescriptor(str("man.lastName"))});
+    controller.setEntityContent(&context, str("Family"));
+    ASSERT_EQ(controller.indexOf(first), 0);
+    SignalLog log(controller);
+
+    set(adam, str("lastName"), str("Z"));
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("move 0>2"), str("change 1")}));
+    EXPECT_EQ(controller.indexOf(first), 1);
+
+    // A shown path that is not a sort key still tells its row.
+    controller.addObservedKeyPath(str("man.firstName"));
+    set(bert, str("firstName"), str("Berta"));
+    context.processPendingChanges();
+    EXPECT_EQ(log.take(), QStringList({str("change 0")}));
+}
+
+// After any sequence of changes the rows must be what a fresh arrangement gives.
+TEST_F(ArrayControllerTest, IncrementalRowsMatchAFreshArrangement)
+{
+    QRandomGenerator random(7);
+    std::vector<ManagedObject *> people;
+    const auto letter = [&random] { return QString(QChar(u'A' + random.bounded(6))); };
+    ArrayController controller;
+    controller.setSortDescriptors(byLastThenFirst());
+    controller.setSearchKeyPath(str("fullName"));
+    controller.setSearchString(str("a"));
+    controller.setEntityContent(&context, str("Person"));
+    for (int step = 0; step < 400; ++step) {
+        const int action = people.empty() ? 0 : random.bounded(4);
+        if (action == 0) {
+            ManagedObject *object = insert(context, str("Person"));
+            set(object, str("firstName"), letter());
+            set(object, str("lastName"), letter());
+            people.push_back(object);
+        } else if (action == 3) {
+            const size_t index = random.bounded(static_cast<quint32>(people.size()));
+            ASSERT_TRUE(context.deleteObject(people[index]).ok());
+            people.erase(people.begin() + static_cast<qsizetype>(index));
+        } else {
+            ManagedObject *object = people[random.bounded(static_cast<quint32>(people.size()))];
+            set(object, str(action == 1 ? "firstName" : "lastName"), letter());
+        }
+        context.processPendingChanges();
+
+        ArrayController fresh;
+        fresh.setSortDescriptors(byLastThenFirst());
+        fresh.setSearchKeyPath(str("fullName"));
+        fresh.setSearchString(str("a"));
+        fresh.setEntityContent(&context, str("Person"));
+        ASSERT_EQ(controller.arrangedObjects(), fresh.arrangedObjects()) << "after step " << step;
+    }
+}
+
+} // namespace
