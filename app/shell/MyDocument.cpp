@@ -6,11 +6,11 @@
 #include "app/shell/MyDocumentController.h"
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
+#include "app/shell/WorkingStore.h"
 #include "model/ChangeDateManager.h"
 #include "model/DatabaseConverter.h"
 #include "model/Label.h"
 #include "model/ModelClasses.h"
-#include "platform/foundation/Folders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -105,10 +104,8 @@ MyDocument::~MyDocument()
     m_deferedWindows.clear();
     m_changeDateManager.reset();
     m_context.reset();
-    if (!m_workingStorePath.isEmpty() && m_workingStorePath != m_fileURL) {
-        for (const char *companion : {"", "-wal", "-shm"})
-            QFile::remove(m_workingStorePath + QLatin1String(companion));
-    }
+    if (m_workingStore)
+        m_workingStore->remove();
 }
 
 Result<void> MyDocument::openContext(const QString &storePath)
@@ -120,14 +117,35 @@ Result<void> MyDocument::openContext(const QString &storePath)
 
 Result<void> MyDocument::initUntitled()
 {
-    const Result<QString> folder = Folders::privateTemporaryFolder();
-    if (!folder)
-        return Error{folder.error()};
-    const QString path = *folder + QStringLiteral("/Untitled-") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + fileExtension();
-    if (Result<void> opened = openContext(path); !opened)
+    Result<std::unique_ptr<WorkingStore>> store = WorkingStore::create();
+    if (!store)
+        return Error{store.error()};
+    if (Result<void> opened = openContext((*store)->path()); !opened) {
+        (*store)->remove();
         return opened;
-    m_workingStorePath = path;
+    }
+    m_workingStorePath = (*store)->path();
+    m_workingStore = std::move(*store);
+    return success();
+}
+
+Result<void> MyDocument::initFromWorkingStore(std::unique_ptr<WorkingStore> store)
+{
+    if (Result<void> opened = openContext(store->path()); !opened)
+        return opened;
+    m_workingStorePath = store->path();
+    m_workingStore = std::move(store);
+    m_workingStoreHoldsWork = true;
+    return success();
+}
+
+Result<void> MyDocument::saveWorkingStore()
+{
+    if (!m_context || !m_fileURL.isEmpty() || !m_context->hasChanges())
+        return success();
+    if (Result<void> saved = m_context->save(); !saved)
+        return saved;
+    m_workingStoreHoldsWork = true;
     return success();
 }
 
@@ -145,7 +163,7 @@ bool MyDocument::isDocumentEdited() const
     // A change not yet announced would leave the flag set: announce it first.
     if (m_contentUnedited)
         m_context->processPendingChanges();
-    return m_context->hasChanges() && !m_contentUnedited;
+    return (m_context->hasChanges() && !m_contentUnedited) || (m_fileURL.isEmpty() && m_workingStoreHoldsWork);
 }
 
 void MyDocument::treatContentAsUnedited()

@@ -1,9 +1,12 @@
 #include "app/ui/SelectionListWidget.h"
 
+#include "app/ui/AquaSelectionTableView.h"
+
 #include "platform/controllers/ArrayController.h"
 #include "platform/images/Images.h"
 
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QLineEdit>
@@ -46,24 +49,18 @@ public:
     }
 };
 
-// Shows an image instead of a title in the sections that have one.
-class IconHeaderView final : public QHeaderView {
+// The table's model as the header sees it: the same sections, with images beside their titles.
+class HeaderImageModel final : public QIdentityProxyModel {
 public:
-    IconHeaderView(QHash<int, QImage> images, QWidget *parent)
-        : QHeaderView(Qt::Horizontal, parent), m_images(std::move(images))
+    HeaderImageModel(QHash<int, QImage> images, QObject *parent)
+        : QIdentityProxyModel(parent), m_images(std::move(images))
     {
     }
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int section) const override
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        QHeaderView::paintSection(painter, rect, section);
-        const QImage image = m_images.value(section);
-        if (image.isNull())
-            return;
-        QRect target(QPoint(), image.size().scaled(QSize(14, 14), Qt::KeepAspectRatio));
-        target.moveCenter(rect.center());
-        painter->drawImage(target, image);
+        if (orientation == Qt::Horizontal && role == Qt::DecorationRole && m_images.contains(section))
+            return m_images.value(section);
+        return QIdentityProxyModel::headerData(section, orientation, role);
     }
 
 private:
@@ -96,7 +93,8 @@ QWidget *SelectionListWidget::buildInterface()
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setClearButtonEnabled(true);
     layout->addWidget(m_searchField);
-    m_tableView = new QTableView;
+    auto *table = new AquaSelectionTableView;
+    m_tableView = table;
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -117,7 +115,10 @@ QWidget *SelectionListWidget::buildInterface()
     const QHash<QString, QString> imageNames = headerImageNames();
     for (auto it = imageNames.cbegin(); it != imageNames.cend(); ++it)
         headerImages.insert(m_model->columnForIdentifier(it.key()), Images::imageNamed(it.value(), QSize(14, 14)));
-    auto *header = new IconHeaderView(headerImages, m_tableView);
+    auto *headerModel = new HeaderImageModel(headerImages, m_tableView);
+    headerModel->setSourceModel(m_model);
+    auto *header = new QHeaderView(Qt::Horizontal, m_tableView);
+    header->setModel(headerModel); // the view keeps its own model; the header only adds images
     header->setStretchLastSection(true);
     m_tableView->setHorizontalHeader(header);
     for (int column = 0; column < m_model->columns().size(); ++column) {
@@ -125,8 +126,9 @@ QWidget *SelectionListWidget::buildInterface()
             m_tableView->setColumnWidth(column, iconColumnWidth);
     }
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { searchFieldChanged(); });
-    connect(m_tableView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) // below the last row or in an empty list nothing is chosen
+    // A double click on a row, or Return; below the last row or in an empty list nothing is chosen.
+    table->setDoubleAction([this](AquaSelectionTableView *) {
+        if (selectedObject())
             commit();
     });
     return content;

@@ -28,6 +28,8 @@ public:
 
     qsizetype recordCount() const { return qsizetype(m_records.size()); }
     quint8 kind(std::size_t index) const { return m_records[index].kind; }
+    // The 1-based number of the record's level-0 line in the file.
+    qsizetype lineNumber(std::size_t index) const { return m_records[index].lineNumber; }
     const GedcomTextDecoding::FileEncoding &encoding() const { return m_encoding; }
 
     // The tree of a window: the records of the kind from first on, others between them left out,
@@ -39,14 +41,27 @@ public:
     // The tags the trees share.
     GedcomTagInterner &tags() { return m_tags; }
 
+    // The lines longer than GedcomTextDecoding::maximumLineBytes that the sweep left out (logged),
+    // in file order: no record holds them.
+    struct DroppedLine {
+        qsizetype offset = 0;
+        qsizetype size = 0; // with its line end
+    };
+    const std::vector<DroppedLine> &droppedLines() const { return m_droppedLines; }
+
 private:
+    // Appends the file's bytes from from to to, the dropped lines among them left out.
+    void appendRange(QByteArray &bytes, qsizetype from, qsizetype to) const;
+
     struct Record {
         qsizetype offset = 0; // where its level-0 line begins in the file
+        qsizetype lineNumber = 0;
         quint8 kind = 0;
     };
     std::vector<Record> m_records;
     std::unique_ptr<QFile> m_file;
     qsizetype m_fileSize = 0;
     GedcomTextDecoding::FileEncoding m_encoding;
+    std::vector<DroppedLine> m_droppedLines;
     GedcomTagInterner m_tags;
 };
