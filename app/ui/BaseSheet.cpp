@@ -31,6 +31,10 @@ BaseSheet::BaseSheet() = default;
 
 BaseSheet::~BaseSheet()
 {
+    // The last reference may go while the application takes down its pending events (a sheet
+    // closed just before quitting): nothing can be posted then, and the process is ending.
+    if (QCoreApplication::closingDown() || !QCoreApplication::instance())
+        return;
     // Deferred: the last reference may go while a button of the sheet delivers its click.
     if (m_sheet) {
         m_sheet->hide();

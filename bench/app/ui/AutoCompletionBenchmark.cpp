@@ -4,63 +4,48 @@
 
 #include "app/ui/AutoCompletition.h"
 #include "app/ui/AutoCompletitionComboBox.h"
-#include "model/Event.h"
-#include "model/ModelClasses.h"
-#include "model/Person.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
-#include "testsupport/treegen/TreeGenerator.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "bench/BenchSupport.h"
+#include "bench/SavedTree.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// One saved document of N persons, shared by the benchmarks.
+// The shared saved tree with a surname and a place prefix that occur in it.
 struct LargeDocument {
-    QTemporaryDir folder;
-    std::unique_ptr<ObjectContext> context;
-    QString surnamePrefix; // the first three letters of the first person's last name
+    bench::SavedTree &tree = bench::SavedTree::shared();
+    QTemporaryDir &folder = tree.folder;
+    std::unique_ptr<ObjectContext> &context = tree.context;
+    QString surnamePrefix; // the first three letters of some person's last name
     QString placePrefix;   // the first two letters of some event's place
 
     LargeDocument()
     {
-        registerModelClasses();
-        const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
-        if (!model)
-            bench::fail(model.error());
-        context = std::make_unique<ObjectContext>(*model);
-        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
-            !opened)
-            bench::fail(opened.error());
-        const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1});
-        if (!tree || tree->persons.isEmpty())
-            bench::fail(tree ? QStringLiteral("no persons") : tree.error());
-        surnamePrefix = tree->persons.front()->lastName().left(3);
-        const Result<QList<ManagedObject *>> events =
-            context->executeFetchRequest(FetchRequest(QStringLiteral("Event")));
-        if (!events)
-            bench::fail(events.error());
-        for (ManagedObject *event : *events) {
-            const QString place = event->stringForKey(QStringLiteral("place"));
-            if (place.size() >= 2) {
-                placePrefix = place.left(2);
-                break;
-            }
+        surnamePrefix = firstValue(QStringLiteral("Person"), QStringLiteral("lastName"), 3);
+        placePrefix = firstValue(QStringLiteral("Event"), QStringLiteral("place"), 2);
+    }
+
+    // The beginning of the first value of the key at least that long.
+    QString firstValue(const QString &entity, const QString &key, int length) const
+    {
+        const Result<QList<ManagedObject *>> objects = context->executeFetchRequest(FetchRequest(entity));
+        if (!objects)
+            bench::fail(objects.error());
+        for (const ManagedObject *object : *objects) {
+            const QString value = object->stringForKey(key);
+            if (value.size() >= length)
+                return value.left(length);
         }
-        if (surnamePrefix.isEmpty() || placePrefix.isEmpty())
-            bench::fail(QStringLiteral("the tree has no surname or place to complete"));
-        if (const Result<void> saved = context->save(); !saved)
-            bench::fail(saved.error());
-        context->processPendingChanges();
+        bench::fail(QStringLiteral("the tree has no %1 of %2 to complete").arg(key, entity));
     }
 };
 

@@ -14,6 +14,8 @@
 #include "app/shell/MyDocument.h"
 #include "app/ui/AutoCompletition.h"
 #include "app/ui/AutoCompletitionComboBox.h"
+#include "app/ui/BaseSheet.h"
+#include "auxiliary/NibRegistry.h"
 #include "model/Event.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
@@ -81,6 +83,42 @@ public:
 
 protected:
     QWidget *buildInterface(const QString &) override { return new QLabel(str("Nothing to print")); }
+};
+
+// A sheet listing how many persons the document holds, with a header of the given style.
+class PersonsSheet final : public BaseSheet {
+public:
+    PersonsSheet(int persons, int style) : m_persons(persons), m_style(style) {}
+    QString nibName() const override { return str("PersonsSheet.nib"); }
+    QString titleForHeader() const override { return str("Persons of this tree"); }
+    int headerStyle() const override { return m_style; }
+    void nibDidLoad() override
+    {
+        outlet<QLabel>(str("count"))->setText(str("%1 persons").arg(m_persons));
+        QObject::connect(outlet<QPushButton>(str("done")), &QPushButton::clicked, this, [this] { close(); });
+    }
+
+    static QWidget *build(QObject *)
+    {
+        auto *holder = new QWidget;
+        auto *content = new QWidget(holder);
+        content->setObjectName(str("contentView"));
+        content->resize(520, 160);
+        auto *count = new QLabel(content);
+        count->setObjectName(str("count"));
+        count->setGeometry(20, 20, 300, 24);
+        auto *bar = new QWidget(holder);
+        bar->setObjectName(str("bottomBarContentView"));
+        bar->resize(520, 40);
+        auto *done = new QPushButton(str("Done"), bar);
+        done->setObjectName(str("done"));
+        done->setGeometry(420, 6, 90, 28);
+        return holder;
+    }
+
+private:
+    int m_persons;
+    int m_style;
 };
 
 class UiKitInMainWindowTest : public ShellFixture {
@@ -290,6 +328,41 @@ TEST_F(UiKitInMainWindowTest, LabelAndBookmarkItemsAppearOnceTheirFeaturesRegist
     EXPECT_TRUE(WidgetTest::waitUntil([&] { return bookmarks->isVisible(); }));
     EXPECT_EQ(labelsOpenedFor, QList<MainWindow *>{m_window});
     ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_ToolbarAllItems")).ok());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiKitInMainWindowTest, SheetsOpenOverTheWindowWithTheirHeaderStyles)
+{
+    NibRegistry::registerNib(str("PersonsSheet.nib"), PersonsSheet::build);
+    const int count = int(persons(*m_document->managedObjectContext()).size());
+    for (int style : {0, 1}) {
+        std::weak_ptr<PersonsSheet> weak;
+        {
+            const auto sheet = BaseSheet::create<PersonsSheet>(count, style);
+            ASSERT_TRUE(sheet->openAsSheetModalForWindow(m_window));
+            weak = sheet;
+        }
+        const auto sheet = weak.lock();
+        ASSERT_NE(sheet, nullptr) << "the open sheet keeps itself";
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return sheet->sheet()->isVisible(); }));
+        EXPECT_EQ(sheet->sheet()->parentWidget(), m_window);
+        EXPECT_EQ(sheet->sheet()->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->outlet<QLabel>(str("count"))->text(), str("%1 persons").arg(count));
+        EXPECT_EQ(sheet->sheet()->findChild<BaseSheet_HeaderView *>()->headerStyle(), style);
+        ASSERT_TRUE(
+            WidgetTest::saveScreenshot(sheet->sheet(), str("MainWindow_SheetHeaderStyle%1").arg(style)).ok());
+        QPointer<QDialog> window = sheet->sheet();
+        QTest::mouseClick(sheet->outlet<QPushButton>(str("done")), Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible());
+    }
+    // Once the click is handled the closed sheets and their windows go.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_window->findChildren<BaseSheet_HeaderView *>().isEmpty());
+    NibRegistry::unregisterNib(str("PersonsSheet.nib"));
 }
 
 } // namespace
