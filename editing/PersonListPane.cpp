@@ -120,7 +120,7 @@ PersonListPane::DuplicateSearchHandler &duplicateSearchHandler()
 } // namespace
 
 PersonListPane::PersonListPane(std::shared_ptr<FunctionPaneDescription> description)
-    : BaseFunctionPaneController(std::move(description))
+    : BaseOptionsAndFontsFunctionPaneController(std::move(description))
 {
 }
 
@@ -187,12 +187,12 @@ bool PersonListPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_personListTableView && watched == m_personListTableView->viewport() && event->type() == QEvent::Resize)
         updateEmptyListLabel();
-    return BaseFunctionPaneController::eventFilter(watched, event);
+    return BaseOptionsAndFontsFunctionPaneController::eventFilter(watched, event);
 }
 
 void PersonListPane::nibDidLoad()
 {
-    BaseFunctionPaneController::nibDidLoad();
+    BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
 
     m_visibleColumns.clear();
@@ -262,7 +262,7 @@ void PersonListPane::populateBottomButtonBar(ButtonBar *bar)
     connect(m_searchField, &QLineEdit::textChanged, this, &PersonListPane::searchFieldChanged);
     bar->addView(m_searchField, false, true);
 
-    BaseFunctionPaneController::populateBottomButtonBar(bar);
+    BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
 
     if (!hide) {
         bar->addEmtpySpace(32, true);
@@ -284,7 +284,7 @@ QVariant PersonListPane::defaultValueForKey(const QString &key) const
 {
     if (key == u"showBirthDateColumn" || key == u"showBirthPlaceColumn" || key == u"showAgeColumn")
         return true;
-    return BaseFunctionPaneController::defaultValueForKey(key);
+    return BaseOptionsAndFontsFunctionPaneController::defaultValueForKey(key);
 }
 
 void PersonListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
@@ -309,7 +309,7 @@ void PersonListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
             }
         }
     }
-    BaseFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
+    BaseOptionsAndFontsFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
 }
 
 void PersonListPane::showOrHideTableColumn(const QString &identifier, const QString &preferenceKey, bool inverted)

@@ -5,7 +5,7 @@
 // and opening the chosen person in the follow-up pane the description names (the person editor,
 // or the chart or report the list stands in front of as a chooser).
 
-#include "app/panes/BaseFunctionPaneController.h"
+#include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
 #include "app/panes/ButtonBarButton.h"
 #include "editing/PersonListPaneTableView.h"
 
@@ -25,7 +25,7 @@ class Person;
 class PreferenceSavingArrayController;
 class QMenu;
 
-class PersonListPane final : public BaseFunctionPaneController {
+class PersonListPane final : public BaseOptionsAndFontsFunctionPaneController {
     Q_OBJECT
 public:
     explicit PersonListPane(std::shared_ptr<FunctionPaneDescription> description);

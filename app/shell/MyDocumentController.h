@@ -24,6 +24,7 @@
 
 class MyDocument;
 class QApplication;
+class QMessageBox;
 class QTimer;
 class QWidget;
 class StartupWindowController;
@@ -160,6 +161,9 @@ public:
     // Seams for tests.
     void setAlertHandler(AlertHandler handler);
     int runAlert(const AlertRequest &request);
+    // The box the default alert handler shows: every text plain, the detail (outside text) never
+    // in QMessageBox's informative text, which would read it as markup.
+    static std::unique_ptr<QMessageBox> messageBoxForAlert(const AlertRequest &request);
     void setFileChooser(FileChooser chooser);
     QString chooseFile(const FileRequest &request);
     // The pause between moving the old file to the Trash and moving the converted file in (2 s).

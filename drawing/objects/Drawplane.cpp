@@ -298,6 +298,16 @@ void Drawplane::addGraphicsObject(const GraphicsObjectPtr &object)
         noteAreaChangedWhileEditing(object->cachedDrawingExtent());
 }
 
+void Drawplane::insertGraphicsObject(const GraphicsObjectPtr &object, size_t index)
+{
+    if (!object || m_members.contains(object.get()))
+        return;
+    addGraphicsObject(object);
+    const auto found = std::find(m_objects.begin(), m_objects.end(), object);
+    if (found != m_objects.end() && index < m_objects.size())
+        std::rotate(m_objects.begin() + qsizetype(index), found, found + 1);
+}
+
 void Drawplane::detach(const GraphicsObjectPtr &object)
 {
     const auto found = std::find(m_objects.begin(), m_objects.end(), object);

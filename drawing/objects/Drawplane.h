@@ -69,6 +69,8 @@ public:
     bool containsObject(const GraphicsBaseObject *object) const { return m_members.contains(object); }
     // Appends the object (the topmost); nothing when it is in the layer already.
     void addGraphicsObject(const GraphicsObjectPtr &object);
+    // The same at a place in the drawing order (an index past the end appends).
+    void insertGraphicsObject(const GraphicsObjectPtr &object, size_t index);
     // Tells the object's observers, the views and the notification "drawplaneObjectWillBeDeleted",
     // then removes it; nothing for an object that is not in the layer.
     void removeGraphicsObject(const GraphicsObjectPtr &object);

@@ -285,6 +285,9 @@ QList<QPointF> GraphicsBox::rotatedCorners() const
 
 QRectF GraphicsBox::bounds() const
 {
+    // Unturned and idle, the corners span the box itself (most boxes of a chart).
+    if (rotation() == 0 && m_moveAnchorPoint.x() == noPoint && m_size.width() >= 0 && m_size.height() >= 0)
+        return QRectF(origin(), m_size);
     return GraphicsUtilities::boundsOfPoints(rotatedCorners());
 }
 

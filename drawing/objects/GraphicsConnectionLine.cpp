@@ -63,11 +63,13 @@ void GraphicsConnectionLine::calculateNewOriginAndDestination()
         return;
     const QPointF dp = to->connectionPointFromPoint(from->centerPoint());
     const QPointF op = from->connectionPointFromPoint(to->centerPoint());
+    // Unchanged values are not written again: a dragged group moves thousands of lines.
     if (dp != QPointF(0, 0) && op != QPointF(0, 0)) {
-        setPropertyValue(u"hidden"_s, false);
+        if (isHidden() || !properties().contains(u"hidden"_s))
+            setPropertyValue(u"hidden"_s, false);
         setPropertyValue(u"destination"_s, dp - op);
         setPropertyValue(u"origin"_s, op);
-    } else {
+    } else if (!isHidden()) {
         setPropertyValue(u"hidden"_s, true);
     }
 }

@@ -103,11 +103,17 @@ QRectF GraphicsLine::drawingExtent() const
 {
     // The path with its curve's control points, turned about the start, then the pen, the
     // arrow barbs and the shadow around it.
-    const QPainterPath path = linePath();
-    QList<QPointF> points;
-    for (int i = 0; i < path.elementCount(); ++i)
-        points.append(GraphicsUtilities::rotatePoint(origin() + QPointF(path.elementAt(i)), origin(), rotation()));
-    QRectF extent = GraphicsUtilities::boundsOfPoints(points);
+    QRectF extent;
+    if (int(numberProperty(u"lineType"_s)) != 1 && rotation() == 0) {
+        // Straight lines and elbows stay inside the rectangle of their two ends.
+        extent = QRectF(origin(), origin() + m_destination).normalized();
+    } else {
+        const QPainterPath path = linePath();
+        QList<QPointF> points;
+        for (int i = 0; i < path.elementCount(); ++i)
+            points.append(GraphicsUtilities::rotatePoint(origin() + QPointF(path.elementAt(i)), origin(), rotation()));
+        extent = GraphicsUtilities::boundsOfPoints(points);
+    }
     const bool arrows = arrowHead(int(numberProperty(u"arrowStart"_s))) || arrowHead(int(numberProperty(u"arrowEnd"_s)));
     const qreal reach = numberProperty(u"lineWidth"_s, 1) / 2 + (arrows ? 36 : 0) + 10;
     return extent.adjusted(-reach, -reach, reach, reach).united(cachedBounds());

@@ -2,6 +2,7 @@
 
 #include "drawing/BezierPathAdditions.h"
 #include "drawing/GraphicsUtilities.h"
+#include "drawing/objects/GraphicsConnectionLine.h"
 #include "drawing/objects/InspectorEntry.h"
 #include "drawing/views/SelectionController.h"
 
@@ -28,6 +29,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr double degreesPerRadian = 57.29577951308232;
+// Older edits are forgotten.
+constexpr size_t maximumUndoSteps = 100;
 
 } // namespace
 
@@ -269,7 +272,97 @@ void GraphicsView::deleteSelectedObjects()
 {
     if (!m_layer || m_selectedObjects.empty())
         return;
+    // Connection lines leave with their ends: what went is what the layer no longer holds.
+    const std::vector<GraphicsObjectPtr> before = m_layer->objects();
+    std::vector<Snapshot> snapshots;
+    snapshots.reserve(before.size());
+    for (const GraphicsObjectPtr &object : before)
+        snapshots.push_back(snapshotOf(object));
     m_layer->removeGraphicsObjects(std::vector<GraphicsObjectPtr>(m_selectedObjects));
+    EditStep step;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (!m_layer->containsObject(before[i].get()))
+            step.removed.emplace_back(i, snapshots[i]);
+    }
+    pushEditStep(std::move(step));
+}
+
+GraphicsView::Snapshot GraphicsView::snapshotOf(const GraphicsObjectPtr &object)
+{
+    Snapshot snapshot{object, object->properties(), nullptr, nullptr};
+    if (const auto line = std::dynamic_pointer_cast<GraphicsConnectionLine>(object)) {
+        snapshot.originEnd = line->originObject();
+        snapshot.destinationEnd = line->destinationObject();
+    }
+    return snapshot;
+}
+
+void GraphicsView::beginEditStep()
+{
+    if (m_pendingStep)
+        return;
+    EditStep step;
+    for (const GraphicsObjectPtr &object : m_selectedObjects)
+        step.changed.push_back(snapshotOf(object));
+    m_pendingStep = std::move(step);
+}
+
+void GraphicsView::endEditStep()
+{
+    if (!m_pendingStep)
+        return;
+    EditStep step = std::move(*m_pendingStep);
+    m_pendingStep.reset();
+    std::erase_if(step.changed, [](const Snapshot &snapshot) {
+        PropertyDictionary now = snapshot.object->properties();
+        now.remove(u"originBeforeDragging"_s);
+        return now == snapshot.properties;
+    });
+    if (!step.changed.empty())
+        pushEditStep(std::move(step));
+}
+
+void GraphicsView::pushEditStep(EditStep step)
+{
+    if (step.changed.empty() && step.removed.empty())
+        return;
+    m_undoSteps.push_back(std::move(step));
+    if (m_undoSteps.size() > maximumUndoSteps)
+        m_undoSteps.erase(m_undoSteps.begin());
+}
+
+bool GraphicsView::undo()
+{
+    if (!m_layer || m_undoSteps.empty())
+        return false;
+    const EditStep step = std::move(m_undoSteps.back());
+    m_undoSteps.pop_back();
+    const auto restore = [](const Snapshot &snapshot) {
+        GraphicsBaseObject &object = *snapshot.object;
+        for (const QString &key : object.properties().keys()) {
+            if (!snapshot.properties.contains(key))
+                object.setPropertyValue(key, QVariant());
+        }
+        for (auto it = snapshot.properties.cbegin(); it != snapshot.properties.cend(); ++it) {
+            if (object.properties().value(it.key()) != it.value())
+                object.setPropertyValue(it.key(), it.value());
+        }
+    };
+    m_layer->beginEditing();
+    for (const auto &[index, snapshot] : step.removed)
+        m_layer->insertGraphicsObject(snapshot.object, index);
+    for (const auto &[index, snapshot] : step.removed) {
+        if (const auto line = std::dynamic_pointer_cast<GraphicsConnectionLine>(snapshot.object)) {
+            line->setOriginObject(snapshot.originEnd);
+            line->setDestionationObject(snapshot.destinationEnd);
+        }
+        restore(snapshot);
+    }
+    for (const Snapshot &snapshot : step.changed)
+        restore(snapshot);
+    m_layer->endEditing();
+    m_layer->invalidateAllViews();
+    return true;
 }
 
 QRectF GraphicsView::currentSelectionRect() const
@@ -382,6 +475,8 @@ void GraphicsView::mouseDraggedTo(const QPointF &viewPoint)
         return;
     const QPointF p = layerPointFromViewPoint(viewPoint);
     m_layer->setDontShrinkViewWhenResizing(true);
+    if (!m_selectionRectActive)
+        beginEditStep();
     if (!m_selectionRectActive) {
         if (!m_selectedObjects.empty() && m_clickedHandle < 0 && m_clickedRotateHandle < 0) {
             std::vector<GraphicsObjectPtr> starting;
@@ -507,6 +602,7 @@ void GraphicsView::mouseUpAt(std::optional<QPointF> viewPoint)
     }
     for (const GraphicsObjectPtr &object : moved)
         object->setPropertyValue(u"originBeforeDragging"_s, QVariant());
+    endEditStep();
     m_layer->setDontShrinkViewWhenResizing(false);
     m_layer->setOptimalViewSizeForAllObjectsAndAdjustTopLeftWithDrawOffset(true);
     m_currentlyMouseDown = false;
@@ -516,12 +612,14 @@ void GraphicsView::nudgeSelection(const QPointF &by)
 {
     if (!editable() || !m_layer)
         return;
+    beginEditStep();
     m_layer->beginEditing();
     for (const GraphicsObjectPtr &object : m_selectedObjects) {
         if (object->wholeObjectMovable())
             object->moveObjectTo(object->origin() + by);
     }
     m_layer->endEditing();
+    endEditStep();
 }
 
 void GraphicsView::mousePressEvent(QMouseEvent *event)
@@ -553,6 +651,10 @@ void GraphicsView::mouseReleaseEvent(QMouseEvent *event)
 
 void GraphicsView::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        return;
+    }
     const qreal step = (event->modifiers() & Qt::ShiftModifier) ? 10 : 1;
     switch (event->key()) {
     case Qt::Key_Delete:

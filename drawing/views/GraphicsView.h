@@ -67,6 +67,11 @@ public:
     void sendSelectedObjectsToBack();
     // Removes the selected objects from the layer in one editing bracket.
     void deleteSelectedObjects();
+    // Takes back the last edit made in this view with the mouse or the keys (a move, a resize, a
+    // rotation, a nudge or a deletion; Ctrl+Z); false when there is none. Inspector edits are
+    // not recorded here.
+    bool undo();
+    bool canUndo() const { return !m_undoSteps.empty(); }
     // The rubber band, normalised and rounded, in layer units; empty while there is none.
     QRectF currentSelectionRect() const;
     bool selectionRectActive() const { return m_selectionRectActive; }
@@ -145,6 +150,24 @@ private:
     void deselect(const GraphicsBaseObject *object, QRectF *collectedArea = nullptr);
     void invalidateBand();
     void nudgeSelection(const QPointF &by);
+
+    // The state an edit can be taken back to.
+    struct Snapshot {
+        GraphicsObjectPtr object;
+        PropertyDictionary properties;
+        GraphicsObjectPtr originEnd; // connection lines: their ends
+        GraphicsObjectPtr destinationEnd;
+    };
+    struct EditStep {
+        std::vector<Snapshot> changed;
+        std::vector<std::pair<size_t, Snapshot>> removed; // at their index in the drawing order
+    };
+    static Snapshot snapshotOf(const GraphicsObjectPtr &object);
+    void beginEditStep();
+    void endEditStep();
+    void pushEditStep(EditStep step);
+    std::optional<EditStep> m_pendingStep;
+    std::vector<EditStep> m_undoSteps;
 
     Drawplane *m_layer = nullptr;
     double m_scalingFactor = 1.0;

@@ -272,3 +272,23 @@ TEST_F(PersonListPaneTest, TheContextMenuBookmarksAndDragsCarryTheRowsInOrder)
               (QList<Person *>{personAt(2), personAt(0), personAt(1)}));
     EXPECT_FALSE(table->dragImageForRows({0}).isNull());
 }
+
+TEST_F(PersonListPaneTest, AsAChooserInFrontOfAChartItOffersOnlyChoosing)
+{
+    clickSidebarItem(str("Fan Chart"));
+    auto *chooser = dynamic_cast<PersonListPane *>(currentPane());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->addButton(), nullptr);
+    EXPECT_EQ(chooser->removeButton(), nullptr);
+    EXPECT_EQ(chooser->calculateKekuleButton(), nullptr);
+    ASSERT_NE(chooser->editButton(), nullptr);
+    EXPECT_TRUE(chooser->editButton()->toolTip().isEmpty());
+    EXPECT_NE(pathTitles().last(), str("Persons")) << "the chart's own name titles the chooser";
+    EXPECT_EQ(chooser->menuForSelectedObjects({}), nullptr);
+    PersonListPaneTableView *chooserTable = chooser->personListTableView();
+    clickRow(chooserTable, 0, 5);
+    const int persons = int(allPersons().size());
+    chooserTable->setFocus();
+    QTest::keyClick(chooserTable, Qt::Key_Backspace);
+    EXPECT_EQ(allPersons().size(), persons) << "a chooser removes nobody";
+}

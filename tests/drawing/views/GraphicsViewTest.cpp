@@ -48,6 +48,15 @@ struct Canvas {
         return box;
     }
 
+    std::shared_ptr<GraphicsConnectionLine> connect(const GraphicsObjectPtr &from, const GraphicsObjectPtr &to)
+    {
+        auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&layer);
+        line->setOriginObject(from);
+        line->setDestionationObject(to);
+        layer.addGraphicsObject(line);
+        return line;
+    }
+
     QPoint at(QPointF layerPoint) const { return view->viewPointFromLayerPoint(layerPoint).toPoint(); }
     void click(QPointF layerPoint, Qt::KeyboardModifiers modifiers = {})
     {
@@ -185,10 +194,7 @@ TEST(GraphicsView, DraggingMovesTheSelectionTogether)
     GraphicsView &view = *canvas.view;
     auto a = canvas.addBox({50, 50});
     auto b = canvas.addBox({300, 50});
-    auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&canvas.layer);
-    line->setOriginObject(a);
-    line->setDestionationObject(b);
-    canvas.layer.addGraphicsObject(line);
+    auto line = canvas.connect(a, b);
     view.setSelectedObjects({a, b, line});
     canvas.drag({80, 80}, {120, 130});
     EXPECT_EQ(a->origin(), QPointF(90, 100));
@@ -334,6 +340,46 @@ TEST(GraphicsView, PagesFramesAndPdf)
     ASSERT_EQ(whole.pageCount(), 1);
     EXPECT_NEAR(whole.pagePointSize(0).width(), drawing.width() * 0.8, 1.5);
     EXPECT_NEAR(whole.pagePointSize(0).height(), drawing.height() * 0.8, 1.5);
+}
+
+
+TEST(GraphicsView, UndoTakesBackMovesResizesNudgesAndDeletions)
+{
+    Canvas canvas(false);
+    GraphicsView &view = *canvas.view;
+    auto a = canvas.addBox({50, 50});
+    auto b = canvas.addBox({300, 50});
+    auto line = canvas.connect(a, b);
+    EXPECT_FALSE(view.canUndo());
+
+    view.setSelectedObjects({a});
+    canvas.drag({80, 80}, {120, 100});
+    EXPECT_EQ(a->origin(), QPointF(90, 70));
+    canvas.drag({190, 150}, {210, 160}); // a's bottom-right handle
+    EXPECT_EQ(a->size(), QSizeF(120, 90));
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(a->origin(), QPointF(89, 70));
+    view.setSelectedObjects({b});
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(canvas.layer.objects(), (std::vector<GraphicsObjectPtr>{a})) << "the line left with its end";
+
+    // Each Ctrl+Z takes back one edit, newest first.
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(canvas.layer.objects(), (std::vector<GraphicsObjectPtr>{a, b, line}));
+    EXPECT_EQ(line->originObject(), a);
+    EXPECT_EQ(line->destinationObject(), b);
+    b->moveObjectTo({300, 200});
+    EXPECT_EQ(line->origin() + line->destination(), b->connectionPointFromPoint(a->centerPoint()))
+        << "the restored line follows its ends again";
+    b->moveObjectTo({300, 50});
+    EXPECT_TRUE(view.undo());
+    EXPECT_EQ(a->origin(), QPointF(90, 70));
+    EXPECT_TRUE(view.undo());
+    EXPECT_EQ(a->size(), QSizeF(100, 80));
+    EXPECT_TRUE(view.undo());
+    EXPECT_EQ(a->origin(), QPointF(50, 50));
+    EXPECT_EQ(line->origin(), a->connectionPointFromPoint(b->centerPoint()));
+    EXPECT_FALSE(view.undo());
 }
 
 } // namespace
