@@ -5,14 +5,14 @@
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 
+#include "app/ui/AutoCompletitionComboBox.h"
+#include "app/ui/DateCheckTextField.h"
+#include <QPushButton>
+#include <QComboBox>
 #include <QPointer>
 
-class AutoCompletitionComboBox;
 class CoordinatesSelectionWidget;
-class DateCheckTextField;
 class PersonEvent;
-class QComboBox;
-class QPushButton;
 
 class EditPersonEventPane_StandardInfo final : public BaseFunctionPaneContainerSubViewController {
     Q_OBJECT

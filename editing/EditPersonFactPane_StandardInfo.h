@@ -4,11 +4,11 @@
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 
+#include <QLineEdit>
+#include <QComboBox>
 #include <QPointer>
 
 class PersonFact;
-class QComboBox;
-class QLineEdit;
 
 class EditPersonFactPane_StandardInfo final : public BaseFunctionPaneContainerSubViewController {
     Q_OBJECT

@@ -7,10 +7,10 @@
 #include "editing/ObjectEditorPane.h"
 #include "editing/ObjectProtocols.h"
 
+#include "app/panes/ButtonBarButton.h"
 #include <QPointer>
 
 class AlertBoxWidget;
-class ButtonBarButton;
 class Family;
 class Person;
 

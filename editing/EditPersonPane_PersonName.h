@@ -5,11 +5,11 @@
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 
+#include "app/ui/AutoCompletitionComboBox.h"
+#include <QLineEdit>
+#include <QComboBox>
 #include <QPointer>
 
-class AutoCompletitionComboBox;
-class QComboBox;
-class QLineEdit;
 
 class EditPersonPane_PersonName final : public BaseFunctionPaneContainerSubViewController {
     Q_OBJECT

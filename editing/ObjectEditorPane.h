@@ -7,7 +7,10 @@
 
 #include "app/panes/BaseFunctionPaneController.h"
 
+#include "platform/store/ObjectContext.h"
+
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class ManagedObject;
@@ -50,6 +53,6 @@ protected:
 private:
     QString m_objectKey;
     quint64 m_changeObserver = 0;
-    ObjectContext *m_observedContext = nullptr;
+    QPointer<ObjectContext> m_observedContext; // a pane may be deleted after its document
     bool m_removalScheduled = false;
 };

@@ -11,12 +11,12 @@
 
 #include <QImage>
 #include <QList>
+#include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/panes/ButtonBarButton.h"
 #include <QPointer>
 
 #include <functional>
 
-class AquaSelectionContextualTableView;
-class ButtonBarButton;
 class ManagedObject;
 class Person;
 class PreferenceSavingArrayController;

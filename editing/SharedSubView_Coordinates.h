@@ -8,13 +8,13 @@
 
 #include "platform/store/ObjectContext.h"
 
+#include "app/panes/ButtonBarButton.h"
+#include <QLabel>
 #include <QPointer>
 
-class ButtonBarButton;
 class CoordinatesSelectionWidget;
 class Event;
 class ObjectContext;
-class QLabel;
 
 class SharedSubView_Coordinates final : public BaseFunctionPaneContainerSubViewController {
     Q_OBJECT
