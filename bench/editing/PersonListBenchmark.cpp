@@ -16,24 +16,14 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include "bench/BenchPaneDocument.h"
 #include "bench/SavedTree.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-class BenchDocument final : public PaneDocument {
-public:
-    explicit BenchDocument(ObjectContext *context) : m_context(context) {}
-    ObjectContext *managedObjectContext() const override { return m_context; }
-    QString displayName() const override { return QStringLiteral("Bench"); }
-    void newPathPaneDeferedWindowForFunctionPaneDescription(const std::shared_ptr<FunctionPaneDescription> &) override
-    {
-    }
-
-private:
-    ObjectContext *m_context;
-};
+using BenchDocument = bench::BenchPaneDocument;
 
 std::shared_ptr<FunctionPaneDescription> listDescription(ObjectContext *context)
 {
