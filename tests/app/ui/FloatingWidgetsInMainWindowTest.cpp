@@ -15,6 +15,11 @@
 #include "app/ui/DateCheckTextField.h"
 #include "app/ui/DatePickerWidget.h"
 #include "app/ui/FloatingWidgetWindow.h"
+#include "app/ui/ObjectSelectionWidget.h"
+#include "app/ui/PersonSelectionWidget.h"
+#include "model/Person.h"
+#include "platform/controllers/ArrayController.h"
+#include "platform/store/ObjectContext.h"
 #include "editing/FindCoordinatesWrapper.h"
 #include "model/DateParser.h"
 #include "model/FunctionPaneDescription.h"
@@ -296,6 +301,55 @@ TEST_F(FloatingWidgetsInMainWindowTest, TheOptionsBubbleOpensFromThePanesBottomB
     QTest::mouseClick(bubble->widgetWindow()->findChild<QWidget *>(u"closeButton"_s), Qt::LeftButton);
     EXPECT_FALSE(bubble->isOpen());
     FunctionPaneRegistry::unregisterClass(u"ChartLikePane"_s);
+}
+
+TEST_F(FloatingWidgetsInMainWindowTest, ThePersonPickerNarrowsTheSampleAndLeavesOutWhomItMust)
+{
+    ObjectContext *context = m_document->managedObjectContext();
+    PersonSelectionWidget picker(context);
+    Person *chosen = nullptr;
+    picker.setCommitAction([&] { chosen = picker.selectedPerson(); });
+    picker.showAttachedToView(toolbarButton("AddFamily"), QSize(400, 300), 0);
+    ASSERT_TRUE(picker.isOpen());
+    const int everybody = picker.arrayController()->count();
+    EXPECT_GT(everybody, 30) << "the sample's persons";
+    QTest::keyClicks(picker.searchField(), u"anna smi"_s);
+    QStringList names;
+    for (ManagedObject *person : picker.arrayController()->arrangedObjects())
+        names.append(static_cast<Person *>(person)->fullName());
+    ASSERT_GE(names.size(), 2) << names.join(u", "_s).toStdString();
+    for (const QString &name : names) {
+        EXPECT_TRUE(name.contains(u"anna"_s, Qt::CaseInsensitive) && name.contains(u"smi"_s, Qt::CaseInsensitive))
+            << name.toStdString();
+    }
+    auto *leftOut = static_cast<Person *>(picker.arrayController()->arrangedObjects().front());
+    picker.setFilteredPersons({leftOut});
+    EXPECT_EQ(picker.arrayController()->count(), names.size() - 1);
+    EXPECT_EQ(picker.arrayController()->indexOf(leftOut), -1);
+    screenshot(u"person-picker-anna-smi"_s, {&picker});
+
+    QTableView *table = picker.tableView();
+    const QRect row = table->visualRect(table->model()->index(0, 4));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_NE(chosen, leftOut);
+    EXPECT_TRUE(chosen->fullName().contains(u"anna"_s, Qt::CaseInsensitive));
+    EXPECT_FALSE(picker.isOpen());
+}
+
+TEST_F(FloatingWidgetsInMainWindowTest, TheObjectPickerFindsAnyEntryOfTheSample)
+{
+    ObjectSelectionWidget picker(m_document->managedObjectContext());
+    picker.setEntityNameToFetch(u"SourceContainer"_s);
+    picker.showAttachedToView(toolbarButton("AddSource"), QSize(420, 300), 0);
+    const int all = picker.arrayController()->count();
+    QTest::keyClicks(picker.searchField(), u"gladsax"_s);
+    EXPECT_GT(picker.arrayController()->count(), 0);
+    EXPECT_LT(picker.arrayController()->count(), all);
+    screenshot(u"object-picker-gladsax"_s, {&picker});
+    clickThroughWindow(m_window, QPoint(700, 500));
+    EXPECT_FALSE(picker.isOpen());
 }
 
 } // namespace
