@@ -11,6 +11,7 @@
 #include "platform/store/ObjectModel.h"
 #include "platform/store/UndoManager.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 void ShellFixture::SetUp()
@@ -39,7 +40,11 @@ void ShellFixture::SetUp()
 
 void ShellFixture::TearDown()
 {
+    // Deferred work (a progress window closed on the next turn) runs now, not while the
+    // application object is destroyed.
+    QCoreApplication::sendPostedEvents();
     m_controller.reset();
+    QCoreApplication::sendPostedEvents();
     HistoryDatabase::closeHistoryDatabase();
     for (const char *key : {"nameFormat", "AutoSaveActive", "AutoSaveInterval", "RecentDocumentPaths"})
         UserDefaults::standard().removeValue(QString::fromLatin1(key));
