@@ -31,9 +31,9 @@ set(_layers
     "app/ui=${_core},auxiliary"
     "app/panes=${_core},auxiliary,app/ui"
     "app/shell/preferences=${_core},auxiliary,app/ui,app/panes"
-    # The shell imports GEDCOM files into new documents.
-    "app/shell=${_core},auxiliary,app/ui,app/panes,app/shell/preferences,gedcom"
-    "editing=${_app}"
+    # The shell imports GEDCOM files into new documents and registers the editing panes.
+    "app/shell=${_core},auxiliary,app/ui,app/panes,app/shell/preferences,gedcom,editing"
+    "editing=${_core},auxiliary,app/ui,app/panes"
     "gedcom=${_app},editing"
     "charts=${_app},editing,gedcom"
     "publishing/reports=${_app},editing,gedcom,charts"
