@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QString>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -49,4 +52,21 @@ qreal StringAdditions::getHeightOfStringWhenDrawingWithWidth(const QString &stri
     }
     layout.endLayout();
     return height;
+}
+
+qreal StringAdditions::getHeightOfStringWhenDrawingWithWidth(QTextDocument &attributedString, qreal width)
+{
+    const qreal oldWidth = attributedString.textWidth();
+    const qreal oldMargin = attributedString.documentMargin();
+    attributedString.setDocumentMargin(0);
+    attributedString.setTextWidth(width > 0 ? std::min(width, WidestLine) : 0);
+    const qreal height = attributedString.documentLayout()->documentSize().height();
+    attributedString.setDocumentMargin(oldMargin);
+    attributedString.setTextWidth(oldWidth);
+    return std::min(height, LayoutBoxHeight);
+}
+
+qreal StringAdditions::getWidthOfStringWithAttributes(const QString &string, const QFont &withAttributes)
+{
+    return QFontMetricsF(withAttributes).horizontalAdvance(string) + 1;
 }

@@ -51,6 +51,11 @@ void KeyedArchiver::encodeObject(const QString &key, const QVariant &value)
     setValue(key, uid(index));
 }
 
+void KeyedArchiver::encodeObject(const QString &key, const KeyedArchivablePtr &object)
+{
+    encodeObject(key, QVariant::fromValue(object));
+}
+
 void KeyedArchiver::encodeString(const QString &key, const QString &value)
 {
     const quint64 index = stringObject(value);
@@ -241,6 +246,9 @@ quint64 KeyedArchiver::objectFor(const QVariant &value)
         break;
     }
 
+    if (value.metaType() == QMetaType::fromType<KeyedArchivablePtr>())
+        return archivableObject(value.value<KeyedArchivablePtr>());
+
     const std::shared_ptr<const ArchivedClass> archived =
         KeyedArchiveRegistry::shared().classForType(value.metaType());
     if (!archived || !archived->encode) {
@@ -251,6 +259,31 @@ quint64 KeyedArchiver::objectFor(const QVariant &value)
     const quint64 classIndex = classFor(archived->className, archived->classes());
     m_open.push_back(QVariantMap{{u"$class"_s, uid(classIndex)}});
     archived->encode(value, *this);
+    m_objects[qsizetype(index)] = std::move(m_open.back());
+    m_open.pop_back();
+    return index;
+}
+
+quint64 KeyedArchiver::archivableObject(const KeyedArchivablePtr &object)
+{
+    if (!object)
+        return 0;
+    const auto known = m_identities.constFind(object.get());
+    if (known != m_identities.cend())
+        return *known;
+    const QStringList classes = object->archiveClasses();
+    if (classes.isEmpty() || classes.first().isEmpty()) {
+        fail(u"an object without a class name cannot be archived"_s);
+        return 0;
+    }
+    const quint64 index = reserveObject();
+    // Registered before its keys are written: a reference back to it from inside is a cycle
+    // with this UID, not an endless recursion.
+    m_identities.insert(object.get(), index);
+    m_encodedObjects.push_back(object);
+    const quint64 classIndex = classFor(classes.first(), classes);
+    m_open.push_back(QVariantMap{{u"$class"_s, uid(classIndex)}});
+    object->encodeWithCoder(*this);
     m_objects[qsizetype(index)] = std::move(m_open.back());
     m_open.pop_back();
     return index;

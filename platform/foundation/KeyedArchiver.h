@@ -6,6 +6,11 @@
 // QString, integers, doubles, booleans, QByteArray (data), QDateTime (NSDate), an invalid QVariant
 // ($null), and every value type of KeyedArchiveRegistry. Equal strings share one object.
 //
+// Objects with an identity (KeyedArchivable, held by std::shared_ptr) are archived once however
+// many keys and arrays refer to them: every later reference is the UID of the first encoding, so a
+// reader gets one object back, not copies. An object that refers back to itself while it is being
+// encoded makes a cycle, which KeyedUnarchiver refuses.
+//
 // An instance is also the coder that registered classes write their keys on. It is used once:
 // encode the top-level keys, then take encodedData().
 
@@ -15,7 +20,23 @@
 #include <QHash>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
+
+class KeyedArchiver;
+
+// An object archived by identity. Its class must be registered in KeyedArchiveRegistry (by name,
+// with a decode callback) for KeyedUnarchiver to read it back.
+class KeyedArchivable {
+public:
+    virtual ~KeyedArchivable() = default;
+    // "$classes": the class name first, then its superclasses, most derived first.
+    virtual QStringList archiveClasses() const = 0;
+    // Writes the object's keys on the coder; reports what it cannot write with coder.fail().
+    virtual void encodeWithCoder(KeyedArchiver &coder) const = 0;
+};
+using KeyedArchivablePtr = std::shared_ptr<KeyedArchivable>;
+Q_DECLARE_METATYPE(KeyedArchivablePtr)
 
 class KeyedArchiver final {
 public:
@@ -41,6 +62,8 @@ public:
     // otherwise "$top". Objects and strings go to "$objects" and the key holds their UID; the
     // others are written inline.
     void encodeObject(const QString &key, const QVariant &value);
+    // A reference to the object, encoded on its first appearance; null encodes "$null".
+    void encodeObject(const QString &key, const KeyedArchivablePtr &object);
     void encodeString(const QString &key, const QString &value);
     void encodeInt(const QString &key, qint64 value);
     void encodeDouble(const QString &key, double value);
@@ -62,6 +85,7 @@ private:
     quint64 dictionaryObject(const QVariantMap &map);
     quint64 dictionaryObject(const QVariantHash &hash);
     quint64 arrayObject(const QVariantList &list);
+    quint64 archivableObject(const KeyedArchivablePtr &object);
     void setValue(const QString &key, const QVariant &value);
 
     QVariantList m_objects;
@@ -70,6 +94,9 @@ private:
     std::vector<QVariantMap> m_open;
     QHash<QString, quint64> m_strings;
     QHash<QString, quint64> m_classes;
+    QHash<const KeyedArchivable *, quint64> m_identities;
+    // Keeps the encoded objects alive, so no address in m_identities can be reused meanwhile.
+    std::vector<KeyedArchivablePtr> m_encodedObjects;
     int m_depth = 0;
     QString m_error;
 };

@@ -245,6 +245,18 @@ Result<QByteArray> KeyedUnarchiver::decodeBytes(const QString &key)
     return value.toByteArray();
 }
 
+Result<KeyedArchivablePtr> KeyedUnarchiver::decodeArchivable(const QString &key)
+{
+    const Result<QVariant> object = decodeObject(key);
+    if (!object)
+        return Error{object.error()};
+    if (!object->isValid())
+        return KeyedArchivablePtr();
+    if (object->metaType() != QMetaType::fromType<KeyedArchivablePtr>() || !object->value<KeyedArchivablePtr>())
+        return Error{u"the key \"%1\" holds %2, not an archived object"_s.arg(key, typeName(*object))};
+    return object->value<KeyedArchivablePtr>();
+}
+
 Result<QVariant> KeyedUnarchiver::decodeReference(const QVariant &reference)
 {
     if (!isUid(reference))

@@ -9,8 +9,13 @@
 // Dictionaries come back as QVariantMap, arrays as QVariantList, numbers as qint64 or double,
 // dates as UTC QDateTime, "$null" as an invalid QVariant.
 //
+// One UID decodes to one value: an object that several keys and arrays refer to comes back once,
+// shared (a KeyedArchivable as the same pointer), and an object that refers to itself, directly or
+// through others, is an error.
+//
 // An instance is also the coder that registered classes read their keys from.
 
+#include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Result.h"
 
 #include <QSet>
@@ -51,6 +56,9 @@ public:
     Result<double> decodeDouble(const QString &key);
     Result<bool> decodeBool(const QString &key);
     Result<QByteArray> decodeBytes(const QString &key);
+    // An object with an identity (see KeyedArchivable); "$null" gives a null pointer, any other
+    // value is an error.
+    Result<KeyedArchivablePtr> decodeArchivable(const QString &key);
 
 private:
     enum class State : unsigned char { Unvisited, Open, Done };

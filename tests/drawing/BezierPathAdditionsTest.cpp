@@ -341,4 +341,129 @@ TEST(BezierPathAdditionsString, EmptyStringGivesAnEmptyPath)
     EXPECT_EQ(path.currentPosition(), QPointF(0, 0));
 }
 
+
+// ---- lengths, trimming and arrow heads
+
+QPainterPath line(QPointF a, QPointF b)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    return path;
+}
+
+QPainterPath quarterCircle(qreal r)
+{
+    QPainterPath path;
+    path.moveTo(r, 0);
+    path.cubicTo(QPointF(r, 0.5523 * r), QPointF(0.5523 * r, r), QPointF(0, r));
+    return path;
+}
+
+QList<QPointF> pointsOf(const QPainterPath &path)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < path.elementCount(); ++i)
+        points.append(path.elementAt(i));
+    return points;
+}
+
+TEST(BezierPathAdditionsLength, LinesAndCurves)
+{
+    EXPECT_EQ(BezierPathAdditions::length(line({0, 0}, {100, 0})), 100);
+    EXPECT_NEAR(BezierPathAdditions::length(quarterCircle(100)), 157.10, 0.005);
+    // A bound that is not positive counts as the default one, and huge coordinates end.
+    for (const qreal bound : {0.0, -1.0, std::nan("")})
+        EXPECT_NEAR(BezierPathAdditions::lengthWithMaximumError(quarterCircle(100), bound), 157.10, 0.01);
+    const qreal huge = BezierPathAdditions::length(quarterCircle(1.0e30));
+    EXPECT_TRUE(std::isfinite(huge));
+    EXPECT_GT(huge, 1.5e30);
+}
+
+TEST(BezierPathAdditionsTrimming, LinesCurvesAndClosedPaths)
+{
+    const QPainterPath first = BezierPathAdditions::bezierPathByTrimmingToLength(line({0, 0}, {100, 0}), 40);
+    EXPECT_EQ(pointsOf(first), (QList<QPointF>{{0, 0}, {40, 0}}));
+    const QPainterPath rest = BezierPathAdditions::bezierPathByTrimmingFromLength(line({0, 0}, {100, 0}), 40);
+    // The path's own start move gives way to the move to the cut (Qt joins consecutive moves).
+    EXPECT_EQ(pointsOf(rest), (QList<QPointF>{{40, 0}, {100, 0}}));
+    EXPECT_TRUE(rest.elementAt(0).isMoveTo());
+
+    QPainterPath square;
+    square.moveTo(0, 0);
+    square.lineTo(100, 0);
+    square.lineTo(100, 100);
+    square.lineTo(0, 100);
+    square.closeSubpath();
+    const QPainterPath trimmed = BezierPathAdditions::bezierPathByTrimmingToLength(square, 350);
+    EXPECT_EQ(trimmed.currentPosition(), QPointF(0, 50)) << "ends on the closing edge";
+    EXPECT_EQ(pointsOf(BezierPathAdditions::bezierPathByTrimmingToLength(square, 1000)), pointsOf(square));
+
+    // A curve cut at half its length: both pieces measure half.
+    const QPainterPath arc = quarterCircle(100);
+    const qreal half = BezierPathAdditions::length(arc) / 2;
+    EXPECT_NEAR(BezierPathAdditions::length(BezierPathAdditions::bezierPathByTrimmingToLength(arc, half)), half, 0.2);
+    EXPECT_NEAR(BezierPathAdditions::length(BezierPathAdditions::bezierPathByTrimmingFromLength(arc, half)), half, 0.2);
+}
+
+TEST(BezierPathAdditionsArrows, HeadsFollowTheLine)
+{
+    const QPainterPath path = line({0, 0}, {100, 0});
+    const QPainterPath head = BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(path, 10, 30);
+    const QList<QPointF> points = pointsOf(head);
+    ASSERT_EQ(points.size(), 3);
+    const qreal c = 10 * std::cos(M_PI / 6);
+    const qreal s = 10 * std::sin(M_PI / 6);
+    EXPECT_NEAR(points[0].x(), c, 1e-9);
+    EXPECT_NEAR(std::fabs(points[0].y()), s, 1e-9);
+    EXPECT_NEAR(points[1].x(), 0, 1e-9);
+    EXPECT_NEAR(points[1].y(), 0, 1e-9);
+    EXPECT_NEAR(points[2].x(), c, 1e-9);
+    EXPECT_NEAR(points[2].y(), -points[0].y(), 1e-9) << "the barbs mirror each other";
+
+    const QPainterPath end = BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(path, 10, 30);
+    EXPECT_NEAR(pointsOf(end)[1].x(), 100, 1e-9) << "the tip is the end point";
+    EXPECT_EQ(BezierPathAdditions::firstPoint(path), QPointF(0, 0));
+    EXPECT_EQ(BezierPathAdditions::firstPoint(QPainterPath()), QPointF(0, 0));
+
+    QPainterPath joined = line({0, 0}, {10, 0});
+    BezierPathAdditions::appendBezierPathRemovingInitialMoveToPoint(joined, line({50, 50}, {20, 0}));
+    EXPECT_EQ(pointsOf(joined), (QList<QPointF>{{0, 0}, {10, 0}, {20, 0}}));
+}
+
+TEST(BezierPathAdditionsAngles, DegreesOfALine)
+{
+    EXPECT_NEAR(BezierPathAdditions::GetDegreesOfLineFromPoint({0, 0}, {0, 10}), 90, 1e-3);
+    EXPECT_NEAR(BezierPathAdditions::GetDegreesOfLineFromPoint({0, 0}, {-10, 0}), 180, 1e-9);
+    EXPECT_NEAR(BezierPathAdditions::GetDegreesOfLineFromPoint({0, 0}, {0, -10}), -90, 1e-3);
+    EXPECT_NEAR(BezierPathAdditions::GetDegreesOfLineFromPoint({0, 0}, {10, 10}), 45, 1e-9);
+}
+
+TEST(BezierPathAdditionsGradient, TheFallbackInterpolatesLikeTheGradientAndRunsHorizontally)
+{
+    float info[8] = {1, 0, 0, 1, 0, 0, 1, 0.5f};
+    const float t = 0.25f;
+    float out[4];
+    GradientInterpolate(info, &t, out);
+    EXPECT_FLOAT_EQ(out[0], 0.75f);
+    EXPECT_FLOAT_EQ(out[2], 0.25f);
+    EXPECT_FLOAT_EQ(out[3], 0.875f);
+
+    QPainterPath path;
+    path.addRect(0, 0, 100, 10);
+    for (const int method : {1, 0}) {
+        BezierPathAdditions::setUseFastNSGradientMethod(method);
+        QImage image(100, 10, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        BezierPathAdditions::fillPath(painter, path, Qt::red, Qt::blue, true);
+        painter.end();
+        EXPECT_GT(image.pixelColor(2, 5).red(), 220) << method;
+        EXPECT_GT(image.pixelColor(97, 5).blue(), 220) << method;
+        EXPECT_NEAR(image.pixelColor(50, 5).red(), image.pixelColor(50, 5).blue(), 12) << method;
+        EXPECT_EQ(image.pixelColor(50, 0), image.pixelColor(50, 9)) << "no change downwards";
+    }
+    BezierPathAdditions::setUseFastNSGradientMethod(-1);
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QString>
+#include <QGuiApplication>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,23 @@ TEST_F(StringHeightTest, LargerFontTakesMoreHeight)
     large.setPixelSize(40);
     EXPECT_GT(StringAdditions::getHeightOfStringWhenDrawingWithWidth(Sentence, 300, large),
               height(Sentence, 300));
+}
+
+
+TEST_F(StringHeightTest, RichTextAndOneLineWidths)
+{
+    QTextDocument text;
+    text.setHtml(QStringLiteral("<p>one two three four five six seven eight nine ten</p>"));
+    const qreal wide = StringAdditions::getHeightOfStringWhenDrawingWithWidth(text, 1000);
+    const qreal narrow = StringAdditions::getHeightOfStringWhenDrawingWithWidth(text, 60);
+    EXPECT_GT(wide, 0);
+    EXPECT_GE(narrow, 2 * wide);
+    EXPECT_EQ(text.textWidth(), -1) << "the document keeps its own width";
+
+    const QFont font = QGuiApplication::font();
+    EXPECT_EQ(StringAdditions::getWidthOfStringWithAttributes(QString(), font), 1);
+    EXPECT_NEAR(StringAdditions::getWidthOfStringWithAttributes(QStringLiteral("Ancestors"), font),
+                QFontMetricsF(font).horizontalAdvance(QStringLiteral("Ancestors")) + 1, 1e-9);
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+// The drawing layer with 10,000 drawables, shaped like a large chart: person boxes with rich
+// text in rows, connection lines between neighbours, free lines and free texts. Measures the
+// chart archive both ways, rendering to an image and to PNG, a hit test, and one property
+// written to 1,000 selected objects with a view attached.
+
+#include "bench/BenchSupport.h"
+#include "bench/drawing/ChartLayer.h"
+#include "drawing/objects/Drawplane.h"
+#include "drawing/objects/DrawplaneView.h"
+#include "drawing/objects/GraphicsConnectionLine.h"
+#include "drawing/objects/GraphicsFramedTextBox.h"
+#include "drawing/objects/GraphicsText.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QSet>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A view that only remembers what it was asked, as a canvas would before it paints.
+class CountingView final : public DrawplaneView {
+public:
+    QSet<const GraphicsBaseObject *> selection;
+    QRectF dirty;
+    QSizeF frame;
+    qreal scalingFactor() const override { return 100; }
+    void setNeedsDisplayInRect(const QRectF &rect) override { dirty = dirty.united(rect); }
+    void setNeedsDisplay() override {}
+    QSizeF frameSize() const override { return frame; }
+    void setFrameSize(const QSizeF &size) override { frame = size; }
+    bool isObjectSelected(const GraphicsBaseObject *object) const override { return selection.contains(object); }
+};
+
+Drawplane &chart()
+{
+    static const std::unique_ptr<Drawplane> layer = bench::makeChart();
+    if (layer->objects().size() != 10000)
+        bench::fail(u"the benchmark chart holds %1 objects"_s.arg(layer->objects().size()));
+    return *layer;
+}
+
+void BM_ArchiveChart(benchmark::State &state)
+{
+    Drawplane &layer = chart();
+    for (auto _ : state) {
+        const QByteArray data = layer.data();
+        if (data.isEmpty())
+            bench::fail(u"the chart did not archive"_s);
+        benchmark::DoNotOptimize(data.data());
+    }
+}
+BENCHMARK(BM_ArchiveChart)->Unit(benchmark::kMillisecond);
+
+// Every drawable changed since the last save: each property archive is written anew.
+void BM_ArchiveChartAllChanged(benchmark::State &state)
+{
+    Drawplane &layer = chart();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (const GraphicsObjectPtr &object : layer.objects())
+            object->setPropertyValue(u"benchRound"_s, round);
+        state.ResumeTiming();
+        const QByteArray data = layer.data();
+        if (data.isEmpty())
+            bench::fail(u"the chart did not archive"_s);
+        benchmark::DoNotOptimize(data.data());
+    }
+}
+BENCHMARK(BM_ArchiveChartAllChanged)->Unit(benchmark::kMillisecond);
+
+void BM_ReadChart(benchmark::State &state)
+{
+    const QByteArray data = chart().data();
+    for (auto _ : state) {
+        auto read = std::make_unique<Drawplane>();
+        const Result<void> result = read->readObjectsFromData(data);
+        if (!result)
+            bench::fail(result.error());
+        benchmark::DoNotOptimize(read->objects().size());
+        state.PauseTiming(); // tearing the layer down is not reading it
+        read.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadChart)->Unit(benchmark::kMillisecond);
+
+// The share of reading that parsing the outer property list takes.
+void BM_ParseChartPropertyList(benchmark::State &state)
+{
+    const QByteArray data = chart().data();
+    for (auto _ : state) {
+        const Result<QVariant> plist = PropertyList::fromData(data);
+        if (!plist)
+            bench::fail(plist.error());
+        benchmark::DoNotOptimize(plist->typeId());
+    }
+}
+BENCHMARK(BM_ParseChartPropertyList)->Unit(benchmark::kMillisecond);
+
+void BM_RenderChartImage(benchmark::State &state)
+{
+    Drawplane &layer = chart();
+    for (auto _ : state) {
+        const QImage image = layer.pngImage();
+        if (image.isNull())
+            bench::fail(u"no image"_s);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RenderChartImage)->Unit(benchmark::kMillisecond);
+
+void BM_RenderChartPng(benchmark::State &state)
+{
+    Drawplane &layer = chart();
+    for (auto _ : state) {
+        const QByteArray png = layer.pngData();
+        if (png.isEmpty())
+            bench::fail(u"no PNG"_s);
+        benchmark::DoNotOptimize(png.data());
+    }
+}
+BENCHMARK(BM_RenderChartPng)->Unit(benchmark::kMillisecond);
+
+void BM_HitTest(benchmark::State &state)
+{
+    Drawplane &layer = chart();
+    // A point on the first box row, below every other object: the walk passes all of them.
+    const QPointF point(10, 10);
+    for (auto _ : state) {
+        const GraphicsObjectPtr hit = layer.objectAtPoint(point);
+        if (!hit)
+            bench::fail(u"the hit test missed"_s);
+        benchmark::DoNotOptimize(hit.get());
+    }
+}
+BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+
+void BM_SetPropertyOfSelection(benchmark::State &state)
+{
+    Drawplane &layer = chart();
+    CountingView view;
+    layer.addGraphicsView(&view);
+    std::vector<GraphicsObjectPtr> selection;
+    for (size_t i = 0; i < 1000; ++i)
+        selection.push_back(layer.objects()[i * 3]);
+    for (const GraphicsObjectPtr &object : selection)
+        view.selection.insert(object.get());
+    int round = 0;
+    for (auto _ : state) {
+        const QColor colour = (++round % 2) ? QColor(200, 40, 40) : QColor(40, 40, 200);
+        for (const GraphicsObjectPtr &object : selection)
+            object->setPropertyValue(u"fillColor"_s, colour);
+        benchmark::DoNotOptimize(view.dirty);
+    }
+    layer.removeGraphicsView(&view);
+}
+BENCHMARK(BM_SetPropertyOfSelection)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    return bench::runBenchmarks(argc, argv);
+}

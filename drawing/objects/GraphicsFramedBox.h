@@ -1,0 +1,18 @@
+#pragma once
+// A box drawn as a framed shape: fill colour, an optional colour overlay ("blendColor"), rounded
+// corners, a border, a drop shadow and a gloss highlight, then its content (drawContent()).
+
+#include "drawing/objects/GraphicsBox.h"
+
+class GraphicsFramedBox : public GraphicsBox {
+public:
+    void drawBorder(QPainter &painter) override;
+    // Draws nothing here; called last by drawBorder().
+    virtual void drawContent(QPainter &painter);
+    QRectF drawingExtent() const override;
+    QStringList archiveClasses() const override;
+
+protected:
+    void addStandardProperties() override;
+    PropertyDictionary knownPropertiesWithoutDefault() const override;
+};

@@ -1,0 +1,112 @@
+#include "drawing/objects/GraphicsFramedTextBox.h"
+
+#include "drawing/StringAdditions.h"
+#include "drawing/objects/RichTextDocument.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/LocalizedString.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QStringDecoder>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+GraphicsFramedTextBox::GraphicsFramedTextBox() = default;
+
+GraphicsFramedTextBox::~GraphicsFramedTextBox() = default;
+
+QStringList GraphicsFramedTextBox::archiveClasses() const
+{
+    return {u"GraphicsFramedTextBox"_s, u"GraphicsFramedBox"_s, u"GraphicsBox"_s, u"GraphicsBaseObject"_s,
+            u"NSObject"_s};
+}
+
+void GraphicsFramedTextBox::addStandardProperties()
+{
+    GraphicsFramedBox::addStandardProperties();
+    m_properties.insert(u"attributedString"_s, localizedString(u"_NoText"_s, u"Drawplane"_s).toHtmlEscaped());
+    InspectorEntry text;
+    text.editorClass = u"TextView"_s;
+    text.editorTitle = localizedString(u"_Text"_s, u"Drawplane"_s);
+    text.order = -1;
+    m_userInterfaceProperties.insert(u"attributedString"_s, text);
+    m_properties.insert(u"textRectInset"_s, 2);
+}
+
+void GraphicsFramedTextBox::propertyDidChange(const QString &key)
+{
+    GraphicsFramedBox::propertyDidChange(key);
+    if (key.isEmpty() || key == u"attributedString"_s || key == u"size"_s || key == u"textRectInset"_s)
+        m_documentCurrent = false;
+}
+
+RichTextDocument &GraphicsFramedTextBox::document() const
+{
+    if (!m_document)
+        m_document = std::make_unique<RichTextDocument>();
+    if (!m_documentCurrent) {
+        m_document->setRichText(stringProperty(u"attributedString"_s));
+        m_document->setDocumentMargin(0);
+        const qreal inset = numberProperty(u"textRectInset"_s, 2);
+        m_document->setTextWidth(std::max<qreal>(size().width() - 2 * inset, 0));
+        m_documentCurrent = true;
+    }
+    return *m_document;
+}
+
+void GraphicsFramedTextBox::drawContent(QPainter &painter)
+{
+    if (!properties().contains(u"attributedString"_s))
+        return;
+    const qreal inset = numberProperty(u"textRectInset"_s, 2);
+    const QRectF area(0, 0, std::max<qreal>(size().width() - 2 * inset, 0),
+                      std::max<qreal>(size().height() - 2 * inset, 0));
+    RichTextDocument &text = document();
+    painter.save();
+    painter.translate(inset, inset);
+    painter.setClipRect(area, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = area;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    text.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+void GraphicsFramedTextBox::sizeHeightToFit()
+{
+    const qreal inset = numberProperty(u"textRectInset"_s, 2);
+    const qreal width = size().width();
+    RichTextDocument &text = document();
+    const qreal height = std::trunc(StringAdditions::getHeightOfStringWhenDrawingWithWidth(text, width));
+    m_documentCurrent = false;
+    setPropertyValue(u"size"_s, QSizeF(width + 2 * inset, height + 2 * inset));
+}
+
+void GraphicsFramedTextBox::encodeWithCoder(KeyedArchiver &coder) const
+{
+    GraphicsFramedBox::encodeWithCoder(coder);
+    coder.encodeBytes(u"attributedStringData"_s, stringProperty(u"attributedString"_s).toUtf8());
+}
+
+Result<void> GraphicsFramedTextBox::initWithCoder(KeyedUnarchiver &coder)
+{
+    if (const Result<void> base = GraphicsFramedBox::initWithCoder(coder); !base)
+        return base;
+    if (!coder.containsValue(u"attributedStringData"_s))
+        return success();
+    const Result<QByteArray> data = coder.decodeBytes(u"attributedStringData"_s);
+    if (!data)
+        return Error{data.error()};
+    if (data->size() > RichTextDocument::maximumHtmlLength)
+        return Error{u"the text of a text box is too long"_s};
+    // Text that is not UTF-8 is not ours: the text from the property archive stays.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString html = decoder(*data);
+    if (decoder.hasError())
+        return success();
+    m_properties.insert(u"attributedString"_s, html);
+    propertyDidChange(u"attributedString"_s);
+    return success();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// A frameless box that draws a plain string in the system font with a size, a colour, an
+// alignment and an optional shadow; wrapped inside the box and cut off below it.
+
+#include "drawing/objects/GraphicsBox.h"
+
+class GraphicsText : public GraphicsBox {
+public:
+    void innerDraw(QPainter &painter, bool selected) override;
+    QStringList archiveClasses() const override;
+
+protected:
+    void addStandardProperties() override;
+};

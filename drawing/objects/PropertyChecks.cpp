@@ -1,0 +1,186 @@
+#include "drawing/objects/PropertyChecks.h"
+
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <QColor>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace PropertyChecks {
+
+namespace {
+
+enum class Kind { Number, Geometry, String, Colour, Other };
+
+Kind kindOf(const QVariant &value)
+{
+    if (isNumber(value))
+        return Kind::Number;
+    if (value.metaType() == QMetaType::fromType<QPointF>() || value.metaType() == QMetaType::fromType<QSizeF>())
+        return Kind::Geometry;
+    if (value.typeId() == QMetaType::QString)
+        return Kind::String;
+    if (value.metaType() == QMetaType::fromType<QColor>())
+        return Kind::Colour;
+    return Kind::Other;
+}
+
+QString kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Number:
+        return u"a number"_s;
+    case Kind::Geometry:
+        return u"a point or a size"_s;
+    case Kind::String:
+        return u"a string"_s;
+    case Kind::Colour:
+        return u"a colour"_s;
+    case Kind::Other:
+        break;
+    }
+    return u"a value of another kind"_s;
+}
+
+double limited(double value)
+{
+    return std::clamp(value, -coordinateLimit, coordinateLimit);
+}
+
+struct Range {
+    const char16_t *key;
+    double minimum;
+    double maximum;
+};
+
+// The library's own numeric keys and what they can sensibly hold.
+constexpr Range ranges[] = {
+    {u"lineWidth", 0, 1000},       {u"borderWidth", 0, 1000}, {u"roundEdges", 0, 100000},
+    {u"fontSize", 1, 1000},        {u"textRectInset", 0, 1000}, {u"lineType", 0, 2},
+    {u"lineStyle", 0, 2},          {u"arrowStart", 0, 2},     {u"arrowEnd", 0, 2},
+    {u"textAlignment", 0, 2},
+};
+
+} // namespace
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Result<PropertyDictionary> decodeProperties(const QByteArray &data)
+{
+    if (data.size() > maximumPropertiesDataSize)
+        return Error{u"the properties of a drawable take %1 bytes, more than a drawable can hold"_s.arg(data.size())};
+    const Result<QVariant> decoded =
+        KeyedUnarchiver::unarchiveObjectWithData(data, {u"NSColor"_s, u"NSValue"_s});
+    if (!decoded)
+        return Error{u"the properties of a drawable cannot be read: "_s + decoded.error()};
+    if (decoded->typeId() != QMetaType::QVariantMap)
+        return Error{u"the properties of a drawable are not a dictionary"_s};
+    const QVariantMap map = decoded->toMap();
+    if (map.size() > maximumPropertyCount)
+        return Error{u"a drawable has %1 properties, more than %2"_s.arg(map.size()).arg(maximumPropertyCount)};
+    PropertyDictionary properties;
+    properties.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        properties.insert(it.key(), it.value());
+    return properties;
+}
+
+Result<QVariant> checkedValue(const QString &key, const QVariant &value, const QVariant &expected)
+{
+    // A removed default is stored as null, so that it stays removed.
+    if (!value.isValid())
+        return value;
+    const Kind kind = kindOf(value);
+    if (kind == Kind::Other)
+        return Error{u"the property \"%1\" holds a value of a kind no drawable holds"_s.arg(key)};
+    switch (kind) {
+    case Kind::Number:
+        if (!std::isfinite(value.toDouble()))
+            return Error{u"the property \"%1\" is not a finite number"_s.arg(key)};
+        break;
+    case Kind::Geometry: {
+        const QPointF p = value.metaType() == QMetaType::fromType<QPointF>()
+                              ? value.toPointF()
+                              : QPointF(value.toSizeF().width(), value.toSizeF().height());
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return Error{u"the property \"%1\" is not made of finite numbers"_s.arg(key)};
+        break;
+    }
+    case Kind::String:
+        if (value.toString().size() > maximumStringLength)
+            return Error{u"the text of the property \"%1\" is too long"_s.arg(key)};
+        break;
+    case Kind::Colour:
+        if (!value.value<QColor>().isValid())
+            return Error{u"the property \"%1\" holds an invalid colour"_s.arg(key)};
+        break;
+    case Kind::Other:
+        break;
+    }
+    if (!expected.isValid())
+        return value;
+    const Kind expectedKind = kindOf(expected);
+    if (kind != expectedKind)
+        return Error{u"the property \"%1\" holds %2 where %3 belongs"_s.arg(key, kindName(kind), kindName(expectedKind))};
+    if (kind == Kind::Number) {
+        const double number = value.toDouble();
+        switch (expected.typeId()) {
+        case QMetaType::Bool:
+            return QVariant(number != 0);
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return QVariant(int(std::llround(std::clamp(number, -2.0e9, 2.0e9))));
+        default:
+            return QVariant(number);
+        }
+    }
+    // Points and sizes stand for each other: every reader takes either as the pair it needs.
+    return value;
+}
+
+QVariant clampedValue(const QString &key, const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QPointF>()) {
+        const QPointF p = value.toPointF();
+        return QPointF(limited(p.x()), limited(p.y()));
+    }
+    if (value.metaType() == QMetaType::fromType<QSizeF>()) {
+        const QSizeF s = value.toSizeF();
+        return QSizeF(limited(s.width()), limited(s.height()));
+    }
+    if (!isNumber(value) || value.typeId() == QMetaType::Bool)
+        return value;
+    if (key == u"rotation"_s) {
+        double degrees = std::fmod(value.toDouble(), 360.0);
+        if (degrees < 0)
+            degrees += 360;
+        return degrees;
+    }
+    for (const Range &range : ranges) {
+        if (key == QStringView(range.key)) {
+            const double number = std::clamp(value.toDouble(), range.minimum, range.maximum);
+            return value.typeId() == QMetaType::Double ? QVariant(number) : QVariant(int(number));
+        }
+    }
+    if (value.typeId() == QMetaType::Double)
+        return limited(value.toDouble());
+    return value;
+}
+
+} // namespace PropertyChecks

@@ -1,0 +1,380 @@
+#include "drawing/objects/DrawableRegistry.h"
+#include "drawing/objects/Drawplane.h"
+#include "drawing/objects/GraphicsConnectionLine.h"
+#include "drawing/objects/GraphicsFramedTextBox.h"
+#include "drawing/objects/GraphicsText.h"
+#include "drawing/objects/RichTextDocument.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/PropertyList.h"
+#include "tests/drawing/DrawingTestSupport.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariant uid(quint64 index)
+{
+    return QVariant::fromValue(PlistUid{index});
+}
+
+quint64 uidValue(const QVariant &value)
+{
+    return value.value<PlistUid>().value;
+}
+
+// The archive as an editable plist.
+struct EditableArchive {
+    QVariantMap plist;
+
+    explicit EditableArchive(const QByteArray &data) : plist(PropertyList::fromData(data)->toMap()) {}
+
+    QVariantList objects() const { return plist.value(u"$objects"_s).toList(); }
+    void setObjects(const QVariantList &objects) { plist.insert(u"$objects"_s, objects); }
+
+    // Index in "$objects" of the nth object whose class is className.
+    qsizetype indexOfClass(const QString &className, int nth = 0) const
+    {
+        const QVariantList list = objects();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QVariantMap object = list[i].toMap();
+            if (!object.contains(u"$class"_s))
+                continue;
+            const QVariantMap record = list.value(qsizetype(uidValue(object.value(u"$class"_s)))).toMap();
+            if (record.value(u"$classname"_s).toString() == className && nth-- == 0)
+                return i;
+        }
+        return -1;
+    }
+    qsizetype indexOfClassRecord(const QString &className) const
+    {
+        const QVariantList list = objects();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list[i].toMap().value(u"$classname"_s).toString() == className)
+                return i;
+        }
+        return -1;
+    }
+    void setKey(qsizetype index, const QString &key, const QVariant &value)
+    {
+        QVariantList list = objects();
+        QVariantMap object = list[index].toMap();
+        object.insert(key, value);
+        list[index] = object;
+        setObjects(list);
+    }
+    QVariantMap object(qsizetype index) const { return objects().value(index).toMap(); }
+    // The root array of drawables.
+    qsizetype rootIndex() const { return qsizetype(uidValue(plist.value(u"$top"_s).toMap().value(u"objects"_s))); }
+    QVariantList rootReferences() const { return object(rootIndex()).value(u"NS.objects"_s).toList(); }
+    void setRootReferences(const QVariantList &references) { setKey(rootIndex(), u"NS.objects"_s, references); }
+    qsizetype append(const QVariant &value)
+    {
+        QVariantList list = objects();
+        list.append(value);
+        setObjects(list);
+        return list.size() - 1;
+    }
+    // XML, as the layer writes it: the binary reader takes far more than linear time on the
+    // archive of the huge-count case.
+    QByteArray data() const { return PropertyList::toData(plist, PropertyList::Format::Xml); }
+};
+
+QByteArray propertiesArchive(const QVariantMap &properties)
+{
+    return *KeyedArchiver::archive(properties);
+}
+
+// A text box, a framed box and a connection line between them.
+void fillSmallChart(Drawplane &layer)
+{
+    auto person = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
+    person->setPropertyValue(u"attributedString"_s, u"<b>Anna</b>"_s);
+    layer.addGraphicsObject(person);
+    auto bubble = GraphicsBaseObject::create<GraphicsFramedBox>(&layer);
+    bubble->moveObjectTo({300, 0});
+    layer.addGraphicsObject(bubble);
+    auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&layer);
+    line->setOriginObject(person);
+    line->setDestionationObject(bubble);
+    layer.addGraphicsObject(line);
+}
+
+TEST(ChartArchive, RoundTripKeepsPropertiesClassesAndConnections)
+{
+    Drawplane layer;
+    DrawingTestSupport::fillGallery(layer);
+    layer.objects().front()->setPropertyValue(u"chartPersonID"_s, 4711); // a key no class defines
+    const QByteArray data = layer.data();
+    ASSERT_FALSE(data.isEmpty());
+
+    Drawplane read;
+    const Result<void> result = read.readObjectsFromData(data);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    ASSERT_EQ(read.objects().size(), layer.objects().size());
+    for (size_t i = 0; i < layer.objects().size(); ++i) {
+        const GraphicsBaseObject &original = *layer.objects()[i];
+        const GraphicsBaseObject &copy = *read.objects()[i];
+        EXPECT_EQ(typeid(original), typeid(copy)) << i;
+        EXPECT_EQ(copy.hostDrawplane(), &read);
+        for (auto it = original.properties().cbegin(); it != original.properties().cend(); ++it)
+            EXPECT_EQ(copy.properties().value(it.key()), it.value()) << i << " " << it.key().toStdString();
+        EXPECT_EQ(copy.properties().size(), original.properties().size()) << i;
+        EXPECT_EQ(copy.userInterfaceProperties(), original.userInterfaceProperties()) << i;
+    }
+
+    // The ends of every connection line are the boxes of the same drawing, not copies.
+    int lines = 0;
+    for (const GraphicsObjectPtr &object : read.objects()) {
+        const auto line = std::dynamic_pointer_cast<GraphicsConnectionLine>(object);
+        if (!line)
+            continue;
+        ++lines;
+        EXPECT_TRUE(read.containsObject(line->originObject().get()));
+        EXPECT_TRUE(read.containsObject(line->destinationObject().get()));
+        // And they follow them after reading.
+        line->destinationObject()->moveObjectTo(line->destinationObject()->origin() + QPointF(0, 400));
+        EXPECT_EQ(line->origin() + line->destination(),
+                  line->destinationObject()->connectionPointFromPoint(line->originObject()->centerPoint()));
+    }
+    EXPECT_EQ(lines, 3);
+
+    // A key no class defines survives the next save too.
+    Drawplane again;
+    ASSERT_TRUE(again.readObjectsFromData(read.data()).ok());
+    EXPECT_EQ(again.objects().front()->properties().value(u"chartPersonID"_s).toInt(), 4711);
+}
+
+TEST(ChartArchive, MissingKeysTakeTheirDefaults)
+{
+    Drawplane layer;
+    fillSmallChart(layer);
+    EditableArchive archive(layer.data());
+    const qsizetype box = archive.indexOfClass(u"GraphicsFramedBox"_s);
+    ASSERT_GE(box, 0);
+    archive.setKey(box, u"propertiesData"_s,
+                   propertiesArchive({{u"origin"_s, QPointF(7, 8)}, {u"borderWidth"_s, 4}}));
+    const qsizetype text = archive.indexOfClass(u"GraphicsFramedTextBox"_s);
+    QVariantMap textObject = archive.object(text);
+    textObject.remove(u"propertiesData"_s);
+    QVariantList list = archive.objects();
+    list[text] = textObject;
+    archive.setObjects(list);
+
+    Drawplane read;
+    const Result<void> result = read.readObjectsFromData(archive.data());
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    const GraphicsBaseObject &framed = *read.objects()[1];
+    EXPECT_EQ(framed.origin(), QPointF(7, 8));
+    EXPECT_EQ(framed.properties().value(u"borderWidth"_s).typeId(), QMetaType::Double) << "stored as the default's kind";
+    EXPECT_EQ(framed.numberProperty(u"borderWidth"_s), 4);
+    EXPECT_EQ(framed.sizeProperty(u"size"_s), QSizeF(100, 100));
+    EXPECT_EQ(framed.colorProperty(u"fillColor"_s), QColor::fromRgbF(0, 0.4f, 0.8f, 0.5f));
+    // The text box without a property archive has its defaults, and the text of its own key.
+    EXPECT_EQ(read.objects()[0]->stringProperty(u"attributedString"_s), u"<b>Anna</b>"_s);
+    EXPECT_EQ(read.objects()[0]->origin(), QPointF(0, 0));
+}
+
+struct DamagedArchive {
+    const char *name;
+    std::function<void(EditableArchive &)> damage;
+    const char *expected;
+};
+
+std::vector<DamagedArchive> damagedArchives()
+{
+    const auto properties = [](const QVariantMap &map) {
+        return [map](EditableArchive &a) {
+            a.setKey(a.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s, propertiesArchive(map));
+        };
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {
+        {"unknown class",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClassRecord(u"GraphicsFramedBox"_s), u"$classname"_s, u"GraphicsBombBox"_s);
+         },
+         "not allowed"},
+        {"a standard class where a drawable belongs",
+         [](EditableArchive &a) {
+             QVariantList refs = a.rootReferences();
+             refs[1] = uid(quint64(a.append(u"just text"_s)));
+             a.setRootReferences(refs);
+         },
+         "not a drawable"},
+        {"a string where a size belongs", properties({{u"size"_s, u"large"_s}}), "where a point or a size belongs"},
+        {"a colour where a number belongs", properties({{u"borderWidth"_s, QColor(Qt::red)}}), "where a number belongs"},
+        {"a kind no drawable holds", properties({{u"origin"_s, QRectF(0, 0, 1, 1)}}), "no drawable holds"},
+        {"a kind no drawable holds, under a key no class knows", properties({{u"extra"_s, QVariantList{1, 2}}}),
+         "no drawable holds"},
+        {"NaN size", properties({{u"size"_s, QSizeF(nan, 10)}}), "cannot be read"},
+        {"NaN width", properties({{u"borderWidth"_s, nan}}), "finite"},
+        {"infinite rotation", properties({{u"rotation"_s, std::numeric_limits<double>::infinity()}}), "finite"},
+        {"property data that is not data",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s, uid(quint64(a.append(u"x"_s))));
+         },
+         "not data"},
+        {"property data that is no archive",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s, QByteArray("garbage"));
+         },
+         "cannot be read"},
+        {"property data that is no dictionary",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s,
+                      *KeyedArchiver::archive(QVariantList{1, 2}));
+         },
+         "not a dictionary"},
+        {"huge property count",
+         [](EditableArchive &a) {
+             QVariantMap many;
+             for (int i = 0; i < 1001; ++i)
+                 many.insert(u"key%1"_s.arg(i), i);
+             a.setKey(a.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s, propertiesArchive(many));
+         },
+         "more than 1000"},
+        {"a line end outside the drawing",
+         [](EditableArchive &a) {
+             QVariantList refs = a.rootReferences();
+             refs.removeFirst();
+             a.setRootReferences(refs);
+         },
+         "outside the drawing"},
+        {"a line end outside the archive",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClass(u"GraphicsConnectionLine"_s), u"originObject"_s, uid(99999));
+         },
+         "holds only"},
+        {"a line end that is no object",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClass(u"GraphicsConnectionLine"_s), u"originObject"_s,
+                      uid(quint64(a.append(u"Anna"_s))));
+         },
+         "not an archived object"},
+        {"a UID cycle",
+         [](EditableArchive &a) {
+             const qsizetype line = a.indexOfClass(u"GraphicsConnectionLine"_s);
+             a.setKey(line, u"destinationObject"_s, uid(quint64(line)));
+         },
+         "contains itself"},
+        {"huge object count",
+         [](EditableArchive &a) {
+             const QVariant box = a.rootReferences().value(1);
+             a.setRootReferences(QVariantList(Drawplane::maximumObjectCount + 1, box));
+         },
+         "more than 100000"},
+        {"a drawable twice",
+         [](EditableArchive &a) {
+             QVariantList refs = a.rootReferences();
+             refs.append(refs.first());
+             a.setRootReferences(refs);
+         },
+         "twice"},
+        {"text data that is not data",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClass(u"GraphicsFramedTextBox"_s), u"attributedStringData"_s,
+                      uid(quint64(a.append(u"x"_s))));
+         },
+         "not data"},
+        {"no objects",
+         [](EditableArchive &a) { a.plist.insert(u"$top"_s, QVariantMap{{u"root"_s, uid(1)}}); },
+         "no \"objects\""},
+        {"objects that are no array",
+         [](EditableArchive &a) {
+             a.plist.insert(u"$top"_s, QVariantMap{{u"objects"_s, uid(quint64(a.append(u"x"_s)))}});
+         },
+         "not an array"},
+    };
+}
+
+TEST(ChartArchive, DamagedArchivesAreRejectedAndLeaveTheLayerAsItWas)
+{
+    Drawplane source;
+    fillSmallChart(source);
+    const QByteArray good = source.data();
+    {
+        Drawplane check;
+        ASSERT_TRUE(check.readObjectsFromData(good).ok()) << "the base of the cases is valid";
+    }
+
+    Drawplane layer;
+    DrawingTestSupport::fillGallery(layer);
+    const std::vector<GraphicsObjectPtr> before = layer.objects();
+    const QByteArray beforeData = layer.data();
+    for (const DamagedArchive &c : damagedArchives()) {
+        EditableArchive archive(good);
+        c.damage(archive);
+        const Result<void> result = layer.readObjectsFromData(archive.data());
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_TRUE(result.error().contains(QString::fromUtf8(c.expected)))
+            << c.name << ": " << result.error().toStdString();
+        EXPECT_EQ(layer.objects(), before) << c.name;
+        for (const GraphicsObjectPtr &object : layer.objects())
+            EXPECT_EQ(object->hostDrawplane(), &layer) << c.name;
+    }
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("not a plist"), QByteArray("bplist00")})
+        EXPECT_FALSE(layer.readObjectsFromData(bytes).ok());
+    EXPECT_EQ(layer.data(), beforeData);
+}
+
+TEST(ChartArchive, StoredValuesAreLimitedBeforeTheyAreDrawn)
+{
+    Drawplane source;
+    fillSmallChart(source);
+    EditableArchive archive(source.data());
+    archive.setKey(archive.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s,
+                   propertiesArchive({{u"size"_s, QSizeF(1.0e30, -5)},
+                                      {u"origin"_s, QPointF(-1.0e300, 3)},
+                                      {u"rotation"_s, 1.0e12 + 30},
+                                      {u"borderWidth"_s, 1.0e9}}));
+    Drawplane read;
+    ASSERT_TRUE(read.readObjectsFromData(archive.data()).ok());
+    const auto &framed = dynamic_cast<GraphicsFramedBox &>(*read.objects()[1]);
+    EXPECT_EQ(framed.size(), QSizeF(10000, 10)) << "clamped to the frame limits";
+    EXPECT_GE(framed.origin().x(), -1.0e7);
+    EXPECT_GE(framed.rotation(), 0);
+    EXPECT_LT(framed.rotation(), 360);
+    EXPECT_LE(framed.numberProperty(u"borderWidth"_s), 1000);
+    EXPECT_FALSE(read.pngImage().isNull()) << "and the drawing can still be rendered";
+}
+
+TEST(ChartArchive, RichTextLoadsOnlyInlinePictures)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"secret.png"_s);
+    QImage secret(8, 8, QImage::Format_ARGB32);
+    secret.fill(Qt::red);
+    ASSERT_TRUE(secret.save(path));
+
+    RichTextDocument document;
+    document.setRichText(u"<img src=\"%1\"/><img src=\"%2\"/>"_s.arg(QUrl::fromLocalFile(path).toString(), path));
+    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).isNull());
+    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl(path)).isNull());
+    EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(path)).isNull());
+
+    const QString inlineUrl = u"data:image/png;base64,"_s;
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        secret.save(&buffer, "PNG");
+    }
+    const QUrl dataUrl(inlineUrl + QString::fromLatin1(png.toBase64()));
+    const QVariant picture = document.resource(QTextDocument::ImageResource, dataUrl);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.value<QImage>().size(), QSize(8, 8));
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+#include "drawing/GraphicsUtilities.h"
+#include "drawing/objects/Drawplane.h"
+#include "drawing/objects/GraphicsConnectionLine.h"
+#include "drawing/objects/GraphicsFramedTextBox.h"
+#include "drawing/objects/GraphicsText.h"
+#include "tests/drawing/DrawingTestSupport.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void expectNear(const QPointF &actual, const QPointF &expected, double tolerance = 1e-3)
+{
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance) << "x";
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance) << "y";
+}
+
+void expectNear(const QRectF &actual, const QRectF &expected, double tolerance = 1e-3)
+{
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
+    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
+}
+
+std::shared_ptr<GraphicsBox> box(Drawplane &layer, QPointF origin, QSizeF size, double rotation = 0)
+{
+    auto object = GraphicsBaseObject::create<GraphicsBox>(&layer);
+    object->setPropertyValue(u"origin"_s, origin);
+    object->setPropertyValue(u"size"_s, size);
+    object->setPropertyValue(u"rotation"_s, rotation);
+    layer.addGraphicsObject(object);
+    return object;
+}
+
+std::shared_ptr<GraphicsConnectionLine> connect(Drawplane &layer, const GraphicsObjectPtr &from,
+                                                const GraphicsObjectPtr &to)
+{
+    auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&layer);
+    line->setOriginObject(from);
+    line->setDestionationObject(to);
+    layer.addGraphicsObject(line);
+    return line;
+}
+
+TEST(GraphicsBaseObject, WritePathStoresNotifiesAndUpdatesTheViewsUnlessEditing)
+{
+    Drawplane layer;
+    RecordingView view;
+    layer.addGraphicsView(&view);
+    auto object = box(layer, {0, 0}, {100, 100});
+    int changed = 0;
+    layer.setDrawplaneChangedAction([&changed](GraphicsBaseObject &) { ++changed; });
+    QStringList heard;
+    object->addObserver(u"properties.origin"_s, [&heard](GraphicsBaseObject &, const QString &path) { heard << path; });
+
+    view.redisplayed.clear();
+    const int sizings = view.frameSizeCalls;
+    object->moveObjectTo({10, 20});
+    EXPECT_EQ(object->origin(), QPointF(10, 20));
+    EXPECT_EQ(heard, QStringList{u"properties.origin"_s});
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(view.redisplayed.size(), 2u) << "the old area and the new";
+    EXPECT_EQ(view.frameSizeCalls, sizings + 1);
+
+    layer.beginEditing();
+    view.redisplayed.clear();
+    object->moveObjectTo({30, 40});
+    EXPECT_EQ(heard.size(), 2);
+    EXPECT_EQ(changed, 2);
+    EXPECT_TRUE(view.redisplayed.empty());
+    EXPECT_EQ(view.frameSizeCalls, sizings + 1);
+    layer.endEditing();
+    EXPECT_FALSE(view.redisplayed.empty()) << "the end of editing redraws what changed";
+
+    // Writing no value removes the key.
+    object->setPropertyValue(u"hidden"_s, QVariant());
+    EXPECT_FALSE(object->properties().contains(u"hidden"_s));
+    EXPECT_FALSE(object->valueForKeyPath(u"properties.hidden"_s).isValid());
+
+    // The angle is absolute.
+    object->rotateObjectBy(30);
+    object->rotateObjectBy(30);
+    EXPECT_EQ(object->rotation(), 30);
+}
+
+TEST(GraphicsBaseObject, AnObjectWithoutALayerOnlyStoresTheValue)
+{
+    auto object = GraphicsBaseObject::create<GraphicsBox>();
+    object->moveObjectTo({5, 5});
+    EXPECT_EQ(object->pointProperty(u"origin"_s), QPointF(5, 5));
+    // And an unknown handle move leaves everything as it was.
+    auto plain = GraphicsBaseObject::create<GraphicsBaseObject>();
+    plain->moveHandleAtIndex(0, {3, 3});
+    EXPECT_EQ(plain->origin(), QPointF(0, 0));
+}
+
+TEST(GraphicsBox, BoundsOfRotatedBoxes)
+{
+    Drawplane layer;
+    expectNear(box(layer, {0, 0}, {100, 100}, 90)->bounds(), QRectF(0, 0, 100, 100));
+    expectNear(box(layer, {0, 0}, {200, 100}, 90)->bounds(), QRectF(50, -50, 100, 200));
+}
+
+TEST(GraphicsBox, HitTestsFollowTheRotation)
+{
+    Drawplane layer;
+    auto turned = box(layer, {0, 0}, {200, 20}, 90); // a vertical bar around the centre (100, 10)
+    EXPECT_TRUE(turned->checkPointInObject({100, 90}));
+    EXPECT_TRUE(turned->checkPointInObject({105, -85}));
+    EXPECT_FALSE(turned->checkPointInObject({20, 10})) << "inside the unrotated box, outside the turned one";
+    EXPECT_EQ(layer.objectAtPoint({100, 90}), turned);
+    EXPECT_EQ(layer.objectAtPoint({20, 10}), nullptr);
+
+    // The top object wins where two overlap.
+    auto top = box(layer, {90, 80}, {30, 30});
+    EXPECT_EQ(layer.objectAtPoint({100, 90}), top);
+
+    // Handles are tested in the unrotated frame and scale with the zoom: at 200 % a handle
+    // covers 8 x 8 units, at 50 % 32 x 32.
+    RecordingView view;
+    auto plain = box(layer, {300, 300}, {100, 100});
+    view.zoom = 200;
+    EXPECT_EQ(plain->checkPointInHandle({303.9, 303.9}, nullptr, &view), 0);
+    EXPECT_EQ(plain->checkPointInHandle({304.1, 300}, nullptr, &view), -1);
+    view.zoom = 50;
+    QPointF offset;
+    EXPECT_EQ(plain->checkPointInHandle({415, 415}, &offset, &view), 3);
+    expectNear(offset, QPointF(-15, -15));
+    auto rotatedBox = box(layer, {600, 600}, {100, 100}, 90);
+    view.zoom = 100;
+    // Corner 1 (top right) of a box turned by 90 degrees sits at the bottom right on screen.
+    EXPECT_EQ(rotatedBox->checkPointInHandle({700, 700}, nullptr, &view), 1);
+    EXPECT_EQ(rotatedBox->checkPointInRotateHandle({700, 650}, nullptr, &view), 0) << "top edge, turned";
+}
+
+TEST(GraphicsBox, SlidersKeepTheTopLeftCornerOnScreen)
+{
+    Drawplane layer;
+    auto upright = box(layer, {0, 0}, {100, 100});
+    upright->setValueForKeyPath(150.0, u"properties.virtualWidthForWidthSlider"_s);
+    EXPECT_EQ(upright->size(), QSizeF(150, 100));
+    EXPECT_EQ(upright->origin(), QPointF(0, 0));
+    EXPECT_EQ(upright->valueForKeyPath(u"properties.virtualWidthForWidthSlider"_s).toDouble(), 150);
+
+    auto turned = box(layer, {0, 0}, {100, 100}, 90);
+    const auto topLeftOnScreen = [&turned] {
+        return GraphicsUtilities::rotatePoint(turned->origin(), turned->centerPoint(), turned->rotation());
+    };
+    const QPointF before = topLeftOnScreen();
+    int sliderNotices = 0;
+    turned->addObserver(u"properties.virtualWidthForWidthSlider"_s,
+                        [&sliderNotices](GraphicsBaseObject &, const QString &) { ++sliderNotices; });
+    turned->setValueForKeyPath(150.0, u"properties.virtualWidthForWidthSlider"_s);
+    EXPECT_NE(turned->origin(), QPointF(0, 0));
+    expectNear(topLeftOnScreen(), before);
+    EXPECT_GE(sliderNotices, 1);
+}
+
+TEST(GraphicsBox, ResizingStopsAtTheFrameLimits)
+{
+    Drawplane layer;
+    auto object = box(layer, {0, 0}, {100, 100});
+    object->beginMoveHandleAtIndex(3, {100, 100});
+    object->moveHandleAtIndex(3, {-50, -50});
+    object->endMoveHandleAtIndex(3);
+    EXPECT_EQ(object->size(), QSizeF(10, 10));
+    EXPECT_EQ(object->origin(), QPointF(0, 0));
+
+    object->beginMoveHandleAtIndex(3, {10, 10});
+    object->moveHandleAtIndex(3, {50000, 50000});
+    object->endMoveHandleAtIndex(3);
+    EXPECT_EQ(object->size(), QSizeF(10000, 10000));
+
+    // Dragging corner 0 keeps corner 3 where it was, rotated or not.
+    auto turned = box(layer, {0, 0}, {100, 60}, 30);
+    const QPointF fixed = GraphicsUtilities::rotatePoint(turned->edgeAtIndex(3), turned->centerPoint(), 30);
+    const QPointF grabbed = GraphicsUtilities::rotatePoint(turned->edgeAtIndex(0), turned->centerPoint(), 30);
+    turned->beginMoveHandleAtIndex(0, grabbed);
+    turned->moveHandleAtIndex(0, grabbed - QPointF(20, 10));
+    turned->endMoveHandleAtIndex(0);
+    expectNear(GraphicsUtilities::rotatePoint(turned->edgeAtIndex(3), turned->centerPoint(), 30), fixed, 1e-2);
+}
+
+TEST(GraphicsBox, RotateHandlesWrapTheAngle)
+{
+    Drawplane layer;
+    auto object = box(layer, {0, 0}, {100, 100}, 350);
+    EXPECT_EQ(object->rotateHandleAtIndex(0, 20), 20);
+    EXPECT_NEAR(object->rotation(), 10, 1e-9);
+    object->rotateObjectBy(5);
+    object->rotateHandleAtIndex(0, -10);
+    EXPECT_NEAR(object->rotation(), 355, 1e-9);
+    // A huge stored angle ends in range at once.
+    object->rotateObjectBy(1.0e300);
+    object->rotateHandleAtIndex(0, 1);
+    EXPECT_GE(object->rotation(), 0);
+    EXPECT_LT(object->rotation(), 360);
+}
+
+TEST(GraphicsBox, ConnectionPointsLieOnTheOutline)
+{
+    Drawplane layer;
+    auto object = box(layer, {0, 0}, {100, 100});
+    expectNear(object->connectionPointFromPoint({350, 50}), QPointF(100, 50));
+    expectNear(object->connectionPointFromPoint({50, -200}), QPointF(50, 0));
+    EXPECT_EQ(object->connectionPointFromPoint({60, 60}), QPointF(0, 0)) << "a point inside has none";
+    object->rotateObjectBy(45);
+    EXPECT_EQ(object->connectionPointFromPoint({60, 60}), QPointF(0, 0));
+    const QPointF onOutline = object->connectionPointFromPoint({400, 50});
+    EXPECT_NEAR(GraphicsUtilities::distanceOfPoint(onOutline, {50, 50}), 50 * std::sqrt(2.0), 1e-3)
+        << "a turned square meets the ray at its corner";
+}
+
+TEST(GraphicsFramedTextBox, SizeHeightToFitGrowsByTheInsets)
+{
+    Drawplane layer;
+    auto object = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
+    object->setPropertyValue(u"size"_s, QSizeF(150, 20));
+    object->setPropertyValue(u"attributedString"_s, u"<p>one</p><p>two</p>"_s);
+    object->sizeHeightToFit();
+    const QSizeF first = object->size();
+    EXPECT_EQ(first.width(), 154);
+    EXPECT_GT(first.height(), 20);
+    EXPECT_EQ(first.height(), std::trunc(first.height()));
+    object->sizeHeightToFit();
+    EXPECT_EQ(object->size().width(), 158);
+}
+
+TEST(GraphicsLine, HitTestsAndHandles)
+{
+    Drawplane layer;
+    auto line = GraphicsBaseObject::create<GraphicsLine>(&layer);
+    line->setPropertyValue(u"destination"_s, QSizeF(100, 0));
+    layer.addGraphicsObject(line);
+    EXPECT_TRUE(line->checkPointInObject({50, 14.9}));
+    EXPECT_FALSE(line->checkPointInObject({50, 15}));
+    // A curve is hit along its chord, as the hit test has always measured.
+    line->setPropertyValue(u"lineType"_s, 1);
+    EXPECT_TRUE(line->checkPointInObject({70, -10}));
+    EXPECT_FALSE(line->checkPointInObject({70, -40}));
+    EXPECT_EQ(layer.objectAtPoint({50, 14}), line);
+
+    line->setPropertyValue(u"destination"_s, QSizeF(100, 100));
+    line->moveHandleAtIndex(0, {10, 10});
+    EXPECT_EQ(line->origin(), QPointF(10, 10));
+    EXPECT_EQ(line->destination(), QPointF(90, 90));
+    line->moveHandleAtIndex(1, {50, 20});
+    EXPECT_EQ(line->destination(), QPointF(40, 10));
+}
+
+TEST(GraphicsLine, PathsOfEachTypeAndTheirDrawingExtent)
+{
+    auto line = GraphicsBaseObject::create<GraphicsLine>();
+    line->setPropertyValue(u"destination"_s, QPointF(100, 50));
+    line->setPropertyValue(u"lineType"_s, 2);
+    const QPainterPath elbow = line->linePath();
+    ASSERT_EQ(elbow.elementCount(), 4);
+    const QPointF expected[] = {{0, 0}, {50, 0}, {50, 50}, {100, 50}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QPointF(elbow.elementAt(i)), expected[i]);
+
+    // The bounds leave the curve's bulge and the arrows out; the drawing extent does not.
+    line->setPropertyValue(u"lineType"_s, 1);
+    line->setPropertyValue(u"destination"_s, QPointF(200, 0));
+    line->setPropertyValue(u"arrowEnd"_s, 2);
+    EXPECT_EQ(line->bounds(), QRectF(-1, -1, 202, 2));
+    const QRectF bulge = line->linePath().controlPointRect();
+    EXPECT_LT(bulge.top(), -20);
+    EXPECT_TRUE(line->cachedDrawingExtent().contains(bulge));
+    EXPECT_LE(line->cachedDrawingExtent().top(), -35);
+}
+
+TEST(GraphicsConnectionLine, FollowsItsEndsAndLeavesWithThem)
+{
+    Drawplane layer;
+    RecordingView view;
+    layer.addGraphicsView(&view);
+    auto left = box(layer, {0, 0}, {100, 100});
+    auto right = box(layer, {300, 0}, {100, 100});
+    auto line = connect(layer, left, right);
+    EXPECT_EQ(line->origin(), QPointF(100, 50));
+    EXPECT_EQ(line->origin() + line->destination(), QPointF(300, 50));
+    EXPECT_FALSE(line->isHidden());
+
+    // Moving a box moves its line at once; a whole-layer move leaves the line to its ends.
+    right->moveObjectTo({300, 200});
+    expectNear(line->origin() + line->destination(), right->connectionPointFromPoint(left->centerPoint()));
+    layer.moveObjectsByX(10, 0);
+    EXPECT_EQ(left->origin(), QPointF(10, 0));
+    expectNear(line->origin(), left->connectionPointFromPoint(right->centerPoint()));
+
+    // Overlapping boxes whose centres lie inside each other hide the line; apart it shows again.
+    right->moveObjectTo({40, 20});
+    EXPECT_TRUE(line->isHidden());
+    right->moveObjectTo({300, 0});
+    EXPECT_FALSE(line->isHidden());
+
+    // Replacing the origin keeps the reaction to the destination's deletion.
+    auto other = box(layer, {0, 300}, {100, 100});
+    line->setOriginObject(other);
+    left->moveObjectTo({500, 500});
+    expectNear(line->origin(), other->connectionPointFromPoint(right->centerPoint()));
+    view.selection.insert(line.get());
+    layer.removeGraphicsObject(right);
+    EXPECT_FALSE(layer.containsObject(line.get()));
+    EXPECT_FALSE(view.selection.contains(line.get())) << "the line left the selection with the layer";
+    EXPECT_EQ(line->originObject(), other);
+    EXPECT_EQ(line->destinationObject(), nullptr);
+    EXPECT_EQ(layer.objects().size(), 2u);
+}
+
+TEST(GraphicsText, NewTextAndMissingColour)
+{
+    auto text = GraphicsBaseObject::create<GraphicsText>();
+    EXPECT_EQ(text->stringProperty(u"text"_s), u"New Text"_s);
+    EXPECT_EQ(text->size(), QSizeF(200, 40));
+    EXPECT_EQ(text->numberProperty(u"fontSize"_s), 12);
+    EXPECT_EQ(text->numberProperty(u"textAlignment"_s), 1);
+
+    // Without a font colour the text is black.
+    text->setPropertyValue(u"fontColor"_s, QVariant());
+    text->setPropertyValue(u"shadow"_s, false);
+    text->setPropertyValue(u"text"_s, u"MMMM"_s);
+    QImage image(200, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    text->drawWithClipRect(painter, QRectF(), nullptr);
+    painter.end();
+    bool sawDark = false;
+    for (int y = 0; y < image.height() && !sawDark; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.value() < 40 && pixel.saturation() < 30) {
+                sawDark = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(sawDark);
+}
+
+TEST(InspectorEntries, EveryEditablePropertyNamesItsEditor)
+{
+    const std::shared_ptr<GraphicsBaseObject> objects[] = {
+        GraphicsBaseObject::create<GraphicsFramedTextBox>(), GraphicsBaseObject::create<GraphicsText>(),
+        GraphicsBaseObject::create<GraphicsLine>()};
+    for (const auto &object : objects) {
+        for (auto it = object->userInterfaceProperties().cbegin(); it != object->userInterfaceProperties().cend(); ++it) {
+            EXPECT_TRUE(it->userEditableFromInspector) << it.key().toStdString();
+            EXPECT_FALSE(it->editorClass.isEmpty()) << it.key().toStdString();
+            const QString label = it->editorClass == u"Topic"_s ? it->title : it->editorTitle;
+            EXPECT_FALSE(label.isEmpty() || label.startsWith(u'_')) << it.key().toStdString() << " shows its key";
+        }
+    }
+    const auto &line = objects[2]->userInterfaceProperties();
+    EXPECT_FALSE(line.contains(u"rotation"_s));
+    EXPECT_EQ(line.value(u"lineType"_s).options, (QStringList{u"Straight"_s, u"Curve"_s}));
+    const auto &textBox = objects[0]->userInterfaceProperties();
+    EXPECT_EQ(textBox.value(u"virtualWidthForWidthSlider"_s).maxValue, 500);
+    EXPECT_EQ(textBox.value(u"roundEdges"_s).order, 20);
+}
+
+} // namespace
