@@ -3,6 +3,9 @@
 // search finds exactly what scoring every pair finds.
 
 #include "editing/duplicates/DuplicateSearch.h"
+#include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/writer/GedcomExporter.h"
+#include "platform/store/FetchRequest.h"
 #include "model/ModelClasses.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
@@ -12,6 +15,7 @@
 #include "bench/BenchSupport.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -96,6 +100,59 @@ void BM_DuplicateSearchAgainstAllPairs(benchmark::State &state)
     state.SetLabel(reference ? "all pairs" : "indexed, equal to all pairs");
 }
 BENCHMARK(BM_DuplicateSearchAgainstAllPairs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+QList<Person *> allPersons(ObjectContext &context)
+{
+    QList<Person *> persons;
+    const Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    if (!fetched)
+        bench::fail(fetched.error());
+    for (ManagedObject *object : *fetched)
+        persons.append(static_cast<Person *>(object));
+    return persons;
+}
+
+// A 2,000-person GEDCOM file (a part of another generated tree) read into the whole document, and
+// the duplicates of its persons among the earlier ones found, as the merge command does.
+void BM_MergeGedcomFileAndFindDuplicates(benchmark::State &state)
+{
+    static RealisticTree tree(bench::personCount());
+    static QTemporaryDir folder;
+    static const QString file = [] {
+        RealisticTree other(2000);
+        const QString path = folder.filePath(QStringLiteral("Part.uged"));
+        GedcomExportOptions options;
+        options.persons = other.persons;
+        if (const Result<void> written = GedcomExporter::exportDocument(*other.context, path, options); !written)
+            bench::fail(written.error());
+        return path;
+    }();
+    qint64 pairs = 0;
+    qsizetype imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<Person *> earlier = allPersons(*tree.context);
+        state.ResumeTiming();
+        GedcomImporter importer(*tree.context, nullptr);
+        importer.importFileAtPath(file);
+        tree.context->processPendingChanges();
+        const QSet<Person *> before(earlier.begin(), earlier.end());
+        QList<Person *> added;
+        for (Person *person : allPersons(*tree.context))
+            if (!before.contains(person))
+                added.append(person);
+        DuplicateSearch search(*tree.context);
+        search.setDropPracticallyEmptyMatches(true);
+        search.setFuzziness(0.1f);
+        search.setPersonsArrayToSearchForDuplicates(added);
+        search.setPersonsToMatchAgainst(earlier);
+        pairs = pairsOf(search.personDictionariesForDuplicates());
+        imported = added.size();
+    }
+    state.counters["imported"] = double(imported);
+    state.counters["pairs"] = double(pairs);
+}
+BENCHMARK(BM_MergeGedcomFileAndFindDuplicates)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

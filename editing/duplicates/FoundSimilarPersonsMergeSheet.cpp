@@ -28,9 +28,9 @@ QString text(const QString &key)
     return localizedString(key, QStringLiteral("DuplicateStrings"));
 }
 
-FoundSimilarPersonsMergeSheet::MergeQuestion &mergeQuestion()
+FoundSimilarPersonsMergeSheet::MergeAnswer askMerge(QWidget *parent)
 {
-    static FoundSimilarPersonsMergeSheet::MergeQuestion question = [](QWidget *parent) {
+    {
         QMessageBox box(QMessageBox::Warning, QString(),
                         text(QStringLiteral("_FoundSimilarPersonsMergeSheet_MergePersonMessage")), QMessageBox::NoButton,
                         parent);
@@ -47,18 +47,26 @@ FoundSimilarPersonsMergeSheet::MergeQuestion &mergeQuestion()
         if (box.clickedButton() == replace)
             return FoundSimilarPersonsMergeSheet::MergeAnswer::Replace;
         return FoundSimilarPersonsMergeSheet::MergeAnswer::Cancel;
-    };
+    }
+}
+
+FoundSimilarPersonsMergeSheet::MergeQuestion &mergeQuestion()
+{
+    static FoundSimilarPersonsMergeSheet::MergeQuestion question = askMerge;
     return question;
+}
+
+void showRefusal(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
 }
 
 FoundSimilarPersonsMergeSheet::RefusalPresenter &refusalPresenter()
 {
-    static FoundSimilarPersonsMergeSheet::RefusalPresenter presenter = [](QWidget *parent, const QString &message) {
-        QMessageBox box(QMessageBox::Warning, QString(), message, QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
-    };
+    static FoundSimilarPersonsMergeSheet::RefusalPresenter presenter = showRefusal;
     return presenter;
 }
 
@@ -137,12 +145,12 @@ QString birthText(const Person *person)
 
 void FoundSimilarPersonsMergeSheet::setMergeQuestion(MergeQuestion question)
 {
-    mergeQuestion() = std::move(question);
+    mergeQuestion() = question ? std::move(question) : MergeQuestion(askMerge);
 }
 
 void FoundSimilarPersonsMergeSheet::setRefusalPresenter(RefusalPresenter presenter)
 {
-    refusalPresenter() = std::move(presenter);
+    refusalPresenter() = presenter ? std::move(presenter) : RefusalPresenter(showRefusal);
 }
 
 FoundSimilarPersonsMergeSheet::FoundSimilarPersonsMergeSheet(std::unique_ptr<DuplicateSearch> search,

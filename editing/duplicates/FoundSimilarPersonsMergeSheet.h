@@ -27,6 +27,7 @@ public:
     // The merge question and the refusal message, so tests answer them without a modal loop.
     using MergeQuestion = std::function<MergeAnswer(QWidget *parent)>;
     using RefusalPresenter = std::function<void(QWidget *parent, const QString &message)>;
+    // An empty function restores the standard alert.
     static void setMergeQuestion(MergeQuestion question);
     static void setRefusalPresenter(RefusalPresenter presenter);
 

@@ -36,6 +36,13 @@ protected:
             [this](QWidget *, const QString &message) { m_refusals.append(message); });
     }
 
+    void TearDown() override
+    {
+        FoundSimilarPersonsMergeSheet::setMergeQuestion({});
+        FoundSimilarPersonsMergeSheet::setRefusalPresenter({});
+        DocumentFixture::TearDown();
+    }
+
     QList<Person *> allPersons()
     {
         QList<Person *> persons;
