@@ -1,6 +1,7 @@
 #include "gedcom/GedcomFormat.h"
 
 #include <array>
+#include <cmath>
 
 namespace GedcomFormat {
 
@@ -78,10 +79,14 @@ QString identifier(char16_t kind, qsizetype number)
 
 std::optional<int> relationTypeForPedigree(QStringView value)
 {
-    if (value == pedigreeAdopted)
+    const QStringView trimmed = value.trimmed();
+    if (trimmed.compare(pedigreeAdopted, Qt::CaseInsensitive) == 0)
         return 1;
-    if (value == pedigreeStep)
+    if (trimmed.compare(pedigreeStep, Qt::CaseInsensitive) == 0)
         return 2;
+    if (trimmed.compare(pedigreeBiological, Qt::CaseInsensitive) == 0 ||
+        trimmed.compare(pedigreeBirth, Qt::CaseInsensitive) == 0)
+        return 0;
     return std::nullopt;
 }
 
@@ -95,6 +100,68 @@ QLatin1String pedigreeForRelationType(int type)
     default:
         return pedigreeBiological;
     }
+}
+
+namespace {
+
+// The hemisphere letter (positive or negative) and decimal degrees up to the limit.
+std::optional<double> degreesFromMapValue(QStringView value, char16_t positive, char16_t negative, double limit)
+{
+    const QStringView text = value.trimmed();
+    if (text.size() < 2)
+        return std::nullopt;
+    const char16_t hemisphere = QChar(text.front()).toUpper().unicode();
+    if (hemisphere != positive && hemisphere != negative)
+        return std::nullopt;
+    const QStringView number = text.sliced(1).trimmed();
+    // Digits and at most one decimal point, nothing else: no sign, no exponent.
+    bool point = false;
+    bool digits = false;
+    for (const QChar c : number) {
+        if (c == u'.' && !point)
+            point = true;
+        else if (c >= u'0' && c <= u'9')
+            digits = true;
+        else
+            return std::nullopt;
+    }
+    bool ok = false;
+    const double degrees = digits ? number.toDouble(&ok) : 0;
+    if (!ok || degrees > limit)
+        return std::nullopt;
+    return hemisphere == negative ? -degrees : degrees;
+}
+
+QString mapValue(double degrees, char16_t positive, char16_t negative)
+{
+    QString number = QString::number(std::abs(degrees), 'f', 6);
+    while (number.endsWith(u'0'))
+        number.chop(1);
+    if (number.endsWith(u'.'))
+        number.chop(1);
+    return QChar(degrees < 0 ? negative : positive) + number;
+}
+
+} // namespace
+
+std::optional<double> latitudeFromMapValue(QStringView value)
+{
+    return degreesFromMapValue(value, u'N', u'S', 90);
+}
+
+std::optional<double> longitudeFromMapValue(QStringView value)
+{
+    return degreesFromMapValue(value, u'E', u'W', 180);
+}
+
+QString mapValueForLatitude(double degrees)
+{
+    return mapValue(degrees, u'N', u'S');
+}
+
+QString mapValueForLongitude(double degrees)
+{
+    return mapValue(degrees, u'E', u'W');
 }
 
 std::optional<MediaKind> mediaKindForForm(QStringView form)

@@ -149,7 +149,11 @@ inline constexpr QLatin1String tagPedigree{"PEDI"};
 inline constexpr QLatin1String pedigreeAdopted{"Adopted"};
 inline constexpr QLatin1String pedigreeStep{"Step"};
 inline constexpr QLatin1String pedigreeBiological{"Biological"};
-// The child relation type of a PEDI value as the reader sets it: 1 adopted, 2 step, else none.
+// The standard value for a child by birth, as other programs write it under FAMC.
+inline constexpr QLatin1String pedigreeBirth{"birth"};
+// The child relation type of a PEDI value as the reader sets it, in any letter case: 0 biological
+// or birth, 1 adopted, 2 step; none for any other value (foster, sealing …), which the model
+// cannot hold.
 std::optional<int> relationTypeForPedigree(QStringView value);
 // The PEDI value the writer writes for a relation type.
 QLatin1String pedigreeForRelationType(int type);
@@ -174,6 +178,35 @@ inline constexpr QLatin1String tagAbbreviation{"ABBR"};
 inline constexpr QLatin1String tagAuthor{"AUTH"};
 inline constexpr QLatin1String tagPublication{"PUBL"};
 inline constexpr QLatin1String tagText{"TEXT"};
+
+// The standard place coordinates: PLAC, MAP, then LATI ("N50.0833") and LONG ("E19.9167").
+inline constexpr QLatin1String tagMap{"MAP"};
+inline constexpr QLatin1String tagLatitude{"LATI"};
+inline constexpr QLatin1String tagLongitude{"LONG"};
+// "N50.083333" or "S…", "E…" or "W…": the hemisphere letter and decimal degrees; nullopt for a
+// text of another form or beyond the range (90 or 180 degrees).
+std::optional<double> latitudeFromMapValue(QStringView value);
+std::optional<double> longitudeFromMapValue(QStringView value);
+// The other way round, with six decimals at most (trailing zeros dropped).
+QString mapValueForLatitude(double degrees);
+QString mapValueForLongitude(double degrees);
+
+// Names.
+inline constexpr QLatin1String tagGivenName{"GIVN"};
+inline constexpr QLatin1String tagSurname{"SURN"};
+
+// Addresses: the parts of an address structure below ADDR.
+inline constexpr QLatin1String tagAddressLine1{"ADR1"};
+inline constexpr QLatin1String tagAddressLine2{"ADR2"};
+inline constexpr QLatin1String tagAddressLine3{"ADR3"};
+inline constexpr QLatin1String tagCity{"CITY"};
+inline constexpr QLatin1String tagState{"STAE"};
+inline constexpr QLatin1String tagPostalCode{"POST"};
+inline constexpr QLatin1String tagAddressCountry{"CTRY"};
+
+// Dates: a calendar escape ("@#DJULIAN@") at the start of a date or of a range's end is written
+// as it is, not doubled like other "@".
+inline constexpr QLatin1String calendarEscapeStart{"@#D"};
 
 // Media.
 inline constexpr QLatin1String tagFile{"FILE"};

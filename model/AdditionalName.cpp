@@ -7,6 +7,8 @@
 
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 
 void setLogged(ManagedObject *object, const QString &key, const QVariant &value)
@@ -124,6 +126,29 @@ QList<MenuItemData> AdditionalName::menuForAdditionalNameType()
     for (int type = 0; type < typeCount; ++type)
         items.append({localizedString(localizationKeyForType(type)), type});
     return items;
+}
+
+std::optional<int> AdditionalName::typeForGedcomNameType(QStringView value)
+{
+    const QStringView text = value.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool isNumber = true;
+    for (const QChar c : text)
+        isNumber = isNumber && c >= u'0' && c <= u'9';
+    if (isNumber) {
+        const int type = text.size() <= 2 ? text.toInt() : typeCount;
+        return type < typeCount ? std::optional<int>(type) : std::nullopt;
+    }
+    static const std::pair<QLatin1String, int> words[] = {
+        {QLatin1String("maiden"), 0},  {QLatin1String("birth"), 0}, {QLatin1String("married"), 3},
+        {QLatin1String("aka"), 6},     {QLatin1String("immigrant"), 2},
+    };
+    for (const auto &[word, type] : words) {
+        if (text.compare(word, Qt::CaseInsensitive) == 0)
+            return type;
+    }
+    return std::nullopt;
 }
 
 QVariant AdditionalName::valueForKey(const QString &key) const

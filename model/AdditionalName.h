@@ -7,6 +7,7 @@
 #include "platform/store/ManagedObject.h"
 
 #include <QList>
+#include <QStringView>
 
 #include <optional>
 
@@ -39,6 +40,10 @@ public:
     QString fullAdditionalNameWithType() const;
     // The name-type pop-up: seven items, tags 0 to 6.
     static QList<MenuItemData> menuForAdditionalNameType();
+    // The type of a GEDCOM NAME TYPE value: this program's own integers 0 to 6, or a standard word
+    // in any letter case: "maiden" and "birth" (maiden name), "married" (married name), "aka" (name
+    // variation), "immigrant" (other). nullopt for any other value, which has no type here.
+    static std::optional<int> typeForGedcomNameType(QStringView value);
 
     QVariant valueForKey(const QString &key) const override;
 };

@@ -4,6 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QCalendar>
 #include <QHash>
 #include <QSet>
 #include <QStringView>
@@ -236,14 +237,17 @@ int widenTwoDigitYear(int value)
     return year;
 }
 
-// The day the fields name, with the BC prefix or a BC era mirroring the year below the start of
-// the era (44 stays 44: 44 BC); invalid for a day the calendar lacks.
-QDate dateOfFields(const Fields &fields, bool bc)
+// The day the fields name in the calendar they are written in, with the BC prefix or a BC era
+// mirroring the year below the start of the era (44 stays 44: 44 BC); invalid for a day the
+// calendar lacks.
+QDate dateOfFields(const Fields &fields, bool bc, const QCalendar *calendar)
 {
     int year = fields.twoDigitYear ? widenTwoDigitYear(fields.year) : fields.year;
     if (bc || fields.era == BeforeCommonEra)
         year = -year;
-    const QDate date(year, fields.month ? fields.month : 1, fields.day ? fields.day : 1);
+    const int month = fields.month ? fields.month : 1;
+    const int day = fields.day ? fields.day : 1;
+    const QDate date = calendar ? QDate(year, month, day, *calendar) : QDate(year, month, day);
     if (!date.isValid() || (fields.weekday && date.dayOfWeek() != fields.weekday))
         return {};
     return date;
@@ -261,8 +265,9 @@ bool isBlank(QChar c)
 // fields are tried (backtracking), so "yyyyMMdd" reads "18500312".
 class Reader {
 public:
-    Reader(const std::vector<PatternItem> &items, QStringView text, const NameSet &names, bool bc)
-        : m_items(items), m_text(text), m_names(names), m_bc(bc)
+    Reader(const std::vector<PatternItem> &items, QStringView text, const NameSet &names, bool bc,
+           const QCalendar *calendar)
+        : m_items(items), m_text(text), m_names(names), m_bc(bc), m_calendar(calendar)
     {
     }
 
@@ -274,7 +279,7 @@ private:
         if (index == m_items.size()) {
             if (pos != m_text.size())
                 return false;
-            out = dateOfFields(fields, m_bc);
+            out = dateOfFields(fields, m_bc, m_calendar);
             return out.isValid();
         }
         const PatternItem &item = m_items[index];
@@ -360,6 +365,7 @@ private:
     QStringView m_text;
     const NameSet &m_names;
     bool m_bc;
+    const QCalendar *m_calendar; // nullptr: Gregorian
 };
 
 // Dates by a non-zero integer key in one open-addressed array: a lookup touches one slot (two at
@@ -469,7 +475,7 @@ const std::vector<Prefix> &prefixesLongestFirst()
     static const std::vector<Prefix> prefixes = [] {
         std::vector<Prefix> table;
         for (const char16_t *spelling : {u"BC", u"B.C.", u"~", u"FROM", u"AD", u"CA", u"ABT", u"INT", u"EST",
-                                         u"CAL", u"BEF", u"AFT", u"ca.", u"BET", u"UM", u"NACH", u"VOR"}) {
+                                         u"CAL", u"BEF", u"AFT", u"ca.", u"BET", u"UM", u"NACH", u"VOR", u"TO"}) {
             Prefix prefix;
             prefix.spelling = QString::fromUtf16(spelling);
             prefix.bc = prefix.spelling == u"BC" || prefix.spelling == u"B.C.";
@@ -510,6 +516,70 @@ PrefixMatch findPrefix(QStringView text)
         return {&prefix, end};
     }
     return {};
+}
+
+// ---- the forms of GEDCOM dates --------------------------------------------------------------------
+
+// What a date text says beyond the user's patterns: the calendar it is written in and the text
+// left for the patterns.
+struct GedcomForm {
+    QString text;
+    std::optional<QCalendar> calendar; // none: Gregorian
+    bool readable = true;
+};
+
+// A calendar escape first ("@#DJULIAN@ 24 APR 1827"): the Gregorian and Julian calendars are read,
+// the others (Hebrew, French republican, Roman, unknown) are not. After INT, the date's phrase in
+// parentheses goes ("INT 1850 (from a letter)"). A dual year at the end ("12 MAR 1637/38",
+// "1637/1638") is read as its later year, the one of the modern calendar; only consecutive years
+// count, so "1850/03" is left to the patterns.
+GedcomForm gedcomForm(const QString &remainder, const Prefix *prefix)
+{
+    GedcomForm form;
+    QStringView text(remainder);
+    if (text.startsWith(u"@#D")) {
+        const qsizetype end = text.indexOf(u'@', 3);
+        if (end < 0)
+            return {remainder, std::nullopt, false};
+        const QString name = text.sliced(3, end - 3).trimmed().toString().toUpper();
+        if (name == u"JULIAN")
+            form.calendar = QCalendar(QCalendar::System::Julian);
+        else if (name != u"GREGORIAN")
+            return {remainder, std::nullopt, false};
+        text = text.sliced(end + 1).trimmed();
+    }
+    if (prefix && prefix->spelling == u"INT") {
+        if (const qsizetype phrase = text.indexOf(u'('); phrase >= 0)
+            text = text.first(phrase).trimmed();
+    }
+    form.text = text.toString();
+    const qsizetype tokenStart = form.text.lastIndexOf(u' ') + 1;
+    const QStringView token = QStringView(form.text).sliced(tokenStart);
+    const qsizetype slash = token.indexOf(u'/');
+    if (slash < 3 || slash > 4 || token.size() - slash - 1 < 1 || token.size() - slash - 1 > 4 ||
+        token.indexOf(u'/', slash + 1) >= 0)
+        return form;
+    const QStringView firstDigits = token.first(slash);
+    const QStringView laterDigits = token.sliced(slash + 1);
+    for (const QStringView digits : {firstDigits, laterDigits}) {
+        for (const QChar c : digits) {
+            if (c < u'0' || c > u'9')
+                return form;
+        }
+    }
+    const int first = firstDigits.toInt();
+    int later = laterDigits.toInt();
+    if (laterDigits.size() < 4) {
+        int modulus = 1;
+        for (qsizetype i = 0; i < laterDigits.size(); ++i)
+            modulus *= 10;
+        later += first - first % modulus;
+        if (later <= first)
+            later += modulus;
+    }
+    if (later == first + 1)
+        form.text = form.text.first(tokenStart) + QString::number(later);
+    return form;
 }
 
 // ---- process-wide state --------------------------------------------------------------------------
@@ -705,6 +775,9 @@ QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QStri
         return range;
     }
 
+    const GedcomForm form = gedcomForm(remainder, match.prefix);
+    if (!form.readable || form.text.isEmpty())
+        return fail(text, onlyParseFullDates);
     const bool bc = match.prefix && match.prefix->bc;
     for (const QVariant &entry : dateFormats()) {
         const QVariant patternValue = entry.toMap().value(formatStringKey());
@@ -717,7 +790,7 @@ QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QStri
         const std::size_t localeCount = compiled.usesNames ? parser.nameSets.size() : 1;
         for (std::size_t i = 0; i < localeCount; ++i) {
             QDate day;
-            if (!Reader(compiled.items, remainder, parser.nameSets[i], bc).read(day))
+            if (!Reader(compiled.items, form.text, parser.nameSets[i], bc, form.calendar ? &*form.calendar : nullptr).read(day))
                 continue;
             const QDateTime result = noonOf(day);
             if (usedDateFormat)
@@ -745,7 +818,7 @@ std::optional<QString> DateParser::getPrefixFromDateString(const QString &text, 
 bool DateParser::isDateRangePrefix(const QString &prefix)
 {
     const QString upper = prefix.toUpper();
-    return upper == u"BET" || upper == u"FROM";
+    return upper == u"BET" || upper == u"FROM" || upper == u"TO";
 }
 
 QDateTime DateParser::parseDateRangeFromString(const QString &remainder, bool onlyParseFullDates,

@@ -2,9 +2,13 @@
 // Turns the free-text dates of events, sources and history files into moments, and moments back
 // into text. A text is read against the user's ordered list of date patterns ("dateFormatsV6", UTS #35
 // syntax: d, M/L, y, G, E and quoted literals), after an optional qualifier prefix: approximations
-// and before/after are stripped, "BC" and "B.C." make the year one before the common era, "BET" and
-// "FROM" read a range ("BET 1850 AND 1860") as the midpoint of its ends. Every parsed day is noon,
-// local time; a month or a year alone gives its first day. Proleptic Gregorian calendar, no year 0.
+// and before/after are stripped, "BC" and "B.C." make the year one before the common era, "BET",
+// "FROM" and "TO" read a range ("BET 1850 AND 1860", "FROM 1850 TO 1860", "TO 1860") as the midpoint
+// of its ends. The GEDCOM forms are read too: a calendar escape first ("@#DGREGORIAN@", and
+// "@#DJULIAN@", whose day is converted; other calendars do not read), a dual year as its later year
+// ("12 MAR 1637/38" is 12 March 1638) and an interpreted date with its phrase ("INT 1850 (letter)").
+// Every parsed day is noon, local time; a month or a year alone gives its first day. Proleptic
+// Gregorian calendar, no year 0.
 //
 // Class operations only; the state (the caches of results and of failures, the compiled patterns,
 // the month names) is process-wide and unguarded: main thread only. Successes are remembered by
@@ -54,7 +58,7 @@ public:
     // or empty. A prefix ending in a letter counts only as a whole word ("Adam" has none), and the
     // longest one wins ("Cal 1850" is "CAL", "Ca. 1850" is "ca."). isBC, when given, tells a BC prefix.
     static std::optional<QString> getPrefixFromDateString(const QString &text, bool *isBC = nullptr);
-    // Whether the prefix, upper-cased, is "BET" or "FROM".
+    // Whether the prefix, upper-cased, is "BET", "FROM" or "TO".
     static bool isDateRangePrefix(const QString &prefix);
     // Reads the remainder after a range prefix: ends separated by " AND " or " TO " (any letter case),
     // each read as a text of its own (with its own qualifier); the result moves halfway towards each

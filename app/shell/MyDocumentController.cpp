@@ -31,22 +31,10 @@ namespace {
 
 int showMessageBox(const MyDocumentController::AlertRequest &request)
 {
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText(localizedString(request.messageKey));
-    QString informative = localizedString(request.informativeKey);
-    if (!request.detail.isEmpty())
-        informative += QStringLiteral("\n\n") + request.detail;
-    box.setInformativeText(informative);
-    box.setTextFormat(Qt::PlainText);
-    QList<QAbstractButton *> buttons;
-    for (const QString &key : request.buttonKeys) {
-        const QMessageBox::ButtonRole role =
-            buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        buttons.append(box.addButton(localizedString(key), role));
-    }
-    box.exec();
-    return int(buttons.indexOf(box.clickedButton()));
+    std::unique_ptr<QMessageBox> box = MyDocumentController::messageBoxForAlert(request);
+    box->exec();
+    QAbstractButton *clicked = box->clickedButton();
+    return clicked ? clicked->property("alertButtonIndex").toInt() : -1;
 }
 
 QString showFileDialog(const MyDocumentController::FileRequest &request)
@@ -368,6 +356,31 @@ void MyDocumentController::openQuickstartGuide()
     const QString path =
         Resources::resourceDirectory() + u'/' + localizedString(QStringLiteral("_QuickStartGuideFileName"));
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+std::unique_ptr<QMessageBox> MyDocumentController::messageBoxForAlert(const AlertRequest &request)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    QString text = localizedString(request.messageKey);
+    const QString informative = localizedString(request.informativeKey);
+    if (request.detail.isEmpty()) {
+        box->setText(text);
+        box->setInformativeText(informative); // our own text only
+    } else {
+        // The detail came from elsewhere (a file name, an error of the store): it joins the
+        // plain-text label, with the informative text before it.
+        if (!informative.isEmpty())
+            text += QStringLiteral("\n\n") + informative;
+        box->setText(text + QStringLiteral("\n\n") + request.detail);
+    }
+    for (int i = 0; i < request.buttonKeys.size(); ++i) {
+        QPushButton *button = box->addButton(localizedString(request.buttonKeys[i]),
+                                             i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        button->setProperty("alertButtonIndex", i);
+    }
+    return box;
 }
 
 void MyDocumentController::setAlertHandler(AlertHandler handler)

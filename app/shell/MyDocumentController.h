@@ -24,6 +24,7 @@
 
 class MyDocument;
 class QApplication;
+class QMessageBox;
 class QTimer;
 class QWidget;
 class StartupWindowController;
@@ -161,6 +162,9 @@ public:
     // Seams for tests.
     void setAlertHandler(AlertHandler handler);
     int runAlert(const AlertRequest &request);
+    // The box the default alert handler shows: every text plain, the detail (outside text) never
+    // in QMessageBox's informative text, which would read it as markup.
+    static std::unique_ptr<QMessageBox> messageBoxForAlert(const AlertRequest &request);
     void setFileChooser(FileChooser chooser);
     QString chooseFile(const FileRequest &request);
     // The file types the standard dialog of a kind offers, as a name filter.

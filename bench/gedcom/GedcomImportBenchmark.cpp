@@ -40,12 +40,11 @@
 #include <QTemporaryDir>
 
 #include "bench/BenchSupport.h"
+#include "bench/gedcom/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -209,19 +208,6 @@ QByteArray generatedGedcom(int count)
     return out.utf8();
 }
 
-// The resident high-water mark in MiB, from /proc/self/status.
-double peakResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 // Lets the high-water mark start again from what is resident now.
 void resetPeakResident()
 {
@@ -275,7 +261,7 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
         const qsizetype imported = importAndSave(*context, gedcomPath);
 
         state.PauseTiming();
-        peak = std::max(peak, peakResidentMegabytes());
+        peak = std::max(peak, bench::peakResidentMegabytes());
         if (imported != count)
             bench::fail(QStringLiteral("Imported %1 of %2 persons").arg(imported).arg(count));
         // Closing folds the store's write-ahead log back into the file: not part of the import,
@@ -306,16 +292,15 @@ int runImportChild(const QString &gedcomPath, const QString &documentPath, int c
     QElapsedTimer timer;
     timer.start();
     bool complete = false;
-    QByteArray report;
+    qint64 savedMs = 0;
     {
         ObjectContext context(documentModel());
         if (const Result<void> opened = context.openStore(documentPath); !opened)
             bench::fail(opened.error());
         complete = importAndSave(context, gedcomPath) == count;
-        report = QByteArray::number(timer.elapsed());
+        savedMs = timer.elapsed();
     }
-    report = QByteArray::number(peakResidentMegabytes()) + ' ' + report;
-    if (write(reportDescriptor, report.constData(), size_t(report.size())) != report.size())
+    if (!bench::reportToParent(reportDescriptor, savedMs))
         return 1;
     return complete ? 0 : 1;
 }
@@ -326,7 +311,6 @@ void BM_ImportInFreshProcess(benchmark::State &state)
     QTemporaryDir folder;
     const QString gedcomPath = folder.filePath(QStringLiteral("Tree.uged"));
     const qint64 fileBytes = writeGeneratedGedcom(gedcomPath, count);
-    const QByteArray program = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     const QByteArray gedcom = QFile::encodeName(gedcomPath);
     const QByteArray countText = QByteArray::number(count);
     double peak = 0;
@@ -335,34 +319,10 @@ void BM_ImportInFreshProcess(benchmark::State &state)
     for (auto _ : state) {
         const QByteArray document =
             QFile::encodeName(folder.filePath(QStringLiteral("Child%1.arbsql").arg(run++)));
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            bench::fail(QStringLiteral("Cannot make a pipe for the import process"));
-        const QByteArray descriptor = QByteArray::number(pipeEnds[1]);
-        QElapsedTimer timer;
-        timer.start();
-        const pid_t child = fork();
-        if (child < 0)
-            bench::fail(QStringLiteral("Cannot start the import process"));
-        if (child == 0) {
-            close(pipeEnds[0]);
-            execl(program.constData(), program.constData(), childFlag, gedcom.constData(), document.constData(),
-                  countText.constData(), descriptor.constData(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            bench::fail(QStringLiteral("The import process failed (status %1)").arg(status));
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        char reported[64] = {};
-        const ssize_t length = read(pipeEnds[0], reported, sizeof reported - 1);
-        close(pipeEnds[0]);
-        const QList<QByteArray> parts = QByteArray(reported, int(std::max<ssize_t>(length, 0))).split(' ');
-        if (parts.size() != 2)
-            bench::fail(QStringLiteral("The import process reported no peak"));
-        peak = std::max(peak, parts[0].toDouble());
-        savedSeconds += parts[1].toDouble() / 1000.0;
+        const bench::ChildReport report = bench::runChild({childFlag, gedcom, document, countText});
+        state.SetIterationTime(report.wallSeconds);
+        peak = std::max(peak, report.peakMegabytes);
+        savedSeconds += report.seconds;
         QFile::remove(QFile::decodeName(document));
     }
     state.counters["persons"] = count;

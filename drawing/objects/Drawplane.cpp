@@ -182,9 +182,33 @@ void Drawplane::recomputeExtent() const
     m_extentValid = true;
 }
 
+void Drawplane::reindex(size_t from)
+{
+    for (size_t i = from; i < m_objects.size(); ++i)
+        m_objects[i]->setLayerIndex(i);
+    m_drawingExtentsValid = false;
+}
+
+const std::vector<QRectF> &Drawplane::drawingExtents() const
+{
+    if (!m_drawingExtentsValid) {
+        m_drawingExtents.clear();
+        m_drawingExtents.reserve(m_objects.size());
+        for (const GraphicsObjectPtr &object : m_objects)
+            m_drawingExtents.push_back(object->cachedDrawingExtent());
+        m_drawingExtentsValid = true;
+    }
+    return m_drawingExtents;
+}
+
 void Drawplane::objectFrameDidChange(const GraphicsBaseObject &object, const QRectF &oldFrame,
                                      const QRectF &newFrame)
 {
+    if (m_drawingExtentsValid) {
+        const size_t index = object.layerIndex();
+        if (index < m_objects.size() && m_objects[index].get() == &object)
+            m_drawingExtents[index] = object.cachedDrawingExtent();
+    }
     if (!m_extentValid || !m_members.contains(&object) || oldFrame == newFrame)
         return;
     // Growing is cheap; an object that held an edge and moved inwards makes the next query
@@ -286,6 +310,9 @@ void Drawplane::addGraphicsObject(const GraphicsObjectPtr &object)
         previous->removeGraphicsObject(object);
     object->setHostDrawplane(this);
     m_objects.push_back(object);
+    object->setLayerIndex(m_objects.size() - 1);
+    if (m_drawingExtentsValid)
+        m_drawingExtents.push_back(object->cachedDrawingExtent());
     m_members.insert(object.get());
     if (m_extentValid)
         uniteExtent(object->cachedFrameCheckBounds());
@@ -306,6 +333,7 @@ void Drawplane::insertGraphicsObject(const GraphicsObjectPtr &object, size_t ind
     const auto found = std::find(m_objects.begin(), m_objects.end(), object);
     if (found != m_objects.end() && index < m_objects.size())
         std::rotate(m_objects.begin() + qsizetype(index), found, found + 1);
+    reindex(std::min(index, m_objects.size()));
 }
 
 void Drawplane::detach(const GraphicsObjectPtr &object)
@@ -315,7 +343,9 @@ void Drawplane::detach(const GraphicsObjectPtr &object)
         return;
     if (m_extentValid && touchesExtentEdge(object->cachedFrameCheckBounds()))
         m_extentValid = false;
+    const size_t index = size_t(found - m_objects.begin());
     m_objects.erase(found);
+    reindex(index);
     m_members.remove(object.get());
     if (object->hostDrawplane() == this)
         object->setHostDrawplane(nullptr);
@@ -357,6 +387,7 @@ void Drawplane::removeAllObjects()
     const std::vector<GraphicsObjectPtr> removed = std::move(m_objects);
     m_objects.clear();
     m_members.clear();
+    m_drawingExtentsValid = false;
     for (const GraphicsObjectPtr &object : removed) {
         if (object->hostDrawplane() == this)
             object->setHostDrawplane(nullptr);
@@ -381,6 +412,7 @@ void Drawplane::resortObjects()
         return QVariant::compare(a->valueForKeyPath(m_sortKey), b->valueForKeyPath(m_sortKey)) ==
                QPartialOrdering::Less;
     });
+    reindex();
 }
 
 void Drawplane::sendToBack(const GraphicsObjectPtr &object)
@@ -389,6 +421,7 @@ void Drawplane::sendToBack(const GraphicsObjectPtr &object)
     if (found == m_objects.end())
         return;
     std::rotate(m_objects.begin(), found, found + 1);
+    reindex();
     invalidateForObject(*object);
 }
 
@@ -397,7 +430,9 @@ void Drawplane::sendToFront(const GraphicsObjectPtr &object)
     const auto found = std::find(m_objects.begin(), m_objects.end(), object);
     if (found == m_objects.end())
         return;
+    const size_t index = size_t(found - m_objects.begin());
     std::rotate(found, found + 1, m_objects.end());
+    reindex(index);
     invalidateForObject(*object);
 }
 
@@ -492,6 +527,7 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
     }
     m_objects = std::move(objects);
     m_members = std::move(members);
+    reindex();
     for (const GraphicsObjectPtr &object : m_objects)
         object->setHostDrawplane(this);
     recomputeExtent();
@@ -501,10 +537,10 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
 void Drawplane::drawObjects(QPainter &painter, const QRectF &layerRect, DrawplaneView *view) const
 {
     const bool all = layerRect.isNull();
-    for (const GraphicsObjectPtr &object : m_objects) {
-        if (all || object->cachedDrawingExtent().intersects(layerRect) ||
-            layerRect.contains(object->cachedDrawingExtent().topLeft()))
-            object->drawWithClipRect(painter, layerRect, view);
+    const std::vector<QRectF> &extents = drawingExtents();
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        if (all || extents[i].intersects(layerRect))
+            m_objects[i]->drawWithClipRect(painter, layerRect, view);
     }
 }
 

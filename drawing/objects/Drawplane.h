@@ -66,6 +66,9 @@ public:
     bool dontShrinkViewWhenResizing() const { return m_dontShrinkViewWhenResizing; }
 
     const std::vector<GraphicsObjectPtr> &objects() const { return m_objects; }
+    // Every object's drawing extent, in the order of objects(): one contiguous walk decides
+    // what a redraw must paint, instead of a visit to each object.
+    const std::vector<QRectF> &drawingExtents() const;
     bool containsObject(const GraphicsBaseObject *object) const { return m_members.contains(object); }
     // Appends the object (the topmost); nothing when it is in the layer already.
     void addGraphicsObject(const GraphicsObjectPtr &object);
@@ -122,6 +125,8 @@ public:
 private:
     void detach(const GraphicsObjectPtr &object);
     void recomputeExtent() const;
+    // The objects' indices from the given place on, after the order changed.
+    void reindex(size_t from = 0);
     void uniteExtent(const QRectF &frame) const;
     bool touchesExtentEdge(const QRectF &frame) const;
     void invalidateEverything();
@@ -136,6 +141,9 @@ private:
     bool m_dontShrinkViewWhenResizing = false;
     int m_currentlyEditing = 0;
     QRectF m_areaChangedWhileEditing;
+
+    mutable std::vector<QRectF> m_drawingExtents;
+    mutable bool m_drawingExtentsValid = false;
 
     // Union of the objects' frame-check bounds (without the margin), kept up to date.
     mutable bool m_extentValid = true;

@@ -87,6 +87,9 @@ public:
     void objectWillBeDeleted();
 
     void setHostDrawplane(Drawplane *layer) { m_hostDrawplane = layer; }
+    // The object's place in its layer's drawing order, kept by the layer.
+    size_t layerIndex() const { return m_layerIndex; }
+    void setLayerIndex(size_t index) { m_layerIndex = index; }
     Drawplane *hostDrawplane() const { return m_hostDrawplane; }
     const PropertyDictionary &properties() const { return m_properties; }
     const InspectorEntries &userInterfaceProperties() const { return m_userInterfaceProperties; }
@@ -208,6 +211,7 @@ private:
     };
 
     Drawplane *m_hostDrawplane = nullptr;
+    size_t m_layerIndex = 0;
     DrawplaneView *m_currentViewForDrawing = nullptr;
     double m_currentViewScalingFactor = 1.0;
     QPointF m_origin;

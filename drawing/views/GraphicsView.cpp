@@ -715,9 +715,11 @@ void GraphicsView::drawRect(QPainter &painter, const QRectF &rect)
     // Off the screen too only what can reach the area is drawn: a printed tile gets every object
     // whose drawing extent meets it, the whole drawing gets them all.
     const QRectF near = c.adjusted(-10, -10, 10, 10);
-    for (const GraphicsObjectPtr &object : m_layer->objects()) {
-        if (object->cachedDrawingExtent().intersects(near))
-            object->drawWithClipRect(painter, c, this);
+    const std::vector<GraphicsObjectPtr> &objects = m_layer->objects();
+    const std::vector<QRectF> &extents = m_layer->drawingExtents();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (extents[i].intersects(near))
+            objects[i]->drawWithClipRect(painter, c, this);
     }
     if (toScreen)
         drawSelectionRect(painter);

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -44,7 +45,7 @@ constexpr qsizetype objectSaveInterval = 25000;
 
 // Builds the trees of the records one pass reads, a window of them at a time: the selected records
 // that follow one another in the file (others between them left out) up to a window's size. A
-// window's tree goes when the pass moves past it, unless the results point into it by then.
+// window's tree goes when the pass moves past it, unless media notes still wait for lines of it.
 // A thread of the pass's own reads and builds the next window, its lines' strings included, while
 // this one imports the current one, and frees the windows the pass is done with; it alone uses the
 // reader meanwhile, and a window is in one thread's hands at a time.
@@ -152,15 +153,13 @@ private:
             if (m_window.end < std::size_t(m_importer.m_reader.recordCount()))
                 request(m_window.end);
         }
-        m_droppedAtBuild = m_importer.m_droppedLines.size();
         m_pendingAtBuild = m_importer.m_pendingMediaNotes.size();
     }
 
     void release()
     {
         std::unique_ptr<GedcomImporterLine> tree = std::move(m_window.tree);
-        if (tree && (m_importer.m_droppedLines.size() != m_droppedAtBuild
-                     || m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild))
+        if (tree && m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild)
             m_importer.m_keptTrees.push_back(std::move(tree));
         m_window = Window();
         m_cursor = 0;
@@ -208,7 +207,6 @@ private:
     const RecordKind m_kind;
     Window m_window;
     std::size_t m_cursor = 0;
-    qsizetype m_droppedAtBuild = 0;
     std::size_t m_pendingAtBuild = 0;
 
     std::thread m_worker;
@@ -427,6 +425,7 @@ void GedcomImporter::importFileAtPath(const QString &path)
     importPersons();
     showPassInformation(QStringLiteral("_GedcomImportProgressWindowInfo_Families"), 70);
     importFamilies();
+    reportRecordsNotImported();
     m_reader.close();
     if (store) {
         if (const Result<void> ended = store->endBulkSaves(); !ended)
@@ -469,14 +468,89 @@ void GedcomImporter::generateDocumentStringWithPath(const QString &path)
     m_documentString = GedcomTextDecoding::decodeGedcomBytes(bytes).text;
 }
 
-void GedcomImporter::addDroppedLine(const GedcomImporterLine *line)
+void GedcomImporter::addDroppedLine(const GedcomImporterLine *line, GedcomDroppedLine::Reason reason)
 {
     if (!line)
         return;
     const QString &tag = line->tag();
-    if (tag == tagUid || tag == tagFamilyAsSpouse || tag == tagReferenceNumber || tag == tagFamilyAsChild)
+    if (reason == GedcomDroppedLine::Reason::NotUnderstood &&
+        (tag == tagUid || tag == tagFamilyAsSpouse || tag == tagReferenceNumber || tag == tagFamilyAsChild))
         return;
-    m_droppedLines.append(line);
+    GedcomDroppedLine dropped;
+    dropped.level = line->level();
+    dropped.tag = tag;
+    dropped.content = line->content();
+    dropped.reason = reason;
+    const GedcomImporterLine *record = line;
+    while (record->superline() && record->level() > 0)
+        record = record->superline();
+    if (record != line && record->level() == 0)
+        dropped.record = record->content().isEmpty() ? record->tag() : record->tag() + u' ' + record->content();
+    // Only a line of the record at hand has a known place: records are read a window at a time.
+    if (m_currentRecord && record == m_currentRecord) {
+        if (const qsizetype distance = line->linesSince(*record); distance >= 0)
+            dropped.lineNumber = m_currentRecordLine + distance;
+    }
+    // The sublines in file order: depth first, each list from its first line on.
+    std::vector<const GedcomImporterLine *> pending;
+    for (auto it = line->sublines().end(); it != line->sublines().begin();)
+        pending.push_back((--it)->get());
+    while (!pending.empty()) {
+        const GedcomImporterLine *subline = pending.back();
+        pending.pop_back();
+        QString text = QString::number(subline->level()) + u' ' + subline->tag();
+        if (!subline->content().isEmpty())
+            text += u' ' + subline->content();
+        dropped.sublines.append(text);
+        for (auto it = subline->sublines().end(); it != subline->sublines().begin();)
+            pending.push_back((--it)->get());
+    }
+    dropped.sublineCount = dropped.sublines.size();
+    m_droppedLines.append(std::move(dropped));
+}
+
+void GedcomImporter::discardRecord(const GedcomImporterLine &record, qsizetype droppedBefore)
+{
+    if (droppedBefore < m_droppedLines.size())
+        m_droppedLines.remove(droppedBefore, m_droppedLines.size() - droppedBefore);
+    addDroppedLine(&record, GedcomDroppedLine::Reason::RecordDiscarded);
+}
+
+void GedcomImporter::dropSublinesExcept(const GedcomImporterLine &line, std::initializer_list<QLatin1String> read)
+{
+    for (const auto &subline : line.sublines()) {
+        const QString &tag = subline->tag();
+        if (std::find(read.begin(), read.end(), tag) == read.end())
+            addDroppedLine(subline.get());
+    }
+}
+
+QString GedcomImporter::continuedText(const GedcomImporterLine &line)
+{
+    QString text = line.content();
+    for (const auto &subline : line.sublines()) {
+        if (subline->tag() == tagContinued) {
+            text += u' ';
+            text += subline->content();
+        } else if (subline->tag() == tagConcatenated) {
+            text += subline->content();
+        }
+    }
+    return text;
+}
+
+void GedcomImporter::setCurrentRecord(const GedcomImporterLine *record, std::size_t index)
+{
+    m_currentRecord = record;
+    m_currentRecordLine = record ? m_reader.lineNumber(index) : 0;
+}
+
+void GedcomImporter::reportRecordsNotImported()
+{
+    forEachRecord(RecordKind::Other, [this](const GedcomImporterLine &record) {
+        if (record.tag() != tagHead && record.tag() != tagTrailer)
+            addDroppedLine(&record, GedcomDroppedLine::Reason::RecordNotImported);
+    });
 }
 
 void GedcomImporter::refreshAllRegisteredObjects()
@@ -540,9 +614,12 @@ void GedcomImporter::forEachRecord(RecordKind kind, const std::function<void(con
     for (std::size_t index = 0; index < std::size_t(m_reader.recordCount()); ++index) {
         if (m_reader.kind(index) != quint8(kind))
             continue;
-        if (const GedcomImporterLine *record = windows.record(index))
+        if (const GedcomImporterLine *record = windows.record(index)) {
+            setCurrentRecord(record, index);
             import(*record);
+        }
     }
+    setCurrentRecord(nullptr, 0);
 }
 
 void GedcomImporter::runRecordPass(RecordKind kind, void (GedcomImporter::*import)(const GedcomImporterLine &line),
@@ -556,8 +633,10 @@ void GedcomImporter::runRecordPass(RecordKind kind, void (GedcomImporter::*impor
         const bool selected = m_reader.kind(std::size_t(index)) == quint8(kind);
         if (selected) {
             ++handled;
-            if (const GedcomImporterLine *record = windows.record(std::size_t(index)))
+            if (const GedcomImporterLine *record = windows.record(std::size_t(index))) {
+                setCurrentRecord(record, std::size_t(index));
                 (this->*import)(*record);
+            }
         }
         const bool isLast = index == count - 1;
         if (!format.isEmpty() && ((selected && handled % progressTextInterval == 0) || index == 0 || isLast))
@@ -570,6 +649,7 @@ void GedcomImporter::runRecordPass(RecordKind kind, void (GedcomImporter::*impor
         // The batches of temporary objects of the persons and families passes need no release here:
         // nothing of a record outlives its importer call but the objects in the context.
     }
+    setCurrentRecord(nullptr, 0);
 }
 
 // ---- passes ----

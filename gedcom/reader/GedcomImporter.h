@@ -9,6 +9,7 @@
 // GedcomImporter.cpp (driver and record windows), GedcomImporter_Persons.cpp, GedcomImporter_Families.cpp,
 // GedcomImporter_SourcesNotes.cpp, GedcomImporter_Media.cpp, GedcomImporter_Labels.cpp.
 
+#include "gedcom/reader/GedcomDroppedLine.h"
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomRecordReader.h"
 
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,8 +96,11 @@ public:
     void generateDocumentStringWithPath(const QString &path);
     const QString &documentString() const { return m_documentString; }
 
-    // For the record importers: a well-formed line that no importer understood.
-    void addDroppedLine(const GedcomImporterLine *line);
+    // For the record importers: a line that does not become data, reported with all its sublines
+    // (which are then not reported apart). Lines tagged _UID, FAMS, REFN or FAMC are never reported
+    // as not understood. The line number is known for lines of the record being imported.
+    void addDroppedLine(const GedcomImporterLine *line,
+                        GedcomDroppedLine::Reason reason = GedcomDroppedLine::Reason::NotUnderstood);
     // Turns every saved object of the context back into a fault, freeing its data.
     void refreshAllRegisteredObjects();
 
@@ -105,7 +110,11 @@ public:
     bool saveWhileImporting() const { return m_saveWhileImporting; }
     // The level-0 lines of the file, each the start of one record.
     qsizetype recordCount() const { return m_reader.recordCount(); }
-    const QList<const GedcomImporterLine *> &droppedLines() const { return m_droppedLines; }
+    // Everything of the file that did not become data, in the order met: the lines no importer
+    // understood, values the model cannot hold, media files not found, records removed again and
+    // records of kinds that are not imported. What the warnings sheet lists; valid after the
+    // importer's line trees are gone.
+    const QList<GedcomDroppedLine> &droppedLines() const { return m_droppedLines; }
     const GedcomObjectMap &personsMapping() const { return m_personsMapping; }
     const GedcomObjectMap &noteMapping() const { return m_noteMapping; }
     const GedcomObjectMap &sourceMapping() const { return m_sourceMapping; }
@@ -127,6 +136,9 @@ public:
     void parsePersonFact(ManagedObject *fact, const GedcomImporterLine &line);
     void parsePlaceStructureForEvent(ManagedObject *event, const GedcomImporterLine &line);
     void parseCoordinateForEvent(ManagedObject *event, const GedcomImporterLine &line);
+    // The standard MAP structure under a PLAC line (LATI "N50.0833", LONG "E19.9167") as the event's
+    // coordinate, for an event without a coordinate structure of this program's own.
+    void parseMapCoordinateForEvent(ManagedObject *event, const GedcomImporterLine &placeLine);
 
     // ---- families (GedcomImporter_Families.cpp) ----
     void parseFamilyWithLine(const GedcomImporterLine &line);
@@ -173,7 +185,13 @@ private:
     void scanRecords();
     // Calls import with every record of the kind, in file order.
     void forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import);
-    QList<const GedcomImporterLine *> m_droppedLines;
+    QList<GedcomDroppedLine> m_droppedLines;
+    // The record being imported and its line number, for the line numbers of dropped lines.
+    const GedcomImporterLine *m_currentRecord = nullptr;
+    qsizetype m_currentRecordLine = 0;
+    void setCurrentRecord(const GedcomImporterLine *record, std::size_t index);
+    // Records of the kinds no pass imports (HEAD and TRLR aside), reported whole.
+    void reportRecordsNotImported();
     GedcomObjectMap m_personsMapping{m_context};
     GedcomObjectMap m_noteMapping{m_context};
     GedcomObjectMap m_sourceMapping{m_context};
@@ -203,7 +221,35 @@ private:
     // pointing to a NOTE record gets the text.
     ManagedObject *copyOfNote(ManagedObject *note);
 
+    // Reports a record removed again as a whole, in place of what was reported of it since the
+    // dropped lines numbered droppedBefore.
+    void discardRecord(const GedcomImporterLine &record, qsizetype droppedBefore);
+    // Reports every subline of the line whose tag is not among those read.
+    void dropSublinesExcept(const GedcomImporterLine &line, std::initializer_list<QLatin1String> read = {});
+    // The content of a line of a single-line value with its CONT sublines (each after a blank: the
+    // value holds no line breaks, and a line break would be written as a blank) and its CONC
+    // sublines joined on.
+    static QString continuedText(const GedcomImporterLine &line);
+
     // Private helpers of persons, families and media go below this line.
+    // A new coordinate of the event, in the stored texts ("the _LA tags carry the longitude").
+    struct CoordinateTexts {
+        QString longitudeDegrees, longitudeMinutes, longitudeSeconds;
+        bool longitudeIsWest = false;
+        QString latitudeDegrees, latitudeMinutes, latitudeSeconds;
+        bool latitudeIsSouth = false;
+    };
+    void setCoordinateOfEvent(ManagedObject *event, const CoordinateTexts &texts);
+    // The sublines every event reads, person and family events alike.
+    void parseEventSublines(ManagedObject *event, const GedcomImporterLine &line);
+    // An ADDR line's text: its content and continuation lines, then the parts of the address
+    // structure (ADR1, CITY, POST …) that the text does not hold yet, each after ", ".
+    QString addressText(const GedcomImporterLine &line);
+    // The PEDI lines under a person's FAMC line, kept for the family pass: the relation type by
+    // the child's key and the family's identifier. Only types other than biological are kept.
+    void readPedigreeOfChild(ManagedObject *person, const GedcomImporterLine &line);
+    std::optional<int> pedigreeOfChild(const ManagedObject *person, const QString &family) const;
+    QHash<std::pair<qint64, QString>, int> m_childPedigrees;
     // Blanks and tabs (only those) off both ends; a null text stays null.
     static QString trimmedText(const QString &text);
     // The leading decimal integer of a text, with an optional sign; 0 when it does not begin with one.
@@ -221,8 +267,12 @@ private:
         const EntityDescription *entity = nullptr; // of the media, asked for again by key
         qint64 key = 0;
         const GedcomImporterLine *line = nullptr;
+        const GedcomImporterLine *record = nullptr; // with its line number, for dropped lines
+        qsizetype recordLine = 0;
     };
     std::vector<PendingMediaNote> m_pendingMediaNotes;
+    // The FILE lines of the medium being read whose files were not found (reported as such).
+    std::vector<const GedcomImporterLine *> m_missingMediaFiles;
     bool m_mediaNotesResolvable = false;
     // The bytes of the file a FILE content names, found as a path or by name in the searched
     // folders; only a regular file below the size cap whose bytes are of the kind (an int of

@@ -452,6 +452,37 @@ GedcomImporterLine::~GedcomImporterLine()
     }
 }
 
+qsizetype GedcomImporterLine::descendantCount() const
+{
+    qsizetype count = 0;
+    std::vector<const GedcomImporterLine *> pending{this};
+    while (!pending.empty()) {
+        const GedcomImporterLine *line = pending.back();
+        pending.pop_back();
+        count += qsizetype(line->m_sublines.size());
+        for (const auto &subline : line->m_sublines)
+            pending.push_back(subline.get());
+    }
+    return count;
+}
+
+qsizetype GedcomImporterLine::linesSince(const GedcomImporterLine &earlier) const
+{
+    if (!(m_flags & InTree) || !(earlier.m_flags & InTree) || !m_text || !earlier.m_text || m_text < earlier.m_text)
+        return -1;
+    qsizetype lines = 0;
+    for (const char16_t *c = earlier.m_text; c < m_text; ++c) {
+        if (*c == u'\n') {
+            ++lines;
+        } else if (*c == u'\r') {
+            if (c + 1 < m_text && c[1] == u'\n')
+                ++c;
+            ++lines;
+        }
+    }
+    return lines;
+}
+
 void *GedcomImporterLine::operator new(std::size_t size)
 {
     return ::operator new(size);

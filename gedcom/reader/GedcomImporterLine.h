@@ -114,6 +114,12 @@ public:
     }
     const GedcomImporterLine *superline() const { return m_superline; }
     const Sublines &sublines() const { return m_sublines; }
+    // The lines below this one at every depth.
+    qsizetype descendantCount() const;
+    // How many lines of the text lie from the start of an earlier line of the same built tree to the
+    // start of this one (line ends counted as buildTree splits, blank lines included); -1 when
+    // either line is not from a built tree or earlier does not come first.
+    qsizetype linesSince(const GedcomImporterLine &earlier) const;
 
     // Splits the text into lines at CR LF, CR or LF and hangs each line under the nearest preceding
     // line one level higher; lines that fit nowhere are discarded (logged when they have a level,
@@ -156,6 +162,9 @@ public:
         void scan(QStringView part, const RecordVisitor &visit);
         // After the last part.
         void finish();
+        // The lines of all parts read so far; inside a visit, the index of the visited line in the
+        // whole text.
+        qsizetype linesRead() const { return m_lines; }
 
     private:
         TreeProgress m_progress;

@@ -34,6 +34,7 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
     if (!family)
         return;
     family->setChangeAndCreationDateToNull();
+    const qsizetype droppedBefore = m_droppedLines.size();
 
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const GedcomImporterLine &subline = *owned;
@@ -41,9 +42,11 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
         if (tag == tagHusband) {
             if (auto *man = dynamic_cast<Person *>(importedPersonForPointer(subline.content())))
                 family->setMan(man);
+            dropSublinesExcept(subline);
         } else if (tag == tagWife) {
             if (auto *woman = dynamic_cast<Person *>(importedPersonForPointer(subline.content())))
                 family->setWoman(woman);
+            dropSublinesExcept(subline);
         } else if (tag == tagChild) {
             auto *child = dynamic_cast<Person *>(importedPersonForPointer(subline.content()));
             if (!child)
@@ -52,14 +55,19 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
             ChildRelation *relation = family->addChildToFamily(child);
             if (!relation)
                 continue;
+            // The pedigree here wins over the one under the child's FAMC line.
             std::optional<int> type;
             for (const std::unique_ptr<GedcomImporterLine> &pedigree : subline.sublines()) {
                 if (pedigree->tag() != tagPedigree)
-                    continue;
-                if (const std::optional<int> read = relationTypeForPedigree(pedigree->content()))
+                    addDroppedLine(pedigree.get());
+                else if (const std::optional<int> read = relationTypeForPedigree(pedigree->content()))
                     type = read;
+                else
+                    addDroppedLine(pedigree.get(), GedcomDroppedLine::Reason::UnknownValue);
             }
-            if (type)
+            if (!type)
+                type = pedigreeOfChild(child, line.tag());
+            if (type && *type != relation->relationType())
                 relation->setRelationType(*type);
         } else if (tag == tagNote) {
             linkNoteWithLine(subline, family);
@@ -69,6 +77,7 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
             importChangeDateForObject(family, subline);
         } else if (tag == tagLabel && !subline.content().isEmpty()) {
             family->setLabel(findLabelWithLine(subline));
+            dropSublinesExcept(subline);
         } else if (tag == tagMedia) {
             findOrImportMediaWithLine(subline, family);
         } else if (const QString key = FamilyEvent::eventKeyForGedcomTag(tag); !key.isEmpty()) {
@@ -76,7 +85,6 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
             if (!event)
                 continue;
             event->setChangeAndCreationDateToNull();
-            // The event line's own content ('1 MARR Y') is not kept.
             event->setType(FamilyEvent::eventTypeForKey(key));
             parseFamilyEvent(event, subline);
         } else {
@@ -84,8 +92,10 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
         }
     }
 
-    if (isFamilyWithoutSubstance(*family))
+    if (isFamilyWithoutSubstance(*family)) {
         (void)ContextOperations::removeFamily(m_context, family);
+        discardRecord(line, droppedBefore);
+    }
 }
 
 void GedcomImporter::parseFamilyEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
@@ -93,28 +103,8 @@ void GedcomImporter::parseFamilyEvent(ManagedObject *eventObject, const GedcomIm
     auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
-    for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
-        const GedcomImporterLine &subline = *owned;
-        const QString &tag = subline.tag();
-        if (tag == tagDate)
-            event->setDate(trimmedText(subline.content()));
-        else if (tag == tagPlace)
-            parsePlaceStructureForEvent(event, subline);
-        else if (tag == tagCoordinate)
-            parseCoordinateForEvent(event, subline);
-        else if (tag == tagCause)
-            event->setCause(trimmedText(subline.content()));
-        else if (tag == tagChanged || tag == tagCreated)
-            importChangeDateForObject(event, subline);
-        else if (tag == tagMedia)
-            findOrImportMediaWithLine(subline, event);
-        else if (tag == tagNote)
-            linkNoteWithLine(subline, event);
-        else if (tag == tagCitation)
-            addSourceWithLine(subline, event);
-        else if (tag == tagLabel && !subline.content().isEmpty())
-            event->setLabel(findLabelWithLine(subline));
-        else
-            addDroppedLine(&subline);
-    }
+    // '1 MARR Y' only says that the event took place; any other content describes it.
+    if (!line.content().isEmpty() && line.content() != u"Y")
+        event->setUserDescription(line.content());
+    parseEventSublines(event, line);
 }

@@ -77,14 +77,21 @@ void GedcomImporter::importContentInLabel(ManagedObject *labelObject, const Gedc
         return;
     for (const auto &subline : line.sublines()) {
         const QString &content = subline->content();
+        if (subline->tag() != tagTitle && subline->tag() != tagColor) {
+            addDroppedLine(subline.get());
+            continue;
+        }
+        dropSublinesExcept(*subline);
         if (content.isEmpty())
             continue;
         if (subline->tag() == tagTitle) {
             label->setTitle(content);
         } else if (subline->tag() == tagColor) {
             const QList<QStringView> parts = QStringView(content).split(colorSeparator);
-            if (parts.size() != 3)
+            if (parts.size() != 3) {
+                addDroppedLine(subline.get(), GedcomDroppedLine::Reason::UnknownValue);
                 continue;
+            }
             const auto component = [&parts](int index) { return std::clamp(leadingNumber(parts[index]), 0.0, 1.0); };
             (void)label->setColor(QColor::fromRgbF(float(component(0)), float(component(1)),
                                                    float(component(2)), 1.0f));
@@ -109,12 +116,21 @@ void GedcomImporter::importChangeDateForObject(ManagedObject *object, const Gedc
         key = QStringLiteral("creationDate");
     else
         return;
+    bool read = false;
     for (const auto &subline : line.sublines()) {
-        if (subline->tag() != tagDate)
+        if (subline->tag() != tagDate) {
+            addDroppedLine(subline.get());
+            continue;
+        }
+        dropSublinesExcept(*subline, {tagTime});
+        // The first readable DATE decides.
+        if (read)
             continue;
         if (const std::optional<QDateTime> date = importDateFromLine(*subline)) {
             (void)object->setValueForKey(key, *date);
-            return;
+            read = true;
+        } else {
+            addDroppedLine(subline.get(), GedcomDroppedLine::Reason::UnknownValue);
         }
     }
 }

@@ -26,7 +26,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 using namespace GedcomFormat;
 
@@ -182,10 +184,23 @@ ManagedObject *GedcomImporter::findOrImportMediaWithLine(const GedcomImporterLin
         }
     }
 
+    if (!linked && line.content().startsWith(u'@')) {
+        // A pointer to a record that gave no medium: that record has been reported.
+        return nullptr;
+    }
     if (!linked) {
         std::optional<MediaKind> kind;
+        // FORM beside FILE, or below it as the later standard has it.
         for (const std::unique_ptr<GedcomImporterLine> &subline : line.sublines()) {
             if (subline->tag() == tagForm && (kind = mediaKindForForm(subline->content())))
+                break;
+            if (subline->tag() != tagFile)
+                continue;
+            for (const std::unique_ptr<GedcomImporterLine> &form : subline->sublines()) {
+                if (form->tag() == tagForm && (kind = mediaKindForForm(form->content())))
+                    break;
+            }
+            if (kind)
                 break;
         }
         if (!kind) {
@@ -197,8 +212,10 @@ ManagedObject *GedcomImporter::findOrImportMediaWithLine(const GedcomImporterLin
                     break;
             }
         }
-        if (!kind)
+        if (!kind) {
+            addDroppedLine(&line);
             return nullptr;
+        }
 
         media = insertMedia(m_context, *kind);
         if (!media)
@@ -209,6 +226,7 @@ ManagedObject *GedcomImporter::findOrImportMediaWithLine(const GedcomImporterLin
         }
         media->setChangeAndCreationDateToNull();
 
+        std::vector<const GedcomImporterLine *> missingFiles;
         for (const std::unique_ptr<GedcomImporterLine> &subline : line.sublines()) {
             const QString &tag = subline->tag();
             const QString &content = subline->content();
@@ -222,8 +240,10 @@ ManagedObject *GedcomImporter::findOrImportMediaWithLine(const GedcomImporterLin
                 }
                 QString suffix;
                 const std::optional<QByteArray> bytes = readMediaFileForContent(content, int(*kind), &suffix);
-                if (!bytes)
+                if (!bytes) {
+                    missingFiles.push_back(subline.get());
                     continue;
+                }
                 // A later FILE line that is found replaces the bytes.
                 if (auto *picture = dynamic_cast<MediaPicture *>(media)) {
                     picture->setPictureData(*bytes);
@@ -239,13 +259,26 @@ ManagedObject *GedcomImporter::findOrImportMediaWithLine(const GedcomImporterLin
         }
 
         if (accepted) {
+            for (const GedcomImporterLine *missing : missingFiles)
+                addDroppedLine(missing, GedcomDroppedLine::Reason::FileNotFound);
+            // A medium of a citation inside may be read meanwhile, with its own missing files.
+            std::vector<const GedcomImporterLine *> outer = std::exchange(m_missingMediaFiles, missingFiles);
             importContentInMedia(media, line);
+            m_missingMediaFiles = std::move(outer);
         } else {
             if (container)
                 container->removeMedia(media);
             if (!media->isDeleted())
                 (void)m_context.deleteObject(media);
+            // Nothing of the structure arrived: it is reported whole, once.
+            addDroppedLine(&line, GedcomDroppedLine::Reason::FileNotFound);
             return nullptr;
+        }
+    } else {
+        // A link's own lines are its region; the medium's lines are in its record.
+        for (const std::unique_ptr<GedcomImporterLine> &subline : line.sublines()) {
+            if (subline->tag() != tagRegion)
+                addDroppedLine(subline.get());
         }
     }
 
@@ -267,18 +300,36 @@ void GedcomImporter::importContentInMedia(ManagedObject *mediaObject, const Gedc
         const QString &tag = subline.tag();
         if (tag == tagTitle && !subline.content().isEmpty()) {
             media->setTitle(subline.content());
+            dropSublinesExcept(subline);
+        } else if (tag == tagFile) {
+            // Its file has been read (or reported whole); below it the later standard puts the
+            // form and the title.
+            if (std::find(m_missingMediaFiles.begin(), m_missingMediaFiles.end(), &subline) != m_missingMediaFiles.end())
+                continue;
+            for (const std::unique_ptr<GedcomImporterLine> &part : subline.sublines()) {
+                if (part->tag() == tagTitle && !part->content().isEmpty())
+                    media->setTitle(part->content());
+                else if (part->tag() != tagForm)
+                    addDroppedLine(part.get());
+                if (part->tag() == tagTitle || part->tag() == tagForm)
+                    dropSublinesExcept(*part);
+            }
+        } else if (tag == tagForm) {
+            dropSublinesExcept(subline);
         } else if (tag == tagChanged || tag == tagCreated) {
             importChangeDateForObject(media, subline);
         } else if (tag == tagLabel && !subline.content().isEmpty()) {
             media->setLabel(findLabelWithLine(subline));
+            dropSublinesExcept(subline);
         } else if (tag == tagNote) {
             if (!m_mediaNotesResolvable && subline.content().startsWith(u'@'))
-                m_pendingMediaNotes.push_back({media->entity(), media->primaryKey(), &subline});
+                m_pendingMediaNotes.push_back(
+                    {media->entity(), media->primaryKey(), &subline, m_currentRecord, m_currentRecordLine});
             else
                 linkNoteWithLine(subline, media);
         } else if (tag == tagCitation) {
             addSourceWithLine(subline, media);
-        } else if (tag != tagFile && tag != tagForm && tag != tagRegion) {
+        } else if (tag != tagRegion) {
             addDroppedLine(&subline);
         }
     }
@@ -291,9 +342,13 @@ void GedcomImporter::linkPendingMediaNotes()
     pending.swap(m_pendingMediaNotes);
     for (const PendingMediaNote &entry : pending) {
         ManagedObject *media = m_context.objectWithPrimaryKey(entry.entity, entry.key);
+        m_currentRecord = entry.record;
+        m_currentRecordLine = entry.recordLine;
         if (media && !media->isDeleted())
             linkNoteWithLine(*entry.line, media);
     }
+    m_currentRecord = nullptr;
+    m_currentRecordLine = 0;
 }
 
 void GedcomImporter::importContentInMediaRelation(ManagedObject *relationObject, const GedcomImporterLine &line)
@@ -305,8 +360,10 @@ void GedcomImporter::importContentInMediaRelation(ManagedObject *relationObject,
         if (subline->tag() != tagRegion)
             continue;
         const std::optional<QRectF> rect = rectFromString(subline->content());
-        if (!rect)
+        if (!rect) {
+            addDroppedLine(subline.get(), GedcomDroppedLine::Reason::UnknownValue);
             continue;
+        }
         // Only pictures have regions: other media give no assignment.
         if (auto *region = dynamic_cast<MediaRelationAssignmentPicture *>(relation->createMediaRelationAssignment()))
             region->setRect(*rect);

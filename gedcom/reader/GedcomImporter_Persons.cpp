@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <limits>
@@ -81,6 +82,10 @@ static_assert(tagCode(tagAddress) != 0 &&
               tagCode(tagCountry) != 0 &&
               tagCode(tagCreated) != 0 &&
               tagCode(tagDate) != 0 &&
+              tagCode(tagFamilyAsChild) != 0 &&
+              tagCode(tagFamilyAsSpouse) != 0 &&
+              tagCode(tagGivenName) != 0 &&
+              tagCode(tagSurname) != 0 &&
               tagCode(tagLabel) != 0 &&
               tagCode(tagLatitudeDegrees) != 0 &&
               tagCode(tagLatitudeIsSouth) != 0 &&
@@ -169,6 +174,7 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
     // The file's CHAN and CREA lines decide the dates, not the moment of the import.
     person->setChangeAndCreationDateToNull();
     m_personsMapping.insert(line.tag(), person);
+    const qsizetype droppedBefore = m_droppedLines.size();
 
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const GedcomImporterLine &subline = *owned;
@@ -178,9 +184,11 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
             importNameForPerson(person, subline);
         } else if (code == tagCode(tagTitle)) {
             person->setNamePrefix(subline.content());
+            dropSublinesExcept(subline);
         } else if (code == tagCode(tagSex)) {
             if (subline.content() == u"F" || subline.content() == u"W")
                 person->setIsFemale(true);
+            dropSublinesExcept(subline);
         } else if (code == tagCode(tagNote)) {
             linkNoteWithLine(subline, person);
         } else if (code == tagCode(tagCitation)) {
@@ -191,8 +199,15 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
             findOrImportMediaWithLine(subline, person);
         } else if (code == tagCode(tagBookmark)) {
             person->setIsBookmarked(true);
+            dropSublinesExcept(subline);
         } else if (code == tagCode(tagLabel) && hasContent(subline)) {
             person->setLabel(findLabelWithLine(subline));
+            dropSublinesExcept(subline);
+        } else if (code == tagCode(tagFamilyAsChild)) {
+            // The links come from the family records; the pedigree may stand here only.
+            readPedigreeOfChild(person, subline);
+        } else if (code == tagCode(tagFamilyAsSpouse)) {
+            dropSublinesExcept(subline);
         } else {
             // No tag is in both tables.
             const QString eventKey = PersonEvent::eventKeyForGedcomTag(tag);
@@ -221,9 +236,39 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
         }
     }
 
-    // Additional names and citations alone do not keep a person.
-    if (person->isEmpty())
+    // Additional names and citations alone do not keep a person; the record is then reported whole.
+    if (person->isEmpty()) {
         (void)ContextOperations::removePerson(m_context, person);
+        discardRecord(line, droppedBefore);
+    }
+}
+
+void GedcomImporter::readPedigreeOfChild(ManagedObject *person, const GedcomImporterLine &line)
+{
+    for (const std::unique_ptr<GedcomImporterLine> &subline : line.sublines()) {
+        if (subline->tag() != tagPedigree) {
+            addDroppedLine(subline.get());
+            continue;
+        }
+        const std::optional<int> type = relationTypeForPedigree(subline->content());
+        if (!type) {
+            addDroppedLine(subline.get(), GedcomDroppedLine::Reason::UnknownValue);
+        } else if (!line.content().isEmpty()) {
+            const std::pair<qint64, QString> key(person->primaryKey(), line.content());
+            if (*type != 0)
+                m_childPedigrees.insert(key, *type);
+            else
+                m_childPedigrees.remove(key);
+        }
+    }
+}
+
+std::optional<int> GedcomImporter::pedigreeOfChild(const ManagedObject *person, const QString &family) const
+{
+    if (m_childPedigrees.isEmpty() || !person)
+        return std::nullopt;
+    const auto found = m_childPedigrees.constFind(std::pair<qint64, QString>(person->primaryKey(), family));
+    return found == m_childPedigrees.cend() ? std::nullopt : std::optional<int>(*found);
 }
 
 void GedcomImporter::importNameForPerson(ManagedObject *personObject, const GedcomImporterLine &line)
@@ -255,16 +300,33 @@ void GedcomImporter::importNameForPerson(ManagedObject *personObject, const Gedc
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
         const quint64 code = tagCode(tag);
-        if (code == tagCode(tagNameType))
-            type = leadingInteger(subline.content());
-        else if (code == tagCode(tagNameMiddle))
+        if (code == tagCode(tagNameType)) {
+            // An unknown type is reported, never read as a number it does not say.
+            if (const std::optional<int> known = AdditionalName::typeForGedcomNameType(subline.content()))
+                type = *known;
+            else
+                addDroppedLine(&subline, GedcomDroppedLine::Reason::UnknownValue);
+        } else if (code == tagCode(tagNameMiddle)) {
             middle = subline.content();
-        else if (code == tagCode(tagNamePrefix))
+        } else if (code == tagCode(tagNamePrefix)) {
             prefix = subline.content();
-        else if (code == tagCode(tagNameSuffix))
+        } else if (code == tagCode(tagNameSuffix)) {
             suffix = subline.content();
-        else if (code == tagCode(tagCitation))
+        } else if (code == tagCode(tagCitation)) {
             addSourceWithLine(subline, person);
+        } else if (code == tagCode(tagGivenName) || code == tagCode(tagSurname)) {
+            // The name parts again, as most programs write them: lost only when they say more.
+            const QString &part = code == tagCode(tagGivenName) ? givenName : surname;
+            if (trimmedText(subline.content()) != trimmedText(part))
+                addDroppedLine(&subline);
+            dropSublinesExcept(subline);
+            continue;
+        } else {
+            addDroppedLine(&subline);
+            continue;
+        }
+        if (code != tagCode(tagCitation))
+            dropSublinesExcept(subline);
     }
 
     const bool additional =
@@ -299,40 +361,88 @@ void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomIm
         return;
     if (hasContent(line))
         event->setUserDescription(line.content());
+    parseEventSublines(event, line);
+}
 
+void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const GedcomImporterLine &line)
+{
+    auto *event = dynamic_cast<Event *>(eventObject);
+    if (!event)
+        return;
+    const GedcomImporterLine *placeLine = nullptr;
+    bool hasOwnCoordinate = false;
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
         const quint64 code = tagCode(tag);
-        if (code == tagCode(tagDate))
+        if (code == tagCode(tagDate)) {
             event->setDate(trimmedText(subline.content()));
-        else if (code == tagCode(tagType))
+        } else if (code == tagCode(tagType)) {
             event->setUserDescription(trimmedText(subline.content()));
-        else if (code == tagCode(tagPlace))
+        } else if (code == tagCode(tagPlace)) {
             parsePlaceStructureForEvent(event, subline);
-        else if (code == tagCode(tagCoordinate))
+            placeLine = &subline;
+            continue;
+        } else if (code == tagCode(tagCoordinate)) {
             parseCoordinateForEvent(event, subline);
-        else if (code == tagCode(tagCause))
+            hasOwnCoordinate = true;
+            continue;
+        } else if (code == tagCode(tagCause)) {
             event->setCause(trimmedText(subline.content()));
-        else if (code == tagCode(tagAddress))
-            event->setAddress(trimmedText(subline.content()));
-        else if (code == tagCode(tagAgency))
+        } else if (code == tagCode(tagAddress)) {
+            event->setAddress(trimmedText(addressText(subline)));
+            continue;
+        } else if (code == tagCode(tagAgency)) {
             event->setAgency(trimmedText(subline.content()));
-        else if (code == tagCode(tagChanged) || code == tagCode(tagCreated))
+        } else if (code == tagCode(tagChanged) || code == tagCode(tagCreated)) {
             importChangeDateForObject(event, subline);
-        else if (code == tagCode(tagMedia))
+            continue;
+        } else if (code == tagCode(tagMedia)) {
             findOrImportMediaWithLine(subline, event);
-        else if (code == tagCode(tagNote))
+            continue;
+        } else if (code == tagCode(tagNote)) {
             linkNoteWithLine(subline, event);
-        else if (code == tagCode(tagCitation))
+            continue;
+        } else if (code == tagCode(tagCitation)) {
             addSourceWithLine(subline, event);
-        else if (code == tagCode(tagLabel) && hasContent(subline))
+            continue;
+        } else if (code == tagCode(tagLabel) && hasContent(subline)) {
             event->setLabel(findLabelWithLine(subline));
-        else if (code == tagCode(tagCountry))
+        } else if (code == tagCode(tagCountry)) {
             event->setCountry(trimmedText(subline.content()));
-        else
+        } else {
             addDroppedLine(&subline);
+            continue;
+        }
+        // The texts above take their line's content alone.
+        dropSublinesExcept(subline);
     }
+    // The standard structure is the second choice: this program's own files carry both.
+    if (placeLine && !hasOwnCoordinate)
+        parseMapCoordinateForEvent(event, *placeLine);
+}
+
+QString GedcomImporter::addressText(const GedcomImporterLine &line)
+{
+    QString text = continuedText(line);
+    for (const std::unique_ptr<GedcomImporterLine> &subline : line.sublines()) {
+        const QString &tag = subline->tag();
+        if (tag == tagContinued || tag == tagConcatenated) {
+            dropSublinesExcept(*subline);
+            continue;
+        }
+        const bool isPart = tag == tagAddressLine1 || tag == tagAddressLine2 || tag == tagAddressLine3 ||
+                            tag == tagCity || tag == tagState || tag == tagPostalCode || tag == tagAddressCountry;
+        if (!isPart) {
+            addDroppedLine(subline.get());
+            continue;
+        }
+        const QString part = trimmedText(subline->content());
+        if (!part.isEmpty() && !text.contains(part))
+            text += text.isEmpty() ? part : u", " + part;
+        dropSublinesExcept(*subline);
+    }
+    return text;
 }
 
 void GedcomImporter::parsePersonFact(ManagedObject *factObject, const GedcomImporterLine &line)
@@ -344,16 +454,18 @@ void GedcomImporter::parsePersonFact(ManagedObject *factObject, const GedcomImpo
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
         const quint64 code = tagCode(tag);
-        if (code == tagCode(tagMedia))
+        if (code == tagCode(tagMedia)) {
             findOrImportMediaWithLine(subline, fact);
-        else if (code == tagCode(tagNote))
+        } else if (code == tagCode(tagNote)) {
             linkNoteWithLine(subline, fact);
-        else if (code == tagCode(tagCitation))
+        } else if (code == tagCode(tagCitation)) {
             addSourceWithLine(subline, fact);
-        else if (code == tagCode(tagLabel) && hasContent(subline))
+        } else if (code == tagCode(tagLabel) && hasContent(subline)) {
             fact->setLabel(findLabelWithLine(subline));
-        else
+            dropSublinesExcept(subline);
+        } else {
             addDroppedLine(&subline);
+        }
     }
 }
 
@@ -372,6 +484,8 @@ void GedcomImporter::parsePlaceStructureForEvent(ManagedObject *eventObject, con
             placeLine = owned.get();
         else if (owned->tag() == tagCountry)
             countryLine = owned.get();
+        else if (owned->tag() != tagMap)
+            addDroppedLine(owned.get());
     }
 
     std::optional<QString> place;
@@ -398,6 +512,50 @@ void GedcomImporter::parsePlaceStructureForEvent(ManagedObject *eventObject, con
         event->setPlace(*place);
     if (country)
         event->setCountry(*country);
+}
+
+void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject, const GedcomImporterLine &placeLine)
+{
+    auto *event = dynamic_cast<Event *>(eventObject);
+    if (!event)
+        return;
+    for (const std::unique_ptr<GedcomImporterLine> &map : placeLine.sublines()) {
+        if (map->tag() != tagMap)
+            continue;
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+        for (const std::unique_ptr<GedcomImporterLine> &part : map->sublines()) {
+            if (part->tag() == tagLatitude)
+                latitude = latitudeFromMapValue(part->content());
+            else if (part->tag() == tagLongitude)
+                longitude = longitudeFromMapValue(part->content());
+        }
+        // Half a position is no position: the whole structure is reported instead.
+        if (!latitude || !longitude) {
+            addDroppedLine(map.get(), GedcomDroppedLine::Reason::UnknownValue);
+            continue;
+        }
+        for (const std::unique_ptr<GedcomImporterLine> &part : map->sublines()) {
+            if (part->tag() == tagLatitude || part->tag() == tagLongitude)
+                dropSublinesExcept(*part);
+            else
+                addDroppedLine(part.get());
+        }
+        // Whole seconds of arc, rounded: the coordinate keeps no fractions of them.
+        const auto split = [](double degrees, QString parts[3]) {
+            const qint64 seconds = qRound64(std::abs(degrees) * 3600);
+            const qint64 values[] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+            for (int i = 0; i < 3; ++i)
+                parts[i] = values[i] ? QString::number(values[i]) : QString();
+        };
+        QString latitudeParts[3];
+        QString longitudeParts[3];
+        split(*latitude, latitudeParts);
+        split(*longitude, longitudeParts);
+        setCoordinateOfEvent(event, {longitudeParts[0], longitudeParts[1], longitudeParts[2], *longitude < 0,
+                                     latitudeParts[0], latitudeParts[1], latitudeParts[2], *latitude < 0});
+        return;
+    }
 }
 
 void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
@@ -431,9 +589,18 @@ void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const G
             latitudeSeconds = content;
         else if (code == tagCode(tagLatitudeIsSouth))
             latitudeIsSouth = leadingInteger(content) != 0;
+        else
+            addDroppedLine(owned.get());
     }
 
-    ManagedObject *coordinate = event->createCoordinate();
+    setCoordinateOfEvent(event, {longitudeDegrees, longitudeMinutes, longitudeSeconds, longitudeIsWest,
+                                 latitudeDegrees, latitudeMinutes, latitudeSeconds, latitudeIsSouth});
+}
+
+void GedcomImporter::setCoordinateOfEvent(ManagedObject *eventObject, const CoordinateTexts &texts)
+{
+    auto *event = dynamic_cast<Event *>(eventObject);
+    ManagedObject *coordinate = event ? event->createCoordinate() : nullptr;
     if (!coordinate)
         return;
     // Keys made once: the store finds a key it was given before by the string's address.
@@ -443,9 +610,9 @@ void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const G
         QStringLiteral("latitudeSeconds"),  QStringLiteral("latitudeIsSouth"),
     };
     const QVariant values[] = {
-        storedText(longitudeDegrees), storedText(longitudeMinutes), storedText(longitudeSeconds),
-        longitudeIsWest,              storedText(latitudeDegrees),  storedText(latitudeMinutes),
-        storedText(latitudeSeconds),  latitudeIsSouth,
+        storedText(texts.longitudeDegrees), storedText(texts.longitudeMinutes), storedText(texts.longitudeSeconds),
+        texts.longitudeIsWest,              storedText(texts.latitudeDegrees),  storedText(texts.latitudeMinutes),
+        storedText(texts.latitudeSeconds),  texts.latitudeIsSouth,
     };
     for (std::size_t i = 0; i < std::size(values); ++i)
         (void)coordinate->setValueForKey(keys[i], values[i]);

@@ -80,6 +80,9 @@ std::optional<int> leadingIntegerOf(const QString &text)
                                   std::numeric_limits<int>::max()));
 }
 
+// Between the pages of two citations of one source by one object.
+const QString pageSeparator = QStringLiteral("; ");
+
 Note *insertNote(ObjectContext &context)
 {
     const Result<ManagedObject *> inserted = context.insertNewObject(QStringLiteral("Note"));
@@ -128,7 +131,8 @@ void GedcomImporter::addSourceWithLine(const GedcomImporterLine &line, ManagedOb
     if (!isLive(container, m_context))
         return;
     auto *source = dynamic_cast<Source *>(m_sourceMapping.value(line.content()));
-    if (!isLive(source, m_context)) {
+    const bool inline_ = !isLive(source, m_context);
+    if (inline_) {
         // An inline source; a pointer without a record gives one with an empty title.
         source = dynamic_cast<Source *>(ContextOperations::createNewSource(m_context));
         if (!source)
@@ -144,8 +148,21 @@ void GedcomImporter::addSourceWithLine(const GedcomImporterLine &line, ManagedOb
             const std::optional<int> certainty = leadingIntegerOf(subline->content());
             if (certainty && *certainty >= minimumCertainty && *certainty <= maximumCertainty)
                 (void)relation->setCertainty(*certainty);
+            else
+                addDroppedLine(subline.get(), GedcomDroppedLine::Reason::UnknownValue);
+            dropSublinesExcept(*subline);
         } else if (subline->tag() == tagPage) {
-            relation->setPage(subline->content());
+            // One citation per source and object: a second citation of the source adds its page.
+            const QString page = continuedText(*subline);
+            const QString earlier = relation->page();
+            if (earlier.isEmpty())
+                relation->setPage(page);
+            else if (!page.isEmpty() && !earlier.split(pageSeparator).contains(page))
+                relation->setPage(earlier + pageSeparator + page);
+            dropSublinesExcept(*subline, {tagContinued, tagConcatenated});
+        } else if (!inline_) {
+            // The inline source has read the rest (and reported what it does not hold).
+            addDroppedLine(subline.get());
         }
     }
 }
@@ -165,16 +182,23 @@ void GedcomImporter::importContentInSource(ManagedObject *sourceObject, const Ge
         const QString &tag = subline.tag();
         const QString &content = subline.content();
         const bool hasContent = !content.isEmpty();
-        if (hasContent && (tag == tagContinued || tag == tagTitle || tag == tagName)) {
-            title.append(content);
-        } else if (hasContent && tag == tagAbbreviation) {
-            source->setAbbreviation(content);
-        } else if (hasContent && tag == tagAuthor) {
-            source->setAuthor(content);
+        // The texts that may go on in CONT and CONC lines below them.
+        const bool continued = tag == tagTitle || tag == tagName || tag == tagAbbreviation || tag == tagAuthor ||
+                               tag == tagPublication || tag == tagContinued || tag == tagConcatenated;
+        const QString text = continued ? continuedText(subline) : content;
+        // An inline source's text goes on in CONT and CONC lines beside its citation's PAGE and QUAY.
+        const bool titlePart = tag == tagTitle || tag == tagName || tag == tagContinued ||
+                               (tag == tagConcatenated && !isRecordLine);
+        if (!text.isEmpty() && titlePart) {
+            title.append(text);
+        } else if (!text.isEmpty() && tag == tagAbbreviation) {
+            source->setAbbreviation(text);
+        } else if (!text.isEmpty() && tag == tagAuthor) {
+            source->setAuthor(text);
         } else if (hasContent && tag == tagAgency) {
             source->setAgency(content);
-        } else if (hasContent && tag == tagPublication) {
-            source->setPublication(content);
+        } else if (!text.isEmpty() && tag == tagPublication) {
+            source->setPublication(text);
         } else if (hasContent && tag == tagDate) {
             source->setDate(content);
         } else if (hasContent && tag == tagPlace) {
@@ -187,21 +211,30 @@ void GedcomImporter::importContentInSource(ManagedObject *sourceObject, const Ge
             source->setLabel(findLabelWithLine(subline));
         } else if (tag == tagMedia) {
             findOrImportMediaWithLine(subline, source);
+            continue;
         } else if (hasContent && tag == tagNote) {
             if (ManagedObject *note = findOrImportNoteWithLine(subline))
                 (void)note->setValueForKey(QStringLiteral("object"), KeyValueCoding::toVariant(source));
+            continue;
         } else if (tag == tagReferenceNumber) {
             source->setReferenceNumber(content);
             for (const auto &typeLine : subline.sublines()) {
                 if (typeLine->tag() == tagType)
                     source->setReferenceType(typeLine->content());
             }
+            dropSublinesExcept(subline, {tagType});
+            continue;
         } else if (tag == tagChanged || tag == tagCreated) {
             importChangeDateForObject(source, subline);
+            continue;
         } else if (isRecordLine || (tag != tagPage && tag != tagCertainty)) {
             // PAGE and QUAY under an inline source belong to its citation.
             addDroppedLine(&subline);
+            continue;
+        } else {
+            continue;
         }
+        dropSublinesExcept(subline, {tagContinued, tagConcatenated});
     }
     source->setTitle(title.isNull() ? QStringLiteral("") : title);
 }
@@ -254,8 +287,13 @@ void GedcomImporter::importContentInNote(ManagedObject *noteObject, const Gedcom
     QString text = note->text() + ownTextOfNoteLine(line);
     appendContinuationLines(text, line);
     for (const auto &subline : line.sublines()) {
-        if (subline->tag() == tagChanged || subline->tag() == tagCreated)
+        const QString &tag = subline->tag();
+        if (tag == tagChanged || tag == tagCreated)
             importChangeDateForObject(note, *subline);
+        else if (tag == tagLabel && !subline->content().isEmpty())
+            note->setLabel(findLabelWithLine(*subline));
+        else if (!isContinuation(*subline))
+            addDroppedLine(subline.get());
     }
     note->setText(text);
 }

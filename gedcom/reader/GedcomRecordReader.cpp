@@ -29,19 +29,22 @@ void GedcomRecordReader::scan(const QString &path, const Classifier &classify,
     const Decoder decoder = m_encoding.decoder;
     std::vector<qsizetype> recordLines;
     std::vector<quint8> recordKinds;
+    std::vector<qsizetype> recordNumbers;
     const auto visit = [&](qsizetype lineIndex, qsizetype, QStringView content) {
         recordLines.push_back(lineIndex);
         recordKinds.push_back(classify(content));
+        recordNumbers.push_back(scanner.linesRead() + 1);
     };
     // Each part decoded on its own: a line end is never inside a character, so the parts decode
     // to the text the whole file decodes to.
     GedcomTextDecoding::forEachPart(*file, m_encoding.bodyStart, decoder, [&](QByteArrayView part, qsizetype offset) {
         recordLines.clear();
         recordKinds.clear();
+        recordNumbers.clear();
         scanner.scan(GedcomTextDecoding::decodePart(part, decoder), visit);
         const std::vector<qsizetype> starts = GedcomTextDecoding::lineStarts(part, decoder, recordLines);
         for (std::size_t k = 0; k < starts.size(); ++k)
-            m_records.push_back({offset + starts[k], recordKinds[k]});
+            m_records.push_back({offset + starts[k], recordNumbers[k], recordKinds[k]});
     });
     scanner.finish();
     m_file = std::move(file);

@@ -28,6 +28,8 @@ public:
 
     qsizetype recordCount() const { return qsizetype(m_records.size()); }
     quint8 kind(std::size_t index) const { return m_records[index].kind; }
+    // The 1-based number of the record's level-0 line in the file.
+    qsizetype lineNumber(std::size_t index) const { return m_records[index].lineNumber; }
     const GedcomTextDecoding::FileEncoding &encoding() const { return m_encoding; }
 
     // The tree of a window: the records of the kind from first on, others between them left out,
@@ -42,6 +44,7 @@ public:
 private:
     struct Record {
         qsizetype offset = 0; // where its level-0 line begins in the file
+        qsizetype lineNumber = 0;
         quint8 kind = 0;
     };
     std::vector<Record> m_records;

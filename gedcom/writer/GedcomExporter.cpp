@@ -159,9 +159,12 @@ Result<void> GedcomExporter::runExport()
 
     m_text.clear();
     m_convertedSize = -1;
-    // About 420 bytes per person of a typical tree (with its share of families, sources and
-    // notes); growing in place beats copying a buffer of tens of megabytes.
-    m_text.reserve(m_persons.items.size() * 448 + 4096);
+    // UTF-8 and UTF-16 files are written as the text grows, a part at a time, so the text is never
+    // in memory whole. A Mac OS Roman file's header depends on all of its text: it is built whole,
+    // about 420 bytes per person of a typical tree (with its share of families, sources and notes).
+    if (Result<void> opened = openOutput(); !opened)
+        return opened;
+    m_text.reserve(m_output ? outputPartBytes + outputPartBytes / 4 : m_persons.items.size() * 448 + 4096);
     generateHeader();
 
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Persons"), 30);
@@ -663,6 +666,9 @@ void GedcomExporter::appendIdentifier(char16_t kind, qsizetype position)
 
 void GedcomExporter::appendRecordLine(char16_t kind, std::optional<qsizetype> position, QLatin1String record)
 {
+    // Between records the text ends at a line end: a part written there decodes on its own.
+    if (m_output && m_text.size() >= outputPartBytes)
+        writeOutputPart();
     char *out = beginWriting(identifierRoom + bytesPerUnit * record.size() + 4);
     *out++ = '0';
     *out++ = ' ';
@@ -697,6 +703,35 @@ void GedcomExporter::appendTagAtLevel(int level, QLatin1String tag, const QStrin
 void GedcomExporter::appendTagAtLevel(int level, QStringView tag, const QString &content)
 {
     appendLine(level, tag, content);
+}
+
+void GedcomExporter::appendDateAtLevel(int level, const QString &date)
+{
+    const QLatin1String tag = GedcomFormat::tagDate;
+    char *out = beginWriting(levelRoom + bytesPerUnit * (tag.size() + date.size()) + 3);
+    out = writeNumber(out, level);
+    *out++ = ' ';
+    out = writeText(out, tag);
+    if (!date.isEmpty()) {
+        *out++ = ' ';
+        // "@#D", a calendar's name in capitals and blanks, "@": written as it is.
+        qsizetype done = 0;
+        for (qsizetype at = date.indexOf(GedcomFormat::calendarEscapeStart); at >= 0;
+             at = date.indexOf(GedcomFormat::calendarEscapeStart, at + 1)) {
+            qsizetype end = at + GedcomFormat::calendarEscapeStart.size();
+            while (end < date.size() && ((date[end] >= u'A' && date[end] <= u'Z') || date[end] == u' '))
+                ++end;
+            if (end == date.size() || date[end] != u'@')
+                continue;
+            out = writeContent(out, date.sliced(done, at - done));
+            out = writeText(out, QStringView(date).sliced(at, end + 1 - at));
+            done = end + 1;
+            at = end;
+        }
+        out = writeContent(out, date.sliced(done));
+    }
+    *out++ = '\r';
+    endWriting(out);
 }
 
 void GedcomExporter::appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier)
@@ -778,8 +813,48 @@ void GedcomExporter::generateFooter()
     appendTagAtLevel(0, GedcomFormat::tagTrailer);
 }
 
+Result<void> GedcomExporter::openOutput()
+{
+    m_output.reset();
+    m_utf16Encoder.reset();
+    m_outputError.clear();
+    if (m_documentStringEncoding == GedcomFormat::TextEncoding::MacOSRoman)
+        return success();
+    auto output = std::make_unique<QSaveFile>(m_exportPath);
+    if (!output->open(QIODevice::WriteOnly))
+        return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
+                         .arg(m_exportPath, output->errorString())};
+    if (m_documentStringEncoding == GedcomFormat::TextEncoding::Utf16)
+        m_utf16Encoder.emplace(QStringConverter::Utf16, QStringConverter::Flag::WriteBom);
+    m_output = std::move(output);
+    return success();
+}
+
+void GedcomExporter::writeOutputPart()
+{
+    if (!m_output || m_text.isEmpty())
+        return;
+    if (m_outputError.isEmpty()) {
+        const QByteArray encoded = m_utf16Encoder ? QByteArray((*m_utf16Encoder)(QString::fromUtf8(m_text))) : QByteArray();
+        const QByteArray &bytes = m_utf16Encoder ? encoded : m_text;
+        if (m_output->write(bytes) != bytes.size())
+            m_outputError = m_output->errorString();
+    }
+    // The capacity stays for the next part.
+    m_text.resize(0);
+    m_convertedSize = -1;
+}
+
 Result<void> GedcomExporter::writeToFile()
 {
+    if (m_output) {
+        writeOutputPart();
+        const std::unique_ptr<QSaveFile> output = std::move(m_output);
+        if (!m_outputError.isEmpty() || !output->commit())
+            return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
+                             .arg(m_exportPath, m_outputError.isEmpty() ? output->errorString() : m_outputError)};
+        return success();
+    }
     QByteArray bytes;
     switch (m_documentStringEncoding) {
     case GedcomFormat::TextEncoding::MacOSRoman: {

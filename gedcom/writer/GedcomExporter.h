@@ -1,9 +1,10 @@
 #pragma once
 // Writes one GEDCOM file from a document's object context: the header, the persons, the families
 // they belong to, sources, media, notes, labels and the trailer, with the media files in a folder
-// "Media" beside the file. The text is built in memory and written in one step at the end, through
-// a temporary file that replaces the target only when everything succeeded; a failed run leaves an
-// earlier file untouched. Synchronous, main thread only; the progress window, when set, shows it.
+// "Media" beside the file. The text goes to a temporary file a part of a megabyte or so at a time
+// (a Mac OS Roman file's in one step at the end), which replaces the target only when everything
+// succeeded; a failed run leaves an earlier file untouched. Synchronous, main thread only; the
+// progress window, when set, shows it.
 //
 // The writer collects what its records point to while it writes them; an object's identifier is its
 // 0-based position in the collection of its kind. The caller owns the writer (one run per writer);
@@ -23,10 +24,13 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QSaveFile>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringView>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -81,7 +85,8 @@ public:
 
     // ---- results and state ----
     const QString &exportPath() const { return m_exportPath; }
-    // The text built so far (complete after runExport).
+    // The text built so far and not yet written to the file: the whole text of appends outside
+    // runExport and of a Mac OS Roman run; of other runs only the part since the last one written.
     const QString &documentString() const;
     GedcomFormat::TextEncoding documentStringEncoding() const { return m_documentStringEncoding; }
     bool hideLivingPersonDetails() const { return m_hideLivingPersonDetails; }
@@ -117,6 +122,9 @@ public:
     // its own) and every "@" is doubled. An empty or null content gives the tag alone.
     void appendTagAtLevel(int level, QLatin1String tag, const QString &content = QString());
     void appendTagAtLevel(int level, QStringView tag, const QString &content = QString());
+    // A DATE line: as appendTagAtLevel, except that calendar escapes ("@#DJULIAN@") are no pointers
+    // and go out as they are.
+    void appendDateAtLevel(int level, const QString &date);
     // A line whose content is an identifier, written as it is.
     void appendPointerAtLevel(int level, QLatin1String tag, const QString &identifier);
     void appendString(QStringView string, bool lineBreak = true);
@@ -360,6 +368,8 @@ private:
     QHash<const EntityDescription *, EventKeys> m_eventKeys;
     QString eventTag(const Event *event, const EventKeys &keys);
     void generatePlaceStructureForEvent(const Event *event, const EventKeys &keys);
+    // One event of a person or a family with everything below it.
+    void generateEvent(const Event *event);
     QHash<std::pair<const EntityDescription *, int>, QString> m_eventTags;
     // Makes room for up to room characters at the end of the text and answers where they go;
     // endWriting cuts the text back to what was written (up to end).
@@ -388,6 +398,14 @@ private:
 
     // The text as UTF-8; documentString converts it when asked.
     QByteArray m_text;
+    // The file being written while runExport lasts, for the encodings written a part at a time.
+    static constexpr qsizetype outputPartBytes = qsizetype(1) << 20;
+    std::unique_ptr<QSaveFile> m_output;
+    std::optional<QStringEncoder> m_utf16Encoder; // keeps the byte-order mark to the first part
+    QString m_outputError;
+    Result<void> openOutput();
+    // Writes the text so far to the file and empties it (a failed write is remembered).
+    void writeOutputPart();
     mutable QString m_documentString;
     mutable qsizetype m_convertedSize = -1;
     // Where the header's CHAR line lies in the text (it changes for non-ASCII Mac OS Roman output).

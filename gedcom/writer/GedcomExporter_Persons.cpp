@@ -234,14 +234,19 @@ void GedcomExporter::generatePersonEvents(Person *person)
 void GedcomExporter::generatePersonEvents(const QList<ManagedObject *> &events)
 {
     for (ManagedObject *object : events) {
-        const auto *event = dynamic_cast<const Event *>(object);
-        if (!event)
-            continue;
+        if (const auto *event = dynamic_cast<const Event *>(object))
+            generateEvent(event);
+    }
+}
+
+void GedcomExporter::generateEvent(const Event *event)
+{
+    {
         const EventKeys &keys = eventKeysOf(event);
         appendTagAtLevel(1, eventTag(event, keys));
         const QString date = event->primitiveValue(keys.date).toString();
         if (!date.isEmpty())
-            appendTagAtLevel(2, tagDate, convertDateString(date));
+            appendDateAtLevel(2, convertDateString(date));
         if (const QString text = event->primitiveValue(keys.userDescription).toString(); !text.isEmpty())
             appendTagAtLevel(2, tagType, text);
         if (const QString text = event->primitiveValue(keys.agency).toString(); !text.isEmpty())
@@ -325,6 +330,17 @@ void GedcomExporter::generatePlaceStructureForEvent(const Event *event, const Ev
         appendTagAtLevel(3, tagPlaceName, place);
     if (hasCountry)
         appendTagAtLevel(3, tagCountry, country);
+    // The standard form of the coordinate beside the program's own, for other programs; this
+    // program's reader prefers its own.
+    if (const auto *coordinate = dynamic_cast<const Coordinate *>(storedObject(event, m_keys.coordinate))) {
+        const double latitude = coordinate->latitude();
+        const double longitude = coordinate->longitude();
+        if (latitude != 0 || longitude != 0) {
+            appendTagAtLevel(3, tagMap);
+            appendTagAtLevel(4, tagLatitude, mapValueForLatitude(latitude));
+            appendTagAtLevel(4, tagLongitude, mapValueForLongitude(longitude));
+        }
+    }
 }
 
 void GedcomExporter::generateCoordinateForEvent(const Event *event)
@@ -411,24 +427,10 @@ void GedcomExporter::addDependenciesToExportForFamily(Family *family)
 
 void GedcomExporter::generateFamilyEvents(Family *family)
 {
+    // Family events hold the same texts as person events; what is set goes out the same way.
     for (ManagedObject *object : eventsOf(family)) {
-        const auto *event = dynamic_cast<const Event *>(object);
-        if (!event)
-            continue;
-        const EventKeys &keys = eventKeysOf(event);
-        appendTagAtLevel(1, eventTag(event, keys));
-        const QString date = event->primitiveValue(keys.date).toString();
-        if (!date.isEmpty())
-            appendTagAtLevel(2, tagDate, convertDateString(date));
-        if (const QString text = event->primitiveValue(keys.cause).toString(); !text.isEmpty())
-            appendTagAtLevel(2, tagCause, text);
-        generatePlaceStructureForEvent(event, keys);
-        generateCoordinateForEvent(event);
-        generateSourceListForObject(event, 2);
-        generateNoteListForObject(event, 2);
-        generateMediaListForObject(event, 2);
-        generateLabelLinkForObject(event, 2);
-        generateChangeAndCreationDateForObject(event, 2);
+        if (const auto *event = dynamic_cast<const Event *>(object))
+            generateEvent(event);
     }
 }
 

@@ -351,7 +351,7 @@ void GedcomExporter::generateSource(ManagedObject *object)
     appendIfPresent(tagAgency, source->agency());
     appendIfPresent(tagPublication, source->publication());
     if (const QString date = source->date(); !date.isEmpty())
-        appendTagAtLevel(1, tagDate, convertDateString(date));
+        appendDateAtLevel(1, convertDateString(date));
     const QString referenceNumber = source->referenceNumber();
     const QString referenceType = source->referenceType();
     if (!referenceNumber.isEmpty() || !referenceType.isEmpty()) {

@@ -209,9 +209,11 @@ const QString &ArrayController::foldedSearchText(const ManagedObject *object) co
 
 bool ArrayController::passes(const ManagedObject *object) const
 {
-    if (m_filter && !m_filter->evaluate(object))
+    // The cached search text first: it is cheap, and a filter that repeats it (the person picker's
+    // words) then runs only on the objects it kept.
+    if (!m_foldedSearchText.isEmpty() && !foldedSearchText(object).contains(m_foldedSearchText))
         return false;
-    return m_foldedSearchText.isEmpty() || foldedSearchText(object).contains(m_foldedSearchText);
+    return !m_filter || m_filter->evaluate(object);
 }
 
 bool ArrayController::isContentObject(const ManagedObject *object) const

@@ -102,7 +102,7 @@ TEST_F(FamilyImportTest, SampleFamiliesLinkTheirMembersAndKeepTheirEvents)
     EXPECT_TRUE(expected.contains(u"@I39@+@I36@:@I11@,@I7@,@I4@,@I22@ "
                                   u"_FamilyEvent_Marriage|ABT 1816|Gladsax, Kristianstad Län, Sweden"_s));
 
-    // F13: a marriage and an engagement, each with date and place; their TYPE lines are dropped.
+    // F13: a marriage and an engagement, each with date and place; their TYPE lines describe them.
     Person *edwin = personFor(*importer, QStringLiteral("@I37@"));
     ASSERT_NE(edwin, nullptr);
     ASSERT_EQ(edwin->familiesAsMan().size(), 1);
@@ -113,8 +113,10 @@ TEST_F(FamilyImportTest, SampleFamiliesLinkTheirMembersAndKeepTheirEvents)
         events.append(event->eventKey() + u'|' + event->date() + u'|' + event->place() + u'|' + event->country() +
                       u'|' + event->userDescription());
     }
-    EXPECT_EQ(events, (QStringList{u"_FamilyEvent_Marriage|27 MAY 1995|San Ramon, Conta Costa Co.|CA|"_s,
-                                   u"_FamilyEvent_Engagement|5 OCT 1994|San Francisco, San Francisco Co.|CA|"_s}));
+    EXPECT_EQ(events, (QStringList{u"_FamilyEvent_Marriage|27 MAY 1995|San Ramon, Conta Costa Co.|CA|"
+                                   u"Marriage of Edwin Michael Smith and Janice Ann Adams"_s,
+                                   u"_FamilyEvent_Engagement|5 OCT 1994|San Francisco, San Francisco Co.|CA|"
+                                   u"Engagement of Edwin Michael Smith and Janice Ann Adams"_s}));
     EXPECT_EQ(family->marriageDate().value_or(QString()), u"27 MAY 1995");
     EXPECT_EQ(family->changeDate().date(), QDate(2007, 12, 21));
 
@@ -165,25 +167,39 @@ TEST_F(FamilyImportTest, FamilyWithTooLittleIsRemoved)
             ASSERT_EQ(families.size(), 1);
             EXPECT_EQ(membersOf(*importer, families.first()), QString::fromUtf8(row.members));
         }
-        // A pointer that links nothing is not reported either.
-        EXPECT_TRUE(droppedLines(*importer).isEmpty()) << qPrintable(droppedLines(*importer).join(u", "));
+        // A pointer that links nothing is not reported; a family removed again is, whole, as is
+        // the person with nothing of its own.
+        QStringList discarded{u"@I4@ INDI"_s};
+        if (!*row.members)
+            discarded.append(u"@F1@ FAM"_s);
+        EXPECT_EQ(droppedLines(*importer), discarded);
+        for (const GedcomDroppedLine &line : importer->droppedLines())
+            EXPECT_EQ(line.reason, GedcomDroppedLine::Reason::RecordDiscarded);
     }
 }
 
 TEST_F(FamilyImportTest, PedigreeSetsTheChildRelationType)
 {
-    const std::pair<const char *, int> rows[] = {
-        {"", 0},
-        {"2 PEDI Adopted", 1},
-        {"2 PEDI Step", 2},
-        {"2 PEDI Biological", 0},
-        {"2 PEDI adopted", 0},
-        {"2 PEDI foster", 0},
-        {"2 PEDI Adopted\n2 PEDI Step", 2},
-        {"2 PEDI Step\n2 PEDI foster", 2},
-        {"2 XYZ Adopted", 0},
+    // Any letter case: the standard values are lower case. Values the model has no type for are
+    // reported, as are other lines under CHIL.
+    struct Row {
+        const char *pedigree;
+        int type;
+        QStringList dropped;
     };
-    for (const auto &[pedigree, type] : rows) {
+    const Row rows[] = {
+        {"", 0, {}},
+        {"2 PEDI Adopted", 1, {}},
+        {"2 PEDI Step", 2, {}},
+        {"2 PEDI Biological", 0, {}},
+        {"2 PEDI adopted", 1, {}},
+        {"2 PEDI birth", 0, {}},
+        {"2 PEDI foster", 0, {u"PEDI foster"_s}},
+        {"2 PEDI Adopted\n2 PEDI Step", 2, {}},
+        {"2 PEDI Step\n2 PEDI foster", 2, {u"PEDI foster"_s}},
+        {"2 XYZ Adopted", 0, {u"XYZ Adopted"_s}},
+    };
+    for (const auto &[pedigree, type, dropped] : rows) {
         SCOPED_TRACE(pedigree);
         std::unique_ptr<GedcomImporter> importer;
         const QList<Family *> families = familiesAddedBy([&] {
@@ -193,8 +209,7 @@ TEST_F(FamilyImportTest, PedigreeSetsTheChildRelationType)
         ASSERT_EQ(families.size(), 1);
         ASSERT_EQ(families.first()->childRelations().size(), 1);
         EXPECT_EQ(families.first()->childRelations().first()->relationType(), type);
-        // Lines under CHIL are never reported.
-        EXPECT_TRUE(droppedLines(*importer).isEmpty());
+        EXPECT_EQ(droppedLines(*importer), dropped);
     }
 }
 
@@ -229,13 +244,15 @@ TEST_F(FamilyImportTest, FamilyEventsReadTheirLinesAndReportTheOthers)
     const auto *marriage = dynamic_cast<const Event *>(family->events().at(0));
     ASSERT_NE(marriage, nullptr);
     EXPECT_EQ(marriage->eventKey(), u"_FamilyEvent_Marriage");
-    // The event line's own content is not kept.
-    EXPECT_TRUE(marriage->userDescription().isEmpty());
+    // TYPE describes the event ('Y' only says it took place); ADDR, AGNC and _COU as for persons.
+    EXPECT_EQ(marriage->userDescription(), u"civil");
+    EXPECT_EQ(marriage->address(), u"Rathaus");
+    EXPECT_EQ(marriage->agency(), u"Standesamt");
     EXPECT_EQ(marriage->date(), u"12 JUN 1920");
     EXPECT_EQ(marriage->place(), u"Kiel");
-    EXPECT_EQ(marriage->country(), u"Germany");
+    // The _COU line comes after PLAC: it wins.
+    EXPECT_EQ(marriage->country(), u"Deutschland");
     EXPECT_EQ(marriage->cause(), u"Love");
-    EXPECT_TRUE(marriage->address().isEmpty());
     auto *coordinate = dynamic_cast<Coordinate *>(marriage->coordinate());
     ASSERT_NE(coordinate, nullptr);
     EXPECT_EQ(coordinate->latitudeDegrees(), u"54");
@@ -248,8 +265,7 @@ TEST_F(FamilyImportTest, FamilyEventsReadTheirLinesAndReportTheOthers)
     EXPECT_FALSE(family->changeDate().isValid());
     EXPECT_FALSE(family->creationDate().isValid());
 
-    EXPECT_EQ(droppedLines(*importer), (QStringList{u"TYPE civil"_s, u"ADDR Rathaus"_s, u"AGNC Standesamt"_s,
-                                                    u"_COU Deutschland"_s, u"XYZ odd"_s, u"LABL"_s}));
+    EXPECT_EQ(droppedLines(*importer), (QStringList{u"XYZ odd"_s, u"LABL"_s}));
 }
 
 TEST_F(FamilyImportTest, FamilyGetsNotesCitationsLabelAndMedia)

@@ -50,8 +50,11 @@ TEST_F(LabelsAndChangeDates, LabelRecordsAndTheirPointers)
     expectColor(important->color(), 1.0f, 0.5f, 0.0f);
     // Values outside 0 to 1 are held to the range; a part's leading number counts.
     expectColor(clamped->color(), 1.0f, 0.0f, 0.25f);
-    // Labels have no dates and report nothing.
-    EXPECT_TRUE(importer->droppedLines().isEmpty());
+    // Labels have no dates: their other lines are reported.
+    QStringList dropped;
+    for (const GedcomDroppedLine &line : importer->droppedLines())
+        dropped.append(line.text());
+    EXPECT_EQ(dropped, (QStringList{u"XYZ x"_s, u"CHAN"_s}));
 
     auto *labelled = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S1@"_s));
     auto *unknown = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S2@"_s));

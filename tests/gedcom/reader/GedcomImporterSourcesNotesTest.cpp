@@ -51,8 +51,8 @@ TEST_P(SourceRecords, FillTheSourceAndReportWhatTheyDoNotKnow)
         EXPECT_EQ(stored.isNull(), value.isNull()) << key;
     }
     QStringList dropped;
-    for (const GedcomImporterLine *line : importer->droppedLines())
-        dropped.append(line->tag());
+    for (const GedcomDroppedLine &line : importer->droppedLines())
+        dropped.append(line.tag);
     EXPECT_EQ(dropped, c.droppedTags);
     EXPECT_EQ(fetchAll(u"Source"_s).size(), 1);
 }
@@ -74,10 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"text", u"Firstpart\nSeconddeep"_s},
                     {"referenceNumber", u"1234"_s},
                     {"referenceType", u"Film"_s}},
-                   {}},
-        // A CONT under TITL is one level too deep and not read; one beside it continues the title.
-        SourceCase{"TitleContinuedTooDeep", {"1 TITL Church book", "2 CONT of St. Mary"},
-                   {{"title", u"Church book"_s}}, {}},
+                   {u"XYZ"_s}},
+        // CONT (after a blank: the values are single lines) and CONC under TITL, AUTH and PUBL
+        // continue them; a CONT beside TITL continues the title as it stands.
+        SourceCase{"TitleContinuedBelow", {"1 TITL Church book", "2 CONT of St. Mary", "2 CONC , Kiel"},
+                   {{"title", u"Church book of St. Mary, Kiel"_s}}, {}},
+        SourceCase{"AuthorAndPublicationContinued",
+                   {"1 AUTH Parish of", "2 CONC fice", "1 PUBL Printed", "2 CONT 1890", "2 XYZ x"},
+                   {{"author", u"Parish office"_s}, {"publication", u"Printed 1890"_s}}, {u"XYZ"_s}},
         SourceCase{"TitleContinued", {"1 TITL Church book", "1 CONT  of St. Mary"},
                    {{"title", u"Church bookof St. Mary"_s}}, {}},
         SourceCase{"NameAndType", {"1 NAME Register", "1 TITL  of births", "1 TYPE Book"},
@@ -136,7 +140,8 @@ TEST_F(Citations, APointerCitesTheRecordWithPageAndCertainty)
     EXPECT_EQ(citation->page(), u"12");
     EXPECT_EQ(citation->certainty(), 3);
 
-    // The same source again: still one citation; QUAY outside 0 to 3 leaves the certainty alone.
+    // The same source again: still one citation; QUAY outside 0 to 3 leaves the certainty alone and
+    // is reported.
     struct Step {
         const char16_t *quality;
         int certainty;
@@ -147,10 +152,16 @@ TEST_F(Citations, APointerCitesTheRecordWithPageAndCertainty)
         ASSERT_EQ(citations().size(), 1);
         EXPECT_EQ(citations()[0]->certainty(), step.certainty);
     }
+    // A second page of the source joins the first; the same page again adds nothing.
     cite(u"0 SOUR @S1@\n1 PAGE 13"_s, m_person);
-    EXPECT_EQ(citations()[0]->page(), u"13");
+    EXPECT_EQ(citations()[0]->page(), u"12; 13");
+    cite(u"0 SOUR @S1@\n1 PAGE 12"_s, m_person);
+    EXPECT_EQ(citations()[0]->page(), u"12; 13");
     EXPECT_EQ(fetchAll(u"Source"_s).size(), 1);
-    EXPECT_TRUE(m_importer->droppedLines().isEmpty());
+    QStringList dropped;
+    for (const GedcomDroppedLine &line : m_importer->droppedLines())
+        dropped.append(line.text());
+    EXPECT_EQ(dropped, (QStringList{u"QUAY 4"_s, u"QUAY -1"_s, u"QUAY x"_s}));
 }
 
 TEST_F(Citations, AnInlineSourceIsCreatedFromTheCitationLine)
@@ -169,7 +180,7 @@ TEST_F(Citations, AnInlineSourceIsCreatedFromTheCitationLine)
     EXPECT_TRUE(source->creationDate().isValid());
     // PAGE and QUAY belong to the citation; only the unknown line is reported.
     ASSERT_EQ(m_importer->droppedLines().size(), 1);
-    EXPECT_EQ(m_importer->droppedLines()[0]->tag(), u"XYZ");
+    EXPECT_EQ(m_importer->droppedLines()[0].tag, u"XYZ");
 }
 
 TEST_F(Citations, APointerWithoutARecordCitesANewUntitledSource)
@@ -196,6 +207,7 @@ struct NoteCase {
     const char *name;
     std::vector<const char *> lines; // the record, from its level-0 line
     const char16_t *text;
+    QStringList dropped = {};
 };
 
 class NoteRecords : public GedcomReaderFixture, public testing::WithParamInterface<NoteCase> {};
@@ -210,8 +222,11 @@ TEST_P(NoteRecords, JoinContinuationLines)
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), QString::fromUtf16(GetParam().text));
     EXPECT_EQ(note->object(), nullptr);
-    // Nothing under a note is ever reported.
-    EXPECT_TRUE(importer->droppedLines().isEmpty());
+    // What a note does not read is reported.
+    QStringList dropped;
+    for (const GedcomDroppedLine &line : importer->droppedLines())
+        dropped.append(line.text());
+    EXPECT_EQ(dropped, GetParam().dropped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // One level too deep is read as if in place; deeper is not read.
                     NoteCase{"NestedOneLevel", {"0 @N1@ NOTE a", "1 CONC b", "2 CONC c", "3 CONC d", "2 CONT e"},
                              u"abc\ne"},
-                    NoteCase{"OtherLinesPassedOver", {"0 @N1@ NOTE a", "1 LABL @L1@", "1 XYZ x", "1 CONC b"}, u"ab"},
+                    // A label pointer is read; other lines are reported.
+                    NoteCase{"OtherLinesReported", {"0 @N1@ NOTE a", "1 LABL @L1@", "1 XYZ x", "1 CONC b"}, u"ab",
+                             {u"XYZ x"_s}},
                     NoteCase{"Empty", {"0 @N1@ NOTE"}, u""}),
     [](const testing::TestParamInfo<NoteCase> &info) { return std::string(info.param.name); });
 

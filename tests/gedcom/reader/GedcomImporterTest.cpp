@@ -209,12 +209,11 @@ TEST_F(GedcomImporterDriver, AFileLargerThanAWindowOfRecordsImportsWhole)
         EXPECT_EQ(family->woman(), i % 2 == 0 ? partner : person);
     }
     // The dropped lines of windows long gone are still there to be shown.
-    const QList<const GedcomImporterLine *> &dropped = importer->droppedLines();
+    const QList<GedcomDroppedLine> &dropped = importer->droppedLines();
     ASSERT_EQ(dropped.size(), persons);
     for (const int i : {0, persons / 2, persons - 1}) {
-        EXPECT_EQ(dropped[i]->content(), u"mark%1"_s.arg(i));
-        ASSERT_TRUE(dropped[i]->superline());
-        EXPECT_EQ(dropped[i]->superline()->tag(), u"@I%1@"_s.arg(i));
+        EXPECT_EQ(dropped[i].content, u"mark%1"_s.arg(i));
+        EXPECT_EQ(dropped[i].record, u"@I%1@ INDI"_s.arg(i));
     }
     EXPECT_EQ(importer->noteMapping().size(), 1);
 }
@@ -322,14 +321,22 @@ TEST_F(GedcomImporterDriver, ReadsTheSampleFileOfAnotherProgram)
         u"BIOGRAPHY\n\nHjalmar sailed from Copenhagen, Denmark on the OSCAR II, 14 November 1912 arriving"))
         << qPrintable(biography->text());
 
-    // The REPO lines under the sources are reported; the REPO and SUBM records are not.
+    // The REPO lines under the sources are reported, and the REPO and SUBM records as records not
+    // imported.
     QStringList droppedUnderSources;
-    for (const GedcomImporterLine *line : importer->droppedLines()) {
-        EXPECT_NE(line->level(), 0) << qPrintable(line->tag());
-        if (line->superline() && line->superline()->content() == u"SOUR")
-            droppedUnderSources.append(line->superline()->tag() + u' ' + line->tag());
+    QStringList recordsNotImported;
+    for (const GedcomDroppedLine &line : importer->droppedLines()) {
+        if (line.level == 0) {
+            EXPECT_EQ(line.reason, GedcomDroppedLine::Reason::RecordNotImported) << qPrintable(line.text());
+            recordsNotImported.append(line.text());
+        }
+        if (line.record.endsWith(u" SOUR"))
+            droppedUnderSources.append(line.record.section(u' ', 0, 0) + u' ' + line.tag);
     }
     EXPECT_EQ(droppedUnderSources, (QStringList{u"@S0@ REPO"_s, u"@S3@ REPO"_s}));
+    for (const QString &record : recordsNotImported)
+        EXPECT_TRUE(record.endsWith(u" REPO") || record.endsWith(u" SUBM")) << qPrintable(record);
+    EXPECT_FALSE(recordsNotImported.isEmpty());
 }
 
 TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
@@ -338,11 +345,21 @@ TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
                                              "0 @S1@ SOUR", "1 XYZ first", "2 ABC below", "1 REFN 123",
                                              "1 _UID 0123", "3 DEEP skipped level", "1 QQQ second", "0 TRLR"}));
     QStringList dropped;
-    for (const GedcomImporterLine *line : importer->droppedLines())
-        dropped.append(line->tag() + u' ' + line->content());
-    EXPECT_EQ(dropped, (QStringList{u"XYZ first"_s, u"QQQ second"_s}));
-    // A reported line keeps its own sublines.
-    ASSERT_EQ(importer->droppedLines()[0]->sublines().size(), 1u);
+    for (const GedcomDroppedLine &line : importer->droppedLines())
+        dropped.append(line.tag + u' ' + line.content);
+    // The source's lines in the source pass, then the records no pass imports, each whole.
+    EXPECT_EQ(dropped, (QStringList{u"XYZ first"_s, u"QQQ second"_s, u"@R1@ REPO"_s, u"@U1@ SUBM"_s}));
+    // A reported line keeps its own sublines, and each line its place in the file.
+    const QList<GedcomDroppedLine> &reported = importer->droppedLines();
+    EXPECT_EQ(reported[0].sublineCount, 1);
+    EXPECT_EQ(reported[0].sublines, QStringList{u"2 ABC below"_s});
+    EXPECT_EQ(reported[0].record, u"@S1@ SOUR"_s);
+    EXPECT_EQ(reported[0].lineNumber, 7);
+    EXPECT_EQ(reported[1].lineNumber, 12);
+    EXPECT_EQ(reported[2].lineNumber, 2);
+    EXPECT_EQ(reported[2].sublines, QStringList{u"1 NAME Archive"_s});
+    EXPECT_EQ(reported[3].lineNumber, 4);
+    EXPECT_TRUE(reported[3].record.isEmpty());
 
     // The driver's filter on its own.
     GedcomImporter direct(context(), nullptr);
@@ -354,7 +371,9 @@ TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
     }
     direct.addDroppedLine(nullptr);
     ASSERT_EQ(direct.droppedLines().size(), 1);
-    EXPECT_EQ(direct.droppedLines()[0]->tag(), u"XYZ");
+    EXPECT_EQ(direct.droppedLines()[0].tag, u"XYZ");
+    // A line of no file has no line number.
+    EXPECT_EQ(direct.droppedLines()[0].lineNumber, 0);
 }
 
 TEST_F(GedcomImporterDriver, LeavesNoUndoStepAndStampsNoChangeDate)
@@ -628,7 +647,19 @@ TEST_P(CharacterSetsAndLineEnds, ReadTheSameTexts)
             ASSERT_TRUE(source && note);
             EXPECT_EQ(source->title(), expected);
             EXPECT_EQ(note->text(), expected);
-            EXPECT_TRUE(importer->droppedLines().isEmpty());
+            // The padding records are of a kind not imported: each is reported with its place,
+            // counted across the file's chunks whatever the line ends and the encoding.
+            const QList<GedcomDroppedLine> &dropped = importer->droppedLines();
+            ASSERT_EQ(dropped.size(), padding);
+            const qsizetype firstPadding = 2 + QByteArray(c.charLines).count('\n') + (*c.charLines ? 1 : 0) +
+                                           (padding > 1000 ? 0 : 3);
+            for (const qsizetype i : {qsizetype(0), qsizetype(padding) - 1}) {
+                if (i < 0 || i >= dropped.size())
+                    continue;
+                EXPECT_EQ(dropped[i].text(), u"@X%1@ REPO"_s.arg(i));
+                EXPECT_EQ(dropped[i].lineNumber, firstPadding + i);
+                EXPECT_EQ(dropped[i].reason, GedcomDroppedLine::Reason::RecordNotImported);
+            }
             ++imported;
         }
     }

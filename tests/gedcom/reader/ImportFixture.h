@@ -77,8 +77,8 @@ protected:
     static QStringList droppedLines(const GedcomImporter &importer)
     {
         QStringList dropped;
-        for (const GedcomImporterLine *line : importer.droppedLines())
-            dropped.append(line->content().isEmpty() ? line->tag() : line->tag() + u' ' + line->content());
+        for (const GedcomDroppedLine &line : importer.droppedLines())
+            dropped.append(line.text());
         return dropped;
     }
 

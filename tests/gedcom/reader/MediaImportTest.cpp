@@ -170,21 +170,26 @@ TEST_F(MediaImportTest, KindComesFromTheFormLineOrTheFileExtension)
         QByteArray bytes;
         const char *entity;  // nullptr: nothing is made
         const char *suffix;
+        QStringList dropped; // a medium not made is reported whole, a FILE not found on its own
     };
+    const QStringList wholeRecord{u"@O1@ OBJE"_s};
     const Row rows[] = {
-        {"1 FORM jpeg\n1 FILE photo.dat", "photo.dat", jpegBytes, "MediaPicture", nullptr},
-        {"1 FILE scan.TIF", "scan.TIF", tiffBytes, "MediaPicture", nullptr},
+        {"1 FORM jpeg\n1 FILE photo.dat", "photo.dat", jpegBytes, "MediaPicture", nullptr, {}},
+        {"1 FILE scan.TIF", "scan.TIF", tiffBytes, "MediaPicture", nullptr, {}},
         // The first FORM line of the table decides; so does the first FILE line with a known extension.
-        {"1 FORM XYZ\n1 FORM png\n1 FORM mp3\n1 FILE any.bin", "any.bin", pngBytes(), "MediaPicture", nullptr},
-        {"1 FILE readme.txt\n1 FILE tune.aiff", "tune.aiff", aiffBytes, "MediaAudio", "aiff"},
-        {"1 FORM MP3\n1 FILE Song.MP3", "Song.MP3", mp3Bytes, "MediaAudio", "MP3"},
-        {"1 FORM PSD\n1 FILE layers.psd", "layers.psd", psdBytes, "MediaPicture", nullptr},
-        {"1 FILE layers2.psd", "layers2.psd", psdBytes, nullptr, nullptr},
-        // A video is known from its FORM line only.
-        {"1 FILE movie.mov", "movie.mov", movBytes, nullptr, nullptr},
-        {"1 FORM MOV\n1 FILE movie2.mov", "movie2.mov", movBytes, "MediaVideo", "mov"},
-        {"1 FORM png\n1 FILE missing.png", nullptr, {}, nullptr, nullptr},
-        {"1 TITL No file at all", nullptr, {}, nullptr, nullptr},
+        {"1 FORM XYZ\n1 FORM png\n1 FORM mp3\n1 FILE any.bin", "any.bin", pngBytes(), "MediaPicture", nullptr, {}},
+        {"1 FILE readme.txt\n1 FILE tune.aiff", "tune.aiff", aiffBytes, "MediaAudio", "aiff",
+         {u"FILE readme.txt"_s}},
+        {"1 FORM MP3\n1 FILE Song.MP3", "Song.MP3", mp3Bytes, "MediaAudio", "MP3", {}},
+        {"1 FORM PSD\n1 FILE layers.psd", "layers.psd", psdBytes, "MediaPicture", nullptr, {}},
+        {"1 FILE layers2.psd", "layers2.psd", psdBytes, nullptr, nullptr, wholeRecord},
+        // A video is known from its FORM line only, beside FILE or below it as the later standard has it.
+        {"1 FILE movie.mov", "movie.mov", movBytes, nullptr, nullptr, wholeRecord},
+        {"1 FORM MOV\n1 FILE movie2.mov", "movie2.mov", movBytes, "MediaVideo", "mov", {}},
+        {"1 FILE movie3.mov\n2 FORM mov\n3 TYPE video\n2 TITL Wedding", "movie3.mov", movBytes, "MediaVideo", "mov",
+         {u"TYPE video"_s}},
+        {"1 FORM png\n1 FILE missing.png", nullptr, {}, nullptr, nullptr, wholeRecord},
+        {"1 TITL No file at all", nullptr, {}, nullptr, nullptr, wholeRecord},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.records);
@@ -193,6 +198,7 @@ TEST_F(MediaImportTest, KindComesFromTheFormLineOrTheFileExtension)
         const int before = mediaCount();
         const auto importer = importRecords(u"0 @O1@ OBJE\n"_s + QString::fromUtf8(row.records));
         BaseMedia *media = mediaFor(*importer, QStringLiteral("@O1@"));
+        EXPECT_EQ(droppedLines(*importer), row.dropped);
         if (!row.entity) {
             EXPECT_EQ(media, nullptr);
             // A medium that could not be filled leaves nothing behind.
@@ -206,7 +212,6 @@ TEST_F(MediaImportTest, KindComesFromTheFormLineOrTheFileExtension)
             EXPECT_EQ(media->stringForKey(QStringLiteral("suffix")), QString::fromUtf8(row.suffix));
         }
         EXPECT_FALSE(media->creationDate().isValid());
-        EXPECT_TRUE(droppedLines(*importer).isEmpty()) << qPrintable(droppedLines(*importer).join(u", "));
     }
 }
 
@@ -320,7 +325,10 @@ TEST_F(MediaImportTest, LinksGoToEveryKindOfContainerOncePerMedium)
     // The inline medium without a file is gone again; each inline sound is a medium of its own.
     EXPECT_EQ(mediaCount(), 3);
     EXPECT_EQ(face->mediaContainerRelations().size(), 6);
-    EXPECT_TRUE(droppedLines(*importer).isEmpty()) << qPrintable(droppedLines(*importer).join(u", "));
+    // The medium whose file is nowhere is reported whole; the pointer to no record is not.
+    EXPECT_EQ(droppedLines(*importer), QStringList{u"OBJE"_s});
+    EXPECT_EQ(importer->droppedLines().first().reason, GedcomDroppedLine::Reason::FileNotFound);
+    EXPECT_EQ(importer->droppedLines().first().sublines, QStringList{u"2 FILE nowhere.png"_s});
 }
 
 TEST_F(MediaImportTest, RegionsGoToPictureLinksOnly)
@@ -356,7 +364,7 @@ TEST_F(MediaImportTest, RegionsGoToPictureLinksOnly)
     // Each RECT makes a fresh region: the last one stays.
     ASSERT_EQ(paul->allMedia().size(), 1);
     EXPECT_EQ(regionOf(paul->allMedia().first(), paul), QRectF(0.5, 0.5, 0.25, 0.25));
-    EXPECT_TRUE(droppedLines(*importer).isEmpty()) << qPrintable(droppedLines(*importer).join(u", "));
+    EXPECT_EQ(droppedLines(*importer), QStringList{u"RECT {{0.5, 0.25}}"_s});
 }
 
 TEST_F(MediaImportTest, MediaGetNotesCitationsLabelsAndDates)

@@ -174,19 +174,16 @@ TEST_F(PersonSampleImportTest, RepresentativePersonsComeOutWhole)
 
 TEST_F(PersonSampleImportTest, ReportsOnlyTheLinesNoImporterReads)
 {
-    // Of the persons and families: two "_DEG" records, an AGE under an occupation, and the TYPE
-    // lines under family events. FAMS, FAMC and the GIVN and SURN name parts go unreported.
+    // Of the persons and families: two "_DEG" records and an AGE under an occupation. The TYPE lines
+    // under family events are their descriptions; FAMS, FAMC and the GIVN and SURN name parts that
+    // repeat the NAME go unreported.
     QStringList fromPersonsAndFamilies;
-    for (const GedcomImporterLine *line : m_importer->droppedLines()) {
-        const GedcomImporterLine *record = line;
-        while (record->superline() && record->superline()->level() >= 0)
-            record = record->superline();
-        if (record->content() == u"INDI" || record->content() == u"FAM")
-            fromPersonsAndFamilies.append(record->content() + u' ' + line->tag());
+    for (const GedcomDroppedLine &line : m_importer->droppedLines()) {
+        const QString kind = line.record.section(u' ', 1);
+        if (kind == u"INDI" || kind == u"FAM")
+            fromPersonsAndFamilies.append(kind + u' ' + line.tag);
     }
     QStringList expected{u"INDI _DEG"_s, u"INDI AGE"_s, u"INDI _DEG"_s};
-    for (int i = 0; i < 14; ++i)
-        expected.append(QStringLiteral("FAM TYPE"));
     fromPersonsAndFamilies.sort();
     expected.sort();
     EXPECT_EQ(fromPersonsAndFamilies, expected);
@@ -367,7 +364,7 @@ TEST_F(PersonImportTest, CoordinateTagsSwapLatitudeAndLongitude)
     EXPECT_EQ(coordinate->latitudeDegrees(), u"53");
     EXPECT_TRUE(coordinate->latitudeMinutes().isEmpty());
     EXPECT_TRUE(coordinate->latitudeIsSouth());
-    EXPECT_TRUE(droppedLines(*importer).isEmpty());
+    EXPECT_EQ(droppedLines(*importer), QStringList{u"XYZ 9"_s});
 
     const auto plain = importRecords(u"0 @I2@ INDI\n1 DEAT\n2 _COR\n3 _LOD 52\n3 _LON 0"_s);
     Person *other = personFor(*plain, QStringLiteral("@I2@"));
@@ -466,6 +463,6 @@ TEST_F(PersonImportTest, UnderstoodLinesAreNotReportedOthersAreInOrder)
                                         u"1 EYES blue\n2 DATE 1900\n2 PLAC Y\n2 CHAN\n"
                                         u"1 _MARNM Weber"_s);
     EXPECT_EQ(droppedLines(*importer),
-              (QStringList{u"XYZ first"_s, u"NAME"_s, u"LABL"_s, u"AGE 3"_s, u"DATE 1900"_s, u"PLAC Y"_s,
-                           u"CHAN"_s, u"_MAR Weber"_s}));
+              (QStringList{u"XYZ first"_s, u"NAME"_s, u"LABL"_s, u"AGE 3"_s, u"TIME 12:00"_s, u"MAP"_s,
+                           u"DATE 1900"_s, u"PLAC Y"_s, u"CHAN"_s, u"_MAR Weber"_s}));
 }

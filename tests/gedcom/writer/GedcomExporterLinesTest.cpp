@@ -157,3 +157,34 @@ TEST_F(GedcomExporterLinesTest, escapingHoldsAroundCharactersBeyondAscii)
         EXPECT_TRUE(written.contains(u"2 NSFX "_s + entry.written)) << qPrintable(written.join(u'|'));
     }
 }
+
+TEST_F(GedcomExporterLinesTest, calendarEscapesOfDatesAreNoPointersAndStaySingle)
+{
+    struct Case {
+        QString date;
+        QString written;
+    };
+    const Case cases[] = {
+        {u"@#DJULIAN@ 24 APR 1827"_s, u"2 DATE @#DJULIAN@ 24 APR 1827"_s},
+        {u"@#DGREGORIAN@ 1850"_s, u"2 DATE @#DGREGORIAN@ 1850"_s},
+        {u"@#DFRENCH R@ 1 VEND 1"_s, u"2 DATE @#DFRENCH R@ 1 VEND 1"_s},
+        {u"ABT @#DJULIAN@ 1700"_s, u"2 DATE ABT @#DJULIAN@ 1700"_s},
+        {u"BET @#DJULIAN@ 1700 AND @#DJULIAN@ 1710"_s, u"2 DATE BET @#DJULIAN@ 1700 AND @#DJULIAN@ 1710"_s},
+        // Other "@" in a date are still doubled, also an escape that is not closed or not capitals.
+        {u"1850 @home"_s, u"2 DATE 1850 @@home"_s},
+        {u"@#DJULIAN 1700"_s, u"2 DATE @@#DJULIAN 1700"_s},
+        {u"@#Djulian@ 1700"_s, u"2 DATE @@#Djulian@@ 1700"_s},
+        {u"Zoë @#DJULIAN@ 1700 @"_s, u"2 DATE Zoë @#DJULIAN@ 1700 @@"_s},
+    };
+    Person *someone = person(u"Ann"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toStdString());
+        PersonEvent *birth = personEvent(someone, PersonEvent::birthType, c.date);
+        const QStringList written = record(lines(exportText()), u"@I0@"_s);
+        EXPECT_EQ(written.value(written.indexOf(u"1 BIRT"_s) + 1), c.written) << qPrintable(written.join(u'\n'));
+        someone->removePersonEvent(birth);
+    }
+    // Outside dates an escape is text like any other.
+    someone->setNameSuffix(u"@#DJULIAN@"_s);
+    EXPECT_TRUE(record(lines(exportText()), u"@I0@"_s).contains(u"2 NSFX @@#DJULIAN@@"_s));
+}

@@ -123,6 +123,10 @@ TEST_F(GedcomExporterRecordsTest, personRecordWritesEveryLineInOrder)
         u"2 PLAC Mitte, Berlin"_s,
         u"3 _PLC Mitte"_s,
         u"3 _COU Berlin"_s,
+        // The standard form of the coordinate, for other programs.
+        u"3 MAP"_s,
+        u"4 LATI N52.5"_s,
+        u"4 LONG W13.25"_s,
         u"2 _COR"_s,
         u"3 _LAD 13"_s,
         u"3 _LAM 15"_s,
@@ -222,7 +226,8 @@ TEST_F(GedcomExporterRecordsTest, familyRecordWritesOnlyExportedMembers)
     wedding->setType(FamilyEvent::marriageType);
     wedding->setDate(u"2 Feb 1920"_s);
     wedding->setCause(u"love"_s);
-    wedding->setUserDescription(u"not written for families"_s);
+    wedding->setUserDescription(u"civil"_s);
+    wedding->setAddress(u"Town hall"_s);
     clearDates(wedding);
     clearDates(couple);
 
@@ -230,7 +235,8 @@ TEST_F(GedcomExporterRecordsTest, familyRecordWritesOnlyExportedMembers)
     options.persons = QList<Person *>{woman, born, adopted, step};
     const QStringList written = lines(exportText(options));
     EXPECT_EQ(body(written, u"@F0@"_s),
-              (QStringList{u"1 MARR"_s, u"2 DATE 2 Feb 1920"_s, u"2 CAUS love"_s, u"1 WIFE @I0@"_s,
+              (QStringList{u"1 MARR"_s, u"2 DATE 2 Feb 1920"_s, u"2 TYPE civil"_s, u"2 ADDR Town hall"_s,
+                           u"2 CAUS love"_s, u"1 WIFE @I0@"_s,
                            u"1 CHIL @I1@"_s, u"2 PEDI Biological"_s, u"1 CHIL @I2@"_s, u"2 PEDI Adopted"_s,
                            u"1 CHIL @I3@"_s, u"2 PEDI Step"_s}));
     EXPECT_TRUE(danglingPointers(written).isEmpty());

@@ -24,6 +24,7 @@
 #include "model/Source.h"
 #include "platform/store/ObjectContext.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -160,7 +161,7 @@ TEST_F(GedcomRoundTripTest, exportThenImportGivesTheSameDocument)
             importer.setOpenWarningSheetAfterImport(false);
             importer.importFileAtPath(path);
             EXPECT_TRUE(importer.droppedLines().isEmpty())
-                << qPrintable(importer.droppedLines().first()->tag());
+                << qPrintable(importer.droppedLines().first().text());
         }
         const QStringList roundTripped = canonicalDump(*imported);
         QStringList lost;
@@ -201,4 +202,78 @@ TEST_F(GedcomRoundTripTest, macRomanFileReadsBackItsAccentedLetters)
     importer.setOpenWarningSheetAfterImport(false);
     importer.importFileAtPath(path);
     EXPECT_EQ(canonicalDump(*imported), original);
+}
+
+// A file in the standard structures of other programs: imported, exported and imported again, the
+// second document equals the first, and the second import has nothing left to report: everything
+// the first import could not hold it reported.
+TEST_F(GedcomRoundTripTest, standardStructuresOfOtherProgramsSurviveTheRoundTrip)
+{
+    const QByteArray other = "0 HEAD\n1 CHAR UTF-8\n1 GEDC\n2 VERS 5.5.1\n"
+                             "0 @S1@ SOUR\n1 TITL Parish register\n2 CONT of St. Mary\n1 AUTH Rev. J.\n2 CONC  Smith\n"
+                             "0 @I1@ INDI\n1 NAME Jan /Nowak/\n2 GIVN Jan\n2 SURN Nowak\n1 SEX M\n"
+                             "1 NAME Johann /Neumann/\n2 TYPE immigrant\n"
+                             "1 BIRT\n2 DATE @#DJULIAN@ 24 APR 1827\n2 PLAC Kraków, Poland\n3 MAP\n"
+                             "4 LATI N50.0833\n4 LONG E19.9167\n2 SOUR @S1@\n3 PAGE 12\n3 DATA\n4 TEXT entry\n"
+                             "2 SOUR @S1@\n3 PAGE 14\n"
+                             "1 EVEN\n2 TYPE Emigration\n2 DATE 12 MAR 1637/38\n2 ADDR Harbour Rd\n3 CITY Bremen\n"
+                             "1 _MILT\n2 DATE 1914\n"
+                             "1 FAMS @F1@\n"
+                             "0 @I2@ INDI\n1 NAME Anna /Kowalska/\n1 SEX F\n1 NAME Anna /Nowak/\n2 TYPE married\n"
+                             "1 FAMS @F1@\n"
+                             "0 @I3@ INDI\n1 NAME Piotr /Nowak/\n1 SEX M\n1 FAMC @F1@\n2 PEDI adopted\n"
+                             "1 DEAT\n2 DATE INT 1890 (from a letter)\n2 PLAC Lima\n3 MAP\n4 LATI S12.05\n4 LONG W77.05\n"
+                             "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"
+                             "1 MARR\n2 TYPE Religious\n2 DATE FROM 1850 TO 1851\n2 ADDR St. Mary\n2 AGNC Parish\n"
+                             "1 NCHI 1\n"
+                             "0 @F2@ FAM\n1 HUSB @I3@\n"
+                             "0 @R1@ REPO\n1 NAME Archive\n"
+                             "0 TRLR\n";
+    const QString otherPath = filePath(u"Other.ged"_s);
+    {
+        QFile file(otherPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(other);
+    }
+    QStringList firstReport;
+    {
+        GedcomImporter importer(context(), nullptr);
+        importer.setOpenWarningSheetAfterImport(false);
+        importer.importFileAtPath(otherPath);
+        for (const GedcomDroppedLine &line : importer.droppedLines())
+            firstReport.append(line.text());
+    }
+    // What the model has no place for: a citation's data, an unknown event of a person and of a
+    // family, the family of one member, the repository.
+    EXPECT_EQ(firstReport, (QStringList{u"DATA"_s, u"_MIL"_s, u"NCHI 1"_s, u"@F2@ FAM"_s, u"@R1@ REPO"_s}));
+    const QStringList original = canonicalDump(context());
+
+    const QString path = filePath(u"Again.uged"_s);
+    GedcomExportOptions options;
+    options.useAllSources = true;
+    ASSERT_TRUE(exportTo(path, options).ok());
+    const QString written = QString::fromUtf8(GedcomTestText::readFile(path));
+    // The standard structures go out for other programs too.
+    EXPECT_TRUE(written.contains(u"2 DATE @#DJULIAN@ 24 APR 1827\r"_s));
+    EXPECT_TRUE(written.contains(u"3 MAP\r4 LATI N50.083333\r4 LONG E19.916667\r"_s)) << qPrintable(written);
+    EXPECT_TRUE(written.contains(u"2 PEDI Adopted\r"_s));
+    EXPECT_TRUE(written.contains(u"3 PAGE 12; 14\r"_s));
+
+    std::unique_ptr<ObjectContext> again = openDocument(u"Again.arbsql"_s);
+    ASSERT_NE(again, nullptr);
+    {
+        GedcomImporter importer(*again, nullptr);
+        importer.setOpenWarningSheetAfterImport(false);
+        importer.importFileAtPath(path);
+        EXPECT_TRUE(importer.droppedLines().isEmpty()) << qPrintable(importer.droppedLines().first().text());
+    }
+    const QStringList roundTripped = canonicalDump(*again);
+    EXPECT_EQ(roundTripped, original) << qPrintable(original.join(u'\n')) << "\n----\n"
+                                      << qPrintable(roundTripped.join(u'\n'));
+    // The pieces that came in are in the document.
+    const QString dump = original.join(u'\n');
+    for (const QString &piece : {u"also 2 -|Johann|-|Neumann|-"_s, u"also 3 -|Anna|-|Nowak|-"_s, u"type=1"_s,
+                                 u"Religious"_s, u"St. Mary"_s, u"Emigration"_s, u"Harbour Rd, Bremen"_s,
+                                 u"Parish register of St. Mary"_s, u"Rev. J.Smith"_s, u"page=12; 14"_s})
+        EXPECT_TRUE(dump.contains(piece)) << qPrintable(piece);
 }

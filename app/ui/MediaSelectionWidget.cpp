@@ -1,0 +1,35 @@
+#include "app/ui/MediaSelectionWidget.h"
+
+#include "model/BaseMedia.h"
+#include "platform/controllers/ArrayController.h"
+#include "platform/foundation/LocalizedString.h"
+
+#include <QLineEdit>
+
+MediaSelectionWidget::MediaSelectionWidget(ObjectContext *context, QObject *parent)
+    : SelectionListWidget(context, parent)
+{
+    registerInterface(nibName());
+}
+
+QString MediaSelectionWidget::title() const
+{
+    return localizedString(QStringLiteral("_MediaSelectionWidget_Title"));
+}
+
+QList<ArrayTableModel::Column> MediaSelectionWidget::columns() const
+{
+    return {iconColumn(QStringLiteral("icon"), QStringLiteral("objectIcon")),
+            {QStringLiteral("title"), QStringLiteral("title"),
+             localizedString(QStringLiteral("_MediaSelectionWidget_TitleColumn"))}};
+}
+
+void MediaSelectionWidget::searchFieldChanged()
+{
+    searchFieldTextInKeyPath(QStringLiteral("title"));
+}
+
+BaseMedia *MediaSelectionWidget::selectedMedia() const
+{
+    return dynamic_cast<BaseMedia *>(selectedObject());
+}

@@ -1,0 +1,43 @@
+#include "app/ui/ObjectSelectionWidget.h"
+
+#include "platform/controllers/ArrayController.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/images/Images.h"
+
+#include <QLineEdit>
+#include <QTableView>
+
+ObjectSelectionWidget::ObjectSelectionWidget(ObjectContext *context, QObject *parent)
+    : SelectionListWidget(context, parent)
+{
+    registerInterface(nibName());
+}
+
+QString ObjectSelectionWidget::title() const
+{
+    return localizedString(QStringLiteral("_ObjectSelectionWidget_Title"));
+}
+
+QList<ArrayTableModel::Column> ObjectSelectionWidget::columns() const
+{
+    return {iconColumn(QStringLiteral("icon"), QStringLiteral("objectIcon")),
+            {QStringLiteral("description"), QStringLiteral("objectDescription"),
+             localizedString(QStringLiteral("_ObjectSelectionWidget_DescriptionColumn"))}};
+}
+
+void ObjectSelectionWidget::setEntityNameToFetch(const QString &entityName)
+{
+    m_entityName = entityName;
+    if (arrayController())
+        prepareContent();
+}
+
+void ObjectSelectionWidget::searchFieldChanged()
+{
+    searchFieldTextInKeyPath(QStringLiteral("stringForSearching"));
+}
+
+QHash<QString, QString> ObjectSelectionWidget::headerImageNames() const
+{
+    return {{QStringLiteral("icon"), QStringLiteral("PersonEventTableHeader.png")}};
+}

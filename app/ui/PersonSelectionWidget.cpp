@@ -1,0 +1,115 @@
+#include "app/ui/PersonSelectionWidget.h"
+
+#include "model/Person.h"
+#include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/images/Images.h"
+#include "platform/foundation/LocalizedString.h"
+
+#include <QLineEdit>
+#include <QTableView>
+
+PersonSelectionWidget::PersonSelectionWidget(ObjectContext *context, QObject *parent)
+    : SelectionListWidget(context, parent)
+{
+    registerInterface(nibName());
+}
+
+QString PersonSelectionWidget::title() const
+{
+    return localizedString(QStringLiteral("_PersonSelectionWidget_Title"));
+}
+
+QList<ArrayTableModel::Column> PersonSelectionWidget::columns() const
+{
+    return {
+        iconColumn(QStringLiteral("gender"), QStringLiteral("genderIcon")),
+        iconColumn(QStringLiteral("label"), QStringLiteral("labelImage")),
+        iconColumn(QStringLiteral("hasMedia"), QStringLiteral("hasMediaIcon")),
+        iconColumn(QStringLiteral("hasNote"), QStringLiteral("hasNoteIcon")),
+        {QStringLiteral("name"), QStringLiteral("fullName"),
+         localizedString(QStringLiteral("_PersonSelectionWidget_NameColumn"))},
+        {QStringLiteral("birth"), QStringLiteral("birthDate"),
+         localizedString(QStringLiteral("_PersonSelectionWidget_BirthColumn"))},
+        {QStringLiteral("death"), QStringLiteral("deathDate"),
+         localizedString(QStringLiteral("_PersonSelectionWidget_DeathColumn"))},
+    };
+}
+
+void PersonSelectionWidget::setFilteredPersons(const QList<Person *> &persons)
+{
+    m_filteredPersons = persons;
+    searchFieldChanged();
+}
+
+Predicate PersonSelectionWidget::predicateForSearchString(const QString &text) const
+{
+    QString format;
+    QVariantList arguments;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        format += QStringLiteral("fullName CONTAINS[cd] %@ AND ");
+        arguments.append(word); // a value, never syntax: quotes in it match literally
+    }
+    QVariantList leftOut;
+    for (Person *person : m_filteredPersons)
+        leftOut.append(KeyValueCoding::toVariant(person));
+    format += QStringLiteral("NOT (SELF IN %@)");
+    arguments.append(QVariant(leftOut));
+    const Result<Predicate> predicate = Predicate::parse(format, arguments);
+    Q_ASSERT(predicate.ok());
+    return *predicate;
+}
+
+void PersonSelectionWidget::searchFieldChanged()
+{
+    if (!arrayController() || !searchField())
+        return;
+    const QString text = searchField()->text();
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // The longest word narrows the list first on the controller's cached folded names; the
+    // predicate, which holds it too, then only tests the persons that kept it.
+    QString longest;
+    for (const QString &word : words) {
+        if (word.size() > longest.size())
+            longest = word;
+    }
+    arrayController()->setSearchString(longest);
+    // One word alone is the search itself; the predicate is needed for more words or left-out persons.
+    const bool needsPredicate = words.size() > 1 || !m_filteredPersons.isEmpty();
+    if (needsPredicate)
+        arrayController()->setFilterPredicate(predicateForSearchString(text));
+    else if (arrayController()->filterPredicate())
+        arrayController()->setFilterPredicate(std::nullopt);
+}
+
+ArrayController *PersonSelectionWidget::makeArrayController(QObject *parent) const
+{
+    auto *controller = new PreferenceSavingArrayController(parent);
+    controller->setSortDescriptors({SortDescriptor(QStringLiteral("fullName"), true,
+                                                   SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare)});
+    controller->setKeyForSavingUserDefaults(sortOrderKey()); // restores the user's order at once
+    return controller;
+}
+
+void PersonSelectionWidget::nibDidLoad()
+{
+    arrayController()->setSearchKeyPath(QStringLiteral("fullName"));
+    SelectionListWidget::nibDidLoad();
+    tableView()->setColumnWidth(4, 150);
+    tableView()->setColumnWidth(5, 92);
+}
+
+Person *PersonSelectionWidget::selectedPerson() const
+{
+    return dynamic_cast<Person *>(selectedObject());
+}
+
+PersonSelectionWidget::~PersonSelectionWidget()
+{
+    if (auto *controller = dynamic_cast<PreferenceSavingArrayController *>(arrayController()))
+        controller->saveToUserDefaults();
+}
+
+QHash<QString, QString> PersonSelectionWidget::headerImageNames() const
+{
+    return {{QStringLiteral("gender"), QStringLiteral("GenderTableHeader.png")}, {QStringLiteral("label"), QStringLiteral("LabelTableHeader.png")}, {QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader.png")}, {QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader.png")}};
+}
