@@ -54,6 +54,8 @@ QTableWidget *personTable(QWidget *parent, const QString &name, const QStringLis
     table->setColumnWidth(0, 24);
     table->setColumnWidth(1, 24);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    for (int column = 3; column < table->columnCount(); ++column)
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     return table;
 }
 
