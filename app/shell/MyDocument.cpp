@@ -6,11 +6,11 @@
 #include "app/shell/MyDocumentController.h"
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
+#include "app/shell/WorkingStore.h"
 #include "model/ChangeDateManager.h"
 #include "model/DatabaseConverter.h"
 #include "model/Label.h"
 #include "model/ModelClasses.h"
-#include "platform/foundation/Folders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -104,10 +103,8 @@ MyDocument::~MyDocument()
     m_deferedWindows.clear();
     m_changeDateManager.reset();
     m_context.reset();
-    if (!m_workingStorePath.isEmpty() && m_workingStorePath != m_fileURL) {
-        for (const char *companion : {"", "-wal", "-shm"})
-            QFile::remove(m_workingStorePath + QLatin1String(companion));
-    }
+    if (m_workingStore)
+        m_workingStore->remove();
 }
 
 Result<void> MyDocument::openContext(const QString &storePath)
@@ -119,14 +116,35 @@ Result<void> MyDocument::openContext(const QString &storePath)
 
 Result<void> MyDocument::initUntitled()
 {
-    const Result<QString> folder = Folders::privateTemporaryFolder();
-    if (!folder)
-        return Error{folder.error()};
-    const QString path = *folder + QStringLiteral("/Untitled-") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + fileExtension();
-    if (Result<void> opened = openContext(path); !opened)
+    Result<std::unique_ptr<WorkingStore>> store = WorkingStore::create();
+    if (!store)
+        return Error{store.error()};
+    if (Result<void> opened = openContext((*store)->path()); !opened) {
+        (*store)->remove();
         return opened;
-    m_workingStorePath = path;
+    }
+    m_workingStorePath = (*store)->path();
+    m_workingStore = std::move(*store);
+    return success();
+}
+
+Result<void> MyDocument::initFromWorkingStore(std::unique_ptr<WorkingStore> store)
+{
+    if (Result<void> opened = openContext(store->path()); !opened)
+        return opened;
+    m_workingStorePath = store->path();
+    m_workingStore = std::move(store);
+    m_workingStoreHoldsWork = true;
+    return success();
+}
+
+Result<void> MyDocument::saveWorkingStore()
+{
+    if (!m_context || !m_fileURL.isEmpty() || !m_context->hasChanges())
+        return success();
+    if (Result<void> saved = m_context->save(); !saved)
+        return saved;
+    m_workingStoreHoldsWork = true;
     return success();
 }
 
@@ -139,7 +157,7 @@ QString MyDocument::displayName() const
 
 bool MyDocument::isDocumentEdited() const
 {
-    return m_context && m_context->hasChanges();
+    return m_context && (m_context->hasChanges() || (m_fileURL.isEmpty() && m_workingStoreHoldsWork));
 }
 
 bool MyDocument::saveDocument(const QObject *sender)

@@ -5,9 +5,10 @@
 // announces every write with "DocumentHasBeenSaved", keeps its cached names and event dates in step
 // with the name order and the date formats, and remembers its window's frame per file.
 //
-// A new document works on a store of its own in the private temporary folder until its first save;
-// from then on every save writes that store and copies it to the document's file in one step, so
-// the file is either the old one or the new one, never half written.
+// A new document works on a store of its own (a WorkingStore) until its first save; from then on
+// every save writes that store and copies it to the document's file in one step, so the file is
+// either the old one or the new one, never half written. Until that first save, auto-save writes
+// the working store, which a crash leaves for the next launch to offer.
 //
 // Made and owned by the application controller; main thread only.
 
@@ -31,6 +32,7 @@ class PartialGedcomExport;
 class PathPaneDeferedWindowController;
 class QPrinter;
 class QWidget;
+class WorkingStore;
 
 class MyDocument final : public QObject, public PaneDocument {
     Q_OBJECT
@@ -54,8 +56,13 @@ public:
     explicit MyDocument(MyDocumentController *controller);
     ~MyDocument() override;
 
-    // A new document: a working store of its own in the private temporary folder.
+    // A new document: a working store of its own in the working-store folder.
     Result<void> initUntitled();
+    // An untitled document on a working store a previous run left behind, with its content.
+    Result<void> initFromWorkingStore(std::unique_ptr<WorkingStore> store);
+    // Writes the changes of a document without a file into its working store, so that a crash
+    // keeps them; the document still counts as edited until it is saved to a file.
+    Result<void> saveWorkingStore();
     // Reads the store at path: index preparation, the store itself, and every person's cached name
     // anew when the file was written under another name order than the current one.
     Result<void> readFromURL(const QString &path);
@@ -141,6 +148,8 @@ private:
     std::unique_ptr<ChangeDateManager> m_changeDateManager;
     QString m_fileURL;
     QString m_workingStorePath; // differs from m_fileURL only for a document begun as a new one
+    std::unique_ptr<WorkingStore> m_workingStore; // held while the document lives
+    bool m_workingStoreHoldsWork = false; // written by saveWorkingStore or left by a crash
     quint64 m_nameFormatObserver = 0;
     ScopedObserver m_dateFormatObserver;
     std::vector<std::unique_ptr<PathPaneDeferedWindowController>> m_deferedWindows;

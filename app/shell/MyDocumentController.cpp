@@ -120,6 +120,7 @@ void MyDocumentController::launch(const QStringList &paths)
 void MyDocumentController::applicationDidFinishLaunching()
 {
     registerModelValueTransformers();
+    offerAbandonedWorkingStores();
     if (m_documents.empty())
         m_startupWindowController->open(this);
     addPreferencePanes();

@@ -131,6 +131,10 @@ public:
     // Removes the "Temp" folder with everything in it; a missing folder is no error.
     void purgeTemporaryFiles();
     const QStringList &temporaryFilePaths() const { return m_temporaryFilePaths; }
+    // At launch: the working stores that an earlier run left (it crashed or was killed with new
+    // documents open) are offered in one alert: opened as untitled documents, kept for the next
+    // launch, or discarded. Nothing is deleted unless the user says so.
+    void offerAbandonedWorkingStores();
 
     // ---- The open road (MyDocumentController_Open.cpp) ----
     // True when the request was handled here (a GEDCOM hand-off, a refusal, a refused or failed

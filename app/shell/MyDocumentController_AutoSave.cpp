@@ -1,10 +1,12 @@
-// Saves every document that has a file at the interval the user chose, while auto-save is on.
+// Saves every document that has a file at the interval the user chose, while auto-save is on; a
+// document without one has its working store written instead.
 
 #include "app/shell/MyDocumentController.h"
 
 #include "app/shell/MyDocument.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QTimer>
 
@@ -42,8 +44,14 @@ void MyDocumentController::autoSaveTimerFired()
 {
     // A save shows its progress, and a document may go while it is on screen.
     for (const QPointer<MyDocument> &document : guardedDocuments()) {
-        if (document && !document->fileURL().isEmpty())
+        if (!document)
+            continue;
+        if (!document->fileURL().isEmpty()) {
             document->saveDocument(this);
+        } else if (const Result<void> kept = document->saveWorkingStore(); !kept) {
+            // A document without a file keeps its work in its working store, for after a crash.
+            qWarning().noquote() << kept.error();
+        }
     }
 }
 

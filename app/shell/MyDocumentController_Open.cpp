@@ -20,6 +20,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 bool isGedcomPath(const QString &path)
@@ -32,6 +36,21 @@ void removeStoreFiles(const QString &path)
 {
     for (const char *companion : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(companion));
+}
+
+// Moves a closed store over target in one rename. The old target's log files go first, so that
+// none is replayed onto the new file; a store whose log was not folded back is not moved.
+Result<void> replaceStoreFile(const QString &from, const QString &target)
+{
+    if (QFileInfo(from + QStringLiteral("-wal")).size() > 0)
+        return Error{QStringLiteral("The new family tree “%1” was not closed completely.").arg(from)};
+    QFile::remove(target + QStringLiteral("-wal"));
+    QFile::remove(target + QStringLiteral("-shm"));
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) != 0)
+        return Error{QStringLiteral("“%1” could not be replaced: %2")
+                         .arg(target, QString::fromLocal8Bit(std::strerror(errno)))};
+    removeStoreFiles(from);
+    return success();
 }
 
 } // namespace
@@ -161,27 +180,43 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
         }
         removeDocument(open);
     }
-    removeStoreFiles(target);
     m_startupWindowController->close(this);
 
-    auto document = std::make_unique<MyDocument>(this);
-    Result<void> made = document->readFromURL(target);
-    if (made) {
+    // The import goes to a new file beside the target, which replaces the target in one rename only
+    // once the import and its save are complete: until then, and after a failure or a kill, the old
+    // file stays as it was. What a killed import left is removed by the next one.
+    const QString partial = target + QStringLiteral(".importing");
+    removeStoreFiles(partial);
+    Result<void> made = [&]() -> Result<void> {
+        auto document = std::make_unique<MyDocument>(this);
+        if (Result<void> opened = document->readFromURL(partial); !opened)
+            return opened;
         ProgressWindowAdapter progress(nullptr);
         GedcomImporter importer(*document->managedObjectContext(), document->changeDateManager());
         importer.setProgressWindow(&progress);
         // Saved as it goes: a large file's objects need not all stay in memory until the end.
         importer.setSaveWhileImporting(true);
         importer.importFileAtPath(source.absoluteFilePath());
-        made = document->writeToURL(target);
-    }
+        return document->writeToURL(partial);
+    }();
+    // The document is closed: its log is folded into the file, which is whole on its own.
+    if (made)
+        made = replaceStoreFile(partial, target);
     if (!made) {
-        document.reset();
-        removeStoreFiles(target);
+        removeStoreFiles(partial);
         runAlert({QStringLiteral("_MyDocument_GedcomImportFailedMessageText"),
                   QStringLiteral("_MyDocument_GedcomImportFailedInformativeText"),
                   {QStringLiteral("_Common_OKButton")},
                   made.error()});
+        showStartWindowIfNoDocument();
+        return;
+    }
+    auto document = std::make_unique<MyDocument>(this);
+    if (Result<void> opened = document->readFromURL(target); !opened) {
+        runAlert({QStringLiteral("_MyDocument_OpenFailedMessageText"),
+                  QStringLiteral("_MyDocument_OpenFailedInformativeText"),
+                  {QStringLiteral("_Common_OKButton")},
+                  opened.error()});
         showStartWindowIfNoDocument();
         return;
     }

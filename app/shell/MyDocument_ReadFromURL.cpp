@@ -9,6 +9,7 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -20,6 +21,8 @@ Result<void> MyDocument::readFromURL(const QString &path)
     QTimer::singleShot(0, [progress] { progress->close(); });
     SQLiteDatabasePrepare().createIndexesForSQLiteStoreAtPath(path);
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    // A save that a crash cut short leaves its partial copy beside the file.
+    QFile::remove(absolute + QStringLiteral(".saving"));
     if (Result<void> opened = openContext(absolute); !opened)
         return opened;
     m_fileURL = absolute;

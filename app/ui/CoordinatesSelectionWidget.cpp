@@ -1,5 +1,7 @@
 #include "app/ui/CoordinatesSelectionWidget.h"
 
+#include "app/ui/AquaSelectionTableView.h"
+
 #include "model/Coordinate.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
@@ -127,7 +129,8 @@ QWidget *CoordinatesSelectionWidget::buildInterface()
     fields->addWidget(m_indicator);
     layout->addLayout(fields);
 
-    m_tableView = new QTableView;
+    auto *table = new AquaSelectionTableView;
+    m_tableView = table;
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_model = new PlacesModel(&m_places, m_tableView);
     m_tableView->setModel(m_model);
@@ -146,10 +149,8 @@ QWidget *CoordinatesSelectionWidget::buildInterface()
 
     connect(m_searchField, &QLineEdit::textEdited, this, [this] { searchFieldChanged(); });
     connect(m_countrySearchField, &QLineEdit::textEdited, this, [this] { searchFieldChanged(); });
-    connect(m_tableView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) // a double click on nothing commits nothing
-            commitSelection();
-    });
+    // A double click on a row, or Return; without a chosen candidate nothing is committed.
+    table->setDoubleAction([this](AquaSelectionTableView *) { commitSelection(); });
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] { searchFieldChanged(); });
     return content;
 }

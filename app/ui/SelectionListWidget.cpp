@@ -1,5 +1,7 @@
 #include "app/ui/SelectionListWidget.h"
 
+#include "app/ui/AquaSelectionTableView.h"
+
 #include "platform/controllers/ArrayController.h"
 #include "platform/images/Images.h"
 
@@ -91,7 +93,8 @@ QWidget *SelectionListWidget::buildInterface()
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setClearButtonEnabled(true);
     layout->addWidget(m_searchField);
-    m_tableView = new QTableView;
+    auto *table = new AquaSelectionTableView;
+    m_tableView = table;
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -123,8 +126,9 @@ QWidget *SelectionListWidget::buildInterface()
             m_tableView->setColumnWidth(column, iconColumnWidth);
     }
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { searchFieldChanged(); });
-    connect(m_tableView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) // below the last row or in an empty list nothing is chosen
+    // A double click on a row, or Return; below the last row or in an empty list nothing is chosen.
+    table->setDoubleAction([this](AquaSelectionTableView *) {
+        if (selectedObject())
             commit();
     });
     return content;

@@ -140,29 +140,41 @@ void BM_LineReader(benchmark::State &state)
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The reader as the import uses it: the sweeps over the file for its character set and its records,
-// then every record read back, decoded and built into trees a window at a time (each window's tree
-// freed before the next, as a pass frees it). The file is in the system's cache after the first run.
+// Writes the bytes to path; the benchmark fails when it cannot.
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        bench::fail(QStringLiteral("Cannot write %1").arg(path));
+}
+
+// The import's use of the reader: the sweeps, then every record read back a window at a time (each
+// window's tree freed before the next, as a pass frees it). Answers the records read.
+qsizetype sweepAndReadBack(GedcomRecordReader &reader, const QString &path)
+{
+    reader.scan(path, [](QStringView) { return quint8(0); });
+    qsizetype records = 0;
+    std::vector<std::size_t> indexes;
+    for (std::size_t first = 0; first < std::size_t(reader.recordCount());) {
+        const std::unique_ptr<GedcomImporterLine> window = reader.readWindow(first, 0, indexes, first);
+        records += qsizetype(window->sublines().size());
+    }
+    return records;
+}
+
+// The reader as the import uses it (sweepAndReadBack). The file is in the system's cache after the
+// first run.
 void BM_RecordReader(benchmark::State &state)
 {
     const QByteArray &bytes = fileBytes();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Tree.uged"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        bench::fail(QStringLiteral("Cannot write %1").arg(path));
-    file.close();
+    writeFile(path, bytes);
     qsizetype records = 0;
     for (auto _ : state) {
         const GedcomImporterLine::BlockReuse blockReuse;
         GedcomRecordReader reader;
-        reader.scan(path, [](QStringView) { return quint8(0); });
-        records = 0;
-        std::vector<std::size_t> indexes;
-        for (std::size_t first = 0; first < std::size_t(reader.recordCount());) {
-            const std::unique_ptr<GedcomImporterLine> window = reader.readWindow(first, 0, indexes, first);
-            records += qsizetype(window->sublines().size());
-        }
+        records = sweepAndReadBack(reader, path);
         benchmark::DoNotOptimize(records);
     }
     if (records == 0)
@@ -171,6 +183,44 @@ void BM_RecordReader(benchmark::State &state)
     state.counters["records"] = double(records);
 }
 BENCHMARK(BM_RecordReader)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// 200 MiB in three shapes, swept and read back as BM_RecordReader does: normal lines (0), four
+// lines of 50 MiB (1; long but under the reader's limit, so kept) and one line without a line end
+// (2; over the limit, so left out). Each byte is searched for line ends once, so all three take
+// about the same time.
+void BM_RecordReaderLongLines(benchmark::State &state)
+{
+    constexpr qsizetype total = qsizetype(200) << 20;
+    QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @N1@ NOTE\n";
+    switch (state.range(0)) {
+    case 0:
+        while (bytes.size() < total)
+            bytes += "1 CONT a note line of a usual length, some forty bytes\n";
+        break;
+    case 1:
+        for (int i = 0; i < 4; ++i)
+            bytes += "1 CONC " + QByteArray((total >> 2) - 8, 'x') + '\n';
+        break;
+    default:
+        bytes += "1 CONC " + QByteArray(total, 'x');
+        break;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Long.ged"));
+    writeFile(path, bytes);
+    const qsizetype size = bytes.size();
+    bytes = QByteArray();
+    qsizetype records = 0;
+    for (auto _ : state) {
+        GedcomRecordReader reader;
+        records = sweepAndReadBack(reader, path);
+        state.counters["dropped_lines"] = double(reader.droppedLines().size());
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * size);
+    state.counters["records"] = double(records);
+}
+BENCHMARK(BM_RecordReaderLongLines)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same on warm memory: the allocator neither maps nor trims, so that the decoded text reuses
 // pages touched before. The tree's own blocks come fresh from the system each time either way.

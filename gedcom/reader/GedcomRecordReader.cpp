@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 using GedcomTextDecoding::Decoder;
 
 namespace {
@@ -37,15 +39,22 @@ void GedcomRecordReader::scan(const QString &path, const Classifier &classify,
     };
     // Each part decoded on its own: a line end is never inside a character, so the parts decode
     // to the text the whole file decodes to.
-    GedcomTextDecoding::forEachPart(*file, m_encoding.bodyStart, decoder, [&](QByteArrayView part, qsizetype offset) {
-        recordLines.clear();
-        recordKinds.clear();
-        recordNumbers.clear();
-        scanner.scan(GedcomTextDecoding::decodePart(part, decoder), visit);
-        const std::vector<qsizetype> starts = GedcomTextDecoding::lineStarts(part, decoder, recordLines);
-        for (std::size_t k = 0; k < starts.size(); ++k)
-            m_records.push_back({offset + starts[k], recordNumbers[k], recordKinds[k]});
-    });
+    GedcomTextDecoding::forEachPart(
+        *file, m_encoding.bodyStart, decoder,
+        [&](QByteArrayView part, qsizetype offset) {
+            recordLines.clear();
+            recordKinds.clear();
+            recordNumbers.clear();
+            scanner.scan(GedcomTextDecoding::decodePart(part, decoder), visit);
+            const std::vector<qsizetype> starts = GedcomTextDecoding::lineStarts(part, decoder, recordLines);
+            for (std::size_t k = 0; k < starts.size(); ++k)
+                m_records.push_back({offset + starts[k], recordNumbers[k], recordKinds[k]});
+        },
+        [&](qsizetype offset, qsizetype size) {
+            qWarning("A line of %lld bytes at byte %lld is longer than %lld bytes and was left out",
+                     qlonglong(size), qlonglong(offset), qlonglong(GedcomTextDecoding::maximumLineBytes));
+            m_droppedLines.push_back({offset, size});
+        });
     scanner.finish();
     m_file = std::move(file);
 }
@@ -54,6 +63,23 @@ void GedcomRecordReader::close()
 {
     m_file.reset();
     m_fileSize = 0;
+    m_droppedLines.clear();
+}
+
+void GedcomRecordReader::appendRange(QByteArray &bytes, qsizetype from, qsizetype to) const
+{
+    // The lines left out lie in ascending order; those within the range are skipped.
+    auto dropped = std::lower_bound(m_droppedLines.begin(), m_droppedLines.end(), from,
+                                    [](const DroppedLine &line, qsizetype offset) { return line.offset + line.size <= offset; });
+    while (from < to) {
+        const qsizetype until = dropped != m_droppedLines.end() ? std::min(to, dropped->offset) : to;
+        if (until > from && m_file->seek(from))
+            bytes += m_file->read(until - from);
+        if (dropped == m_droppedLines.end() || dropped->offset >= to)
+            break;
+        from = dropped->offset + dropped->size;
+        ++dropped;
+    }
 }
 
 std::unique_ptr<GedcomImporterLine> GedcomRecordReader::readWindow(std::size_t first, quint8 kind,
@@ -74,14 +100,13 @@ std::unique_ptr<GedcomImporterLine> GedcomRecordReader::readWindow(std::size_t f
     end = index;
     // The window's bytes, one read per run of records that follow one another in the file.
     QByteArray bytes;
-    bytes.reserve(size);
+    if (m_droppedLines.empty()) // else size counts lines that are not read
+        bytes.reserve(size);
     for (std::size_t k = 0; m_file && k < indexes.size();) {
         std::size_t last = k;
         while (last + 1 < indexes.size() && indexes[last + 1] == indexes[last] + 1)
             ++last;
-        const qsizetype from = m_records[indexes[k]].offset;
-        if (m_file->seek(from))
-            bytes += m_file->read(endOf(indexes[last]) - from);
+        appendRange(bytes, m_records[indexes[k]].offset, endOf(indexes[last]));
         k = last + 1;
     }
     // The sweep has logged the lines that fit nowhere already.

@@ -41,7 +41,18 @@ public:
     // The tags the trees share.
     GedcomTagInterner &tags() { return m_tags; }
 
+    // The lines longer than GedcomTextDecoding::maximumLineBytes that the sweep left out (logged),
+    // in file order: no record holds them.
+    struct DroppedLine {
+        qsizetype offset = 0;
+        qsizetype size = 0; // with its line end
+    };
+    const std::vector<DroppedLine> &droppedLines() const { return m_droppedLines; }
+
 private:
+    // Appends the file's bytes from from to to, the dropped lines among them left out.
+    void appendRange(QByteArray &bytes, qsizetype from, qsizetype to) const;
+
     struct Record {
         qsizetype offset = 0; // where its level-0 line begins in the file
         qsizetype lineNumber = 0;
@@ -51,5 +62,6 @@ private:
     std::unique_ptr<QFile> m_file;
     qsizetype m_fileSize = 0;
     GedcomTextDecoding::FileEncoding m_encoding;
+    std::vector<DroppedLine> m_droppedLines;
     GedcomTagInterner m_tags;
 };

@@ -85,6 +85,30 @@ QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes, bo
     return text;
 }
 
+// UTF-16 with what the converter leaves as it is made a replacement character: a surrogate without
+// its other half (stored text must be valid Unicode) and a dangling last byte (which the converter
+// replaces only when other bytes come before it).
+QString decodeUtf16(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    const qsizetype whole = bytes.size() & ~qsizetype(1);
+    QString text = decodeWith(encoding, bytes.first(whole));
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    while (i < size) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            i += 2;
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            text[i] = QChar(replacement);
+        ++i;
+    }
+    if (whole != bytes.size())
+        text.append(QChar(replacement));
+    return text;
+}
+
 // A large text comes in fresh memory; page by page its first touch costs more than decoding it, so
 // the buffer is offered huge pages before anything is written to it.
 void adviseHugePages(void *data, std::size_t bytes)
@@ -234,6 +258,36 @@ qsizetype nextLineEndByte(const char *data, qsizetype from, qsizetype size)
     return i;
 }
 
+// How many bytes at the start of read still belong to a line being dropped: up to and with its
+// line end (CR LF, CR or LF); -1 when all of them do. afterCr says the line's last byte so far was
+// a CR, so that only an LF right at the start still belongs to it; it is set when read ends with
+// a CR.
+qsizetype droppedLineRest(QByteArrayView read, Decoder decoder, bool &afterCr)
+{
+    const qsizetype unit = unitBytes(decoder);
+    const qsizetype units = read.size() / unit;
+    if (afterCr) {
+        afterCr = false;
+        return units > 0 && unitAt(read.data(), 0, decoder) == u'\n' ? unit : 0;
+    }
+    qsizetype u = 0;
+    if (unit == 1) {
+        u = nextLineEndByte(read.data(), 0, read.size());
+    } else {
+        while (u < units && unitAt(read.data(), u * unit, decoder) != u'\r' && unitAt(read.data(), u * unit, decoder) != u'\n')
+            ++u;
+    }
+    if (u >= units)
+        return -1;
+    if (unitAt(read.data(), u * unit, decoder) == u'\n')
+        return (u + 1) * unit;
+    if (u + 1 == units) {
+        afterCr = true;
+        return -1;
+    }
+    return unitAt(read.data(), (u + 1) * unit, decoder) == u'\n' ? (u + 2) * unit : (u + 1) * unit;
+}
+
 // lineStarts for one-byte units, a line end found sixteen bytes at a time.
 std::vector<qsizetype> byteLineStarts(QByteArrayView bytes, const std::vector<qsizetype> &indexes,
                                       std::vector<qsizetype> starts)
@@ -316,12 +370,12 @@ DecodedText decodeGedcomBytes(const QByteArray &bytes)
     const QByteArrayView all(bytes);
 
     if (all.startsWith("\xff\xfe"))
-        return {decodeWith(QStringConverter::Utf16LE, all.sliced(2)), TextEncoding::Utf16};
+        return {decodeUtf16(QStringConverter::Utf16LE, all.sliced(2)), TextEncoding::Utf16};
     if (all.startsWith("\xfe\xff"))
-        return {decodeWith(QStringConverter::Utf16BE, all.sliced(2)), TextEncoding::Utf16};
+        return {decodeUtf16(QStringConverter::Utf16BE, all.sliced(2)), TextEncoding::Utf16};
     bool bigEndian = false;
     if (utf16ByteOrderFromZeroBytes(all, &bigEndian)) {
-        return {decodeWith(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE, all),
+        return {decodeUtf16(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE, all),
                 TextEncoding::Utf16};
     }
 
@@ -391,19 +445,54 @@ qsizetype unitBytes(Decoder decoder)
 }
 
 void forEachPart(QIODevice &device, qsizetype start, Decoder decoder,
-                 const std::function<void(QByteArrayView part, qsizetype offset)> &visit)
+                 const std::function<void(QByteArrayView part, qsizetype offset)> &visit,
+                 const std::function<void(qsizetype offset, qsizetype size)> &dropped, qsizetype lineLimit)
 {
     constexpr qsizetype chunkBytes = qsizetype(1) << 20;
+    const qsizetype unit = unitBytes(decoder);
     QByteArray pending;
     qsizetype pendingStart = start; // where pending begins in the device
     bool visited = false;
+    // A line past lineLimit: where it began, how far it has been read, and whether its
+    // last byte read was a CR that an LF may still follow.
+    bool dropping = false;
+    qsizetype dropStart = 0;
+    qsizetype dropEnd = 0;
+    bool dropAfterCr = false;
     if (!device.seek(start))
         return;
     for (bool atEnd = false; !atEnd;) {
-        const QByteArray read = device.read(chunkBytes);
+        QByteArray read = device.read(chunkBytes);
         atEnd = read.isEmpty();
+        if (dropping) {
+            const qsizetype rest = droppedLineRest(read, decoder, dropAfterCr);
+            dropEnd += rest < 0 ? read.size() : rest;
+            if (rest < 0 && !atEnd)
+                continue;
+            dropping = false;
+            if (dropped)
+                dropped(dropStart, dropEnd - dropStart);
+            pendingStart = dropEnd;
+            read.remove(0, rest < 0 ? read.size() : rest);
+        }
+        // Only the bytes read now can hold a new cut place, and the last unit before them: a CR
+        // that ended the bytes before may be followed by anything now.
+        const qsizetype from = std::max<qsizetype>(0, (pending.size() / unit - 1) * unit);
         pending += read;
-        const qsizetype usable = atEnd ? pending.size() : endOfLastLine(pending, decoder);
+        qsizetype usable = pending.size();
+        if (!atEnd) {
+            const qsizetype found = endOfLastLine(QByteArrayView(pending).sliced(from), decoder);
+            usable = found == 0 ? 0 : from + found;
+        }
+        if (usable == 0 && !atEnd && pending.size() > lineLimit) {
+            dropping = true;
+            dropStart = pendingStart;
+            dropEnd = pendingStart + pending.size();
+            const qsizetype units = pending.size() / unit;
+            dropAfterCr = units > 0 && pending.size() % unit == 0 && unitAt(pending.constData(), (units - 1) * unit, decoder) == u'\r';
+            pending.clear();
+            continue;
+        }
         // An empty text is still one empty part, as it is one empty line to the tree builder.
         if (usable == 0 && !(atEnd && !visited))
             continue;
@@ -448,9 +537,9 @@ QString decodePart(QByteArrayView bytes, Decoder decoder)
     case Decoder::Utf8:
         return decodeWith(QStringConverter::Utf8, bytes);
     case Decoder::Utf16LE:
-        return decodeWith(QStringConverter::Utf16LE, bytes);
+        return decodeUtf16(QStringConverter::Utf16LE, bytes);
     case Decoder::Utf16BE:
-        return decodeWith(QStringConverter::Utf16BE, bytes);
+        return decodeUtf16(QStringConverter::Utf16BE, bytes);
     case Decoder::Windows1252:
         return decodeWindows1252(bytes);
     case Decoder::MacOSRoman:

@@ -43,11 +43,19 @@ QString decodePart(QByteArrayView bytes, Decoder decoder);
 // The bytes of one code unit: 2 for UTF-16, 1 otherwise.
 qsizetype unitBytes(Decoder decoder);
 
+// A line longer than this is not held in memory: forEachPart leaves it out.
+inline constexpr qsizetype maximumLineBytes = qsizetype(64) << 20;
+
 // Reads the device from start to its end in parts of about a megabyte, each ending with a line end
 // (the last one with the device), so that no character and no line is cut; visit gets each part
-// and its offset in the device. An empty rest is still one empty part.
+// and its offset in the device. An empty rest is still one empty part. A line is not held once
+// more than lineLimit of its bytes are read without its end: it is then in no part, and dropped
+// gets where it lies in the device (with its line end). A line of at most lineLimit bytes is
+// always kept. Each byte is searched for line ends once, so the time grows with the size alone.
 void forEachPart(QIODevice &device, qsizetype start, Decoder decoder,
-                 const std::function<void(QByteArrayView part, qsizetype offset)> &visit);
+                 const std::function<void(QByteArrayView part, qsizetype offset)> &visit,
+                 const std::function<void(qsizetype offset, qsizetype size)> &dropped = {},
+                 qsizetype lineLimit = maximumLineBytes);
 
 // The byte offsets in a part where the lines of the given ascending indexes begin; lines are split
 // at CR LF, CR or LF, as the text's.

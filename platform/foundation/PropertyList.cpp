@@ -159,17 +159,12 @@ private:
     };
     enum State : uchar { Unvisited, Open, Done };
 
-    // Where the references of a container start and how many there are (keys and values of a
-    // dictionary both count); false when the declared count does not fit in the file.
-    bool references(quint64 object, quint64 &first, quint64 &count) const
+    // The declared length of a string, data or container object and where its content starts;
+    // false when the length itself does not fit in the file.
+    bool lengthOf(quint64 object, quint64 &length, quint64 &contentStart) const
     {
         quint64 pos = m_offsets[object];
-        const uchar marker = m_bytes[pos];
-        const int type = marker >> 4;
-        count = 0;
-        if (type != 0xA && type != 0xB && type != 0xC && type != 0xD)
-            return true;
-        quint64 length = marker & 0xf;
+        length = m_bytes[pos] & 0xf;
         ++pos;
         if (length == 0xf) {
             if (pos >= m_tableOffset)
@@ -184,12 +179,52 @@ private:
             length = readBigEndian(m_bytes + pos, int(width));
             pos += width;
         }
+        contentStart = pos;
+        return true;
+    }
+
+    // Where the references of a container start and how many there are (keys and values of a
+    // dictionary both count); false when the declared count does not fit in the file.
+    bool references(quint64 object, quint64 &first, quint64 &count) const
+    {
+        const int type = m_bytes[m_offsets[object]] >> 4;
+        count = 0;
+        if (type != 0xA && type != 0xB && type != 0xC && type != 0xD)
+            return true;
+        quint64 length = 0;
+        quint64 pos = 0;
+        if (!lengthOf(object, length, pos))
+            return false;
         const quint64 perEntry = type == 0xD ? 2 : 1;
         if (length > (m_tableOffset - pos) / quint64(m_refSize) / perEntry)
             return false;
         first = pos;
         count = length * perEntry;
         return true;
+    }
+
+    // A dictionary key must be an ASCII or UTF-16 string that fits in the file and holds no NUL
+    // character: the library asserts that a key's length is that of a C string.
+    std::optional<QString> keyProblem(quint64 object)
+    {
+        if (m_keyChecked[object])
+            return std::nullopt;
+        const int type = m_bytes[m_offsets[object]] >> 4;
+        if (type != 0x5 && type != 0x6)
+            return u"object %1 of the binary property list is a dictionary key but not a string"_s.arg(object);
+        quint64 length = 0;
+        quint64 pos = 0;
+        const quint64 unit = type == 0x6 ? 2 : 1;
+        if (!lengthOf(object, length, pos) || length > (m_tableOffset - pos) / unit)
+            return u"object %1 of the binary property list declares more characters than the file holds"_s.arg(
+                object);
+        for (quint64 i = 0; i < length; ++i) {
+            const uchar *c = m_bytes + pos + i * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0))
+                return u"a dictionary key holds a NUL character"_s;
+        }
+        m_keyChecked[object] = true;
+        return std::nullopt;
     }
 
     std::optional<QString> open(quint64 object)
@@ -221,6 +256,7 @@ private:
         m_state.assign(m_count, Unvisited);
         m_depth.assign(m_count, 0);
         m_values.assign(m_count, 0);
+        m_keyChecked.assign(m_count, false);
         if (auto failure = open(top))
             return failure;
         while (!m_stack.empty()) {
@@ -228,11 +264,16 @@ private:
             if (frame.next < frame.refCount) {
                 const quint64 child =
                     readBigEndian(m_bytes + frame.firstRef + frame.next * quint64(m_refSize), m_refSize);
+                const bool isKey = (m_bytes[m_offsets[frame.object]] >> 4) == 0xD && frame.next < frame.refCount / 2;
                 ++frame.next;
                 if (child >= m_count)
                     return u"object %1 of the binary property list refers to object %2, "
                            u"which does not exist"_s.arg(frame.object)
                                .arg(child);
+                if (isKey) {
+                    if (auto failure = keyProblem(child))
+                        return failure;
+                }
                 if (m_state[child] == Open)
                     return u"object %1 of the binary property list contains itself"_s.arg(child);
                 if (m_state[child] == Done) {
@@ -270,6 +311,7 @@ private:
     std::vector<uchar> m_state;
     std::vector<int> m_depth;
     std::vector<qint64> m_values;
+    std::vector<bool> m_keyChecked;
     std::vector<Frame> m_stack;
 };
 

@@ -12,10 +12,13 @@
 #include <QStringEncoder>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <condition_variable>
 #include <cstring>
@@ -535,11 +538,54 @@ SqliteStore::~SqliteStore()
 
 Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path, std::shared_ptr<const ObjectModel> model)
 {
-    std::unique_ptr<SqliteStore> store(new SqliteStore(path, std::move(model)));
     const QFileInfo info(path);
-    const bool fresh = !info.exists() || (info.isFile() && info.size() == 0);
     if (info.exists() && !info.isFile())
         return Error{QStringLiteral("The store “%1” is not a file.").arg(path)};
+    // A file that exists is never taken as a new store, however empty: only a missing one is made.
+    if (!info.exists()) {
+        if (const Result<void> made = createFile(path, model); !made)
+            return Error{made.error()};
+    }
+    return openFile(path, std::move(model), false);
+}
+
+// Made under "<path>.creating" and renamed into place once its schema and metadata are written and
+// it is closed: a kill leaves either no file at the path or the whole store, never a store without
+// tables. What a killed creation left goes at the next creation of the same path.
+Result<void> SqliteStore::createFile(const QString &path, const std::shared_ptr<const ObjectModel> &model)
+{
+    const QString partial = path + QStringLiteral(".creating");
+    const auto removePartial = [&partial] {
+        for (const char *companion : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(partial + QLatin1String(companion));
+    };
+    removePartial();
+    {
+        Result<std::unique_ptr<SqliteStore>> made = openFile(partial, model, true);
+        if (!made) {
+            removePartial();
+            return Error{made.error().replace(partial, path)};
+        }
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        removePartial();
+        return Error{QStringLiteral("The store “%1” cannot be created: %2").arg(path, reason)};
+    }
+    // The rename itself lasts through a power cut once the folder is on disk.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return success();
+}
+
+Result<std::unique_ptr<SqliteStore>> SqliteStore::openFile(const QString &path, std::shared_ptr<const ObjectModel> model,
+                                                          bool create)
+{
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, std::move(model)));
+    const bool fresh = create;
     if (!fresh && !isSqliteFile(path))
         return Error{QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
     // One thread uses a store: no connection mutex.

@@ -85,6 +85,11 @@ private:
 
     SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model);
 
+    // open, with create: the path must not exist and becomes a new, empty store.
+    static Result<std::unique_ptr<SqliteStore>> openFile(const QString &path, std::shared_ptr<const ObjectModel> model,
+                                                         bool create);
+    // A new store at path, made whole under another name beside it and then renamed into place.
+    static Result<void> createFile(const QString &path, const std::shared_ptr<const ObjectModel> &model);
     Result<void> create();
     Result<void> verify();
     Result<sqlite3_stmt *> statement(const QString &sql);

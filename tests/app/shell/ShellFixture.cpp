@@ -14,6 +14,7 @@
 #include "tests/support/TestData.h"
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
@@ -43,7 +44,11 @@ void ShellFixture::SetUp()
 
 void ShellFixture::TearDown()
 {
+    // Deferred work (a progress window closed on the next turn) runs now, not while the
+    // application object is destroyed.
+    QCoreApplication::sendPostedEvents();
     m_controller.reset();
+    QCoreApplication::sendPostedEvents();
     HistoryDatabase::closeHistoryDatabase();
     for (const char *key : {"nameFormat", "AutoSaveActive", "AutoSaveInterval", "RecentDocumentPaths"})
         UserDefaults::standard().removeValue(QString::fromLatin1(key));

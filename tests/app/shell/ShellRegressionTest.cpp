@@ -5,6 +5,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/StartupWindowController.h"
+#include "app/shell/WorkingStore.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
@@ -273,7 +274,7 @@ TEST_F(ShellRegressionTest, EveryChangeOfTheAutoSaveSettingsReplacesTheTimer)
 
 TEST_F(ShellRegressionTest, TheWorkingStoreOfADocumentBegunAsNewGoesAtCloseAndAtQuit)
 {
-    const QDir folder(*Folders::privateTemporaryFolder());
+    const QDir folder(*WorkingStore::folder());
     const QStringList pattern{QStringLiteral("Untitled-*")};
     const QStringList before = folder.entryList(pattern, QDir::Files);
 

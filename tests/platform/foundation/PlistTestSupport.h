@@ -26,6 +26,13 @@ public:
     }
 
     static QByteArray ascii(const QByteArray &text) { return header(0x5, text.size()) + text; }
+    static QByteArray utf16(const QString &text)
+    {
+        QByteArray out = header(0x6, text.size());
+        for (const QChar c : text)
+            appendBigEndian(out, c.unicode(), 2);
+        return out;
+    }
     static QByteArray integer(quint32 value)
     {
         QByteArray out(1, char(0x12));

@@ -279,6 +279,16 @@ QByteArray badOffsetBinary()
     return data;
 }
 
+// A dictionary of one entry whose key is the given string object.
+QByteArray dictionaryWithKey(const QByteArray &key)
+{
+    BinaryPlistBuilder builder;
+    builder.add(BinaryPlistBuilder::dictionary({1}, {2}));
+    builder.add(key);
+    builder.add(BinaryPlistBuilder::ascii("value"));
+    return builder.build();
+}
+
 struct MalformedCase {
     const char *name;
     QByteArray data;
@@ -305,6 +315,13 @@ TEST(PropertyListMalformed, EveryCaseIsAnErrorWithAReason)
         {"binary declaring a huge count", hugeCountBinary(), "more entries"},
         {"binary reference out of range", danglingReferenceBinary(), "does not exist"},
         {"binary offset out of range", badOffsetBinary(), "outside"},
+        {"binary UTF-16 key holding U+0000", dictionaryWithKey(BinaryPlistBuilder::utf16(u"a"_s + QChar(0) + u"b"_s)),
+         "NUL"},
+        {"binary UTF-16 key of only U+0000", dictionaryWithKey(BinaryPlistBuilder::utf16(QString(QChar(0)))), "NUL"},
+        {"binary ASCII key holding NUL", dictionaryWithKey(BinaryPlistBuilder::ascii(QByteArray("a\0b", 3))), "NUL"},
+        {"binary key that is a number", dictionaryWithKey(BinaryPlistBuilder::integer(7)), "not a string"},
+        {"binary key longer than the file", dictionaryWithKey(QByteArray("\x6f\x12\x00\x10\x00\x00", 6)),
+         "more characters"},
     };
     for (const MalformedCase &c : cases) {
         const Result<QVariant> read = PropertyList::fromData(c.data);
@@ -327,6 +344,18 @@ TEST(PropertyListMalformed, NestingUpToTheLimitIsRead)
 {
     EXPECT_TRUE(PropertyList::fromData(nestedXml(PropertyList::maximumDepth)).ok());
     EXPECT_TRUE(PropertyList::fromData(nestedBinary(PropertyList::maximumDepth)).ok());
+}
+
+TEST(PropertyListMalformed, KeysThatAreCleanStringsAreReadInBothWidths)
+{
+    for (const QByteArray &key : {BinaryPlistBuilder::utf16(u"Zoë Łódź"_s), BinaryPlistBuilder::ascii("plain")}) {
+        const Result<QVariant> read = PropertyList::fromData(dictionaryWithKey(key));
+        ASSERT_TRUE(read.ok()) << read.error().toStdString();
+        EXPECT_EQ(read->toMap().size(), 1);
+        EXPECT_EQ(read->toMap().first(), u"value"_s);
+    }
+    EXPECT_EQ(PropertyList::fromData(dictionaryWithKey(BinaryPlistBuilder::utf16(u"Zoë Łódź"_s)))->toMap().firstKey(),
+              u"Zoë Łódź"_s);
 }
 
 TEST(PropertyListWriting, RefusesValuesWithoutAPlistForm)

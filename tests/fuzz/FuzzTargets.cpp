@@ -1,0 +1,293 @@
+#include "tests/fuzz/FuzzTargets.h"
+
+#include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/reader/GedcomImporterLine.h"
+#include "gedcom/reader/GedcomTextDecoding.h"
+#include "model/ChangeDateManager.h"
+#include "model/DateParser.h"
+#include "model/Label.h"
+#include "model/ModelClasses.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
+#include "platform/store/PersistentStore.h"
+#include "testsupport/treegen/TreeGenerator.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace FuzzTargets {
+
+namespace {
+
+[[noreturn]] void fail(const char *what, const QString &detail = {})
+{
+    std::fprintf(stderr, "fuzz target broke a promise: %s %s\n", what, qPrintable(detail));
+    std::abort();
+}
+
+QByteArray bytesOf(const std::uint8_t *data, std::size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+QTemporaryDir &home()
+{
+    static QTemporaryDir folder(QDir::tempPath() + u"/arborly-fuzz-XXXXXX"_s);
+    return folder;
+}
+
+QString workPath(const QString &name)
+{
+    return home().path() + u"/work/"_s + name;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        fail("the input could not be written to", path);
+}
+
+void removeStore(const QString &path)
+{
+    for (const char *companion : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(companion));
+}
+
+std::shared_ptr<const ObjectModel> documentModel()
+{
+    static const std::shared_ptr<const ObjectModel> model = [] {
+        registerModelClasses();
+        Label::registerLabelClass();
+        Result<std::shared_ptr<ObjectModel>> loaded = ObjectModel::named(u"MyDocument"_s);
+        if (!loaded)
+            fail("the document model does not load", loaded.error());
+        return std::shared_ptr<const ObjectModel>(*loaded);
+    }();
+    return model;
+}
+
+// Every value of every object the store holds, so that each row and column is decoded.
+void readEverything(ObjectContext &context)
+{
+    for (const EntityDescription *entity : context.sharedModel()->entities()) {
+        if (entity->parent())
+            continue;
+        const Result<QList<ManagedObject *>> objects = context.executeFetchRequest(FetchRequest(entity->name()));
+        if (!objects)
+            continue;
+        for (ManagedObject *object : *objects) {
+            for (const PropertyDescription *property : object->entity()->properties())
+                (void)object->valueForKey(property->name());
+        }
+    }
+}
+
+} // namespace
+
+void gedcomImport(const std::uint8_t *data, std::size_t size)
+{
+    const QString gedcom = workPath(u"Input.ged"_s);
+    const QString store = workPath(u"Imported.arbsql"_s);
+    writeFile(gedcom, bytesOf(data, size));
+    removeStore(store);
+    {
+        ObjectContext context(documentModel());
+        if (const Result<void> opened = context.openStore(store); !opened)
+            fail("a new document does not open", opened.error());
+        ChangeDateManager changeDates(context);
+        GedcomImporter importer(context, &changeDates);
+        importer.importFileAtPath(gedcom);
+        if (const Result<void> saved = context.save(); !saved)
+            fail("the imported document does not save", saved.error());
+    }
+    removeStore(store);
+}
+
+void gedcomLines(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    const GedcomTextDecoding::DecodedText whole = GedcomTextDecoding::decodeGedcomBytes(bytes);
+
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    const GedcomTextDecoding::FileEncoding found = GedcomTextDecoding::detectFileEncoding(device);
+    if (found.encoding != whole.encoding)
+        fail("the streamed character set differs from the whole file's");
+    QString joined;
+    GedcomTextDecoding::forEachPart(device, found.bodyStart, found.decoder, [&](QByteArrayView part, qsizetype) {
+        joined += GedcomTextDecoding::decodePart(part, found.decoder);
+    });
+    if (joined != whole.text)
+        fail("the parts decode to another text than the whole file");
+
+    GedcomTagInterner tags;
+    const auto tree = GedcomImporterLine::buildTree(whole.text, tags, {}, GedcomImporterLine::MisfitLines::Quiet);
+    std::size_t records = 0;
+    GedcomImporterLine::scanRecords(whole.text, [&](qsizetype, qsizetype, QStringView) { ++records; });
+    if (!tree || tree->sublines().size() != records)
+        fail("the record scan and the tree disagree on the records");
+}
+
+void keyedUnarchiver(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    const QStringList classes = KeyedUnarchiver::allRegisteredClasses();
+    (void)KeyedUnarchiver::unarchiveObjectWithData(bytes, classes);
+    (void)KeyedUnarchiver::unarchiveTopObjectsWithData(bytes, classes);
+}
+
+void propertyList(const std::uint8_t *data, std::size_t size)
+{
+    const Result<QVariant> read = PropertyList::fromData(bytesOf(data, size));
+    if (!read)
+        return;
+    for (const PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::Xml}) {
+        const Result<QByteArray> written = PropertyList::encode(*read, format);
+        if (!written)
+            continue; // values a plist reads but cannot write, such as a string with a NUL
+        const Result<QVariant> again = PropertyList::fromData(*written);
+        if (!again)
+            fail("a written property list does not read", again.error());
+        const Result<QByteArray> rewritten = PropertyList::encode(*again, format);
+        if (!rewritten || *rewritten != *written)
+            fail("a property list read back writes differently");
+    }
+}
+
+void documentStore(const std::uint8_t *data, std::size_t size)
+{
+    const QString store = workPath(u"Opened.arbsql"_s);
+    removeStore(store);
+    writeFile(store, bytesOf(data, size));
+    (void)PersistentStore::metadataForStoreAtPath(store);
+    {
+        ObjectContext context(documentModel());
+        if (context.openStore(store))
+            readEverything(context);
+    }
+    removeStore(store);
+}
+
+const std::vector<Target> &all()
+{
+    static const std::vector<Target> targets{
+        {"gedcom_import", gedcomImport},   {"gedcom_lines", gedcomLines},     {"keyed_unarchiver", keyedUnarchiver},
+        {"property_list", propertyList}, {"document_store", documentStore},
+    };
+    return targets;
+}
+
+const Target *named(const QString &name)
+{
+    for (const Target &target : all()) {
+        if (name == QLatin1String(target.name))
+            return &target;
+    }
+    return nullptr;
+}
+
+void initialize(int *argc, char ***argv)
+{
+    if (!home().isValid())
+        fail("no temporary home");
+    QDir().mkpath(workPath({}));
+    if (!QCoreApplication::instance()) {
+        const QByteArray root = home().path().toUtf8();
+        qputenv("HOME", root);
+        qputenv("XDG_CONFIG_HOME", root + "/config");
+        qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_CACHE_HOME", root + "/cache");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication application(*argc, *argv);
+        QCoreApplication::setApplicationName(u"Arborly"_s);
+    }
+    DateParser::setStandardDateFormats();
+    (void)documentModel();
+}
+
+namespace {
+
+void writeSeed(const QString &folder, const char *target, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder + u'/' + QLatin1String(target);
+    QDir().mkpath(path);
+    writeFile(path + u'/' + name, bytes);
+}
+
+QVariantMap sampleValues()
+{
+    return {{u"name"_s, u"Zoë Ångström"_s},
+            {u"count"_s, qint64(-42)},
+            {u"ratio"_s, 0.25},
+            {u"flag"_s, true},
+            {u"when"_s, QDateTime::fromString(u"1850-01-01T00:00:00Z"_s, Qt::ISODate)},
+            {u"data"_s, QByteArray("\x00\xff", 2)},
+            {u"list"_s, QVariantList{1, u"two"_s, QVariantMap{{u"three"_s, 3}}}}};
+}
+
+const QByteArray sampleGedcom = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Zoë /Berg/\n1 SEX F\n1 BIRT\n2 DATE 1 JAN "
+                                "1850\n2 PLAC Köln\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Jan /Berg/\n1 FAMS @F1@\n0 @F1@ "
+                                "FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE ABT 1870\n0 @N1@ NOTE a note\n1 CONT "
+                                "that goes on\n1 CONC  and on\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
+
+} // namespace
+
+bool writeSeeds(const QString &folder)
+{
+    for (const PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::Xml}) {
+        const char *suffix = format == PropertyList::Format::Binary ? "binary" : "xml";
+        writeSeed(folder, "property_list", QLatin1String(suffix) + u".plist"_s,
+                  PropertyList::toData(sampleValues(), format));
+        writeSeed(folder, "keyed_unarchiver", QLatin1String(suffix) + u".archive"_s,
+                  KeyedArchiver::archivedDataWithRootObject(sampleValues(), format));
+    }
+    const QString gedcom = QString::fromUtf8(sampleGedcom);
+    writeSeed(folder, "gedcom_import", u"utf8.ged"_s, sampleGedcom);
+    writeSeed(folder, "gedcom_lines", u"utf8.ged"_s, sampleGedcom);
+    for (const auto &[name, encoding] : {std::pair{"utf16le.ged", QStringConverter::Utf16LE},
+                                         std::pair{"utf16be.ged", QStringConverter::Utf16BE}}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encoder(QString(gedcom).replace(u"UTF-8"_s, u"UNICODE"_s));
+        writeSeed(folder, "gedcom_import", QLatin1String(name), bytes);
+        writeSeed(folder, "gedcom_lines", QLatin1String(name), bytes);
+    }
+    const QByteArray ansel = "0 HEAD\r\n1 CHAR ANSEL\r\n0 @I1@ INDI\r\n1 NAME Fran\xf0" "cois /M\xe8" "uller/\r\n0 TRLR\r\n";
+    writeSeed(folder, "gedcom_import", u"ansel.ged"_s, ansel);
+    writeSeed(folder, "gedcom_lines", u"ansel.ged"_s, ansel);
+
+    // A small generated tree, saved and checkpointed into one file.
+    const QString store = workPath(u"Seed.arbsql"_s);
+    removeStore(store);
+    {
+        ObjectContext context(documentModel());
+        if (!context.openStore(store) || !TreeGenerator::generate(context, {12, 7}) || !context.save())
+            return false;
+    }
+    QFile file(store);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    writeSeed(folder, "document_store", u"tree.arbsql"_s, file.readAll());
+    removeStore(store);
+    return true;
+}
+
+} // namespace FuzzTargets

@@ -1,0 +1,45 @@
+#pragma once
+// Fuzz targets: each takes any bytes, runs one reader of outside input over them and aborts when
+// the reader breaks a promise of its own (besides crashing, which the sanitizers catch). libFuzzer
+// runs them through FuzzMain.cpp (scripts/fuzz); the regression test replays the inputs under
+// tests/fuzz/regressions/<target>/ in every build.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace FuzzTargets {
+
+using Run = void (*)(const std::uint8_t *data, std::size_t size);
+
+struct Target {
+    const char *name; // as scripts/fuzz and the regression folders name it
+    Run run;
+};
+
+// GEDCOM bytes imported into a new temporary document, which is then saved.
+void gedcomImport(const std::uint8_t *data, std::size_t size);
+// GEDCOM bytes decoded whole and in parts (which must agree), and built into a line tree.
+void gedcomLines(const std::uint8_t *data, std::size_t size);
+// A keyed archive read with every registered class allowed.
+void keyedUnarchiver(const std::uint8_t *data, std::size_t size);
+// A property list read; what reads is written and read again to the same value.
+void propertyList(const std::uint8_t *data, std::size_t size);
+// The bytes as a document file: opened, its metadata read, every object fetched and read.
+void documentStore(const std::uint8_t *data, std::size_t size);
+
+const std::vector<Target> &all();
+const Target *named(const QString &name);
+
+// Once per process, before the first input: an isolated home for settings and temporary files,
+// and the application object the readers need.
+void initialize(int *argc, char ***argv);
+
+// Writes a seed input per target into folder/<target>/ (inputs made in code: a document store, a
+// keyed archive, plists, GEDCOM in several character sets); the scripts add the files of tests/data.
+bool writeSeeds(const QString &folder);
+
+} // namespace FuzzTargets
