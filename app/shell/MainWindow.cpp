@@ -3,6 +3,7 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/TopLevelPaneListController.h"
 #include "app/shell/MainWindowSplitView.h"
+#include "app/ui/FieldBinding.h"
 #include "app/shell/MyDocument.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
@@ -86,7 +87,11 @@ void MainWindow::buildMenus()
     item("_MainWindowMenu_PartialGedcomExport", QKeySequence(),
          [this] { m_document->openPartialGedcomExportSheet(); });
     file->addSeparator();
-    item("_MainWindowMenu_Save", QKeySequence::Save, [this] { m_document->saveDocument(this); });
+    item("_MainWindowMenu_Save", QKeySequence::Save, [this] {
+        // A name typed and saved without leaving its field is saved too.
+        FieldBinding::commitEditingInWindow(this);
+        m_document->saveDocument(this);
+    });
     item("_MainWindowMenu_Close", QKeySequence::Close, [this] { close(); });
     file->addSeparator();
     item("_MainWindowMenu_Preferences", QKeySequence::Preferences, [this] { preferences(); });

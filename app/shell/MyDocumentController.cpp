@@ -8,6 +8,7 @@
 #include "auxiliary/NibRegistry.h"
 #include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
+#include "editing/EditingPanes.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
 #include "model/ModelValueTransformers.h"
@@ -93,6 +94,8 @@ MyDocumentController::MyDocumentController(QObject *parent)
 {
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
+    // The sidebar's items and the editors open their panes by class name.
+    EditingPanes::registerPanes();
     initAutoSave();
     initAutoUpdate();
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

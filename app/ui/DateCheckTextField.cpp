@@ -67,9 +67,11 @@ void DateCheckTextField::paintEvent(QPaintEvent *event)
 
 void DateCheckTextField::unbind()
 {
-    if (m_bindingToken && m_boundObject && m_boundObject->context())
-        m_boundObject->context()->removeObserver(m_bindingToken);
+    // The context may be gone before the field (a pane deleted after its document closed).
+    if (m_bindingToken && m_boundContext)
+        m_boundContext->removeObserver(m_bindingToken);
     m_bindingToken = 0;
+    m_boundContext = nullptr;
     m_boundObject = nullptr;
     m_boundKey.clear();
 }
@@ -83,6 +85,7 @@ void DateCheckTextField::bind(ManagedObject *object, const QString &key)
         return;
     setText(object->valueForKey(key).toString());
     if (ObjectContext *context = object->context()) {
+        m_boundContext = context;
         m_bindingToken = context->addObserver(object, key, [this](ManagedObject *changed, const QString &changedKey) {
             const QString value = changed->valueForKey(changedKey).toString();
             if (value != text())

@@ -4,6 +4,8 @@
 // warning icon at its right end. A field made inside a view gets a calendar button that opens the
 // date picker; the picked date goes to the bound object's key as text in the picker's format.
 
+#include "platform/store/ObjectContext.h"
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -48,6 +50,7 @@ private:
     DatePickerWidget *m_currentPicker = nullptr; // owned through the Qt parent
     ManagedObject *m_boundObject = nullptr;     // not owned
     QString m_boundKey;
+    QPointer<ObjectContext> m_boundContext;
     quint64 m_bindingToken = 0;
     bool m_dateIsValid = true;
 };

@@ -86,13 +86,17 @@ QVariant ArrayTableModel::data(const QModelIndex &index, int role) const
     const Column &column = m_columns.at(index.column());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: {
+    case Qt::EditRole:
+    case Qt::DecorationRole: {
         QVariant value = object->valueForKeyPath(column.keyPath);
         if (!column.valueTransformerName.isEmpty()) {
             if (const ValueTransformer *transformer = ValueTransformer::valueTransformerForName(column.valueTransformerName))
                 value = transformer->transformedValue(value);
         }
-        return displayable(value);
+        const bool image = value.userType() == QMetaType::QImage;
+        if (role == Qt::DecorationRole)
+            return image ? value : QVariant();
+        return image ? QVariant() : displayable(value);
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment);
@@ -131,6 +135,8 @@ QVariant ArrayTableModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     if (role == Qt::DisplayRole)
         return m_columns.at(section).title;
+    if (role == Qt::DecorationRole && !m_columns.at(section).headerImage.isNull())
+        return m_columns.at(section).headerImage;
     return {};
 }
 

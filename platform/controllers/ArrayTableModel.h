@@ -4,13 +4,15 @@
 // (inserted, removed, moved, changed); only a rearrangement resets. A selection model attached
 // with attachSelectionModel mirrors the controller's selection both ways. Clicking a column's
 // header sorts by it first, keeping the earlier keys behind it. Values are shown as they are, or
-// through a named value transformer; outside text stays plain (the model never marks up).
+// through a named value transformer; an image value is the cell's decoration, not its text. Outside
+// text stays plain (the model never marks up).
 //
 // The controller is not owned and must outlive the model, or be its parent.
 
 #include "platform/store/SortDescriptor.h"
 
 #include <QAbstractTableModel>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -37,6 +39,8 @@ public:
         QString valueTransformerName;
         bool editable = false;
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        // A header showing an image instead of (or beside) the title.
+        QImage headerImage;
     };
 
     explicit ArrayTableModel(ArrayController *controller, QObject *parent = nullptr);

@@ -10,25 +10,14 @@
 
 #include <QApplication>
 
+#include "bench/BenchPaneDocument.h"
 #include "bench/SavedTree.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-class BenchDocument final : public PaneDocument {
-public:
-    explicit BenchDocument(ObjectContext *context) : m_context(context) {}
-    ObjectContext *managedObjectContext() const override { return m_context; }
-    QString displayName() const override { return QStringLiteral("Bench"); }
-    void newPathPaneDeferedWindowForFunctionPaneDescription(
-        const std::shared_ptr<FunctionPaneDescription> &) override
-    {
-    }
-
-private:
-    ObjectContext *m_context;
-};
+using BenchDocument = bench::BenchPaneDocument;
 
 using LargeDocument = bench::SavedTree;
 

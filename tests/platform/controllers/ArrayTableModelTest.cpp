@@ -7,6 +7,7 @@
 #include "tests/platform/controllers/ControllerTestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 
@@ -165,6 +166,48 @@ TEST_F(ArrayTableModelTest, ColumnsShowKeyPathsTransformedValuesAndNoObjects)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(model.index(0, 0).data().toString(), str("Abel Adler"));
     ValueTransformer::setValueTransformerForName(nullptr, str("TestUpperCase"));
+}
+
+// Turns a name into a small image whose width is the name's length, so cells can tell images apart.
+class NameImage final : public ValueTransformer {
+public:
+    QVariant transformedValue(const QVariant &value) const override
+    {
+        const QString text = value.toString();
+        if (text.isEmpty())
+            return {};
+        QImage image(int(text.size()), 1, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return image;
+    }
+};
+
+TEST_F(ArrayTableModelTest, ImageValuesAndHeaderImagesAreDecorationsNotText)
+{
+    person("Eve", "Ebner");
+    person("", "Fuchs");
+    context.processPendingChanges();
+    ValueTransformer::setValueTransformerForName(std::make_unique<NameImage>(), str("TestNameImage"));
+    ArrayController controller;
+    controller.setSortDescriptors({SortDescriptor(str("lastName"))});
+    controller.setEntityContent(&context, str("Person"));
+    ArrayTableModel model(&controller);
+    ArrayTableModel::Column icon{str("icon"), str("firstName")};
+    icon.valueTransformerName = str("TestNameImage");
+    QImage header(8, 8, QImage::Format_ARGB32);
+    header.fill(Qt::blue);
+    icon.headerImage = header;
+    model.setColumns({icon, {str("last"), str("lastName"), str("Last")}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+
+    EXPECT_EQ(model.index(0, 0).data(Qt::DecorationRole).value<QImage>().width(), 3);
+    EXPECT_FALSE(model.index(0, 0).data(Qt::DisplayRole).isValid()) << "an image shows no text";
+    EXPECT_FALSE(model.index(1, 0).data(Qt::DecorationRole).isValid()) << "no value, no image";
+    EXPECT_FALSE(model.index(0, 1).data(Qt::DecorationRole).isValid()) << "text has no decoration";
+    EXPECT_EQ(model.index(0, 1).data().toString(), str("Ebner"));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QImage>(), header);
+    EXPECT_FALSE(model.headerData(1, Qt::Horizontal, Qt::DecorationRole).isValid());
+    ValueTransformer::setValueTransformerForName(nullptr, str("TestNameImage"));
 }
 
 TEST_F(ArrayTableModelTest, EditableCellsWriteThroughTheObservedSetter)

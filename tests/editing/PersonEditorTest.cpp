@@ -1,0 +1,248 @@
+// The person editor as a user meets it in the main window of a document imported from the sample
+// GEDCOM: Add Person opens it, typing a name retitles the path, events and facts are added and
+// opened in their own editors, back and forward step through the events by date, a family is made
+// around the person, and an editor whose person goes takes itself off the path.
+
+#include "app/panes/FunctionPaneContainerView.h"
+#include "app/panes/PathControl.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MyDocument.h"
+#include "app/ui/AlertBoxWidget.h"
+#include "app/ui/AquaSelectionContextualTableView.h"
+#include "editing/EditPersonEventPane.h"
+#include "editing/EditPersonEventPane_StandardInfo.h"
+#include "editing/EditPersonFactPane.h"
+#include "editing/EditPersonFactPane_StandardInfo.h"
+#include "editing/EditPersonPane.h"
+#include "editing/EditPersonPane_Events.h"
+#include "editing/EditPersonPane_Facts.h"
+#include "editing/EditPersonPane_PersonName.h"
+#include "editing/SharedSubView_Coordinates.h"
+#include "model/Family.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "model/PersonFact.h"
+#include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/support/SampleDocumentWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
+{
+    auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
+    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name))) : nullptr;
+}
+
+} // namespace
+
+class PersonEditorTest : public SampleDocumentWindow {
+protected:
+    void SetUp() override
+    {
+        SampleDocumentWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char *key : {"EditPersonPaneV6_openFunctionPaneNames", "EditPersonEventPaneV2_openFunctionPaneNames",
+                                "EditPersonFactPane_openFunctionPaneNames", "PersonEventsArrayControllerV9",
+                                "FactsArrayControllerV3", "editInsertedObjects"})
+            setDefault(str(key), QVariant());
+        setDefault(str("showRemoveItemsWarning"), true);
+    }
+
+    // Clicks the toolbar's Add Person.
+    void addPerson()
+    {
+        QToolBar *toolbar = window()->toolbar();
+        QAction *add = nullptr;
+        for (QAction *action : toolbar->actions()) {
+            if (action->text() == str("Add Person"))
+                add = action;
+        }
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(toolbar->widgetForAction(add), Qt::LeftButton);
+        editor = dynamic_cast<EditPersonPane *>(currentPane());
+        ASSERT_NE(editor, nullptr);
+        person = editor->personObject();
+        ASSERT_NE(person, nullptr);
+    }
+    int count(const char *entity)
+    {
+        Result<qint64> counted = context().countForFetchRequest(FetchRequest(str(entity)));
+        EXPECT_TRUE(counted);
+        return counted ? int(*counted) : -1;
+    }
+
+    EditPersonPane *editor = nullptr;
+    Person *person = nullptr;
+};
+
+TEST_F(PersonEditorTest, TypingANameRetitlesThePathAndSavingKeepsAnUncommittedField)
+{
+    addPerson();
+    EXPECT_EQ(pathTitles().last(), str("Person Unnamed Person"));
+    auto *names = subView<EditPersonPane_PersonName>(editor, "EditPersonPane_PersonName");
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(subView<EditPersonPane_Events>(editor, "EditPersonPane_Events"), nullptr);
+    ASSERT_NE(subView<EditPersonPane_Facts>(editor, "EditPersonPane_Facts"), nullptr);
+    typeInto(names->fieldForKey(str("firstName")), str("Ada & <b>Eve</b>"));
+    QTest::keyClick(names->fieldForKey(str("firstName")), Qt::Key_Tab);
+    EXPECT_EQ(person->firstName(), str("Ada & <b>Eve</b>"));
+    EXPECT_EQ(pathTitles().last(), str("Person Ada & <b>Eve</b>"));
+
+    // A last name typed and saved with Ctrl+S without leaving the field is saved.
+    typeInto(names->fieldForKey(str("lastName")), str("Lovelace"));
+    QTest::keyClick(names->fieldForKey(str("lastName")), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(person->lastName(), str("Lovelace"));
+    EXPECT_FALSE(document()->isDocumentEdited());
+
+    // The gender pop-up writes the gender.
+    QComboBox *gender = names->genderPopUpButton();
+    gender->setFocus();
+    QTest::keyClick(gender, Qt::Key_Down);
+    EXPECT_TRUE(person->isFemale());
+    screenshot(str("person-editor"));
+}
+
+TEST_F(PersonEditorTest, EventsAreAddedInOrderOpenedRetitledAndSteppedThroughByDate)
+{
+    addPerson();
+    auto *events = subView<EditPersonPane_Events>(editor, "EditPersonPane_Events");
+    ASSERT_NE(events, nullptr);
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(events->addButton(), Qt::LeftButton);
+    for (PersonEvent *event : {person->firstEventOfType(PersonEvent::eventTypeForKey(str("_PersonEvent_Birth"))),
+                               person->firstEventOfType(PersonEvent::eventTypeForKey(str("_PersonEvent_Christening"))),
+                               person->firstEventOfType(PersonEvent::eventTypeForKey(str("_PersonEvent_Death")))})
+        EXPECT_NE(event, nullptr);
+    EXPECT_EQ(events->arrayController()->count(), 3);
+    PersonEvent *birth = person->firstEventOfType(PersonEvent::birthType);
+    PersonEvent *death = person->firstEventOfType(PersonEvent::deathType);
+    birth->setDate(str("01.02.1815"));
+    death->setDate(str("27.11.1852"));
+    context().processPendingChanges();
+
+    // Open the birth with a double click on its row.
+    const int row = events->arrayController()->indexOf(birth);
+    ASSERT_GE(row, 0);
+    doubleClickRow(events->tableView(), row, 3);
+    auto *eventEditor = dynamic_cast<EditPersonEventPane *>(currentPane());
+    ASSERT_NE(eventEditor, nullptr);
+    EXPECT_EQ(eventEditor->personEventObject(), birth);
+    EXPECT_TRUE(pathTitles().last().endsWith(str("Birth"))) << pathTitles().last().toStdString();
+    screenshot(str("person-event-editor"));
+
+    // Forward goes by date: birth, death, then round to the undated christening.
+    path()->didClickOnForwardButton();
+    eventEditor = dynamic_cast<EditPersonEventPane *>(currentPane());
+    ASSERT_NE(eventEditor, nullptr);
+    EXPECT_EQ(eventEditor->personEventObject(), death);
+    path()->didClickOnBackButton();
+    eventEditor = dynamic_cast<EditPersonEventPane *>(currentPane());
+    ASSERT_NE(eventEditor, nullptr);
+    EXPECT_EQ(eventEditor->personEventObject(), birth);
+
+    // Changing the type in the pop-up retitles the pane.
+    auto *info = subView<EditPersonEventPane_StandardInfo>(eventEditor, "EditPersonEventPane_StandardInfo");
+    ASSERT_NE(info, nullptr);
+    QComboBox *type = info->typePopUpButton();
+    const int baptism = type->findData(PersonEvent::eventTypeForKey(str("_PersonEvent_Baptism")));
+    ASSERT_GE(baptism, 0);
+    type->setCurrentIndex(baptism);
+    Q_EMIT type->activated(baptism);
+    EXPECT_EQ(birth->type(), PersonEvent::eventTypeForKey(str("_PersonEvent_Baptism")));
+    EXPECT_TRUE(pathTitles().last().endsWith(birth->localizedEventTypeString())) << pathTitles().last().toStdString();
+
+    // The place typed into the event editor is the event's.
+    typeInto(info->placeComboBox()->lineEdit(), str("London"));
+    QTest::keyClick(info->placeComboBox()->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(birth->place(), str("London"));
+    auto *coordinates = subView<SharedSubView_Coordinates>(eventEditor, "SharedSubView_Coordinates");
+    ASSERT_NE(coordinates, nullptr);
+    EXPECT_TRUE(coordinates->addButton()->isEnabled());
+    EXPECT_FALSE(coordinates->removeButton()->isEnabled());
+}
+
+TEST_F(PersonEditorTest, FactsOpenTheirEditorTitledByType)
+{
+    addPerson();
+    auto *facts = subView<EditPersonPane_Facts>(editor, "EditPersonPane_Facts");
+    ASSERT_NE(facts, nullptr);
+    QTest::mouseClick(facts->addButton(), Qt::LeftButton);
+    QTest::mouseClick(facts->addButton(), Qt::LeftButton);
+    ASSERT_EQ(person->facts().size(), 2);
+    EXPECT_NE(static_cast<PersonFact *>(person->facts().at(0))->type(),
+              static_cast<PersonFact *>(person->facts().at(1))->type());
+    QTest::mouseClick(facts->editButton(), Qt::LeftButton);
+    auto *factEditor = dynamic_cast<EditPersonFactPane *>(currentPane());
+    ASSERT_NE(factEditor, nullptr);
+    PersonFact *fact = factEditor->personFactObject();
+    EXPECT_TRUE(pathTitles().last().endsWith(fact->localizedFactTypeString())) << pathTitles().last().toStdString();
+    auto *info = subView<EditPersonFactPane_StandardInfo>(factEditor, "EditPersonFactPane_StandardInfo");
+    ASSERT_NE(info, nullptr);
+    typeInto(info->valueField(), str("blue"));
+    QTest::keyClick(info->valueField(), Qt::Key_Tab);
+    EXPECT_EQ(fact->value(), str("blue"));
+    screenshot(str("person-fact-editor"));
+}
+
+TEST_F(PersonEditorTest, CreateFamilyAsTheManOpensTheNewFamily)
+{
+    addPerson();
+    const int families = count("Family");
+    editor->createNewFamily(editor->createNewFamilyButton());
+    AlertBoxWidget *question = editor->alertBoxWidget();
+    ASSERT_NE(question, nullptr);
+    question->close();
+    // Asked again, the same question comes with the same four buttons.
+    editor->createNewFamily(editor->createNewFamilyButton());
+    EXPECT_EQ(editor->alertBoxWidget(), question);
+    ASSERT_EQ(question->buttons().size(), 4);
+    QPushButton *man = nullptr;
+    for (QPushButton *button : question->buttons()) {
+        if (button->text() == str("Man"))
+            man = button;
+    }
+    ASSERT_NE(man, nullptr);
+    QTest::mouseClick(man, Qt::LeftButton);
+    EXPECT_EQ(count("Family"), families + 1);
+    const auto &descriptions = path()->functionPaneDescriptions();
+    ASSERT_FALSE(descriptions.isEmpty());
+    EXPECT_EQ(descriptions.last()->functionPaneName(), str("EditFamilyPane"));
+    auto *family = dynamic_cast<Family *>(
+        KeyValueCoding::fromVariant(descriptions.last()->localFunctionPaneAttributes().value(str("familyObject"))));
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(family->man(), person);
+}
+
+TEST_F(PersonEditorTest, AnEditorWhosePersonIsDeletedLeavesThePath)
+{
+    addPerson();
+    auto *events = subView<EditPersonPane_Events>(editor, "EditPersonPane_Events");
+    ASSERT_NE(events, nullptr);
+    QTest::mouseClick(events->addButton(), Qt::LeftButton);
+    const int before = int(path()->functionPaneDescriptions().size());
+    (void)context().deleteObject(person);
+    context().processPendingChanges();
+    QSignalSpy pathChanged(path(), &PathPaneContainerController::pathChanged);
+    ASSERT_TRUE(pathChanged.wait());
+    EXPECT_LT(int(path()->functionPaneDescriptions().size()), before);
+    EXPECT_EQ(dynamic_cast<EditPersonPane *>(currentPane()), nullptr);
+}

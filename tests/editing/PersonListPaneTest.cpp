@@ -1,0 +1,294 @@
+// The person list as a user meets it in the main window of a document imported from the sample
+// GEDCOM: opened from the sidebar, its columns switched, filtered word by word, persons added,
+// removed (asking unless every one is empty), bookmarked, numbered, and dragged out.
+
+#include "app/panes/ButtonBarButton.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindow.h"
+#include "editing/PersonListPane.h"
+#include "editing/PersonListPaneTableView.h"
+#include "editing/PersonURIs.h"
+#include "model/Person.h"
+#include "platform/controllers/ArrayTableModel.h"
+#include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/support/SampleDocumentWindow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class PersonListPaneTest : public SampleDocumentWindow {
+protected:
+    void SetUp() override
+    {
+        SampleDocumentWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char *key : {"showSeperateNameColumns", "showKekuleColumn", "showDeathDateColumn"})
+            setDefault(str("PersonListPane_") + str(key), false);
+        setDefault(str("showRemoveItemsWarning"), true);
+        setDefault(str("EditPersonPane_PersonListPane_ArrayControllerPreferencesV2"), QVariant());
+        clickSidebarItem(str("Persons"));
+        pane = dynamic_cast<PersonListPane *>(currentPane());
+        ASSERT_NE(pane, nullptr);
+        table = pane->personListTableView();
+        ASSERT_NE(table, nullptr);
+    }
+
+    QList<Person *> allPersons()
+    {
+        QList<Person *> persons;
+        Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(str("Person")));
+        EXPECT_TRUE(fetched);
+        for (ManagedObject *object : *fetched)
+            persons.append(dynamic_cast<Person *>(object));
+        return persons;
+    }
+    int rows() const { return table->model()->rowCount(); }
+    Person *personAt(int row) const
+    {
+        return dynamic_cast<Person *>(pane->personArrayController()->objectAt(row));
+    }
+    int rowOf(const QString &fullName) const
+    {
+        for (int row = 0; row < rows(); ++row) {
+            if (personAt(row)->fullName() == fullName)
+                return row;
+        }
+        return -1;
+    }
+    void filter(const QString &text)
+    {
+        pane->searchField()->selectAll();
+        QTest::keyClick(pane->searchField(), Qt::Key_Backspace);
+        typeInto(pane->searchField(), text);
+    }
+
+    PersonListPane *pane = nullptr;
+    PersonListPaneTableView *table = nullptr;
+};
+
+TEST_F(PersonListPaneTest, ListsEveryPersonSortedByNameWithTheDefaultColumns)
+{
+    const QList<Person *> persons = allPersons();
+    ASSERT_FALSE(persons.isEmpty());
+    EXPECT_EQ(rows(), persons.size());
+    EXPECT_EQ(pane->visibleColumnIdentifiers(),
+              (QStringList{str("gender"), str("label"), str("hasMedia"), str("hasNote"), str("coordinate"), str("name"),
+                           str("birthdate"), str("birthplace"), str("age")}));
+    for (int row = 1; row < rows(); ++row)
+        EXPECT_LE(personAt(row - 1)->fullName().localeAwareCompare(personAt(row)->fullName()), 0);
+    EXPECT_EQ(pathTitles(), QStringList{str("Persons")});
+    EXPECT_TRUE(pane->searchField()->hasFocus()) << "typing filters at once";
+    EXPECT_FALSE(pane->editButton()->isEnabled());
+    EXPECT_FALSE(pane->removeButton()->isEnabled());
+    clickRow(table, 0, 5);
+    EXPECT_TRUE(pane->editButton()->isEnabled());
+    EXPECT_TRUE(pane->calculateKekuleButton()->isEnabled());
+    EXPECT_EQ(pane->findDuplicatedToMergeButton(), nullptr) << "no duplicate search registered, no button";
+    const int name = pane->tableModel()->columnForIdentifier(str("name"));
+    EXPECT_EQ(table->model()->headerData(name, Qt::Horizontal).toString(), str("Name"));
+    EXPECT_FALSE(table->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QImage>().isNull());
+    const int age = pane->tableModel()->columnForIdentifier(str("age"));
+    int aged = 0;
+    for (int row = 0; row < rows(); ++row) {
+        const QString text = table->model()->index(row, age).data().toString();
+        EXPECT_FALSE(text.contains(u'<')) << "the age shows as plain text: " << text.toStdString();
+        aged += text.isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(aged, 0);
+    screenshot(str("person-list"));
+}
+
+TEST_F(PersonListPaneTest, SeparateNameColumnsTakeTheNamesPlace)
+{
+    pane->setValueForKey(true, str("showSeperateNameColumns"));
+    const QStringList shown = pane->visibleColumnIdentifiers();
+    EXPECT_EQ(shown.mid(5, 5), (QStringList{str("lastName"), str("firstName"), str("nameMiddle"), str("nameSuffix"),
+                                           str("namePrefix")}));
+    EXPECT_FALSE(shown.contains(str("name")));
+    const int row = rowOf(str("Anna Hansdotter"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(table->model()->index(row, 5).data().toString(), str("Hansdotter"));
+    EXPECT_EQ(table->model()->index(row, 6).data().toString(), str("Anna"));
+    screenshot(str("person-list-separate-names"));
+
+    pane->setValueForKey(false, str("showSeperateNameColumns"));
+    EXPECT_EQ(pane->visibleColumnIdentifiers().at(5), str("name"));
+    EXPECT_FALSE(pane->visibleColumnIdentifiers().contains(str("lastName")));
+}
+
+TEST_F(PersonListPaneTest, TheFilterKeepsPersonsWithEveryTypedWord)
+{
+    filter(str("a b"));
+    int expected = 0;
+    for (const Person *person : allPersons()) {
+        const QString name = person->fullName();
+        if (name.contains(str("a"), Qt::CaseInsensitive) && name.contains(str("b"), Qt::CaseInsensitive))
+            ++expected;
+    }
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(rows(), expected);
+    for (int row = 0; row < rows(); ++row)
+        EXPECT_TRUE(personAt(row)->fullName().contains(str("b"), Qt::CaseInsensitive));
+    screenshot(str("person-list-filtered"));
+
+    // Diacritics and case do not matter; blanks alone filter nothing.
+    filter(str("  SMITH   hjälmar "));
+    EXPECT_GE(rows(), 1);
+    for (int row = 0; row < rows(); ++row)
+        EXPECT_TRUE(personAt(row)->fullName().startsWith(str("Hjalmar")) ||
+                    personAt(row)->fullName().contains(str("Hjalmar")));
+    filter(str("   "));
+    EXPECT_EQ(rows(), allPersons().size());
+
+    // What the user types is text, never predicate syntax.
+    for (const char *text : {"%@", "OR 1=1", "\"", "a' OR 'b", "\\"}) {
+        filter(str(text));
+        EXPECT_EQ(rows(), 0) << text;
+    }
+    const int plain = rowOf(str("Anna Hansdotter"));
+    EXPECT_EQ(plain, -1);
+
+    // Reopening the list from the sidebar brings the filter back.
+    filter(str("anna"));
+    const int annas = rows();
+    clickSidebarItem(str("Families"));
+    clickSidebarItem(str("Persons"));
+    pane = dynamic_cast<PersonListPane *>(currentPane());
+    ASSERT_NE(pane, nullptr);
+    table = pane->personListTableView();
+    EXPECT_EQ(pane->searchField()->text(), str("anna"));
+    EXPECT_EQ(rows(), annas);
+}
+
+TEST_F(PersonListPaneTest, AddingClearsTheFilterAndSelectsTheNewPerson)
+{
+    const int before = int(allPersons().size());
+    filter(str("Hansdotter"));
+    ASSERT_LT(rows(), before);
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    EXPECT_TRUE(pane->searchField()->text().isEmpty());
+    EXPECT_EQ(rows(), before + 1);
+    const QList<ManagedObject *> selected = pane->personArrayController()->selectedObjects();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_TRUE(dynamic_cast<Person *>(selected.front())->isEmpty());
+    EXPECT_EQ(allPersons().size(), before + 1);
+}
+
+TEST_F(PersonListPaneTest, RemovingAsksUnlessEverySelectedPersonIsEmpty)
+{
+    const int before = int(allPersons().size());
+    // An empty person first, a person with data second: the question comes, and cancel keeps both.
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    Person *empty = dynamic_cast<Person *>(pane->personArrayController()->selectedObject());
+    ASSERT_NE(empty, nullptr);
+    const int anna = rowOf(str("Anna Hansdotter"));
+    ASSERT_GE(anna, 0);
+    pane->personArrayController()->setSelectedObjects({empty, personAt(anna)});
+    alertAnswers = {1};
+    QTest::mouseClick(pane->removeButton(), Qt::LeftButton);
+    ASSERT_EQ(alertMessages.size(), 1);
+    EXPECT_EQ(allPersons().size(), before + 1);
+
+    // OK removes both.
+    QTest::mouseClick(pane->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(alertMessages.size(), 2);
+    EXPECT_EQ(allPersons().size(), before - 1);
+    EXPECT_EQ(rowOf(str("Anna Hansdotter")), -1);
+
+    // Only empty persons: no question, and Backspace removes them too.
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    const int newRow = pane->personArrayController()->selectionIndexes().front();
+    Person *second = personAt(newRow);
+    Person *first = nullptr;
+    for (Person *person : allPersons()) {
+        if (person->isEmpty() && person != second)
+            first = person;
+    }
+    ASSERT_NE(first, nullptr);
+    pane->personArrayController()->setSelectedObjects({first, second});
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Backspace);
+    EXPECT_EQ(alertMessages.size(), 2);
+    EXPECT_EQ(allPersons().size(), before - 1);
+}
+
+TEST_F(PersonListPaneTest, KekuleNumberingShowsTheNumberColumn)
+{
+    const int row = rowOf(str("Amber Marie Smith"));
+    ASSERT_GE(row, 0);
+    clickRow(table, row, 5);
+    EXPECT_FALSE(pane->visibleColumnIdentifiers().contains(str("kekule")));
+    QTest::mouseClick(pane->calculateKekuleButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->visibleColumnIdentifiers().contains(str("kekule")));
+    const int column = pane->tableModel()->columnForIdentifier(str("kekule"));
+    const int amber = rowOf(str("Amber Marie Smith"));
+    EXPECT_EQ(table->model()->index(amber, column).data().toLongLong(), 1);
+    Person *father = personAt(amber)->representativeFather();
+    ASSERT_NE(father, nullptr);
+    EXPECT_EQ(table->model()->index(rowOf(father->fullName()), column).data().toLongLong(), 2);
+    screenshot(str("person-list-kekule"));
+}
+
+TEST_F(PersonListPaneTest, TheContextMenuBookmarksAndDragsCarryTheRowsInOrder)
+{
+    const int row = rowOf(str("Anna Hansdotter"));
+    ASSERT_GE(row, 0);
+    const QPoint point = table->visualRect(table->model()->index(row, 5)).center();
+    std::unique_ptr<QMenu> menu(table->menuForEvent(point));
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    QAction *bookmark = nullptr;
+    for (QAction *action : menu->actions()) {
+        titles.append(action->text());
+        if (action->text() == str("Add Bookmark"))
+            bookmark = action;
+    }
+    EXPECT_TRUE(titles.contains(str("Change Label"))) << titles.join(u',').toStdString();
+    ASSERT_NE(bookmark, nullptr) << titles.join(u',').toStdString();
+    bookmark->trigger();
+    EXPECT_TRUE(personAt(rowOf(str("Anna Hansdotter")))->isBookmarked());
+
+    std::unique_ptr<QMimeData> data(table->mimeDataForRows({2, 0, 1}));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(PersonURIs::personsFromMimeData(context(), data.get()),
+              (QList<Person *>{personAt(2), personAt(0), personAt(1)}));
+    EXPECT_FALSE(table->dragImageForRows({0}).isNull());
+}
+
+TEST_F(PersonListPaneTest, AsAChooserInFrontOfAChartItOffersOnlyChoosing)
+{
+    clickSidebarItem(str("Fan Chart"));
+    auto *chooser = dynamic_cast<PersonListPane *>(currentPane());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->addButton(), nullptr);
+    EXPECT_EQ(chooser->removeButton(), nullptr);
+    EXPECT_EQ(chooser->calculateKekuleButton(), nullptr);
+    ASSERT_NE(chooser->editButton(), nullptr);
+    EXPECT_TRUE(chooser->editButton()->toolTip().isEmpty());
+    EXPECT_NE(pathTitles().last(), str("Persons")) << "the chart's own name titles the chooser";
+    EXPECT_EQ(chooser->menuForSelectedObjects({}), nullptr);
+    PersonListPaneTableView *chooserTable = chooser->personListTableView();
+    clickRow(chooserTable, 0, 5);
+    const int persons = int(allPersons().size());
+    chooserTable->setFocus();
+    QTest::keyClick(chooserTable, Qt::Key_Backspace);
+    EXPECT_EQ(allPersons().size(), persons) << "a chooser removes nobody";
+}

@@ -1,0 +1,146 @@
+#include "tests/support/SampleDocumentWindow.h"
+
+#include "app/panes/PathControl.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/panes/TopLevelPaneListController.h"
+#include "app/panes/TopLevelPaneListItem.h"
+#include "app/panes/TopLevelPaneListCategory.h"
+#include "app/panes/TopLevelPaneListOutlineView.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MyDocument.h"
+#include "editing/EditingAlert.h"
+#include "model/HistoryDatabase.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QTest>
+
+void SampleDocumentWindow::SetUp()
+{
+    ASSERT_TRUE(m_folder.isValid());
+    m_controller = std::make_unique<MyDocumentController>();
+    m_controller->setHistoryDatabaseFolder(m_folder.filePath(QStringLiteral("support")));
+    m_controller->setConversionSettleDelay(0);
+    m_controller->setAlertHandler([this](const MyDocumentController::AlertRequest &) {
+        if (controllerAlertAnswers.empty())
+            return 0;
+        const int answer = controllerAlertAnswers.front();
+        controllerAlertAnswers.pop_front();
+        return answer;
+    });
+    const QString store = m_folder.filePath(QStringLiteral("Sample.arbsql"));
+    m_controller->setFileChooser([store](const MyDocumentController::FileRequest &) { return store; });
+    EditingAlert::setHandler([this](const EditingAlert::Request &request) {
+        alertMessages.append(request.message);
+        if (alertAnswers.empty())
+            return 0;
+        const int answer = alertAnswers.front();
+        alertAnswers.pop_front();
+        return answer;
+    });
+    const QString source = m_folder.filePath(QStringLiteral("Sample.ged"));
+    ASSERT_TRUE(QFile::copy(TestData::path(QStringLiteral("gedcom/gramps-sample.ged")), source));
+    m_controller->importGedcomFileAtPath(source);
+    ASSERT_EQ(m_controller->documents().size(), 1);
+    m_document = m_controller->documents().front();
+    m_window = m_document->mainWindow();
+    ASSERT_NE(m_window, nullptr);
+    m_window->resize(1200, 800);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(m_window));
+}
+
+void SampleDocumentWindow::TearDown()
+{
+    EditingAlert::setHandler({});
+    m_controller.reset();
+    HistoryDatabase::closeHistoryDatabase();
+    for (const QString &key : m_changedDefaults)
+        UserDefaults::standard().removeValue(key);
+    for (const char *key : {"nameFormat", "AutoSaveActive", "AutoSaveInterval", "RecentDocumentPaths"})
+        UserDefaults::standard().removeValue(QString::fromLatin1(key));
+}
+
+ObjectContext &SampleDocumentWindow::context() const
+{
+    return *m_document->managedObjectContext();
+}
+
+PathPaneContainerController *SampleDocumentWindow::path() const
+{
+    return m_window->pathPaneContainerController();
+}
+
+BaseFunctionPaneController *SampleDocumentWindow::currentPane() const
+{
+    return path()->currentPaneController();
+}
+
+QStringList SampleDocumentWindow::pathTitles() const
+{
+    QStringList titles;
+    const auto &descriptions = path()->functionPaneDescriptions();
+    for (int i = 0; i < descriptions.size(); ++i)
+        titles.append(PathControl::segmentForDescription(*descriptions.at(i), i == descriptions.size() - 1).name);
+    return titles;
+}
+
+void SampleDocumentWindow::clickSidebarItem(const QString &displayName)
+{
+    TopLevelPaneListController *sidebar = m_window->topLevelPaneListController();
+    TopLevelPaneListItem *found = nullptr;
+    for (const auto &category : sidebar->items()) {
+        for (const auto &item : category->items()) {
+            if (item->displayName() == displayName)
+                found = item.get();
+        }
+    }
+    ASSERT_NE(found, nullptr) << "no sidebar item " << displayName.toStdString();
+    QAbstractItemView *list = sidebar->paneList();
+    const QModelIndex index = sidebar->indexForItem(found);
+    ASSERT_TRUE(index.isValid());
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    ASSERT_EQ(sidebar->selectedItem(), found);
+}
+
+void SampleDocumentWindow::clickRow(QAbstractItemView *view, int row, int column)
+{
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+void SampleDocumentWindow::doubleClickRow(QAbstractItemView *view, int row, int column)
+{
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    const QPoint centre = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+}
+
+void SampleDocumentWindow::typeInto(QWidget *widget, const QString &text)
+{
+    widget->setFocus(Qt::MouseFocusReason);
+    for (const QChar character : text) {
+        if (character.unicode() < 128)
+            QTest::keyClick(widget, character.toLatin1());
+        else // keys beyond ASCII arrive as their text, as from an input method
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+}
+
+void SampleDocumentWindow::screenshot(const QString &name) const
+{
+    const Result<QString> written = WidgetTest::saveScreenshot(m_window, name);
+    EXPECT_TRUE(written) << written.error().toStdString();
+}
+
+void SampleDocumentWindow::setDefault(const QString &key, const QVariant &value)
+{
+    m_changedDefaults.append(key);
+    UserDefaults::standard().setValue(key, value);
+}
