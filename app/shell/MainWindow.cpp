@@ -82,6 +82,11 @@ void MainWindow::buildMenus()
     item("_MainWindowMenu_New", QKeySequence::New, [controller] { controller->newDocument(); });
     item("_MainWindowMenu_Open", QKeySequence::Open, [controller] { controller->openDocument(); });
     item("_MainWindowMenu_ImportGedcom", QKeySequence(), [controller] { controller->importGedcomFile(); });
+    item("_MainWindowMenu_AddGedcom", QKeySequence(), [this] { m_document->addGedcomFile(); });
+    item("_MainWindowMenu_MergeGedcom", QKeySequence(), [this] { m_document->mergeGedcomFile(); });
+    item("_MainWindowMenu_ExportGedcom", QKeySequence(), [this] { (void)m_document->exportGedcomFile(); });
+    item("_MainWindowMenu_PartialGedcomExport", QKeySequence(),
+         [this] { m_document->openPartialGedcomExportSheet(); });
     file->addSeparator();
     item("_MainWindowMenu_Save", QKeySequence::Save, [this] {
         // A name typed and saved without leaving its field is saved too.

@@ -27,6 +27,8 @@ class ChangeDateManager;
 class MainWindow;
 class MyDocumentController;
 class ObjectModel;
+class FoundSimilarPersonsMergeSheet;
+class PartialGedcomExport;
 class PathPaneDeferedWindowController;
 class QPrinter;
 class QWidget;
@@ -114,6 +116,20 @@ public:
     // Prints the view on the printer with margins of 20 points, spread over pages by the pane's
     // pagination. Fails (domain "Arborly", code -100) when there is no view to print.
     Result<void> printOperationWithSettings(QPrinter &printer) const;
+
+    // GEDCOM export: the save panel, then the whole tree with every source. A cancel writes
+    // nothing and answers success; a failed write is shown to the user and answered.
+    Result<void> exportGedcomFile();
+    // The partial export sheet on the document's window; it keeps itself alive while open.
+    std::shared_ptr<PartialGedcomExport> openPartialGedcomExportSheet();
+
+    // Reads a GEDCOM file into this document behind a progress window; the document then has
+    // unsaved changes. A cancelled file dialog changes nothing.
+    void addGedcomFile();
+    // addGedcomFile, then the persons the file brought are searched among those that were there
+    // before (fuzziness 0.1, persons without a match left out) and the merge sheet opens with
+    // them; nullptr when the dialog was cancelled.
+    std::shared_ptr<FoundSimilarPersonsMergeSheet> mergeGedcomFile();
 
     // Every person's cached full name in the current name order; no change dates, no undo steps,
     // unchanged names not written.

@@ -38,24 +38,42 @@ int showMessageBox(const MyDocumentController::AlertRequest &request)
 
 QString showFileDialog(const MyDocumentController::FileRequest &request)
 {
-    const QString documents =
-        QStringLiteral("%1 (*.arbsql)").arg(localizedString(QStringLiteral("_MyDocument_FileTypeName")));
-    const QString gedcom = QStringLiteral("%1 (*.ged *.uged *.uged16 *.GED)")
-                               .arg(localizedString(QStringLiteral("_MyDocument_GedcomFileTypeName")));
+    const QString filter = MyDocumentController::nameFilterForKind(request.kind);
     switch (request.kind) {
     case MyDocumentController::FileDialogKind::OpenDocument:
-        return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
-                                            documents + QStringLiteral(";;") + gedcom);
     case MyDocumentController::FileDialogKind::ImportGedcom:
-        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), gedcom);
+    case MyDocumentController::FileDialogKind::AddGedcom:
+    case MyDocumentController::FileDialogKind::MergeGedcom:
+        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
     case MyDocumentController::FileDialogKind::SaveDocument:
     case MyDocumentController::FileDialogKind::SaveImportedGedcom:
-        return QFileDialog::getSaveFileName(nullptr, QString(), request.suggestedPath, documents);
+        return QFileDialog::getSaveFileName(nullptr, QString(), request.suggestedPath, filter);
     }
     return {};
 }
 
 } // namespace
+
+QString MyDocumentController::nameFilterForKind(FileDialogKind kind)
+{
+    const QString documents =
+        QStringLiteral("%1 (*.arbsql)").arg(localizedString(QStringLiteral("_MyDocument_FileTypeName")));
+    const QString gedcomName = localizedString(QStringLiteral("_MyDocument_GedcomFileTypeName"));
+    const QString gedcom = QStringLiteral("%1 (*.ged *.uged *.uged16 *.GED)").arg(gedcomName);
+    switch (kind) {
+    case FileDialogKind::OpenDocument:
+        return documents + QStringLiteral(";;") + gedcom;
+    case FileDialogKind::ImportGedcom:
+    case FileDialogKind::AddGedcom:
+        return gedcom;
+    case FileDialogKind::MergeGedcom:
+        return QStringLiteral("%1 (*.ged *.uged *.GED)").arg(gedcomName);
+    case FileDialogKind::SaveDocument:
+    case FileDialogKind::SaveImportedGedcom:
+        return documents;
+    }
+    return {};
+}
 
 QString MyDocumentController::metadataVersionKey()
 {

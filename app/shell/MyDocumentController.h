@@ -46,7 +46,8 @@ public:
     // Answers the index of the button the user chose (0 the first).
     using AlertHandler = std::function<int(const AlertRequest &request)>;
 
-    enum class FileDialogKind { OpenDocument, ImportGedcom, SaveDocument, SaveImportedGedcom };
+    // AddGedcom offers every GEDCOM type into the open document; MergeGedcom leaves out "uged16".
+    enum class FileDialogKind { OpenDocument, ImportGedcom, SaveDocument, SaveImportedGedcom, AddGedcom, MergeGedcom };
     struct FileRequest {
         FileDialogKind kind;
         QString suggestedPath; // for the save kinds
@@ -178,6 +179,8 @@ public:
     // What opens files and addresses with the desktop's programs (QDesktopServices by default).
     using UrlOpener = std::function<bool(const QUrl &url)>;
     void setUrlOpener(UrlOpener opener);
+    // The file types the standard dialog of a kind offers, as a name filter.
+    static QString nameFilterForKind(FileDialogKind kind);
     // The pause between moving the old file to the Trash and moving the converted file in (2 s).
     void setConversionSettleDelay(int milliseconds) { m_conversionSettleDelayMs = milliseconds; }
     // The folder the history store lives in (empty: the program's application-support folder).

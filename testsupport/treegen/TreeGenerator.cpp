@@ -44,12 +44,53 @@ constexpr std::array<const char16_t *, 16> lastNames{
     u"Meyer", u"Schulz", u"Schmidt", u"Hoffmann", u"Wagner", u"Becker", u"Koch",  u"Richter",
     u"Wolf",  u"Krüger", u"Lange",   u"Brandt",   u"Hansen", u"Peters", u"Voss", u"Jensen"};
 
+// The wider pools of realistic names.
+constexpr std::array<const char16_t *, 40> moreMaleNames{
+    u"Johann", u"Heinrich", u"Friedrich", u"Karl", u"Wilhelm", u"Hermann", u"August", u"Ernst",
+    u"Otto", u"Paul", u"Hans", u"Georg", u"Jakob", u"Peter", u"Christian", u"Martin",
+    u"Joachim", u"Claus", u"Detlef", u"Jürgen", u"Matthias", u"Andreas", u"Michael", u"Nikolaus",
+    u"Conrad", u"Ludwig", u"Gustav", u"Adolf", u"Franz", u"Josef", u"Anton", u"Bernhard",
+    u"Dietrich", u"Eduard", u"Emil", u"Gerhard", u"Hinrich", u"Lorenz", u"Theodor", u"Valentin"};
+constexpr std::array<const char16_t *, 40> moreFemaleNames{
+    u"Anna", u"Maria", u"Elisabeth", u"Margarethe", u"Catharina", u"Dorothea", u"Sophie", u"Louise",
+    u"Emma", u"Frieda", u"Martha", u"Helene", u"Christina", u"Magdalena", u"Barbara", u"Gesche",
+    u"Wiebke", u"Metta", u"Rebecca", u"Charlotte", u"Wilhelmine", u"Friederike", u"Johanna", u"Agnes",
+    u"Ida", u"Bertha", u"Clara", u"Emilie", u"Hedwig", u"Ilse", u"Käthe", u"Lina",
+    u"Minna", u"Olga", u"Paula", u"Rosa", u"Susanna", u"Theresia", u"Ursula", u"Victoria"};
+constexpr std::array<const char16_t *, 64> moreLastNames{
+    u"Meyer",   u"Schulz",   u"Schmidt",  u"Hoffmann", u"Wagner",   u"Becker",  u"Koch",     u"Richter",
+    u"Wolf",    u"Krüger",   u"Lange",    u"Brandt",   u"Hansen",   u"Peters",  u"Voss",     u"Jensen",
+    u"Müller",  u"Schneider", u"Fischer", u"Weber",    u"Schäfer",  u"Bauer",   u"Klein",    u"Schröder",
+    u"Neumann", u"Schwarz",  u"Zimmermann", u"Braun",  u"Hartmann", u"Werner",  u"Krause",   u"Lehmann",
+    u"Köhler",  u"Herrmann", u"König",    u"Walter",   u"Mayer",    u"Huber",   u"Kaiser",   u"Fuchs",
+    u"Peterson", u"Lang",    u"Scholz",   u"Möller",   u"Weiß",     u"Jung",    u"Hahn",     u"Vogel",
+    u"Friedrich", u"Keller", u"Günther",  u"Frank",    u"Berger",   u"Winkler", u"Roth",     u"Beck",
+    u"Lorenz",  u"Baumann",  u"Franke",   u"Albrecht", u"Ludwig",   u"Winter",  u"Simon",    u"Kraus"};
+
+// A spelling variant as church books have them: one of a few rewrites that applies, else the name.
+QString spellingVariant(const QString &name, int choice)
+{
+    static const std::array<std::pair<const char16_t *, const char16_t *>, 10> rewrites{{
+        {u"ey", u"ei"}, {u"ei", u"ey"}, {u"C", u"K"}, {u"ck", u"k"}, {u"th", u"t"},
+        {u"ss", u"ß"}, {u"ß", u"ss"}, {u"ü", u"ue"}, {u"ö", u"oe"}, {u"i", u"y"}}};
+    for (size_t k = 0; k < rewrites.size(); ++k) {
+        const auto &[from, to] = rewrites[(size_t(choice) + k) % rewrites.size()];
+        const QString f = QString::fromUtf16(from);
+        if (name.contains(f))
+            return QString(name).replace(name.indexOf(f), f.size(), QString::fromUtf16(to));
+    }
+    return choice % 2 ? name + QLatin1Char('s') : name + QLatin1Char('e');
+}
+
 constexpr int sourceCount = 20;
 constexpr int lastDeathYear = 2020;
 
 class Builder {
 public:
-    Builder(ObjectContext &context, std::uint32_t seed) : m_context(context), m_random(seed) {}
+    Builder(ObjectContext &context, std::uint32_t seed, bool realistic)
+        : m_context(context), m_random(seed), m_realistic(realistic)
+    {
+    }
 
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
     bool chance(int percent) { return uniform(1, 100) <= percent; }
@@ -103,15 +144,16 @@ public:
         if (!person)
             return Error{QStringLiteral("The store refused a person.")};
         person->setIsFemale(female);
-        const auto &first = female ? femaleNames : maleNames;
-        person->setFirstName(QString::fromUtf16(first[static_cast<size_t>(uniform(0, int(first.size()) - 1))]));
+        person->setFirstName(firstName(female));
         person->setLastName(lastName);
 
-        auto *birth = dynamic_cast<PersonEvent *>(person->createNewPersonEvent());
-        if (!birth)
-            return Error{QStringLiteral("The store refused a birth event.")};
-        if (Result<void> described = describe(birth, PersonEvent::birthType, birthYear); !described)
-            return Error{described.error()};
+        if (!m_realistic || !chance(30)) {
+            auto *birth = dynamic_cast<PersonEvent *>(person->createNewPersonEvent());
+            if (!birth)
+                return Error{QStringLiteral("The store refused a birth event.")};
+            if (Result<void> described = describe(birth, PersonEvent::birthType, birthYear); !described)
+                return Error{described.error()};
+        }
         const int deathYear = birthYear + uniform(1, 90);  // births past the last year stay alive
         if (deathYear <= lastDeathYear && chance(90)) {
             auto *death = dynamic_cast<PersonEvent *>(person->createNewPersonEvent());
@@ -135,6 +177,39 @@ public:
         return person;
     }
 
+    QString firstName(bool female)
+    {
+        if (!m_realistic) {
+            const auto &first = female ? femaleNames : maleNames;
+            return QString::fromUtf16(first[static_cast<size_t>(uniform(0, int(first.size()) - 1))]);
+        }
+        const auto &first = female ? moreFemaleNames : moreMaleNames;
+        const QString name = QString::fromUtf16(first[static_cast<size_t>(skewed(int(first.size())))]);
+        return chance(10) ? spellingVariant(name, uniform(0, 9)) : name;
+    }
+
+    // A founding family's surname: a few names are very common, most are rare.
+    QString rootLastName()
+    {
+        if (!m_realistic)
+            return QString::fromUtf16(lastNames[static_cast<size_t>(uniform(0, int(lastNames.size()) - 1))]);
+        const QString name = QString::fromUtf16(moreLastNames[static_cast<size_t>(skewed(int(moreLastNames.size())))]);
+        return chance(30) ? spellingVariant(name, uniform(0, 9)) : name;
+    }
+
+    // A child's surname: the father's, now and then spelled another way.
+    QString childLastName(const QString &father)
+    {
+        return m_realistic && chance(8) ? spellingVariant(father, uniform(0, 9)) : father;
+    }
+
+    // 0 to count - 1, low values far more often than high ones.
+    int skewed(int count)
+    {
+        const double u = std::uniform_real_distribution<double>(0, 1)(m_random);
+        return std::min(count - 1, int(count * u * u * u));
+    }
+
     Result<void> cite(ManagedObject *owner)
     {
         const Result<ManagedObject *> relation = m_context.insertNewObject(QStringLiteral("SourceRelation"));
@@ -155,16 +230,14 @@ public:
     Result<void> createRootCouple(QList<std::pair<Person *, Person *>> &couples, int remaining)
     {
         const int year = uniform(1650, 1700);
-        const QString lastName = QString::fromUtf16(lastNames[static_cast<size_t>(uniform(0, int(lastNames.size()) - 1))]);
+        const QString lastName = rootLastName();
         const Result<Person *> man = createPerson(false, lastName, year);
         if (!man)
             return Error{man.error()};
         m_tree.roots.append(*man);
         if (remaining < 2)
             return success();
-        const Result<Person *> woman =
-            createPerson(true, QString::fromUtf16(lastNames[static_cast<size_t>(uniform(0, int(lastNames.size()) - 1))]),
-                         year + uniform(-5, 5));
+        const Result<Person *> woman = createPerson(true, rootLastName(), year + uniform(-5, 5));
         if (!woman)
             return Error{woman.error()};
         m_tree.roots.append(*woman);
@@ -202,7 +275,7 @@ public:
                 for (int c = 0; c < childCount && m_tree.persons.size() < count; ++c) {
                     const bool isFemale = chance(50);
                     const Result<Person *> child =
-                        createPerson(isFemale, man->lastName(), marriageYear + uniform(1, 20));
+                        createPerson(isFemale, childLastName(man->lastName()), marriageYear + uniform(1, 20));
                     if (!child)
                         return Error{child.error()};
                     children.append(*child);
@@ -235,6 +308,7 @@ public:
 private:
     ObjectContext &m_context;
     std::mt19937 m_random;
+    bool m_realistic;
     QList<ManagedObject *> m_sources;
     TreeGenerator::Tree m_tree;
     QHash<Person *, int> m_birthYears;
@@ -253,7 +327,7 @@ Result<TreeGenerator::Tree> TreeGenerator::generate(ObjectContext &context, cons
     UndoManager *undo = context.undoManager();
     if (undo)
         undo->disableUndoRegistration();
-    Builder builder(context, options.seed);
+    Builder builder(context, options.seed, options.realisticNames);
     Result<Tree> tree = builder.run(options.persons);
     context.processPendingChanges();
     if (undo)

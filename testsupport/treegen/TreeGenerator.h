@@ -19,6 +19,10 @@ public:
     struct Options {
         int persons = 1000;
         std::uint32_t seed = 1;
+        // The name variety of real trees: many surnames of which a few are very common, spelling
+        // variants of surnames and first names (Meyer, Meier, Mayer; Catharina, Katharina), and
+        // 30 % of the persons without a birth date.
+        bool realisticNames = false;
     };
 
     struct Tree {

@@ -1,5 +1,6 @@
 #include "tests/app/shell/ShellFixture.h"
 
+#include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "model/DatabaseConverter.h"
 #include "model/HistoryDatabase.h"
@@ -10,8 +11,11 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/UndoManager.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WidgetTestHelpers.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 void ShellFixture::SetUp()
@@ -106,4 +110,27 @@ QList<Person *> ShellFixture::persons(ObjectContext &context)
             found.append(dynamic_cast<Person *>(object));
     }
     return found;
+}
+
+MainWindow *ShellFixture::openImportedSampleWindow()
+{
+    const QString source = path(QStringLiteral("Sample.ged"));
+    if (!QFile::copy(TestData::path(QStringLiteral("gedcom/gramps-sample.ged")), source)) {
+        ADD_FAILURE() << "the sample could not be copied";
+        return nullptr;
+    }
+    fileAnswers.push_back(path(QStringLiteral("Sample.arbsql")));
+    controller().importGedcomFileAtPath(source);
+    if (controller().documents().size() != 1) {
+        ADD_FAILURE() << "the import opened " << controller().documents().size() << " documents";
+        return nullptr;
+    }
+    MainWindow *window = controller().documents().front()->mainWindow();
+    if (!window) {
+        ADD_FAILURE() << "the imported document has no window";
+        return nullptr;
+    }
+    window->resize(1000, 700);
+    EXPECT_TRUE(WidgetTest::showAndWaitExposed(window));
+    return window;
 }

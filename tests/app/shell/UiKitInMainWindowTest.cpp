@@ -130,16 +130,9 @@ protected:
         FunctionPaneRegistry::registerClass<PlainPane>(str("PlainPane"));
         UserDefaults::standard().setValue(str("showHelpBars"), true);
         UserDefaults::standard().setValue(AutoCompletitionComboBox::enabledKey(), true);
-        const QString source = path(str("Sample.ged"));
-        ASSERT_TRUE(QFile::copy(TestData::path(str("gedcom/gramps-sample.ged")), source));
-        fileAnswers.push_back(path(str("Sample.arbsql")));
-        controller().importGedcomFileAtPath(source);
-        ASSERT_EQ(controller().documents().size(), 1);
-        m_document = controller().documents().front();
-        m_window = m_document->mainWindow();
+        m_window = openImportedSampleWindow();
         ASSERT_NE(m_window, nullptr);
-        m_window->resize(1000, 700);
-        ASSERT_TRUE(WidgetTest::showAndWaitExposed(m_window));
+        m_document = controller().documents().front();
     }
     void TearDown() override
     {

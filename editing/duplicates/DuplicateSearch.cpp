@@ -1,0 +1,587 @@
+#include "editing/duplicates/DuplicateSearch.h"
+
+#include "app/ui/ProgressWindow.h"
+#include "model/AdditionalName.h"
+#include "model/ChildRelation.h"
+#include "model/Family.h"
+#include "model/Note.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/KeyValueCoding.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double secondsPerYear = 60.0 * 60.0 * 24.0 * 365.0;
+constexpr double noDate = std::numeric_limits<double>::quiet_NaN();
+
+// A name prepared for the character test: which ASCII characters it holds, and the text itself for
+// the others.
+struct NameText {
+    QString text;
+    std::array<std::uint64_t, 2> ascii{};
+    bool empty() const { return text.isEmpty(); }
+    bool contains(char16_t c) const
+    {
+        if (c < 128)
+            return (ascii[c >> 6] >> (c & 63)) & 1u;
+        return text.contains(QChar(c));
+    }
+    static NameText of(const QString &text)
+    {
+        NameText name{text, {}};
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c < 128)
+                name.ascii[c >> 6] |= std::uint64_t(1) << (c & 63);
+        }
+        return name;
+    }
+};
+
+// The similarity rule, shared by the plain strings and the prepared names so both give the same
+// float to the last bit.
+template <typename Contains>
+float similarity(const QString &shorter, const QString &longer, float fuzziness, Contains contains)
+{
+    if (shorter.isEmpty() || longer.isEmpty())
+        return 0;
+    const float step = 2.0f * ((1.0f - fuzziness) + 0.1f);
+    const float length = float(longer.size());
+    float penalty = 0;
+    for (const QChar ch : longer) {
+        if (ch.unicode() == u' ' || contains(ch.unicode()))
+            continue;
+        penalty += step;
+        if (penalty / length >= 1.0f)
+            break;
+    }
+    const float result = 1.0f - penalty / length;
+    return result > 0 ? result : 0;
+}
+
+float similarityOf(const NameText &a, const NameText &b, float fuzziness)
+{
+    if (a.empty() || b.empty())
+        return 0;
+    const bool aShorter = a.text.size() <= b.text.size();
+    const NameText &s = aShorter ? a : b;
+    const NameText &l = aShorter ? b : a;
+    return similarity(s.text, l.text, fuzziness, [&s](char16_t c) { return s.contains(c); });
+}
+
+// What the score reads of one person, read once per search.
+struct PersonInfo {
+    const Person *person = nullptr;
+    NameText first, last;
+    double birth = noDate; // seconds since the epoch
+    double death = noDate;
+    bool female = false;
+    int firstId = -1; // interned compared names; -1 for none
+    int lastId = -1;
+
+    static PersonInfo of(const Person *person)
+    {
+        PersonInfo info;
+        info.person = person;
+        info.first = NameText::of(person->firstName());
+        info.last = NameText::of(person->lastName());
+        const QDateTime birth = person->birthDateAsDate();
+        if (birth.isValid())
+            info.birth = double(birth.toMSecsSinceEpoch()) / 1000.0;
+        const QDateTime death = person->deathDateAsDate();
+        if (death.isValid())
+            info.death = double(death.toMSecsSinceEpoch()) / 1000.0;
+        info.female = person->isFemale();
+        return info;
+    }
+};
+
+float nameScore(float firstSimilarity, float lastSimilarity, bool firsts, bool lasts)
+{
+    if (firsts && lasts)
+        return 5.0f * firstSimilarity * lastSimilarity;
+    if (firsts)
+        return 1.5f * firstSimilarity;
+    if (lasts)
+        return 2.5f * lastSimilarity;
+    return 0;
+}
+
+float score(const PersonInfo &p1, const PersonInfo &p2, float f, bool matchDates)
+{
+    const bool firsts = !p1.first.empty() && !p2.first.empty();
+    const bool lasts = !p1.last.empty() && !p2.last.empty();
+    float result = nameScore(firsts ? similarityOf(p1.first, p2.first, f) : 0,
+                             lasts ? similarityOf(p1.last, p2.last, f) : 0, firsts, lasts);
+    if (matchDates) {
+        if (result <= 0)
+            return result;
+        const bool birth1 = !std::isnan(p1.birth), birth2 = !std::isnan(p2.birth);
+        if (birth1 && birth2) {
+            const double years = std::abs(p1.birth - p2.birth) / 60 / 60 / 24 / 365;
+            const double d = years / (double(f) + 0.1);
+            result = float(result / std::max(d, 0.1));
+        } else if (birth1 != birth2) {
+            result = result * f;
+        }
+        const bool death1 = !std::isnan(p1.death), death2 = !std::isnan(p2.death);
+        if (death1 && death2) {
+            const double scale = double(f) + 0.1;
+            const double years = std::min(std::abs(p1.death - p2.death) / 60 / 60 / 24 / 365, 50 * scale);
+            if (years > 20 * scale)
+                result = float(result / (years / (20 * scale)));
+        } else if (death1 != death2) {
+            result = result * f;
+        }
+    }
+    if (result > 0 && p1.female != p2.female)
+        result = result / 6.0f;
+    return result;
+}
+
+} // namespace
+
+// The compared set, laid out so that a searched person meets only the persons that can pass the
+// threshold: those with a birth date sorted by it, and every person also under its interned names.
+class DuplicateSearch::Index {
+public:
+    Index(const QList<Person *> &compared, float fuzziness, bool matchDates)
+        : m_fuzziness(fuzziness), m_matchDates(matchDates)
+    {
+        m_infos.reserve(size_t(compared.size()));
+        for (const Person *person : compared) {
+            PersonInfo info = PersonInfo::of(person);
+            info.firstId = intern(info.first, m_firstIds, m_firstNames);
+            info.lastId = intern(info.last, m_lastIds, m_lastNames);
+            m_infos.push_back(std::move(info));
+        }
+        for (int j = 0; j < int(m_infos.size()); ++j) {
+            const PersonInfo &info = m_infos[size_t(j)];
+            const bool born = matchDates && !std::isnan(info.birth);
+            if (born)
+                m_byBirth.push_back({info.birth, j});
+            NameGroups &groups = m_groups[born ? 1 : 0];
+            groups.byPair[key(info.firstId, info.lastId)].push_back(j);
+            if (info.firstId >= 0)
+                groups.byFirst[info.firstId].push_back(j);
+            if (info.lastId >= 0)
+                groups.byLast[info.lastId].push_back(j);
+        }
+        std::sort(m_byBirth.begin(), m_byBirth.end());
+    }
+
+    const PersonInfo &info(int j) const { return m_infos[size_t(j)]; }
+
+    // Indices of every compared person whose score with p can pass the threshold, ascending.
+    std::vector<int> candidates(const PersonInfo &p)
+    {
+        std::vector<int> result;
+        const float f = m_fuzziness;
+        const double threshold = 1.1 - double(f);
+        // Bounds are loosened a little so rounding never drops a pair; the exact score decides.
+        constexpr double loose = 1.0 - 1e-4;
+        const double g = std::max(1.0, double(f)); // a one-sided date can raise a score only above 1
+        if (!m_matchDates) {
+            collectByNames(p, threshold * loose, 0, result);
+        } else {
+            const bool born = !std::isnan(p.birth);
+            if (born) {
+                const double best = p.first.empty() ? 2.5 : (p.last.empty() ? 1.5 : 5.0);
+                const double years = best * g * (double(f) + 0.1) / threshold / loose;
+                const double span = years * secondsPerYear + 1.0;
+                auto low = std::lower_bound(m_byBirth.begin(), m_byBirth.end(),
+                                            std::pair(p.birth - span, std::numeric_limits<int>::min()));
+                for (auto it = low; it != m_byBirth.end() && it->first <= p.birth + span; ++it)
+                    result.push_back(it->second);
+                if (f > 0)
+                    collectByNames(p, threshold / (double(f) * g) * loose, 0, result);
+            } else {
+                if (f > 0)
+                    collectByNames(p, threshold / (double(f) * g) * loose, 1, result);
+                collectByNames(p, threshold / g * loose, 0, result);
+            }
+        }
+        std::sort(result.begin(), result.end());
+        result.erase(std::unique(result.begin(), result.end()), result.end());
+        return result;
+    }
+
+private:
+    struct NameGroups {
+        QHash<qint64, std::vector<int>> byPair;
+        QHash<int, std::vector<int>> byFirst;
+        QHash<int, std::vector<int>> byLast;
+    };
+    using SimilarNames = std::vector<std::pair<float, int>>; // best first
+
+    static qint64 key(int first, int last) { return (qint64(first) << 32) ^ qint64(quint32(last)); }
+
+    static int intern(const NameText &name, QHash<QString, int> &ids, std::vector<NameText> &names)
+    {
+        if (name.empty())
+            return -1;
+        auto it = ids.constFind(name.text);
+        if (it != ids.constEnd())
+            return *it;
+        const int id = int(names.size());
+        ids.insert(name.text, id);
+        names.push_back(name);
+        return id;
+    }
+
+    // The compared names with a similarity above 0 to the searched name, best first.
+    const SimilarNames &similarNames(const NameText &name, const std::vector<NameText> &names,
+                                     QHash<QString, SimilarNames> &cache) const
+    {
+        auto it = cache.find(name.text);
+        if (it != cache.end())
+            return *it;
+        SimilarNames similar;
+        for (int id = 0; id < int(names.size()); ++id) {
+            const float s = similarityOf(name, names[size_t(id)], m_fuzziness);
+            if (s > 0)
+                similar.push_back({s, id});
+        }
+        std::sort(similar.begin(), similar.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        return *cache.insert(name.text, std::move(similar));
+    }
+
+    static void append(const std::vector<int> *members, std::vector<int> &result)
+    {
+        if (members)
+            result.insert(result.end(), members->begin(), members->end());
+    }
+    template <typename Hash, typename Key> static const std::vector<int> *find(const Hash &hash, const Key &k)
+    {
+        auto it = hash.constFind(k);
+        return it == hash.constEnd() ? nullptr : &*it;
+    }
+
+    // The members of one part (0 without a birth date, 1 with one) whose name score can reach
+    // minimum (a score of exactly 0 never passes).
+    void collectByNames(const PersonInfo &p, double minimum, int part, std::vector<int> &result)
+    {
+        const NameGroups &groups = m_groups[part];
+        const bool hasFirst = !p.first.empty(), hasLast = !p.last.empty();
+        if (hasFirst && hasLast) {
+            const SimilarNames &firsts = similarNames(p.first, m_firstNames, m_firstCache);
+            const SimilarNames &lasts = similarNames(p.last, m_lastNames, m_lastCache);
+            for (const auto &[sf, firstId] : firsts) {
+                if (5.0 * sf < minimum)
+                    break;
+                if (1.5 * sf >= minimum)
+                    append(find(groups.byPair, key(firstId, -1)), result);
+                for (const auto &[sl, lastId] : lasts) {
+                    if (5.0 * double(sf) * sl < minimum)
+                        break;
+                    append(find(groups.byPair, key(firstId, lastId)), result);
+                }
+            }
+            for (const auto &[sl, lastId] : lasts) {
+                if (2.5 * sl < minimum)
+                    break;
+                append(find(groups.byPair, key(-1, lastId)), result);
+            }
+        } else if (hasFirst) {
+            for (const auto &[sf, firstId] : similarNames(p.first, m_firstNames, m_firstCache)) {
+                if (1.5 * sf < minimum)
+                    break;
+                append(find(groups.byFirst, firstId), result);
+            }
+        } else if (hasLast) {
+            for (const auto &[sl, lastId] : similarNames(p.last, m_lastNames, m_lastCache)) {
+                if (2.5 * sl < minimum)
+                    break;
+                append(find(groups.byLast, lastId), result);
+            }
+        }
+    }
+
+    float m_fuzziness;
+    bool m_matchDates;
+    std::vector<PersonInfo> m_infos;
+    std::vector<std::pair<double, int>> m_byBirth;
+    std::array<NameGroups, 2> m_groups;
+    QHash<QString, int> m_firstIds, m_lastIds;
+    std::vector<NameText> m_firstNames, m_lastNames;
+    QHash<QString, SimilarNames> m_firstCache, m_lastCache;
+};
+
+DuplicateSearch::DuplicateSearch(ObjectContext &context) : m_context(context) {}
+
+DuplicateSearch::~DuplicateSearch() = default;
+
+void DuplicateSearch::setPersonsArrayToSearchForDuplicates(const QList<Person *> &persons)
+{
+    m_personsToSearch = persons;
+}
+
+void DuplicateSearch::setPersonsToMatchAgainst(const QList<Person *> &persons)
+{
+    m_personsToMatch = persons;
+}
+
+std::int64_t DuplicateSearch::totalMatchesToPerform() const
+{
+    if (!m_personsToMatch)
+        return 0;
+    return std::int64_t(m_personsToMatch->size()) * std::int64_t(m_personsToSearch.size());
+}
+
+void DuplicateSearch::ensureComparedSet()
+{
+    if (m_personsToMatch)
+        return;
+    QList<Person *> persons;
+    const Result<QList<ManagedObject *>> fetched = m_context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    if (fetched) {
+        persons.reserve(fetched->size());
+        for (ManagedObject *object : *fetched) {
+            if (auto *person = dynamic_cast<Person *>(object))
+                persons.append(person);
+        }
+    }
+    m_personsToMatch = persons;
+}
+
+float DuplicateSearch::matchString1(const QString &string1, const QString &string2, float fuzziness)
+{
+    if (string1.isEmpty() || string2.isEmpty())
+        return 0;
+    const bool firstShorter = string1.size() <= string2.size();
+    const QString &shorter = firstShorter ? string1 : string2;
+    const QString &longer = firstShorter ? string2 : string1;
+    return similarity(shorter, longer, fuzziness, [&shorter](char16_t c) { return shorter.contains(QChar(c)); });
+}
+
+float DuplicateSearch::matchScoreForPerson1(const Person *person1, const Person *person2) const
+{
+    if (!person1 || !person2)
+        return 0;
+    return score(PersonInfo::of(person1), PersonInfo::of(person2), m_fuzziness, m_matchBirthAndDeathDates);
+}
+
+void DuplicateSearch::advanceProgressAfterPerson(qsizetype searchedSoFar) const
+{
+    if (m_progressWindow && searchedSoFar % 100 == 0 && !m_personsToSearch.isEmpty())
+        m_progressWindow->setProgress(double(searchedSoFar) * 100.0 / double(m_personsToSearch.size()));
+}
+
+std::optional<QList<DuplicateMatch>> DuplicateSearch::findSimilarPersonsForPerson(Person *person)
+{
+    ensureComparedSet();
+    Index index(*m_personsToMatch, m_fuzziness, m_matchBirthAndDeathDates);
+    const PersonInfo p = PersonInfo::of(person);
+    QList<DuplicateMatch> matches;
+    const float threshold = 1.1f - m_fuzziness;
+    for (const int j : index.candidates(p)) {
+        const PersonInfo &q = index.info(j);
+        if (q.person == person)
+            continue;
+        const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
+        if (s > threshold)
+            matches.append({s, const_cast<Person *>(q.person)});
+    }
+    if (matches.isEmpty())
+        return std::nullopt;
+    return matches;
+}
+
+QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicates()
+{
+    ensureComparedSet();
+    const float threshold = 1.1f - m_fuzziness;
+    // Negative or loose settings let almost every pair pass: nothing to leave out.
+    if (!(m_fuzziness >= 0 && threshold > 0))
+        return personDictionariesComparingAllPairs();
+    Index index(*m_personsToMatch, m_fuzziness, m_matchBirthAndDeathDates);
+    const qsizetype n = m_personsToSearch.size();
+    const double share = n > 0 ? 100.0 / double(n) : 0;
+    QList<DuplicatePersonDictionary> result;
+    for (qsizetype i = 0; i < n; ++i) {
+        Person *person = m_personsToSearch[i];
+        const double start = m_progressWindow ? m_progressWindow->progress() : 0;
+        const PersonInfo p = PersonInfo::of(person);
+        QList<DuplicateMatch> matches;
+        for (const int j : index.candidates(p)) {
+            const PersonInfo &q = index.info(j);
+            if (q.person == person)
+                continue;
+            const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
+            if (s > threshold)
+                matches.append({s, const_cast<Person *>(q.person)});
+        }
+        // With fewer than 200 searched persons each one's share shows on its own.
+        if (m_progressWindow && share > 0.5)
+            m_progressWindow->setProgress(start + share);
+        if (!(m_dropPracticallyEmptyMatches && matches.isEmpty())) {
+            DuplicatePersonDictionary entry{person, std::nullopt, int(matches.size())};
+            if (!matches.isEmpty())
+                entry.matches = std::move(matches);
+            result.append(std::move(entry));
+        }
+        advanceProgressAfterPerson(i + 1);
+    }
+    return result;
+}
+
+QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesComparingAllPairs()
+{
+    ensureComparedSet();
+    std::vector<PersonInfo> compared;
+    compared.reserve(size_t(m_personsToMatch->size()));
+    for (const Person *person : *m_personsToMatch)
+        compared.push_back(PersonInfo::of(person));
+    const float threshold = 1.1f - m_fuzziness;
+    QList<DuplicatePersonDictionary> result;
+    for (qsizetype i = 0; i < m_personsToSearch.size(); ++i) {
+        Person *person = m_personsToSearch[i];
+        const PersonInfo p = PersonInfo::of(person);
+        QList<DuplicateMatch> matches;
+        for (const PersonInfo &q : compared) {
+            if (q.person == person)
+                continue;
+            const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
+            if (s > threshold)
+                matches.append({s, const_cast<Person *>(q.person)});
+        }
+        if (!(m_dropPracticallyEmptyMatches && matches.isEmpty())) {
+            DuplicatePersonDictionary entry{person, std::nullopt, int(matches.size())};
+            if (!matches.isEmpty())
+                entry.matches = std::move(matches);
+            result.append(std::move(entry));
+        }
+        advanceProgressAfterPerson(i + 1);
+    }
+    return result;
+}
+
+void DuplicateSearch::forgetPerson(const Person *person)
+{
+    m_personsToSearch.removeAll(const_cast<Person *>(person));
+    if (m_personsToMatch)
+        m_personsToMatch->removeAll(const_cast<Person *>(person));
+}
+
+namespace {
+
+// Every person reached from `start` by going up (parents) or down (children), start excluded.
+QSet<const Person *> relatives(const Person *start, bool up)
+{
+    QSet<const Person *> seen;
+    QList<const Person *> queue{start};
+    while (!queue.isEmpty()) {
+        const Person *person = queue.takeLast();
+        QList<Person *> next;
+        if (up) {
+            for (const Family *family : person->familiesWithPersonAsChild()) {
+                if (family->man())
+                    next.append(family->man());
+                if (family->woman())
+                    next.append(family->woman());
+            }
+        } else {
+            for (const Family *family : person->familiesWithPersonAsParent())
+                next.append(family->allChildsInFamily());
+        }
+        for (const Person *relative : next) {
+            if (relative != start && !seen.contains(relative)) {
+                seen.insert(relative);
+                queue.append(relative);
+            }
+        }
+    }
+    return seen;
+}
+
+QString mergeText(const QString &key)
+{
+    return localizedString(key, QStringLiteral("DuplicateStrings"));
+}
+
+} // namespace
+
+std::optional<QString> DuplicateSearch::refusalForMerging(const Person *replaced, const Person *kept) const
+{
+    if (!replaced || !kept || replaced->isDeleted() || kept->isDeleted() || replaced->context() != &m_context ||
+        kept->context() != &m_context)
+        return mergeText(QStringLiteral("_DuplicateSearch_MergeRefusedMissingPerson"));
+    if (replaced == kept)
+        return mergeText(QStringLiteral("_DuplicateSearch_MergeRefusedSamePerson"));
+    for (const Family *family : replaced->familiesWithPersonAsParent()) {
+        if (family->man() == kept || family->woman() == kept)
+            return mergeText(QStringLiteral("_DuplicateSearch_MergeRefusedPartners"));
+    }
+    if (relatives(replaced, true).contains(kept) || relatives(replaced, false).contains(kept))
+        return mergeText(QStringLiteral("_DuplicateSearch_MergeRefusedRelatives"));
+    return std::nullopt;
+}
+
+Result<void> DuplicateSearch::replacePerson(Person *replaced, Person *kept, bool keepingEventsMedia)
+{
+    if (const std::optional<QString> refusal = refusalForMerging(replaced, kept))
+        return Error{*refusal};
+    const QVariant keptValue = KeyValueCoding::toVariant(kept);
+    auto moveAll = [&keptValue](const QList<ManagedObject *> &objects, const QString &key) -> Result<void> {
+        for (ManagedObject *object : objects) {
+            if (Result<void> moved = object->setValueForKey(key, keptValue); !moved)
+                return moved;
+        }
+        return success();
+    };
+    for (Family *family : replaced->familiesAsMan())
+        family->setMan(kept);
+    for (Family *family : replaced->familiesAsWoman())
+        family->setWoman(kept);
+    for (ChildRelation *relation : replaced->childRelations()) {
+        const Family *family = relation->family();
+        if (family && family->allChildsInFamily().contains(kept)) {
+            if (Result<void> deleted = m_context.deleteObject(relation); !deleted)
+                return deleted;
+        } else {
+            relation->setChild(kept);
+        }
+    }
+    if (keepingEventsMedia) {
+        const bool keptHadBirth = kept->firstEventOfType(PersonEvent::birthType) != nullptr;
+        const bool keptHadDeath = kept->firstEventOfType(PersonEvent::deathType) != nullptr;
+        const QList<Note *> ownNotes = replaced->notes();
+        const QList<ManagedObject *> notes(ownNotes.begin(), ownNotes.end());
+        const QList<AdditionalName *> additionalNames = replaced->additionalNames();
+        const QList<ManagedObject *> names(additionalNames.begin(), additionalNames.end());
+        for (const auto &[objects, key] :
+             {std::pair(replaced->events(), QStringLiteral("person")),
+              std::pair(replaced->mediaRelations(), QStringLiteral("mediaContainer")),
+              std::pair(notes, QStringLiteral("object")), std::pair(replaced->facts(), QStringLiteral("person")),
+              std::pair(names, QStringLiteral("person")),
+              std::pair(replaced->sourceRelations(), QStringLiteral("sourceContainer"))}) {
+            if (Result<void> moved = moveAll(objects, key); !moved)
+                return moved;
+        }
+        // A moved event does not write its new person's cached dates; the first of the kind does
+        // now, unless the kept person had one of its own.
+        for (const auto &[type, had] : {std::pair(PersonEvent::birthType, keptHadBirth),
+                                        std::pair(PersonEvent::deathType, keptHadDeath)}) {
+            if (had)
+                continue;
+            if (PersonEvent *event = kept->firstEventOfType(type)) {
+                event->setDate(event->date());
+                event->setPlace(event->place());
+            }
+        }
+    }
+    forgetPerson(replaced);
+    return m_context.deleteObject(replaced);
+}
