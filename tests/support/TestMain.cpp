@@ -1,8 +1,11 @@
 // Entry of every test executable: an isolated home for settings, data and the Trash, then the
 // application object the kind of test needs, then GoogleTest.
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtGlobal>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -17,11 +20,26 @@ using TestApplication = QGuiApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+QString homePath;
+
+// Settings objects held in statics write their files while the process exits, after main's own
+// objects are gone. A handler registered first runs after every static made later is destroyed.
+void removeHome()
+{
+    if (!homePath.isEmpty())
+        QDir(homePath).removeRecursively();
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/arborly-test-XXXXXX"));
     if (!home.isValid())
         return 2;
+    home.setAutoRemove(false);
+    homePath = home.path();
+    std::atexit(removeHome);
     const QByteArray root = home.path().toUtf8();
     qputenv("HOME", root);
     qputenv("XDG_CONFIG_HOME", root + "/config");
