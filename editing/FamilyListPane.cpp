@@ -458,6 +458,12 @@ QMenu *FamilyListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
     return menu;
 }
 
+void FamilyListPane::contentViewWillBeRemovedFromSuperView()
+{
+    storeLastSelectedObject();
+    BaseOptionsAndFontsFunctionPaneController::contentViewWillBeRemovedFromSuperView();
+}
+
 void FamilyListPane::storeLastSelectedObject()
 {
     ListPaneSupport::storeLastSelectedObject(m_familyArrayController, functionPaneDescription().get(), m_context);

@@ -49,6 +49,8 @@ public:
     void populateBottomButtonBar(ButtonBar *bar) override;
     QVariant defaultValueForKey(const QString &key) const override;
     void preferenceValueForKeyHasBeenChanged(const QString &key) override;
+    // Keeps the selection in the description before the path moves on.
+    void contentViewWillBeRemovedFromSuperView() override;
 
     void addFamily();
     void removeFamily();

@@ -21,6 +21,7 @@
 #include "editing/FamilyListPane.h"
 #include "editing/PersonListPane.h"
 #include "model/ChildRelation.h"
+#include "model/ContextOperations.h"
 #include "model/Family.h"
 #include "model/FamilyEvent.h"
 #include "model/FunctionPaneDescription.h"
@@ -206,6 +207,78 @@ TEST_F(FamilyEditorTest, TheListFiltersByPartnersAndChildrenAndOpensTheFamily)
     EXPECT_EQ(pathTitles().last(), str("Family ") + found->familyName());
 }
 
+TEST_F(FamilyEditorTest, TheListRemovesAfterAQuestionNumbersAncestorsAndKeepsItsFilterAndSelection)
+{
+    FamilyListPane *list = openFamilyList();
+    ASSERT_NE(list, nullptr);
+    typeInto(list->searchField(), str("Hanna"));
+    ASSERT_EQ(list->familyArrayController()->count(), 1);
+    auto *family = static_cast<Family *>(list->familyArrayController()->arrangedObjects().front());
+    clickRow(list->familyListTableView(), 0, 4);
+    EXPECT_TRUE(list->removeButton()->isEnabled());
+
+    // The family's ancestors are numbered from its couple: man 2, woman 3, children 1.
+    ASSERT_TRUE(list->familyListTableView()->setKekuleNumber());
+    EXPECT_EQ(family->man()->kekule(), 2);
+    EXPECT_EQ(family->woman()->kekule(), 3);
+    for (Person *child : family->allChildsInFamily())
+        EXPECT_EQ(child->kekule(), 1) << child->fullName().toStdString();
+
+    // A family that holds something is removed only after the question; Cancel keeps it.
+    alertAnswers = {1};
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    ASSERT_EQ(alertMessages.size(), 1);
+    EXPECT_TRUE(alertMessages.front().contains(family->familyName()));
+    EXPECT_FALSE(family->isDeleted());
+
+    // Leaving for the editor and coming back keeps the filter and the selected family.
+    doubleClickRow(list->familyListTableView(), 0, 4);
+    ASSERT_NE(dynamic_cast<EditFamilyPane *>(currentPane()), nullptr);
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+    list = dynamic_cast<FamilyListPane *>(currentPane());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->searchField()->text(), str("Hanna"));
+    EXPECT_EQ(list->familyArrayController()->selectedObjects(), QList<ManagedObject *>{family});
+
+    // An empty new family goes without a question.
+    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    EXPECT_TRUE(list->searchField()->text().isEmpty()) << "adding clears the filter";
+    EXPECT_EQ(list->familyArrayController()->count(), 16);
+    ASSERT_EQ(list->familyArrayController()->selectedObjects().size(), 1);
+    ManagedObject *added = list->familyArrayController()->selectedObjects().front();
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(alertMessages.size(), 1);
+    EXPECT_TRUE(added->isDeleted());
+    EXPECT_EQ(list->familyArrayController()->count(), 15);
+}
+
+TEST_F(FamilyEditorTest, TheDuplicateSearchOfFamiliesListsTheirMembersFamilyByFamily)
+{
+    Family *hanna = nullptr;
+    Family *childless = nullptr;
+    FetchRequest request(str("Family"));
+    const Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(request);
+    ASSERT_TRUE(fetched);
+    for (ManagedObject *object : *fetched) {
+        auto *family = static_cast<Family *>(object);
+        if (family->stringWithAllChildNames().contains(str("Hanna")))
+            hanna = family;
+        else if (family->childRelations().isEmpty() && family->man() && family->woman())
+            childless = family;
+    }
+    ASSERT_TRUE(hanna && childless);
+    Family *onlyChildren = ContextOperations::createNewFamily(context());
+    Person *child = hanna->allChildsInFamily().front();
+    onlyChildren->addChildToFamily(child);
+    context().processPendingChanges();
+
+    const QList<Person *> persons = FamilyListPane::personsForDuplicateSearch({hanna, childless, onlyChildren});
+    QList<Person *> expected{hanna->man(), hanna->woman()};
+    expected += hanna->allChildsInFamily();
+    expected += {childless->man(), childless->woman(), child};
+    EXPECT_EQ(persons, expected) << "a family without partners gives its children; a person of two families twice";
+}
+
 TEST_F(FamilyEditorTest, TheChooserRoleOffersOnlyEditAndSearch)
 {
     clickSidebarItem(str("Family Chart"));
@@ -249,6 +322,18 @@ TEST_F(FamilyEditorTest, TheEditorShowsThePartnersAndRenamingTheManRetitlesIt)
     QTest::keyClick(firstName, Qt::Key_Tab);
     EXPECT_EQ(editor->familyObject()->man()->firstName(), str("Morten & <i>Co</i>"));
     EXPECT_EQ(pathTitles().last(), str("Family Morten & <i>Co</i> Smith / Elna Jefferson"));
+
+    // Birth and death are written into the person's events.
+    Person *elna = editor->familyObject()->woman();
+    QLineEdit *deathDate = woman->fieldForKey(str("deathDate"));
+    typeInto(deathDate, str("3 MAR 1870"));
+    QTest::keyClick(deathDate, Qt::Key_Tab);
+    EXPECT_EQ(elna->deathDate(), str("3 MAR 1870"));
+    QLineEdit *deathPlace = woman->fieldForKey(str("deathPlace"));
+    deathPlace->selectAll();
+    typeInto(deathPlace, str("Lund"));
+    QTest::keyClick(deathPlace, Qt::Key_Tab);
+    EXPECT_EQ(elna->deathPlace(), str("Lund"));
 }
 
 TEST_F(FamilyEditorTest, ThePartnerPullDownReplacesThePaneAndTheParentsPullDownAppends)
@@ -571,7 +656,9 @@ TEST_F(FamilyEditorTest, RelatedFamiliesShowParentsAndPartnersAndAddParentsOpens
     ASSERT_NE(martin, nullptr);
     // The sample has two Martin Smiths; the one with parents and a wife.
     FetchRequest request(str("Person"));
-    for (ManagedObject *object : *context().executeFetchRequest(request)) {
+    const Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(request);
+    ASSERT_TRUE(fetched);
+    for (ManagedObject *object : *fetched) {
         auto *person = static_cast<Person *>(object);
         if (person->fullName() == str("Martin Smith") && person->familiesWithPersonAsChild().size() == 1 &&
             !person->familiesWithPersonAsParent().isEmpty() &&
