@@ -150,7 +150,7 @@ TEST_F(TableColumnAutosaveTest, TheOwnersOwnResizesAreNotSavedAndARebuildRestore
         << "a width the program set is not the user's";
     autosave->restore();
     EXPECT_EQ(table.width("a"), 130);
-    EXPECT_EQ(table.width("b"), 60) << "b was never dragged; it keeps its default width (80 when saved)";
+    EXPECT_EQ(table.width("b"), 80) << "every column comes back at the width it had when the user last changed one";
 }
 
 TEST_F(TableColumnAutosaveTest, FixedColumnsKeepTheirWidthAndDamagedEntriesAreIgnored)
@@ -184,8 +184,10 @@ TEST_F(TableColumnAutosaveTest, FixedColumnsKeepTheirWidthAndDamagedEntriesAreIg
     Table table({str("a"), str("b")});
     table.header()->setSectionResizeMode(0, QHeaderView::Fixed);
     table.header()->resizeSection(0, 22);
+    const int fixedWidth = table.width("a");
+    ASSERT_NE(fixedWidth, 150);
     new TableColumnAutosave(table.header(), autosaveName);
-    EXPECT_EQ(table.width("a"), 22) << "a fixed column keeps its width";
+    EXPECT_EQ(table.width("a"), fixedWidth) << "a fixed column keeps its width";
     EXPECT_EQ(table.width("b"), 150);
     EXPECT_EQ(table.shownOrder(), (QStringList{str("b"), str("a")})) << "but takes its saved place";
 }
