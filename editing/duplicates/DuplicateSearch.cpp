@@ -119,12 +119,13 @@ float nameScore(float firstSimilarity, float lastSimilarity, bool firsts, bool l
     return 0;
 }
 
-float score(const PersonInfo &p1, const PersonInfo &p2, float f, bool matchDates)
+// The score of a pair whose name similarities are known (0 where a name is missing).
+float scoreWithSimilarities(const PersonInfo &p1, const PersonInfo &p2, float firstSimilarity, float lastSimilarity,
+                            float f, bool matchDates)
 {
     const bool firsts = !p1.first.empty() && !p2.first.empty();
     const bool lasts = !p1.last.empty() && !p2.last.empty();
-    float result = nameScore(firsts ? similarityOf(p1.first, p2.first, f) : 0,
-                             lasts ? similarityOf(p1.last, p2.last, f) : 0, firsts, lasts);
+    float result = nameScore(firstSimilarity, lastSimilarity, firsts, lasts);
     if (matchDates) {
         if (result <= 0)
             return result;
@@ -149,6 +150,34 @@ float score(const PersonInfo &p1, const PersonInfo &p2, float f, bool matchDates
     if (result > 0 && p1.female != p2.female)
         result = result / 6.0f;
     return result;
+}
+
+float score(const PersonInfo &p1, const PersonInfo &p2, float f, bool matchDates)
+{
+    const bool firsts = !p1.first.empty() && !p2.first.empty();
+    const bool lasts = !p1.last.empty() && !p2.last.empty();
+    return scoreWithSimilarities(p1, p2, firsts ? similarityOf(p1.first, p2.first, f) : 0,
+                                 lasts ? similarityOf(p1.last, p2.last, f) : 0, f, matchDates);
+}
+
+// The pairs of the searched person that pass the threshold, in the order of the candidates, as one
+// entry of the result (none when dropping empty entries and nothing passed).
+template <typename Candidates, typename ScoreOf>
+void appendMatches(QList<DuplicatePersonDictionary> &result, Person *person, const Candidates &candidates,
+                   float threshold, bool dropEmpty, ScoreOf scoreOf)
+{
+    QList<DuplicateMatch> matches;
+    for (const auto &candidate : candidates) {
+        const auto [s, other] = scoreOf(candidate);
+        if (other != person && s > threshold)
+            matches.append({s, const_cast<Person *>(other)});
+    }
+    if (dropEmpty && matches.isEmpty())
+        return;
+    DuplicatePersonDictionary entry{person, std::nullopt, int(matches.size())};
+    if (!matches.isEmpty())
+        entry.matches = std::move(matches);
+    result.append(std::move(entry));
 }
 
 } // namespace
@@ -180,9 +209,38 @@ public:
                 groups.byLast[info.lastId].push_back(j);
         }
         std::sort(m_byBirth.begin(), m_byBirth.end());
+        m_firstSimilarity.assign(m_firstNames.size(), 0.0f);
+        m_lastSimilarity.assign(m_lastNames.size(), 0.0f);
     }
 
     const PersonInfo &info(int j) const { return m_infos[size_t(j)]; }
+
+    // The similarities of the searched person's names to every compared name, looked up by the
+    // score instead of computed again for each of the many persons sharing a name. The floats are
+    // those similarityOf gives the pair in the same order, so the score is the same to the bit.
+    void prepare(const PersonInfo &p)
+    {
+        release();
+        if (!p.first.empty())
+            for (const auto &[s, id] : similarNames(p.first, m_firstNames, m_firstCache)) {
+                m_firstSimilarity[size_t(id)] = s;
+                m_touchedFirst.push_back(id);
+            }
+        if (!p.last.empty())
+            for (const auto &[s, id] : similarNames(p.last, m_lastNames, m_lastCache)) {
+                m_lastSimilarity[size_t(id)] = s;
+                m_touchedLast.push_back(id);
+            }
+        m_prepared = &p;
+    }
+    // The score of the prepared person (alive until the next prepare) with the compared person j.
+    float scoreOf(int j) const
+    {
+        const PersonInfo &q = m_infos[size_t(j)];
+        const float sf = q.firstId >= 0 ? m_firstSimilarity[size_t(q.firstId)] : 0;
+        const float sl = q.lastId >= 0 ? m_lastSimilarity[size_t(q.lastId)] : 0;
+        return scoreWithSimilarities(*m_prepared, q, sf, sl, m_fuzziness, m_matchDates);
+    }
 
     // Indices of every compared person whose score with p can pass the threshold, ascending.
     std::vector<int> candidates(const PersonInfo &p)
@@ -309,9 +367,24 @@ private:
         }
     }
 
+    // Back to zeros: only the entries the last prepare set.
+    void release()
+    {
+        for (const int id : m_touchedFirst)
+            m_firstSimilarity[size_t(id)] = 0;
+        for (const int id : m_touchedLast)
+            m_lastSimilarity[size_t(id)] = 0;
+        m_touchedFirst.clear();
+        m_touchedLast.clear();
+        m_prepared = nullptr;
+    }
+
     float m_fuzziness;
     bool m_matchDates;
     std::vector<PersonInfo> m_infos;
+    std::vector<float> m_firstSimilarity, m_lastSimilarity;
+    std::vector<int> m_touchedFirst, m_touchedLast;
+    const PersonInfo *m_prepared = nullptr;
     std::vector<std::pair<double, int>> m_byBirth;
     std::array<NameGroups, 2> m_groups;
     QHash<QString, int> m_firstIds, m_lastIds;
@@ -384,19 +457,13 @@ std::optional<QList<DuplicateMatch>> DuplicateSearch::findSimilarPersonsForPerso
     ensureComparedSet();
     Index index(*m_personsToMatch, m_fuzziness, m_matchBirthAndDeathDates);
     const PersonInfo p = PersonInfo::of(person);
-    QList<DuplicateMatch> matches;
-    const float threshold = 1.1f - m_fuzziness;
-    for (const int j : index.candidates(p)) {
-        const PersonInfo &q = index.info(j);
-        if (q.person == person)
-            continue;
-        const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
-        if (s > threshold)
-            matches.append({s, const_cast<Person *>(q.person)});
-    }
-    if (matches.isEmpty())
+    index.prepare(p);
+    QList<DuplicatePersonDictionary> found;
+    appendMatches(found, person, index.candidates(p), 1.1f - m_fuzziness, true,
+                  [&index](int j) { return std::pair(index.scoreOf(j), index.info(j).person); });
+    if (found.isEmpty())
         return std::nullopt;
-    return matches;
+    return found.front().matches;
 }
 
 QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicates()
@@ -414,24 +481,12 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicate
         Person *person = m_personsToSearch[i];
         const double start = m_progressWindow ? m_progressWindow->progress() : 0;
         const PersonInfo p = PersonInfo::of(person);
-        QList<DuplicateMatch> matches;
-        for (const int j : index.candidates(p)) {
-            const PersonInfo &q = index.info(j);
-            if (q.person == person)
-                continue;
-            const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
-            if (s > threshold)
-                matches.append({s, const_cast<Person *>(q.person)});
-        }
+        index.prepare(p);
+        appendMatches(result, person, index.candidates(p), threshold, m_dropPracticallyEmptyMatches,
+                      [&index](int j) { return std::pair(index.scoreOf(j), index.info(j).person); });
         // With fewer than 200 searched persons each one's share shows on its own.
         if (m_progressWindow && share > 0.5)
             m_progressWindow->setProgress(start + share);
-        if (!(m_dropPracticallyEmptyMatches && matches.isEmpty())) {
-            DuplicatePersonDictionary entry{person, std::nullopt, int(matches.size())};
-            if (!matches.isEmpty())
-                entry.matches = std::move(matches);
-            result.append(std::move(entry));
-        }
         advanceProgressAfterPerson(i + 1);
     }
     return result;
@@ -449,20 +504,10 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesComparingAll
     for (qsizetype i = 0; i < m_personsToSearch.size(); ++i) {
         Person *person = m_personsToSearch[i];
         const PersonInfo p = PersonInfo::of(person);
-        QList<DuplicateMatch> matches;
-        for (const PersonInfo &q : compared) {
-            if (q.person == person)
-                continue;
-            const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
-            if (s > threshold)
-                matches.append({s, const_cast<Person *>(q.person)});
-        }
-        if (!(m_dropPracticallyEmptyMatches && matches.isEmpty())) {
-            DuplicatePersonDictionary entry{person, std::nullopt, int(matches.size())};
-            if (!matches.isEmpty())
-                entry.matches = std::move(matches);
-            result.append(std::move(entry));
-        }
+        appendMatches(result, person, compared, threshold, m_dropPracticallyEmptyMatches,
+                      [this, &p](const PersonInfo &q) {
+                          return std::pair(score(p, q, m_fuzziness, m_matchBirthAndDeathDates), q.person);
+                      });
         advanceProgressAfterPerson(i + 1);
     }
     return result;
