@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSet>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -199,48 +198,42 @@ void GedcomImporterWarningSheet::prepareOpen(const GedcomImporter &importer)
     m_noDataImported = importer.personsMapping().isEmpty() && importer.sourceMapping().isEmpty();
     m_fileCounts = importer.fileRecordCounts();
     m_importedCounts = importer.importedCounts();
-    collectDates(importer.managedObjectContext());
+    collectDates(importer.managedObjectContext(), importer.eventDateTexts());
     fillTables();
 }
 
-void GedcomImporterWarningSheet::collectDates(ObjectContext &context)
+void GedcomImporterWarningSheet::collectDates(ObjectContext &context, const QSet<QString> &dateTexts)
 {
     m_moreThanOneFormatUsed = false;
     m_invalidDates.clear();
-    const Result<Predicate> predicate = Predicate::parse(QStringLiteral("date != NULL"));
+    // A date that does not read leaves no parsed date beside its text.
+    const Result<Predicate> predicate = Predicate::parse(QStringLiteral("date != NULL AND cached_dateAsDate == NULL"));
     if (!predicate) {
         qWarning().noquote() << predicate.error();
         return;
     }
     const Result<QList<ManagedObject *>> events =
         context.executeFetchRequest(FetchRequest(QStringLiteral("Event"), *predicate));
-    if (!events) {
+    if (!events)
         qWarning().noquote() << "Import report: events not fetched:" << events.error();
-        return;
-    }
-    QString firstFormat;
-    // A text read once names its format once: a file's dates repeat.
-    QSet<QString> compared;
-    for (ManagedObject *object : *events) {
-        const auto *event = dynamic_cast<const Event *>(object);
-        if (!event)
-            continue;
-        const QString date = event->date();
-        if (!event->hasValidDate()) {
-            m_invalidDates.append({date, event->objectDescription()});
-            continue;
+    else
+        for (ManagedObject *object : *events) {
+            const auto *event = dynamic_cast<const Event *>(object);
+            if (event && !event->hasValidDate())
+                m_invalidDates.append({event->date(), event->objectDescription()});
         }
-        if (m_moreThanOneFormatUsed || compared.contains(date))
-            continue;
-        compared.insert(date);
+    QString firstFormat;
+    for (const QString &date : dateTexts) {
         QString format;
         if (!DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(date, true, &format).isValid() ||
             format.isEmpty())
             continue;
-        if (firstFormat.isEmpty())
+        if (firstFormat.isEmpty()) {
             firstFormat = format;
-        else if (format != firstFormat)
+        } else if (format != firstFormat) {
             m_moreThanOneFormatUsed = true;
+            break;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -54,8 +55,10 @@ public:
 
     void prepareOpen(const GedcomImporter &importer) override;
     bool openSheetIfNeccessary() override;
-    // The date check of prepareOpen, over every event of the context that has a date text.
-    void collectDates(ObjectContext &context);
+    // The date check of prepareOpen: the events of the context whose date text does not read, and
+    // whether the date texts (each once) read as full dates in more than one format. Only the
+    // unreadable events are fetched: reading every event of a large file costs seconds.
+    void collectDates(ObjectContext &context, const QSet<QString> &dateTexts);
 
     const QList<GedcomDroppedLine> &droppedLines() const { return m_droppedLines; }
     const QList<InvalidDate> &invalidDates() const { return m_invalidDates; }

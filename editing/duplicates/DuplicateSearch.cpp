@@ -242,41 +242,53 @@ public:
         return scoreWithSimilarities(*m_prepared, q, sf, sl, m_fuzziness, m_matchDates);
     }
 
-    // Indices of every compared person whose score with p can pass the threshold, ascending.
-    std::vector<int> candidates(const PersonInfo &p)
+    // The compared persons whose score with the prepared person p passes the threshold, with
+    // their scores, in the order of the compared set. Only the persons that can pass are scored.
+    const std::vector<std::pair<int, float>> &passing(const PersonInfo &p, float threshold)
     {
-        std::vector<int> result;
+        m_passing.clear();
+        visitCandidates(p, [this, threshold](int j) {
+            const float s = scoreOf(j);
+            if (s > threshold)
+                m_passing.push_back({j, s});
+        });
+        // The candidates come from disjoint parts of the index, each person once.
+        std::sort(m_passing.begin(), m_passing.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return m_passing;
+    }
+
+private:
+    // Visits every compared person whose score with p can pass the threshold, once each.
+    template <typename Visit> void visitCandidates(const PersonInfo &p, Visit visit)
+    {
         const float f = m_fuzziness;
         const double threshold = 1.1 - double(f);
         // Bounds are loosened a little so rounding never drops a pair; the exact score decides.
         constexpr double loose = 1.0 - 1e-4;
         const double g = std::max(1.0, double(f)); // a one-sided date can raise a score only above 1
         if (!m_matchDates) {
-            collectByNames(p, threshold * loose, 0, result);
-        } else {
-            const bool born = !std::isnan(p.birth);
-            if (born) {
-                const double best = p.first.empty() ? 2.5 : (p.last.empty() ? 1.5 : 5.0);
-                const double years = best * g * (double(f) + 0.1) / threshold / loose;
-                const double span = years * secondsPerYear + 1.0;
-                auto low = std::lower_bound(m_byBirth.begin(), m_byBirth.end(),
-                                            std::pair(p.birth - span, std::numeric_limits<int>::min()));
-                for (auto it = low; it != m_byBirth.end() && it->first <= p.birth + span; ++it)
-                    result.push_back(it->second);
-                if (f > 0)
-                    collectByNames(p, threshold / (double(f) * g) * loose, 0, result);
-            } else {
-                if (f > 0)
-                    collectByNames(p, threshold / (double(f) * g) * loose, 1, result);
-                collectByNames(p, threshold / g * loose, 0, result);
-            }
+            collectByNames(p, threshold * loose, 0, visit);
+            return;
         }
-        std::sort(result.begin(), result.end());
-        result.erase(std::unique(result.begin(), result.end()), result.end());
-        return result;
+        if (!std::isnan(p.birth)) {
+            // Those born within the years the best name score allows, then the persons without a
+            // birth date, whose score the one-sided date lowers by the fuzziness.
+            const double best = p.first.empty() ? 2.5 : (p.last.empty() ? 1.5 : 5.0);
+            const double years = best * g * (double(f) + 0.1) / threshold / loose;
+            const double span = years * secondsPerYear + 1.0;
+            auto low = std::lower_bound(m_byBirth.begin(), m_byBirth.end(),
+                                        std::pair(p.birth - span, std::numeric_limits<int>::min()));
+            for (auto it = low; it != m_byBirth.end() && it->first <= p.birth + span; ++it)
+                visit(it->second);
+            if (f > 0)
+                collectByNames(p, threshold / (double(f) * g) * loose, 0, visit);
+        } else {
+            if (f > 0)
+                collectByNames(p, threshold / (double(f) * g) * loose, 1, visit);
+            collectByNames(p, threshold / g * loose, 0, visit);
+        }
     }
 
-private:
     struct NameGroups {
         QHash<qint64, std::vector<int>> byPair;
         QHash<int, std::vector<int>> byFirst;
@@ -316,10 +328,11 @@ private:
         return *cache.insert(name.text, std::move(similar));
     }
 
-    static void append(const std::vector<int> *members, std::vector<int> &result)
+    template <typename Visit> static void append(const std::vector<int> *members, Visit &visit)
     {
         if (members)
-            result.insert(result.end(), members->begin(), members->end());
+            for (const int j : *members)
+                visit(j);
     }
     template <typename Hash, typename Key> static const std::vector<int> *find(const Hash &hash, const Key &k)
     {
@@ -329,7 +342,7 @@ private:
 
     // The members of one part (0 without a birth date, 1 with one) whose name score can reach
     // minimum (a score of exactly 0 never passes).
-    void collectByNames(const PersonInfo &p, double minimum, int part, std::vector<int> &result)
+    template <typename Visit> void collectByNames(const PersonInfo &p, double minimum, int part, Visit &visit)
     {
         const NameGroups &groups = m_groups[part];
         const bool hasFirst = !p.first.empty(), hasLast = !p.last.empty();
@@ -340,29 +353,29 @@ private:
                 if (5.0 * sf < minimum)
                     break;
                 if (1.5 * sf >= minimum)
-                    append(find(groups.byPair, key(firstId, -1)), result);
+                    append(find(groups.byPair, key(firstId, -1)), visit);
                 for (const auto &[sl, lastId] : lasts) {
                     if (5.0 * double(sf) * sl < minimum)
                         break;
-                    append(find(groups.byPair, key(firstId, lastId)), result);
+                    append(find(groups.byPair, key(firstId, lastId)), visit);
                 }
             }
             for (const auto &[sl, lastId] : lasts) {
                 if (2.5 * sl < minimum)
                     break;
-                append(find(groups.byPair, key(-1, lastId)), result);
+                append(find(groups.byPair, key(-1, lastId)), visit);
             }
         } else if (hasFirst) {
             for (const auto &[sf, firstId] : similarNames(p.first, m_firstNames, m_firstCache)) {
                 if (1.5 * sf < minimum)
                     break;
-                append(find(groups.byFirst, firstId), result);
+                append(find(groups.byFirst, firstId), visit);
             }
         } else if (hasLast) {
             for (const auto &[sl, lastId] : similarNames(p.last, m_lastNames, m_lastCache)) {
                 if (2.5 * sl < minimum)
                     break;
-                append(find(groups.byLast, lastId), result);
+                append(find(groups.byLast, lastId), visit);
             }
         }
     }
@@ -384,6 +397,7 @@ private:
     std::vector<PersonInfo> m_infos;
     std::vector<float> m_firstSimilarity, m_lastSimilarity;
     std::vector<int> m_touchedFirst, m_touchedLast;
+    std::vector<std::pair<int, float>> m_passing;
     const PersonInfo *m_prepared = nullptr;
     std::vector<std::pair<double, int>> m_byBirth;
     std::array<NameGroups, 2> m_groups;
@@ -459,8 +473,10 @@ std::optional<QList<DuplicateMatch>> DuplicateSearch::findSimilarPersonsForPerso
     const PersonInfo p = PersonInfo::of(person);
     index.prepare(p);
     QList<DuplicatePersonDictionary> found;
-    appendMatches(found, person, index.candidates(p), 1.1f - m_fuzziness, true,
-                  [&index](int j) { return std::pair(index.scoreOf(j), index.info(j).person); });
+    const float threshold = 1.1f - m_fuzziness;
+    appendMatches(found, person, index.passing(p, threshold), threshold, true, [&index](const auto &pass) {
+        return std::pair(pass.second, index.info(pass.first).person);
+    });
     if (found.isEmpty())
         return std::nullopt;
     return found.front().matches;
@@ -482,8 +498,8 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicate
         const double start = m_progressWindow ? m_progressWindow->progress() : 0;
         const PersonInfo p = PersonInfo::of(person);
         index.prepare(p);
-        appendMatches(result, person, index.candidates(p), threshold, m_dropPracticallyEmptyMatches,
-                      [&index](int j) { return std::pair(index.scoreOf(j), index.info(j).person); });
+        appendMatches(result, person, index.passing(p, threshold), threshold, m_dropPracticallyEmptyMatches,
+                      [&index](const auto &pass) { return std::pair(pass.second, index.info(pass.first).person); });
         // With fewer than 200 searched persons each one's share shows on its own.
         if (m_progressWindow && share > 0.5)
             m_progressWindow->setProgress(start + share);

@@ -390,6 +390,7 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
         return Error{QStringLiteral("The file “%1” cannot be read: %2").arg(path, file.errorString())};
 
     m_saveFailure.clear();
+    m_eventDateTexts.clear();
     const bool wasTracking = m_changeDateManager && m_changeDateManager->isTracking();
     if (m_changeDateManager)
         m_changeDateManager->suspendTrackingChangeDates();

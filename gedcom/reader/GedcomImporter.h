@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -128,6 +129,8 @@ public:
     // The persons, families, sources and media the last import added to the context, less those it
     // removed again; known from the end of the import on (also to the warnings sheet).
     const GedcomRecordCounts &importedCounts() const { return m_importedCounts; }
+    // Every date text the import gave an event, each once: the warnings sheet's format check.
+    const QSet<QString> &eventDateTexts() const { return m_eventDateTexts; }
     // Everything of the file that did not become data, in the order met: the lines no importer
     // understood, values the model cannot hold, media files not found, records removed again and
     // records of kinds that are not imported. What the warnings sheet lists; valid after the
@@ -205,6 +208,7 @@ private:
     void forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import);
     QList<GedcomDroppedLine> m_droppedLines;
     GedcomRecordCounts m_importedCounts;
+    QSet<QString> m_eventDateTexts;
     GedcomRecordCounts contextCounts() const;
     // The record being imported and its line number, for the line numbers of dropped lines.
     const GedcomImporterLine *m_currentRecord = nullptr;
