@@ -469,7 +469,7 @@ Result<QByteArray> Drawplane::archive() const
         list.append(QVariant::fromValue(KeyedArchivablePtr(object)));
     KeyedArchiver archiver;
     archiver.encodeObject(u"objects"_s, list);
-    return archiver.encodedData(PropertyList::Format::Xml);
+    return archiver.encodedData(PropertyList::Format::Binary);
 }
 
 QByteArray Drawplane::data() const

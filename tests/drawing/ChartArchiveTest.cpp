@@ -7,15 +7,18 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/drawing/DrawingTestSupport.h"
+#include "tests/support/TestData.h"
 
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -86,9 +89,8 @@ struct EditableArchive {
         setObjects(list);
         return list.size() - 1;
     }
-    // XML, as the layer writes it: the binary reader takes far more than linear time on the
-    // archive of the huge-count case.
-    QByteArray data() const { return PropertyList::toData(plist, PropertyList::Format::Xml); }
+    // Binary, as the layer writes it.
+    QByteArray data() const { return PropertyList::toData(plist, PropertyList::Format::Binary); }
 };
 
 QByteArray propertiesArchive(const QVariantMap &properties)
@@ -154,6 +156,48 @@ TEST(ChartArchive, RoundTripKeepsPropertiesClassesAndConnections)
     Drawplane again;
     ASSERT_TRUE(again.readObjectsFromData(read.data()).ok());
     EXPECT_EQ(again.objects().front()->properties().value(u"chartPersonID"_s).toInt(), 4711);
+}
+
+qsizetype differingPixels(const QImage &a, const QImage &b)
+{
+    qsizetype count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return count;
+}
+
+// The gallery as charts were saved before they became binary property lists: an XML property
+// list around the drawables' binary property archives (the file was written from
+// DrawingTestSupport::fillGallery; write it anew when the gallery changes).
+TEST(ChartArchive, ChartsSavedAsXmlReadAndSaveAsBinary)
+{
+    QFile file(TestData::path(u"drawing/gallery-chart-xml.archive"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    ASSERT_TRUE(saved.startsWith("<?xml"));
+
+    Drawplane expected;
+    DrawingTestSupport::fillGallery(expected);
+    Drawplane read;
+    const Result<void> result = read.readObjectsFromData(saved);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    ASSERT_EQ(read.objects().size(), expected.objects().size());
+    for (size_t i = 0; i < read.objects().size(); ++i)
+        EXPECT_EQ(read.objects()[i]->archiveClasses(), expected.objects()[i]->archiveClasses()) << i;
+    const QImage expectedImage = expected.pngImage();
+    const QImage readImage = read.pngImage();
+    ASSERT_EQ(readImage.size(), expectedImage.size());
+    EXPECT_EQ(differingPixels(readImage, expectedImage), 0);
+
+    const QByteArray resaved = read.data();
+    EXPECT_TRUE(resaved.startsWith("bplist00")) << resaved.left(40).toStdString();
+    Drawplane again;
+    ASSERT_TRUE(again.readObjectsFromData(resaved).ok());
+    const QImage againImage = again.pngImage();
+    ASSERT_EQ(againImage.size(), expectedImage.size());
+    EXPECT_EQ(differingPixels(againImage, expectedImage), 0);
 }
 
 TEST(ChartArchive, MissingKeysTakeTheirDefaults)
