@@ -6,6 +6,8 @@
 #include "platform/foundation/LocalizedString.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPainter>
 #include <QStringDecoder>
 
@@ -51,6 +53,10 @@ RichTextDocument &GraphicsFramedTextBox::document() const
         m_document->setDocumentMargin(0);
         const qreal inset = numberProperty(u"textRectInset"_s, 2);
         m_document->setTextWidth(std::max<qreal>(size().width() - 2 * inset, 0));
+        // A block's layout otherwise drops its shaped glyphs after laying out and shapes the
+        // text again on every draw.
+        for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
         m_documentCurrent = true;
     }
     return *m_document;
@@ -106,6 +112,8 @@ Result<void> GraphicsFramedTextBox::initWithCoder(KeyedUnarchiver &coder)
     const QString html = decoder(*data);
     if (decoder.hasError())
         return success();
+    if (m_properties.value(u"attributedString"_s) != QVariant(html))
+        discardArchivedProperties();
     m_properties.insert(u"attributedString"_s, html);
     propertyDidChange(u"attributedString"_s);
     return success();

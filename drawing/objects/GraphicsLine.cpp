@@ -88,6 +88,8 @@ void GraphicsLine::propertyDidChange(const QString &key)
     GraphicsBaseObject::propertyDidChange(key);
     if (key.isEmpty() || key == u"destination"_s)
         m_destination = pointProperty(u"destination"_s);
+    if (key != u"origin"_s)
+        m_drawnPaths.reset();
 }
 
 QRectF GraphicsLine::bounds() const
@@ -173,22 +175,34 @@ void GraphicsLine::innerDraw(QPainter &painter, bool selected)
     GraphicsBaseObject::innerDraw(painter, selected);
 }
 
+const GraphicsLine::DrawnPaths &GraphicsLine::drawnPaths() const
+{
+    if (m_drawnPaths)
+        return *m_drawnPaths;
+    DrawnPaths paths{linePath(), {}, {}};
+    if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowStart"_s)))) {
+        paths.startHead =
+            BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(paths.line, head->length, head->halfAngle);
+        paths.line = BezierPathAdditions::bezierPathByTrimmingFromLength(paths.line, head->shortening);
+    }
+    if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowEnd"_s)))) {
+        paths.endHead =
+            BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(paths.line, head->length, head->halfAngle);
+        paths.line = BezierPathAdditions::bezierPathByTrimmingToLength(
+            paths.line, BezierPathAdditions::length(paths.line) - head->shortening);
+    }
+    return m_drawnPaths.emplace(std::move(paths));
+}
+
 void GraphicsLine::drawLine(QPainter &painter)
 {
     QColor colour = colorProperty(u"color"_s);
     if (!colour.isValid())
         colour = Qt::black;
-    QPainterPath path = linePath();
-    QPainterPath startHead;
-    QPainterPath endHead;
-    if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowStart"_s)))) {
-        startHead = BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(path, head->length, head->halfAngle);
-        path = BezierPathAdditions::bezierPathByTrimmingFromLength(path, head->shortening);
-    }
-    if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowEnd"_s)))) {
-        endHead = BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(path, head->length, head->halfAngle);
-        path = BezierPathAdditions::bezierPathByTrimmingToLength(path, BezierPathAdditions::length(path) - head->shortening);
-    }
+    const DrawnPaths &paths = drawnPaths();
+    const QPainterPath &path = paths.line;
+    const QPainterPath &startHead = paths.startHead;
+    const QPainterPath &endHead = paths.endHead;
     const qreal width = numberProperty(u"lineWidth"_s, 1);
     QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     // Qt measures dashes in pen widths; the pattern is in drawing units.

@@ -5,7 +5,9 @@
 
 #include "drawing/objects/GraphicsBaseObject.h"
 
-class QPainterPath;
+#include <QPainterPath>
+
+#include <optional>
 
 class GraphicsLine : public GraphicsBaseObject {
 public:
@@ -27,5 +29,15 @@ protected:
     void propertyDidChange(const QString &key) override;
 
 private:
+    // The stroked line (trimmed for its arrows) and the arrow heads, in the line's coordinates;
+    // made again after a property other than the origin changed.
+    struct DrawnPaths {
+        QPainterPath line;
+        QPainterPath startHead;
+        QPainterPath endHead;
+    };
+    const DrawnPaths &drawnPaths() const;
+
     QPointF m_destination;
+    mutable std::optional<DrawnPaths> m_drawnPaths;
 };
