@@ -90,6 +90,13 @@ void GraphicsLine::propertyDidChange(const QString &key)
         m_destination = pointProperty(u"destination"_s);
     if (key != u"origin"_s)
         m_drawnPaths.reset();
+    if (key.isEmpty() || key == u"lineType"_s || key == u"lineWidth"_s || key == u"arrowStart"_s ||
+        key == u"arrowEnd"_s) {
+        m_curved = int(numberProperty(u"lineType"_s)) == 1;
+        const bool arrows =
+            arrowHead(int(numberProperty(u"arrowStart"_s))) || arrowHead(int(numberProperty(u"arrowEnd"_s)));
+        m_reach = numberProperty(u"lineWidth"_s, 1) / 2 + (arrows ? 36 : 0) + 10;
+    }
 }
 
 QRectF GraphicsLine::bounds() const
@@ -106,7 +113,7 @@ QRectF GraphicsLine::drawingExtent() const
     // The path with its curve's control points, turned about the start, then the pen, the
     // arrow barbs and the shadow around it.
     QRectF extent;
-    if (int(numberProperty(u"lineType"_s)) != 1 && rotation() == 0) {
+    if (!m_curved && rotation() == 0) {
         // Straight lines and elbows stay inside the rectangle of their two ends.
         extent = QRectF(origin(), origin() + m_destination).normalized();
     } else {
@@ -116,9 +123,7 @@ QRectF GraphicsLine::drawingExtent() const
             points.append(GraphicsUtilities::rotatePoint(origin() + QPointF(path.elementAt(i)), origin(), rotation()));
         extent = GraphicsUtilities::boundsOfPoints(points);
     }
-    const bool arrows = arrowHead(int(numberProperty(u"arrowStart"_s))) || arrowHead(int(numberProperty(u"arrowEnd"_s)));
-    const qreal reach = numberProperty(u"lineWidth"_s, 1) / 2 + (arrows ? 36 : 0) + 10;
-    return extent.adjusted(-reach, -reach, reach, reach).united(cachedBounds());
+    return extent.adjusted(-m_reach, -m_reach, m_reach, m_reach).united(cachedBounds());
 }
 
 bool GraphicsLine::checkPointInObject(const QPointF &point) const

@@ -39,5 +39,8 @@ private:
     const DrawnPaths &drawnPaths() const;
 
     QPointF m_destination;
+    // Kept from the properties for drawingExtent(), which a group drag asks for thousands of times.
+    bool m_curved = false;
+    qreal m_reach = 10.5;
     mutable std::optional<DrawnPaths> m_drawnPaths;
 };
