@@ -70,14 +70,22 @@ void GraphicsFramedTextBox::drawContent(QPainter &painter)
     const QRectF area(0, 0, std::max<qreal>(size().width() - 2 * inset, 0),
                       std::max<qreal>(size().height() - 2 * inset, 0));
     RichTextDocument &text = document();
-    painter.save();
-    painter.translate(inset, inset);
-    painter.setClipRect(area, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = area;
     context.palette.setColor(QPalette::Text, Qt::black);
+    // Text that fits needs no clip (each clip costs a saved painter state, in a PDF a graphics
+    // state written out); the caller restores the painter after the whole object anyway.
+    const QSizeF used = text.documentLayout()->documentSize();
+    const bool fits = used.width() <= area.width() && used.height() <= area.height();
+    if (!fits) {
+        painter.save();
+        painter.setClipRect(area.translated(inset, inset), Qt::IntersectClip);
+    }
+    painter.translate(inset, inset);
     text.documentLayout()->draw(&painter, context);
-    painter.restore();
+    painter.translate(-inset, -inset);
+    if (!fits)
+        painter.restore();
 }
 
 void GraphicsFramedTextBox::sizeHeightToFit()
