@@ -12,6 +12,10 @@
 #include "editing/EditPersonPane_Facts.h"
 #include "editing/EditPersonPane_PersonName.h"
 #include "editing/PersonListPane.h"
+#include "editing/EditPersonPane_OldestAncestors.h"
+#include "editing/maintenance/DatabaseMaintenancePane.h"
+#include "editing/history/SharedSubView_History.h"
+#include "editing/search/SearchPane.h"
 #include "editing/SharedSubView_Coordinates.h"
 
 void EditingPanes::registerPanes()
@@ -31,4 +35,10 @@ void EditingPanes::registerPanes()
     SubViewControllerRegistry::registerClass<EditPersonFactPane_StandardInfo>(
         QStringLiteral("EditPersonFactPane_StandardInfo"));
     SubViewControllerRegistry::registerClass<SharedSubView_Coordinates>(QStringLiteral("SharedSubView_Coordinates"));
+    // Search, history and maintenance.
+    FunctionPaneRegistry::registerClass<SearchPane>(QStringLiteral("SearchPane"));
+    FunctionPaneRegistry::registerClass<DatabaseMaintenancePane>(QStringLiteral("DatabaseMaintenancePane"));
+    SubViewControllerRegistry::registerClass<EditPersonPane_OldestAncestors>(
+        QStringLiteral("EditPersonPane_OldestAncestors"));
+    SharedSubView_History::registerClass();
 }

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class ArrayController;
 class ManagedObject;
 class QItemSelection;
@@ -41,6 +43,10 @@ public:
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
         // A header showing an image instead of (or beside) the title.
         QImage headerImage;
+        // When set, what the column shows of an object instead of its keyPath's value (a value that
+        // depends on the list's owner, such as an age from a reference date); keyPath still names
+        // what the column observes.
+        std::function<QVariant(const ManagedObject *object)> value;
     };
 
     explicit ArrayTableModel(ArrayController *controller, QObject *parent = nullptr);
