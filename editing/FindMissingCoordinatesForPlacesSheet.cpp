@@ -43,6 +43,7 @@ QTableWidget *table(QWidget *parent, const char *name, const QStringList &header
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(20);
     view->setWordWrap(false);
     view->horizontalHeader()->setStretchLastSection(true);
     return view;

@@ -11,7 +11,6 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/images/Images.h"
-#include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QButtonGroup>
@@ -372,12 +371,9 @@ void SearchPane::delayedValuesDidChange()
     if (m_timerForDelayedSearch)
         m_timerForDelayedSearch->stop();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    const QVariantMap values = m_topView->allValues();
-    QList<ManagedObject *> found;
-    for (const auto &[entity, filter] : SearchPredicates::filtersForMode(m_searchModeMatrix->checkedId(), values)) {
-        if (filter)
-            found += objectsOfType(entity, filter->predicate());
-    }
+    const QList<ManagedObject *> found =
+        context ? SearchPredicates::search(*context, m_searchModeMatrix->checkedId(), m_topView->allValues())
+                : QList<ManagedObject *>();
     m_arrayController->setArrayContent(context, str("BaseObject"), found);
     const int count = m_arrayController->count();
     if (m_foundEntriesCountTextField)
@@ -389,19 +385,7 @@ void SearchPane::delayedValuesDidChange()
 QList<ManagedObject *> SearchPane::objectsOfType(const QString &entityName, const std::optional<Predicate> &predicate) const
 {
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    if (!predicate || !context)
-        return {};
-    // The filters read derived values (full names, first events' places, children's names), which
-    // the store cannot evaluate: fetch the kind whole and filter in memory.
-    Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(FetchRequest(entityName));
-    if (!fetched)
-        return {};
-    QList<ManagedObject *> result;
-    for (ManagedObject *object : fetched.value()) {
-        if (predicate->evaluate(object))
-            result.append(object);
-    }
-    return result;
+    return context ? SearchPredicates::objectsOfType(*context, entityName, predicate) : QList<ManagedObject *>();
 }
 
 void SearchPane::updateEditButton()

@@ -1,6 +1,9 @@
 #include "editing/search/SearchPredicates.h"
 
 #include "model/DateParser.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectContext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -205,4 +208,30 @@ SearchPredicates::filtersForMode(int mode, const QVariantMap &values)
         break;
     }
     return filters;
+}
+
+QList<ManagedObject *> SearchPredicates::objectsOfType(ObjectContext &context, const QString &entityName,
+                                                       const std::optional<Predicate> &predicate)
+{
+    if (!predicate)
+        return {};
+    Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(entityName));
+    if (!fetched)
+        return {};
+    QList<ManagedObject *> result;
+    for (ManagedObject *object : fetched.value()) {
+        if (predicate->evaluate(object))
+            result.append(object);
+    }
+    return result;
+}
+
+QList<ManagedObject *> SearchPredicates::search(ObjectContext &context, int mode, const QVariantMap &values)
+{
+    QList<ManagedObject *> found;
+    for (const auto &[entity, filter] : filtersForMode(mode, values)) {
+        if (filter)
+            found += objectsOfType(context, entity, filter->predicate());
+    }
+    return found;
 }

@@ -16,6 +16,9 @@
 
 #include <optional>
 
+class ManagedObject;
+class ObjectContext;
+
 namespace SearchPredicates {
 
 // The search modes, the tags of the mode buttons.
@@ -35,5 +38,12 @@ QString buildSearchComponentsString(const QString &key, const QString &text, QVa
 // The filters of a mode, in search order: entity name ("Person", "Family", "Source") and its filter,
 // nullopt when no criterion of that kind is present. A mode outside 0 to 3 has none.
 QList<std::pair<QString, std::optional<Filter>>> filtersForMode(int mode, const QVariantMap &values);
+
+// The objects of the entity that pass the predicate, fetched whole and filtered in memory (the
+// filters read derived values the store cannot evaluate); nothing without a predicate.
+QList<ManagedObject *> objectsOfType(ObjectContext &context, const QString &entityName,
+                                     const std::optional<Predicate> &predicate);
+// Every object the mode's filters find, persons before families before sources.
+QList<ManagedObject *> search(ObjectContext &context, int mode, const QVariantMap &values);
 
 } // namespace SearchPredicates

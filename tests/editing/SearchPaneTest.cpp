@@ -4,6 +4,7 @@
 
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindow.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
 #include "editing/search/SearchPane.h"
 #include "model/ContextOperations.h"
@@ -15,7 +16,10 @@
 #include "platform/store/ObjectContext.h"
 #include "tests/support/SampleDocumentWindow.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -247,4 +251,29 @@ TEST_F(SearchPaneTest, TheLabelCriterionFollowsTheLabelNotItsPlaceInTheMenu)
     chooseMode(1);
     EXPECT_EQ(labelPopUp("Persons_Label")->currentIndex(), 0);
     EXPECT_EQ(pane->tableModel()->rowCount(), 0);
+}
+
+TEST_F(SearchPaneTest, TheFindCommandBringsTheSearchBackToTheFront)
+{
+    chooseMode(1);
+    typeAndSearch(field("Persons_Name"), str("Generated1"));
+    doubleClickRow(pane->listTableView(), 0, 2);
+    ASSERT_EQ(pathTitles().size(), 2);
+    // Elsewhere in the sidebar first, then the menu's Find.
+    clickSidebarItem(str("Persons"));
+    QAction *find = nullptr;
+    for (QAction *menu : window()->menuBar()->actions()) {
+        for (QAction *action : menu->menu() ? menu->menu()->actions() : QList<QAction *>()) {
+            if (action->shortcut() == QKeySequence(QKeySequence::Find))
+                find = action;
+        }
+    }
+    ASSERT_NE(find, nullptr);
+    find->trigger();
+    EXPECT_EQ(pathTitles(), QStringList{str("Search")});
+    auto *shown = dynamic_cast<SearchPane *>(currentPane());
+    ASSERT_NE(shown, nullptr);
+    QSignalSpy searched(shown, &SearchPane::searchFinished);
+    ASSERT_TRUE(searched.wait(5000));
+    EXPECT_EQ(shown->tableModel()->rowCount(), 1) << "the criteria are still there";
 }
