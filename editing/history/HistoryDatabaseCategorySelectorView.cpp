@@ -73,12 +73,13 @@ void HistoryDatabaseCategorySelectorView::rebuildCategories()
 {
     m_wrappers.clear();
     HistoryDatabase *store = HistoryDatabase::sharedHistoryDatabase();
+    m_store = store;
     ObjectContext *context = store ? store->managedObjectContext() : nullptr;
     if (context) {
         if (Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(FetchRequest(QStringLiteral("HistoryCategory")))) {
             for (ManagedObject *object : fetched.value()) {
                 if (auto *category = dynamic_cast<HistoryCategory *>(object))
-                    m_wrappers.append({category, true});
+                    m_wrappers.append({category, category->name(), true});
             }
         }
     }
@@ -87,7 +88,7 @@ void HistoryDatabaseCategorySelectorView::rebuildCategories()
     if (stored.isValid()) {
         const QStringList names = stored.toStringList();
         for (Wrapper &wrapper : m_wrappers)
-            wrapper.enabled = names.contains(wrapper.historyCategory->name());
+            wrapper.enabled = names.contains(wrapper.name);
     }
     std::stable_sort(m_wrappers.begin(), m_wrappers.end(), [](const Wrapper &a, const Wrapper &b) {
         return a.historyCategory->localizedName().localeAwareCompare(b.historyCategory->localizedName()) < 0;
@@ -97,6 +98,10 @@ void HistoryDatabaseCategorySelectorView::rebuildCategories()
 
 void HistoryDatabaseCategorySelectorView::fillTable()
 {
+    if (!storeIsCurrent()) {
+        m_tableView->setRowCount(0);
+        return;
+    }
     m_filling = true;
     m_tableView->setRowCount(static_cast<int>(m_wrappers.size()));
     for (int row = 0; row < m_wrappers.size(); ++row) {
@@ -113,12 +118,18 @@ void HistoryDatabaseCategorySelectorView::fillTable()
     m_filling = false;
 }
 
+bool HistoryDatabaseCategorySelectorView::storeIsCurrent() const
+{
+    const HistoryDatabase *store = HistoryDatabase::sharedHistoryDatabase();
+    return store && store == m_store && store->managedObjectContext();
+}
+
 QStringList HistoryDatabaseCategorySelectorView::enabledCategories() const
 {
     QStringList names;
     for (const Wrapper &wrapper : m_wrappers) {
         if (wrapper.enabled)
-            names.append(wrapper.historyCategory->name());
+            names.append(wrapper.name);
     }
     return names;
 }
@@ -126,6 +137,8 @@ QStringList HistoryDatabaseCategorySelectorView::enabledCategories() const
 QList<HistoryCategory *> HistoryDatabaseCategorySelectorView::enabledHistoryCategories() const
 {
     QList<HistoryCategory *> enabled;
+    if (!storeIsCurrent())
+        return enabled;
     for (const Wrapper &wrapper : m_wrappers) {
         if (wrapper.enabled)
             enabled.append(wrapper.historyCategory);
@@ -136,6 +149,8 @@ QList<HistoryCategory *> HistoryDatabaseCategorySelectorView::enabledHistoryCate
 QList<HistoryCategory *> HistoryDatabaseCategorySelectorView::categories() const
 {
     QList<HistoryCategory *> all;
+    if (!storeIsCurrent())
+        return all;
     for (const Wrapper &wrapper : m_wrappers)
         all.append(wrapper.historyCategory);
     return all;

@@ -44,14 +44,18 @@ public:
 
 private:
     struct Wrapper {
-        HistoryCategory *historyCategory;
+        HistoryCategory *historyCategory;  // owned by the history store
+        QString name;                      // kept, so the choice can be written after the store went
         bool enabled;
     };
     void fillTable();
+    // Whether the categories still belong to the store they were read from.
+    bool storeIsCurrent() const;
 
     QList<Wrapper> m_wrappers;
     QString m_keyForPreferenceSaving;
     std::function<void()> m_action;
     QPointer<QTableWidget> m_tableView;
     bool m_filling = false;
+    const void *m_store = nullptr;
 };

@@ -149,7 +149,12 @@ QWidget *SharedSubView_History::buildContentView(const QString &)
     m_willChangeToken = center.addObserver(HistoryDatabase::historyDatabaseWillChangeNotification(), nullptr,
                                            [this](const auto &) { m_historyEventsController->clearContent(); });
     m_didChangeToken = center.addObserver(HistoryDatabase::historyDatabaseDidChangeNotification(), nullptr,
-                                          [this](const auto &) { refreshWithObject(m_currentObject); });
+                                          [this](const auto &) {
+                                              // The rebuilt store may hold other categories.
+                                              m_historyDatabaseCategorySelectorView->writeToPreferences();
+                                              m_historyDatabaseCategorySelectorView->rebuildCategories();
+                                              refreshWithObject(m_currentObject);
+                                          });
     applyColumns(true);
     return content;
 }

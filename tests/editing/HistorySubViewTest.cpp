@@ -10,6 +10,8 @@
 #include "editing/history/HistoryDatabaseCategorySelectorView.h"
 #include "editing/history/HistoryEventsWidget.h"
 #include "editing/history/SharedSubView_History.h"
+#include "model/Event.h"
+#include "model/Family.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/HistoryCategory.h"
 #include "model/HistoryDatabase.h"
@@ -286,4 +288,55 @@ TEST_F(HistorySubViewTest, WithoutAHistoryStoreNoSubViewIsMade)
     Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
     EXPECT_EQ(openEditorFor(static_cast<Person *>(persons->front())), nullptr);
     EXPECT_NE(dynamic_cast<EditPersonPane *>(currentPane()), nullptr);
+}
+
+TEST_F(HistorySubViewTest, AFamilysEditorListsThePartnersSpanWithoutAgesAndFollowsThePartners)
+{
+    Result<QList<ManagedObject *>> families = context().executeFetchRequest(FetchRequest(str("Family")));
+    ASSERT_TRUE(families);
+    Family *family = nullptr;
+    for (ManagedObject *object : *families) {
+        auto *candidate = static_cast<Family *>(object);
+        if (candidate->man() && candidate->woman())
+            family = candidate;
+    }
+    ASSERT_NE(family, nullptr);
+    family->man()->setBirthDate(str("1 JAN 1810"));
+    family->man()->setDeathDate(str("1 JAN 1845"));
+    family->woman()->setBirthDate(str("1 JAN 1812"));
+    family->woman()->setDeathDate(str("1 JAN 1851"));
+    context().processPendingChanges();
+    auto description = FunctionPaneDescription::create(str("EditFamilyPane"), &context());
+    description->localFunctionPaneAttributes().insert(str("familyObject"), KeyValueCoding::toVariant(family));
+    path()->appendFunctionPaneWithFunctionPaneDescription(description);
+    QCoreApplication::processEvents();
+    auto *history = subView<SharedSubView_History>(currentPane(), "SharedSubView_History");
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(history->ageColumnShown());
+    // From the earlier birth to the later death.
+    EXPECT_EQ(titles(history), (QStringList{str("Peace of the river"), str("Great railway built"), str("Last day of 1850")}));
+    EXPECT_EQ(history->rangeTextField()->text(), str("Events from 1810 to 1851"));
+    ASSERT_NE(history->layoutGridLeafNode(), nullptr);
+    history->layoutGridLeafNode()->makeFrontmostController(history);
+    screenshot(str("history-family-editor"));
+
+    // The woman's later death moves the end; the man's events are followed too.
+    family->woman()->setDeathDate(str("1 JAN 1890"));
+    context().processPendingChanges();
+    EXPECT_TRUE(titles(history).contains(str("New calendar")));
+    family->man()->setBirthDate(str("1 JAN 1795"));
+    context().processPendingChanges();
+    EXPECT_TRUE(titles(history).contains(str("A decade before")));
+
+    // A family event's editor lists the ten years around it.
+    auto *marriage = static_cast<Event *>(family->createNewFamilyEvent());
+    marriage->setDate(str("14 JUL 1820"));
+    context().processPendingChanges();
+    auto eventDescription = FunctionPaneDescription::create(str("EditFamilyEventPane"), &context());
+    eventDescription->localFunctionPaneAttributes().insert(str("familyEventObject"), KeyValueCoding::toVariant(marriage));
+    path()->appendFunctionPaneWithFunctionPaneDescription(eventDescription);
+    QCoreApplication::processEvents();
+    auto *eventHistory = subView<SharedSubView_History>(currentPane(), "SharedSubView_History");
+    ASSERT_NE(eventHistory, nullptr);
+    EXPECT_EQ(titles(eventHistory), QStringList{str("Peace of the river")});
 }
