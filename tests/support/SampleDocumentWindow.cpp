@@ -16,7 +16,12 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
+
+#include <algorithm>
 
 void SampleDocumentWindow::SetUp()
 {
@@ -33,6 +38,8 @@ void SampleDocumentWindow::SetUp()
     });
     const QString store = m_folder.filePath(QStringLiteral("Sample.arbsql"));
     m_controller->setFileChooser([store](const MyDocumentController::FileRequest &) { return store; });
+    // The sample's import report would cover the window the test clicks in.
+    m_controller->setImportWarningsPresenter([](const auto &) { return false; });
     EditingAlert::setHandler([this](const EditingAlert::Request &request) {
         alertMessages.append(request.message);
         if (alertAnswers.empty())
@@ -136,6 +143,26 @@ void SampleDocumentWindow::typeInto(QWidget *widget, const QString &text)
 void SampleDocumentWindow::screenshot(const QString &name) const
 {
     const Result<QString> written = WidgetTest::saveScreenshot(m_window, name);
+    EXPECT_TRUE(written) << written.error().toStdString();
+}
+
+void SampleDocumentWindow::screenshotWithSheet(QWidget *sheet, const QString &name) const
+{
+    ASSERT_NE(sheet, nullptr);
+    QPixmap composed = m_window->grab();
+    {
+        QPainter painter(&composed);
+        const QPoint offset = sheet->mapToGlobal(QPoint(0, 0)) - m_window->mapToGlobal(QPoint(0, 0));
+        // An offscreen sheet may sit anywhere; keep it inside the picture.
+        const QPoint at(std::clamp(offset.x(), 0, std::max(0, composed.width() - sheet->width())),
+                        std::clamp(offset.y(), 0, std::max(0, composed.height() - sheet->height())));
+        painter.drawPixmap(at, sheet->grab());
+    }
+    auto *holder = new QLabel;
+    holder->setPixmap(composed);
+    holder->resize(composed.size());
+    const Result<QString> written = WidgetTest::saveScreenshot(holder, name);
+    delete holder;
     EXPECT_TRUE(written) << written.error().toStdString();
 }
 
