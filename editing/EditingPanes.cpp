@@ -24,6 +24,10 @@
 #include "editing/EditPersonPane_RelatedFamilies.h"
 #include "editing/FamilyListPane.h"
 #include "editing/PersonListPane.h"
+#include "editing/EditPersonPane_OldestAncestors.h"
+#include "editing/maintenance/DatabaseMaintenancePane.h"
+#include "editing/history/SharedSubView_History.h"
+#include "editing/search/SearchPane.h"
 #include "editing/SharedSubView_Coordinates.h"
 #include "editing/SharedSubView_Media.h"
 #include "editing/SharedSubView_MediaRelations.h"
@@ -57,6 +61,12 @@ void EditingPanes::registerPanes()
     SubViewControllerRegistry::registerClass<EditFamilyPane_FamilyEvents>(QStringLiteral("EditFamilyPane_FamilyEvents"));
     SubViewControllerRegistry::registerClass<EditFamilyEventPane_StandardInfo>(
         QStringLiteral("EditFamilyEventPane_StandardInfo"));
+    // Search, history and maintenance.
+    FunctionPaneRegistry::registerClass<SearchPane>(QStringLiteral("SearchPane"));
+    FunctionPaneRegistry::registerClass<DatabaseMaintenancePane>(QStringLiteral("DatabaseMaintenancePane"));
+    SubViewControllerRegistry::registerClass<EditPersonPane_OldestAncestors>(
+        QStringLiteral("EditPersonPane_OldestAncestors"));
+    SharedSubView_History::registerClass();
 
     // The media box and the media editors.
     SubViewControllerRegistry::registerClass<SharedSubView_Media>(QStringLiteral("SharedSubView_Media"));
