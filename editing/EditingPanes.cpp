@@ -13,6 +13,7 @@
 #include "editing/EditPersonPane_PersonName.h"
 #include "editing/PersonListPane.h"
 #include "editing/SharedSubView_Coordinates.h"
+#include "editing/SharedSubViews.h"
 
 void EditingPanes::registerPanes()
 {
@@ -31,4 +32,5 @@ void EditingPanes::registerPanes()
     SubViewControllerRegistry::registerClass<EditPersonFactPane_StandardInfo>(
         QStringLiteral("EditPersonFactPane_StandardInfo"));
     SubViewControllerRegistry::registerClass<SharedSubView_Coordinates>(QStringLiteral("SharedSubView_Coordinates"));
+    SharedSubViews::registerPanes();
 }

@@ -5,6 +5,7 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
+#include "editing/ListPaneSupport.h"
 #include "editing/PersonListPaneTableView.h"
 #include "model/ContextOperations.h"
 #include "model/FunctionPaneDescription.h"
@@ -253,12 +254,7 @@ void PersonListPane::populateBottomButtonBar(ButtonBar *bar)
                                        [this] { editPerson(false); }, 20);
     bar->addView(m_editButton, true, true);
 
-    m_searchField = new QLineEdit;
-    m_searchField->setObjectName(str("searchField"));
-    m_searchField->setFixedSize(150, 20);
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->setPlaceholderText(localizedString(str("_PersonListPane_SearchFieldPlaceholder")));
-    m_searchField->setAttribute(Qt::WA_MacSmallSize);
+    m_searchField = ListPaneSupport::makeSearchField(str("_PersonListPane_SearchFieldPlaceholder"));
     connect(m_searchField, &QLineEdit::textChanged, this, &PersonListPane::searchFieldChanged);
     bar->addView(m_searchField, false, true);
 
@@ -417,13 +413,7 @@ void PersonListPane::editPerson(bool fromTable)
         return;
     if (fromTable && m_personListTableView->clickedRow() < 0)
         return;
-    auto *person = dynamic_cast<Person *>(selected.front());
-    if (!person || person->isDeleted() || !pathPaneContainerController())
-        return;
-    auto description = FunctionPaneDescription::create(attribute(str("followUpPaneClassName")).toString(),
-                                                       functionPaneDescription()->managedObjectContext());
-    description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
-    pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+    ListPaneSupport::openInFollowUpPane(*this, str("personObject"), dynamic_cast<Person *>(selected.front()));
 }
 
 void PersonListPane::addPerson()
@@ -435,14 +425,7 @@ void PersonListPane::addPerson()
         m_searchField->clear();
     searchFieldChanged();
     Person *person = ContextOperations::createNewPerson(*context);
-    if (!person)
-        return;
-    context->processPendingChanges();
-    m_personArrayController->setSelectedObjects({person});
-    const int row = m_personArrayController->indexOf(person);
-    if (row >= 0)
-        m_personListTableView->scrollTo(m_tableModel->index(row, 0));
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toBool())
+    if (person && ListPaneSupport::showInsertedObject(*m_personArrayController, *m_personListTableView, person))
         editPerson(false);
 }
 
@@ -572,26 +555,12 @@ QMenu *PersonListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
 
 void PersonListPane::storeLastSelectedObject()
 {
-    if (!m_personArrayController || !functionPaneDescription())
-        return;
-    ManagedObject *first = m_personArrayController->selectedObject();
-    ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    if (first && context && !first->isDeleted())
-        functionPaneDescription()->localFunctionPaneAttributes().insert(
-            str("lastSelectedObjectID"), ContextOperations::idForObject(*context, first));
+    ListPaneSupport::storeLastSelectedObject(*this, m_personArrayController);
 }
 
 void PersonListPane::restoreLastSelectedObject()
 {
-    ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    const QString id = attribute(str("lastSelectedObjectID")).toString();
-    if (!context || id.isEmpty())
-        return;
-    ManagedObject *object = ContextOperations::objectForID(*context, id);
-    if (!object || !dynamic_cast<Person *>(object))
-        return;
-    m_personArrayController->setSelectedObjects({object});
-    const int row = m_personArrayController->indexOf(object);
-    if (row >= 0)
-        m_personListTableView->scrollTo(m_tableModel->index(row, 0), QAbstractItemView::PositionAtCenter);
+    if (m_personArrayController && m_personListTableView)
+        ListPaneSupport::restoreLastSelectedObject(*this, *m_personArrayController, *m_personListTableView,
+                                                   [](ManagedObject *object) { return dynamic_cast<Person *>(object); });
 }

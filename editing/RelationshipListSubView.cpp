@@ -26,8 +26,8 @@ namespace {
 // Edits a type column through a pop-up of the kind's types; the row's object gets the chosen type.
 class TypeMenuDelegate final : public QStyledItemDelegate {
 public:
-    TypeMenuDelegate(QList<RelationshipListSubView::TypeItem> items, QObject *parent)
-        : QStyledItemDelegate(parent), m_items(std::move(items))
+    TypeMenuDelegate(QList<RelationshipListSubView::TypeItem> items, QString key, QObject *parent)
+        : QStyledItemDelegate(parent), m_items(std::move(items)), m_key(std::move(key))
     {
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
@@ -41,7 +41,7 @@ public:
     {
         auto *box = static_cast<QComboBox *>(editor);
         if (const ManagedObject *object = objectAt(index))
-            box->setCurrentIndex(box->findData(object->valueForKey(QStringLiteral("type")).toInt()));
+            box->setCurrentIndex(box->findData(object->valueForKey(m_key).toInt()));
     }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
@@ -49,7 +49,7 @@ public:
         ManagedObject *object = objectAt(index);
         if (!object || box->currentIndex() < 0)
             return;
-        (void)object->setValueForKey(QStringLiteral("type"), box->currentData().toInt());
+        (void)object->setValueForKey(m_key, box->currentData().toInt());
         if (object->context())
             object->context()->processPendingChanges();
     }
@@ -61,6 +61,7 @@ private:
         return value ? value->asManagedObject() : nullptr;
     }
     QList<RelationshipListSubView::TypeItem> m_items;
+    QString m_key;
 };
 
 } // namespace
@@ -78,6 +79,21 @@ Person *RelationshipListSubView::personObject() const
     return EditPersonSubViews::panePerson(*this);
 }
 
+ManagedObject *RelationshipListSubView::listOwner() const
+{
+    return personObject();
+}
+
+void RelationshipListSubView::reloadContent()
+{
+    if (!m_arrayController)
+        return;
+    if (ManagedObject *owner = listOwner())
+        m_arrayController->setRelationshipContent(owner, listSetup().relationshipKey);
+    else
+        m_arrayController->clearContent();
+}
+
 QWidget *RelationshipListSubView::buildContentView(const QString &)
 {
     const ListSetup setup = listSetup();
@@ -86,8 +102,8 @@ QWidget *RelationshipListSubView::buildContentView(const QString &)
     m_arrayController->setKeyForSavingUserDefaults(setup.arrayControllerKey);
     if (m_arrayController->sortDescriptors().isEmpty() && !setup.defaultSortDescriptors.isEmpty())
         m_arrayController->setSortDescriptors(setup.defaultSortDescriptors);
-    if (Person *person = personObject())
-        m_arrayController->setRelationshipContent(person, setup.relationshipKey);
+    if (ManagedObject *owner = listOwner())
+        m_arrayController->setRelationshipContent(owner, setup.relationshipKey);
 
     m_tableView = new AquaSelectionContextualTableView;
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -131,12 +147,13 @@ QWidget *RelationshipListSubView::buildContentView(const QString &)
     return m_tableView;
 }
 
-void RelationshipListSubView::setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items)
+void RelationshipListSubView::setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items,
+                                          const QString &key)
 {
     const int column = m_tableModel ? m_tableModel->columnForIdentifier(columnIdentifier) : -1;
     if (column < 0)
         return;
-    m_tableView->setItemDelegateForColumn(column, new TypeMenuDelegate(items, m_tableView));
+    m_tableView->setItemDelegateForColumn(column, new TypeMenuDelegate(items, key, m_tableView));
 }
 
 void RelationshipListSubView::addListButtons(std::function<void()> add, const QString &addToolTip,
@@ -148,7 +165,7 @@ void RelationshipListSubView::addListButtons(std::function<void()> add, const QS
         return;
     m_addButton = new ButtonBarButton(Images::imageNamed(QStringLiteral("AddButton.png")), addToolTip,
                                       std::move(add), 20);
-    m_addButton->setEnabled(personObject() != nullptr);
+    m_addButton->setEnabled(listOwner() != nullptr);
     bar->addView(m_addButton, true, false);
     m_removeButton = new ButtonBarButton(Images::imageNamed(QStringLiteral("RemoveButton.png")), removeToolTip,
                                          std::move(remove), 20);

@@ -35,6 +35,9 @@ public:
     ~RelationshipListSubView() override;
 
     Person *personObject() const;
+    // The object whose relationship the list shows: the pane's person unless a subclass lists
+    // another object's; nullptr shows nothing and adds nothing.
+    virtual ManagedObject *listOwner() const;
     PreferenceSavingArrayController *arrayController() const { return m_arrayController; }
     AquaSelectionContextualTableView *tableView() const { return m_tableView; }
     ArrayTableModel *tableModel() const { return m_tableModel; }
@@ -71,7 +74,11 @@ protected:
     // "Change label" with the document's labels, setting the chosen label on every selected object.
     void addLabelSubmenu(QMenu *menu, const QList<ManagedObject *> &selected);
     QAction *addMenuItem(QMenu *menu, const QString &key, std::function<void()> action);
-    void setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items);
+    // The column edits the row object's integer key through a pop-up of the items.
+    void setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items,
+                     const QString &key = QStringLiteral("type"));
+    // Shows the relationship of listOwner() again (after the owner changed).
+    void reloadContent();
     // Whether a removal of the object asks first: it holds data and the user wants the question.
     static bool asksBeforeRemoving(const ManagedObject *object);
 

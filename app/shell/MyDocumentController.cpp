@@ -94,6 +94,10 @@ MyDocumentController::MyDocumentController(QObject *parent)
     setStandardUserDefaults();
     // The sidebar's items and the editors open their panes by class name.
     EditingPanes::registerPanes();
+    MainWindow::setEditLabelsHandler([](MainWindow *window) {
+        if (window->document())
+            window->document()->openEditLabelsSheet();
+    });
     initAutoSave();
     initAutoUpdate();
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
