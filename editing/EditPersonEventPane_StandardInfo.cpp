@@ -28,7 +28,17 @@ QString str(const char *text)
 
 } // namespace
 
-EditPersonEventPane_StandardInfo::EditPersonEventPane_StandardInfo() = default;
+EditPersonEventPane_StandardInfo::EditPersonEventPane_StandardInfo()
+    : EditPersonEventPane_StandardInfo(str("personEventObject"), &PersonEvent::eventMenu, 285)
+{
+}
+
+EditPersonEventPane_StandardInfo::EditPersonEventPane_StandardInfo(QString objectKey, QList<EventMenuItem> (*menu)(),
+                                                                   double height)
+    : m_objectKey(std::move(objectKey)), m_menu(menu), m_height(height)
+{
+}
+
 EditPersonEventPane_StandardInfo::~EditPersonEventPane_StandardInfo() = default;
 
 QString EditPersonEventPane_StandardInfo::subViewDisplayName()
@@ -39,20 +49,25 @@ QString EditPersonEventPane_StandardInfo::subViewDisplayName()
 QVariant EditPersonEventPane_StandardInfo::defaultValueForKey(const QString &key) const
 {
     if (key == u"minFrameSize")
-        return EditPersonSubViews::sizeString(300, 285);
+        return EditPersonSubViews::sizeString(300, m_height);
     if (key == u"maxFrameSize")
-        return EditPersonSubViews::unlimitedWidthSizeString(285);
+        return EditPersonSubViews::unlimitedWidthSizeString(m_height);
     return BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
 }
 
 PersonEvent *EditPersonEventPane_StandardInfo::personEventObject() const
 {
-    return dynamic_cast<PersonEvent *>(EditPersonSubViews::paneObject(*this, str("personEventObject")));
+    return dynamic_cast<PersonEvent *>(eventObject());
+}
+
+Event *EditPersonEventPane_StandardInfo::eventObject() const
+{
+    return dynamic_cast<Event *>(EditPersonSubViews::paneObject(*this, m_objectKey));
 }
 
 QWidget *EditPersonEventPane_StandardInfo::buildContentView(const QString &)
 {
-    PersonEvent *event = personEventObject();
+    Event *event = eventObject();
     auto *content = new QWidget;
     auto *form = new QFormLayout(content);
     form->setContentsMargins(12, 10, 12, 10);
@@ -60,7 +75,7 @@ QWidget *EditPersonEventPane_StandardInfo::buildContentView(const QString &)
 
     m_typePopUpButton = new QComboBox(content);
     m_typePopUpButton->setObjectName(str("type"));
-    for (const EventMenuItem &item : PersonEvent::eventMenu())
+    for (const EventMenuItem &item : m_menu())
         m_typePopUpButton->addItem(QIcon(QPixmap::fromImage(item.icon)), item.title, item.tag);
     form->addRow(localizedString(str("_EditPersonEventPane_TypeLabel")), m_typePopUpButton);
     PopUpBinding::bind(m_typePopUpButton, event, str("type"));
@@ -100,7 +115,7 @@ QWidget *EditPersonEventPane_StandardInfo::buildContentView(const QString &)
 
 void EditPersonEventPane_StandardInfo::lookUpBestGuessCoordinate()
 {
-    PersonEvent *event = personEventObject();
+    Event *event = eventObject();
     if (!event)
         return;
     FieldBinding::commitEditingInWindow(contentView());
@@ -110,5 +125,5 @@ void EditPersonEventPane_StandardInfo::lookUpBestGuessCoordinate()
 
 void EditPersonEventPane_StandardInfo::coordinatesSelectionWidgetDidCommit()
 {
-    EditPersonSubViews::storePickedCoordinate(m_coordinatesSelectionWidget, personEventObject());
+    EditPersonSubViews::storePickedCoordinate(m_coordinatesSelectionWidget, eventObject());
 }

@@ -110,7 +110,6 @@ QDateTime EditPersonPane::referenceEndDateForHistoryAgeCalculation() const
 
 void EditPersonPane::populateBottomButtonBar(ButtonBar *bar)
 {
-    m_paneButtons.clear();
     m_createNewFamilyButon = new ButtonBarButton(
         Images::imageNamed(str("CreateFamilyButton.png")), QString(),
         [this] { createNewFamily(m_createNewFamilyButon); }, 50);
@@ -120,13 +119,7 @@ void EditPersonPane::populateBottomButtonBar(ButtonBar *bar)
     bar->addEmtpySpace(32, false);
     auto add = [this, bar](const PaneButton &spec) {
         const QString pane = str(spec.pane);
-        auto *button = new ButtonBarButton(Images::imageNamed(str(spec.image)), QString(),
-                                           [this, pane] { openPaneForPerson(pane); }, 30);
-        button->setToolTip(localizedString(str(spec.toolTip)));
-        // A chart or report that is not part of this program yet has nothing to open.
-        button->setEnabled(personObject() && FunctionPaneRegistry::classNamed(pane));
-        bar->addView(button, true, false);
-        m_paneButtons.append({pane, button});
+        addPaneButton(bar, spec.image, pane, spec.toolTip, [this, pane] { openPaneForPerson(pane); });
     };
     for (const PaneButton &spec : chartButtons)
         add(spec);
@@ -134,23 +127,9 @@ void EditPersonPane::populateBottomButtonBar(ButtonBar *bar)
     add(reportButton);
 }
 
-ButtonBarButton *EditPersonPane::buttonForPane(const QString &paneName) const
-{
-    for (const auto &[name, button] : m_paneButtons) {
-        if (name == paneName)
-            return button;
-    }
-    return nullptr;
-}
-
 void EditPersonPane::openPaneForPerson(const QString &paneName)
 {
-    Person *person = personObject();
-    if (!person || !pathPaneContainerController() || !FunctionPaneRegistry::classNamed(paneName))
-        return;
-    auto description = FunctionPaneDescription::create(paneName, functionPaneDescription()->managedObjectContext());
-    description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
-    pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+    appendPaneWithObject(paneName, str("personObject"), personObject());
 }
 
 void EditPersonPane::createNewFamily(QWidget *sender)

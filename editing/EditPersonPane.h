@@ -55,14 +55,11 @@ public:
     void createNewFamilyDidEnd();
     AlertBoxWidget *alertBoxWidget() const { return m_alertBoxWidget; }
     ButtonBarButton *createNewFamilyButton() const { return m_createNewFamilyButon; }
-    // The chart and report buttons by pane name.
-    ButtonBarButton *buttonForPane(const QString &paneName) const;
 
 protected:
     QList<SubViewPlace> subViewPlaces() const override;
 
 private:
     QPointer<ButtonBarButton> m_createNewFamilyButon;
-    QList<QPair<QString, QPointer<ButtonBarButton>>> m_paneButtons;
     AlertBoxWidget *m_alertBoxWidget = nullptr; // a child of the pane
 };

@@ -43,32 +43,17 @@ RelationshipListSubView::ListSetup EditPersonPane_Events::listSetup() const
     setup.arrayControllerKey = str("PersonEventsArrayControllerV9");
     setup.emptyListKey = str("_EditPersonPane_Events_EmptyListInformativeString");
     setup.defaultSortDescriptors = {SortDescriptor(str("dateAsDate"), true)};
-    auto image = [](const char *identifier, const char *keyPath, const char *header) {
-        ArrayTableModel::Column column;
-        column.identifier = str(identifier);
-        column.keyPath = str(keyPath);
-        column.headerImage = Images::imageNamed(str(header), QSize(16, 16));
-        return column;
-    };
-    auto text = [](const char *identifier, const char *keyPath, const char *title, const char *sortKeyPath = "") {
-        ArrayTableModel::Column column;
-        column.identifier = str(identifier);
-        column.keyPath = str(keyPath);
-        column.title = localizedString(str(title));
-        column.sortKeyPath = str(sortKeyPath);
-        return column;
-    };
-    ArrayTableModel::Column type = text("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
+    ArrayTableModel::Column type = textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
     type.editable = true;
-    setup.columns = {image("labelImage", "labelImage", "LabelTableHeader.png"),
-                     image("icon", "icon", "PersonEventTableHeader.png"),
+    setup.columns = {imageColumn("labelImage", "LabelTableHeader.png"),
+                     imageColumn("icon", "PersonEventTableHeader.png"),
                      type,
-                     text("date", "date", "_EditPersonPane_Events_DateColumn", "dateAsDate"),
-                     text("place", "place", "_EditPersonPane_Events_PlaceColumn"),
-                     text("country", "country", "_EditPersonPane_Events_CountryColumn"),
-                     image("hasCoordinateIcon", "hasCoordinateIcon", "HasCoordinateTableHeader.png"),
-                     image("hasNoteIcon", "hasNoteIcon", "HasNoteTableHeader.png"),
-                     image("hasMediaIcon", "hasMediaIcon", "HasMediaTableHeader.png")};
+                     textColumn("date", "date", "_EditPersonPane_Events_DateColumn", "dateAsDate"),
+                     textColumn("place", "place", "_EditPersonPane_Events_PlaceColumn"),
+                     textColumn("country", "country", "_EditPersonPane_Events_CountryColumn"),
+                     imageColumn("hasCoordinateIcon", "HasCoordinateTableHeader.png"),
+                     imageColumn("hasNoteIcon", "HasNoteTableHeader.png"),
+                     imageColumn("hasMediaIcon", "HasMediaTableHeader.png")};
     return setup;
 }
 

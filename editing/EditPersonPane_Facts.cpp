@@ -46,13 +46,6 @@ RelationshipListSubView::ListSetup EditPersonPane_Facts::listSetup() const
     setup.relationshipKey = str("facts");
     setup.arrayControllerKey = str("FactsArrayControllerV3");
     setup.emptyListKey = str("_EditPersonPane_Facts_EmptyListInformativeString");
-    auto image = [](const char *identifier, const char *header) {
-        ArrayTableModel::Column column;
-        column.identifier = str(identifier);
-        column.keyPath = str(identifier);
-        column.headerImage = Images::imageNamed(str(header), QSize(16, 16));
-        return column;
-    };
     ArrayTableModel::Column type;
     type.identifier = str("type");
     type.keyPath = str("localizedFactTypeString");
@@ -64,8 +57,9 @@ RelationshipListSubView::ListSetup EditPersonPane_Facts::listSetup() const
     value.keyPath = str("value");
     value.title = localizedString(str("_EditPersonPane_Facts_ValueColumn"));
     value.editable = true;
-    setup.columns = {image("labelImage", "LabelTableHeader.png"), type, value,
-                     image("hasNoteIcon", "HasNoteTableHeader.png"), image("hasMediaIcon", "HasMediaTableHeader.png")};
+    setup.columns = {imageColumn("labelImage", "LabelTableHeader.png"), type, value,
+                     imageColumn("hasNoteIcon", "HasNoteTableHeader.png"),
+                     imageColumn("hasMediaIcon", "HasMediaTableHeader.png")};
     return setup;
 }
 

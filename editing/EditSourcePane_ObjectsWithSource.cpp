@@ -43,7 +43,7 @@ Source *EditSourcePane_ObjectsWithSource::sourceObject() const
     return EditSourcePane::sourceOfPane(functionPane());
 }
 
-ManagedObject *EditSourcePane_ObjectsWithSource::listOwner() const
+ManagedObject *EditSourcePane_ObjectsWithSource::ownerObject() const
 {
     return sourceObject();
 }

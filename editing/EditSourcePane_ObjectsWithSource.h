@@ -20,7 +20,7 @@ public:
     QString nibName() const override { return QStringLiteral("EditSourcePane_ObjectsWithSource.nib"); }
     QVariant defaultValueForKey(const QString &key) const override;
     void populateBottomButtonBar() override;
-    ManagedObject *listOwner() const override;
+    ManagedObject *ownerObject() const override;
 
     Source *sourceObject() const;
     // The picker, nullptr before its first use.

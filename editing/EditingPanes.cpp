@@ -2,6 +2,12 @@
 
 #include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/SubViewControllerRegistry.h"
+#include "editing/EditFamilyEventPane.h"
+#include "editing/EditFamilyEventPane_StandardInfo.h"
+#include "editing/EditFamilyPane.h"
+#include "editing/EditFamilyPane_Childs.h"
+#include "editing/EditFamilyPane_FamilyEvents.h"
+#include "editing/EditFamilyPane_PersonView.h"
 #include "editing/EditPersonEventPane.h"
 #include "editing/EditPersonEventPane_StandardInfo.h"
 #include "editing/EditPersonFactPane.h"
@@ -11,6 +17,8 @@
 #include "editing/EditPersonPane_Events.h"
 #include "editing/EditPersonPane_Facts.h"
 #include "editing/EditPersonPane_PersonName.h"
+#include "editing/EditPersonPane_RelatedFamilies.h"
+#include "editing/FamilyListPane.h"
 #include "editing/PersonListPane.h"
 #include "editing/SharedSubView_Coordinates.h"
 #include "editing/SharedSubViews.h"
@@ -21,6 +29,9 @@ void EditingPanes::registerPanes()
     FunctionPaneRegistry::registerClass<EditPersonPane>(QStringLiteral("EditPersonPane"));
     FunctionPaneRegistry::registerClass<EditPersonEventPane>(QStringLiteral("EditPersonEventPane"));
     FunctionPaneRegistry::registerClass<EditPersonFactPane>(QStringLiteral("EditPersonFactPane"));
+    FunctionPaneRegistry::registerClass<FamilyListPane>(QStringLiteral("FamilyListPane"));
+    FunctionPaneRegistry::registerClass<EditFamilyPane>(QStringLiteral("EditFamilyPane"));
+    FunctionPaneRegistry::registerClass<EditFamilyEventPane>(QStringLiteral("EditFamilyEventPane"));
 
     SubViewControllerRegistry::registerClass<EditPersonPane_PersonName>(QStringLiteral("EditPersonPane_PersonName"));
     SubViewControllerRegistry::registerClass<EditPersonPane_AdditionalNames>(
@@ -32,5 +43,14 @@ void EditingPanes::registerPanes()
     SubViewControllerRegistry::registerClass<EditPersonFactPane_StandardInfo>(
         QStringLiteral("EditPersonFactPane_StandardInfo"));
     SubViewControllerRegistry::registerClass<SharedSubView_Coordinates>(QStringLiteral("SharedSubView_Coordinates"));
+    SubViewControllerRegistry::registerClass<EditPersonPane_RelatedFamilies>(
+        QStringLiteral("EditPersonPane_RelatedFamilies"));
+    SubViewControllerRegistry::registerClass<EditFamilyPane_ManPersonView>(QStringLiteral("EditFamilyPane_ManPersonView"));
+    SubViewControllerRegistry::registerClass<EditFamilyPane_WomanPersonView>(
+        QStringLiteral("EditFamilyPane_WomanPersonView"));
+    SubViewControllerRegistry::registerClass<EditFamilyPane_Childs>(QStringLiteral("EditFamilyPane_Childs"));
+    SubViewControllerRegistry::registerClass<EditFamilyPane_FamilyEvents>(QStringLiteral("EditFamilyPane_FamilyEvents"));
+    SubViewControllerRegistry::registerClass<EditFamilyEventPane_StandardInfo>(
+        QStringLiteral("EditFamilyEventPane_StandardInfo"));
     SharedSubViews::registerPanes();
 }

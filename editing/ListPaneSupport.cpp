@@ -2,17 +2,61 @@
 
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "editing/EditingAlert.h"
+#include "editing/EditingMenus.h"
 #include "editing/PersonEditorActions.h"
+#include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/FunctionPaneDescription.h"
+#include "model/Label.h"
 #include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/store/ManagedObject.h"
-#include "platform/store/ObjectContext.h"
+#include "platform/store/Predicate.h"
 
+#include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
-#include <QTableView>
+#include <QMenu>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+class BoldNameDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setBold(true);
+        option->font.setPixelSize(12);
+    }
+};
+
+} // namespace
+
+QLabel *ListPaneSupport::makeEmptyListLabel(QAbstractItemView *table)
+{
+    auto *label = new QLabel(table->viewport());
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: gray;"));
+    label->hide();
+    return label;
+}
+
+void ListPaneSupport::updateEmptyListLabel(QLabel *label, QAbstractItemView *table, bool enabled, int count)
+{
+    if (!label || !table)
+        return;
+    const bool show = enabled && count == 0 && !label->text().isEmpty() &&
+                      UserDefaults::standard().value(QStringLiteral("showHelpTextInEmptyList")).toBool();
+    label->setGeometry(table->viewport()->rect().adjusted(20, 20, -20, -20));
+    label->setVisible(show);
+}
 
 QLineEdit *ListPaneSupport::makeSearchField(const QString &placeholderKey)
 {
@@ -25,6 +69,90 @@ QLineEdit *ListPaneSupport::makeSearchField(const QString &placeholderKey)
     return field;
 }
 
+std::optional<Predicate> ListPaneSupport::wordFilter(const QString &text, const QString &condition)
+{
+    const int placeholders = int(condition.count(QStringLiteral("%@")));
+    QStringList conditions;
+    QVariantList words;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        conditions.append(condition);
+        for (int i = 0; i < placeholders; ++i)
+            words.append(word);
+    }
+    if (conditions.isEmpty())
+        return std::nullopt;
+    Result<Predicate> parsed = Predicate::parse(conditions.join(QStringLiteral(" AND ")), words);
+    return parsed ? std::optional<Predicate>(*parsed) : std::nullopt;
+}
+
+void ListPaneSupport::addLabelSubmenu(QMenu *menu, ObjectContext &context, const QList<ManagedObject *> &objects,
+                                      std::function<void(ManagedObject *label)> handler)
+{
+    QList<BaseObject *> bases;
+    for (ManagedObject *object : objects)
+        bases.append(dynamic_cast<BaseObject *>(object));
+    const MenuData labels = Label::labelMenuWithManagedObjectContextAndBaseObjects(
+        context, bases, [handler](const MenuItemData &chosen) { handler(chosen.representedObject); });
+    QMenu *submenu = EditingMenus::menuFromMenuData(labels, menu);
+    submenu->setTitle(EditingMenus::escapedMenuTitle(localizedString(QStringLiteral("_Common_ContextualMenu_ChangeLabel"))));
+    menu->addMenu(submenu);
+}
+
+void ListPaneSupport::storeLastSelectedObject(ArrayController *controller, FunctionPaneDescription *description,
+                                              ObjectContext *liveContext)
+{
+    // A pane may be deleted after its document: the selection then points into nothing.
+    if (!controller || !description || !liveContext)
+        return;
+    ManagedObject *first = controller->selectedObject();
+    if (first && !first->isDeleted())
+        description->localFunctionPaneAttributes().insert(QStringLiteral("lastSelectedObjectID"),
+                                                          ContextOperations::idForObject(*liveContext, first));
+}
+
+void ListPaneSupport::restoreLastSelectedObject(ArrayController *controller, QAbstractItemView *table,
+                                                FunctionPaneDescription &description,
+                                                const std::function<bool(ManagedObject *)> &accepted)
+{
+    ObjectContext *context = description.managedObjectContext();
+    const QString id = description.localFunctionPaneAttributes().value(QStringLiteral("lastSelectedObjectID")).toString();
+    if (!context || id.isEmpty())
+        return;
+    ManagedObject *object = ContextOperations::objectForID(*context, id);
+    if (!object || !accepted(object))
+        return;
+    controller->setSelectedObjects({object});
+    const int row = controller->indexOf(object);
+    if (row >= 0)
+        table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+void ListPaneSupport::selectAndReveal(ArrayController *controller, QAbstractItemView *table, ManagedObject *object)
+{
+    controller->setSelectedObjects({object});
+    const int row = controller->indexOf(object);
+    if (row >= 0)
+        table->scrollTo(table->model()->index(row, 0));
+}
+
+bool ListPaneSupport::confirmRemoval(const QList<ManagedObject *> &selected, QWidget *window,
+                                     const QString &messageKey, const QString &argument,
+                                     const QString &informativeKey)
+{
+    const bool allEmpty = std::all_of(selected.begin(), selected.end(), [](const ManagedObject *object) {
+        const auto *base = dynamic_cast<const BaseObject *>(object);
+        return base && base->isEmpty();
+    });
+    if (allEmpty || !UserDefaults::standard().value(QStringLiteral("showRemoveItemsWarning")).toBool())
+        return true;
+    return EditingAlert::confirmRemoval(window, messageKey, argument, informativeKey);
+}
+
+QStyledItemDelegate *ListPaneSupport::boldNameDelegate(QObject *parent)
+{
+    return new BoldNameDelegate(parent);
+}
+
 void ListPaneSupport::openInFollowUpPane(BaseFunctionPaneController &pane, const QString &objectKey,
                                          ManagedObject *object)
 {
@@ -35,45 +163,4 @@ void ListPaneSupport::openInFollowUpPane(BaseFunctionPaneController &pane, const
                                                        pane.functionPaneDescription()->managedObjectContext());
     description->localFunctionPaneAttributes().insert(objectKey, KeyValueCoding::toVariant(object));
     pane.pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
-}
-
-bool ListPaneSupport::showInsertedObject(ArrayController &controller, QTableView &table, ManagedObject *object)
-{
-    if (!object)
-        return false;
-    if (ObjectContext *context = object->context())
-        context->processPendingChanges();
-    controller.setSelectedObjects({object});
-    const int row = controller.indexOf(object);
-    if (row >= 0 && table.model())
-        table.scrollTo(table.model()->index(row, 0));
-    return UserDefaults::standard().value(QStringLiteral("editInsertedObjects")).toInt() != 0;
-}
-
-void ListPaneSupport::storeLastSelectedObject(BaseFunctionPaneController &pane, const ArrayController *controller)
-{
-    // A pane retired after its document closed finds the context gone with the objects.
-    if (!controller || !controller->context() || !pane.functionPaneDescription())
-        return;
-    ManagedObject *first = controller->selectedObject();
-    ObjectContext *context = pane.functionPaneDescription()->managedObjectContext();
-    if (first && context && !first->isDeleted())
-        pane.functionPaneDescription()->localFunctionPaneAttributes().insert(
-            QStringLiteral("lastSelectedObjectID"), ContextOperations::idForObject(*context, first));
-}
-
-void ListPaneSupport::restoreLastSelectedObject(BaseFunctionPaneController &pane, ArrayController &controller,
-                                                QTableView &table, const std::function<bool(ManagedObject *)> &accepts)
-{
-    ObjectContext *context = pane.functionPaneDescription()->managedObjectContext();
-    const QString id =
-        pane.functionPaneDescription()->localFunctionPaneAttributes().value(QStringLiteral("lastSelectedObjectID")).toString();
-    if (!context || id.isEmpty())
-        return;
-    ManagedObject *object = ContextOperations::objectForID(*context, id);
-    if (!object || !accepts(object) || !controller.setSelectedObjects({object}))
-        return;
-    const int row = controller.indexOf(object);
-    if (row >= 0 && table.model())
-        table.scrollTo(table.model()->index(row, 0), QAbstractItemView::PositionAtCenter);
 }

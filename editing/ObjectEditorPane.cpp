@@ -1,13 +1,17 @@
 #include "editing/ObjectEditorPane.h"
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
+#include "app/panes/ButtonBar.h"
 #include "app/panes/FunctionPaneContainerView.h"
+#include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/SubViewControllerRegistry.h"
 #include "app/ui/FieldBinding.h"
 #include "editing/PersonEditorActions.h"
 #include "model/FunctionPaneDescription.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QPointer>
@@ -119,4 +123,34 @@ void ObjectEditorPane::contentViewWillBeRemovedFromSuperView()
     if (QWidget *content = contentView())
         FieldBinding::commitEditingInWindow(content);
     BaseFunctionPaneController::contentViewWillBeRemovedFromSuperView();
+}
+
+void ObjectEditorPane::addPaneButton(ButtonBar *bar, const char *image, const QString &paneName,
+                                     const char *toolTipKey, std::function<void()> open)
+{
+    auto *button = new ButtonBarButton(Images::imageNamed(QString::fromLatin1(image)), QString(), std::move(open), 30);
+    button->setToolTip(localizedString(QString::fromLatin1(toolTipKey)));
+    // A chart or report that is not part of this program yet has nothing to open.
+    button->setEnabled(editedObject() && FunctionPaneRegistry::classNamed(paneName));
+    bar->addView(button, true, false);
+    m_paneButtons.append({paneName, button});
+}
+
+ButtonBarButton *ObjectEditorPane::buttonForPane(const QString &paneName) const
+{
+    for (const auto &[name, button] : m_paneButtons) {
+        if (name == paneName)
+            return button;
+    }
+    return nullptr;
+}
+
+void ObjectEditorPane::appendPaneWithObject(const QString &paneName, const QString &key, ManagedObject *object)
+{
+    if (!editedObject() || !pathPaneContainerController() || !FunctionPaneRegistry::classNamed(paneName))
+        return;
+    auto description = FunctionPaneDescription::create(paneName, functionPaneDescription()->managedObjectContext());
+    if (object)
+        description->localFunctionPaneAttributes().insert(key, KeyValueCoding::toVariant(object));
+    pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }

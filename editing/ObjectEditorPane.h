@@ -6,6 +6,7 @@
 // deleted takes itself off the path; pending edits are committed before the pane goes.
 
 #include "app/panes/BaseFunctionPaneController.h"
+#include "app/panes/ButtonBarButton.h"
 
 #include "platform/store/ObjectContext.h"
 
@@ -13,6 +14,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class ButtonBar;
 class ManagedObject;
 class ObjectContext;
 
@@ -44,15 +48,26 @@ public:
     QStringList availableSubViewNames() const;
     QStringList openSubViewNames() const;
 
+    // The bottom-bar button that opens the chart or report pane of that name.
+    ButtonBarButton *buttonForPane(const QString &paneName) const;
+
 protected:
     virtual QList<SubViewPlace> subViewPlaces() const = 0;
     QWidget *buildInterface(const QString &nibName) override;
     // Takes the pane off the path on the next pass of the event loop when the object is gone.
     void removeIfObjectIsGone();
+    // A chart or report button (30 wide): enabled while the object is there and the pane is part
+    // of the program.
+    void addPaneButton(ButtonBar *bar, const char *image, const QString &paneName, const char *toolTipKey,
+                       std::function<void()> open);
+    // Opens the pane of that name on top of the editor with the object under the key; nothing
+    // when no such pane is registered.
+    void appendPaneWithObject(const QString &paneName, const QString &key, ManagedObject *object);
 
 private:
     QString m_objectKey;
     quint64 m_changeObserver = 0;
     QPointer<ObjectContext> m_observedContext; // a pane may be deleted after its document
     bool m_removalScheduled = false;
+    QList<QPair<QString, QPointer<ButtonBarButton>>> m_paneButtons;
 };

@@ -143,6 +143,11 @@ void PersonListPane::setDuplicateSearchHandler(DuplicateSearchHandler handler)
     duplicateSearchHandler() = std::move(handler);
 }
 
+const PersonListPane::DuplicateSearchHandler &PersonListPane::registeredDuplicateSearchHandler()
+{
+    return duplicateSearchHandler();
+}
+
 QVariant PersonListPane::attribute(const QString &key) const
 {
     return functionPaneDescription()->localFunctionPaneAttributes().value(key);
@@ -174,12 +179,7 @@ QWidget *PersonListPane::buildInterface(const QString &)
     m_tableModel->attachSelectionModel(m_personListTableView->selectionModel());
     layout->addWidget(m_personListTableView);
 
-    m_emptyListLabel = new QLabel(m_personListTableView->viewport());
-    m_emptyListLabel->setTextFormat(Qt::PlainText);
-    m_emptyListLabel->setAlignment(Qt::AlignCenter);
-    m_emptyListLabel->setWordWrap(true);
-    m_emptyListLabel->setStyleSheet(str("color: gray;"));
-    m_emptyListLabel->hide();
+    m_emptyListLabel = ListPaneSupport::makeEmptyListLabel(m_personListTableView);
     m_personListTableView->viewport()->installEventFilter(this);
     return content;
 }
@@ -195,6 +195,7 @@ void PersonListPane::nibDidLoad()
 {
     BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
+    m_context = context;
 
     m_visibleColumns.clear();
     for (int i = 0; i < iconColumnCount; ++i)
@@ -254,7 +255,7 @@ void PersonListPane::populateBottomButtonBar(ButtonBar *bar)
                                        [this] { editPerson(false); }, 20);
     bar->addView(m_editButton, true, true);
 
-    m_searchField = ListPaneSupport::makeSearchField(str("_PersonListPane_SearchFieldPlaceholder"));
+    m_searchField = ListPaneSupport::makeSearchField();
     connect(m_searchField, &QLineEdit::textChanged, this, &PersonListPane::searchFieldChanged);
     bar->addView(m_searchField, false, true);
 
@@ -376,30 +377,14 @@ void PersonListPane::updateButtons()
 
 void PersonListPane::updateEmptyListLabel()
 {
-    if (!m_emptyListLabel || !m_personListTableView)
-        return;
-    const bool show = m_emptyListTextEnabled && m_personArrayController->count() == 0 &&
-                      !m_emptyListLabel->text().isEmpty() &&
-                      UserDefaults::standard().value(str("showHelpTextInEmptyList")).toBool();
-    m_emptyListLabel->setGeometry(m_personListTableView->viewport()->rect().adjusted(20, 20, -20, -20));
-    m_emptyListLabel->setVisible(show);
+    ListPaneSupport::updateEmptyListLabel(m_emptyListLabel, m_personListTableView, m_emptyListTextEnabled,
+                                          m_personArrayController ? m_personArrayController->count() : 0);
 }
 
 void PersonListPane::searchFieldChanged()
 {
     const QString text = m_searchField ? m_searchField->text() : QString();
-    QStringList conditions;
-    QVariantList words;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        conditions.append(str("fullName CONTAINS[cd] %@"));
-        words.append(word);
-    }
-    std::optional<Predicate> predicate;
-    if (!conditions.isEmpty()) {
-        Result<Predicate> parsed = Predicate::parse(conditions.join(str(" AND ")), words);
-        if (parsed)
-            predicate = *parsed;
-    }
+    const std::optional<Predicate> predicate = ListPaneSupport::wordFilter(text, str("fullName CONTAINS[cd] %@"));
     m_emptyListTextEnabled = text.isEmpty();
     m_personArrayController->setFilterPredicate(predicate);
     functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
@@ -413,7 +398,13 @@ void PersonListPane::editPerson(bool fromTable)
         return;
     if (fromTable && m_personListTableView->clickedRow() < 0)
         return;
-    ListPaneSupport::openInFollowUpPane(*this, str("personObject"), dynamic_cast<Person *>(selected.front()));
+    auto *person = dynamic_cast<Person *>(selected.front());
+    if (!person || person->isDeleted() || !pathPaneContainerController())
+        return;
+    auto description = FunctionPaneDescription::create(attribute(str("followUpPaneClassName")).toString(),
+                                                       functionPaneDescription()->managedObjectContext());
+    description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
+    pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
 
 void PersonListPane::addPerson()
@@ -425,7 +416,11 @@ void PersonListPane::addPerson()
         m_searchField->clear();
     searchFieldChanged();
     Person *person = ContextOperations::createNewPerson(*context);
-    if (person && ListPaneSupport::showInsertedObject(*m_personArrayController, *m_personListTableView, person))
+    if (!person)
+        return;
+    context->processPendingChanges();
+    ListPaneSupport::selectAndReveal(m_personArrayController, m_personListTableView, person);
+    if (UserDefaults::standard().value(str("editInsertedObjects")).toBool())
         editPerson(false);
 }
 
@@ -435,18 +430,12 @@ void PersonListPane::removePerson()
     if (selected.isEmpty())
         return;
     // Several persons are removed unasked only when none of them holds anything.
-    const bool allEmpty = std::all_of(selected.begin(), selected.end(), [](const ManagedObject *object) {
-        const auto *person = dynamic_cast<const Person *>(object);
-        return person && person->isEmpty();
-    });
-    if (!allEmpty && UserDefaults::standard().value(str("showRemoveItemsWarning")).toBool()) {
-        const auto *first = dynamic_cast<const Person *>(selected.front());
-        if (!EditingAlert::confirmRemoval(m_personListTableView ? m_personListTableView->window() : nullptr,
-                                          str("_PersonListPane_RemovePersonMessage"),
-                                          first ? first->fullName() : QString(),
-                                          str("_PersonListPane_RemovePersonInformative")))
-            return;
-    }
+    const auto *first = dynamic_cast<const Person *>(selected.front());
+    if (!ListPaneSupport::confirmRemoval(selected, m_personListTableView ? m_personListTableView->window() : nullptr,
+                                         str("_PersonListPane_RemovePersonMessage"),
+                                         first ? first->fullName() : QString(),
+                                         str("_PersonListPane_RemovePersonInformative")))
+        return;
     removeSelectedPersons();
 }
 
@@ -535,16 +524,9 @@ QMenu *PersonListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
                                             : "_PersonListPane_AddBookmarkMenuItem",
              &PersonListPane::togglePersonBookmarked);
         menu->addSeparator();
-        if (ObjectContext *context = functionPaneDescription()->managedObjectContext()) {
-            QList<BaseObject *> objects;
-            for (ManagedObject *object : selectedObjects)
-                objects.append(dynamic_cast<BaseObject *>(object));
-            const MenuData labels = Label::labelMenuWithManagedObjectContextAndBaseObjects(
-                *context, objects, [this](const MenuItemData &chosen) { labelChanged(chosen.representedObject); });
-            QMenu *submenu = EditingMenus::menuFromMenuData(labels, menu);
-            submenu->setTitle(EditingMenus::escapedMenuTitle(localizedString(str("_Common_ContextualMenu_ChangeLabel"))));
-            menu->addMenu(submenu);
-        }
+        if (ObjectContext *context = functionPaneDescription()->managedObjectContext())
+            ListPaneSupport::addLabelSubmenu(menu, *context, selectedObjects,
+                                             [this](ManagedObject *label) { labelChanged(label); });
         if (duplicateSearchHandler()) {
             menu->addSeparator();
             item("_PersonListPane_FindDuplicatedToMergeMenuItem", &PersonListPane::findDuplicatedToMerge);
@@ -555,12 +537,12 @@ QMenu *PersonListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
 
 void PersonListPane::storeLastSelectedObject()
 {
-    ListPaneSupport::storeLastSelectedObject(*this, m_personArrayController);
+    ListPaneSupport::storeLastSelectedObject(m_personArrayController, functionPaneDescription().get(), m_context);
 }
 
 void PersonListPane::restoreLastSelectedObject()
 {
-    if (m_personArrayController && m_personListTableView)
-        ListPaneSupport::restoreLastSelectedObject(*this, *m_personArrayController, *m_personListTableView,
-                                                   [](ManagedObject *object) { return dynamic_cast<Person *>(object); });
+    ListPaneSupport::restoreLastSelectedObject(m_personArrayController, m_personListTableView,
+                                               *functionPaneDescription(),
+                                               [](ManagedObject *object) { return dynamic_cast<Person *>(object); });
 }

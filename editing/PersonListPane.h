@@ -8,6 +8,7 @@
 #include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
 #include "app/panes/ButtonBarButton.h"
 #include "editing/PersonListPaneTableView.h"
+#include "platform/store/ObjectContext.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,8 @@ public:
     using DuplicateSearchHandler =
         std::function<void(QWidget *window, ObjectContext &context, const QList<Person *> &persons)>;
     static void setDuplicateSearchHandler(DuplicateSearchHandler handler);
+    // The registered duplicate search (the family list searches its families' members with it).
+    static const DuplicateSearchHandler &registeredDuplicateSearchHandler();
 
     QString nibName() const override { return QStringLiteral("PersonListPane.nib"); }
     int pathPaneBackgroundMode() const override { return 9; }
@@ -102,6 +105,7 @@ private:
     QPointer<ButtonBarButton> m_editButton;
     QPointer<ButtonBarButton> m_calculateKekuleButton;
     QPointer<ButtonBarButton> m_findDuplicatedToMergeButton;
+    QPointer<ObjectContext> m_context; // a pane may outlive its document
     QStringList m_visibleColumns;
     bool m_emptyListTextEnabled = true;
 };

@@ -5,6 +5,7 @@
 #include "app/ui/AquaSelectionContextualTableView.h"
 #include "editing/EditPersonSubViews.h"
 #include "editing/EditingMenus.h"
+#include "editing/PersonEditorActions.h"
 #include "model/BaseObject.h"
 #include "model/Label.h"
 #include "model/Person.h"
@@ -79,7 +80,28 @@ Person *RelationshipListSubView::personObject() const
     return EditPersonSubViews::panePerson(*this);
 }
 
-ManagedObject *RelationshipListSubView::listOwner() const
+ArrayTableModel::Column RelationshipListSubView::imageColumn(const char *identifier, const char *header,
+                                                             const char *keyPath)
+{
+    ArrayTableModel::Column column;
+    column.identifier = QString::fromLatin1(identifier);
+    column.keyPath = *keyPath ? QString::fromLatin1(keyPath) : column.identifier;
+    column.headerImage = Images::imageNamed(QString::fromLatin1(header), QSize(16, 16));
+    return column;
+}
+
+ArrayTableModel::Column RelationshipListSubView::textColumn(const char *identifier, const char *keyPath,
+                                                            const char *titleKey, const char *sortKeyPath)
+{
+    ArrayTableModel::Column column;
+    column.identifier = QString::fromLatin1(identifier);
+    column.keyPath = QString::fromLatin1(keyPath);
+    column.title = localizedString(QString::fromLatin1(titleKey));
+    column.sortKeyPath = QString::fromLatin1(sortKeyPath);
+    return column;
+}
+
+ManagedObject *RelationshipListSubView::ownerObject() const
 {
     return personObject();
 }
@@ -88,7 +110,7 @@ void RelationshipListSubView::reloadContent()
 {
     if (!m_arrayController)
         return;
-    if (ManagedObject *owner = listOwner())
+    if (ManagedObject *owner = ownerObject())
         m_arrayController->setRelationshipContent(owner, listSetup().relationshipKey);
     else
         m_arrayController->clearContent();
@@ -102,7 +124,7 @@ QWidget *RelationshipListSubView::buildContentView(const QString &)
     m_arrayController->setKeyForSavingUserDefaults(setup.arrayControllerKey);
     if (m_arrayController->sortDescriptors().isEmpty() && !setup.defaultSortDescriptors.isEmpty())
         m_arrayController->setSortDescriptors(setup.defaultSortDescriptors);
-    if (ManagedObject *owner = listOwner())
+    if (ManagedObject *owner = ownerObject())
         m_arrayController->setRelationshipContent(owner, setup.relationshipKey);
 
     m_tableView = new AquaSelectionContextualTableView;
@@ -165,7 +187,7 @@ void RelationshipListSubView::addListButtons(std::function<void()> add, const QS
         return;
     m_addButton = new ButtonBarButton(Images::imageNamed(QStringLiteral("AddButton.png")), addToolTip,
                                       std::move(add), 20);
-    m_addButton->setEnabled(listOwner() != nullptr);
+    m_addButton->setEnabled(ownerObject() != nullptr);
     bar->addView(m_addButton, true, false);
     m_removeButton = new ButtonBarButton(Images::imageNamed(QStringLiteral("RemoveButton.png")), removeToolTip,
                                          std::move(remove), 20);
@@ -218,9 +240,11 @@ void RelationshipListSubView::addLabelSubmenu(QMenu *menu, const QList<ManagedOb
     for (ManagedObject *object : selected)
         objects.append(dynamic_cast<BaseObject *>(object));
     const MenuData labels =
-        Label::labelMenuWithManagedObjectContextAndBaseObjects(*context, objects, [this](const MenuItemData &item) {
-            for (ManagedObject *object : selectedObjects()) {
-                if (auto *base = dynamic_cast<BaseObject *>(object))
+        Label::labelMenuWithManagedObjectContextAndBaseObjects(*context, objects, [this, selected](const MenuItemData &item) {
+            // The objects the menu was made for (a list of relations labels their persons).
+            for (ManagedObject *object : selected) {
+                auto *base = dynamic_cast<BaseObject *>(object);
+                if (base && PersonEditorActions::isLive(base))
                     base->setLabel(item.representedObject);
             }
             if (ObjectContext *ctx = managedObjectContext())

@@ -1,8 +1,9 @@
 #pragma once
-// The common body of the person editor's lists (events, facts, additional names): a selection table
-// over one to-many relationship of the pane's person, read through that relationship, with the
+// The common body of the editors' lists (a person's events, facts, additional names; a family's
+// children and events): a selection table over one to-many relationship of the pane's object (the
+// person unless a subclass names another), read through that relationship, with the
 // user's sort order kept under a key, the row count after the sub view's title, add / remove / edit
-// buttons whose enabled states follow the selection, and the label submenu. Without a person the
+// buttons whose enabled states follow the selection, and the label submenu. Without its object the
 // list is empty and adds nothing.
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
@@ -35,9 +36,8 @@ public:
     ~RelationshipListSubView() override;
 
     Person *personObject() const;
-    // The object whose relationship the list shows: the pane's person unless a subclass lists
-    // another object's; nullptr shows nothing and adds nothing.
-    virtual ManagedObject *listOwner() const;
+    // The object whose relationship the list shows; the pane's person unless overridden.
+    virtual ManagedObject *ownerObject() const;
     PreferenceSavingArrayController *arrayController() const { return m_arrayController; }
     AquaSelectionContextualTableView *tableView() const { return m_tableView; }
     ArrayTableModel *tableModel() const { return m_tableModel; }
@@ -59,6 +59,11 @@ protected:
     };
     RelationshipListSubView();
     virtual ListSetup listSetup() const = 0;
+    // A marker column showing the key path's image under a header image (keyPath empty: the
+    // identifier), and a text column titled by a localization key, sorted by sortKeyPath.
+    static ArrayTableModel::Column imageColumn(const char *identifier, const char *header, const char *keyPath = "");
+    static ArrayTableModel::Column textColumn(const char *identifier, const char *keyPath, const char *titleKey,
+                                              const char *sortKeyPath = "");
     // A double click on a row, Return, or the edit button.
     virtual void editSelected() {}
     // The table's context menu for the selection; nullptr for none.
@@ -71,13 +76,13 @@ protected:
                         const QString &removeToolTip, std::function<void()> edit, const QString &editToolTip);
     // Selects the object alone.
     void selectObject(ManagedObject *object);
-    // "Change label" with the document's labels, setting the chosen label on every selected object.
+    // "Change label" with the document's labels, setting the chosen label on every object given.
     void addLabelSubmenu(QMenu *menu, const QList<ManagedObject *> &selected);
     QAction *addMenuItem(QMenu *menu, const QString &key, std::function<void()> action);
     // The column edits the row object's integer key through a pop-up of the items.
     void setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items,
                      const QString &key = QStringLiteral("type"));
-    // Shows the relationship of listOwner() again (after the owner changed).
+    // Shows the relationship of ownerObject() again (after the owner changed).
     void reloadContent();
     // Whether a removal of the object asks first: it holds data and the user wants the question.
     static bool asksBeforeRemoving(const ManagedObject *object);

@@ -52,7 +52,7 @@ BaseObject *SharedSubView_Label::labelledObject() const
         SharedSubViews::providedObject<LabelObjectProtocol>(*this, &LabelObjectProtocol::objectForLabel));
 }
 
-ManagedObject *SharedSubView_Label::listOwner() const
+ManagedObject *SharedSubView_Label::ownerObject() const
 {
     const BaseObject *object = labelledObject();
     ManagedObject *label = object ? object->label() : nullptr;
@@ -130,7 +130,7 @@ void SharedSubView_Label::refreshPopUpLabelsButton()
     }
 
     // The list follows the label: read again only when the object carries another one.
-    if (listOwner() != arrayController()->contentOwner())
+    if (ownerObject() != arrayController()->contentOwner())
         reloadContent();
     updateEditButton();
 }

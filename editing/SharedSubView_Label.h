@@ -27,7 +27,7 @@ public:
     QVariant defaultValueForKey(const QString &key) const override;
     void populateBottomButtonBar() override;
     // The edited object's label: the list shows its objects.
-    ManagedObject *listOwner() const override;
+    ManagedObject *ownerObject() const override;
 
     BaseObject *labelledObject() const;
     QComboBox *labelsPopUpButton() const { return m_labelsPopUpButton; }

@@ -45,7 +45,7 @@ QVariant SharedSubView_Note::defaultValueForKey(const QString &key) const
     return RelationshipListSubView::defaultValueForKey(key);
 }
 
-ManagedObject *SharedSubView_Note::listOwner() const
+ManagedObject *SharedSubView_Note::ownerObject() const
 {
     return noteContainer();
 }

@@ -23,7 +23,7 @@ public:
     QString nibName() const override { return QStringLiteral("SharedSubView_Note.nib"); }
     QVariant defaultValueForKey(const QString &key) const override;
     void populateBottomButtonBar() override;
-    ManagedObject *listOwner() const override;
+    ManagedObject *ownerObject() const override;
 
     NoteContainer *noteContainer() const;
     QPlainTextEdit *noteTextView() const { return m_noteTextView; }

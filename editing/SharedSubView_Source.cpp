@@ -53,7 +53,7 @@ SourceContainer *SharedSubView_Source::sourceContainer() const
         SharedSubViews::providedObject<SourceObjectProtocol>(*this, &SourceObjectProtocol::objectForSource));
 }
 
-ManagedObject *SharedSubView_Source::listOwner() const
+ManagedObject *SharedSubView_Source::ownerObject() const
 {
     return sourceContainer();
 }

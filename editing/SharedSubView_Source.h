@@ -22,7 +22,7 @@ public:
     QString nibName() const override { return QStringLiteral("SharedSubView_Source.nib"); }
     QVariant defaultValueForKey(const QString &key) const override;
     void populateBottomButtonBar() override;
-    ManagedObject *listOwner() const override;
+    ManagedObject *ownerObject() const override;
 
     SourceContainer *sourceContainer() const;
     ButtonBarButton *selectSourceButton() const { return m_selectSourceButton; }

@@ -108,34 +108,6 @@ void SharedSubViews::deleteObjects(const QList<ManagedObject *> &objects)
         context->processPendingChanges();
 }
 
-std::optional<Predicate> SharedSubViews::wordFilterPredicate(const QString &keyPath, const QString &text)
-{
-    QStringList conditions;
-    QVariantList words;
-    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        conditions.append(keyPath + QStringLiteral(" CONTAINS[cd] %@"));
-        words.append(word);
-    }
-    if (conditions.isEmpty())
-        return std::nullopt;
-    Result<Predicate> parsed = Predicate::parse(conditions.join(QStringLiteral(" AND ")), words);
-    return parsed ? std::optional<Predicate>(*parsed) : std::nullopt;
-}
-
-QMenu *SharedSubViews::labelSubmenu(ObjectContext &context, const QList<ManagedObject *> &selected,
-                                    std::function<void(ManagedObject *label)> choose, QWidget *parent)
-{
-    QList<BaseObject *> objects;
-    for (ManagedObject *object : selected)
-        objects.append(dynamic_cast<BaseObject *>(object));
-    const MenuData labels = Label::labelMenuWithManagedObjectContextAndBaseObjects(
-        context, objects, [choose](const MenuItemData &item) { choose(item.representedObject); });
-    QMenu *submenu = EditingMenus::menuFromMenuData(labels, parent);
-    submenu->setTitle(
-        EditingMenus::escapedMenuTitle(localizedString(QStringLiteral("_Common_ContextualMenu_ChangeLabel"))));
-    return submenu;
-}
-
 void SharedSubViews::setLabelOfObjects(const QList<ManagedObject *> &objects, ManagedObject *label)
 {
     ObjectContext *context = nullptr;

@@ -40,13 +40,6 @@ bool openEditorOfObject(const BaseFunctionPaneContainerSubViewController &subVie
 // Deletes the objects that are still there from their context and processes the change.
 void deleteObjects(const QList<ManagedObject *> &objects);
 
-// The filter of a list's word search: each blank-separated word must occur in the key path,
-// ignoring case and diacritics, the words passed as arguments; none for an empty text.
-std::optional<Predicate> wordFilterPredicate(const QString &keyPath, const QString &text);
-
-// "Change label" with the document's labels for the selected objects; choosing one calls choose.
-QMenu *labelSubmenu(ObjectContext &context, const QList<ManagedObject *> &selected,
-                    std::function<void(ManagedObject *label)> choose, QWidget *parent);
 // Gives every object the label (nullptr: none) and processes the change at once.
 void setLabelOfObjects(const QList<ManagedObject *> &objects, ManagedObject *label);
 

@@ -19,8 +19,8 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QHeaderView>
-#include <QMenu>
 #include <QStyledItemDelegate>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,20 +31,6 @@ QString str(const char *text)
 {
     return QString::fromLatin1(text);
 }
-
-// The title column's cells in the bold system font of 12 points.
-class BoldTitleDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->font.setBold(true);
-        option->font.setPointSizeF(12.0);
-    }
-};
 
 // Removing asks first for a source that holds anything or that objects cite: its citations go with it.
 bool asksBeforeRemoving(const ManagedObject *object)
@@ -204,7 +190,7 @@ void SourcesListPane::applyColumns()
     const int titleColumn = m_tableModel->columnForIdentifier(str("title"));
     for (int i = 0; i < columns.size(); ++i)
         m_sourcesListTableView->setItemDelegateForColumn(i, nullptr);
-    m_sourcesListTableView->setItemDelegateForColumn(titleColumn, new BoldTitleDelegate(m_sourcesListTableView));
+    m_sourcesListTableView->setItemDelegateForColumn(titleColumn, ListPaneSupport::boldNameDelegate(m_sourcesListTableView));
 }
 
 void SourcesListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
@@ -255,7 +241,7 @@ void SourcesListPane::updateButtons()
 void SourcesListPane::searchFieldChanged()
 {
     const QString text = m_searchField ? m_searchField->text() : QString();
-    m_sourcesArrayController->setFilterPredicate(SharedSubViews::wordFilterPredicate(str("title"), text));
+    m_sourcesArrayController->setFilterPredicate(ListPaneSupport::wordFilter(text, str("title CONTAINS[cd] %@")));
     functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
 }
 
@@ -275,7 +261,11 @@ void SourcesListPane::addSource()
         m_searchField->clear();
     searchFieldChanged();
     Source *source = ContextOperations::createNewSource(*context);
-    if (source && ListPaneSupport::showInsertedObject(*m_sourcesArrayController, *m_sourcesListTableView, source))
+    if (!source)
+        return;
+    context->processPendingChanges();
+    ListPaneSupport::selectAndReveal(m_sourcesArrayController, m_sourcesListTableView, source);
+    if (UserDefaults::standard().value(str("editInsertedObjects")).toInt() != 0)
         editSource();
 }
 
@@ -323,20 +313,23 @@ QMenu *SourcesListPane::menuForSelectedObjects(const QList<ManagedObject *> &sel
         item("_SourceListPane_EditSourceContextualMenuItem", &SourcesListPane::editSource);
         menu->addSeparator();
         if (ObjectContext *context = functionPaneDescription()->managedObjectContext())
-            menu->addMenu(SharedSubViews::labelSubmenu(*context, selectedObjects,
-                                                       [this](ManagedObject *label) { labelChanged(label); }, menu));
+            ListPaneSupport::addLabelSubmenu(menu, *context, selectedObjects,
+                                             [this](ManagedObject *label) { labelChanged(label); });
     }
     return menu;
 }
 
 void SourcesListPane::storeLastSelectedObject()
 {
-    ListPaneSupport::storeLastSelectedObject(*this, m_sourcesArrayController);
+    if (m_sourcesArrayController && functionPaneDescription())
+        ListPaneSupport::storeLastSelectedObject(m_sourcesArrayController, functionPaneDescription().get(),
+                                                 m_sourcesArrayController->context());
 }
 
 void SourcesListPane::restoreLastSelectedObject()
 {
     if (m_sourcesArrayController && m_sourcesListTableView)
-        ListPaneSupport::restoreLastSelectedObject(*this, *m_sourcesArrayController, *m_sourcesListTableView,
+        ListPaneSupport::restoreLastSelectedObject(m_sourcesArrayController, m_sourcesListTableView,
+                                                   *functionPaneDescription(),
                                                    [](ManagedObject *object) { return dynamic_cast<Source *>(object); });
 }

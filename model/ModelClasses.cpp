@@ -73,6 +73,8 @@ void registerKeyDependencies()
     depends("Person", "familiesWithPersonAsParent", {"familiesAsMan", "familiesAsWoman"});
     depends("Person", "familiesWithPersonCount", {"childRelations", "familiesAsMan", "familiesAsWoman"});
     depends("Person", "hasCoordinatesImage", {"hasEventsWithoutCoordinate"});
+    depends("Person", "birthDate", {"cached_birthDate"});
+    depends("Person", "deathDate", {"cached_deathDate"});
 
     depends("Event", "icon", {"type"});
     depends("Event", "hasCoordinateIcon", {"coordinate"});

@@ -593,6 +593,23 @@ void Person::setDeathPlace(const QString &place)
     setEventValue(PersonEvent::deathType, place, &PersonEvent::setPlace);
 }
 
+Result<void> Person::setValueForUndefinedKey(const QString &key, const QVariant &value)
+{
+    static const std::pair<QString, void (Person::*)(const QString &)> setters[] = {
+        {QStringLiteral("birthDate"), &Person::setBirthDate},
+        {QStringLiteral("birthPlace"), &Person::setBirthPlace},
+        {QStringLiteral("deathDate"), &Person::setDeathDate},
+        {QStringLiteral("deathPlace"), &Person::setDeathPlace},
+    };
+    for (const auto &[name, setter] : setters) {
+        if (key == name) {
+            (this->*setter)(value.toString());
+            return success();
+        }
+    }
+    return SourceContainer::setValueForUndefinedKey(key, value);
+}
+
 void Person::setEventValue(int type, const QString &value, void (PersonEvent::*setter)(const QString &))
 {
     PersonEvent *event = firstEventOfType(type);

@@ -170,6 +170,10 @@ public:
     int compare(const Person *other) const;
     bool isConnectedToFamilySearchPerson() const;
 
+    // "birthDate", "birthPlace", "deathDate" and "deathPlace" are written through their setters,
+    // so forms bind to them like stored keys.
+    Result<void> setValueForUndefinedKey(const QString &key, const QVariant &value) override;
+
 protected:
     std::optional<QVariant> derivedValueForKey(const QString &key) const override;
 

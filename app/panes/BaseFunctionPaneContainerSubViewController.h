@@ -92,8 +92,8 @@ public:
     // -1 shows no count.
     void setNumberOfItemsForDisplayName(int count);
     int numberOfItemsForDisplayName() const { return m_numberOfItems; }
-    // The registered class's display name.
-    QString displayName() const;
+    // The registered class's display name; a sub view whose title follows its content overrides it.
+    virtual QString displayName() const;
     bool classCanClose() const;
     bool classCanBeMoved() const;
 

@@ -8,6 +8,7 @@
 #include "app/panes/PathPaneContainerWindow.h"
 #include "model/BaseObject.h"
 #include "model/FunctionPaneDescription.h"
+#include "platform/controllers/KeyPathObserver.h"
 #include "platform/foundation/ArrayAdditions.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
@@ -368,6 +369,15 @@ void PathPaneContainerController::addObserverForDisplayNameForPane(BaseFunctionP
         return;
     m_displayNameContext = object->context();
     for (const QString &key : pane->keysForObjectToObserveForDisplayNameChange()) {
+        if (key.contains(QLatin1Char('.'))) {
+            auto observer = std::make_unique<KeyPathObserver>();
+            observer->observe(object, key, [this] {
+                if (m_pathControl)
+                    m_pathControl->updatePath();
+            });
+            m_displayNamePathObservers.push_back(std::move(observer));
+            continue;
+        }
         m_displayNameObservations.append(
             object->context()->addObserver(object, key, [this](ManagedObject *, const QString &) {
                 if (m_pathControl)
@@ -384,6 +394,7 @@ void PathPaneContainerController::removeObserverForDisplayNameForPane(BaseFuncti
             m_displayNameContext->removeObserver(token);
     }
     m_displayNameObservations.clear();
+    m_displayNamePathObservers.clear();
     m_displayNameContext = nullptr;
 }
 

@@ -15,6 +15,9 @@
 #include <QScrollArea>
 
 #include <memory>
+#include <vector>
+
+class KeyPathObserver;
 
 class BaseFunctionPaneController;
 class ButtonBar;
@@ -119,6 +122,8 @@ private:
     QPointer<QWidget> m_viewForCurrentPane;
     QPointer<QWidget> m_progressIndicator;
     QList<quint64> m_displayNameObservations;
+    // Keys with a dot ("man.fullName") are watched along their whole path.
+    std::vector<std::unique_ptr<KeyPathObserver>> m_displayNamePathObservers;
     QPointer<ObjectContext> m_displayNameContext;
     int m_rebuildCount = 0;
     bool m_rebuilding = false;

@@ -9,6 +9,7 @@
 #include "platform/images/Images.h"
 
 #include "app/shell/MyDocumentController.h"
+#include "app/shell/QuitShortcut.h"
 #include "platform/foundation/LocalizedString.h"
 
 #include <QCloseEvent>
@@ -99,7 +100,7 @@ void MainWindow::buildMenus()
     m_printMenuItem = item("_MainWindowMenu_Print", QKeySequence::Print, [this] { print(); });
     m_printMenuItem->setEnabled(false);
     file->addSeparator();
-    item("_MainWindowMenu_Quit", QKeySequence::Quit, [controller] { controller->terminate(); });
+    item("_MainWindowMenu_Quit", quitShortcut(), [controller] { controller->terminate(); });
 
     QMenu *help = menuBar()->addMenu(localizedString(QStringLiteral("_MainWindowMenu_Help")));
     connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_QuickStartGuide"))), &QAction::triggered,

@@ -11,14 +11,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 Result<void> MyDocument::readFromURL(const QString &path)
 {
-    std::shared_ptr<ProgressWindowAdapter> progress = ProgressWindowAdapter::openForFile(
-        nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"), path);
-    // Closed on the next turn of the event loop, when the window that follows has shown itself.
-    QTimer::singleShot(0, [progress] { progress->close(); });
+    ProgressWindowAdapter::closeOnNextTurn(ProgressWindowAdapter::openForFile(
+        nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"), path));
     SQLiteDatabasePrepare().createIndexesForSQLiteStoreAtPath(path);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     // A save that a crash cut short leaves its partial copy beside the file.

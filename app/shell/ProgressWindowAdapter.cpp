@@ -6,7 +6,23 @@
 #include "platform/images/Images.h"
 
 #include <QFileInfo>
+#include <QObject>
 #include <QUrl>
+
+namespace {
+
+// Owns a progress until its deferred deletion. A deletion still pending when the application
+// object goes is dropped with its event, where a posted functor owning the progress would be
+// destroyed while the event queue is locked.
+class ProgressKeeper final : public QObject {
+public:
+    explicit ProgressKeeper(std::unique_ptr<ProgressWindowAdapter> progress) : m_progress(std::move(progress)) {}
+
+private:
+    std::unique_ptr<ProgressWindowAdapter> m_progress;
+};
+
+} // namespace
 
 ProgressWindowAdapter::ProgressWindowAdapter(QWidget *windowForSheet)
     : m_window(ProgressWindow::create(windowForSheet))
@@ -16,6 +32,11 @@ ProgressWindowAdapter::ProgressWindowAdapter(QWidget *windowForSheet)
 ProgressWindowAdapter::~ProgressWindowAdapter()
 {
     close();
+}
+
+void ProgressWindowAdapter::closeOnNextTurn(std::unique_ptr<ProgressWindowAdapter> progress)
+{
+    (new ProgressKeeper(std::move(progress)))->deleteLater();
 }
 
 std::unique_ptr<ProgressWindowAdapter> ProgressWindowAdapter::openForFile(QWidget *windowForSheet,

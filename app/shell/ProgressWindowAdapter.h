@@ -22,6 +22,11 @@ public:
     static std::unique_ptr<ProgressWindowAdapter>
     openForFile(QWidget *windowForSheet, const QString &headlineKey, const QString &filePath);
 
+    // Closes and destroys the progress on the next turn of the event loop (after the window that
+    // follows has shown itself). When the program ends first, the progress is left as it is: it
+    // is never destroyed inside the event queue's own teardown, which would deadlock.
+    static void closeOnNextTurn(std::unique_ptr<ProgressWindowAdapter> progress);
+
     // Shows the history store's rebuilds in a window of their own (replacing any earlier presenter).
     static void installHistoryDatabasePresenter();
     static void removeHistoryDatabasePresenter();

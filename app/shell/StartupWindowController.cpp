@@ -1,6 +1,7 @@
 #include "app/shell/StartupWindowController.h"
 
 #include "app/shell/MyDocumentController.h"
+#include "app/shell/QuitShortcut.h"
 #include "app/shell/StartupWindowViews.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
@@ -115,7 +116,7 @@ void StartupWindowController::loadNib()
     const std::pair<QKeySequence, void (StartupWindowController::*)()> shortcuts[] = {
         {QKeySequence::New, &StartupWindowController::newDocument},
         {QKeySequence::Open, &StartupWindowController::openDialog},
-        {QKeySequence::Quit, &StartupWindowController::quit},
+        {quitShortcut(), &StartupWindowController::quit},
     };
     for (const auto &[keys, action] : shortcuts) {
         auto *shortcut = new QShortcut(keys, window);

@@ -165,6 +165,9 @@ public:
         // The lines of all parts read so far; inside a visit, the index of the visited line in the
         // whole text.
         qsizetype linesRead() const { return m_lines; }
+        // A line that is in no part (too long to hold) still counts, so that later lines keep
+        // the numbers they have in the file.
+        void skipLine() { ++m_lines; }
 
     private:
         TreeProgress m_progress;

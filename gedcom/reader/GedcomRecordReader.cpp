@@ -54,6 +54,7 @@ void GedcomRecordReader::scan(const QString &path, const Classifier &classify,
             qWarning("A line of %lld bytes at byte %lld is longer than %lld bytes and was left out",
                      qlonglong(size), qlonglong(offset), qlonglong(GedcomTextDecoding::maximumLineBytes));
             m_droppedLines.push_back({offset, size});
+            scanner.skipLine();
         });
     scanner.finish();
     m_file = std::move(file);

@@ -7,7 +7,11 @@
 #include "app/shell/MyDocument.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
 #include "app/ui/SourceSelectionWidget.h"
+#include "editing/EditFamilyEventPane.h"
+#include "editing/EditFamilyPane.h"
+#include "editing/EditFamilyPane_FamilyEvents.h"
 #include "editing/EditLabelsSheet.h"
+#include "editing/FamilyListPane.h"
 #include "editing/EditPersonPane.h"
 #include "editing/EditPersonPane_PersonName.h"
 #include "editing/EditSourcePane.h"
@@ -18,6 +22,7 @@
 #include "editing/SharedSubView_Source.h"
 #include "model/ContextOperations.h"
 #include "model/Family.h"
+#include "model/FamilyEvent.h"
 #include "model/Label.h"
 #include "model/Note.h"
 #include "model/Person.h"
@@ -441,4 +446,62 @@ TEST_F(SharedSubViewsTest, CitingAnExistingAndANewSourceWithPageAndCertainty)
     ASSERT_NE(sourceEditor, nullptr);
     EXPECT_EQ(sourceEditor->sourceObject(), fresh->source());
     EXPECT_EQ(pathTitles().last(), str("Source"));
+}
+
+TEST_F(SharedSubViewsTest, TheFamilyAndFamilyEventEditorsShowNotesCitationsAndLabels)
+{
+    clickSidebarItem(str("Families"));
+    auto *list = dynamic_cast<FamilyListPane *>(currentPane());
+    ASSERT_NE(list, nullptr);
+    typeInto(list->searchField(), str("Hjalmar Perkins"));
+    ASSERT_EQ(list->familyArrayController()->count(), 1);
+    doubleClickRow(list->familyListTableView(), 0, 4);
+    auto *familyEditor = dynamic_cast<EditFamilyPane *>(currentPane());
+    ASSERT_NE(familyEditor, nullptr);
+    Family *family = familyEditor->familyObject();
+    ASSERT_NE(family, nullptr);
+
+    // The family's label, notes and citations.
+    auto *labels = subView<SharedSubView_Label>(familyEditor, "SharedSubView_Label");
+    ASSERT_NE(labels, nullptr);
+    EditorTest::bringToFront(labels);
+    chooseInPopUp(labels->labelsPopUpButton(), str("Incomplete"));
+    EXPECT_EQ(family->label(), labelTitled("Incomplete"));
+    auto *notes = subView<SharedSubView_Note>(familyEditor, "SharedSubView_Note");
+    ASSERT_NE(notes, nullptr);
+    EditorTest::bringToFront(notes);
+    QTest::mouseClick(notes->addButton(), Qt::LeftButton);
+    typeInto(notes->noteTextView(), str("Married in Sparks"));
+    QTest::keyClick(notes->noteTextView(), Qt::Key_Tab);
+    ASSERT_EQ(family->notes().size(), 1);
+    EXPECT_EQ(family->notes().front()->text(), str("Married in Sparks"));
+    auto *sources = subView<SharedSubView_Source>(familyEditor, "SharedSubView_Source");
+    ASSERT_NE(sources, nullptr);
+    EXPECT_EQ(sources->arrayController()->count(), int(family->sourceRelations().size()));
+    EditorTest::bringToFront(sources);
+    QTest::mouseClick(sources->addButton(), Qt::LeftButton);
+    EXPECT_EQ(int(family->sourceRelations().size()), sources->arrayController()->count());
+    EXPECT_GE(sources->arrayController()->count(), 1);
+    QCoreApplication::processEvents(); // the window lays itself out first
+    screenshot(str("family-editor-sources"));
+
+    // The marriage cites the marriage certificate: its editor lists the citation.
+    auto *events = subView<EditFamilyPane_FamilyEvents>(familyEditor, "EditFamilyPane_FamilyEvents");
+    ASSERT_NE(events, nullptr);
+    ASSERT_GE(events->arrayController()->count(), 1);
+    EditorTest::bringToFront(events);
+    events->arrayController()->setSelectionIndexes({0});
+    QTest::mouseClick(events->editButton(), Qt::LeftButton);
+    auto *eventEditor = dynamic_cast<EditFamilyEventPane *>(currentPane());
+    ASSERT_NE(eventEditor, nullptr);
+    FamilyEvent *marriage = eventEditor->familyEventObject();
+    ASSERT_NE(marriage, nullptr);
+    auto *eventSources = subView<SharedSubView_Source>(eventEditor, "SharedSubView_Source");
+    ASSERT_NE(eventSources, nullptr);
+    ASSERT_EQ(eventSources->arrayController()->count(), int(marriage->sourceRelations().size()));
+    ASSERT_GE(eventSources->arrayController()->count(), 1);
+    EXPECT_EQ(cellText(eventSources->tableView(), 0, "title"), str("Marriage Certificae"));
+    for (const char *name : {"SharedSubView_Note", "SharedSubView_Label", "SharedSubView_ChangeDate"})
+        EXPECT_NE(EditorTest::containerOf(eventEditor)->functionPaneSubViewControllerWithName(str(name)), nullptr)
+            << name;
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,25 @@ TEST_F(FuzzRegressions, EveryStoredInputRunsThroughItsTarget)
 
 // The single line of several reads that each read searched whole again: megabytes of one line,
 // with and without a line end, in the decoding and in the import.
+// The seeds the fuzzer starts from: every target has one, and each runs through its target.
+TEST_F(FuzzRegressions, EveryTargetHasSeedsThatRunThroughIt)
+{
+    QTemporaryDir seeds;
+    ASSERT_TRUE(seeds.isValid());
+    ASSERT_TRUE(FuzzTargets::writeSeeds(seeds.path()));
+    for (const FuzzTargets::Target &target : FuzzTargets::all()) {
+        SCOPED_TRACE(target.name);
+        const QDir folder(seeds.path() + u'/' + QLatin1String(target.name));
+        const QStringList files = folder.entryList(QDir::Files);
+        EXPECT_FALSE(files.isEmpty());
+        for (const QString &name : files) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            run(target, file.readAll());
+        }
+    }
+}
+
 TEST_F(FuzzRegressions, ASingleLineOfManyReads)
 {
     const QByteArray line = "0 HEAD\n1 NOTE " + QByteArray(5 << 20, 'x');

@@ -1,5 +1,12 @@
 #include "tests/fuzz/FuzzTargets.h"
 
+#include "drawing/objects/Drawplane.h"
+#include "drawing/objects/GraphicsBaseObject.h"
+#include "drawing/objects/GraphicsConnectionLine.h"
+#include "drawing/objects/GraphicsFramedBox.h"
+#include "drawing/objects/GraphicsFramedTextBox.h"
+#include "drawing/objects/GraphicsLine.h"
+#include "drawing/objects/GraphicsText.h"
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
@@ -23,6 +30,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -187,11 +196,34 @@ void documentStore(const std::uint8_t *data, std::size_t size)
     removeStore(store);
 }
 
+void chartArchive(const std::uint8_t *data, std::size_t size)
+{
+    Drawplane layer;
+    if (!layer.readObjectsFromData(bytesOf(data, size)))
+        return;
+    // Drawn small: the values read are limited before anything is drawn with them.
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        layer.drawObjects(painter, {}, nullptr);
+    }
+    const Result<QByteArray> written = layer.archive();
+    if (!written)
+        fail("a chart that reads does not archive", written.error());
+    Drawplane again;
+    if (const Result<void> read = again.readObjectsFromData(*written); !read)
+        fail("a written chart archive does not read", read.error());
+    const Result<QByteArray> rewritten = again.archive();
+    if (!rewritten || *rewritten != *written)
+        fail("a chart archive read back writes differently");
+}
+
 const std::vector<Target> &all()
 {
     static const std::vector<Target> targets{
         {"gedcom_import", gedcomImport},   {"gedcom_lines", gedcomLines},     {"keyed_unarchiver", keyedUnarchiver},
-        {"property_list", propertyList}, {"document_store", documentStore},
+        {"property_list", propertyList}, {"document_store", documentStore}, {"chart_archive", chartArchive},
     };
     return targets;
 }
@@ -273,6 +305,27 @@ bool writeSeeds(const QString &folder)
     const QByteArray ansel = "0 HEAD\r\n1 CHAR ANSEL\r\n0 @I1@ INDI\r\n1 NAME Fran\xf0" "cois /M\xe8" "uller/\r\n0 TRLR\r\n";
     writeSeed(folder, "gedcom_import", u"ansel.ged"_s, ansel);
     writeSeed(folder, "gedcom_lines", u"ansel.ged"_s, ansel);
+
+    // A chart of every kind of drawable, a connection line between two of them.
+    {
+        Drawplane layer;
+        auto person = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
+        person->setPropertyValue(u"attributedString"_s, u"<b>Anna</b> Berg"_s);
+        layer.addGraphicsObject(person);
+        auto bubble = GraphicsBaseObject::create<GraphicsFramedBox>(&layer);
+        bubble->moveObjectTo({300, 0});
+        layer.addGraphicsObject(bubble);
+        auto connection = GraphicsBaseObject::create<GraphicsConnectionLine>(&layer);
+        connection->setOriginObject(person);
+        connection->setDestionationObject(bubble);
+        layer.addGraphicsObject(connection);
+        layer.addGraphicsObject(GraphicsBaseObject::create<GraphicsLine>(&layer));
+        layer.addGraphicsObject(GraphicsBaseObject::create<GraphicsText>(&layer));
+        const Result<QByteArray> chart = layer.archive();
+        if (!chart)
+            return false;
+        writeSeed(folder, "chart_archive", u"chart.plist"_s, *chart);
+    }
 
     // A small generated tree, saved and checkpointed into one file.
     const QString store = workPath(u"Seed.arbsql"_s);

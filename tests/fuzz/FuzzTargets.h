@@ -31,6 +31,9 @@ void propertyList(const std::uint8_t *data, std::size_t size);
 // The bytes as a document file: opened, its metadata read, every object fetched and read.
 void documentStore(const std::uint8_t *data, std::size_t size);
 
+// A chart archive read into a layer; what reads is drawn, archived and read again to the same archive.
+void chartArchive(const std::uint8_t *data, std::size_t size);
+
 const std::vector<Target> &all();
 const Target *named(const QString &name);
 

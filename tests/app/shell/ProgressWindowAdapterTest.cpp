@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -87,4 +90,31 @@ TEST(ProgressWindowAdapterTest, TheHistoryStoreRebuildShowsAWindowWhileItReads)
     ProgressWindowAdapter::removeHistoryDatabasePresenter();
     EXPECT_EQ(shownHeadline, localizedString(QStringLiteral("_HistoryDatabase_ProgressHeadline")));
     EXPECT_TRUE(closedAfterwards);
+}
+
+// A progress closed on the next turn: it shows until the event loop turns, then goes. The child
+// ends its program with the close still pending, which must not hang in the application's teardown.
+TEST(ProgressWindowAdapterTest, ACloseOnTheNextTurnWaitsForTheLoopAndNeverHangsTheProgramsEnd)
+{
+    ProgressWindowAdapter::closeOnNextTurn(ProgressWindowAdapter::openForFile(
+        nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"), QStringLiteral("/data/Tree.arbsql")));
+    QDialog *window = visibleProgressWindow();
+    ASSERT_NE(window, nullptr) << "shown until the loop turns";
+    if (!qEnvironmentVariableIsEmpty("ARBORLY_PROGRESS_CHILD"))
+        return; // the program ends with the close pending
+
+    QPointer<QDialog> watched(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull() || !watched->isVisible()) << "closed on the next turn";
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ARBORLY_PROGRESS_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ProgressWindowAdapterTest.ACloseOnTheNextTurn*")});
+    ASSERT_TRUE(child.waitForStarted(-1));
+    ASSERT_TRUE(child.waitForFinished(-1));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }

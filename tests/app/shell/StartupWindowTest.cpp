@@ -180,3 +180,33 @@ TEST_F(StartupWindowTest, CtrlNMakesANewDocument)
     EXPECT_TRUE(made->mainWindow()->isVisible());
     EXPECT_FALSE(made->isDocumentEdited()) << "a new document nobody touched";
 }
+
+TEST_F(StartupWindowTest, CtrlQAsksAboutAnEditedDocumentThatIsOpenBeside)
+{
+    MyDocument *edited = controller().newDocument();
+    ASSERT_NE(edited, nullptr);
+    ContextOperations::createNewPerson(*edited->managedObjectContext());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(edited->isDocumentEdited());
+
+    StartupWindowController *start = controller().startupWindowController();
+    start->open(nullptr);
+    QWidget *window = start->window();
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    QApplication::setActiveWindow(window);
+
+    // Ctrl+Q on every desktop, also where the platform's key scheme names no quit key.
+    alertAnswers.push_back(2); // cancel
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(alerts.size(), 1) << "Ctrl+Q in the start window asks about the edited document";
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_UnsavedChangesMessageText"));
+    EXPECT_TRUE(controller().documents().contains(edited)) << "a cancelled quit keeps the document";
+
+    // And in the document's own window.
+    MainWindow *main = edited->mainWindow();
+    ASSERT_NE(main, nullptr);
+    QApplication::setActiveWindow(main);
+    alertAnswers.push_back(2);
+    QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(alerts.size(), 2);
+}

@@ -193,6 +193,11 @@ TEST_F(HugeLineImport, TheRecordsAroundAnOverlongLineAreImported)
     ASSERT_EQ(reader.droppedLines().size(), 1u);
     EXPECT_EQ(reader.droppedLines()[0].offset, lineStart);
     EXPECT_EQ(reader.droppedLines()[0].size, 7 + zs + 1);
+    // The records' numbers are the file's: the dropped line counts as one line.
+    std::vector<qsizetype> numbers;
+    for (std::size_t k = 0; k < std::size_t(reader.recordCount()); ++k)
+        numbers.push_back(reader.lineNumber(k));
+    EXPECT_EQ(numbers, (std::vector<qsizetype>{1, 3, 5, 8, 10}));
     std::vector<std::size_t> indexes;
     QStringList contents;
     for (std::size_t first = 0; first < std::size_t(reader.recordCount());) {

@@ -1,0 +1,108 @@
+#pragma once
+// The list of every family of the document: the man, the woman, the marriage date and place
+// (switchable), label, media, note and coordinate markers; a word filter over the partners' and the
+// children's names; adding, removing, bookmarking and labelling families; and opening the chosen
+// family in the follow-up pane the description names (the family editor, or the chart or report
+// the list stands in front of as a chooser). Families cannot be dragged out.
+
+#include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
+#include "app/panes/ButtonBarButton.h"
+#include "app/ui/AquaSelectionContextualTableView.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+class ArrayTableModel;
+class Family;
+class Person;
+class ManagedObject;
+class PreferenceSavingArrayController;
+class QMenu;
+
+// The family table; it numbers the ancestors of its first selected family.
+class FamilyListPaneTableView final : public AquaSelectionContextualTableView {
+    Q_OBJECT
+public:
+    using AquaSelectionContextualTableView::AquaSelectionContextualTableView;
+    void setFamilyArrayController(ArrayController *controller) { m_familyArrayController = controller; }
+    // Beeps and changes nothing without a selection; answers whether it numbered.
+    bool setKekuleNumber();
+
+private:
+    QPointer<ArrayController> m_familyArrayController;
+};
+
+class FamilyListPane final : public BaseOptionsAndFontsFunctionPaneController {
+    Q_OBJECT
+public:
+    explicit FamilyListPane(std::shared_ptr<FunctionPaneDescription> description);
+    ~FamilyListPane() override;
+
+    static QString displayNameWithDescription(const FunctionPaneDescription &description);
+
+    QString nibName() const override { return QStringLiteral("FamilyListPane.nib"); }
+    int pathPaneBackgroundMode() const override { return 9; }
+    QWidget *firstResponderAfterNibDidLoad() const override;
+    void nibDidLoad() override;
+    void populateBottomButtonBar(ButtonBar *bar) override;
+    QVariant defaultValueForKey(const QString &key) const override;
+    void preferenceValueForKeyHasBeenChanged(const QString &key) override;
+    // Keeps the selection in the description before the path moves on.
+    void contentViewWillBeRemovedFromSuperView() override;
+
+    void addFamily();
+    void removeFamily();
+    // fromTable: a double click or Return in the table, which opens nothing without a row.
+    void editFamily(bool fromTable = false);
+    void toggleFamilyBookmarked();
+    // Searches duplicates of the selected families' members: per family the man, the woman, then
+    // the children (a person of two families twice). Only while a duplicate search is registered.
+    void findDuplicatedToMerge();
+    static QList<Person *> personsForDuplicateSearch(const QList<ManagedObject *> &families);
+    void labelChanged(ManagedObject *label);
+    void searchFieldChanged();
+    QMenu *menuForSelectedObjects(const QList<ManagedObject *> &selectedObjects);
+    bool backspaceKeyPressed();
+    // Titles the partner columns by "familyMemberLabelDisplayStyle".
+    void updateTableHeaders();
+
+    PreferenceSavingArrayController *familyArrayController() const { return m_familyArrayController; }
+    FamilyListPaneTableView *familyListTableView() const { return m_familyListTableView; }
+    ArrayTableModel *tableModel() const { return m_tableModel; }
+    QLineEdit *searchField() const { return m_searchField; }
+    QLabel *emptyListLabel() const { return m_emptyListLabel; }
+    ButtonBarButton *addButton() const { return m_addButton; }
+    ButtonBarButton *removeButton() const { return m_removeButton; }
+    ButtonBarButton *editButton() const { return m_editButton; }
+    ButtonBarButton *findDuplicatedToMergeButton() const { return m_findDuplicatedToMergeButton; }
+
+protected:
+    QWidget *buildInterface(const QString &nibName) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QVariant attribute(const QString &key) const;
+    bool hidesAddRemoveButtons() const;
+    void applyColumns();
+    void updateButtons();
+    void updateEmptyListLabel();
+    void storeLastSelectedObject();
+    void restoreLastSelectedObject();
+
+    PreferenceSavingArrayController *m_familyArrayController = nullptr; // a child of the pane
+    ArrayTableModel *m_tableModel = nullptr;                            // a child of the pane
+    QPointer<FamilyListPaneTableView> m_familyListTableView;
+    QPointer<QLabel> m_emptyListLabel;
+    QPointer<QLineEdit> m_searchField;
+    QPointer<ButtonBarButton> m_addButton;
+    QPointer<ButtonBarButton> m_removeButton;
+    QPointer<ButtonBarButton> m_editButton;
+    QPointer<ButtonBarButton> m_findDuplicatedToMergeButton;
+    QString m_manTitle;
+    QString m_womanTitle;
+    QPointer<ObjectContext> m_context; // a pane may outlive its document
+    quint64 m_styleObserver = 0;
+    bool m_emptyListTextEnabled = true;
+};
