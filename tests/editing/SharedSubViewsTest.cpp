@@ -212,7 +212,7 @@ TEST_F(SharedSubViewsTest, TheChangeDateMovesAfterAnEdit)
     auto *names = subView<EditPersonPane_PersonName>(editor, "EditPersonPane_PersonName");
     ASSERT_NE(names, nullptr);
     typeInto(names->fieldForKey(str("nameSuffix")), str("Jr."));
-    QTest::keyClick(names->fieldForKey(str("nameSuffix")), Qt::Key_Tab);
+    QTest::keyClick(names->fieldForKey(str("nameSuffix")), Qt::Key_Return);
     ASSERT_TRUE(person->changeDate().isValid()) << "the document stamped the edit";
     EXPECT_EQ(dates->changeDateField()->text(), SharedSubView_ChangeDate::displayStringForDate(person->changeDate()));
     EXPECT_NE(dates->changeDateField()->text(), str("never"));
@@ -472,7 +472,8 @@ TEST_F(SharedSubViewsTest, TheFamilyAndFamilyEventEditorsShowNotesCitationsAndLa
     EditorTest::bringToFront(notes);
     QTest::mouseClick(notes->addButton(), Qt::LeftButton);
     typeInto(notes->noteTextView(), str("Married in Sparks"));
-    QTest::keyClick(notes->noteTextView(), Qt::Key_Tab);
+    // Saving writes the text still being typed.
+    QTest::keyClick(notes->noteTextView(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(family->notes().size(), 1);
     EXPECT_EQ(family->notes().front()->text(), str("Married in Sparks"));
     auto *sources = subView<SharedSubView_Source>(familyEditor, "SharedSubView_Source");

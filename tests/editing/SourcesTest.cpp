@@ -194,11 +194,11 @@ TEST_F(SourcesTest, TheEditorIsTitledByTheSourceAndEditsItsFieldsAndText)
 
     // Typing the title retitles the pane.
     typeInto(info->fieldForKey(str("title")), str("Parish register & <b>Tax</b> roll"));
-    QTest::keyClick(info->fieldForKey(str("title")), Qt::Key_Tab);
+    QTest::keyClick(info->fieldForKey(str("title")), Qt::Key_Return);
     EXPECT_EQ(source->title(), str("Parish register & <b>Tax</b> roll"));
     EXPECT_EQ(pathTitles().last(), str("Source Parish register & <b>Tax</b> roll"));
     typeInto(info->fieldForKey(str("author")), str("Parish of Gladsax"));
-    QTest::keyClick(info->fieldForKey(str("author")), Qt::Key_Tab);
+    QTest::keyClick(info->fieldForKey(str("author")), Qt::Key_Return);
     EXPECT_EQ(source->author(), str("Parish of Gladsax"));
 
     // The text, saved with Ctrl+S without leaving the view, is there when the editor opens again.
