@@ -3,6 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
 #include "editing/ListPaneSupport.h"
@@ -171,12 +172,14 @@ QWidget *PersonListPane::buildInterface(const QString &)
     layout->setContentsMargins(0, 0, 0, 0);
 
     m_personArrayController = new PreferenceSavingArrayController(this);
+    m_personArrayController->setSearchKeyPath(str("fullName"));
     m_personListTableView = new PersonListPaneTableView(content);
     m_personListTableView->setObjectName(str("personListTableView"));
     m_personListTableView->setPersonArrayController(m_personArrayController);
     m_tableModel = new ArrayTableModel(m_personArrayController, this);
     m_personListTableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_personListTableView->selectionModel());
+    m_columnAutosave = new TableColumnAutosave(m_personListTableView->horizontalHeader(), str("PersonListTableViewV8"));
     layout->addWidget(m_personListTableView);
 
     m_emptyListLabel = ListPaneSupport::makeEmptyListLabel(m_personListTableView);
@@ -363,6 +366,8 @@ void PersonListPane::applyColumns()
         }
     }
     header->setStretchLastSection(true);
+    // The columns are new: the widths and order the user gave them come back.
+    m_columnAutosave->restore();
 }
 
 void PersonListPane::updateButtons()
@@ -384,9 +389,10 @@ void PersonListPane::updateEmptyListLabel()
 void PersonListPane::searchFieldChanged()
 {
     const QString text = m_searchField ? m_searchField->text() : QString();
-    const std::optional<Predicate> predicate = ListPaneSupport::wordFilter(text, str("fullName CONTAINS[cd] %@"));
+    // Every blank-separated word must be in the full name, ignoring case and diacritics (as
+    // "fullName CONTAINS[cd] %@" joined by AND); the controller tests its cached folded names.
     m_emptyListTextEnabled = text.isEmpty();
-    m_personArrayController->setFilterPredicate(predicate);
+    m_personArrayController->setSearchTerms(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
     updateEmptyListLabel();
 }

@@ -25,6 +25,7 @@ class ObjectContext;
 class Person;
 class PreferenceSavingArrayController;
 class QMenu;
+class TableColumnAutosave;
 
 class PersonListPane final : public BaseOptionsAndFontsFunctionPaneController {
     Q_OBJECT
@@ -97,6 +98,7 @@ private:
 
     PreferenceSavingArrayController *m_personArrayController = nullptr; // a child of the pane
     ArrayTableModel *m_tableModel = nullptr;                            // a child of the pane
+    TableColumnAutosave *m_columnAutosave = nullptr;                    // a child of the table's header
     QPointer<PersonListPaneTableView> m_personListTableView;
     QPointer<QLabel> m_emptyListLabel;
     QPointer<QLineEdit> m_searchField;

@@ -14,8 +14,10 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("arborly"));
 
     // The maker's services; only the program itself knows their addresses, so tests never reach them.
+    // Both over TLS: place names typed by the user travel to the web service.
     UserDefaults::standard().registerDefaults(
-        {{VXAutoUpdate::serviceURLKey(), QStringLiteral("https://update.arborly.org/v1")}});
+        {{VXAutoUpdate::serviceURLKey(), QStringLiteral("https://update.arborly.org/v1")},
+         {QStringLiteral("WebServiceBaseURL"), QStringLiteral("https://www.arborly.org")}});
 
     MyDocumentController controller;
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller,

@@ -38,6 +38,7 @@ QList<ArrayTableModel::Column> PersonSelectionWidget::columns() const
 void PersonSelectionWidget::setFilteredPersons(const QList<Person *> &persons)
 {
     m_filteredPersons = persons;
+    m_leftOutAppliedTo = nullptr;
     searchFieldChanged();
 }
 
@@ -63,22 +64,17 @@ void PersonSelectionWidget::searchFieldChanged()
 {
     if (!arrayController() || !searchField())
         return;
-    const QString text = searchField()->text();
-    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    // The longest word narrows the list first on the controller's cached folded names; the
-    // predicate, which holds it too, then only tests the persons that kept it.
-    QString longest;
-    for (const QString &word : words) {
-        if (word.size() > longest.size())
-            longest = word;
+    // The filter's words are containment tests of the folded full name: the controller makes them
+    // on its cached folded names, narrowing the list it has while the text only grows. The
+    // predicate itself is needed only for the persons left out, and changes only with them.
+    if (m_leftOutAppliedTo != arrayController()) {
+        m_leftOutAppliedTo = arrayController();
+        if (m_filteredPersons.isEmpty())
+            arrayController()->setFilterPredicate(std::nullopt);
+        else
+            arrayController()->setFilterPredicate(predicateForSearchString(QString()));
     }
-    arrayController()->setSearchString(longest);
-    // One word alone is the search itself; the predicate is needed for more words or left-out persons.
-    const bool needsPredicate = words.size() > 1 || !m_filteredPersons.isEmpty();
-    if (needsPredicate)
-        arrayController()->setFilterPredicate(predicateForSearchString(text));
-    else if (arrayController()->filterPredicate())
-        arrayController()->setFilterPredicate(std::nullopt);
+    arrayController()->setSearchTerms(searchField()->text().split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
 
 ArrayController *PersonSelectionWidget::makeArrayController(QObject *parent) const

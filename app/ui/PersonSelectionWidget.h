@@ -40,4 +40,6 @@ protected:
 
 private:
     QList<Person *> m_filteredPersons;
+    // The controller that has the filter of the persons left out, as they are now.
+    const ArrayController *m_leftOutAppliedTo = nullptr;
 };

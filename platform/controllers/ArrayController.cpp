@@ -98,11 +98,13 @@ void ArrayController::clearContent()
     m_foldedCache.clear();
     m_pathRelationships.clear();
     m_content.clear();
+    invalidateSortedContent();
     rebuildArranged(false);
 }
 
 void ArrayController::reloadContent()
 {
+    invalidateSortedContent();
     m_content.clear();
     if (!m_context || !m_entity)
         return;
@@ -129,8 +131,34 @@ void ArrayController::setSearchString(const QString &text)
     if (text == m_searchText)
         return;
     m_searchText = text;
-    m_foldedSearchText = foldForSearch(text);
-    rebuildArranged(true);
+    applySearchTerms(text.isEmpty() ? QStringList() : QStringList{text});
+}
+
+void ArrayController::setSearchTerms(const QStringList &terms)
+{
+    m_searchText = terms.join(u' ');
+    applySearchTerms(terms);
+}
+
+void ArrayController::applySearchTerms(const QStringList &terms)
+{
+    QStringList folded;
+    for (const QString &term : terms) {
+        if (QString text = foldForSearch(term); !text.isEmpty() && !folded.contains(text))
+            folded.append(std::move(text));
+    }
+    std::sort(folded.begin(), folded.end());  // their order changes nothing
+    if (folded == m_foldedTerms)
+        return;
+    // Narrowing: whatever contains every new term contains every old one too.
+    const bool narrows = std::all_of(m_foldedTerms.cbegin(), m_foldedTerms.cend(), [&folded](const QString &old) {
+        return std::any_of(folded.cbegin(), folded.cend(), [&old](const QString &term) { return term.contains(old); });
+    });
+    m_foldedTerms = std::move(folded);
+    if (narrows)
+        narrowArranged();
+    else
+        rebuildArranged(true);
 }
 
 void ArrayController::setSearchKeyPath(const QString &keyPath)
@@ -139,6 +167,7 @@ void ArrayController::setSearchKeyPath(const QString &keyPath)
         return;
     m_searchKeyPath = keyPath;
     m_foldedCache.clear();
+    m_arrangedFolded.clear();
     if (!m_searchText.isEmpty())
         rebuildArranged(true);
 }
@@ -147,6 +176,7 @@ void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptor
 {
     m_sortDescriptors = descriptors;
     m_encoder = std::make_unique<SortKeyEncoder>(descriptors);
+    invalidateSortedContent();
     rebuildPathSteps();
     rebuildArranged(true);
 }
@@ -209,10 +239,18 @@ const QString &ArrayController::foldedSearchText(const ManagedObject *object) co
 
 bool ArrayController::passes(const ManagedObject *object) const
 {
-    // The cached search text first: it is cheap, and a filter that repeats it (the person picker's
-    // words) then runs only on the objects it kept.
-    if (!m_foldedSearchText.isEmpty() && !foldedSearchText(object).contains(m_foldedSearchText))
-        return false;
+    if (m_foldedTerms.isEmpty())
+        return !m_filter || m_filter->evaluate(object);
+    return passes(object, foldedSearchText(object));
+}
+
+bool ArrayController::passes(const ManagedObject *object, const QString &foldedText) const
+{
+    // The cached search text first: it is cheap, and a filter then runs only on the objects it kept.
+    for (const QString &term : m_foldedTerms) {
+        if (!foldedText.contains(term))
+            return false;
+    }
     return !m_filter || m_filter->evaluate(object);
 }
 
@@ -249,6 +287,7 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
         size_t index;
     };
     QByteArray buffer;
+    buffer.reserve(qsizetype(objects.size()) * 16 * m_sortDescriptors.size());
     std::vector<Entry> entries;
     entries.reserve(objects.size());
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -291,21 +330,124 @@ int ArrayController::insertionIndex(const ManagedObject *object) const
 
 void ArrayController::rearrangeObjects()
 {
+    // Sort keys may have changed unseen too (values derived from elsewhere).
+    invalidateSortedContent();
     rebuildArranged(true);
+}
+
+void ArrayController::invalidateSortedContent()
+{
+    m_sortedContentValid = false;
+    m_sortedContent.clear();
+    m_sortedContent.shrink_to_fit();
+}
+
+void ArrayController::placeInSortedContent(ManagedObject *object)
+{
+    if (!m_sortedContentValid)
+        return;
+    const auto at = std::upper_bound(m_sortedContent.begin(), m_sortedContent.end(), object,
+                                     [this](const ManagedObject *a, const ManagedObject *b) {
+                                         return compareObjects(a, b) < 0;
+                                     });
+    m_sortedContent.insert(at, object);
+}
+
+void ArrayController::removeFromSortedContent(const ManagedObject *object)
+{
+    if (!m_sortedContentValid)
+        return;
+    if (const auto it = std::find(m_sortedContent.begin(), m_sortedContent.end(), object);
+        it != m_sortedContent.end())
+        m_sortedContent.erase(it);
+}
+
+void ArrayController::repositionInSortedContent(ManagedObject *object)
+{
+    if (!m_sortedContentValid)
+        return;
+    const auto it = std::find(m_sortedContent.begin(), m_sortedContent.end(), object);
+    if (it == m_sortedContent.end()) {
+        placeInSortedContent(object);
+        return;
+    }
+    const bool inPlace = (it == m_sortedContent.begin() || compareObjects(*(it - 1), object) < 0) &&
+                         (it + 1 == m_sortedContent.end() || compareObjects(object, *(it + 1)) < 0);
+    if (!inPlace) {
+        m_sortedContent.erase(it);
+        placeInSortedContent(object);
+    }
 }
 
 void ArrayController::rebuildArranged(bool keepSelection)
 {
     Q_EMIT aboutToRearrange();
     m_arranged.clear();
-    m_arranged.reserve(m_content.size());
-    for (ManagedObject *object : m_content) {
-        if (passes(object))
-            m_arranged.push_back(object);
+    m_arrangedFolded.clear();
+    const bool filtered = !m_foldedTerms.isEmpty() || m_filter;
+    if (m_sortDescriptors.isEmpty() || (!m_sortedContentValid && filtered)) {
+        // Without an order to keep, or when a filter will keep few: sort only what passes.
+        for (ManagedObject *object : m_content) {
+            if (passes(object))
+                m_arranged.push_back(object);
+        }
+        sortObjects(m_arranged);
+    } else {
+        if (!m_sortedContentValid) {
+            m_sortedContent = m_content;
+            sortObjects(m_sortedContent);
+            m_sortedContentValid = true;
+        }
+        if (!filtered) {
+            m_arranged = m_sortedContent;
+        } else if (m_foldedTerms.isEmpty()) {
+            for (ManagedObject *object : m_sortedContent) {
+                if (passes(object))
+                    m_arranged.push_back(object);
+            }
+        } else {
+            for (ManagedObject *object : m_sortedContent) {
+                const QString &text = foldedSearchText(object);
+                if (passes(object, text)) {
+                    m_arranged.push_back(object);
+                    m_arrangedFolded.push_back(text);
+                }
+            }
+        }
     }
-    sortObjects(m_arranged);
     Q_EMIT rearranged();
+    finishArrangement(keepSelection);
+}
 
+void ArrayController::narrowArranged()
+{
+    Q_EMIT aboutToRearrange();
+    // A part of a sorted list is sorted: nothing moves, some go.
+    const bool known = m_arrangedFolded.size() == m_arranged.size();
+    std::vector<QString> folded;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_arranged.size(); ++i) {
+        ManagedObject *object = m_arranged[i];
+        const QString &text = known ? m_arrangedFolded[i] : foldedSearchText(object);
+        if (!passes(object, text))
+            continue;
+        if (!known)
+            folded.push_back(text);
+        else if (kept != i)
+            m_arrangedFolded[kept] = std::move(m_arrangedFolded[i]);
+        m_arranged[kept++] = object;
+    }
+    m_arranged.resize(kept);
+    if (known)
+        m_arrangedFolded.resize(kept);
+    else
+        m_arrangedFolded = std::move(folded);
+    Q_EMIT rearranged();
+    finishArrangement(true);
+}
+
+void ArrayController::finishArrangement(bool keepSelection)
+{
     const std::vector<ManagedObject *> before = m_selection;
     if (!keepSelection) {
         m_selection.clear();
@@ -421,9 +563,12 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
 {
     if (!m_entity)
         return;
+    // Rows and their texts may change from here on.
+    m_arrangedFolded.clear();
     if (m_owner && deleted.contains(m_owner)) {
         m_owner = nullptr;
         m_content.clear();
+        invalidateSortedContent();
         rebuildArranged(false);
         return;
     }
@@ -447,6 +592,7 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
         if (it == m_content.end())
             continue;
         m_content.erase(it);
+        removeFromSortedContent(object);
         if (const int row = indexOf(object); row >= 0)
             removeArrangedAt(row);
     }
@@ -456,6 +602,7 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
         added.insert(object);
         m_foldedCache.remove(object);  // it may have changed while outside the content
         m_content.insert(std::upper_bound(m_content.begin(), m_content.end(), object, byPrimaryKey), object);
+        placeInSortedContent(object);
         if (passes(object))
             insertArranged(object);
     };
@@ -478,6 +625,7 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
             if (now.contains(object))
                 continue;
             m_content.erase(m_content.begin() + static_cast<qsizetype>(i));
+            removeFromSortedContent(object);
             if (const int row = indexOf(object); row >= 0)
                 removeArrangedAt(row);
         }
@@ -499,6 +647,7 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
             continue;
         seen.insert(object);
         m_foldedCache.remove(object);
+        repositionInSortedContent(object);
         const int row = indexOf(object);
         const bool keep = passes(object);
         if (row >= 0 && !keep)

@@ -58,6 +58,11 @@ public:
     // folded texts are cached per object and dropped when the object changes.
     void setSearchString(const QString &text);
     const QString &searchString() const { return m_searchText; }
+    // Keeps the objects whose folded search text contains every one of the terms (as several
+    // "CONTAINS[cd]" joined by AND would); no terms keep all. searchString() answers them joined
+    // by blanks. A change that can only narrow the list (each earlier term lies inside a new one)
+    // tests only the arranged objects again, and no change of search or filter sorts again.
+    void setSearchTerms(const QStringList &terms);
     void setSearchKeyPath(const QString &keyPath);
     virtual void setSortDescriptors(const QList<SortDescriptor> &descriptors);
     const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
@@ -128,6 +133,14 @@ private:
     void observeContext(ObjectContext *context);
     void reloadContent();
     bool passes(const ManagedObject *object) const;
+    bool passes(const ManagedObject *object, const QString &foldedText) const;
+    void applySearchTerms(const QStringList &terms);
+    void narrowArranged();
+    void finishArrangement(bool keepSelection);
+    void invalidateSortedContent();
+    void placeInSortedContent(ManagedObject *object);
+    void removeFromSortedContent(const ManagedObject *object);
+    void repositionInSortedContent(ManagedObject *object);
     const QString &foldedSearchText(const ManagedObject *object) const;
     bool isContentObject(const ManagedObject *object) const;
     int compareObjects(const ManagedObject *a, const ManagedObject *b) const;
@@ -153,12 +166,18 @@ private:
     std::vector<ManagedObject *> m_content;
     std::vector<ManagedObject *> m_arranged;
     std::vector<ManagedObject *> m_selection;  // in order of selecting
+    // Every content object in the sort order, while valid: a new search or filter only picks from it.
+    std::vector<ManagedObject *> m_sortedContent;
+    bool m_sortedContentValid = false;
 
     std::optional<Predicate> m_filter;
     QString m_searchText;        // as given
-    QString m_foldedSearchText;  // folded for comparison
+    QStringList m_foldedTerms;   // folded for comparison, none empty
     QString m_searchKeyPath;
     mutable QHash<const ManagedObject *, QString> m_foldedCache;
+    // The folded text of each arranged row, kept beside m_arranged from a search until the next
+    // change of the rows: a narrowing search then reads them in order instead of looking them up.
+    std::vector<QString> m_arrangedFolded;
     QList<SortDescriptor> m_sortDescriptors;
     std::unique_ptr<SortKeyEncoder> m_encoder;
     QStringList m_observedKeyPaths;

@@ -135,6 +135,8 @@ QVariant ArrayTableModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     if (role == Qt::DisplayRole)
         return m_columns.at(section).title;
+    if (role == ColumnIdentifierRole)
+        return m_columns.at(section).identifier;
     if (role == Qt::DecorationRole && !m_columns.at(section).headerImage.isNull())
         return m_columns.at(section).headerImage;
     return {};

@@ -9,6 +9,7 @@
 //
 // The controller is not owned and must outlive the model, or be its parent.
 
+#include "platform/controllers/ArrayController.h"
 #include "platform/store/SortDescriptor.h"
 
 #include <QAbstractTableModel>
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QString>
 
-class ArrayController;
 class ManagedObject;
 class QItemSelection;
 class QItemSelectionModel;
@@ -27,6 +27,8 @@ class ArrayTableModel final : public QAbstractTableModel {
 public:
     // The arranged object of a row, as a KeyValueCoding * variant.
     static constexpr int ObjectRole = Qt::UserRole + 1;
+    // A column's identifier, answered by headerData for the horizontal header.
+    static constexpr int ColumnIdentifierRole = Qt::UserRole + 2;
 
     struct Column {
         QString identifier;

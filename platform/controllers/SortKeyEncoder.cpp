@@ -9,6 +9,7 @@
 
 #include <unicode/ucol.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -64,6 +65,39 @@ void appendTerminated(const QByteArray &bytes, QByteArray &out)
         }
     }
     out.append('\0');
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar unit) { return unit.unicode() < 0x80; });
+}
+
+// What appendTerminated appends for the UTF-16 (high byte first) or UTF-8 bytes of an ASCII text,
+// lower-cased when asked (for ASCII that is the whole case folding), written in place: most names
+// are ASCII, and sorting a large list makes a key for every one of them.
+void appendAsciiTerminated(QStringView text, bool asUtf16, bool lower, QByteArray &out)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * (asUtf16 ? 4 : 2) + 1);
+    char *p = out.data() + start;
+    const auto put = [&p](char byte) {
+        if (byte == '\0' || byte == '\1') {
+            *p++ = '\1';
+            *p++ = static_cast<char>(byte + 1);
+        } else {
+            *p++ = byte;
+        }
+    };
+    for (const QChar unit : text) {
+        char c = static_cast<char>(unit.unicode());
+        if (lower && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (asUtf16)
+            put('\0');
+        put(c);
+    }
+    *p++ = '\0';
+    out.resize(p - out.constData());
 }
 
 // UTF-16 code units, high byte first: their byte order is the code-unit order.
@@ -140,11 +174,15 @@ void SortKeyEncoder::appendText(const QString &text, SortDescriptor::Comparison 
     if (!collator && comparison != SortDescriptor::Comparison::Compare &&
         comparison != SortDescriptor::Comparison::CaseInsensitiveCompare) {
         const bool fold = comparison == SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare;
+        if (isAscii(text))
+            return appendAsciiTerminated(text, true, fold, out);
         appendTerminated(utf16Bytes(fold ? text.toCaseFolded() : text), out);
         return;
     }
     if (!collator) {
         const bool fold = comparison != SortDescriptor::Comparison::Compare;
+        if (isAscii(text))
+            return appendAsciiTerminated(text, false, fold, out);
         appendTerminated((fold ? foldForComparison(text, true, false) : text).toUtf8(), out);
         return;
     }

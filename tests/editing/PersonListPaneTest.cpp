@@ -15,6 +15,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/support/SampleDocumentWindow.h"
+#include "tests/support/WidgetTestHelpers.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -43,6 +44,7 @@ protected:
             setDefault(str("PersonListPane_") + str(key), false);
         setDefault(str("showRemoveItemsWarning"), true);
         setDefault(str("EditPersonPane_PersonListPane_ArrayControllerPreferencesV2"), QVariant());
+        setDefault(str("PersonListTableViewV8"), QVariant());
         clickSidebarItem(str("Persons"));
         pane = dynamic_cast<PersonListPane *>(currentPane());
         ASSERT_NE(pane, nullptr);
@@ -175,6 +177,42 @@ TEST_F(PersonListPaneTest, TheFilterKeepsPersonsWithEveryTypedWord)
     table = pane->personListTableView();
     EXPECT_EQ(pane->searchField()->text(), str("anna"));
     EXPECT_EQ(rows(), annas);
+}
+
+TEST_F(PersonListPaneTest, ColumnWidthsAndOrderTheUserDragsComeBack)
+{
+    const auto section = [this](const char *identifier) {
+        return pane->tableModel()->columnForIdentifier(str(identifier));
+    };
+    const auto middle = [](QHeaderView *header, int logical) {
+        return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
+    };
+    QHeaderView *header = table->horizontalHeader();
+    const int wide = header->sectionSize(section("name")) + 60;
+    const QPoint edge(header->sectionViewportPosition(section("name")) + header->sectionSize(section("name")) - 1,
+                      header->height() / 2);
+    WidgetTest::dragWithLeftButton(header->viewport(), edge, edge + QPoint(60, 0));
+    ASSERT_EQ(header->sectionSize(section("name")), wide);
+    // The birth place dragged onto the left half of the birth date, in front of it.
+    const QPoint birthDate = middle(header, section("birthdate")) - QPoint(header->sectionSize(section("birthdate")) / 3, 0);
+    WidgetTest::dragWithLeftButton(header->viewport(), middle(header, section("birthplace")), birthDate);
+    ASSERT_LT(header->visualIndex(section("birthplace")), header->visualIndex(section("birthdate")));
+    screenshot(str("person-list-columns-dragged"));
+
+    // Switching on another column rebuilds the columns; the user's width and order stay.
+    pane->setValueForKey(true, str("showDeathDateColumn"));
+    ASSERT_GE(section("deathdate"), 0);
+    EXPECT_EQ(header->sectionSize(section("name")), wide);
+    EXPECT_LT(header->visualIndex(section("birthplace")), header->visualIndex(section("birthdate")));
+
+    // And so they do in the list opened again.
+    clickSidebarItem(str("Families"));
+    clickSidebarItem(str("Persons"));
+    pane = dynamic_cast<PersonListPane *>(currentPane());
+    ASSERT_NE(pane, nullptr);
+    header = pane->personListTableView()->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(section("name")), wide);
+    EXPECT_LT(header->visualIndex(section("birthplace")), header->visualIndex(section("birthdate")));
 }
 
 TEST_F(PersonListPaneTest, AddingClearsTheFilterAndSelectsTheNewPerson)

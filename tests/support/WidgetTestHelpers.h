@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Result.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -25,5 +26,9 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 
 // Shows the widget and waits until its window is exposed; false on a timeout.
 bool showAndWaitExposed(QWidget *widget, int timeoutMs = 5000);
+
+// A drag with the left button held from one point of the widget to another, in ten steps (past any
+// drag distance), then the posted events handled.
+void dragWithLeftButton(QWidget *widget, QPoint from, QPoint to);
 
 } // namespace WidgetTest

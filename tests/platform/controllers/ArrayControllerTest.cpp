@@ -179,6 +179,58 @@ TEST_F(ArrayControllerTest, FilterAndSearchFollowChangesOfTheObjects)
     EXPECT_EQ(log.take(), QStringList({str("rearrange"), str("rearrange"), str("insert 0-0")}));
 }
 
+TEST_F(ArrayControllerTest, SearchTermsMustAllBeFoundAndNarrowWithoutSortingAgain)
+{
+    person("Anna", "Berg");
+    person("Bert", "Ångström");
+    person("Carl", "Abt");
+    person("Ann", "Bergen");
+    context.processPendingChanges();
+    ArrayController controller;
+    controller.setSortDescriptors(byLastThenFirst());
+    controller.setSearchKeyPath(str("fullName"));
+    controller.setEntityContent(&context, str("Person"));
+    SignalLog log(controller);
+
+    struct Case {
+        QStringList terms;
+        QStringList expected;
+        int rearrangements;  // a change that leaves the same folded terms rearranges nothing
+    };
+    // (Case folding decomposes "Å", so "Ångström" sorts among the A's.)
+    const Case cases[] = {
+        {{str("a")}, {str("Carl Abt"), str("Bert Ångström"), str("Anna Berg"), str("Ann Bergen")}, 1},
+        {{str("a"), str("berg")}, {str("Anna Berg"), str("Ann Bergen")}, 1},
+        {{str("BERG"), str("A")}, {str("Anna Berg"), str("Ann Bergen")}, 0},
+        {{str("ann"), str("bergen")}, {str("Ann Bergen")}, 1},
+        {{str("ann")}, {str("Anna Berg"), str("Ann Bergen")}, 1},
+        {{str("angst")}, {str("Bert Ångström")}, 1},
+        {{str("t"), str("a"), str("b")}, {str("Carl Abt"), str("Bert Ångström")}, 1},
+        {{}, {str("Carl Abt"), str("Bert Ångström"), str("Anna Berg"), str("Ann Bergen")}, 1},
+    };
+    for (const Case &c : cases) {
+        controller.setSearchTerms(c.terms);
+        const QString what = c.terms.join(u'|');
+        EXPECT_EQ(names(controller), c.expected) << what.toStdString();
+        EXPECT_EQ(log.take().count(str("rearrange")), c.rearrangements) << what.toStdString();
+        EXPECT_EQ(controller.searchString(), c.terms.join(u' '));
+    }
+
+    // A person renamed while filtered out comes back at the place of the new name.
+    controller.setSearchTerms({str("berg")});
+    ManagedObject *carl = nullptr;
+    for (ManagedObject *object : controller.content()) {
+        if (object->stringForKey(str("firstName")) == str("Carl"))
+            carl = object;
+    }
+    ASSERT_NE(carl, nullptr);
+    set(carl, str("lastName"), str("Zeller"));
+    context.processPendingChanges();
+    controller.setSearchTerms({});
+    EXPECT_EQ(names(controller), QStringList({str("Bert Ångström"), str("Anna Berg"), str("Ann Bergen"),
+                                              str("Carl Zeller")}));
+}
+
 TEST_F(ArrayControllerTest, RelationshipContentFollowsTheRelationshipOnly)
 {
     ManagedObject *anna = person("Anna", "Berg");
@@ -327,14 +379,21 @@ TEST_F(ArrayControllerTest, IncrementalRowsMatchAFreshArrangement)
     QRandomGenerator random(7);
     std::vector<ManagedObject *> people;
     const auto letter = [&random] { return QString(QChar(u'A' + random.bounded(6))); };
+    // Searches that narrow, widen and replace each other, so that objects changed while filtered
+    // out must come back in their sorted place.
+    const QList<QStringList> searches{{}, {str("a")}, {str("a"), str("b")}, {str("b a")}, {str("b")}, {str("f"), str("e")}};
+    QStringList terms{str("a")};
     ArrayController controller;
     controller.setSortDescriptors(byLastThenFirst());
     controller.setSearchKeyPath(str("fullName"));
-    controller.setSearchString(str("a"));
+    controller.setSearchTerms(terms);
     controller.setEntityContent(&context, str("Person"));
     for (int step = 0; step < 400; ++step) {
-        const int action = people.empty() ? 0 : random.bounded(4);
-        if (action == 0) {
+        const int action = people.empty() ? 0 : random.bounded(5);
+        if (action == 4) {
+            terms = searches.at(random.bounded(int(searches.size())));
+            controller.setSearchTerms(terms);
+        } else if (action == 0) {
             ManagedObject *object = insert(context, str("Person"));
             set(object, str("firstName"), letter());
             set(object, str("lastName"), letter());
@@ -352,7 +411,7 @@ TEST_F(ArrayControllerTest, IncrementalRowsMatchAFreshArrangement)
         ArrayController fresh;
         fresh.setSortDescriptors(byLastThenFirst());
         fresh.setSearchKeyPath(str("fullName"));
-        fresh.setSearchString(str("a"));
+        fresh.setSearchTerms(terms);
         fresh.setEntityContent(&context, str("Person"));
         ASSERT_EQ(controller.arrangedObjects(), fresh.arrangedObjects()) << "after step " << step;
     }

@@ -153,6 +153,7 @@ TEST_F(ArrayTableModelTest, ColumnsShowKeyPathsTransformedValuesAndNoObjects)
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), str("Man"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, ArrayTableModel::ColumnIdentifierRole).toString(), str("shout"));
     EXPECT_EQ(model.index(0, 0).data().toString(), str("Adam Adler"));
     EXPECT_EQ(model.index(0, 1).data().toString(), str("ADLER"));
     EXPECT_FALSE(model.index(0, 2).data().isValid()) << "an object has no text";
