@@ -1,5 +1,6 @@
 #include "app/shell/MyDocumentController.h"
 
+#include "app/shell/GedcomImporterWarningSheet.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/ProgressWindowAdapter.h"
@@ -8,6 +9,8 @@
 #include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "editing/EditingPanes.h"
+#include "editing/PersonListPane.h"
+#include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
 #include "model/ModelValueTransformers.h"
@@ -20,6 +23,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -36,6 +41,30 @@ int showMessageBox(const MyDocumentController::AlertRequest &request)
     return clicked ? clicked->property("alertButtonIndex").toInt() : -1;
 }
 
+// The explanation goes below the dialog's own controls, which only the dialog of Qt's own has.
+QString showSaveDialogWithExplanation(const MyDocumentController::FileRequest &request, const QString &filter)
+{
+    QFileDialog dialog(nullptr, QString(), request.suggestedPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setDefaultSuffix(QStringLiteral("arbsql"));
+    dialog.selectFile(request.suggestedPath);
+    auto *explanation = new QLabel(request.explanation, &dialog);
+    explanation->setObjectName(QStringLiteral("savePanelExplanation"));
+    explanation->setTextFormat(Qt::PlainText);
+    explanation->setWordWrap(true);
+    explanation->setAlignment(Qt::AlignHCenter);
+    explanation->setFixedWidth(360);
+    QFont small = explanation->font();
+    small.setPointSize(10);
+    explanation->setFont(small);
+    if (auto *layout = qobject_cast<QGridLayout *>(dialog.layout()))
+        layout->addWidget(explanation, layout->rowCount(), 0, 1, layout->columnCount(), Qt::AlignHCenter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
 QString showFileDialog(const MyDocumentController::FileRequest &request)
 {
     const QString filter = MyDocumentController::nameFilterForKind(request.kind);
@@ -47,6 +76,8 @@ QString showFileDialog(const MyDocumentController::FileRequest &request)
         return QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
     case MyDocumentController::FileDialogKind::SaveDocument:
     case MyDocumentController::FileDialogKind::SaveImportedGedcom:
+        if (!request.explanation.isEmpty())
+            return showSaveDialogWithExplanation(request, filter);
         return QFileDialog::getSaveFileName(nullptr, QString(), request.suggestedPath, filter);
     }
     return {};
@@ -98,6 +129,10 @@ MyDocumentController::MyDocumentController(QObject *parent)
         if (window->document())
             window->document()->openEditLabelsSheet();
     });
+    PersonListPane::setDuplicateSearchHandler(
+        [](QWidget *window, ObjectContext &context, const QList<Person *> &persons) {
+            FoundSimilarPersonsMergeSheet::openForPersons(window, context, persons);
+        });
     initAutoSave();
     initAutoUpdate();
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -402,4 +437,21 @@ void MyDocumentController::setFileChooser(FileChooser chooser)
 QString MyDocumentController::chooseFile(const FileRequest &request)
 {
     return m_fileChooser(request);
+}
+
+void MyDocumentController::setImportWarningsPresenter(ImportWarningsPresenter presenter)
+{
+    m_importWarningsPresenter = std::move(presenter);
+}
+
+void MyDocumentController::presentImportWarnings(const std::shared_ptr<GedcomImporterWarningSheet> &sheet,
+                                                 std::function<void()> then)
+{
+    sheet->setDidEndHandler(then);
+    const bool shown = m_importWarningsPresenter ? m_importWarningsPresenter(sheet) : sheet->openSheetIfNeccessary();
+    if (!shown) {
+        sheet->setDidEndHandler({});
+        if (then)
+            then();
+    }
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class GedcomImporterWarningSheet;
 class QUrl;
 class MyDocument;
 class QApplication;
@@ -51,6 +52,7 @@ public:
     struct FileRequest {
         FileDialogKind kind;
         QString suggestedPath; // for the save kinds
+        QString explanation;   // a line under the dialog's controls, already localised; may be empty
     };
     // Answers the chosen path; empty when the user cancelled.
     using FileChooser = std::function<QString(const FileRequest &request)>;
@@ -179,6 +181,13 @@ public:
     // What opens files and addresses with the desktop's programs (QDesktopServices by default).
     using UrlOpener = std::function<bool(const QUrl &url)>;
     void setUrlOpener(UrlOpener opener);
+    // Shows the report of an import (the no-data alert or the warnings sheet) on its window and
+    // answers whether it showed anything; by default GedcomImporterWarningSheet::openSheetIfNeccessary.
+    using ImportWarningsPresenter = std::function<bool(const std::shared_ptr<GedcomImporterWarningSheet> &sheet)>;
+    void setImportWarningsPresenter(ImportWarningsPresenter presenter);
+    // Presents the report; then runs once it has ended, or at once when nothing was shown.
+    void presentImportWarnings(const std::shared_ptr<GedcomImporterWarningSheet> &sheet,
+                               std::function<void()> then = {});
     // The file types the standard dialog of a kind offers, as a name filter.
     static QString nameFilterForKind(FileDialogKind kind);
     // The pause between moving the old file to the Trash and moving the converted file in (2 s).
@@ -206,6 +215,7 @@ private:
     std::vector<quint64> m_autoSaveObservers;
     AlertHandler m_alertHandler;
     FileChooser m_fileChooser;
+    ImportWarningsPresenter m_importWarningsPresenter;
     UrlOpener m_urlOpener;
     int m_conversionSettleDelayMs = 2000;
     QString m_historyDatabaseFolder;

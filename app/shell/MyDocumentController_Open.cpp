@@ -3,10 +3,12 @@
 
 #include "app/shell/MyDocumentController.h"
 
+#include "app/shell/GedcomImporterWarningSheet.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
 #include "gedcom/reader/GedcomImporter.h"
+#include "model/ContextOperations.h"
 #include "model/DatabaseConverter.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LocalizedString.h"
@@ -163,9 +165,10 @@ bool MyDocumentController::convertDatabase(const QString &path, int version)
 void MyDocumentController::importGedcomFileAtPath(const QString &path)
 {
     const QFileInfo source(path);
-    QString target =
-        chooseFile({FileDialogKind::SaveImportedGedcom,
-                    source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral(".arbsql")});
+    QString target = chooseFile({FileDialogKind::SaveImportedGedcom,
+                                 source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral(".arbsql"),
+                                 localizedString(QStringLiteral("_GedcomImporter_SavePanelExplanation"),
+                                                 QStringLiteral("GedcomStrings"))});
     if (target.isEmpty()) {
         showStartWindowIfNoDocument();
         return;
@@ -187,6 +190,8 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
     // file stays as it was. What a killed import left is removed by the next one.
     const QString partial = target + QStringLiteral(".importing");
     removeStoreFiles(partial);
+    // Filled at the end of the import, shown once the new window is open.
+    const auto warnings = BaseSheet::create<GedcomImporterWarningSheet>(nullptr);
     Result<void> made = [&]() -> Result<void> {
         auto document = std::make_unique<MyDocument>(this);
         if (Result<void> opened = document->readFromURL(partial); !opened)
@@ -194,10 +199,14 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
         ProgressWindowAdapter progress(nullptr);
         GedcomImporter importer(*document->managedObjectContext(), document->changeDateManager());
         importer.setProgressWindow(&progress);
+        importer.setWarningSheet(warnings.get());
+        importer.setOpenWarningSheetAfterImport(false);
         // Saved as it goes: a large file's objects need not all stay in memory until the end.
         importer.setSaveWhileImporting(true);
         if (Result<void> imported = importer.importFileAtPath(source.absoluteFilePath()); !imported)
             return imported;
+        // A file with labels of its own keeps exactly those.
+        ContextOperations::addStandardLabels(*document->managedObjectContext());
         return document->writeToURL(partial);
     }();
     // The document is closed: its log is folded into the file, which is whole on its own.
@@ -222,5 +231,7 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
         return;
     }
     noteNewRecentDocumentURL(document->fileURL());
-    addDocument(std::move(document), true);
+    MyDocument *added = addDocument(std::move(document), true);
+    warnings->setWindowForSheet(added->windowForSheet());
+    presentImportWarnings(warnings);
 }

@@ -1,5 +1,6 @@
 // Reading a GEDCOM file into the open document, and merging its persons with those already there.
 
+#include "app/shell/GedcomImporterWarningSheet.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
 #include "app/shell/ProgressWindowAdapter.h"
@@ -26,14 +27,19 @@ QList<Person *> allPersons(ObjectContext &context)
     return persons;
 }
 
-void importInto(MyDocument &document, const QString &path)
+// The report of the import, filled and ready to be shown on the document's window.
+std::shared_ptr<GedcomImporterWarningSheet> importInto(MyDocument &document, const QString &path)
 {
     ProgressWindowAdapter progress(document.windowForSheet());
+    auto warnings = BaseSheet::create<GedcomImporterWarningSheet>(document.windowForSheet());
     GedcomImporter importer(*document.managedObjectContext(), document.changeDateManager());
     importer.setProgressWindow(&progress);
+    importer.setWarningSheet(warnings.get());
+    importer.setOpenWarningSheetAfterImport(false);
     importer.importFileAtPath(path);
     progress.close();
     document.managedObjectContext()->processPendingChanges();
+    return warnings;
 }
 
 } // namespace
@@ -44,7 +50,7 @@ void MyDocument::addGedcomFile()
         return;
     const QString path = m_controller->chooseFile({MyDocumentController::FileDialogKind::AddGedcom, {}});
     if (!path.isEmpty())
-        importInto(*this, path);
+        m_controller->presentImportWarnings(importInto(*this, path));
 }
 
 std::shared_ptr<FoundSimilarPersonsMergeSheet> MyDocument::mergeGedcomFile()
@@ -55,7 +61,7 @@ std::shared_ptr<FoundSimilarPersonsMergeSheet> MyDocument::mergeGedcomFile()
     if (path.isEmpty())
         return nullptr;
     const QList<Person *> earlier = allPersons(*m_context);
-    importInto(*this, path);
+    const std::shared_ptr<GedcomImporterWarningSheet> warnings = importInto(*this, path);
     // The persons the file brought: every person now that was not there before.
     const QSet<Person *> before(earlier.begin(), earlier.end());
     QList<Person *> imported;
@@ -69,6 +75,7 @@ std::shared_ptr<FoundSimilarPersonsMergeSheet> MyDocument::mergeGedcomFile()
     search->setPersonsArrayToSearchForDuplicates(imported);
     search->setPersonsToMatchAgainst(earlier);
     auto sheet = BaseSheet::create<FoundSimilarPersonsMergeSheet>(std::move(search), windowForSheet());
-    sheet->open();
+    // What the file did not bring comes first; the duplicates once that report is closed.
+    m_controller->presentImportWarnings(warnings, [sheet] { sheet->open(); });
     return sheet;
 }

@@ -3,6 +3,7 @@
 #include "app/shell/GedcomExportCommand.h"
 #include "app/shell/GedcomSavePanel.h"
 #include "auxiliary/NibRegistry.h"
+#include "editing/ImageHeaderView.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
@@ -35,14 +36,20 @@ QTableWidget *personTable(QWidget *parent, const QString &name, const QStringLis
 {
     auto *table = new QTableWidget(0, int(titles.size()) + 2, parent);
     table->setObjectName(name);
-    auto *gender = new QTableWidgetItem;
-    gender->setIcon(QIcon(QPixmap::fromImage(Images::imageNamed(QStringLiteral("GenderTableHeader.png"), {14, 14}))));
-    gender->setData(Qt::UserRole, QStringLiteral("gender"));
-    table->setHorizontalHeaderItem(0, gender);
-    auto *label = new QTableWidgetItem;
-    label->setIcon(QIcon(QPixmap::fromImage(Images::imageNamed(QStringLiteral("LabelTableHeader.png"), {14, 14}))));
-    label->setData(Qt::UserRole, QStringLiteral("label"));
-    table->setHorizontalHeaderItem(1, label);
+    // The style's header puts an icon beside the title's margins, which a 24-point column cuts
+    // off; this header draws the image alone, centred.
+    auto *header = new ImageHeaderView(table);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(false);
+    table->setHorizontalHeader(header);
+    const auto imageHeader = [table](int column, const char *image, const char *identifier) {
+        auto *item = new QTableWidgetItem;
+        item->setData(Qt::DecorationRole, Images::imageNamed(QString::fromLatin1(image), {14, 14}));
+        item->setData(Qt::UserRole, QString::fromLatin1(identifier));
+        table->setHorizontalHeaderItem(column, item);
+    };
+    imageHeader(0, "GenderTableHeader.png", "gender");
+    imageHeader(1, "LabelTableHeader.png", "label");
     for (int i = 0; i < titles.size(); ++i)
         table->setHorizontalHeaderItem(i + 2, new QTableWidgetItem(titles[i]));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -119,12 +119,13 @@ float nameScore(float firstSimilarity, float lastSimilarity, bool firsts, bool l
     return 0;
 }
 
-float score(const PersonInfo &p1, const PersonInfo &p2, float f, bool matchDates)
+// The score of a pair whose name similarities are known (0 where a name is missing).
+float scoreWithSimilarities(const PersonInfo &p1, const PersonInfo &p2, float firstSimilarity, float lastSimilarity,
+                            float f, bool matchDates)
 {
     const bool firsts = !p1.first.empty() && !p2.first.empty();
     const bool lasts = !p1.last.empty() && !p2.last.empty();
-    float result = nameScore(firsts ? similarityOf(p1.first, p2.first, f) : 0,
-                             lasts ? similarityOf(p1.last, p2.last, f) : 0, firsts, lasts);
+    float result = nameScore(firstSimilarity, lastSimilarity, firsts, lasts);
     if (matchDates) {
         if (result <= 0)
             return result;
@@ -149,6 +150,34 @@ float score(const PersonInfo &p1, const PersonInfo &p2, float f, bool matchDates
     if (result > 0 && p1.female != p2.female)
         result = result / 6.0f;
     return result;
+}
+
+float score(const PersonInfo &p1, const PersonInfo &p2, float f, bool matchDates)
+{
+    const bool firsts = !p1.first.empty() && !p2.first.empty();
+    const bool lasts = !p1.last.empty() && !p2.last.empty();
+    return scoreWithSimilarities(p1, p2, firsts ? similarityOf(p1.first, p2.first, f) : 0,
+                                 lasts ? similarityOf(p1.last, p2.last, f) : 0, f, matchDates);
+}
+
+// The pairs of the searched person that pass the threshold, in the order of the candidates, as one
+// entry of the result (none when dropping empty entries and nothing passed).
+template <typename Candidates, typename ScoreOf>
+void appendMatches(QList<DuplicatePersonDictionary> &result, Person *person, const Candidates &candidates,
+                   float threshold, bool dropEmpty, ScoreOf scoreOf)
+{
+    QList<DuplicateMatch> matches;
+    for (const auto &candidate : candidates) {
+        const auto [s, other] = scoreOf(candidate);
+        if (other != person && s > threshold)
+            matches.append({s, const_cast<Person *>(other)});
+    }
+    if (dropEmpty && matches.isEmpty())
+        return;
+    DuplicatePersonDictionary entry{person, std::nullopt, int(matches.size())};
+    if (!matches.isEmpty())
+        entry.matches = std::move(matches);
+    result.append(std::move(entry));
 }
 
 } // namespace
@@ -180,45 +209,86 @@ public:
                 groups.byLast[info.lastId].push_back(j);
         }
         std::sort(m_byBirth.begin(), m_byBirth.end());
+        m_firstSimilarity.assign(m_firstNames.size(), 0.0f);
+        m_lastSimilarity.assign(m_lastNames.size(), 0.0f);
     }
 
     const PersonInfo &info(int j) const { return m_infos[size_t(j)]; }
 
-    // Indices of every compared person whose score with p can pass the threshold, ascending.
-    std::vector<int> candidates(const PersonInfo &p)
+    // The similarities of the searched person's names to every compared name, looked up by the
+    // score instead of computed again for each of the many persons sharing a name. The floats are
+    // those similarityOf gives the pair in the same order, so the score is the same to the bit.
+    void prepare(const PersonInfo &p)
     {
-        std::vector<int> result;
+        release();
+        if (!p.first.empty())
+            for (const auto &[s, id] : similarNames(p.first, m_firstNames, m_firstCache)) {
+                m_firstSimilarity[size_t(id)] = s;
+                m_touchedFirst.push_back(id);
+            }
+        if (!p.last.empty())
+            for (const auto &[s, id] : similarNames(p.last, m_lastNames, m_lastCache)) {
+                m_lastSimilarity[size_t(id)] = s;
+                m_touchedLast.push_back(id);
+            }
+        m_prepared = &p;
+    }
+    // The score of the prepared person (alive until the next prepare) with the compared person j.
+    float scoreOf(int j) const
+    {
+        const PersonInfo &q = m_infos[size_t(j)];
+        const float sf = q.firstId >= 0 ? m_firstSimilarity[size_t(q.firstId)] : 0;
+        const float sl = q.lastId >= 0 ? m_lastSimilarity[size_t(q.lastId)] : 0;
+        return scoreWithSimilarities(*m_prepared, q, sf, sl, m_fuzziness, m_matchDates);
+    }
+
+    // The compared persons whose score with the prepared person p passes the threshold, with
+    // their scores, in the order of the compared set. Only the persons that can pass are scored.
+    const std::vector<std::pair<int, float>> &passing(const PersonInfo &p, float threshold)
+    {
+        m_passing.clear();
+        visitCandidates(p, [this, threshold](int j) {
+            const float s = scoreOf(j);
+            if (s > threshold)
+                m_passing.push_back({j, s});
+        });
+        // The candidates come from disjoint parts of the index, each person once.
+        std::sort(m_passing.begin(), m_passing.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return m_passing;
+    }
+
+private:
+    // Visits every compared person whose score with p can pass the threshold, once each.
+    template <typename Visit> void visitCandidates(const PersonInfo &p, Visit visit)
+    {
         const float f = m_fuzziness;
         const double threshold = 1.1 - double(f);
         // Bounds are loosened a little so rounding never drops a pair; the exact score decides.
         constexpr double loose = 1.0 - 1e-4;
         const double g = std::max(1.0, double(f)); // a one-sided date can raise a score only above 1
         if (!m_matchDates) {
-            collectByNames(p, threshold * loose, 0, result);
-        } else {
-            const bool born = !std::isnan(p.birth);
-            if (born) {
-                const double best = p.first.empty() ? 2.5 : (p.last.empty() ? 1.5 : 5.0);
-                const double years = best * g * (double(f) + 0.1) / threshold / loose;
-                const double span = years * secondsPerYear + 1.0;
-                auto low = std::lower_bound(m_byBirth.begin(), m_byBirth.end(),
-                                            std::pair(p.birth - span, std::numeric_limits<int>::min()));
-                for (auto it = low; it != m_byBirth.end() && it->first <= p.birth + span; ++it)
-                    result.push_back(it->second);
-                if (f > 0)
-                    collectByNames(p, threshold / (double(f) * g) * loose, 0, result);
-            } else {
-                if (f > 0)
-                    collectByNames(p, threshold / (double(f) * g) * loose, 1, result);
-                collectByNames(p, threshold / g * loose, 0, result);
-            }
+            collectByNames(p, threshold * loose, 0, visit);
+            return;
         }
-        std::sort(result.begin(), result.end());
-        result.erase(std::unique(result.begin(), result.end()), result.end());
-        return result;
+        if (!std::isnan(p.birth)) {
+            // Those born within the years the best name score allows, then the persons without a
+            // birth date, whose score the one-sided date lowers by the fuzziness.
+            const double best = p.first.empty() ? 2.5 : (p.last.empty() ? 1.5 : 5.0);
+            const double years = best * g * (double(f) + 0.1) / threshold / loose;
+            const double span = years * secondsPerYear + 1.0;
+            auto low = std::lower_bound(m_byBirth.begin(), m_byBirth.end(),
+                                        std::pair(p.birth - span, std::numeric_limits<int>::min()));
+            for (auto it = low; it != m_byBirth.end() && it->first <= p.birth + span; ++it)
+                visit(it->second);
+            if (f > 0)
+                collectByNames(p, threshold / (double(f) * g) * loose, 0, visit);
+        } else {
+            if (f > 0)
+                collectByNames(p, threshold / (double(f) * g) * loose, 1, visit);
+            collectByNames(p, threshold / g * loose, 0, visit);
+        }
     }
 
-private:
     struct NameGroups {
         QHash<qint64, std::vector<int>> byPair;
         QHash<int, std::vector<int>> byFirst;
@@ -258,10 +328,11 @@ private:
         return *cache.insert(name.text, std::move(similar));
     }
 
-    static void append(const std::vector<int> *members, std::vector<int> &result)
+    template <typename Visit> static void append(const std::vector<int> *members, Visit &visit)
     {
         if (members)
-            result.insert(result.end(), members->begin(), members->end());
+            for (const int j : *members)
+                visit(j);
     }
     template <typename Hash, typename Key> static const std::vector<int> *find(const Hash &hash, const Key &k)
     {
@@ -271,7 +342,7 @@ private:
 
     // The members of one part (0 without a birth date, 1 with one) whose name score can reach
     // minimum (a score of exactly 0 never passes).
-    void collectByNames(const PersonInfo &p, double minimum, int part, std::vector<int> &result)
+    template <typename Visit> void collectByNames(const PersonInfo &p, double minimum, int part, Visit &visit)
     {
         const NameGroups &groups = m_groups[part];
         const bool hasFirst = !p.first.empty(), hasLast = !p.last.empty();
@@ -282,36 +353,52 @@ private:
                 if (5.0 * sf < minimum)
                     break;
                 if (1.5 * sf >= minimum)
-                    append(find(groups.byPair, key(firstId, -1)), result);
+                    append(find(groups.byPair, key(firstId, -1)), visit);
                 for (const auto &[sl, lastId] : lasts) {
                     if (5.0 * double(sf) * sl < minimum)
                         break;
-                    append(find(groups.byPair, key(firstId, lastId)), result);
+                    append(find(groups.byPair, key(firstId, lastId)), visit);
                 }
             }
             for (const auto &[sl, lastId] : lasts) {
                 if (2.5 * sl < minimum)
                     break;
-                append(find(groups.byPair, key(-1, lastId)), result);
+                append(find(groups.byPair, key(-1, lastId)), visit);
             }
         } else if (hasFirst) {
             for (const auto &[sf, firstId] : similarNames(p.first, m_firstNames, m_firstCache)) {
                 if (1.5 * sf < minimum)
                     break;
-                append(find(groups.byFirst, firstId), result);
+                append(find(groups.byFirst, firstId), visit);
             }
         } else if (hasLast) {
             for (const auto &[sl, lastId] : similarNames(p.last, m_lastNames, m_lastCache)) {
                 if (2.5 * sl < minimum)
                     break;
-                append(find(groups.byLast, lastId), result);
+                append(find(groups.byLast, lastId), visit);
             }
         }
+    }
+
+    // Back to zeros: only the entries the last prepare set.
+    void release()
+    {
+        for (const int id : m_touchedFirst)
+            m_firstSimilarity[size_t(id)] = 0;
+        for (const int id : m_touchedLast)
+            m_lastSimilarity[size_t(id)] = 0;
+        m_touchedFirst.clear();
+        m_touchedLast.clear();
+        m_prepared = nullptr;
     }
 
     float m_fuzziness;
     bool m_matchDates;
     std::vector<PersonInfo> m_infos;
+    std::vector<float> m_firstSimilarity, m_lastSimilarity;
+    std::vector<int> m_touchedFirst, m_touchedLast;
+    std::vector<std::pair<int, float>> m_passing;
+    const PersonInfo *m_prepared = nullptr;
     std::vector<std::pair<double, int>> m_byBirth;
     std::array<NameGroups, 2> m_groups;
     QHash<QString, int> m_firstIds, m_lastIds;
@@ -384,19 +471,15 @@ std::optional<QList<DuplicateMatch>> DuplicateSearch::findSimilarPersonsForPerso
     ensureComparedSet();
     Index index(*m_personsToMatch, m_fuzziness, m_matchBirthAndDeathDates);
     const PersonInfo p = PersonInfo::of(person);
-    QList<DuplicateMatch> matches;
+    index.prepare(p);
+    QList<DuplicatePersonDictionary> found;
     const float threshold = 1.1f - m_fuzziness;
-    for (const int j : index.candidates(p)) {
-        const PersonInfo &q = index.info(j);
-        if (q.person == person)
-            continue;
-        const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
-        if (s > threshold)
-            matches.append({s, const_cast<Person *>(q.person)});
-    }
-    if (matches.isEmpty())
+    appendMatches(found, person, index.passing(p, threshold), threshold, true, [&index](const auto &pass) {
+        return std::pair(pass.second, index.info(pass.first).person);
+    });
+    if (found.isEmpty())
         return std::nullopt;
-    return matches;
+    return found.front().matches;
 }
 
 QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicates()
@@ -414,24 +497,12 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicate
         Person *person = m_personsToSearch[i];
         const double start = m_progressWindow ? m_progressWindow->progress() : 0;
         const PersonInfo p = PersonInfo::of(person);
-        QList<DuplicateMatch> matches;
-        for (const int j : index.candidates(p)) {
-            const PersonInfo &q = index.info(j);
-            if (q.person == person)
-                continue;
-            const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
-            if (s > threshold)
-                matches.append({s, const_cast<Person *>(q.person)});
-        }
+        index.prepare(p);
+        appendMatches(result, person, index.passing(p, threshold), threshold, m_dropPracticallyEmptyMatches,
+                      [&index](const auto &pass) { return std::pair(pass.second, index.info(pass.first).person); });
         // With fewer than 200 searched persons each one's share shows on its own.
         if (m_progressWindow && share > 0.5)
             m_progressWindow->setProgress(start + share);
-        if (!(m_dropPracticallyEmptyMatches && matches.isEmpty())) {
-            DuplicatePersonDictionary entry{person, std::nullopt, int(matches.size())};
-            if (!matches.isEmpty())
-                entry.matches = std::move(matches);
-            result.append(std::move(entry));
-        }
         advanceProgressAfterPerson(i + 1);
     }
     return result;
@@ -449,20 +520,10 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesComparingAll
     for (qsizetype i = 0; i < m_personsToSearch.size(); ++i) {
         Person *person = m_personsToSearch[i];
         const PersonInfo p = PersonInfo::of(person);
-        QList<DuplicateMatch> matches;
-        for (const PersonInfo &q : compared) {
-            if (q.person == person)
-                continue;
-            const float s = score(p, q, m_fuzziness, m_matchBirthAndDeathDates);
-            if (s > threshold)
-                matches.append({s, const_cast<Person *>(q.person)});
-        }
-        if (!(m_dropPracticallyEmptyMatches && matches.isEmpty())) {
-            DuplicatePersonDictionary entry{person, std::nullopt, int(matches.size())};
-            if (!matches.isEmpty())
-                entry.matches = std::move(matches);
-            result.append(std::move(entry));
-        }
+        appendMatches(result, person, compared, threshold, m_dropPracticallyEmptyMatches,
+                      [this, &p](const PersonInfo &q) {
+                          return std::pair(score(p, q, m_fuzziness, m_matchBirthAndDeathDates), q.person);
+                      });
         advanceProgressAfterPerson(i + 1);
     }
     return result;

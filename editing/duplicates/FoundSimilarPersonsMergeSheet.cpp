@@ -162,6 +162,16 @@ FoundSimilarPersonsMergeSheet::FoundSimilarPersonsMergeSheet(std::unique_ptr<Dup
 
 FoundSimilarPersonsMergeSheet::~FoundSimilarPersonsMergeSheet() = default;
 
+std::shared_ptr<FoundSimilarPersonsMergeSheet>
+FoundSimilarPersonsMergeSheet::openForPersons(QWidget *window, ObjectContext &context, const QList<Person *> &persons)
+{
+    auto search = std::make_unique<DuplicateSearch>(context);
+    search->setPersonsArrayToSearchForDuplicates(persons);
+    auto sheet = BaseSheet::create<FoundSimilarPersonsMergeSheet>(std::move(search), window);
+    sheet->open();
+    return sheet;
+}
+
 QString FoundSimilarPersonsMergeSheet::nibName() const
 {
     return nib;

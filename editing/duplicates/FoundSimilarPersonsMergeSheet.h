@@ -32,6 +32,10 @@ public:
     static void setRefusalPresenter(RefusalPresenter presenter);
 
     FoundSimilarPersonsMergeSheet(std::unique_ptr<DuplicateSearch> search, QWidget *windowForSheet);
+    // The search of a list's selected persons against every person of the context, shown on the
+    // window; what the person list's duplicate button and menu item run. Answers the open sheet.
+    static std::shared_ptr<FoundSimilarPersonsMergeSheet> openForPersons(QWidget *window, ObjectContext &context,
+                                                                         const QList<Person *> &persons);
     ~FoundSimilarPersonsMergeSheet() override;
 
     QString nibName() const override;

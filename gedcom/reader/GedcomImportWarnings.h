@@ -9,5 +9,6 @@ public:
     virtual ~GedcomImportWarnings() = default;
 
     virtual void prepareOpen(const GedcomImporter &importer) = 0;
-    virtual void openSheetIfNeccessary() = 0;
+    // True when it showed anything.
+    virtual bool openSheetIfNeccessary() = 0;
 };

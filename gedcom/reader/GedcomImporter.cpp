@@ -8,6 +8,7 @@
 #include "model/ChangeDateManager.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
@@ -389,12 +390,14 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
         return Error{QStringLiteral("The file “%1” cannot be read: %2").arg(path, file.errorString())};
 
     m_saveFailure.clear();
+    m_eventDateTexts.clear();
     const bool wasTracking = m_changeDateManager && m_changeDateManager->isTracking();
     if (m_changeDateManager)
         m_changeDateManager->suspendTrackingChangeDates();
     m_filePath = path;
     m_objectsAtLastSave = m_context.registeredObjectCount();
     m_keysBeforeImport = m_context.primaryKeyMarks();
+    const GedcomRecordCounts countsBefore = contextCounts();
 
     if (m_progressWindow) {
         m_progressWindow->setHeadline(localized(QStringLiteral("_GedcomImportProgressWindowHeadline")));
@@ -449,6 +452,9 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
         m_progressWindow->setProgressText(QString());
         m_progressWindow->setProgress(-1);
     }
+    const GedcomRecordCounts countsAfter = contextCounts();
+    m_importedCounts = {countsAfter.persons - countsBefore.persons, countsAfter.families - countsBefore.families,
+                        countsAfter.sources - countsBefore.sources, countsAfter.media - countsBefore.media};
     if (m_warningSheet)
         m_warningSheet->prepareOpen(*this);
     if (m_progressWindow)
@@ -493,7 +499,7 @@ void GedcomImporter::addDroppedLine(const GedcomImporterLine *line, GedcomDroppe
         return;
     GedcomDroppedLine dropped;
     dropped.level = line->level();
-    dropped.tag = tag;
+    dropped.tag = line->tagAsWritten();
     dropped.content = line->content();
     dropped.reason = reason;
     const GedcomImporterLine *record = line;
@@ -513,7 +519,7 @@ void GedcomImporter::addDroppedLine(const GedcomImporterLine *line, GedcomDroppe
     while (!pending.empty()) {
         const GedcomImporterLine *subline = pending.back();
         pending.pop_back();
-        QString text = QString::number(subline->level()) + u' ' + subline->tag();
+        QString text = QString::number(subline->level()) + u' ' + subline->tagAsWritten();
         if (!subline->content().isEmpty())
             text += u' ' + subline->content();
         dropped.sublines.append(text);
@@ -620,6 +626,30 @@ void GedcomImporter::scanRecords()
             kind = RecordKind::Label;
         return quint8(kind);
     }, progress);
+}
+
+GedcomRecordCounts GedcomImporter::fileRecordCounts() const
+{
+    GedcomRecordCounts counts;
+    for (std::size_t index = 0; index < std::size_t(m_reader.recordCount()); ++index) {
+        switch (RecordKind(m_reader.kind(index))) {
+        case RecordKind::Person: ++counts.persons; break;
+        case RecordKind::Family: ++counts.families; break;
+        case RecordKind::Source: ++counts.sources; break;
+        case RecordKind::Media: ++counts.media; break;
+        default: break;
+        }
+    }
+    return counts;
+}
+
+GedcomRecordCounts GedcomImporter::contextCounts() const
+{
+    const auto count = [this](const char *entity) -> qsizetype {
+        const Result<qint64> counted = m_context.countForFetchRequest(FetchRequest(QString::fromLatin1(entity)));
+        return counted ? qsizetype(*counted) : 0;
+    };
+    return {count("Person"), count("Family"), count("Source"), count("BaseMedia")};
 }
 
 void GedcomImporter::forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import)

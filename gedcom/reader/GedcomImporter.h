@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -75,6 +76,15 @@ private:
     QHash<QString, Ref> m_refs; // tags of other shapes
 };
 
+// Records of the kinds an import report compares: found in a file, or made in a context.
+struct GedcomRecordCounts {
+    qsizetype persons = 0;
+    qsizetype families = 0;
+    qsizetype sources = 0;
+    qsizetype media = 0;
+    bool operator==(const GedcomRecordCounts &) const = default;
+};
+
 class GedcomImporter final {
 public:
     // The change-date manager may be null (a new document has none yet).
@@ -114,6 +124,13 @@ public:
     bool saveWhileImporting() const { return m_saveWhileImporting; }
     // The level-0 lines of the file, each the start of one record.
     qsizetype recordCount() const { return m_reader.recordCount(); }
+    // The file's INDI, FAM, SOUR and OBJE records.
+    GedcomRecordCounts fileRecordCounts() const;
+    // The persons, families, sources and media the last import added to the context, less those it
+    // removed again; known from the end of the import on (also to the warnings sheet).
+    const GedcomRecordCounts &importedCounts() const { return m_importedCounts; }
+    // Every date text the import gave an event, each once: the warnings sheet's format check.
+    const QSet<QString> &eventDateTexts() const { return m_eventDateTexts; }
     // Everything of the file that did not become data, in the order met: the lines no importer
     // understood, values the model cannot hold, media files not found, records removed again and
     // records of kinds that are not imported. What the warnings sheet lists; valid after the
@@ -190,6 +207,9 @@ private:
     // Calls import with every record of the kind, in file order.
     void forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import);
     QList<GedcomDroppedLine> m_droppedLines;
+    GedcomRecordCounts m_importedCounts;
+    QSet<QString> m_eventDateTexts;
+    GedcomRecordCounts contextCounts() const;
     // The record being imported and its line number, for the line numbers of dropped lines.
     const GedcomImporterLine *m_currentRecord = nullptr;
     qsizetype m_currentRecordLine = 0;

@@ -527,6 +527,16 @@ void GedcomImporterLine::materializeTag() const
     m_flags |= OwnsTag;
 }
 
+QString GedcomImporterLine::tagAsWritten() const
+{
+    if (!(m_flags & InTree) || !m_text)
+        return tag();
+    qsizetype size = 0;
+    while (size < qsizetype(m_contentOffset) && m_text[size] != blank)
+        ++size;
+    return size > 0 ? QStringView(m_text, size).toString() : tag();
+}
+
 void GedcomImporterLine::materializeContent() const
 {
     m_string = contentText(QStringView(m_text + m_contentOffset, m_contentSize));

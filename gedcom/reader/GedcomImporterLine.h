@@ -104,6 +104,9 @@ public:
             materializeTag();
         return *m_tag;
     }
+    // The tag as the file spells it, before it was cut to four characters ("_MILT" where tag()
+    // reads "_MIL"): for reports of what was not imported. tag() where the text is not at hand.
+    QString tagAsWritten() const;
     const QString &content() const
     {
         if (!(m_flags & InTree))

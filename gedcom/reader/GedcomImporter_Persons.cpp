@@ -376,7 +376,10 @@ void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const Gedcom
         const QString &tag = subline.tag();
         const quint64 code = tagCode(tag);
         if (code == tagCode(tagDate)) {
-            event->setDate(trimmedText(subline.content()));
+            const QString date = trimmedText(subline.content());
+            event->setDate(date);
+            if (!date.isEmpty())
+                m_eventDateTexts.insert(date);
         } else if (code == tagCode(tagType)) {
             event->setUserDescription(trimmedText(subline.content()));
         } else if (code == tagCode(tagPlace)) {

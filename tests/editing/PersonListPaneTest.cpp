@@ -102,7 +102,8 @@ TEST_F(PersonListPaneTest, ListsEveryPersonSortedByNameWithTheDefaultColumns)
     clickRow(table, 0, 5);
     EXPECT_TRUE(pane->editButton()->isEnabled());
     EXPECT_TRUE(pane->calculateKekuleButton()->isEnabled());
-    EXPECT_EQ(pane->findDuplicatedToMergeButton(), nullptr) << "no duplicate search registered, no button";
+    ASSERT_NE(pane->findDuplicatedToMergeButton(), nullptr) << "the shell registers the duplicate search";
+    EXPECT_TRUE(pane->findDuplicatedToMergeButton()->isEnabled());
     const int name = pane->tableModel()->columnForIdentifier(str("name"));
     EXPECT_EQ(table->model()->headerData(name, Qt::Horizontal).toString(), str("Name"));
     EXPECT_FALSE(table->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QImage>().isNull());

@@ -33,6 +33,8 @@ void SampleDocumentWindow::SetUp()
     });
     const QString store = m_folder.filePath(QStringLiteral("Sample.arbsql"));
     m_controller->setFileChooser([store](const MyDocumentController::FileRequest &) { return store; });
+    // The sample's import report would cover the window the test clicks in.
+    m_controller->setImportWarningsPresenter([](const auto &) { return false; });
     EditingAlert::setHandler([this](const EditingAlert::Request &request) {
         alertMessages.append(request.message);
         if (alertAnswers.empty())

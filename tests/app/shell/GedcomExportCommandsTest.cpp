@@ -7,6 +7,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/PartialGedcomExport.h"
+#include "editing/ImageHeaderView.h"
 #include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
 #include "gedcom/reader/GedcomImporter.h"
 #include "model/Family.h"
@@ -19,6 +20,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -203,6 +205,12 @@ TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChil
     auto *available = dialog->findChild<QTableWidget *>(str("availablePersonsTableView"));
     auto *selected = dialog->findChild<QTableWidget *>(str("selectedPersonsTableView"));
     ASSERT_TRUE(available && selected);
+    // The gender and label headers are images drawn by a header that fits them in 24 points.
+    for (QTableWidget *table : {available, selected}) {
+        EXPECT_NE(qobject_cast<ImageHeaderView *>(table->horizontalHeader()), nullptr);
+        for (int column : {0, 1})
+            EXPECT_FALSE(table->model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QImage>().isNull());
+    }
     const int total = available->rowCount();
     // Choose the man and the woman with the mouse (Ctrl adds to the selection).
     bool first = true;

@@ -40,6 +40,11 @@ void ShellFixture::SetUp()
         fileAnswers.pop_front();
         return answer;
     });
+    // Kept, not shown: a sheet over the window would take the clicks of the tests.
+    m_controller->setImportWarningsPresenter([this](const std::shared_ptr<GedcomImporterWarningSheet> &sheet) {
+        importWarnings.append(sheet);
+        return false;
+    });
 }
 
 void ShellFixture::TearDown()
@@ -47,6 +52,7 @@ void ShellFixture::TearDown()
     // Deferred work (a progress window closed on the next turn) runs now, not while the
     // application object is destroyed.
     QCoreApplication::sendPostedEvents();
+    importWarnings.clear();
     m_controller.reset();
     QCoreApplication::sendPostedEvents();
     HistoryDatabase::closeHistoryDatabase();

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 
+class GedcomImporterWarningSheet;
 class Person;
 
 class ShellFixture : public testing::Test {
@@ -30,6 +31,8 @@ protected:
     // What the next file dialogs answer; a dialog beyond the script is cancelled.
     std::deque<QString> fileAnswers;
     QList<MyDocumentController::FileRequest> fileRequests;
+    // The import reports, in order; not shown unless a test presents them itself.
+    QList<std::shared_ptr<GedcomImporterWarningSheet>> importWarnings;
 
     // The first value of a query run by the sqlite3 command-line tool on the file.
     static QString sqlite(const QString &file, const QString &query);

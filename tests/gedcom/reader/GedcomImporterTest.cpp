@@ -68,13 +68,19 @@ public:
     {
         calls.append(QStringLiteral("prepare"));
         droppedAtPrepare = importer.droppedLines().size();
+        countsAtPrepare = {importer.fileRecordCounts(), importer.importedCounts()};
         if (m_progress)
             m_progress->calls.append(QStringLiteral("sheet:prepare"));
     }
-    void openSheetIfNeccessary() override { calls.append(QStringLiteral("open")); }
+    bool openSheetIfNeccessary() override
+    {
+        calls.append(QStringLiteral("open"));
+        return true;
+    }
 
     QStringList calls;
     qsizetype droppedAtPrepare = -1;
+    std::pair<GedcomRecordCounts, GedcomRecordCounts> countsAtPrepare; // the file's, the import's
 
 private:
     RecordingProgress *m_progress;
@@ -312,6 +318,24 @@ TEST_F(GedcomImporterDriver, ShowsEachPassAndHandsItsResultsToTheSheet)
     EXPECT_EQ(progress.calls.mid(progress.calls.size() - 2), (QStringList{u"sheet:prepare"_s, u"close"_s}));
     EXPECT_EQ(sheet.calls, QStringList{u"prepare"_s});
     EXPECT_EQ(sheet.droppedAtPrepare, 1);
+}
+
+// The sheet compares the file's records with what became data: a person with nothing of its own,
+// a family of one and a medium whose file is missing are removed again and not counted.
+TEST_F(GedcomImporterDriver, TellsTheSheetTheFilesRecordsAndWhatTheImportMadeOfThem)
+{
+    RecordingSheet sheet;
+    const auto importer = importBytes(lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ada /Lind/", "0 @I2@ INDI",
+                                             "1 NAME Bo /Lind/", "0 @I3@ INDI", "0 @F1@ FAM", "1 HUSB @I1@",
+                                             "1 WIFE @I2@", "0 @F2@ FAM", "1 HUSB @I1@", "0 @S1@ SOUR",
+                                             "1 TITL Parish book", "0 @M1@ OBJE", "1 FILE nowhere.jpg", "0 TRLR"}),
+                                      [&](GedcomImporter &configured) {
+                                          configured.setWarningSheet(&sheet);
+                                          configured.setOpenWarningSheetAfterImport(false);
+                                      });
+    EXPECT_EQ(sheet.countsAtPrepare.first, (GedcomRecordCounts{3, 2, 1, 1}));
+    EXPECT_EQ(sheet.countsAtPrepare.second, (GedcomRecordCounts{2, 1, 1, 0}));
+    EXPECT_EQ(importer->importedCounts(), sheet.countsAtPrepare.second);
 }
 
 TEST_F(GedcomImporterDriver, ReadsTheSampleFileOfAnotherProgram)

@@ -464,5 +464,5 @@ TEST_F(PersonImportTest, UnderstoodLinesAreNotReportedOthersAreInOrder)
                                         u"1 _MARNM Weber"_s);
     EXPECT_EQ(droppedLines(*importer),
               (QStringList{u"XYZ first"_s, u"NAME"_s, u"LABL"_s, u"AGE 3"_s, u"TIME 12:00"_s, u"MAP"_s,
-                           u"DATE 1900"_s, u"PLAC Y"_s, u"CHAN"_s, u"_MAR Weber"_s}));
+                           u"DATE 1900"_s, u"PLAC Y"_s, u"CHAN"_s, u"_MARNM Weber"_s}));
 }

@@ -189,11 +189,11 @@ TEST_F(StandardStructuresImportTest, LinesThatDoNotBecomeDataAreReportedWithThei
          {u"DATA"_s, u"NOTE seen"_s, u"OBJE"_s},
          {3, 0, 1}},
         // Kinds of events and facts the tables do not know, with everything below them (tags are
-        // read to their fourth character).
+        // read to their fourth character, and reported as the file spells them).
         {"0 @I1@ INDI\n1 NAME A /B/\n1 ORDN\n2 DATE 1880\n2 PLAC Rome\n1 NCHI 3\n1 _MILT\n2 DATE 1914\n"
-         "1 FSID LZX1-ABC",
-         {u"ORDN"_s, u"NCHI 3"_s, u"_MIL"_s, u"FSID LZX1-ABC"_s},
-         {2, 0, 1, 0}},
+         "1 FSID LZX1-ABC\n1 _MILITARY_SERVICE Navy\n2 _PLACEOFSERVICE Kiel",
+         {u"ORDN"_s, u"NCHI 3"_s, u"_MILT"_s, u"FSID LZX1-ABC"_s, u"_MILITARY_SERVICE Navy"_s},
+         {2, 0, 1, 0, 1}},
         {"0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"
          "1 NMR 2\n1 CENS\n2 DATE 1900\n2 PLAC Kiel",
          {u"NMR 2"_s, u"CENS"_s},
@@ -209,7 +209,7 @@ TEST_F(StandardStructuresImportTest, LinesThatDoNotBecomeDataAreReportedWithThei
          {0}},
         {"0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n2 AGE 30\n"
          "1 WIFE @I2@\n1 CHIL @I1@\n2 _FREL Natural",
-         {u"AGE 30"_s, u"_FRE Natural"_s},
+         {u"AGE 30"_s, u"_FREL Natural"_s},
          {0, 0}},
         // A family with one member is reported whole, and only once.
         {"0 @I1@ INDI\n1 NAME A /B/\n0 @F1@ FAM\n1 HUSB @I1@\n1 XYZ x\n2 ABC y\n1 SOUR Register",
@@ -252,6 +252,7 @@ TEST_F(StandardStructuresImportTest, ReportsNameTheirLineRecordAndReason)
     EXPECT_EQ(dropped[0].lineNumber, 5);
     EXPECT_EQ(dropped[0].level, 1);
     EXPECT_EQ(dropped[0].record, u"@I1@ INDI");
+    EXPECT_EQ(dropped[0].tag, u"_MILT") << "as the file spells it";
     EXPECT_EQ(dropped[0].sublines, (QStringList{u"2 DATE 1914"_s, u"3 TIME 12:00"_s, u"2 PLAC Verdun"_s}));
     EXPECT_EQ(dropped[0].reason, GedcomDroppedLine::Reason::NotUnderstood);
     EXPECT_EQ(dropped[1].lineNumber, 10);

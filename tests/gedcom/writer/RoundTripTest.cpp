@@ -245,7 +245,7 @@ TEST_F(GedcomRoundTripTest, standardStructuresOfOtherProgramsSurviveTheRoundTrip
     }
     // What the model has no place for: a citation's data, an unknown event of a person and of a
     // family, the family of one member, the repository.
-    EXPECT_EQ(firstReport, (QStringList{u"DATA"_s, u"_MIL"_s, u"NCHI 1"_s, u"@F2@ FAM"_s, u"@R1@ REPO"_s}));
+    EXPECT_EQ(firstReport, (QStringList{u"DATA"_s, u"_MILT"_s, u"NCHI 1"_s, u"@F2@ FAM"_s, u"@R1@ REPO"_s}));
     const QStringList original = canonicalDump(context());
 
     const QString path = filePath(u"Again.uged"_s);
