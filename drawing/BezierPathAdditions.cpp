@@ -330,10 +330,29 @@ qreal BezierPathAdditions::lengthWithMaximumError(const QPainterPath &path, qrea
     return total;
 }
 
-QPainterPath BezierPathAdditions::bezierPathByTrimmingToLength(const QPainterPath &path, qreal length,
-                                                               qreal withMaximumError)
+namespace {
+
+Segment segmentOfCubic(const Cubic &c)
 {
-    const qreal e = usableError(withMaximumError);
+    return {Segment::Curve, c.p0, c.p1, c.p2, c.p3};
+}
+
+// The drawn segment cut at `wanted` along it (of its length s): the part before and the part after.
+std::pair<Segment, Segment> splitSegmentAtLength(const Segment &segment, qreal s, qreal wanted, qreal e)
+{
+    if (segment.kind == Segment::Line) {
+        const QPointF cut = pointAlong(segment.start, segment.end, s > 0 ? wanted / s : 0);
+        return {Segment{Segment::Line, segment.start, {}, {}, cut}, Segment{Segment::Line, cut, {}, {}, segment.end}};
+    }
+    const auto [left, right] = subdivideBezierAtLength(segment.cubic(), wanted, e);
+    return {segmentOfCubic(left), segmentOfCubic(right)};
+}
+
+// The walk both trimmings share: moves go into the result as they come; every drawn segment is
+// offered with its length and the length of the path before it, and visit() returns false to stop.
+template <typename Visit> QPainterPath trimmedPath(const QPainterPath &path, qreal maximumError, Visit visit)
+{
+    const qreal e = usableError(maximumError);
     QPainterPath result;
     qreal total = 0;
     forEachSegment(path, [&](const Segment &segment) {
@@ -342,56 +361,46 @@ QPainterPath BezierPathAdditions::bezierPathByTrimmingToLength(const QPainterPat
             return true;
         }
         const qreal s = segmentLength(segment, e);
-        if (total + s > length) {
-            const qreal wanted = std::max<qreal>(length - total, 0);
-            if (segment.kind == Segment::Line) {
-                result.lineTo(pointAlong(segment.start, segment.end, s > 0 ? wanted / s : 0));
-            } else {
-                const Cubic left = subdivideBezierAtLength(segment.cubic(), wanted, e).first;
-                result.cubicTo(left.p1, left.p2, left.p3);
-            }
-            return false;
-        }
-        appendSegment(result, segment);
+        const bool more = visit(result, segment, s, total, e);
         total += s;
-        return true;
+        return more;
     });
     return result;
+}
+
+} // namespace
+
+QPainterPath BezierPathAdditions::bezierPathByTrimmingToLength(const QPainterPath &path, qreal length,
+                                                               qreal withMaximumError)
+{
+    return trimmedPath(path, withMaximumError,
+                       [length](QPainterPath &result, const Segment &segment, qreal s, qreal before, qreal e) {
+                           if (before + s <= length) {
+                               appendSegment(result, segment);
+                               return true;
+                           }
+                           const qreal wanted = std::max<qreal>(length - before, 0);
+                           appendSegment(result, splitSegmentAtLength(segment, s, wanted, e).first);
+                           return false;
+                       });
 }
 
 QPainterPath BezierPathAdditions::bezierPathByTrimmingFromLength(const QPainterPath &path, qreal length,
                                                                  qreal withMaximumError)
 {
-    const qreal e = usableError(withMaximumError);
-    QPainterPath result;
-    qreal total = 0;
-    forEachSegment(path, [&](const Segment &segment) {
-        if (segment.kind == Segment::Move) {
-            result.moveTo(segment.end);
-            return true;
-        }
-        const qreal s = segmentLength(segment, e);
-        if (total + s <= length) {
-            total += s;
-            return true; // wholly before the cut
-        }
-        if (total <= length) {
-            const qreal wanted = length - total;
-            if (segment.kind == Segment::Line) {
-                result.moveTo(pointAlong(segment.start, segment.end, s > 0 ? wanted / s : 0));
-                result.lineTo(segment.end);
-            } else {
-                const Cubic right = subdivideBezierAtLength(segment.cubic(), wanted, e).second;
-                result.moveTo(right.p0);
-                result.cubicTo(right.p1, right.p2, right.p3);
-            }
-        } else {
-            appendSegment(result, segment);
-        }
-        total += s;
-        return true;
-    });
-    return result;
+    return trimmedPath(path, withMaximumError,
+                       [length](QPainterPath &result, const Segment &segment, qreal s, qreal before, qreal e) {
+                           if (before + s <= length)
+                               return true; // wholly before the cut
+                           if (before > length) {
+                               appendSegment(result, segment);
+                               return true;
+                           }
+                           const Segment after = splitSegmentAtLength(segment, s, length - before, e).second;
+                           result.moveTo(after.start);
+                           appendSegment(result, after);
+                           return true;
+                       });
 }
 
 QPointF BezierPathAdditions::firstPoint(const QPainterPath &path)

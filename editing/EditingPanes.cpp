@@ -20,6 +20,10 @@
 #include "editing/EditPersonPane_RelatedFamilies.h"
 #include "editing/FamilyListPane.h"
 #include "editing/PersonListPane.h"
+#include "editing/EditPersonPane_OldestAncestors.h"
+#include "editing/maintenance/DatabaseMaintenancePane.h"
+#include "editing/history/SharedSubView_History.h"
+#include "editing/search/SearchPane.h"
 #include "editing/SharedSubView_Coordinates.h"
 #include "editing/SharedSubViews.h"
 
@@ -53,4 +57,10 @@ void EditingPanes::registerPanes()
     SubViewControllerRegistry::registerClass<EditFamilyEventPane_StandardInfo>(
         QStringLiteral("EditFamilyEventPane_StandardInfo"));
     SharedSubViews::registerPanes();
+    // Search, history and maintenance.
+    FunctionPaneRegistry::registerClass<SearchPane>(QStringLiteral("SearchPane"));
+    FunctionPaneRegistry::registerClass<DatabaseMaintenancePane>(QStringLiteral("DatabaseMaintenancePane"));
+    SubViewControllerRegistry::registerClass<EditPersonPane_OldestAncestors>(
+        QStringLiteral("EditPersonPane_OldestAncestors"));
+    SharedSubView_History::registerClass();
 }

@@ -122,7 +122,6 @@ void FindCoordinatesWrapper::findCoordinatesForPlaceName(const QString &place, c
     m_delegate = delegate;
     if (m_place.isNull()) {
         report();
-        endLookup();
         return;
     }
     if (const qsizetype comma = m_place.indexOf(QLatin1Char(',')); comma >= 0)
@@ -219,9 +218,8 @@ void FindCoordinatesWrapper::requestFinished()
     if (reply->error() != QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
         qWarning().noquote() << QStringLiteral("Coordinates Lookup failed with error %1").arg(reply->errorString());
-        report();
-        m_didFindCountryName = false;
-        endLookup();
+        // The failure reports the last reply's flag and clears it for the lookups after.
+        report(true);
         return;
     }
     // An error page is an unreadable reply like any other.
@@ -229,13 +227,23 @@ void FindCoordinatesWrapper::requestFinished()
     m_foundPlaces.append(parsed.cities);
     m_didFindCountryName = parsed.didFindCountryName;
     report();
-    endLookup();
 }
 
-void FindCoordinatesWrapper::report()
+void FindCoordinatesWrapper::report(bool clearCountryFlag)
 {
-    if (m_delegate)
-        m_delegate->foundCoordinates(m_foundPlaces, m_place, m_country, m_didFindCountryName);
+    // The lookup is over before the delegate hears of it, so that the delegate may start the next
+    // one from inside its report.
+    CoordinatesFinderDelegate *delegate = m_delegate;
+    const QList<QVariantMap> places = m_foundPlaces;
+    const QString place = m_place;
+    const QString country = m_country;
+    const bool didMatchCountryName = m_didFindCountryName;
+    m_delegate = nullptr;
+    endLookup();
+    if (clearCountryFlag)
+        m_didFindCountryName = false;
+    if (delegate)
+        delegate->foundCoordinates(places, place, country, didMatchCountryName);
 }
 
 void FindCoordinatesWrapper::endLookup()

@@ -64,7 +64,8 @@ private:
     void searchDocument();
     void startRequest();
     void requestFinished();
-    void report();
+    // Ends the lookup, then tells the delegate (which may start the next lookup from there).
+    void report(bool clearCountryFlag = false);
     void endLookup();
 
     ObjectContext *m_context; // not owned

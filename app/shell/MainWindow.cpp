@@ -1,7 +1,12 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/panes/PathPaneContainerController.h"
+#include "app/panes/TopLevelPaneListCategory.h"
 #include "app/panes/TopLevelPaneListController.h"
+#include "app/panes/TopLevelPaneListItem.h"
+#include "app/ui/BaseSheet.h"
+#include "editing/FindMissingCoordinatesForPlacesSheet.h"
+#include "model/FunctionPaneDescription.h"
 #include "app/shell/MainWindowSplitView.h"
 #include "app/ui/FieldBinding.h"
 #include "app/shell/MyDocument.h"
@@ -68,6 +73,32 @@ MainWindow::~MainWindow()
     UserDefaults::standard().removeObserver(m_toolbarObserver);
 }
 
+void MainWindow::showSearchPane()
+{
+    if (!m_topLevelPaneListController)
+        return;
+    for (const auto &category : m_topLevelPaneListController->items()) {
+        for (const auto &entry : category->items()) {
+            const TopLevelPaneListItem::Path &panes = entry->paneDescriptions();
+            if (panes.isEmpty() || panes.front()->functionPaneName() != u"SearchPane")
+                continue;
+            m_topLevelPaneListController->setSelectedItem(entry.get());
+            if (m_pathPaneContainerController && m_pathPaneContainerController->functionPaneDescriptions().size() > 1)
+                m_pathPaneContainerController->removeAllFunctionPanesToIndex(0);
+            return;
+        }
+    }
+}
+
+void MainWindow::findMissingCoordinates()
+{
+    ObjectContext *context = m_document ? m_document->managedObjectContext() : nullptr;
+    if (!context)
+        return;
+    // The open sheet keeps itself alive.
+    BaseSheet::create<FindMissingCoordinatesForPlacesSheet>(context)->openAsSheetModalForWindow(this);
+}
+
 void MainWindow::buildMenus()
 {
     MyDocumentController *controller = m_document ? m_document->documentController() : nullptr;
@@ -88,6 +119,9 @@ void MainWindow::buildMenus()
     item("_MainWindowMenu_ExportGedcom", QKeySequence(), [this] { (void)m_document->exportGedcomFile(); });
     item("_MainWindowMenu_PartialGedcomExport", QKeySequence(),
          [this] { m_document->openPartialGedcomExportSheet(); });
+    file->addSeparator();
+    item("_MainWindowMenu_Find", QKeySequence::Find, [this] { showSearchPane(); });
+    item("_MainWindowMenu_FindMissingCoordinates", QKeySequence(), [this] { findMissingCoordinates(); });
     file->addSeparator();
     item("_MainWindowMenu_Save", QKeySequence::Save, [this] {
         // A name typed and saved without leaving its field is saved too.

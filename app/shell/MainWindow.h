@@ -86,6 +86,10 @@ public:
     void editLabels();
     void preferences();
     void print();
+    // The find command: the sidebar's search item in front, its path cut back to the search pane.
+    void showSearchPane();
+    // The sheet that gives coordinates to the events with a place but none.
+    void findMissingCoordinates();
     void setPrintingEnabled(bool enabled) override;
 
     // Keeps the frame under "WindowPositionOfFile_<path>" for a saved document; nothing otherwise.

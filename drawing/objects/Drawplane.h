@@ -90,9 +90,8 @@ public:
     void endEditing();
     bool isEditing() const { return m_currentlyEditing > 0; }
 
-    // The chart archive: root key "objects" with the drawables in drawing order, as an XML
-    // property list (libplist reads large binary ones in far more than linear time; readers
-    // take either form).
+    // The chart archive: root key "objects" with the drawables in drawing order, as a binary
+    // property list. Charts saved as XML property lists are read as well.
     Result<QByteArray> archive() const;
     QByteArray data() const;
     // Replaces the objects by those of the archive. Only registered drawable classes are made,

@@ -554,18 +554,23 @@ Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
     if (!stored)
         return Error{stored.error()};
     const PropertyDictionary known = knownPropertiesWithoutDefault();
+    bool asStored = true;
     for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
         const QVariant expected = m_properties.contains(it.key()) ? m_properties.value(it.key())
                                                                   : known.value(it.key());
         Result<QVariant> value = PropertyChecks::checkedValue(it.key(), it.value(), expected);
         if (!value)
             return Error{value.error()};
-        if (value->isValid())
-            m_properties.insert(it.key(), clampedPropertyValue(it.key(), *value));
-        else
+        if (value->isValid()) {
+            const QVariant clamped = clampedPropertyValue(it.key(), *value);
+            asStored = asStored && clamped == it.value();
+            m_properties.insert(it.key(), clamped);
+        } else {
             m_properties.remove(it.key());
+        }
     }
-    m_archivedProperties.clear();
+    // Saved again unchanged, the object writes the archive it was read from.
+    m_archivedProperties = asStored ? *data : QByteArray();
     m_cacheValid = false;
     propertyDidChange(QString());
     return success();

@@ -171,6 +171,9 @@ public:
     DrawplaneView *currentViewForDrawing() const { return m_currentViewForDrawing; }
 
 protected:
+    // For readers that change a property beside the write path: the next save writes the
+    // property archive anew instead of the one read.
+    void discardArchivedProperties() { m_archivedProperties.clear(); }
     virtual void initWithDrawplane(Drawplane *layer);
     // Adds the class's keys and inspector entries, writing straight into the two dictionaries.
     // Subclasses call the superclass first. It runs once per class: its result is kept as the

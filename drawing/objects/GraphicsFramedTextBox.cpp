@@ -6,6 +6,8 @@
 #include "platform/foundation/LocalizedString.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPainter>
 #include <QStringDecoder>
 
@@ -51,6 +53,10 @@ RichTextDocument &GraphicsFramedTextBox::document() const
         m_document->setDocumentMargin(0);
         const qreal inset = numberProperty(u"textRectInset"_s, 2);
         m_document->setTextWidth(std::max<qreal>(size().width() - 2 * inset, 0));
+        // A block's layout otherwise drops its shaped glyphs after laying out and shapes the
+        // text again on every draw.
+        for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
         m_documentCurrent = true;
     }
     return *m_document;
@@ -64,14 +70,22 @@ void GraphicsFramedTextBox::drawContent(QPainter &painter)
     const QRectF area(0, 0, std::max<qreal>(size().width() - 2 * inset, 0),
                       std::max<qreal>(size().height() - 2 * inset, 0));
     RichTextDocument &text = document();
-    painter.save();
-    painter.translate(inset, inset);
-    painter.setClipRect(area, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = area;
     context.palette.setColor(QPalette::Text, Qt::black);
+    // Text that fits needs no clip (each clip costs a saved painter state, in a PDF a graphics
+    // state written out); the caller restores the painter after the whole object anyway.
+    const QSizeF used = text.documentLayout()->documentSize();
+    const bool fits = used.width() <= area.width() && used.height() <= area.height();
+    if (!fits) {
+        painter.save();
+        painter.setClipRect(area.translated(inset, inset), Qt::IntersectClip);
+    }
+    painter.translate(inset, inset);
     text.documentLayout()->draw(&painter, context);
-    painter.restore();
+    painter.translate(-inset, -inset);
+    if (!fits)
+        painter.restore();
 }
 
 void GraphicsFramedTextBox::sizeHeightToFit()
@@ -106,6 +120,8 @@ Result<void> GraphicsFramedTextBox::initWithCoder(KeyedUnarchiver &coder)
     const QString html = decoder(*data);
     if (decoder.hasError())
         return success();
+    if (m_properties.value(u"attributedString"_s) != QVariant(html))
+        discardArchivedProperties();
     m_properties.insert(u"attributedString"_s, html);
     propertyDidChange(u"attributedString"_s);
     return success();

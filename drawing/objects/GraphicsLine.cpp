@@ -88,6 +88,15 @@ void GraphicsLine::propertyDidChange(const QString &key)
     GraphicsBaseObject::propertyDidChange(key);
     if (key.isEmpty() || key == u"destination"_s)
         m_destination = pointProperty(u"destination"_s);
+    if (key != u"origin"_s)
+        m_drawnPaths.reset();
+    if (key.isEmpty() || key == u"lineType"_s || key == u"lineWidth"_s || key == u"arrowStart"_s ||
+        key == u"arrowEnd"_s) {
+        m_curved = int(numberProperty(u"lineType"_s)) == 1;
+        const bool arrows =
+            arrowHead(int(numberProperty(u"arrowStart"_s))) || arrowHead(int(numberProperty(u"arrowEnd"_s)));
+        m_reach = numberProperty(u"lineWidth"_s, 1) / 2 + (arrows ? 36 : 0) + 10;
+    }
 }
 
 QRectF GraphicsLine::bounds() const
@@ -104,7 +113,7 @@ QRectF GraphicsLine::drawingExtent() const
     // The path with its curve's control points, turned about the start, then the pen, the
     // arrow barbs and the shadow around it.
     QRectF extent;
-    if (int(numberProperty(u"lineType"_s)) != 1 && rotation() == 0) {
+    if (!m_curved && rotation() == 0) {
         // Straight lines and elbows stay inside the rectangle of their two ends.
         extent = QRectF(origin(), origin() + m_destination).normalized();
     } else {
@@ -114,9 +123,7 @@ QRectF GraphicsLine::drawingExtent() const
             points.append(GraphicsUtilities::rotatePoint(origin() + QPointF(path.elementAt(i)), origin(), rotation()));
         extent = GraphicsUtilities::boundsOfPoints(points);
     }
-    const bool arrows = arrowHead(int(numberProperty(u"arrowStart"_s))) || arrowHead(int(numberProperty(u"arrowEnd"_s)));
-    const qreal reach = numberProperty(u"lineWidth"_s, 1) / 2 + (arrows ? 36 : 0) + 10;
-    return extent.adjusted(-reach, -reach, reach, reach).united(cachedBounds());
+    return extent.adjusted(-m_reach, -m_reach, m_reach, m_reach).united(cachedBounds());
 }
 
 bool GraphicsLine::checkPointInObject(const QPointF &point) const
@@ -173,22 +180,34 @@ void GraphicsLine::innerDraw(QPainter &painter, bool selected)
     GraphicsBaseObject::innerDraw(painter, selected);
 }
 
+const GraphicsLine::DrawnPaths &GraphicsLine::drawnPaths() const
+{
+    if (m_drawnPaths)
+        return *m_drawnPaths;
+    DrawnPaths paths{linePath(), {}, {}};
+    if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowStart"_s)))) {
+        paths.startHead =
+            BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(paths.line, head->length, head->halfAngle);
+        paths.line = BezierPathAdditions::bezierPathByTrimmingFromLength(paths.line, head->shortening);
+    }
+    if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowEnd"_s)))) {
+        paths.endHead =
+            BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(paths.line, head->length, head->halfAngle);
+        paths.line = BezierPathAdditions::bezierPathByTrimmingToLength(
+            paths.line, BezierPathAdditions::length(paths.line) - head->shortening);
+    }
+    return m_drawnPaths.emplace(std::move(paths));
+}
+
 void GraphicsLine::drawLine(QPainter &painter)
 {
     QColor colour = colorProperty(u"color"_s);
     if (!colour.isValid())
         colour = Qt::black;
-    QPainterPath path = linePath();
-    QPainterPath startHead;
-    QPainterPath endHead;
-    if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowStart"_s)))) {
-        startHead = BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(path, head->length, head->halfAngle);
-        path = BezierPathAdditions::bezierPathByTrimmingFromLength(path, head->shortening);
-    }
-    if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowEnd"_s)))) {
-        endHead = BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(path, head->length, head->halfAngle);
-        path = BezierPathAdditions::bezierPathByTrimmingToLength(path, BezierPathAdditions::length(path) - head->shortening);
-    }
+    const DrawnPaths &paths = drawnPaths();
+    const QPainterPath &path = paths.line;
+    const QPainterPath &startHead = paths.startHead;
+    const QPainterPath &endHead = paths.endHead;
     const qreal width = numberProperty(u"lineWidth"_s, 1);
     QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     // Qt measures dashes in pen widths; the pattern is in drawing units.

@@ -5,7 +5,9 @@
 
 #include "drawing/objects/GraphicsBaseObject.h"
 
-class QPainterPath;
+#include <QPainterPath>
+
+#include <optional>
 
 class GraphicsLine : public GraphicsBaseObject {
 public:
@@ -27,5 +29,18 @@ protected:
     void propertyDidChange(const QString &key) override;
 
 private:
+    // The stroked line (trimmed for its arrows) and the arrow heads, in the line's coordinates;
+    // made again after a property other than the origin changed.
+    struct DrawnPaths {
+        QPainterPath line;
+        QPainterPath startHead;
+        QPainterPath endHead;
+    };
+    const DrawnPaths &drawnPaths() const;
+
     QPointF m_destination;
+    // Kept from the properties for drawingExtent(), which a group drag asks for thousands of times.
+    bool m_curved = false;
+    qreal m_reach = 10.5;
+    mutable std::optional<DrawnPaths> m_drawnPaths;
 };

@@ -64,6 +64,7 @@ void ArrayController::setEntityContent(ObjectContext *context, const QString &en
 {
     observeContext(context);
     m_owner = nullptr;
+    m_arrayContent = false;
     m_key.clear();
     m_entity = context ? context->model().entity(entityName) : nullptr;
     m_foldedCache.clear();
@@ -76,6 +77,7 @@ void ArrayController::setRelationshipContent(ManagedObject *owner, const QString
 {
     observeContext(owner ? owner->context() : nullptr);
     m_owner = owner;
+    m_arrayContent = false;
     m_key = key;
     m_entity = nullptr;
     if (owner) {
@@ -89,10 +91,34 @@ void ArrayController::setRelationshipContent(ManagedObject *owner, const QString
     rebuildArranged(true);
 }
 
+void ArrayController::setArrayContent(ObjectContext *context, const QString &entityName,
+                                      const QList<ManagedObject *> &objects)
+{
+    observeContext(context);
+    m_owner = nullptr;
+    m_arrayContent = true;
+    m_key.clear();
+    m_entity = context ? context->model().entity(entityName) : nullptr;
+    m_foldedCache.clear();
+    rebuildPathSteps();
+    m_content.clear();
+    invalidateSortedContent();
+    if (m_entity) {
+        for (ManagedObject *object : objects) {
+            if (object && !object->isDeleted() && object->context() == context && object->entity()->isKindOf(m_entity))
+                m_content.push_back(object);
+        }
+        std::sort(m_content.begin(), m_content.end(), byPrimaryKey);
+        m_content.erase(std::unique(m_content.begin(), m_content.end()), m_content.end());
+    }
+    rebuildArranged(true);
+}
+
 void ArrayController::clearContent()
 {
     observeContext(nullptr);
     m_owner = nullptr;
+    m_arrayContent = false;
     m_key.clear();
     m_entity = nullptr;
     m_foldedCache.clear();
@@ -105,6 +131,10 @@ void ArrayController::clearContent()
 void ArrayController::reloadContent()
 {
     invalidateSortedContent();
+    if (m_arrayContent) {
+        std::erase_if(m_content, [](const ManagedObject *object) { return object->isDeleted(); });
+        return;
+    }
     m_content.clear();
     if (!m_context || !m_entity)
         return;
@@ -258,7 +288,7 @@ bool ArrayController::isContentObject(const ManagedObject *object) const
 {
     if (!m_entity || object->isDeleted() || !object->entity()->isKindOf(m_entity))
         return false;
-    if (m_owner)
+    if (m_owner || m_arrayContent)
         return std::find(m_content.cbegin(), m_content.cend(), object) != m_content.cend();
     return object->context() == m_context;
 }
@@ -607,7 +637,9 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
             insertArranged(object);
     };
 
-    if (!m_owner) {
+    if (m_arrayContent) {
+        // A fixed list gains nothing.
+    } else if (!m_owner) {
         for (ManagedObject *object : inserted) {
             if (ofKind(object) && object->context() == m_context &&
                 std::find(m_content.cbegin(), m_content.cend(), object) == m_content.cend())

@@ -41,6 +41,9 @@ public:
     void setEntityContent(ObjectContext *context, const QString &entityName);
     // The members of owner's to-many relationship `key`, in the relationship's order.
     void setRelationshipContent(ManagedObject *owner, const QString &key);
+    // A fixed list of objects of the context, all of the entity or below it (a search result, say):
+    // objects inserted later never join it, deleted ones leave it, changed ones are tested again.
+    void setArrayContent(ObjectContext *context, const QString &entityName, const QList<ManagedObject *> &objects);
     // No content, no rows.
     void clearContent();
     ObjectContext *context() const { return m_context; }
@@ -160,6 +163,7 @@ private:
     quint64 m_observerToken = 0;
     const EntityDescription *m_entity = nullptr;
     ManagedObject *m_owner = nullptr;
+    bool m_arrayContent = false;  // setArrayContent's fixed list
     QString m_key;
     QString m_newObjectEntity;
 

@@ -88,7 +88,7 @@ QVariant ArrayTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::DecorationRole: {
-        QVariant value = object->valueForKeyPath(column.keyPath);
+        QVariant value = column.value ? column.value(object) : object->valueForKeyPath(column.keyPath);
         if (!column.valueTransformerName.isEmpty()) {
             if (const ValueTransformer *transformer = ValueTransformer::valueTransformerForName(column.valueTransformerName))
                 value = transformer->transformedValue(value);

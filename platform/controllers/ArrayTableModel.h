@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class ManagedObject;
 class QItemSelection;
 class QItemSelectionModel;
@@ -43,6 +45,10 @@ public:
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
         // A header showing an image instead of (or beside) the title.
         QImage headerImage;
+        // When set, what the column shows of an object instead of its keyPath's value (a value that
+        // depends on the list's owner, such as an age from a reference date); keyPath still names
+        // what the column observes.
+        std::function<QVariant(const ManagedObject *object)> value;
     };
 
     explicit ArrayTableModel(ArrayController *controller, QObject *parent = nullptr);

@@ -400,7 +400,8 @@ Result<QVariant> KeyedUnarchiver::decodeDictionary(const QVariantMap &object)
         Result<QVariant> value = decodeReference(valueList[i]);
         if (!value)
             return value;
-        map.insert(key->toString(), std::move(value).value());
+        // Archived dictionaries list their keys in order: the hint keeps insertion constant time.
+        map.insert(map.cend(), key->toString(), std::move(value).value());
     }
     return QVariant(map);
 }

@@ -1,11 +1,11 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QFile>
 #include <QLocale>
 #include <QPointF>
 #include <QRectF>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSizeF>
 #include <QStringDecoder>
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -54,32 +55,6 @@ void appendBigEndian(QByteArray &out, quint64 value, int width)
         out.append(char((value >> (8 * i)) & 0xff));
 }
 
-// A binary plist of one scalar object: how a value the library's API cannot express (a 16-byte
-// unsigned integer, a date beyond 32-bit seconds) is handed to it.
-QByteArray singleObjectBinary(uchar marker, const QByteArray &payload)
-{
-    QByteArray out = "bplist00";
-    out.append(char(marker));
-    out.append(payload);
-    const quint64 tableOffset = quint64(out.size());
-    out.append(char(8));             // offset of object 0
-    out.append(QByteArray(6, '\0')); // unused, sort version
-    out.append(char(1));             // offset size
-    out.append(char(1));             // reference size
-    appendBigEndian(out, 1, 8);      // object count
-    appendBigEndian(out, 0, 8);      // top object
-    appendBigEndian(out, tableOffset, 8);
-    return out;
-}
-
-PlistNode nodeFromSingleObjectBinary(uchar marker, const QByteArray &payload)
-{
-    const QByteArray data = singleObjectBinary(marker, payload);
-    plist_t node = nullptr;
-    plist_from_bin(data.constData(), uint32_t(data.size()), &node);
-    return PlistNode(node);
-}
-
 // The marker and bytes of a scalar node as the binary format writes them; empty on failure.
 // The library's getters truncate dates to 32-bit seconds and hide the sign of big integers,
 // the binary form keeps both.
@@ -111,10 +86,10 @@ std::optional<std::pair<uchar, QByteArray>> singleObjectOf(plist_t node)
     return std::make_pair(marker, QByteArray(raw + offset + 1, qsizetype(width)));
 }
 
-// Walks the object graph of a binary plist before the library parses it. The library recurses
-// once per level without a bound and copies shared objects for every reference, so a small
-// hostile file could exhaust the stack or the memory; here depth, expansion, cycles, counts and
-// references are checked in one pass over each object.
+// Walks the object graph of a binary plist before it is read: a small hostile file could
+// otherwise exhaust the stack or, read by a parser that copies shared objects per reference,
+// the memory. Depth, expansion, cycles, counts and references are checked in one pass over each
+// object.
 class BinaryStructureCheck {
 public:
     explicit BinaryStructureCheck(const QByteArray &data)
@@ -148,7 +123,7 @@ public:
         return walk(top);
     }
 
-private:
+protected:
     struct Frame {
         quint64 object = 0;
         quint64 firstRef = 0;
@@ -370,6 +345,215 @@ Result<QDateTime> dateFromSeconds(double seconds)
     return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0) + plistEpochMSecs, Qt::UTC);
 }
 
+// A binary date: seconds from 2001 as a big-endian double.
+Result<QVariant> dateFromBinary(const uchar *bytes)
+{
+    const quint64 bits = readBigEndian(bytes, 8);
+    double seconds = 0;
+    std::memcpy(&seconds, &bits, sizeof seconds);
+    const Result<QDateTime> date = dateFromSeconds(seconds);
+    if (!date)
+        return Error{date.error()};
+    return QVariant(*date);
+}
+
+// Reads a binary plist that passed BinaryStructureCheck straight into values. The library's
+// reader leaves its arrays without an index, so reading them item by item through it is
+// quadratic; here each object is read once and shared objects are shared QVariants.
+class BinaryReader : private BinaryStructureCheck {
+public:
+    using BinaryStructureCheck::BinaryStructureCheck;
+
+    Result<QVariant> read()
+    {
+        if (const std::optional<QString> failure = problem())
+            return Error{*failure};
+        m_read.assign(m_count, false);
+        m_memo.assign(m_count, QVariant());
+        return object(readBigEndian(m_bytes + m_size - 32 + 16, 8));
+    }
+
+private:
+    // The content of a string or data object, checked against the end of the object area.
+    std::optional<QByteArrayView> content(quint64 index, quint64 unit)
+    {
+        quint64 length = 0;
+        quint64 pos = 0;
+        if (!lengthOf(index, length, pos) || length > (m_tableOffset - pos) / unit)
+            return std::nullopt;
+        return QByteArrayView(reinterpret_cast<const char *>(m_bytes + pos), qsizetype(length * unit));
+    }
+
+    // The width bytes after the marker of a scalar object, or null when they leave the object area.
+    const uchar *payload(quint64 index, quint64 width) const
+    {
+        const quint64 pos = m_offsets[index] + 1;
+        return width <= m_tableOffset - pos ? m_bytes + pos : nullptr;
+    }
+
+    Result<QVariant> object(quint64 index)
+    {
+        if (m_read[index])
+            return m_memo[index];
+        Result<QVariant> value = scalarOrContainer(index);
+        if (value) {
+            m_memo[index] = *value;
+            m_read[index] = true;
+        }
+        return value;
+    }
+
+    Result<QVariant> scalarOrContainer(quint64 index)
+    {
+        const uchar marker = m_bytes[m_offsets[index]];
+        const int info = marker & 0xf;
+        switch (marker >> 4) {
+        case 0x0:
+            if (info == 0x8 || info == 0x9)
+                return QVariant(info == 0x9);
+            break;
+        case 0x1: {
+            if (info > 4)
+                break;
+            const quint64 width = quint64(1) << info;
+            const uchar *bytes = payload(index, width);
+            if (!bytes)
+                return Error{u"an integer is cut short"_s};
+            // 1, 2 and 4 bytes are unsigned, 8 bytes signed; 16 bytes hold an unsigned 64-bit
+            // value in their lower half.
+            const quint64 raw = width == 16 ? readBigEndian(bytes + 8, 8) : readBigEndian(bytes, int(width));
+            if (width == 16 && raw > quint64(std::numeric_limits<qint64>::max()))
+                return QVariant::fromValue(raw);
+            return QVariant(qint64(raw));
+        }
+        case 0x2: {
+            if (info != 2 && info != 3)
+                break;
+            const uchar *bytes = payload(index, quint64(1) << info);
+            if (!bytes)
+                return Error{u"a real number is cut short"_s};
+            if (info == 2) {
+                const auto bits = quint32(readBigEndian(bytes, 4));
+                float value = 0;
+                std::memcpy(&value, &bits, sizeof value);
+                return QVariant(double(value));
+            }
+            const quint64 bits = readBigEndian(bytes, 8);
+            double value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            return QVariant(value);
+        }
+        case 0x3: {
+            const uchar *bytes = info == 3 ? payload(index, 8) : nullptr;
+            if (!bytes)
+                return Error{u"a date cannot be read"_s};
+            return dateFromBinary(bytes);
+        }
+        case 0x4: {
+            const auto bytes = content(index, 1);
+            if (!bytes)
+                return Error{u"a data value is longer than the file"_s};
+            return QVariant(bytes->toByteArray());
+        }
+        case 0x5:
+        case 0x6:
+            return string(index);
+        case 0x8: {
+            const uchar *bytes = payload(index, quint64(info) + 1);
+            if (!bytes || info > 7)
+                return Error{u"a UID cannot be read"_s};
+            return QVariant::fromValue(PlistUid{readBigEndian(bytes, info + 1)});
+        }
+        case 0xA:
+        case 0xC:
+            return array(index);
+        case 0xD:
+            return dictionary(index);
+        default:
+            break;
+        }
+        return Error{u"the property list holds a value of an unknown type"_s};
+    }
+
+    Result<QString> stringAt(quint64 index)
+    {
+        const bool wide = (m_bytes[m_offsets[index]] >> 4) == 0x6;
+        const auto bytes = content(index, wide ? 2 : 1);
+        if (!bytes)
+            return Error{u"a string is longer than the file"_s};
+        if (!wide) {
+            const auto text = strictUtf8(bytes->data(), bytes->size());
+            if (!text)
+                return Error{u"a string is not valid UTF-8"_s};
+            return *text;
+        }
+        QStringDecoder decoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        QString text = decoder(*bytes);
+        if (decoder.hasError())
+            return Error{u"a string is not valid UTF-16"_s};
+        return text;
+    }
+
+    Result<QVariant> string(quint64 index)
+    {
+        Result<QString> text = stringAt(index);
+        if (!text)
+            return Error{text.error()};
+        return QVariant(std::move(text).value());
+    }
+
+    quint64 referenceAt(quint64 first, quint64 n) const
+    {
+        return readBigEndian(m_bytes + first + n * quint64(m_refSize), m_refSize);
+    }
+
+    Result<QVariant> array(quint64 index)
+    {
+        quint64 first = 0;
+        quint64 count = 0;
+        references(index, first, count);
+        QVariantList list;
+        list.reserve(qsizetype(count));
+        for (quint64 i = 0; i < count; ++i) {
+            Result<QVariant> item = object(referenceAt(first, i));
+            if (!item)
+                return item;
+            list.append(std::move(item).value());
+        }
+        return QVariant(std::move(list));
+    }
+
+    Result<QVariant> dictionary(quint64 index)
+    {
+        quint64 first = 0;
+        quint64 count = 0;
+        references(index, first, count);
+        const quint64 entries = count / 2;
+        QVariantMap map;
+        for (quint64 i = 0; i < entries; ++i) {
+            const quint64 keyIndex = referenceAt(first, i);
+            if (!m_read[keyIndex]) {
+                // Keys were checked to be strings; a key read once is shared by every dictionary.
+                Result<QVariant> key = string(keyIndex);
+                if (!key)
+                    return key;
+                m_memo[keyIndex] = *key;
+                m_read[keyIndex] = true;
+            }
+            Result<QVariant> value = object(referenceAt(first, entries + i));
+            if (!value)
+                return value;
+            // Written dictionaries come in key order: the hint makes each insertion constant time.
+            map.insert(map.cend(), *static_cast<const QString *>(m_memo[keyIndex].constData()),
+                       std::move(value).value());
+        }
+        return QVariant(std::move(map));
+    }
+
+    std::vector<bool> m_read;
+    std::vector<QVariant> m_memo;
+};
+
 Result<QVariant> dateValue(plist_t node)
 {
     int32_t seconds = 0;
@@ -388,13 +572,7 @@ Result<QVariant> dateValue(plist_t node)
     const auto object = singleObjectOf(node);
     if (!object || object->first != 0x33 || object->second.size() != 8)
         return Error{u"a date cannot be read"_s};
-    const quint64 bits = readBigEndian(reinterpret_cast<const uchar *>(object->second.constData()), 8);
-    double exact = 0;
-    std::memcpy(&exact, &bits, sizeof exact);
-    const Result<QDateTime> date = dateFromSeconds(exact);
-    if (!date)
-        return Error{date.error()};
-    return QVariant(*date);
+    return dateFromBinary(reinterpret_cast<const uchar *>(object->second.constData()));
 }
 
 QVariant integerValue(plist_t node)
@@ -411,10 +589,9 @@ QVariant integerValue(plist_t node)
     return QVariant(qint64(raw));
 }
 
+// Reads the library's nodes of an XML plist.
 class NodeReader {
 public:
-    explicit NodeReader(bool fromXml) : m_fromXml(fromXml) {}
-
     Result<QVariant> read(plist_t node, int depth)
     {
         if (!node)
@@ -473,14 +650,23 @@ public:
 private:
     Result<QVariant> readArray(plist_t node, int depth)
     {
+        // The iterator walks the items; asking for item i walks from the first one each time.
+        plist_array_iter rawIter = nullptr;
+        plist_array_new_iter(node, &rawIter);
+        std::unique_ptr<void, MallocFree> iter(rawIter);
+        if (!iter)
+            return Error{u"an array cannot be read"_s};
         QVariantList list;
-        const uint32_t size = plist_array_get_size(node);
-        list.reserve(size);
-        for (uint32_t i = 0; i < size; ++i) {
-            Result<QVariant> item = read(plist_array_get_item(node, i), depth + 1);
+        list.reserve(plist_array_get_size(node));
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, iter.get(), &item);
             if (!item)
-                return item;
-            list.append(std::move(item).value());
+                break;
+            Result<QVariant> value = read(item, depth + 1);
+            if (!value)
+                return value;
+            list.append(std::move(value).value());
         }
         return QVariant(list);
     }
@@ -511,140 +697,308 @@ private:
             map.insert(*name, std::move(value).value());
         }
         // XML has no UID element; it spells one as a dictionary holding only "CF$UID".
-        if (m_fromXml && map.size() == 1) {
+        if (map.size() == 1) {
             const QVariant uid = map.value(u"CF$UID"_s);
             if (uid.typeId() == QMetaType::LongLong && uid.toLongLong() >= 0)
                 return QVariant::fromValue(PlistUid{quint64(uid.toLongLong())});
         }
         return QVariant(map);
     }
-
-    bool m_fromXml;
 };
 
-// ---- values to plist nodes -------------------------------------------------------------------
+// ---- values to a binary plist -----------------------------------------------------------------
 
-Result<PlistNode> nodeFromValue(const QVariant &value, int depth);
-
-Result<PlistNode> dateNode(const QDateTime &date)
-{
-    if (!date.isValid())
-        return Error{u"a property list cannot hold an invalid date"_s};
-    const qint64 msecs = date.toMSecsSinceEpoch() - plistEpochMSecs;
-    const qint64 seconds = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-    const qint64 micros = (msecs - seconds * 1000) * 1000;
-    if (std::fabs(double(seconds)) > maximumDateSeconds)
-        return Error{u"a date lies outside the supported range"_s};
-    if (seconds > std::numeric_limits<int32_t>::min() && seconds < std::numeric_limits<int32_t>::max())
-        return PlistNode(plist_new_date(int32_t(seconds), int32_t(micros)));
-    const double exact = double(msecs) / 1000.0;
-    quint64 bits = 0;
-    std::memcpy(&bits, &exact, sizeof bits);
-    QByteArray payload;
-    appendBigEndian(payload, bits, 8);
-    PlistNode node = nodeFromSingleObjectBinary(0x33, payload);
-    if (!node)
-        return Error{u"a date lies outside the supported range"_s};
-    return node;
-}
-
-Result<PlistNode> unsignedNode(quint64 value)
-{
-    if (value <= quint64(std::numeric_limits<qint64>::max()))
-        return PlistNode(plist_new_uint(value));
-    // The binary format keeps integers above int64 as 16 bytes, upper half zero.
-    QByteArray payload(8, '\0');
-    appendBigEndian(payload, value, 8);
-    PlistNode node = nodeFromSingleObjectBinary(0x14, payload);
-    if (!node)
-        return Error{u"an integer cannot be stored"_s};
-    return node;
-}
-
-Result<PlistNode> stringNode(const QString &text)
-{
-    if (text.contains(QChar(0)))
-        return Error{u"a property list string cannot hold a NUL character"_s};
-    return PlistNode(plist_new_string(text.toUtf8().constData()));
-}
-
-template <typename Map> Result<PlistNode> dictionaryNode(const Map &map, int depth)
-{
-    PlistNode dict(plist_new_dict());
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (it.key().contains(QChar(0)))
-            return Error{u"a property list key cannot hold a NUL character"_s};
-        Result<PlistNode> item = nodeFromValue(it.value(), depth + 1);
-        if (!item)
-            return item;
-        plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), item->release());
+// Writes values straight into the binary format, children before their containers; equal
+// strings are stored once. XML is made from this by the library.
+class BinaryWriter {
+public:
+    Result<QByteArray> write(const QVariant &root)
+    {
+        m_refSize = widthFor(count(root, 0));
+        m_out = "bplist00";
+        const quint64 top = object(root, 0);
+        if (!m_error.isEmpty())
+            return Error{m_error};
+        const auto tableOffset = quint64(m_out.size());
+        const int offsetSize = widthFor(tableOffset);
+        for (const quint64 offset : m_offsets)
+            appendBigEndian(m_out, offset, offsetSize);
+        m_out.append(QByteArray(6, '\0')); // unused, sort version
+        m_out.append(char(offsetSize));
+        m_out.append(char(m_refSize));
+        appendBigEndian(m_out, m_offsets.size(), 8);
+        appendBigEndian(m_out, top, 8);
+        appendBigEndian(m_out, tableOffset, 8);
+        return std::move(m_out);
     }
-    return dict;
-}
 
-template <typename List> Result<PlistNode> arrayNode(const List &list, int depth)
-{
-    PlistNode array(plist_new_array());
-    for (const auto &element : list) {
-        Result<PlistNode> item = nodeFromValue(QVariant(element), depth + 1);
-        if (!item)
-            return item;
-        plist_array_append_item(array.get(), item->release());
+private:
+    // The smallest of 1, 2, 4 and 8 bytes that holds value.
+    static int widthFor(quint64 value)
+    {
+        if (value <= 0xff)
+            return 1;
+        if (value <= 0xffff)
+            return 2;
+        return value <= 0xffffffffu ? 4 : 8;
     }
-    return array;
-}
 
-Result<PlistNode> nodeFromValue(const QVariant &value, int depth)
-{
-    if (depth > PropertyList::maximumDepth)
-        return Error{
-            u"a property list cannot be nested more than %1 levels deep"_s.arg(PropertyList::maximumDepth)};
-    if (!value.isValid())
-        return Error{u"a property list cannot hold an empty value"_s};
-    switch (value.typeId()) {
-    case QMetaType::QVariantMap:
-        return dictionaryNode(value.toMap(), depth);
-    case QMetaType::QVariantHash:
-        return dictionaryNode(value.toHash(), depth);
-    case QMetaType::QVariantList:
-        return arrayNode(value.toList(), depth);
-    case QMetaType::QStringList:
-        return arrayNode(value.toStringList(), depth);
-    case QMetaType::QString:
-        return stringNode(value.toString());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return PlistNode(plist_new_data(bytes.constData(), uint64_t(bytes.size())));
+    // An upper bound of the object count (before strings are shared), for the reference width.
+    static quint64 count(const QVariant &value, int depth)
+    {
+        if (depth > PropertyList::maximumDepth)
+            return 1;
+        switch (value.typeId()) {
+        case QMetaType::QVariantMap: {
+            quint64 n = 1;
+            for (const QVariant &item : *static_cast<const QVariantMap *>(value.constData()))
+                n += 1 + count(item, depth + 1);
+            return n;
+        }
+        case QMetaType::QVariantHash: {
+            quint64 n = 1;
+            for (const QVariant &item : *static_cast<const QVariantHash *>(value.constData()))
+                n += 1 + count(item, depth + 1);
+            return n;
+        }
+        case QMetaType::QVariantList: {
+            quint64 n = 1;
+            for (const QVariant &item : *static_cast<const QVariantList *>(value.constData()))
+                n += count(item, depth + 1);
+            return n;
+        }
+        case QMetaType::QStringList:
+            return 1 + quint64(static_cast<const QStringList *>(value.constData())->size());
+        default:
+            return 1;
+        }
     }
-    case QMetaType::Bool:
-        return PlistNode(plist_new_bool(value.toBool() ? 1 : 0));
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return PlistNode(plist_new_uint(uint64_t(value.toLongLong())));
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return unsignedNode(value.toULongLong());
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return PlistNode(plist_new_real(value.toDouble()));
-    case QMetaType::QDateTime:
-        return dateNode(value.toDateTime());
-    default:
-        break;
-    }
-    if (value.metaType() == QMetaType::fromType<PlistUid>())
-        return PlistNode(plist_new_uid(value.value<PlistUid>().value));
-    return Error{
-        u"a property list cannot hold a value of type %1"_s.arg(QLatin1String(value.metaType().name()))};
-}
 
+    void fail(const QString &message)
+    {
+        if (m_error.isEmpty())
+            m_error = message;
+    }
+
+    quint64 begin()
+    {
+        m_offsets.push_back(quint64(m_out.size()));
+        return m_offsets.size() - 1;
+    }
+
+    // A marker with its length: in the low nibble, or 0xF and an integer after it.
+    void appendMarker(uchar type, quint64 length)
+    {
+        if (length < 15) {
+            m_out.append(char(type | length));
+            return;
+        }
+        m_out.append(char(type | 0xf));
+        appendInteger(length);
+    }
+
+    void appendInteger(quint64 value)
+    {
+        const int width = widthFor(value);
+        m_out.append(char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)));
+        appendBigEndian(m_out, value, width);
+    }
+
+    quint64 signedInteger(qint64 value)
+    {
+        const quint64 index = begin();
+        if (value >= 0) {
+            appendInteger(quint64(value));
+        } else {
+            m_out.append(char(0x13));
+            appendBigEndian(m_out, quint64(value), 8);
+        }
+        return index;
+    }
+
+    quint64 unsignedInteger(quint64 value)
+    {
+        if (value <= quint64(std::numeric_limits<qint64>::max()))
+            return signedInteger(qint64(value));
+        // Above int64 the format takes 16 bytes, upper half zero.
+        const quint64 index = begin();
+        m_out.append(char(0x14));
+        appendBigEndian(m_out, 0, 8);
+        appendBigEndian(m_out, value, 8);
+        return index;
+    }
+
+    // A real (0x23) or a date (0x33): a marker and a big-endian double.
+    quint64 doubleObject(uchar marker, double value)
+    {
+        const quint64 index = begin();
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        m_out.append(char(marker));
+        appendBigEndian(m_out, bits, 8);
+        return index;
+    }
+
+    quint64 date(const QDateTime &date)
+    {
+        if (!date.isValid()) {
+            fail(u"a property list cannot hold an invalid date"_s);
+            return 0;
+        }
+        const double seconds = double(date.toMSecsSinceEpoch() - plistEpochMSecs) / 1000.0;
+        if (std::fabs(seconds) > maximumDateSeconds) {
+            fail(u"a date lies outside the supported range"_s);
+            return 0;
+        }
+        return doubleObject(0x33, seconds);
+    }
+
+    quint64 string(const QString &text, bool key)
+    {
+        const auto known = m_strings.constFind(text);
+        if (known != m_strings.cend())
+            return *known;
+        if (text.contains(QChar(0))) {
+            fail(key ? u"a property list key cannot hold a NUL character"_s
+                     : u"a property list string cannot hold a NUL character"_s);
+            return 0;
+        }
+        const quint64 index = begin();
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            appendMarker(0x50, quint64(text.size()));
+            for (const QChar c : text)
+                m_out.append(char(c.unicode()));
+        } else {
+            appendMarker(0x60, quint64(text.size()));
+            for (const QChar c : text) {
+                m_out.append(char(c.unicode() >> 8));
+                m_out.append(char(c.unicode() & 0xff));
+            }
+        }
+        m_strings.insert(text, index);
+        return index;
+    }
+
+    quint64 data(const QByteArray &bytes)
+    {
+        const quint64 index = begin();
+        appendMarker(0x40, quint64(bytes.size()));
+        m_out.append(bytes);
+        return index;
+    }
+
+    quint64 uid(quint64 value)
+    {
+        const quint64 index = begin();
+        const int width = widthFor(value);
+        m_out.append(char(0x80 | (width - 1)));
+        appendBigEndian(m_out, value, width);
+        return index;
+    }
+
+    // The references written after a container's marker, taken from the top of m_children.
+    void appendReferences(size_t from)
+    {
+        for (size_t i = from; i < m_children.size(); ++i)
+            appendBigEndian(m_out, m_children[i], m_refSize);
+        m_children.resize(from);
+    }
+
+    template <typename Map> quint64 dictionary(const Map &map, int depth)
+    {
+        // Keys first: a value's own references come and go above them.
+        const size_t from = m_children.size();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            m_children.push_back(string(it.key(), true));
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            m_children.push_back(object(it.value(), depth + 1));
+        const quint64 index = begin();
+        appendMarker(0xD0, quint64(map.size()));
+        appendReferences(from);
+        return index;
+    }
+
+    template <typename List> quint64 array(const List &list, int depth)
+    {
+        const size_t from = m_children.size();
+        for (const auto &item : list) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(item)>, QString>)
+                m_children.push_back(string(item, false));
+            else
+                m_children.push_back(object(item, depth + 1));
+        }
+        const quint64 index = begin();
+        appendMarker(0xA0, quint64(list.size()));
+        appendReferences(from);
+        return index;
+    }
+
+    quint64 object(const QVariant &value, int depth)
+    {
+        if (!m_error.isEmpty())
+            return 0;
+        if (depth > PropertyList::maximumDepth) {
+            fail(u"a property list cannot be nested more than %1 levels deep"_s.arg(PropertyList::maximumDepth));
+            return 0;
+        }
+        if (!value.isValid()) {
+            fail(u"a property list cannot hold an empty value"_s);
+            return 0;
+        }
+        switch (value.typeId()) {
+        case QMetaType::QVariantMap:
+            return dictionary(*static_cast<const QVariantMap *>(value.constData()), depth);
+        case QMetaType::QVariantHash:
+            return dictionary(*static_cast<const QVariantHash *>(value.constData()), depth);
+        case QMetaType::QVariantList:
+            return array(*static_cast<const QVariantList *>(value.constData()), depth);
+        case QMetaType::QStringList:
+            return array(*static_cast<const QStringList *>(value.constData()), depth);
+        case QMetaType::QString:
+            return string(*static_cast<const QString *>(value.constData()), false);
+        case QMetaType::QByteArray:
+            return data(*static_cast<const QByteArray *>(value.constData()));
+        case QMetaType::Bool: {
+            const quint64 index = begin();
+            m_out.append(char(value.toBool() ? 0x09 : 0x08));
+            return index;
+        }
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+            return signedInteger(value.toLongLong());
+        case QMetaType::UChar:
+        case QMetaType::UShort:
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            return unsignedInteger(value.toULongLong());
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return doubleObject(0x23, value.toDouble());
+        case QMetaType::QDateTime:
+            return date(value.toDateTime());
+        default:
+            break;
+        }
+        if (value.metaType() == QMetaType::fromType<PlistUid>())
+            return uid(value.value<PlistUid>().value);
+        fail(u"a property list cannot hold a value of type %1"_s.arg(QLatin1String(value.metaType().name())));
+        return 0;
+    }
+
+    QByteArray m_out;
+    int m_refSize = 1;
+    std::vector<quint64> m_offsets;
+    // References of the containers being written, innermost last.
+    std::vector<quint64> m_children;
+    QHash<QString, quint64> m_strings;
+    QString m_error;
+};
 // ---- geometry text -------------------------------------------------------------------------
 
 QString number(double value)
@@ -652,24 +1006,75 @@ QString number(double value)
     return QString::number(value == 0 ? 0.0 : value, 'g', QLocale::FloatingPointShortest);
 }
 
-const QString numberPattern = uR"(\s*([-+]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][-+]?\d+)?)\s*)"_s;
-const QString pairPattern = uR"(\s*\{)"_s + numberPattern + u',' + numberPattern + uR"(\}\s*)"_s;
+// Reads "{a, b}" pairs: spaces anywhere between the parts, numbers with an optional sign,
+// fraction and exponent. Charts hold thousands of these, so no regular expression.
+class GeometryScanner {
+public:
+    explicit GeometryScanner(QStringView text) : m_text(text) {}
 
-std::optional<std::vector<double>> numbersMatching(const QRegularExpression &pattern, const QString &text)
-{
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    std::vector<double> numbers;
-    for (int i = 1; i <= match.lastCapturedIndex(); ++i) {
-        bool ok = false;
-        const double value = match.captured(i).toDouble(&ok);
-        if (!ok || !std::isfinite(value))
-            return std::nullopt;
-        numbers.push_back(value);
+    bool pair(double &first, double &second)
+    {
+        return take(u'{') && number(first) && take(u',') && number(second) && take(u'}');
     }
-    return numbers;
-}
+    bool take(char16_t c)
+    {
+        skipSpaces();
+        if (m_pos >= m_text.size() || m_text[m_pos] != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+    bool atEnd()
+    {
+        skipSpaces();
+        return m_pos == m_text.size();
+    }
+
+private:
+    void skipSpaces()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos].isSpace())
+            ++m_pos;
+    }
+    bool isDigit() const { return m_pos < m_text.size() && m_text[m_pos] >= u'0' && m_text[m_pos] <= u'9'; }
+    qsizetype digits()
+    {
+        const qsizetype start = m_pos;
+        while (isDigit())
+            ++m_pos;
+        return m_pos - start;
+    }
+    void skipSign()
+    {
+        if (m_pos < m_text.size() && (m_text[m_pos] == u'-' || m_text[m_pos] == u'+'))
+            ++m_pos;
+    }
+    bool number(double &value)
+    {
+        skipSpaces();
+        const qsizetype start = m_pos;
+        skipSign();
+        qsizetype mantissa = digits();
+        if (m_pos < m_text.size() && m_text[m_pos] == u'.') {
+            ++m_pos;
+            mantissa += digits();
+        }
+        if (mantissa == 0)
+            return false;
+        if (m_pos < m_text.size() && (m_text[m_pos] == u'e' || m_text[m_pos] == u'E')) {
+            ++m_pos;
+            skipSign();
+            if (digits() == 0)
+                return false;
+        }
+        bool ok = false;
+        value = m_text.sliced(start, m_pos - start).toDouble(&ok);
+        return ok && std::isfinite(value);
+    }
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
 
 } // namespace
 
@@ -688,19 +1093,20 @@ Result<QVariant> fromData(const QByteArray &input)
     if (quint64(data.size()) > std::numeric_limits<uint32_t>::max())
         return failure(u"the data is too large"_s);
     const bool binary = data.startsWith("bplist");
-    const std::optional<QString> problem =
-        binary ? BinaryStructureCheck(data).problem() : xmlNestingProblem(data);
-    if (problem)
+    if (binary) {
+        Result<QVariant> value = BinaryReader(data).read();
+        if (!value)
+            return failure(value.error());
+        return value;
+    }
+    if (const std::optional<QString> problem = xmlNestingProblem(data))
         return failure(*problem);
     plist_t raw = nullptr;
-    if (binary)
-        plist_from_bin(data.constData(), uint32_t(data.size()), &raw);
-    else
-        plist_from_xml(data.constData(), uint32_t(data.size()), &raw);
+    plist_from_xml(data.constData(), uint32_t(data.size()), &raw);
     const PlistNode root(raw);
     if (!root)
-        return failure(binary ? u"the binary data is damaged"_s : u"the XML is malformed or not a plist"_s);
-    Result<QVariant> value = NodeReader(!binary).read(root.get(), 0);
+        return failure(u"the XML is malformed or not a plist"_s);
+    Result<QVariant> value = NodeReader().read(root.get(), 0);
     if (!value)
         return failure(value.error());
     return value;
@@ -708,19 +1114,22 @@ Result<QVariant> fromData(const QByteArray &input)
 
 Result<QByteArray> encode(const QVariant &value, Format format)
 {
-    Result<PlistNode> node = nodeFromValue(value, 0);
-    if (!node)
-        return Error{u"Cannot write the property list: "_s + node.error()};
-    char *raw = nullptr;
-    uint32_t length = 0;
+    Result<QByteArray> binary = BinaryWriter().write(value);
+    if (!binary)
+        return Error{u"Cannot write the property list: "_s + binary.error()};
     if (format == Format::Binary)
-        plist_to_bin(node->get(), &raw, &length);
-    else
-        plist_to_xml(node->get(), &raw, &length);
-    const std::unique_ptr<char, MallocFree> owner(raw);
-    if (!raw || length == 0)
+        return binary;
+    plist_t raw = nullptr;
+    plist_from_bin(binary->constData(), uint32_t(binary->size()), &raw);
+    const PlistNode node(raw);
+    char *xml = nullptr;
+    uint32_t length = 0;
+    if (node)
+        plist_to_xml(node.get(), &xml, &length);
+    const std::unique_ptr<char, MallocFree> owner(xml);
+    if (!xml || length == 0)
         return Error{u"Cannot write the property list"_s};
-    return QByteArray(raw, qsizetype(length));
+    return QByteArray(xml, qsizetype(length));
 }
 
 QByteArray toData(const QVariant &value, Format format)
@@ -773,11 +1182,12 @@ QString stringFromRect(QRectF rect)
 
 std::optional<QPointF> pointFromString(const QString &text)
 {
-    static const QRegularExpression pattern(u'^' + pairPattern + u'$');
-    const auto numbers = numbersMatching(pattern, text);
-    if (!numbers)
+    GeometryScanner scanner(text);
+    double x = 0;
+    double y = 0;
+    if (!scanner.pair(x, y) || !scanner.atEnd())
         return std::nullopt;
-    return QPointF((*numbers)[0], (*numbers)[1]);
+    return QPointF(x, y);
 }
 
 std::optional<QSizeF> sizeFromString(const QString &text)
@@ -790,12 +1200,15 @@ std::optional<QSizeF> sizeFromString(const QString &text)
 
 std::optional<QRectF> rectFromString(const QString &text)
 {
-    static const QRegularExpression pattern(uR"(^\s*\{)"_s + pairPattern + u',' + pairPattern +
-                                            uR"(\}\s*$)"_s);
-    const auto numbers = numbersMatching(pattern, text);
-    if (!numbers)
+    GeometryScanner scanner(text);
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    if (!scanner.take(u'{') || !scanner.pair(x, y) || !scanner.take(u',') || !scanner.pair(width, height) ||
+        !scanner.take(u'}') || !scanner.atEnd())
         return std::nullopt;
-    return QRectF((*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]);
+    return QRectF(x, y, width, height);
 }
 
 } // namespace PropertyList

@@ -3,19 +3,23 @@
 #include "drawing/objects/GraphicsConnectionLine.h"
 #include "drawing/objects/GraphicsFramedTextBox.h"
 #include "drawing/objects/GraphicsText.h"
+#include "drawing/objects/PropertyChecks.h"
 #include "drawing/objects/RichTextDocument.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/drawing/DrawingTestSupport.h"
+#include "tests/support/TestData.h"
 
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -86,9 +90,8 @@ struct EditableArchive {
         setObjects(list);
         return list.size() - 1;
     }
-    // XML, as the layer writes it: the binary reader takes far more than linear time on the
-    // archive of the huge-count case.
-    QByteArray data() const { return PropertyList::toData(plist, PropertyList::Format::Xml); }
+    // Binary, as the layer writes it.
+    QByteArray data() const { return PropertyList::toData(plist, PropertyList::Format::Binary); }
 };
 
 QByteArray propertiesArchive(const QVariantMap &properties)
@@ -154,6 +157,55 @@ TEST(ChartArchive, RoundTripKeepsPropertiesClassesAndConnections)
     Drawplane again;
     ASSERT_TRUE(again.readObjectsFromData(read.data()).ok());
     EXPECT_EQ(again.objects().front()->properties().value(u"chartPersonID"_s).toInt(), 4711);
+}
+
+// The gallery as charts were saved before they became binary property lists: an XML property
+// list around the drawables' binary property archives (the file was written from
+// DrawingTestSupport::fillGallery; write it anew when the gallery changes).
+TEST(ChartArchive, ChartsSavedAsXmlReadAndSaveAsBinary)
+{
+    QFile file(TestData::path(u"drawing/gallery-chart-xml.archive"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    ASSERT_TRUE(saved.startsWith("<?xml"));
+
+    Drawplane expected;
+    DrawingTestSupport::fillGallery(expected);
+    Drawplane read;
+    const Result<void> result = read.readObjectsFromData(saved);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    ASSERT_EQ(read.objects().size(), expected.objects().size());
+    for (size_t i = 0; i < read.objects().size(); ++i)
+        EXPECT_EQ(read.objects()[i]->archiveClasses(), expected.objects()[i]->archiveClasses()) << i;
+    const QImage expectedImage = expected.pngImage();
+    const QImage readImage = read.pngImage();
+    ASSERT_EQ(readImage.size(), expectedImage.size());
+    EXPECT_EQ(DrawingTestSupport::differingPixels(readImage, expectedImage), 0);
+
+    const QByteArray resaved = read.data();
+    EXPECT_TRUE(resaved.startsWith("bplist00"));
+    // Unchanged drawables keep the property archives they were read from (those of the file were
+    // written by libplist, so rewritten ones would differ byte for byte).
+    const EditableArchive before(saved);
+    const EditableArchive after(resaved);
+    const QVariantList beforeObjects = before.rootReferences();
+    const QVariantList afterObjects = after.rootReferences();
+    ASSERT_EQ(afterObjects.size(), beforeObjects.size());
+    int kept = 0;
+    for (qsizetype i = 0; i < beforeObjects.size(); ++i) {
+        if (dynamic_cast<const GraphicsConnectionLine *>(read.objects()[size_t(i)].get()))
+            continue;
+        const QByteArray was = before.object(qsizetype(uidValue(beforeObjects[i]))).value(u"propertiesData"_s).toByteArray();
+        const QByteArray is = after.object(qsizetype(uidValue(afterObjects[i]))).value(u"propertiesData"_s).toByteArray();
+        EXPECT_EQ(is, was) << "drawable " << i;
+        ++kept;
+    }
+    EXPECT_GT(kept, 0);
+    Drawplane again;
+    ASSERT_TRUE(again.readObjectsFromData(resaved).ok());
+    const QImage againImage = again.pngImage();
+    ASSERT_EQ(againImage.size(), expectedImage.size());
+    EXPECT_EQ(DrawingTestSupport::differingPixels(againImage, expectedImage), 0);
 }
 
 TEST(ChartArchive, MissingKeysTakeTheirDefaults)
@@ -348,6 +400,14 @@ TEST(ChartArchive, StoredValuesAreLimitedBeforeTheyAreDrawn)
     EXPECT_LT(framed.rotation(), 360);
     EXPECT_LE(framed.numberProperty(u"borderWidth"_s), 1000);
     EXPECT_FALSE(read.pngImage().isNull()) << "and the drawing can still be rendered";
+
+    // Saved again, the box stores its limited values, not the ones it was read from.
+    const EditableArchive resaved(read.data());
+    const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(
+        resaved.object(resaved.indexOfClass(u"GraphicsFramedBox"_s)).value(u"propertiesData"_s).toByteArray());
+    ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
+    EXPECT_EQ(stored->value(u"size"_s).toSizeF(), QSizeF(10000, 10));
+    EXPECT_LE(stored->value(u"borderWidth"_s).toDouble(), 1000);
 }
 
 TEST(ChartArchive, RichTextLoadsOnlyInlinePictures)

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace DrawingTestSupport {
@@ -129,6 +131,18 @@ QString screensDirectory()
     const QString directory = qEnvironmentVariable("ARBORLY_SCREENS_DIR", u"screens"_s);
     QDir().mkpath(directory);
     return directory;
+}
+
+qsizetype differingPixels(const QImage &a, const QImage &b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    qsizetype count = 0;
+    for (int y = 0; y < std::min(left.height(), right.height()); ++y) {
+        for (int x = 0; x < std::min(left.width(), right.width()); ++x)
+            count += left.pixel(x, y) != right.pixel(x, y) ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace DrawingTestSupport

@@ -4,6 +4,7 @@
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/DrawplaneView.h"
 
+#include <QImage>
 #include <QSet>
 #include <QString>
 
@@ -46,5 +47,8 @@ void fillGallery(Drawplane &layer);
 
 // Where the screenshots of the tests go (build/screens).
 QString screensDirectory();
+
+// Pixels of two images of the same size that differ (compared as ARGB32).
+qsizetype differingPixels(const QImage &a, const QImage &b);
 
 } // namespace DrawingTestSupport

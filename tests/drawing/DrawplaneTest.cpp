@@ -217,4 +217,23 @@ TEST(Drawplane, PngImageSizes)
     EXPECT_TRUE(png.startsWith("\x89PNG"));
 }
 
+// The PNG holds the image exactly, translucent shadows and all.
+TEST(Drawplane, PngDataDecodesToTheImage)
+{
+    Drawplane layer;
+    DrawingTestSupport::fillGallery(layer);
+    const QImage image = layer.pngImage();
+    ASSERT_FALSE(image.isNull());
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(layer.pngData(), "PNG"));
+    ASSERT_EQ(decoded.size(), image.size());
+    EXPECT_EQ(DrawingTestSupport::differingPixels(decoded, image), 0);
+    qsizetype translucent = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            translucent += qAlpha(image.pixel(x, y)) > 0 && qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
+    }
+    EXPECT_GT(translucent, 0) << "the gallery has shadows to keep";
+}
+
 } // namespace

@@ -342,4 +342,49 @@ TEST_F(FindCoordinatesWrapperTest, ABestGuessWritesTheFirstCandidateOnlyWhenTher
 
 } // namespace
 
+
+namespace {
+
+// Starts the next lookup from inside the report of the one before, as the missing-coordinates
+// sheet does.
+class ChainingDelegate final : public QObject, public CoordinatesFinderDelegate {
+    Q_OBJECT
+public:
+    ChainingDelegate(FindCoordinatesWrapper &finder, QStringList places) : m_finder(finder), m_places(std::move(places)) {}
+    void start() { m_finder.findCoordinatesForPlaceName(m_places.takeFirst(), QString(), this, 0); }
+    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName, const QString &,
+                          bool) override
+    {
+        reported.append(placeName + u':' + QString::number(places.size()));
+        if (m_places.isEmpty())
+            Q_EMIT done();
+        else
+            start();
+    }
+    QStringList reported;
+
+Q_SIGNALS:
+    void done();
+
+private:
+    FindCoordinatesWrapper &m_finder;
+    QStringList m_places;
+};
+
+} // namespace
+
+TEST_F(FindCoordinatesWrapperTest, TheNextLookupMayStartFromInsideTheReport)
+{
+    m_reply = replyWith({city(u"Web"_s, u"1"_s, u"1"_s, 1)});
+    FindCoordinatesWrapper finder(&context());
+    ChainingDelegate chain(finder, {u"Lund"_s, u"Malmö"_s, u"Ystad"_s});
+    QSignalSpy done(&chain, &ChainingDelegate::done);
+    chain.start();
+    ASSERT_TRUE(done.wait(10000));
+    // Each report names its own place; none was cleared by the teardown of the one before.
+    EXPECT_EQ(chain.reported, (QStringList{u"Lund:1"_s, u"Malmö:1"_s, u"Ystad:1"_s}));
+    EXPECT_EQ(m_server.requests().size(), 3);
+    EXPECT_FALSE(finder.isRequesting());
+}
+
 #include "FindCoordinatesWrapperTest.moc"

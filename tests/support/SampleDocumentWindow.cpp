@@ -16,7 +16,12 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
+
+#include <algorithm>
 
 void SampleDocumentWindow::SetUp()
 {
@@ -138,6 +143,26 @@ void SampleDocumentWindow::typeInto(QWidget *widget, const QString &text)
 void SampleDocumentWindow::screenshot(const QString &name) const
 {
     const Result<QString> written = WidgetTest::saveScreenshot(m_window, name);
+    EXPECT_TRUE(written) << written.error().toStdString();
+}
+
+void SampleDocumentWindow::screenshotWithSheet(QWidget *sheet, const QString &name) const
+{
+    ASSERT_NE(sheet, nullptr);
+    QPixmap composed = m_window->grab();
+    {
+        QPainter painter(&composed);
+        const QPoint offset = sheet->mapToGlobal(QPoint(0, 0)) - m_window->mapToGlobal(QPoint(0, 0));
+        // An offscreen sheet may sit anywhere; keep it inside the picture.
+        const QPoint at(std::clamp(offset.x(), 0, std::max(0, composed.width() - sheet->width())),
+                        std::clamp(offset.y(), 0, std::max(0, composed.height() - sheet->height())));
+        painter.drawPixmap(at, sheet->grab());
+    }
+    auto *holder = new QLabel;
+    holder->setPixmap(composed);
+    holder->resize(composed.size());
+    const Result<QString> written = WidgetTest::saveScreenshot(holder, name);
+    delete holder;
     EXPECT_TRUE(written) << written.error().toStdString();
 }
 

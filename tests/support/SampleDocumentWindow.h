@@ -46,6 +46,8 @@ protected:
     static void typeInto(QWidget *widget, const QString &text);
     // Writes build/screens/<name>.png of the window and fails the test when it cannot.
     void screenshot(const QString &name) const;
+    // The same with a window-modal sheet (or any window over the main window) drawn where it sits.
+    void screenshotWithSheet(QWidget *sheet, const QString &name) const;
     // A user setting for this test only.
     void setDefault(const QString &key, const QVariant &value);
 

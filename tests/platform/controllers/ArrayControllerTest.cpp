@@ -288,6 +288,36 @@ TEST_F(ArrayControllerTest, RelationshipContentFollowsTheRelationshipOnly)
     EXPECT_EQ(controller.contentOwner(), nullptr);
 }
 
+TEST_F(ArrayControllerTest, ArrayContentKeepsItsObjectsOnly)
+{
+    ManagedObject *anna = person("Anna", "Berg");
+    ManagedObject *carl = person("Carl", "Adler");
+    person("Bert", "Cohn");
+    ManagedObject *event = insert(context, str("Event"));
+    context.processPendingChanges();
+
+    ArrayController controller;
+    controller.setSortDescriptors(byLastThenFirst());
+    // Another entity and a repeated object are left out.
+    controller.setArrayContent(&context, str("Person"), {anna, carl, anna, event});
+    EXPECT_EQ(names(controller), QStringList({str("Carl Adler"), str("Anna Berg")}));
+
+    // A later object never joins; a change is sorted in; a deletion leaves.
+    person("Aaron", "Aal");
+    context.processPendingChanges();
+    EXPECT_EQ(controller.count(), 2);
+    set(anna, str("lastName"), str("Aaberg"));
+    context.processPendingChanges();
+    EXPECT_EQ(names(controller), QStringList({str("Anna Aaberg"), str("Carl Adler")}));
+    ASSERT_TRUE(context.deleteObject(carl).ok());
+    context.processPendingChanges();
+    EXPECT_EQ(names(controller), QStringList{str("Anna Aaberg")});
+
+    // Switching to entity content gives the whole entity again.
+    controller.setEntityContent(&context, str("Person"));
+    EXPECT_EQ(controller.count(), 3);
+}
+
 TEST_F(ArrayControllerTest, SelectionFollowsItsObjectsAndAvoidsEmptiness)
 {
     ManagedObject *anna = person("Anna", "A");

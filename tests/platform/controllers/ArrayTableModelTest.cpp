@@ -149,7 +149,12 @@ TEST_F(ArrayTableModelTest, ColumnsShowKeyPathsTransformedValuesAndNoObjects)
     ArrayTableModel model(&controller);
     ArrayTableModel::Column shout{str("shout"), str("man.lastName"), str("Loud")};
     shout.valueTransformerName = str("TestUpperCase");
-    model.setColumns({{str("man"), str("man.fullName"), str("Man")}, shout, {str("obj"), str("man"), str("Object")}});
+    // A column may compute its value from the object (and still observe its key path).
+    ArrayTableModel::Column computed{str("computed"), str("man.firstName"), str("Computed")};
+    computed.value = [](const ManagedObject *object) -> QVariant {
+        return QString(object->valueForKeyPath(str("man.firstName")).toString() + str("!"));
+    };
+    model.setColumns({{str("man"), str("man.fullName"), str("Man")}, shout, {str("obj"), str("man"), str("Object")}, computed});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), str("Man"));
@@ -166,6 +171,7 @@ TEST_F(ArrayTableModelTest, ColumnsShowKeyPathsTransformedValuesAndNoObjects)
     context.processPendingChanges();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(model.index(0, 0).data().toString(), str("Abel Adler"));
+    EXPECT_EQ(model.index(0, 3).data().toString(), str("Abel!"));
     ValueTransformer::setValueTransformerForName(nullptr, str("TestUpperCase"));
 }
 

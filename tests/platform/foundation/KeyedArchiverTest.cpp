@@ -189,12 +189,7 @@ TEST_P(KeyedArchiverRoundTrip, ReadsBackNestedValuesAndBuiltInClasses)
     ASSERT_TRUE(data.ok()) << data.error().toStdString();
     const Result<QVariant> read = KeyedUnarchiver::unarchiveObjectWithData(*data, builtInClasses);
     ASSERT_TRUE(read.ok()) << read.error().toStdString();
-    const QVariantMap map = read->toMap();
-    for (auto it = original.cbegin(); it != original.cend(); ++it) {
-        EXPECT_EQ(map.value(it.key()), it.value()) << it.key().toStdString();
-        EXPECT_EQ(map.value(it.key()).metaType(), it.value().metaType()) << it.key().toStdString();
-    }
-    EXPECT_EQ(map.size(), original.size());
+    PlistTestSupport::expectSameValuesAndTypes(read->toMap(), original);
 }
 
 TEST_P(KeyedArchiverRoundTrip, ReadsBackFonts)

@@ -11,10 +11,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <ostream>
 
 namespace PlistTestSupport {
+
+// Every key of expected read back with its value and its type, and nothing else.
+inline void expectSameValuesAndTypes(const QVariantMap &read, const QVariantMap &expected)
+{
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        EXPECT_EQ(read.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(read.value(it.key()).metaType(), it.value().metaType()) << it.key().toStdString();
+    }
+    EXPECT_EQ(read.size(), expected.size());
+}
 
 // Objects are added as their encoded bytes, marker first; references are two bytes wide.
 class BinaryPlistBuilder final {

@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "tests/platform/foundation/PlistTestSupport.h"
+#include "tests/support/TestData.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -68,12 +69,7 @@ TEST_P(PropertyListRoundTrip, ReadsBackEveryKindOfValue)
 
     const Result<QVariant> read = PropertyList::fromData(*data);
     ASSERT_TRUE(read.ok()) << read.error().toStdString();
-    const QVariantMap map = read->toMap();
-    for (auto it = original.cbegin(); it != original.cend(); ++it) {
-        EXPECT_EQ(map.value(it.key()), it.value()) << it.key().toStdString();
-        EXPECT_EQ(map.value(it.key()).metaType(), it.value().metaType()) << it.key().toStdString();
-    }
-    EXPECT_EQ(map.size(), original.size());
+    PlistTestSupport::expectSameValuesAndTypes(read->toMap(), original);
 }
 
 TEST_P(PropertyListRoundTrip, WritesSmallIntegerTypesAndStringListsAsPlistValues)
@@ -110,6 +106,90 @@ TEST(PropertyListBinary, KeepsMillisecondsOfDates)
         EXPECT_EQ(read->toDateTime(), date) << iso.toStdString();
         EXPECT_EQ(read->toDateTime().timeSpec(), Qt::UTC);
     }
+}
+
+// Binary plists written before the format got a reader and writer of its own, by libplist.
+TEST(PropertyListBinary, ReadsFilesTheLibraryWrote)
+{
+    const Result<QVariant> read = PropertyList::readFile(TestData::path(u"plist/values-libplist.bplist"_s));
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    const QVariantMap expected{
+        {u"text"_s, u"Grüße 😀"_s},
+        {u"small"_s, qint64(42)},
+        {u"negative"_s, qint64(-7)},
+        {u"int64 max"_s, std::numeric_limits<qint64>::max()},
+        {u"uint64 max"_s, QVariant::fromValue(std::numeric_limits<quint64>::max())},
+        {u"real"_s, 0.1},
+        {u"yes"_s, true},
+        {u"no"_s, false},
+        {u"data"_s, QByteArray("\x00\x01\xfe\xff", 4)},
+        {u"date"_s, utc(u"2009-05-31T12:00:00.250Z"_s)},
+        {u"long ago"_s, utc(u"1850-01-01T00:00:00Z"_s)},
+        {u"uid"_s, QVariant::fromValue(PlistUid{7})},
+        {u"list"_s, QVariantList{QVariantMap{{u"inner"_s, QVariantList{qint64(1), u"x"_s, u"x"_s}}}, QVariantList(),
+                                 QVariantMap(), 300.0}},
+    };
+    PlistTestSupport::expectSameValuesAndTypes(read->toMap(), expected);
+}
+
+// More than 65,536 objects and bytes: references and offsets need more than two bytes, lengths
+// of 15 and more their own integer; equal strings are stored once.
+TEST(PropertyListBinary, LargePlistsKeepEveryValue)
+{
+    QVariantList list;
+    for (int i = 0; i < 70000; ++i) {
+        switch (i % 4) {
+        case 0:
+            list.append(u"shared text"_s);
+            break;
+        case 1:
+            list.append(qint64(i) * (i % 8 == 1 ? -100000 : 1));
+            break;
+        case 2:
+            list.append(u"a longer text, number %1 ä"_s.arg(i));
+            break;
+        default:
+            list.append(QVariantMap{{u"index"_s, i}, {u"half"_s, i / 2.0}, {u"odd"_s, true}});
+            break;
+        }
+    }
+    const QByteArray data = PropertyList::toData(list, Format::Binary);
+    ASSERT_FALSE(data.isEmpty());
+    EXPECT_EQ(data.count("shared text"), 1);
+    const Result<QVariant> read = PropertyList::fromData(data);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    QVariantList expected = list;
+    for (QVariant &value : expected) {
+        if (value.typeId() == QMetaType::QVariantMap) {
+            QVariantMap map = value.toMap();
+            map.insert(u"index"_s, qint64(map.value(u"index"_s).toInt()));
+            value = map;
+        }
+    }
+    EXPECT_EQ(read->toList(), expected);
+
+    QString error;
+    const QByteArray script = R"(
+import plistlib, sys
+value = plistlib.loads(sys.stdin.buffer.read())
+print(len(value), sum(v for v in value if isinstance(v, int)), sum(v["half"] for v in value if isinstance(v, dict)),
+      value[2], value[69998])
+)";
+    const auto output =
+        PlistTestSupport::runTool(u"python3"_s, {u"-c"_s, QString::fromUtf8(script)}, data, &error);
+    if (!output)
+        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    qint64 integers = 0;
+    double halves = 0;
+    for (const QVariant &value : expected) {
+        if (value.typeId() == QMetaType::LongLong)
+            integers += value.toLongLong();
+        else if (value.typeId() == QMetaType::QVariantMap)
+            halves += value.toMap().value(u"half"_s).toDouble();
+    }
+    EXPECT_EQ(QString::fromUtf8(*output).trimmed(),
+              u"70000 %1 %2 a longer text, number 2 ä a longer text, number 69998 ä"_s.arg(integers).arg(halves, 0, 'f', 1));
 }
 
 TEST(PropertyListXml, WritesTheAppleTextForms)

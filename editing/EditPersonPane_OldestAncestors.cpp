@@ -1,0 +1,146 @@
+#include "editing/EditPersonPane_OldestAncestors.h"
+
+#include "app/panes/BaseFunctionPaneController.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/ui/AquaSelectionTopicTableView.h"
+#include "editing/EditPersonPane.h"
+#include "editing/EditPersonSubViews.h"
+#include "editing/PersonEditorActions.h"
+#include "model/Family.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/Person.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/store/KeyValueCoding.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString generationKey(int generation)
+{
+    return QString::asprintf("%03d", generation);
+}
+
+} // namespace
+
+EditPersonPane_OldestAncestors::EditPersonPane_OldestAncestors() = default;
+
+EditPersonPane_OldestAncestors::~EditPersonPane_OldestAncestors() = default;
+
+QString EditPersonPane_OldestAncestors::subViewDisplayName()
+{
+    return localizedString(str("_EditPersonPane_OldestAncestors"));
+}
+
+QVariant EditPersonPane_OldestAncestors::defaultValueForKey(const QString &key) const
+{
+    if (key == u"minFrameSize")
+        return EditPersonSubViews::sizeString(200, 140);
+    return BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
+}
+
+EditPersonPane_OldestAncestors::Generations EditPersonPane_OldestAncestors::findOldestAncestorsForPerson(Person *person)
+{
+    Generations generations;
+    QSet<const Person *> visited;
+    recursivlyAddOldestParentsForPerson(person, generations, visited, 0);
+    return generations;
+}
+
+void EditPersonPane_OldestAncestors::recursivlyAddOldestParentsForPerson(Person *person, Generations &generations,
+                                                                         QSet<const Person *> &alreadyTraversedPersons,
+                                                                         int generation)
+{
+    if (!person || generation > maximumGeneration || alreadyTraversedPersons.contains(person))
+        return;
+    alreadyTraversedPersons.insert(person);
+    const QList<Family *> families = person->familiesWithPersonAsChild();
+    if (families.isEmpty()) {
+        if (generation > 0)
+            generations[generationKey(generation)].append(person);
+        return;
+    }
+    for (Family *family : families) {
+        recursivlyAddOldestParentsForPerson(family->man(), generations, alreadyTraversedPersons, generation + 1);
+        recursivlyAddOldestParentsForPerson(family->woman(), generations, alreadyTraversedPersons, generation + 1);
+    }
+}
+
+Person *EditPersonPane_OldestAncestors::personObject() const
+{
+    const auto *pane = dynamic_cast<const EditPersonPane *>(functionPane());
+    Person *person = pane ? pane->personObject() : nullptr;
+    return PersonEditorActions::isLive(person) ? person : nullptr;
+}
+
+QWidget *EditPersonPane_OldestAncestors::buildContentView(const QString &)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tableView = new AquaSelectionTopicTableView(content);
+    m_tableView->setObjectName(str("tableView"));
+    layout->addWidget(m_tableView);
+    AquaSelectionTopicTableView::Delegate delegate;
+    delegate.shouldSelectRow = [this](AquaSelectionTopicTableView_BaseRow *row) { return shouldSelectRow(row); };
+    m_tableView->setTopicTableViewDelegate(std::move(delegate));
+    m_tableView->setEmptyListInformativeString(
+        localizedString(str("_EditPersonPane_OldestAncestors_NoOldestAncestorsFoundInformativeString")));
+    m_tableView->setEmptyListInformativeStringFontSize(10);
+    setFirstKeyView(m_tableView);
+    setLastKeyView(m_tableView);
+    buildRows();
+    return content;
+}
+
+void EditPersonPane_OldestAncestors::buildRows()
+{
+    if (!m_tableView)
+        return;
+    std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> rows;
+    int listed = 0;
+    if (Person *person = personObject()) {
+        const Generations generations = findOldestAncestorsForPerson(person);
+        // QMap keeps its zero-padded keys in text order, which for three digits is numeric order.
+        for (auto it = generations.cbegin(); it != generations.cend(); ++it) {
+            const QString title =
+                formatString(localizedString(str("_EditPersonPane_OldestAncestors_GenerationsString")), it.key().toInt());
+            rows.push_back(std::make_unique<AquaSelectionTopicTableView_TopicRow>(m_tableView, title));
+            bool first = true;
+            for (Person *ancestor : it.value()) {
+                auto row = std::make_unique<AquaSelectionTopicTableView_PersonRow>(m_tableView, ancestor);
+                row->setDrawTopOverhangShadow(first);
+                first = false;
+                rows.push_back(std::move(row));
+                ++listed;
+            }
+        }
+    }
+    m_tableView->setItems(std::move(rows));
+    setNumberOfItemsForDisplayName(listed);
+}
+
+bool EditPersonPane_OldestAncestors::shouldSelectRow(AquaSelectionTopicTableView_BaseRow *row)
+{
+    auto *personRow = dynamic_cast<AquaSelectionTopicTableView_PersonRow *>(row);
+    BaseFunctionPaneController *pane = functionPane();
+    if (!personRow || !pane || !PersonEditorActions::isLive(personRow->person()))
+        return false;
+    PathPaneContainerController *path = pane->pathPaneContainerController();
+    if (!path)
+        return false;
+    m_tableView->removeDelegateAndDataSource();
+    auto description = FunctionPaneDescription::create(str("EditPersonPane"), managedObjectContext());
+    description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(personRow->person()));
+    // The path replaces this editor and with it this sub view: nothing of it is touched afterwards.
+    path->appendFunctionPaneWithFunctionPaneDescription(description);
+    return false;
+}

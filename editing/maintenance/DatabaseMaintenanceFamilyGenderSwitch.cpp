@@ -1,0 +1,91 @@
+#include "editing/maintenance/DatabaseMaintenanceFamilyGenderSwitch.h"
+
+#include "auxiliary/NibRegistry.h"
+#include "editing/maintenance/DatabaseMaintenanceTools.h"
+#include "model/Family.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/StringFormat.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString nib = QStringLiteral("DatabaseMaintenanceFamilyGenderSwitch.nib");
+
+QString text(const char *key)
+{
+    return localizedString(QString::fromLatin1(key));
+}
+
+QWidget *buildNib(QObject *)
+{
+    auto parts = DatabaseMaintenanceBaseDialog::buildParts(QString(), QSize(480, 300));
+    if (auto *explanation = parts.content->findChild<QLabel *>(QStringLiteral("informativeText")))
+        explanation->setObjectName(QStringLiteral("explanationText"));
+    parts.layout->addStretch(1);
+    parts = DatabaseMaintenanceBaseDialog::finishParts(
+        parts, {{QStringLiteral("switchButton"), QStringLiteral("_DatabaseMaintenanceFamilyGenderSwitch_SwitchButton")}});
+    return parts.holder;
+}
+
+} // namespace
+
+DatabaseMaintenanceFamilyGenderSwitch::DatabaseMaintenanceFamilyGenderSwitch(ObjectContext *context)
+    : DatabaseMaintenanceBaseDialog(context)
+{
+    NibRegistry::registerNibIfAbsent(nib, buildNib);
+}
+
+QString DatabaseMaintenanceFamilyGenderSwitch::nibName() const
+{
+    return nib;
+}
+
+QString DatabaseMaintenanceFamilyGenderSwitch::titleForHeader() const
+{
+    return text("_DatabaseMaintenanceFamilyGenderSwitch_HeaderTitle");
+}
+
+void DatabaseMaintenanceFamilyGenderSwitch::nibDidLoad()
+{
+    connectCloseButton();
+    if (auto *button = outlet<QPushButton>(QStringLiteral("switchButton"))) {
+        button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, [this] { switchFamilies(); });
+    }
+    showProgress(true);
+}
+
+bool DatabaseMaintenanceFamilyGenderSwitch::openAsSheetModalForWindow(QWidget *window)
+{
+    const bool opened = BaseSheet::openAsSheetModalForWindow(window);
+    if (opened)
+        search();
+    return opened;
+}
+
+void DatabaseMaintenanceFamilyGenderSwitch::search()
+{
+    m_genderSwitchedFamilies =
+        context() ? DatabaseMaintenanceTools::genderSwitchedFamilies(*context()) : QList<Family *>();
+    showProgress(false);
+    if (auto *button = outlet<QPushButton>(QStringLiteral("switchButton")))
+        button->setEnabled(!m_genderSwitchedFamilies.isEmpty());
+    if (auto *explanation = outlet<QLabel>(QStringLiteral("explanationText"))) {
+        explanation->setText(
+            m_genderSwitchedFamilies.isEmpty()
+                ? text("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
+                : formatString(text("_DatabaseMaintenanceFamilyGenderSwitch_FamiliesFound"),
+                               static_cast<int>(m_genderSwitchedFamilies.size())));
+    }
+}
+
+void DatabaseMaintenanceFamilyGenderSwitch::switchFamilies()
+{
+    if (context())
+        DatabaseMaintenanceTools::switchFamilies(*context(), m_genderSwitchedFamilies);
+    m_genderSwitchedFamilies.clear();
+    close();
+}

@@ -1,0 +1,258 @@
+#include "editing/maintenance/DatabaseMaintenanceTools.h"
+
+#include "model/BaseObject.h"
+#include "model/DateParser.h"
+#include "model/Event.h"
+#include "model/Family.h"
+#include "model/Person.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/UndoManager.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QList<ManagedObject *> fetch(ObjectContext &context, const QString &entity, const QString &format = {})
+{
+    FetchRequest request(entity);
+    if (!format.isEmpty()) {
+        Result<Predicate> predicate = Predicate::parse(format);
+        if (!predicate)
+            return {};
+        request.setPredicate(*predicate);
+    }
+    Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(request);
+    return fetched ? fetched.value() : QList<ManagedObject *>();
+}
+
+// One undo group around a tool's change, and the change notification after it.
+class ChangeGroup {
+public:
+    explicit ChangeGroup(ObjectContext &context) : m_context(context)
+    {
+        if (UndoManager *undo = m_context.undoManager())
+            undo->beginUndoGrouping();
+    }
+    ~ChangeGroup()
+    {
+        m_context.processPendingChanges();
+        if (UndoManager *undo = m_context.undoManager())
+            undo->endUndoGrouping();
+    }
+    ChangeGroup(const ChangeGroup &) = delete;
+    ChangeGroup &operator=(const ChangeGroup &) = delete;
+
+private:
+    ObjectContext &m_context;
+};
+
+std::optional<QString> rewrittenSingleDate(const QString &text, const QString &format)
+{
+    const QDateTime date = DateParser::dateFromStringOnlyParseFullDates(text, true);
+    if (!date.isValid())
+        return std::nullopt;
+    const QString formatted = DateParser::stringFromDate(date, format);
+    if (formatted.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> prefix = DateParser::getPrefixFromDateString(text);
+    if (prefix && !prefix->isEmpty())
+        return *prefix + QLatin1Char(' ') + formatted;
+    return formatted;
+}
+
+} // namespace
+
+QList<BaseObject *> DatabaseMaintenanceTools::emptyEntries(ObjectContext &context)
+{
+    QList<BaseObject *> entries;
+    for (ManagedObject *object : fetch(context, str("BaseObject"), str("isEmpty == 1"))) {
+        if (auto *entry = dynamic_cast<BaseObject *>(object))
+            entries.append(entry);
+    }
+    return entries;
+}
+
+void DatabaseMaintenanceTools::removeEntries(ObjectContext &context, const QList<BaseObject *> &entries)
+{
+    ChangeGroup group(context);
+    for (BaseObject *entry : entries) {
+        // A cascade from an earlier deletion may have taken this one already.
+        if (entry && !entry->isDeleted() && entry->context() == &context)
+            (void)context.deleteObject(entry);
+    }
+}
+
+QStringList DatabaseMaintenanceTools::fullDateFormats()
+{
+    QStringList formats;
+    for (const QVariant &entry : DateParser::dateFormats()) {
+        const QString format = entry.toMap().value(DateParser::formatStringKey()).toString();
+        if (format.contains(QLatin1Char('d')) && format.contains(QLatin1Char('M')) && format.contains(QLatin1Char('y')))
+            formats.append(format);
+    }
+    return formats;
+}
+
+QList<Event *> DatabaseMaintenanceTools::eventsWithUnreadableDates(ObjectContext &context)
+{
+    QList<Event *> events;
+    for (ManagedObject *object : fetch(context, str("Event"), str("date != NULL"))) {
+        auto *event = dynamic_cast<Event *>(object);
+        if (event && !event->hasValidDate())
+            events.append(event);
+    }
+    return events;
+}
+
+std::optional<QString> DatabaseMaintenanceTools::rewrittenDateText(const QString &text, const QString &format)
+{
+    const std::optional<QString> prefix = DateParser::getPrefixFromDateString(text);
+    if (!prefix || prefix->isEmpty() || !DateParser::isDateRangePrefix(*prefix))
+        return rewrittenSingleDate(text, format);
+    // A range keeps both ends: each is rewritten on its own, never the whole collapsed to one date.
+    const QString remainder = text.mid(prefix->size()).trimmed();
+    static const QRegularExpression separator(str("\\s+(AND|TO)\\s+"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = separator.match(remainder);
+    QStringList ends;
+    QString joint;
+    if (match.hasMatch()) {
+        ends = {remainder.left(match.capturedStart()), remainder.mid(match.capturedEnd())};
+        joint = QLatin1Char(' ') + match.captured(1) + QLatin1Char(' ');
+    } else {
+        ends = {remainder};
+    }
+    QStringList rewritten;
+    for (const QString &end : std::as_const(ends)) {
+        const std::optional<QString> part = rewrittenSingleDate(end, format);
+        if (!part)
+            return std::nullopt;
+        rewritten.append(*part);
+    }
+    return *prefix + QLatin1Char(' ') + rewritten.join(joint);
+}
+
+DatabaseMaintenanceTools::DateCounts DatabaseMaintenanceTools::adjustDateFormat(ObjectContext &context,
+                                                                                 const QString &format)
+{
+    DateCounts counts;
+    ChangeGroup group(context);
+    for (ManagedObject *object : fetch(context, str("Event"), str("date != NULL"))) {
+        auto *event = dynamic_cast<Event *>(object);
+        if (!event)
+            continue;
+        const QString text = event->date();
+        const std::optional<QString> rewritten = rewrittenDateText(text, format);
+        if (!rewritten) {
+            if (DateParser::dateFromStringOnlyParseFullDates(text, false).isValid())
+                ++counts.partial;
+            else
+                ++counts.failed;
+            continue;
+        }
+        // As the date alone is compared, a qualified date (a range too) is always written back.
+        const std::optional<QString> prefix = DateParser::getPrefixFromDateString(text);
+        if ((!prefix || prefix->isEmpty()) && *rewritten == text) {
+            ++counts.unchanged;
+            continue;
+        }
+        event->setDate(*rewritten);
+        ++counts.changed;
+    }
+    return counts;
+}
+
+QString DatabaseMaintenanceTools::recased(const QString &text, int rule)
+{
+    switch (rule) {
+    case 1: {
+        // A word is a run between blanks, tabs and line ends: its first letter up, the rest down.
+        QString result = text.toLower();
+        bool wordStart = true;
+        for (qsizetype i = 0; i < result.size(); ++i) {
+            const QChar c = result.at(i);
+            if (c.isSpace()) {
+                wordStart = true;
+            } else if (wordStart) {
+                const QString upper = QString(c).toUpper();
+                if (upper.size() == 1)
+                    result[i] = upper.front();
+                wordStart = false;
+            }
+        }
+        return result;
+    }
+    case 2:
+        return text.toUpper();
+    case 3:
+        return text.toLower();
+    default:
+        return text;
+    }
+}
+
+const std::array<QString, 5> &DatabaseMaintenanceTools::nameKeys()
+{
+    static const std::array<QString, 5> keys{str("firstName"), str("lastName"), str("nameMiddle"), str("namePrefix"),
+                                             str("nameSuffix")};
+    return keys;
+}
+
+DatabaseMaintenanceTools::NameCounts DatabaseMaintenanceTools::adjustNameFormat(ObjectContext &context,
+                                                                                 const std::array<int, 5> &rules)
+{
+    NameCounts counts;
+    ChangeGroup group(context);
+    QList<ManagedObject *> objects = fetch(context, str("Person"));
+    objects += fetch(context, str("AdditionalName"));
+    for (ManagedObject *object : std::as_const(objects)) {
+        int changes = 0;
+        for (size_t i = 0; i < nameKeys().size(); ++i) {
+            const QVariant value = object->valueForKey(nameKeys()[i]);
+            if (rules[i] <= 0 || value.isNull())
+                continue;
+            const QString old = value.toString();
+            const QString now = recased(old, rules[i]);
+            if (now == old)
+                continue;
+            if (object->setValueForKey(nameKeys()[i], now).ok())
+                ++changes;
+        }
+        if (changes > 0)
+            ++counts.changed;
+        else
+            ++counts.unchanged;
+    }
+    return counts;
+}
+
+QList<Family *> DatabaseMaintenanceTools::genderSwitchedFamilies(ObjectContext &context)
+{
+    QList<Family *> families;
+    for (ManagedObject *object : fetch(context, str("Family"))) {
+        auto *family = dynamic_cast<Family *>(object);
+        if (family && family->man() && family->man()->isFemale() && family->woman() && !family->woman()->isFemale())
+            families.append(family);
+    }
+    return families;
+}
+
+void DatabaseMaintenanceTools::switchFamilies(ObjectContext &context, const QList<Family *> &families)
+{
+    ChangeGroup group(context);
+    for (Family *family : families) {
+        if (!family || family->isDeleted())
+            continue;
+        Person *man = family->man();
+        Person *woman = family->woman();
+        // Neither person holds both places for a moment.
+        family->setMan(nullptr);
+        family->setWoman(man);
+        family->setMan(woman);
+    }
+}

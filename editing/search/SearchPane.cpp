@@ -1,0 +1,409 @@
+#include "editing/search/SearchPane.h"
+
+#include "app/panes/ButtonBar.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/ui/AquaSelectionInfoTableView.h"
+#include "editing/search/SearchPredicates.h"
+#include "model/BaseObject.h"
+#include "model/FunctionPaneDescription.h"
+#include "platform/controllers/ArrayTableModel.h"
+#include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/images/Images.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+enum class Field { Text, DateRange, Label };
+
+struct RowSpec {
+    int mode;
+    const char *title;
+    const char *identifier;
+    Field field;
+};
+
+// The criteria rows of each mode, in screen order; the first row of a mode is bold.
+constexpr RowSpec rowSpecs[] = {
+    {0, "_SearchPane_SearchText", "All_Text", Field::Text},
+    {0, "_SearchPane_DateRange", "All_DateRange", Field::DateRange},
+    {0, "_SearchPane_Label", "All_Label", Field::Label},
+    {1, "_SearchPane_Name", "Persons_Name", Field::Text},
+    {1, "_SearchPane_BirthDate", "Persons_BirthDateRange", Field::DateRange},
+    {1, "_SearchPane_BirthPlace", "Persons_BirthPlace", Field::Text},
+    {1, "_SearchPane_DeathDate", "Persons_DeathDateRange", Field::DateRange},
+    {1, "_SearchPane_DeathPlace", "Persons_DeathPlace", Field::Text},
+    {1, "_SearchPane_Label", "Persons_Label", Field::Label},
+    {2, "_SearchPane_Name", "Families_Name", Field::Text},
+    {2, "_SearchPane_MarriageDate", "Families_MarriageDateRange", Field::DateRange},
+    {2, "_SearchPane_MarriagePlace", "Families_MarriagePlace", Field::Text},
+    {2, "_SearchPane_Label", "Families_Label", Field::Label},
+    {3, "_SearchPane_Title", "Sources_Title", Field::Text},
+    {3, "_SearchPane_DateRange", "Sources_DateRange", Field::DateRange},
+    {3, "_SearchPane_ReferenceNumber", "Sources_ReferenceNumber", Field::Text},
+    {3, "_SearchPane_Author", "Sources_Author", Field::Text},
+    {3, "_SearchPane_Place", "Sources_Place", Field::Text},
+    {3, "_SearchPane_Label", "Sources_Label", Field::Label},
+};
+
+struct ColumnSpec {
+    int mode;
+    const char *identifier;
+    const char *titleKey;
+    int width;
+    const char *keyPath;
+    const char *sortKeyPath; // "" sorts by the shown value
+};
+
+// The result columns each mode appends to the table's own.
+constexpr ColumnSpec columnSpecs[] = {
+    {0, "CREATED - date", "_Common_Date", 125, "dateStringForSearching", "dateForSearching"},
+    {1, "CREATED - birthDate", "_SearchPane_BirthDate", 125, "birthDate", "cached_birthDateAsDate"},
+    {1, "CREATED - birthPlace", "_SearchPane_BirthPlace", 150, "birthPlace", ""},
+    {1, "CREATED - deathDate", "_SearchPane_DeathDate", 125, "deathDate", "cached_deathDateAsDate"},
+    {1, "CREATED - deathPlace", "_SearchPane_DeathPlace", 150, "deathPlace", ""},
+    {2, "CREATED - marriageDate", "_SearchPane_MarriageDate", 125, "marriageDate", "marriageDateAsDate"},
+    {2, "CREATED - marriagePlace", "_SearchPane_MarriagePlace", 150, "marriagePlace", ""},
+    {3, "CREATED - date", "_Common_Date", 125, "date", "dateAsDate"},
+    {3, "CREATED - referenceNumber", "_SearchPane_ReferenceNumber", 125, "referenceNumber", ""},
+    {3, "CREATED - author", "_SearchPane_Author", 125, "author", ""},
+    {3, "CREATED - place", "_SearchPane_Place", 125, "place", ""},
+};
+
+constexpr const char *modeTitleKeys[] = {"_SearchPane_ModeAll", "_SearchPane_ModePersons", "_SearchPane_ModeFamilies",
+                                         "_SearchPane_ModeSources"};
+
+// The table's own columns, which a mode change keeps.
+QList<ArrayTableModel::Column> interfaceColumns()
+{
+    ArrayTableModel::Column icon;
+    icon.identifier = str("icon");
+    icon.keyPath = str("objectIcon");
+    icon.sortKeyPath = str("className");
+    icon.headerImage = Images::imageNamed(str("PersonEventTableHeader.png"), QSize(16, 16));
+    ArrayTableModel::Column label;
+    label.identifier = str("label");
+    label.keyPath = str("labelImage");
+    label.sortKeyPath = str("label.title");
+    label.headerImage = Images::imageNamed(str("LabelTableHeader.png"), QSize(16, 16));
+    ArrayTableModel::Column description;
+    description.identifier = str("objectDescription");
+    description.keyPath = str("objectDescription");
+    description.title = localizedString(str("_SearchPane_DescriptionColumnTitle"));
+    return {icon, label, description};
+}
+
+} // namespace
+
+SearchPane::SearchPane(std::shared_ptr<FunctionPaneDescription> description)
+    : BaseFunctionPaneController(std::move(description))
+{
+}
+
+SearchPane::~SearchPane()
+{
+    if (m_timerForDelayedSearch)
+        m_timerForDelayedSearch->stop();
+    if (m_arrayController)
+        m_arrayController->saveToUserDefaults();
+}
+
+QString SearchPane::displayNameWithDescription(const FunctionPaneDescription &)
+{
+    return localizedString(str("_SearchPaneName"));
+}
+
+QImage SearchPane::displayIconWithDescription(const FunctionPaneDescription &)
+{
+    return Images::imageNamed(str("SearchListIcon.png"));
+}
+
+QWidget *SearchPane::buildInterface(const QString &)
+{
+    auto *content = new QWidget;
+    content->setMinimumSize(560, 300);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_topView = new SearchPaneSearchOptionsView(content);
+    auto *modes = new QHBoxLayout;
+    modes->setContentsMargins(0, 14, 0, 0);
+    modes->addStretch();
+    m_searchModeMatrix = new QButtonGroup(this);
+    for (int mode = 0; mode < 4; ++mode) {
+        auto *button = new QRadioButton(localizedString(str(modeTitleKeys[mode])), m_topView);
+        button->setObjectName(formatString(str("searchMode%d"), mode));
+        m_searchModeMatrix->addButton(button, mode);
+        modes->addWidget(button);
+        modes->addSpacing(12);
+    }
+    modes->addStretch();
+    auto *topLayout = new QVBoxLayout(m_topView);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addLayout(modes);
+    topLayout->addStretch();
+    layout->addWidget(m_topView);
+
+    m_arrayController = new PreferenceSavingArrayController(this);
+    m_listTableView = new AquaSelectionInfoTableView(content);
+    m_listTableView->setObjectName(str("listTableView"));
+    m_tableModel = new ArrayTableModel(m_arrayController, this);
+    m_listTableView->setModel(m_tableModel);
+    m_tableModel->attachSelectionModel(m_listTableView->selectionModel());
+    m_listTableView->setSortingEnabled(true);
+    m_listTableView->setWordWrap(false);
+    layout->addWidget(m_listTableView, 1);
+    connect(m_listTableView, &QAbstractItemView::pressed, this,
+            [this](const QModelIndex &index) { m_clickedRow = index.row(); });
+    return content;
+}
+
+void SearchPane::nibDidLoad()
+{
+    if (m_timerForDelayedSearch)
+        m_timerForDelayedSearch->stop();
+    BaseFunctionPaneController::nibDidLoad();
+    m_tableModel->setColumns(interfaceColumns());
+    QHeaderView *header = m_listTableView->horizontalHeader();
+    for (int i = 0; i < 2; ++i) {
+        header->setSectionResizeMode(i, QHeaderView::Fixed);
+        header->resizeSection(i, 22);
+    }
+    header->resizeSection(2, 260);
+    header->setStretchLastSection(true);
+    m_listTableView->setDoubleAction([this](AquaSelectionTableView *) { edit(true); });
+
+    const QString followUp = functionPaneDescription()->localFunctionPaneAttributes().value(str("followUpPaneClassName")).toString();
+    // An absent follow-up pane is written as the platform writes an absent object, as stored keys expect.
+    m_arrayController->setKeyForSavingUserDefaults(formatString(
+        str("%@_%@_ArrayControllerPreferences"), followUp.isEmpty() ? str("(null)") : followUp, str("SearchPane")));
+    m_arrayController->setAvoidsEmptySelection(false);
+    if (m_arrayController->sortDescriptors().isEmpty())
+        m_arrayController->setSortDescriptors({SortDescriptor(str("objectDescription"), true)});
+    connect(m_arrayController, &ArrayController::selectionChanged, this, &SearchPane::updateEditButton);
+
+    if (QAbstractButton *button = m_searchModeMatrix->button(searchMode()))
+        button->setChecked(true);
+    else
+        m_searchModeMatrix->button(0)->setChecked(true);
+    connect(m_searchModeMatrix, &QButtonGroup::idClicked, this, [this] { searchModeChanged(); });
+    // The first mode change runs on the next pass of the event loop, once the pane is in place.
+    QTimer::singleShot(0, this, [this] { searchModeChanged(); });
+}
+
+QWidget *SearchPane::firstResponderAfterNibDidLoad() const
+{
+    return nullptr;
+}
+
+void SearchPane::populateBottomButtonBar(ButtonBar *bar)
+{
+    BaseFunctionPaneController::populateBottomButtonBar(bar);
+    m_editButton = new ButtonBarButton(Images::imageNamed(str("EditButton.png")),
+                                       localizedString(str("_SearchPane_EditButtonToolTip")), [this] { edit(false); }, 20);
+    bar->addView(m_editButton, true, true);
+    m_foundEntriesCountTextField = new QLabel;
+    m_foundEntriesCountTextField->setObjectName(str("foundEntriesCountTextField"));
+    m_foundEntriesCountTextField->setTextFormat(Qt::PlainText);
+    m_foundEntriesCountTextField->setFixedSize(200, 18);
+    bar->addView(m_foundEntriesCountTextField, false, false);
+    updateEditButton();
+}
+
+int SearchPane::searchMode() const
+{
+    return valueForKey(str("searchMode")).toInt();
+}
+
+void SearchPane::setSearchMode(int mode)
+{
+    if (QAbstractButton *button = m_searchModeMatrix ? m_searchModeMatrix->button(mode) : nullptr) {
+        button->setChecked(true);
+        searchModeChanged();
+    }
+}
+
+QRadioButton *SearchPane::modeButton(int mode) const
+{
+    return m_searchModeMatrix ? qobject_cast<QRadioButton *>(m_searchModeMatrix->button(mode)) : nullptr;
+}
+
+void SearchPane::searchModeChanged()
+{
+    if (!m_topView)
+        return;
+    const int mode = m_searchModeMatrix->checkedId();
+    setValueForKey(mode, str("searchMode"));
+    m_topView->removeRows();
+    removeCustomColumns();
+    addRowsForMode(mode);
+    addColumnsForMode(mode);
+    buildKeyViewChain();
+    resizeTopViewToHeight(m_topView->requiredHeight() + 8);
+    delayedValuesDidChange();
+}
+
+void SearchPane::addRowsForMode(int mode)
+{
+    ObjectContext *context = functionPaneDescription()->managedObjectContext();
+    bool first = true;
+    for (const RowSpec &spec : rowSpecs) {
+        if (spec.mode != mode)
+            continue;
+        auto *row = new SearchPaneSearchOptionsViewRow(localizedString(str(spec.title)), str(spec.identifier), this, first);
+        first = false;
+        switch (spec.field) {
+        case Field::Text:
+            row->addTextField()->setPlaceholderText(
+                mode == 0 ? localizedString(str("_SearchPane_NameTitle")) : QString());
+            break;
+        case Field::DateRange:
+            row->addDateField()->setPlaceholderText(localizedString(str("_SearchPane_DateRangeFrom")));
+            row->addDateField()->setPlaceholderText(localizedString(str("_SearchPane_DateRangeTo")));
+            break;
+        case Field::Label:
+            row->addPopupButton(context);
+            break;
+        }
+        m_topView->addRow(row);
+    }
+}
+
+void SearchPane::removeCustomColumns()
+{
+    QList<ArrayTableModel::Column> kept;
+    for (const ArrayTableModel::Column &column : m_tableModel->columns()) {
+        if (!column.identifier.startsWith(u"CREATED"))
+            kept.append(column);
+    }
+    m_tableModel->setColumns(kept);
+}
+
+void SearchPane::addColumnsForMode(int mode)
+{
+    QList<ArrayTableModel::Column> columns = m_tableModel->columns();
+    QList<int> widths;
+    for (const ColumnSpec &spec : columnSpecs) {
+        if (spec.mode != mode)
+            continue;
+        ArrayTableModel::Column column;
+        column.identifier = str(spec.identifier);
+        column.keyPath = str(spec.keyPath);
+        column.sortKeyPath = str(spec.sortKeyPath);
+        column.title = localizedString(str(spec.titleKey));
+        columns.append(column);
+        widths.append(spec.width);
+    }
+    const QList<int> ownWidths = [this] {
+        QList<int> sizes;
+        for (int i = 0; i < m_tableModel->columnCount(); ++i)
+            sizes.append(m_listTableView->horizontalHeader()->sectionSize(i));
+        return sizes;
+    }();
+    m_tableModel->setColumns(columns);
+    QHeaderView *header = m_listTableView->horizontalHeader();
+    for (int i = 0; i < ownWidths.size(); ++i)
+        header->resizeSection(i, ownWidths.at(i));
+    for (int i = 0; i < widths.size(); ++i) {
+        const int section = static_cast<int>(ownWidths.size()) + i;
+        header->setSectionResizeMode(section, QHeaderView::Fixed);
+        header->resizeSection(section, widths.at(i));
+    }
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+}
+
+QStringList SearchPane::columnIdentifiers() const
+{
+    QStringList identifiers;
+    for (const ArrayTableModel::Column &column : m_tableModel->columns())
+        identifiers.append(column.identifier);
+    return identifiers;
+}
+
+void SearchPane::buildKeyViewChain()
+{
+    QList<QWidget *> fields;
+    for (SearchPaneSearchOptionsViewRow *row : m_topView->rows())
+        fields += row->valueFields();
+    if (fields.isEmpty())
+        return;
+    for (int i = 0; i + 1 < fields.size(); ++i)
+        QWidget::setTabOrder(fields.at(i), fields.at(i + 1));
+    fields.front()->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchPane::resizeTopViewToHeight(int height)
+{
+    // The table below takes the rest of the pane through the layout.
+    m_topView->setFixedHeight(height);
+}
+
+void SearchPane::valuesDidChange()
+{
+    if (!m_timerForDelayedSearch) {
+        m_timerForDelayedSearch = new QTimer(this);
+        m_timerForDelayedSearch->setSingleShot(true);
+        m_timerForDelayedSearch->setInterval(searchDelayMilliseconds);
+        connect(m_timerForDelayedSearch, &QTimer::timeout, this, &SearchPane::delayedValuesDidChange);
+    }
+    m_timerForDelayedSearch->start();
+}
+
+void SearchPane::delayedValuesDidChange()
+{
+    if (m_timerForDelayedSearch)
+        m_timerForDelayedSearch->stop();
+    ObjectContext *context = functionPaneDescription()->managedObjectContext();
+    const QList<ManagedObject *> found =
+        context ? SearchPredicates::search(*context, m_searchModeMatrix->checkedId(), m_topView->allValues())
+                : QList<ManagedObject *>();
+    m_arrayController->setArrayContent(context, str("BaseObject"), found);
+    const int count = m_arrayController->count();
+    if (m_foundEntriesCountTextField)
+        m_foundEntriesCountTextField->setText(formatString(localizedString(str("_SearchPane_CountString")), count));
+    updateEditButton();
+    Q_EMIT searchFinished(count);
+}
+
+QList<ManagedObject *> SearchPane::objectsOfType(const QString &entityName, const std::optional<Predicate> &predicate) const
+{
+    ObjectContext *context = functionPaneDescription()->managedObjectContext();
+    return context ? SearchPredicates::objectsOfType(*context, entityName, predicate) : QList<ManagedObject *>();
+}
+
+void SearchPane::updateEditButton()
+{
+    if (m_editButton)
+        m_editButton->setEnabled(m_arrayController && !m_arrayController->selectionIndexes().isEmpty());
+}
+
+void SearchPane::edit(bool fromTable)
+{
+    const QList<ManagedObject *> selected = m_arrayController->selectedObjects();
+    if (selected.size() != 1)
+        return;
+    if (fromTable && m_clickedRow < 0)
+        return;
+    auto *object = dynamic_cast<BaseObject *>(selected.front());
+    if (!object || object->isDeleted() || !pathPaneContainerController())
+        return;
+    if (std::shared_ptr<FunctionPaneDescription> description = object->objectEditFunctionPaneDescription())
+        pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The filters of the search pane, built from the values of its criteria rows: per object kind a
+// predicate text with "%@" placeholders and the list of its arguments. Everything the user typed or
+// chose travels as an argument and never becomes predicate syntax.
+//
+// Values: a row identifier ("Persons_Name") to the row's field values in field order; texts as
+// typed, date fields as their text (first the lower bound, then the upper), the label pop-up's
+// label as an object value or a null QVariant for the no-label entry.
+
+#include "platform/store/Predicate.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+class ManagedObject;
+class ObjectContext;
+
+namespace SearchPredicates {
+
+// The search modes, the tags of the mode buttons.
+enum Mode { All = 0, Persons = 1, Families = 2, Sources = 3 };
+
+struct Filter {
+    QString format;
+    QVariantList arguments;
+    // The parsed predicate; nullopt only if the format failed to parse (a program error, logged).
+    std::optional<Predicate> predicate() const;
+};
+
+// "(K CONTAINS[cd] %@ AND …)" with one piece per blank-separated word, the words appended to
+// arguments; empty (appending nothing) when the text has no word.
+QString buildSearchComponentsString(const QString &key, const QString &text, QVariantList &arguments);
+
+// The filters of a mode, in search order: entity name ("Person", "Family", "Source") and its filter,
+// nullopt when no criterion of that kind is present. A mode outside 0 to 3 has none.
+QList<std::pair<QString, std::optional<Filter>>> filtersForMode(int mode, const QVariantMap &values);
+
+// The objects of the entity that pass the predicate, fetched whole and filtered in memory (the
+// filters read derived values the store cannot evaluate); nothing without a predicate.
+QList<ManagedObject *> objectsOfType(ObjectContext &context, const QString &entityName,
+                                     const std::optional<Predicate> &predicate);
+// Every object the mode's filters find, persons before families before sources.
+QList<ManagedObject *> search(ObjectContext &context, int mode, const QVariantMap &values);
+
+} // namespace SearchPredicates

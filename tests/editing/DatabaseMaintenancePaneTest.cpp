@@ -1,0 +1,243 @@
+// The maintenance pane in the main window of the imported sample: each button opens its sheet,
+// which finds, shows and repairs what it is for; the changes can be undone in one step.
+
+#include "app/shell/MainWindow.h"
+#include "editing/maintenance/DatabaseMaintenanceDateFormats.h"
+#include "editing/maintenance/DatabaseMaintenanceEmptyEntries.h"
+#include "editing/maintenance/DatabaseMaintenanceFamilyGenderSwitch.h"
+#include "editing/maintenance/DatabaseMaintenanceNameFormats.h"
+#include "editing/maintenance/DatabaseMaintenancePane.h"
+#include "editing/maintenance/DatabaseMaintenanceTools.h"
+#include "model/ContextOperations.h"
+#include "model/DateParser.h"
+#include "model/Family.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/UndoManager.h"
+#include "tests/support/SampleDocumentWindow.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class DatabaseMaintenancePaneTest : public SampleDocumentWindow {
+protected:
+    void SetUp() override
+    {
+        SampleDocumentWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        clickSidebarItem(str("Database Maintenance"));
+        pane = dynamic_cast<DatabaseMaintenancePane *>(currentPane());
+        ASSERT_NE(pane, nullptr);
+    }
+
+    // Clicks the pane's button and answers the sheet it opened.
+    template <typename Tool> std::shared_ptr<Tool> open(const char *action)
+    {
+        QPushButton *button = pane->button(str(action));
+        EXPECT_NE(button, nullptr) << action;
+        if (!button)
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto tool = std::dynamic_pointer_cast<Tool>(pane->openedSheet());
+        EXPECT_NE(tool, nullptr) << action;
+        if (tool)
+            EXPECT_TRUE(tool->isOpen()) << action;
+        return tool;
+    }
+    template <typename T = QPushButton> static T *outlet(const BaseSheet &sheet, const char *name)
+    {
+        return sheet.outlet<T>(str(name));
+    }
+    // What the event loop does after the user's edits of one turn: their undo step closes.
+    void endTurn()
+    {
+        context().processPendingChanges();
+        ASSERT_NE(context().undoManager(), nullptr);
+        context().undoManager()->endUndoGrouping();
+    }
+    void undo()
+    {
+        context().processPendingChanges();
+        ASSERT_NE(context().undoManager(), nullptr);
+        context().undoManager()->undo();
+        context().processPendingChanges();
+    }
+    QList<Person *> persons()
+    {
+        QList<Person *> all;
+        for (ManagedObject *object : *context().executeFetchRequest(FetchRequest(str("Person"))))
+            all.append(static_cast<Person *>(object));
+        return all;
+    }
+
+    DatabaseMaintenancePane *pane = nullptr;
+};
+
+TEST_F(DatabaseMaintenancePaneTest, ThePaneOffersEveryTool)
+{
+    EXPECT_EQ(pathTitles(), QStringList{str("Database Maintenance")});
+    for (const char *action : {"openEmptyEntries", "openDateFormats", "openNameFormats", "openFamilyGenderSwitch",
+                               "openDuplicateSearch"}) {
+        QPushButton *button = pane->button(str(action));
+        ASSERT_NE(button, nullptr) << action;
+        EXPECT_TRUE(button->isEnabled()) << action;
+        EXPECT_FALSE(button->text().startsWith(u'_')) << action;
+    }
+    screenshot(str("maintenance-pane"));
+}
+
+TEST_F(DatabaseMaintenancePaneTest, EmptyEntriesAreShownThenDeletedAndComeBackWithOneUndo)
+{
+    const int before = static_cast<int>(persons().size());
+    ContextOperations::createNewPerson(context());
+    ContextOperations::createNewPerson(context());
+    endTurn();
+    auto sheet = open<DatabaseMaintenanceEmptyEntries>("openEmptyEntries");
+    ASSERT_NE(sheet, nullptr);
+    auto *table = outlet<QTableWidget>(*sheet, "unusedEntriesTableView");
+    ASSERT_NE(table, nullptr);
+    const int found = table->rowCount();
+    ASSERT_GE(found, 2);
+    EXPECT_EQ(found, sheet->unusedEntries().size());
+    EXPECT_FALSE(table->item(0, 0)->text().isEmpty());
+    EXPECT_FALSE(table->item(0, 1)->text().isEmpty());
+    EXPECT_EQ(outlet<QLabel>(*sheet, "informativeText")->text(),
+              str("%1 entries hold no data. Deleting them can be undone.").arg(found));
+    QPushButton *remove = outlet(*sheet, "removeButton");
+    ASSERT_TRUE(remove->isEnabled());
+    screenshotWithSheet(sheet->sheet(), str("maintenance-empty-entries"));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_FALSE(sheet->isOpen());
+    EXPECT_LE(static_cast<int>(persons().size()), before);
+    undo();
+    EXPECT_EQ(static_cast<int>(persons().size()), before + 2);
+
+    // Nothing left to find after the tool ran: the remove button stays off.
+    DatabaseMaintenanceTools::removeEntries(context(), DatabaseMaintenanceTools::emptyEntries(context()));
+    auto again = open<DatabaseMaintenanceEmptyEntries>("openEmptyEntries");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(outlet(*again, "removeButton")->isEnabled());
+    EXPECT_EQ(outlet<QLabel>(*again, "informativeText")->text(), str("No empty entries were found."));
+    again->close();
+}
+
+TEST_F(DatabaseMaintenancePaneTest, UnreadableDatesAreCorrectedAndDatesRewrittenInOneFormat)
+{
+    Person *owner = persons().front();
+    auto *unreadable = static_cast<PersonEvent *>(owner->createNewPersonEvent());
+    unreadable->setDate(str("sometime in spring"));
+    auto *readable = static_cast<PersonEvent *>(owner->createNewPersonEvent());
+    readable->setDate(str("BET 3 MAR 1850 AND 5 APR 1852"));
+    endTurn();
+    auto sheet = open<DatabaseMaintenanceDateFormats>("openDateFormats");
+    ASSERT_NE(sheet, nullptr);
+    QComboBox *formats = sheet->newDateFormatPopup();
+    ASSERT_GT(formats->count(), 0);
+    for (int i = 0; i < formats->count(); ++i)
+        EXPECT_TRUE(formats->itemText(i).contains(u'd') && formats->itemText(i).contains(u'M')) << formats->itemText(i).toStdString();
+    screenshotWithSheet(sheet->sheet(), str("maintenance-date-formats"));
+
+    QTest::mouseClick(outlet(*sheet, "searchNotInterpretedDatesButton"), Qt::LeftButton);
+    ASSERT_NE(sheet->failedDatesDialog(), nullptr);
+    EXPECT_TRUE(sheet->failedDatesDialog()->isVisible());
+    QTableWidget *failed = sheet->failedDatesTable();
+    int row = -1;
+    for (int i = 0; i < failed->rowCount(); ++i) {
+        if (failed->item(i, 2)->text() == str("sometime in spring"))
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(failed->item(row, 0)->icon().isNull()) << "the warning shows";
+    screenshotWithSheet(sheet->failedDatesDialog(), str("maintenance-failed-dates"));
+    failed->item(row, 2)->setText(str("12 MAY 1861"));
+    EXPECT_EQ(unreadable->date(), str("12 MAY 1861"));
+    EXPECT_TRUE(failed->item(row, 0)->icon().isNull()) << "the warning goes with a readable date";
+    QTest::mouseClick(sheet->failedDatesDialog()->findChild<QPushButton *>(str("closeFailedDatesDialogButton")),
+                      Qt::LeftButton);
+    EXPECT_FALSE(sheet->failedDatesDialog()->isVisible());
+
+    formats->setCurrentIndex(formats->findText(str("dd.MM.yyyy")) >= 0 ? formats->findText(str("dd.MM.yyyy")) : 0);
+    const QString format = formats->currentText();
+    alertMessages.clear();
+    QTest::mouseClick(outlet(*sheet, "adjustDateFormatButton"), Qt::LeftButton);
+    EXPECT_EQ(alertMessages, QStringList{str("Dates rewritten")});
+    EXPECT_EQ(unreadable->date(), DateParser::stringFromDate(QDateTime(QDate(1861, 5, 12), QTime(12, 0)), format));
+    EXPECT_TRUE(readable->date().startsWith(str("BET "))) << readable->date().toStdString();
+    EXPECT_TRUE(readable->date().contains(str(" AND "))) << "the range keeps both ends";
+    EXPECT_TRUE(sheet->isOpen()) << "the date tool stays open";
+    undo();
+    EXPECT_EQ(readable->date(), str("BET 3 MAR 1850 AND 5 APR 1852"));
+    sheet->close();
+}
+
+TEST_F(DatabaseMaintenancePaneTest, NamesAreRecasedByTheChosenRules)
+{
+    Person *shouting = persons().front();
+    shouting->setLastName(str("SHOUTING"));
+    shouting->setFirstName(str("ANNA MARIA"));
+    endTurn();
+    auto sheet = open<DatabaseMaintenanceNameFormats>("openNameFormats");
+    ASSERT_NE(sheet, nullptr);
+    sheet->popUp(0)->setCurrentIndex(1);  // first names capitalised
+    sheet->popUp(1)->setCurrentIndex(1);  // last names capitalised
+    screenshotWithSheet(sheet->sheet(), str("maintenance-name-formats"));
+    alertMessages.clear();
+    QTest::mouseClick(outlet(*sheet, "adjustNameFormatButton"), Qt::LeftButton);
+    EXPECT_EQ(alertMessages, QStringList{str("Names changed")});
+    EXPECT_FALSE(sheet->isOpen()) << "the name tool closes after its alert";
+    EXPECT_EQ(shouting->fullName(), str("Anna Maria Shouting"));
+    undo();
+    EXPECT_EQ(shouting->lastName(), str("SHOUTING"));
+}
+
+TEST_F(DatabaseMaintenancePaneTest, SwitchedPartnersAreSwapped)
+{
+    Person *femaleMan = ContextOperations::createNewPerson(context());
+    femaleMan->setFirstName(str("Switched"));
+    femaleMan->setIsFemale(true);
+    Person *maleWoman = ContextOperations::createNewPerson(context());
+    maleWoman->setFirstName(str("Partner"));
+    Result<Family *> family =
+        ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(context(), femaleMan, maleWoman, {});
+    ASSERT_TRUE(family);
+    context().processPendingChanges();
+    auto sheet = open<DatabaseMaintenanceFamilyGenderSwitch>("openFamilyGenderSwitch");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->genderSwitchedFamilies(), QList<Family *>{*family});
+    EXPECT_EQ(outlet<QLabel>(*sheet, "explanationText")->text(),
+              str("1 families have a female man and a male woman. Swap their partners?"));
+    screenshotWithSheet(sheet->sheet(), str("maintenance-gender-switch"));
+    QTest::mouseClick(outlet(*sheet, "switchButton"), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isOpen());
+    EXPECT_EQ((*family)->man(), maleWoman);
+    EXPECT_EQ((*family)->woman(), femaleMan);
+}
+
+TEST_F(DatabaseMaintenancePaneTest, TheDuplicateSearchOpensOverTheWholeDocument)
+{
+    QTest::mouseClick(pane->button(str("openDuplicateSearch")), Qt::LeftButton);
+    std::shared_ptr<BaseSheet> sheet = pane->openedSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isOpen());
+    EXPECT_NE(sheet->outlet<QTableWidget>(str("personDictionaryTableView")), nullptr);
+    screenshotWithSheet(sheet->sheet(), str("maintenance-duplicate-search"));
+    sheet->close();
+}

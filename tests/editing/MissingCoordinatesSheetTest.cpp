@@ -1,0 +1,183 @@
+// The missing-coordinates sheet over the imported sample with the tests' loopback location service:
+// places grouped by place and country, looked up one after another, proposals read strictly, and a
+// double click giving every event of the place the chosen coordinate.
+
+#include "app/shell/MainWindow.h"
+#include "editing/FindMissingCoordinatesForPlacesSheet.h"
+#include "model/Coordinate.h"
+#include "model/Event.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/SampleDocumentWindow.h"
+
+#include <QDialog>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+using Sheet = FindMissingCoordinatesForPlacesSheet;
+
+QVariantMap city(const char *name, const QVariant &latitude, const QVariant &longitude, int population)
+{
+    return {{str("name"), str(name)}, {str("latitude"), latitude}, {str("longitude"), longitude},
+            {str("population"), population}};
+}
+
+} // namespace
+
+class MissingCoordinatesSheetTest : public SampleDocumentWindow {
+protected:
+    void SetUp() override
+    {
+        SampleDocumentWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_server.isListening());
+        m_server.setHandler([this](const LoopbackHttpServer::Request &request) {
+            // Every place gets the same three proposals, one of them unreadable and one with a comma.
+            const QVariantList cities{city("Big", str("52,5167"), str("13.4"), 3000000),
+                                      city("Broken", str("95"), str("13.4"), 2000000),
+                                      city("Small", str("48.1"), str("11.5"), 900000)};
+            m_requested.append(request.path);
+            return LoopbackHttpServer::Response{
+                200, {}, PropertyList::toData(QVariantMap{{str("cities"), cities}, {str("didfoundcountryname"), 1}})};
+        });
+        setDefault(str("WebServiceBaseURL"), m_server.url(str("/service")).toString());
+    }
+
+    Event *eventAt(const QString &place, const QString &country)
+    {
+        Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+        auto *owner = static_cast<Person *>(persons->front());
+        auto *event = static_cast<Event *>(owner->createNewPersonEvent());
+        if (!place.isNull())
+            event->setPlace(place);
+        if (!country.isNull())
+            event->setCountry(country);
+        return event;
+    }
+    // Opens the sheet on the window and waits until every place was looked up.
+    std::shared_ptr<Sheet> openSheet()
+    {
+        context().processPendingChanges();
+        auto sheet = BaseSheet::create<Sheet>(&context());
+        if (sheet->isEvaluating()) {
+            QSignalSpy finished(sheet.get(), &Sheet::evaluationFinished);
+            EXPECT_TRUE(sheet->openAsSheetModalForWindow(window()));
+            EXPECT_TRUE(finished.wait(20000));
+        } else {
+            EXPECT_TRUE(sheet->openAsSheetModalForWindow(window()));
+        }
+        return sheet;
+    }
+    int rowOf(const Sheet &sheet, const QString &location) const
+    {
+        for (int row = 0; row < sheet.places().size(); ++row) {
+            if (sheet.places().at(row)->locationString() == location)
+                return row;
+        }
+        return -1;
+    }
+
+    LoopbackHttpServer m_server;
+    QStringList m_requested;
+};
+
+TEST(MissingCoordinatesPlace, TheMatchCountTellsWaitingFromEmptyFromFound)
+{
+    Sheet::Place place(str("Testburg"), QString());
+    EXPECT_EQ(place.matchCount(), str("-"));
+    EXPECT_EQ(place.locationString(), str("Testburg"));
+    EXPECT_FALSE(place.assignProposedPlaceToEvents(0)) << "nothing to assign before the answer";
+    place.setProposedPlaces({});
+    EXPECT_EQ(place.matchCount(), QString());
+    place.setProposedPlaces({city("A", 1, 1, 1), city("B", 2, 2, 2), city("C", 3, 3, 3)});
+    EXPECT_EQ(place.matchCount(), str("3"));
+    EXPECT_EQ(Sheet::Place(QString(), str("Testland")).locationString(), str("Testland"));
+    // A proposal whose degrees do not read is never written, not even as 0.
+    place.setProposedPlaces({city("Bad", str("north"), str("13"), 1), city("Inf", str("inf"), str("13"), 1)});
+    EXPECT_FALSE(place.assignProposedPlaceToEvents(0));
+    EXPECT_FALSE(place.assignProposedPlaceToEvents(1));
+    EXPECT_FALSE(place.coordinateHasBeenAssigned());
+}
+
+TEST_F(MissingCoordinatesSheetTest, EventsAreGroupedByPlaceAndCountryAsStored)
+{
+    struct Case {
+        const char *place;
+        const char *country; // nullptr: none
+        const char *key;     // nullptr: none
+    };
+    const Case cases[] = {
+        {"Berlin", "Germany", "Berlin::Germany"}, {"Berlin", nullptr, "Berlin::?"}, {"Berlin", "", "Berlin::?"},
+        {"", "Germany", "?::Germany"},            {"berlin ", "Germany", "berlin ::Germany"},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        Event *event = eventAt(c.place ? str(c.place) : QString(), c.country ? str(c.country) : QString());
+        const std::optional<QString> key = Sheet::placesDictionaryKeyForEvent(event);
+        if (c.key)
+            EXPECT_EQ(key.value_or(str("(none)")), str(c.key)) << c.place;
+        else
+            EXPECT_FALSE(key.has_value());
+    }
+}
+
+TEST_F(MissingCoordinatesSheetTest, PlacesAreLookedUpInTurnAndAProposalGoesToEveryEventOfThePlace)
+{
+    Event *first = eventAt(str("Testburg"), str("Testland"));
+    Event *second = eventAt(str("Testburg"), str("Testland"));
+    Event *noCountry = eventAt(str("Testburg"), QString());
+    Event *emptyCountry = eventAt(str("Testburg"), str(""));
+    Event *otherCountry = eventAt(str("Testburg"), str("Otherland"));
+    std::shared_ptr<Sheet> sheet = openSheet();
+    ASSERT_TRUE(sheet->isOpen());
+    EXPECT_FALSE(sheet->isEvaluating());
+    EXPECT_FALSE(sheet->progressIndicator()->isVisible()) << "the bar goes when the last answer came";
+    EXPECT_EQ(m_requested.size(), sheet->places().size()) << "one request per place, one after another";
+
+    const int together = rowOf(*sheet, str("Testburg, Testland"));
+    const int alone = rowOf(*sheet, str("Testburg"));
+    ASSERT_GE(together, 0);
+    ASSERT_GE(alone, 0);
+    EXPECT_GE(rowOf(*sheet, str("Testburg, Otherland")), 0);
+    EXPECT_EQ(sheet->places().at(together)->events(), (QList<Event *>{first, second}));
+    EXPECT_EQ(sheet->places().at(alone)->events(), (QList<Event *>{noCountry, emptyCountry}));
+    // The unreadable proposal (latitude 95) is dropped, never offered.
+    EXPECT_EQ(sheet->places().at(together)->matchCount(), str("2"));
+
+    // The user picks the place and double-clicks the comma proposal.
+    SampleDocumentWindow::clickRow(sheet->placesTableView(), together, 1);
+    ASSERT_EQ(sheet->proposedPlacesTableView()->rowCount(), 2);
+    EXPECT_EQ(sheet->eventsTableView()->rowCount(), 2);
+    screenshotWithSheet(sheet->sheet(), str("missing-coordinates-sheet"));
+    SampleDocumentWindow::doubleClickRow(sheet->proposedPlacesTableView(), 0, 1);
+    for (Event *event : {first, second}) {
+        auto *coordinate = dynamic_cast<Coordinate *>(event->coordinate());
+        ASSERT_NE(coordinate, nullptr);
+        // The comma is the decimal separator; the store keeps degrees and minutes.
+        EXPECT_NEAR(coordinate->latitude(), 52.5167, 1e-3);
+        EXPECT_NEAR(coordinate->longitude(), 13.4, 1e-3);
+    }
+    EXPECT_EQ(noCountry->coordinate(), nullptr);
+    EXPECT_EQ(otherCountry->coordinate(), nullptr);
+    EXPECT_TRUE(sheet->places().at(together)->coordinateHasBeenAssigned());
+
+    // Another proposal of the same place moves the events to it.
+    SampleDocumentWindow::doubleClickRow(sheet->proposedPlacesTableView(), 1, 1);
+    EXPECT_NEAR(static_cast<Coordinate *>(first->coordinate())->latitude(), 48.1, 1e-3);
+    sheet->close();
+}

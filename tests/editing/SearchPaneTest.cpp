@@ -1,0 +1,279 @@
+// The search pane as a user meets it in the main window of the imported sample with a few persons
+// added: modes, typed criteria found half a second later, opening a result and coming back to the
+// same criteria, labels kept by identity, and hostile text that finds nothing unexpected.
+
+#include "app/panes/ButtonBarButton.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindow.h"
+#include "app/ui/AquaSelectionInfoTableView.h"
+#include "editing/search/SearchPane.h"
+#include "model/ContextOperations.h"
+#include "model/Label.h"
+#include "model/Person.h"
+#include "platform/controllers/ArrayTableModel.h"
+#include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/support/SampleDocumentWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class SearchPaneTest : public SampleDocumentWindow {
+protected:
+    void SetUp() override
+    {
+        SampleDocumentWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        setDefault(str("SearchPane_searchMode"), QVariant());
+        setDefault(str("(null)_SearchPane_ArrayControllerPreferences"), QVariant());
+        // Generated persons beside the sample's.
+        for (int i = 0; i < 5; ++i) {
+            Person *added = ContextOperations::createNewPerson(context());
+            added->setFirstName(str("Generated%1").arg(i));
+            added->setLastName(str("Testerson"));
+        }
+        context().processPendingChanges();
+        openPane();
+    }
+
+    void openPane()
+    {
+        clickSidebarItem(str("Search"));
+        pane = dynamic_cast<SearchPane *>(currentPane());
+        ASSERT_NE(pane, nullptr);
+        // The first mode change runs on the next pass of the event loop.
+        QSignalSpy searched(pane, &SearchPane::searchFinished);
+        ASSERT_TRUE(searched.wait(5000));
+    }
+
+    QLineEdit *field(const char *identifier, int index = 0) const
+    {
+        for (SearchPaneSearchOptionsViewRow *row : pane->topView()->rows()) {
+            if (row->identifier() == str(identifier))
+                return qobject_cast<QLineEdit *>(row->valueFields().value(index));
+        }
+        return nullptr;
+    }
+    QComboBox *labelPopUp(const char *identifier) const
+    {
+        for (SearchPaneSearchOptionsViewRow *row : pane->topView()->rows()) {
+            if (row->identifier() == str(identifier))
+                return qobject_cast<QComboBox *>(row->valueFields().value(0));
+        }
+        return nullptr;
+    }
+    // Types as a user does and waits for the delayed search.
+    int typeAndSearch(QLineEdit *target, const QString &text)
+    {
+        QSignalSpy searched(pane, &SearchPane::searchFinished);
+        target->selectAll();
+        QTest::keyClick(target, Qt::Key_Backspace);
+        typeInto(target, text);
+        EXPECT_TRUE(pane->timerForDelayedSearch()->isActive());
+        EXPECT_EQ(pane->timerForDelayedSearch()->interval(), 500);
+        EXPECT_TRUE(searched.wait(5000));
+        EXPECT_EQ(searched.count(), 1) << "typing coalesces into one search";
+        return searched.isEmpty() ? -1 : searched.last().at(0).toInt();
+    }
+    int personsNamed(const QString &word)
+    {
+        int count = 0;
+        Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(str("Person")));
+        for (ManagedObject *object : *all)
+            count += static_cast<Person *>(object)->fullName().contains(word, Qt::CaseInsensitive) ? 1 : 0;
+        return count;
+    }
+    void chooseMode(int mode)
+    {
+        QSignalSpy searched(pane, &SearchPane::searchFinished);
+        QTest::mouseClick(pane->modeButton(mode), Qt::LeftButton, {}, QPoint(6, pane->modeButton(mode)->height() / 2));
+        ASSERT_EQ(searched.count(), 1) << "a mode change searches at once";
+    }
+
+    SearchPane *pane = nullptr;
+};
+
+TEST_F(SearchPaneTest, OpensInTheAllModeWithItsRowsAndColumn)
+{
+    EXPECT_EQ(pathTitles(), QStringList{str("Search")});
+    EXPECT_TRUE(pane->modeButton(0)->isChecked());
+    QStringList identifiers;
+    for (const SearchPaneSearchOptionsViewRow *row : pane->topView()->rows())
+        identifiers.append(row->identifier());
+    EXPECT_EQ(identifiers, (QStringList{str("All_Text"), str("All_DateRange"), str("All_Label")}));
+    EXPECT_EQ(pane->topView()->requiredHeight(), 156);
+    EXPECT_EQ(pane->topView()->height(), 164);
+    EXPECT_EQ(pane->columnIdentifiers(), (QStringList{str("icon"), str("label"), str("objectDescription"), str("CREATED - date")}));
+    // Nothing typed: nothing found.
+    EXPECT_EQ(pane->tableModel()->rowCount(), 0);
+    EXPECT_EQ(pane->foundEntriesCountTextField()->text(), str("0 entries found"));
+    EXPECT_EQ(pane->topView()->rows().front()->titleLabel()->text(), str("Search for:"));
+    EXPECT_TRUE(pane->topView()->rows().front()->titleLabel()->font().bold());
+    EXPECT_FALSE(pane->topView()->rows().at(1)->titleLabel()->font().bold());
+    // Two date fields in a row of 520 points.
+    const QList<QWidget *> dates = pane->topView()->rows().at(1)->valueFields();
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates.at(0)->x(), 150);
+    EXPECT_EQ(dates.at(1)->x(), 335);
+    EXPECT_EQ(dates.at(0)->width(), 175);
+}
+
+TEST_F(SearchPaneTest, ATypedSurnameListsItsPersonsAndTheEditorOpensAndComesBack)
+{
+    chooseMode(1);
+    const int expected = personsNamed(str("Smith"));
+    ASSERT_GT(expected, 1);
+    EXPECT_EQ(typeAndSearch(field("Persons_Name"), str("smith")), expected);
+    EXPECT_EQ(pane->tableModel()->rowCount(), expected);
+    EXPECT_EQ(pane->foundEntriesCountTextField()->text(), str("%1 entries found").arg(expected));
+    EXPECT_TRUE(pane->columnIdentifiers().contains(str("CREATED - birthPlace")));
+    EXPECT_FALSE(pane->columnIdentifiers().contains(str("CREATED - date")));
+    EXPECT_FALSE(pane->editButton()->isEnabled());
+    screenshot(str("search-persons"));
+
+    // A double click on the header opens nothing; on a row the person's editor.
+    AquaSelectionInfoTableView *table = pane->listTableView();
+    clickRow(table, 0, 2);
+    EXPECT_TRUE(pane->editButton()->isEnabled());
+    auto *chosen = dynamic_cast<Person *>(pane->arrayController()->selectedObject());
+    ASSERT_NE(chosen, nullptr);
+    doubleClickRow(table, 0, 2);
+    ASSERT_EQ(pathTitles().size(), 2);
+    EXPECT_EQ(pathTitles().at(1), str("Person ") + chosen->fullName());
+
+    // Back to the search: mode and criteria as left, searched again at once.
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+    pane = dynamic_cast<SearchPane *>(currentPane());
+    ASSERT_NE(pane, nullptr);
+    QSignalSpy searched(pane, &SearchPane::searchFinished);
+    ASSERT_TRUE(searched.wait(5000));
+    EXPECT_TRUE(pane->modeButton(1)->isChecked());
+    EXPECT_EQ(field("Persons_Name")->text(), str("smith"));
+    EXPECT_EQ(pane->tableModel()->rowCount(), expected);
+}
+
+TEST_F(SearchPaneTest, EachModeKeepsItsOwnCriteriaAndColumns)
+{
+    EXPECT_EQ(typeAndSearch(field("All_Text"), str("Testerson")), 5);
+    screenshot(str("search-all"));
+    chooseMode(3);
+    EXPECT_EQ(pane->columnIdentifiers(),
+              (QStringList{str("icon"), str("label"), str("objectDescription"), str("CREATED - date"),
+                           str("CREATED - referenceNumber"), str("CREATED - author"), str("CREATED - place")}));
+    EXPECT_EQ(pane->tableModel()->rowCount(), 0);
+    Result<QList<ManagedObject *>> sources = context().executeFetchRequest(FetchRequest(str("Source")));
+    ASSERT_TRUE(sources);
+    int titled = 0;
+    for (ManagedObject *source : *sources)
+        titled += source->valueForKey(str("title")).toString().contains(u'a', Qt::CaseInsensitive) ? 1 : 0;
+    ASSERT_GT(titled, 0);
+    EXPECT_EQ(typeAndSearch(field("Sources_Title"), str("A")), titled);
+    screenshot(str("search-sources"));
+    chooseMode(2);
+    EXPECT_GT(typeAndSearch(field("Families_Name"), str("Smith")), 0);
+    screenshot(str("search-families"));
+    EXPECT_TRUE(pane->columnIdentifiers().contains(str("CREATED - marriagePlace")));
+    // Back in the all mode the earlier text is there and found again.
+    chooseMode(0);
+    EXPECT_EQ(field("All_Text")->text(), str("Testerson"));
+    EXPECT_EQ(pane->tableModel()->rowCount(), 5);
+}
+
+TEST_F(SearchPaneTest, HostileTextFindsNothingUnexpected)
+{
+    chooseMode(1);
+    for (const char *text : {"\"", "'", "%@", "OR 1=1", "' OR '1'='1", "\") OR (fullName != \"", "%K", "\\"}) {
+        EXPECT_EQ(typeAndSearch(field("Persons_Name"), str(text)), 0) << text;
+        EXPECT_EQ(pane->tableModel()->rowCount(), 0) << text;
+    }
+    // And a real name still works afterwards.
+    EXPECT_EQ(typeAndSearch(field("Persons_Name"), str("Generated3")), 1);
+}
+
+TEST_F(SearchPaneTest, TheLabelCriterionFollowsTheLabelNotItsPlaceInTheMenu)
+{
+    ContextOperations::addStandardLabels(context());
+    Result<QList<ManagedObject *>> labels = context().executeFetchRequest(FetchRequest(str("Label")));
+    ASSERT_TRUE(labels);
+    ASSERT_GE(labels->size(), 2);
+    auto *chosen = dynamic_cast<Label *>(labels->at(1));
+    ASSERT_NE(chosen, nullptr);
+    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+    static_cast<Person *>(persons->at(0))->setLabel(chosen);
+    context().processPendingChanges();
+    // The pop-up reads the labels when the mode's rows are made.
+    chooseMode(1);
+    QComboBox *popUp = labelPopUp("Persons_Label");
+    ASSERT_NE(popUp, nullptr);
+    const int index = popUp->findText(chosen->valueForKey(str("title")).toString());
+    ASSERT_GT(index, 0);
+    QSignalSpy searched(pane, &SearchPane::searchFinished);
+    popUp->setCurrentIndex(index);
+    Q_EMIT popUp->activated(index);
+    ASSERT_TRUE(searched.wait(5000));
+    EXPECT_EQ(pane->tableModel()->rowCount(), 1);
+
+    // Retitle the label so that it sorts first, add one that sorts before all: the stored choice
+    // is still that label.
+    ASSERT_TRUE(chosen->setValueForKey(str("title"), str("AAA first")).ok());
+    Label *added = ContextOperations::createNewLabel(context());
+    ASSERT_TRUE(added->setValueForKey(str("title"), str("AA before")).ok());
+    context().processPendingChanges();
+    chooseMode(0);
+    chooseMode(1);
+    popUp = labelPopUp("Persons_Label");
+    EXPECT_EQ(popUp->currentText(), str("AAA first"));
+    EXPECT_EQ(pane->tableModel()->rowCount(), 1);
+
+    // A label that is gone leaves the pop-up at the no-label entry, which finds nothing.
+    ASSERT_TRUE(context().deleteObject(chosen).ok());
+    context().processPendingChanges();
+    chooseMode(0);
+    chooseMode(1);
+    EXPECT_EQ(labelPopUp("Persons_Label")->currentIndex(), 0);
+    EXPECT_EQ(pane->tableModel()->rowCount(), 0);
+}
+
+TEST_F(SearchPaneTest, TheFindCommandBringsTheSearchBackToTheFront)
+{
+    chooseMode(1);
+    typeAndSearch(field("Persons_Name"), str("Generated1"));
+    doubleClickRow(pane->listTableView(), 0, 2);
+    ASSERT_EQ(pathTitles().size(), 2);
+    // Elsewhere in the sidebar first, then the menu's Find.
+    clickSidebarItem(str("Persons"));
+    QAction *find = nullptr;
+    for (QAction *menu : window()->menuBar()->actions()) {
+        for (QAction *action : menu->menu() ? menu->menu()->actions() : QList<QAction *>()) {
+            if (action->shortcut() == QKeySequence(QKeySequence::Find))
+                find = action;
+        }
+    }
+    ASSERT_NE(find, nullptr);
+    find->trigger();
+    EXPECT_EQ(pathTitles(), QStringList{str("Search")});
+    auto *shown = dynamic_cast<SearchPane *>(currentPane());
+    ASSERT_NE(shown, nullptr);
+    QSignalSpy searched(shown, &SearchPane::searchFinished);
+    ASSERT_TRUE(searched.wait(5000));
+    EXPECT_EQ(shown->tableModel()->rowCount(), 1) << "the criteria are still there";
+}
