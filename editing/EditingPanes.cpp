@@ -29,6 +29,7 @@
 #include "editing/history/SharedSubView_History.h"
 #include "editing/search/SearchPane.h"
 #include "editing/SharedSubView_Coordinates.h"
+#include "editing/SharedSubViews.h"
 #include "editing/SharedSubView_Media.h"
 #include "editing/SharedSubView_MediaRelations.h"
 
@@ -61,6 +62,7 @@ void EditingPanes::registerPanes()
     SubViewControllerRegistry::registerClass<EditFamilyPane_FamilyEvents>(QStringLiteral("EditFamilyPane_FamilyEvents"));
     SubViewControllerRegistry::registerClass<EditFamilyEventPane_StandardInfo>(
         QStringLiteral("EditFamilyEventPane_StandardInfo"));
+    SharedSubViews::registerPanes();
     // Search, history and maintenance.
     FunctionPaneRegistry::registerClass<SearchPane>(QStringLiteral("SearchPane"));
     FunctionPaneRegistry::registerClass<DatabaseMaintenancePane>(QStringLiteral("DatabaseMaintenancePane"));
