@@ -25,6 +25,7 @@
 #include "editing/history/SharedSubView_History.h"
 #include "editing/search/SearchPane.h"
 #include "editing/SharedSubView_Coordinates.h"
+#include "editing/SharedSubViews.h"
 
 void EditingPanes::registerPanes()
 {
@@ -55,6 +56,7 @@ void EditingPanes::registerPanes()
     SubViewControllerRegistry::registerClass<EditFamilyPane_FamilyEvents>(QStringLiteral("EditFamilyPane_FamilyEvents"));
     SubViewControllerRegistry::registerClass<EditFamilyEventPane_StandardInfo>(
         QStringLiteral("EditFamilyEventPane_StandardInfo"));
+    SharedSubViews::registerPanes();
     // Search, history and maintenance.
     FunctionPaneRegistry::registerClass<SearchPane>(QStringLiteral("SearchPane"));
     FunctionPaneRegistry::registerClass<DatabaseMaintenancePane>(QStringLiteral("DatabaseMaintenancePane"));

@@ -1,7 +1,10 @@
 #include "editing/ListPaneSupport.h"
 
+#include "app/panes/BaseFunctionPaneController.h"
+#include "app/panes/PathPaneContainerController.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
+#include "editing/PersonEditorActions.h"
 #include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/FunctionPaneDescription.h"
@@ -55,13 +58,13 @@ void ListPaneSupport::updateEmptyListLabel(QLabel *label, QAbstractItemView *tab
     label->setVisible(show);
 }
 
-QLineEdit *ListPaneSupport::makeSearchField()
+QLineEdit *ListPaneSupport::makeSearchField(const QString &placeholderKey)
 {
     auto *field = new QLineEdit;
     field->setObjectName(QStringLiteral("searchField"));
     field->setFixedSize(150, 20);
     field->setClearButtonEnabled(true);
-    field->setPlaceholderText(localizedString(QStringLiteral("_PersonListPane_SearchFieldPlaceholder")));
+    field->setPlaceholderText(localizedString(placeholderKey));
     field->setAttribute(Qt::WA_MacSmallSize);
     return field;
 }
@@ -148,4 +151,16 @@ bool ListPaneSupport::confirmRemoval(const QList<ManagedObject *> &selected, QWi
 QStyledItemDelegate *ListPaneSupport::boldNameDelegate(QObject *parent)
 {
     return new BoldNameDelegate(parent);
+}
+
+void ListPaneSupport::openInFollowUpPane(BaseFunctionPaneController &pane, const QString &objectKey,
+                                         ManagedObject *object)
+{
+    if (!PersonEditorActions::isLive(object) || !pane.pathPaneContainerController())
+        return;
+    const auto &attributes = pane.functionPaneDescription()->localFunctionPaneAttributes();
+    auto description = FunctionPaneDescription::create(attributes.value(QStringLiteral("followUpPaneClassName")).toString(),
+                                                       pane.functionPaneDescription()->managedObjectContext());
+    description->localFunctionPaneAttributes().insert(objectKey, KeyValueCoding::toVariant(object));
+    pane.pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ArrayController;
+class BaseFunctionPaneController;
 class FunctionPaneDescription;
 class ManagedObject;
 class ObjectContext;
@@ -29,8 +30,8 @@ QLabel *makeEmptyListLabel(QAbstractItemView *table);
 // Shows the label while the list is empty, the help is enabled (not while filtering) and the user
 // wants help texts.
 void updateEmptyListLabel(QLabel *label, QAbstractItemView *table, bool enabled, int count);
-// The list's search field, 150 by 20.
-QLineEdit *makeSearchField();
+// The list's search field, 150 by 20, with the placeholder text of the key.
+QLineEdit *makeSearchField(const QString &placeholderKey = QStringLiteral("_PersonListPane_SearchFieldPlaceholder"));
 // The condition (a format with %@ for the word, repeated as often as it has them) for every
 // blank-separated word, joined by AND; nullopt for no words.
 std::optional<Predicate> wordFilter(const QString &text, const QString &condition);
@@ -55,5 +56,9 @@ bool confirmRemoval(const QList<ManagedObject *> &selected, QWidget *window, con
                     const QString &argument, const QString &informativeKey);
 // Draws a column's cells in the bold 12-point font of names.
 QStyledItemDelegate *boldNameDelegate(QObject *parent);
+
+// Appends the pane named under "followUpPaneClassName" with the object under objectKey; nothing
+// for a gone object or a pane outside a path.
+void openInFollowUpPane(BaseFunctionPaneController &pane, const QString &objectKey, ManagedObject *object);
 
 } // namespace ListPaneSupport

@@ -27,8 +27,8 @@ namespace {
 // Edits a type column through a pop-up of the kind's types; the row's object gets the chosen type.
 class TypeMenuDelegate final : public QStyledItemDelegate {
 public:
-    TypeMenuDelegate(QList<RelationshipListSubView::TypeItem> items, QObject *parent)
-        : QStyledItemDelegate(parent), m_items(std::move(items))
+    TypeMenuDelegate(QList<RelationshipListSubView::TypeItem> items, QString key, QObject *parent)
+        : QStyledItemDelegate(parent), m_items(std::move(items)), m_key(std::move(key))
     {
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
@@ -42,7 +42,7 @@ public:
     {
         auto *box = static_cast<QComboBox *>(editor);
         if (const ManagedObject *object = objectAt(index))
-            box->setCurrentIndex(box->findData(object->valueForKey(QStringLiteral("type")).toInt()));
+            box->setCurrentIndex(box->findData(object->valueForKey(m_key).toInt()));
     }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
@@ -50,7 +50,7 @@ public:
         ManagedObject *object = objectAt(index);
         if (!object || box->currentIndex() < 0)
             return;
-        (void)object->setValueForKey(QStringLiteral("type"), box->currentData().toInt());
+        (void)object->setValueForKey(m_key, box->currentData().toInt());
         if (object->context())
             object->context()->processPendingChanges();
     }
@@ -62,6 +62,7 @@ private:
         return value ? value->asManagedObject() : nullptr;
     }
     QList<RelationshipListSubView::TypeItem> m_items;
+    QString m_key;
 };
 
 } // namespace
@@ -103,6 +104,16 @@ ArrayTableModel::Column RelationshipListSubView::textColumn(const char *identifi
 ManagedObject *RelationshipListSubView::ownerObject() const
 {
     return personObject();
+}
+
+void RelationshipListSubView::reloadContent()
+{
+    if (!m_arrayController)
+        return;
+    if (ManagedObject *owner = ownerObject())
+        m_arrayController->setRelationshipContent(owner, listSetup().relationshipKey);
+    else
+        m_arrayController->clearContent();
 }
 
 QWidget *RelationshipListSubView::buildContentView(const QString &)
@@ -158,12 +169,13 @@ QWidget *RelationshipListSubView::buildContentView(const QString &)
     return m_tableView;
 }
 
-void RelationshipListSubView::setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items)
+void RelationshipListSubView::setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items,
+                                          const QString &key)
 {
     const int column = m_tableModel ? m_tableModel->columnForIdentifier(columnIdentifier) : -1;
     if (column < 0)
         return;
-    m_tableView->setItemDelegateForColumn(column, new TypeMenuDelegate(items, m_tableView));
+    m_tableView->setItemDelegateForColumn(column, new TypeMenuDelegate(items, key, m_tableView));
 }
 
 void RelationshipListSubView::addListButtons(std::function<void()> add, const QString &addToolTip,

@@ -79,7 +79,11 @@ protected:
     // "Change label" with the document's labels, setting the chosen label on every object given.
     void addLabelSubmenu(QMenu *menu, const QList<ManagedObject *> &selected);
     QAction *addMenuItem(QMenu *menu, const QString &key, std::function<void()> action);
-    void setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items);
+    // The column edits the row object's integer key through a pop-up of the items.
+    void setTypeMenu(const QString &columnIdentifier, const QList<TypeItem> &items,
+                     const QString &key = QStringLiteral("type"));
+    // Shows the relationship of ownerObject() again (after the owner changed).
+    void reloadContent();
     // Whether a removal of the object asks first: it holds data and the user wants the question.
     static bool asksBeforeRemoving(const ManagedObject *object);
 

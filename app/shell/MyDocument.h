@@ -113,6 +113,8 @@ public:
     QWidget *findViewForPrinting() const;
     // Asks for a printer, then prints.
     void printDocument(QWidget *sender);
+    // The label editor over the document's window (MyDocument_EditLabelsSheet.cpp).
+    void openEditLabelsSheet();
     // Prints the view on the printer with margins of 20 points, spread over pages by the pane's
     // pagination. Fails (domain "Arborly", code -100) when there is no view to print.
     Result<void> printOperationWithSettings(QPrinter &printer) const;

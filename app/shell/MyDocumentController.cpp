@@ -125,6 +125,10 @@ MyDocumentController::MyDocumentController(QObject *parent)
     setStandardUserDefaults();
     // The sidebar's items and the editors open their panes by class name.
     EditingPanes::registerPanes();
+    MainWindow::setEditLabelsHandler([](MainWindow *window) {
+        if (window->document())
+            window->document()->openEditLabelsSheet();
+    });
     PersonListPane::setDuplicateSearchHandler(
         [](QWidget *window, ObjectContext &context, const QList<Person *> &persons) {
             FoundSimilarPersonsMergeSheet::openForPersons(window, context, persons);

@@ -158,7 +158,7 @@ TEST_F(BaseObjectTest, NotesOfAContainer)
     Note *note = person->createNote();
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->object(), person);
-    EXPECT_EQ(note->text(), QString()) << "the new-note text is empty";
+    EXPECT_EQ(note->text(), str("New Note")) << "a new note holds the new-note text";
     EXPECT_TRUE(note->creationDate().isValid());
     EXPECT_TRUE(person->hasNote());
     EXPECT_EQ(person->hasNoteIcon(), Images::imageNamed(str("HasNoteIcon.png")));

@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, TheToolbarOffersItsItemsAndTheUsersChoiceReachesEveryWind
     EXPECT_EQ(
         toolbarItems(first->mainWindow()),
         (QStringList{QStringLiteral("AddPerson"), QStringLiteral("AddFamily"), QStringLiteral("AddSource"),
-                     QStringLiteral("Preferences"), QStringLiteral("Print")}));
+                     QStringLiteral("EditLabels"), QStringLiteral("Preferences"), QStringLiteral("Print")}));
     EXPECT_EQ(first->mainWindow()->toolbarItemForItemIdentifier(QStringLiteral("FromAnotherVersion")),
               nullptr);
 

@@ -126,6 +126,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        // The program registers the label editor at start; these tests register their own.
+        MainWindow::setEditLabelsHandler({});
         FunctionPaneRegistry::registerClass<PlacesPane>(str("PlacesPane"));
         FunctionPaneRegistry::registerClass<PlainPane>(str("PlainPane"));
         UserDefaults::standard().setValue(str("showHelpBars"), true);

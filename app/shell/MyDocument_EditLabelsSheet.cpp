@@ -1,0 +1,9 @@
+#include "app/shell/MyDocument.h"
+
+#include "editing/EditLabelsSheet.h"
+
+void MyDocument::openEditLabelsSheet()
+{
+    // The open sheet keeps itself alive until it closes.
+    EditLabelsSheet::openEditLabelsSheet(managedObjectContext(), windowForSheet());
+}
