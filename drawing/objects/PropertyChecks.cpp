@@ -122,10 +122,16 @@ Result<QVariant> checkedValue(const QString &key, const QVariant &value, const Q
             return Error{u"the property \"%1\" is not made of finite numbers"_s.arg(key)};
         break;
     }
-    case Kind::String:
-        if (value.toString().size() > maximumStringLength)
+    case Kind::String: {
+        QString text = value.toString();
+        if (text.size() > maximumStringLength)
             return Error{u"the text of the property \"%1\" is too long"_s.arg(key)};
+        // A NUL shows as nothing, and no property list may store it: kept, it would make the
+        // chart impossible to save once the drawable changes.
+        if (text.contains(QChar(0)))
+            return checkedValue(key, QVariant(text.remove(QChar(0))), expected);
         break;
+    }
     case Kind::Colour:
         if (!value.value<QColor>().isValid())
             return Error{u"the property \"%1\" holds an invalid colour"_s.arg(key)};

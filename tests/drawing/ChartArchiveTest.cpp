@@ -381,6 +381,32 @@ TEST(ChartArchive, DamagedArchivesAreRejectedAndLeaveTheLayerAsItWas)
     EXPECT_EQ(layer.data(), beforeData);
 }
 
+// A text holding U+0000 (as a damaged or hostile file may) reads without it, so that the chart
+// still saves once the drawable changes: no property list stores a NUL.
+TEST(ChartArchive, ANulInAStoredTextIsDroppedSoTheChartStillSaves)
+{
+    Drawplane source;
+    fillSmallChart(source);
+    EditableArchive archive(source.data());
+    QByteArray properties = propertiesArchive({{u"chartPersonName"_s, u"AnnaXBerg"_s}});
+    const qsizetype marker = properties.indexOf("AnnaXBerg");
+    ASSERT_GE(marker, 0) << "the text is stored as ASCII";
+    properties[marker + 4] = '\0';
+    archive.setKey(archive.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s, properties);
+
+    Drawplane read;
+    const Result<void> opened = read.readObjectsFromData(archive.data());
+    ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    GraphicsBaseObject &box = *read.objects()[1];
+    EXPECT_EQ(box.propertyValue(u"chartPersonName"_s).toString(), u"AnnaBerg"_s);
+    box.moveObjectTo({500, 40});
+    const Result<QByteArray> saved = read.archive();
+    ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+    Drawplane again;
+    ASSERT_TRUE(again.readObjectsFromData(*saved).ok());
+    EXPECT_EQ(again.objects()[1]->propertyValue(u"chartPersonName"_s).toString(), u"AnnaBerg"_s);
+}
+
 TEST(ChartArchive, StoredValuesAreLimitedBeforeTheyAreDrawn)
 {
     Drawplane source;
