@@ -44,6 +44,7 @@ public:
     }
     static QString displayNameWithDescription(const FunctionPaneDescription &) { return str("Media"); }
     static QImage displayIconWithDescription(const FunctionPaneDescription &) { return {}; }
+    QString nibName() const override { return str("MediaBoxOnlyPane.nib"); }
     QString nameForSavingPreferences() const override { return str("BenchMediaBoxOnlyPane"); }
     ManagedObject *objectForMedia() const override { return editedObject(); }
 
