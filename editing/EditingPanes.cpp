@@ -8,6 +8,10 @@
 #include "editing/EditFamilyPane_Childs.h"
 #include "editing/EditFamilyPane_FamilyEvents.h"
 #include "editing/EditFamilyPane_PersonView.h"
+#include "editing/EditMediaAudioPane.h"
+#include "editing/EditMediaPicturePane.h"
+#include "editing/EditMediaURLPane.h"
+#include "editing/EditMediaVideoPane.h"
 #include "editing/EditPersonEventPane.h"
 #include "editing/EditPersonEventPane_StandardInfo.h"
 #include "editing/EditPersonFactPane.h"
@@ -26,6 +30,8 @@
 #include "editing/search/SearchPane.h"
 #include "editing/SharedSubView_Coordinates.h"
 #include "editing/SharedSubViews.h"
+#include "editing/SharedSubView_Media.h"
+#include "editing/SharedSubView_MediaRelations.h"
 
 void EditingPanes::registerPanes()
 {
@@ -63,4 +69,26 @@ void EditingPanes::registerPanes()
     SubViewControllerRegistry::registerClass<EditPersonPane_OldestAncestors>(
         QStringLiteral("EditPersonPane_OldestAncestors"));
     SharedSubView_History::registerClass();
+
+    // The media box and the media editors.
+    SubViewControllerRegistry::registerClass<SharedSubView_Media>(QStringLiteral("SharedSubView_Media"));
+    SubViewControllerRegistry::registerClass<SharedSubView_MediaRelations>(
+        QStringLiteral("SharedSubView_MediaRelations"));
+    FunctionPaneRegistry::registerClass<EditMediaPicturePane>(QStringLiteral("EditMediaPicturePane"));
+    FunctionPaneRegistry::registerClass<EditMediaAudioPane>(QStringLiteral("EditMediaAudioPane"));
+    FunctionPaneRegistry::registerClass<EditMediaVideoPane>(QStringLiteral("EditMediaVideoPane"));
+    FunctionPaneRegistry::registerClass<EditMediaURLPane>(QStringLiteral("EditMediaURLPane"));
+    SubViewControllerRegistry::registerClass<EditMediaPicturePane_StandardInfo>(
+        QStringLiteral("EditMediaPicturePane_StandardInfo"));
+    SubViewControllerRegistry::registerClass<EditMediaPicturePane_Picture>(
+        QStringLiteral("EditMediaPicturePane_Picture"));
+    SubViewControllerRegistry::registerClass<EditMediaAudioPane_StandardInfo>(
+        QStringLiteral("EditMediaAudioPane_StandardInfo"));
+    SubViewControllerRegistry::registerClass<EditMediaAudioPane_Audio>(QStringLiteral("EditMediaAudioPane_Audio"));
+    SubViewControllerRegistry::registerClass<EditMediaVideoPane_StandardInfo>(
+        QStringLiteral("EditMediaVideoPane_StandardInfo"));
+    SubViewControllerRegistry::registerClass<EditMediaVideoPane_Video>(QStringLiteral("EditMediaVideoPane_Video"));
+    SubViewControllerRegistry::registerClass<EditMediaURLPane_StandardInfo>(
+        QStringLiteral("EditMediaURLPane_StandardInfo"));
+    SubViewControllerRegistry::registerClass<EditMediaURLPane_WebView>(QStringLiteral("EditMediaURLPane_WebView"));
 }

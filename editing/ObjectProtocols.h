@@ -60,3 +60,11 @@ public:
     virtual QDateTime referenceEndDateForHistoryAgeCalculation() const = 0;
     virtual bool showAgeColumnForHistory() const = 0;
 };
+
+class MediaRelationsObjectProtocol {
+public:
+    virtual ~MediaRelationsObjectProtocol() = default;
+    virtual ManagedObject *objectForMediaRelations() const = 0;
+    // Whether the relations may carry a region of the picture.
+    virtual bool canUseMediaRelationAssignments() const = 0;
+};

@@ -1,0 +1,444 @@
+// The media box as a user meets it in the person editor of a document imported from the sample
+// GEDCOM: the slide show and the list, the tab remembered per editor, files dropped from the file
+// manager, reordering by drag that survives a save, the context menu, removing and editing media,
+// and the add button's ways of adding.
+
+#include "app/panes/FunctionPaneContainerView.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MyDocument.h"
+#include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ButtonsOptionsWidget.h"
+#include "app/ui/MediaSelectionWidget.h"
+#include "editing/AddMediaController.h"
+#include "editing/EditMediaPicturePane.h"
+#include "editing/MediaEditing.h"
+#include "editing/MediaSlidingImageView.h"
+#include "editing/SharedSubView_Media.h"
+#include "model/ContextOperations.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/MediaAudio.h"
+#include "model/MediaPicture.h"
+#include "model/MediaRelation.h"
+#include "model/MediaURL.h"
+#include "model/Person.h"
+#include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/editing/MediaTestFiles.h"
+#include "tests/support/DocumentTestFixture.h"
+#include "tests/support/SampleDocumentWindow.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+using MediaTestFiles::subView;
+
+QStringList titles(const MediaContainer *container)
+{
+    QStringList result;
+    for (const BaseMedia *media : container->allMedia())
+        result.append(media->title());
+    return result;
+}
+
+// A drag of the data over the widget and a drop at the position; answers whether it was accepted.
+bool dropOnto(QWidget *widget, const QMimeData *data, QPoint position, Qt::DropAction action)
+{
+    QDragEnterEvent enter(position, action, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    // As the drag manager does: a move is accepted unless the widget ignores it.
+    QDragMoveEvent move(position, action, data, Qt::LeftButton, Qt::NoModifier);
+    move.accept();
+    QApplication::sendEvent(widget, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(position), action, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
+QAction *actionTitled(QMenu *menu, const QString &title)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class MediaBoxTest : public SampleDocumentWindow {
+protected:
+    void SetUp() override
+    {
+        SampleDocumentWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(files.isValid());
+        for (const char *key : {"EditPersonPaneV6_openFunctionPaneNames",
+                                "EditPersonPaneV6_SharedSubView_Media_segmentControlLastSelection"})
+            setDefault(str(key), QVariant());
+        setDefault(str("AutoStartSlideShowInMediaPane"), true);
+        MediaSlidingImageView::setAnimationsInstant(true);
+        MediaEditing::setFileChooser([this](const MediaEditing::FileRequest &request) {
+            requests.append(request);
+            return chosenFiles;
+        });
+        FetchRequest fetch(str("Person"));
+        fetch.setSortDescriptors({SortDescriptor(str("lastName")), SortDescriptor(str("firstName"))});
+        Result<QList<ManagedObject *>> persons = context().executeFetchRequest(fetch);
+        ASSERT_TRUE(persons && !persons->isEmpty());
+        owner = dynamic_cast<Person *>(persons->front());
+        ASSERT_NE(owner, nullptr);
+        clickSidebarItem(str("Persons")); // the editors open on top of the person list
+    }
+    void TearDown() override
+    {
+        MediaEditing::setFileChooser({});
+        MediaSlidingImageView::setAnimationsInstant(false);
+        SampleDocumentWindow::TearDown();
+    }
+
+    QString jpeg(const char *name, const QColor &colour)
+    {
+        const QString path = MediaTestFiles::writeJpeg(files.filePath(str(name)), colour);
+        EXPECT_FALSE(path.isEmpty()) << name;
+        return path;
+    }
+    // The person gets a picture of each colour, a PDF, a sound and a web link, in that order.
+    void giveOwnerMedia()
+    {
+        for (const auto &[name, colour] : {std::pair{"Red", QColor(200, 40, 40)}, std::pair{"Green", QColor(40, 160, 60)},
+                                           std::pair{"Blue", QColor(40, 70, 200)}}) {
+            MediaPicture *picture = owner->createNewMediaPictureWithPath(jpeg((std::string(name) + ".jpg").c_str(), colour));
+            ASSERT_NE(picture, nullptr);
+            owner->orderMediaToBack(picture);
+        }
+        MediaPicture *pdf = owner->createNewMediaPictureWithPath(
+            MediaTestFiles::writePdf(files.filePath(str("Letters.pdf")), 3));
+        ASSERT_NE(pdf, nullptr);
+        owner->orderMediaToBack(pdf);
+        MediaAudio *sound = owner->createNewMediaAudioWithPath(
+            MediaTestFiles::writeFile(files.filePath(str("Voice.wav")), MediaTestFiles::waveBytes()));
+        ASSERT_NE(sound, nullptr);
+        owner->orderMediaToBack(sound);
+        MediaURL *link = owner->createNewMediaURLWithPath(str("example.org"));
+        link->setTitle(str("Homepage"));
+        owner->orderMediaToBack(link);
+        context().processPendingChanges();
+    }
+    SharedSubView_Media *openOwner()
+    {
+        path()->appendFunctionPaneWithFunctionPaneDescription(owner->objectEditFunctionPaneDescription());
+        auto *box = subView<SharedSubView_Media>(currentPane(), "SharedSubView_Media");
+        EXPECT_NE(box, nullptr);
+        return box;
+    }
+    static QString selectedTitle(SharedSubView_Media *box)
+    {
+        const QList<MediaRelation *> selected = box->selectedRelations();
+        return selected.isEmpty() ? QString() : selected.front()->baseMedia()->title();
+    }
+
+    QTemporaryDir files;
+    QStringList chosenFiles;
+    QList<MediaEditing::FileRequest> requests;
+    Person *owner = nullptr;
+};
+
+TEST_F(MediaBoxTest, TheSlideShowStepsRoundAndTheListTabIsRememberedPerEditor)
+{
+    giveOwnerMedia();
+    SharedSubView_Media *box = openOwner();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->numberOfItemsForDisplayName(), 6);
+    EXPECT_EQ(box->selectedSegment(), 0);
+    EXPECT_TRUE(box->isSlideshowRunning()) << "the slide show starts by itself";
+    EXPECT_EQ(selectedTitle(box), str("Red"));
+    EXPECT_EQ(box->slidingImageView()->currentMedia(), owner->allMedia().front());
+    EXPECT_FALSE(box->placeholderView()->isVisible());
+    screenshot(str("media-box-slideshow"));
+
+    // Each tick selects the next medium; after the last comes the first.
+    for (const char *expected : {"Green", "Blue", "Letters", "Voice", "Homepage", "Red"}) {
+        box->slideshowNext();
+        EXPECT_EQ(selectedTitle(box), str(expected));
+    }
+    // The back button goes the other way and stops the show; a click on the picture stops it too.
+    QTest::mouseClick(box->backButton(), Qt::LeftButton);
+    EXPECT_EQ(selectedTitle(box), str("Red")) << "the first has no previous";
+    EXPECT_FALSE(box->isSlideshowRunning());
+    EXPECT_TRUE(box->slidingImageView()->scrollsRight());
+    box->startSlideshow();
+    QTest::mouseClick(box->slidingImageView(), Qt::LeftButton);
+    EXPECT_FALSE(box->isSlideshowRunning());
+    QTest::mouseClick(box->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(selectedTitle(box), str("Green"));
+
+    // The list tab stops the show and is what the editor shows next time.
+    box->startSlideshow();
+    QTest::mouseClick(box->segmentButton(1), Qt::LeftButton);
+    EXPECT_EQ(box->selectedSegment(), 1);
+    EXPECT_FALSE(box->isSlideshowRunning());
+    ASSERT_TRUE(box->tableView()->isVisible());
+    EXPECT_EQ(box->tableView()->model()->rowCount(), 6);
+    EXPECT_EQ(box->tableView()->model()->index(3, 3).data().toString(), str("Letters"));
+    screenshot(str("media-box-list"));
+
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+    SharedSubView_Media *again = openOwner();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->selectedSegment(), 1);
+    EXPECT_TRUE(again->tableView()->isVisible());
+    EXPECT_FALSE(again->isSlideshowRunning());
+}
+
+TEST_F(MediaBoxTest, WithoutMediaOrWithTheSettingOffNothingRuns)
+{
+    SharedSubView_Media *empty = openOwner();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->numberOfItemsForDisplayName(), 0);
+    EXPECT_TRUE(empty->placeholderView()->isVisible());
+    EXPECT_FALSE(empty->removeButton()->isEnabled());
+    EXPECT_FALSE(empty->editButton()->isEnabled());
+    EXPECT_TRUE(empty->addButton()->isEnabled());
+    empty->slideshowNext(); // a tick with nothing to select
+    empty->removeMedia();
+    empty->editMedia();
+    EXPECT_EQ(pathTitles().size(), 2) << "the person list and the editor; no medium's editor";
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+
+    // With one medium the show never changes the picture.
+    MediaURL *link = owner->createNewMediaURLWithPath(str("example.org"));
+    context().processPendingChanges();
+    setDefault(str("AutoStartSlideShowInMediaPane"), false);
+    SharedSubView_Media *single = openOwner();
+    ASSERT_NE(single, nullptr);
+    EXPECT_FALSE(single->isSlideshowRunning());
+    single->slideshowNext();
+    EXPECT_EQ(single->slidingImageView()->currentMedia(), link);
+}
+
+TEST_F(MediaBoxTest, ThreeDroppedFilesAttachAndTheThirdIsSelected)
+{
+    SharedSubView_Media *box = openOwner();
+    ASSERT_NE(box, nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(jpeg("First.jpg", Qt::red)), QUrl::fromLocalFile(jpeg("Second.jpg", Qt::green)),
+                  QUrl::fromLocalFile(jpeg("Third.jpg", Qt::blue))});
+    QWidget *frame = box->view();
+    ASSERT_TRUE(frame->acceptDrops());
+    EXPECT_TRUE(dropOnto(frame, &data, frame->rect().center(), Qt::CopyAction));
+    EXPECT_EQ(titles(owner), (QStringList{str("First"), str("Second"), str("Third")}));
+    EXPECT_EQ(selectedTitle(box), str("Third"));
+    EXPECT_EQ(box->numberOfItemsForDisplayName(), 3);
+
+    // A last file of a kind no medium is made of changes the selection not; the drop is still taken.
+    box->arrayController()->setSelectionIndexes({0});
+    QMimeData mixed;
+    mixed.setUrls({QUrl::fromLocalFile(jpeg("Fourth.jpg", Qt::yellow)),
+                   QUrl::fromLocalFile(MediaTestFiles::writeFile(files.filePath(str("notes.txt")), "text")),
+                   QUrl(str("https://example.org/remote.jpg"))});
+    EXPECT_TRUE(dropOnto(frame, &mixed, frame->rect().center(), Qt::CopyAction));
+    EXPECT_EQ(titles(owner).size(), 4);
+    EXPECT_EQ(selectedTitle(box), str("First"));
+}
+
+TEST_F(MediaBoxTest, ReorderingByDragSurvivesASaveAndReopening)
+{
+    giveOwnerMedia();
+    SharedSubView_Media *box = openOwner();
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->segmentButton(1), Qt::LeftButton);
+    AquaSelectionContextualTableView *table = box->tableView();
+    ASSERT_TRUE(table->isVisible());
+    const QRect first = table->visualRect(table->model()->index(0, 3));
+    const QRect second = table->visualRect(table->model()->index(1, 3));
+
+    // The third row dropped above the first.
+    std::unique_ptr<QMimeData> third(box->mimeDataForRows({2}));
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(dropOnto(table->viewport(), third.get(), QPoint(first.center().x(), first.top() + 1), Qt::MoveAction));
+    const QStringList reordered = {str("Blue"), str("Red"), str("Green"), str("Letters"), str("Voice"), str("Homepage")};
+    EXPECT_EQ(titles(owner), reordered);
+    EXPECT_EQ(table->model()->index(0, 3).data().toString(), str("Blue"));
+
+    // A drop onto the middle of a row is refused; so is another document's drag data.
+    std::unique_ptr<QMimeData> last(box->mimeDataForRows({5}));
+    EXPECT_FALSE(dropOnto(table->viewport(), last.get(), second.center(), Qt::MoveAction));
+    std::unique_ptr<ObjectContext> other = DocumentTestFixture::openStoreAtPath(files.filePath(str("Other.arbsql")));
+    ASSERT_NE(other, nullptr);
+    Person *stranger = ContextOperations::createNewPerson(*other);
+    MediaURL *strangeLink = stranger->createNewMediaURL();
+    other->processPendingChanges();
+    std::unique_ptr<QMimeData> foreign(MediaEditing::mimeDataForRelations(
+        *other, {strangeLink->findRelationToMediaContainer(stranger)}));
+    dropOnto(table->viewport(), foreign.get(), QPoint(first.center().x(), first.top() + 1), Qt::MoveAction);
+    EXPECT_EQ(titles(owner), reordered);
+    screenshot(str("media-box-reordered"));
+
+    const QString ownerID = ContextOperations::idForObject(context(), owner);
+    ASSERT_TRUE(document()->saveDocument(nullptr));
+    std::unique_ptr<ObjectContext> reopened = DocumentTestFixture::openStoreAtPath(document()->fileURL());
+    ASSERT_NE(reopened, nullptr);
+    auto *saved = dynamic_cast<Person *>(ContextOperations::objectForID(*reopened, ownerID));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(titles(saved), reordered);
+}
+
+TEST_F(MediaBoxTest, TheContextMenuBookmarksEachMediumOnItsOwnAndRemovesAndEdits)
+{
+    giveOwnerMedia();
+    SharedSubView_Media *box = openOwner();
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->segmentButton(1), Qt::LeftButton);
+    const QList<BaseMedia *> media = owner->allMedia();
+    media.at(1)->setIsBookmarked(true);
+    context().processPendingChanges();
+    box->arrayController()->setSelectionIndexes({0, 1});
+
+    std::unique_ptr<QMenu> menu(box->menuForSelectedObjects(box->arrayController()->selectedObjects()));
+    ASSERT_NE(menu, nullptr);
+    QAction *bookmark = actionTitled(menu.get(), str("Remove Bookmark"));
+    ASSERT_NE(bookmark, nullptr) << "a mixed selection offers to remove";
+    ASSERT_NE(actionTitled(menu.get(), str("Change Label")), nullptr);
+    bookmark->trigger();
+    EXPECT_TRUE(media.at(0)->isBookmarked());
+    EXPECT_FALSE(media.at(1)->isBookmarked());
+
+    // Nothing selected: only the add item.
+    std::unique_ptr<QMenu> bare(box->menuForSelectedObjects({}));
+    EXPECT_EQ(bare->actions().size(), 1);
+
+    // Edit opens the medium's editor; back and forward step through the owner's media, round.
+    box->arrayController()->setSelectionIndexes({0});
+    doubleClickRow(box->tableView(), 0, 3);
+    auto *editor = dynamic_cast<EditMediaPicturePane *>(currentPane());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->mediaObject(), media.front());
+    EXPECT_EQ(pathTitles().last(), str("Picture Red"));
+    const QVariantMap &attributes = editor->functionPaneDescription()->localFunctionPaneAttributes();
+    EXPECT_EQ(KeyValueCoding::fromVariant(attributes.value(str("nextObject"))), media.at(1));
+    EXPECT_EQ(KeyValueCoding::fromVariant(attributes.value(str("previousObject"))), media.back());
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+
+    // Remove: a medium linked only here goes; one linked elsewhere stays there.
+    box = subView<SharedSubView_Media>(currentPane(), "SharedSubView_Media");
+    ASSERT_NE(box, nullptr);
+    Person *other = ContextOperations::createNewPerson(context());
+    other->addMedia(media.at(1));
+    context().processPendingChanges();
+    box->arrayController()->setSelectionIndexes({1});
+    QTest::mouseClick(box->removeButton(), Qt::LeftButton);
+    EXPECT_FALSE(media.at(1)->isDeleted());
+    EXPECT_EQ(other->allMedia(), (QList<BaseMedia *>{media.at(1)}));
+    box->arrayController()->setSelectionIndexes({0});
+    QTest::mouseClick(box->removeButton(), Qt::LeftButton);
+    EXPECT_TRUE(media.at(0)->isDeleted());
+    EXPECT_EQ(box->numberOfItemsForDisplayName(), 4);
+}
+
+TEST_F(MediaBoxTest, TheAddButtonOffersEveryWayOfAdding)
+{
+    SharedSubView_Media *box = openOwner();
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->addButton(), Qt::LeftButton);
+    AddMediaController *adder = box->addMediaController();
+    ASSERT_NE(adder, nullptr);
+    ButtonsOptionsWidget *panel = adder->createWidget();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isOpen());
+    QStringList buttons;
+    QPushButton *pictureButton = nullptr;
+    QPushButton *pdfButton = nullptr;
+    QPushButton *linkButton = nullptr;
+    for (QPushButton *button : panel->contentView()->findChildren<QPushButton *>()) {
+        buttons.append(button->text());
+        if (button->text() == str("Add Picture…"))
+            pictureButton = button;
+        if (button->text() == str("Add PDF Document…"))
+            pdfButton = button;
+        if (button->text() == str("Add Web Link"))
+            linkButton = button;
+    }
+    for (const QString &title : buttons)
+        EXPECT_FALSE(title.startsWith(u'_')) << title.toStdString();
+    EXPECT_EQ(buttons.size(), 6);
+    ASSERT_NE(pictureButton, nullptr);
+    screenshot(str("media-add-panel"));
+
+    // Three pictures chosen at once come in the chooser's order, the last one selected.
+    chosenFiles = {jpeg("One.jpg", Qt::red), jpeg("Two.jpg", Qt::green), jpeg("Three.jpg", Qt::blue)};
+    int told = 0;
+    QList<BaseMedia *> reported;
+    adder->setDelegate([&](const QList<BaseMedia *> &media) {
+        ++told;
+        reported = media;
+        box->didAddMedia(media);
+    });
+    QTest::mouseClick(pictureButton, Qt::LeftButton);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests.back().multiple);
+    EXPECT_TRUE(requests.back().suffixes.isEmpty());
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(reported.size(), 3);
+    EXPECT_EQ(titles(owner), (QStringList{str("One"), str("Two"), str("Three")}));
+    EXPECT_EQ(selectedTitle(box), str("Three"));
+
+    // The PDF button asks the same way; a cancelled chooser adds nothing and tells nobody.
+    chosenFiles.clear();
+    adder->open();
+    QTest::mouseClick(pdfButton, Qt::LeftButton);
+    EXPECT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests.back().multiple);
+    EXPECT_EQ(told, 1);
+
+    // A sound file through the sound chooser.
+    chosenFiles = {MediaTestFiles::writeFile(files.filePath(str("Chime.wav")), MediaTestFiles::waveBytes())};
+    adder->addAudio();
+    EXPECT_FALSE(requests.back().multiple);
+    EXPECT_TRUE(requests.back().suffixes.contains(str("wav")));
+    EXPECT_EQ(told, 2);
+    EXPECT_NE(dynamic_cast<MediaAudio *>(reported.front()), nullptr);
+
+    // A web link is added at once, empty.
+    adder->open();
+    QTest::mouseClick(linkButton, Qt::LeftButton);
+    EXPECT_EQ(told, 3);
+    auto *link = dynamic_cast<MediaURL *>(reported.front());
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->url().isEmpty());
+    EXPECT_EQ(owner->allMedia().back(), link);
+
+    // An existing medium already linked gets no second link but moves behind the others.
+    adder->addExistingMedia();
+    MediaSelectionWidget *picker = adder->mediaSelectionWidget();
+    ASSERT_NE(picker, nullptr);
+    const int relations = int(owner->mediaRelations().size());
+    BaseMedia *firstMedium = owner->allMedia().front();
+    picker->arrayController()->setSelectedObjects({firstMedium});
+    ASSERT_EQ(picker->selectedMedia(), firstMedium);
+    adder->selectMediaDidCommit();
+    EXPECT_EQ(int(owner->mediaRelations().size()), relations);
+    EXPECT_EQ(owner->allMedia().back(), firstMedium);
+    EXPECT_EQ(told, 4);
+    adder->addExistingMedia();
+    EXPECT_EQ(adder->mediaSelectionWidget(), picker) << "the picker is reused";
+}
