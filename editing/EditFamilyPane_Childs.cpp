@@ -71,6 +71,7 @@ RelationshipListSubView::ListSetup EditFamilyPane_Childs::listSetup() const
     ListSetup setup;
     setup.relationshipKey = str("childRelations");
     setup.arrayControllerKey = str("FamilyChildsArrayControllerV4");
+    setup.tableAutosaveName = str("FamilyChildsTableViewV4");
     setup.emptyListKey = str("_EditFamilyPane_Childs_EmptyListInformativeString");
     // The children by age, oldest first, until the user sorts by another column.
     setup.defaultSortDescriptors = {SortDescriptor(str("childBirthDateAsDate"), true)};

@@ -58,6 +58,7 @@ RelationshipListSubView::ListSetup EditFamilyPane_FamilyEvents::listSetup() cons
     ListSetup setup;
     setup.relationshipKey = str("events");
     setup.arrayControllerKey = str("FamilyEventsArrayControllerV5");
+    setup.tableAutosaveName = str("FamilyEventsTableViewV5");
     setup.emptyListKey = str("_EditFamilyPane_FamilyEvents_EmptyListInformativeString");
     setup.defaultSortDescriptors = {SortDescriptor(str("dateAsDate"), true)};
     // The column titles are those of the person's events list.

@@ -39,6 +39,7 @@ RelationshipListSubView::ListSetup EditPersonPane_AdditionalNames::listSetup() c
     ListSetup setup;
     setup.relationshipKey = str("additionalNames");
     setup.arrayControllerKey = str("AdditionalNamesArrayController");
+    setup.tableAutosaveName = str("AdditionalNamesTableView");
     constexpr std::pair<const char *, const char *> columns[] = {
         {"typeString", "_EditPersonPane_AdditionalNames_TypeColumn"},
         {"namePrefix", "_EditPersonPane_PersonName_PrefixLabel"},

@@ -41,6 +41,7 @@ RelationshipListSubView::ListSetup EditPersonPane_Events::listSetup() const
     ListSetup setup;
     setup.relationshipKey = str("events");
     setup.arrayControllerKey = str("PersonEventsArrayControllerV9");
+    setup.tableAutosaveName = str("PersonEventsTableViewV9");
     setup.emptyListKey = str("_EditPersonPane_Events_EmptyListInformativeString");
     setup.defaultSortDescriptors = {SortDescriptor(str("dateAsDate"), true)};
     ArrayTableModel::Column type = textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");

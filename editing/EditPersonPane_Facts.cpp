@@ -45,6 +45,7 @@ RelationshipListSubView::ListSetup EditPersonPane_Facts::listSetup() const
     ListSetup setup;
     setup.relationshipKey = str("facts");
     setup.arrayControllerKey = str("FactsArrayControllerV3");
+    setup.tableAutosaveName = str("FactsTableViewV3");
     setup.emptyListKey = str("_EditPersonPane_Facts_EmptyListInformativeString");
     ArrayTableModel::Column type;
     type.identifier = str("type");

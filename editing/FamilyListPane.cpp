@@ -1,5 +1,6 @@
 #include "editing/FamilyListPane.h"
 
+#include "app/ui/TableColumnAutosave.h"
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "editing/EditingAlert.h"
@@ -133,6 +134,7 @@ QWidget *FamilyListPane::buildInterface(const QString &)
     m_familyListTableView->setWordWrap(false);
     m_tableModel = new ArrayTableModel(m_familyArrayController, this);
     m_familyListTableView->setModel(m_tableModel);
+    m_columnAutosave = new TableColumnAutosave(m_familyListTableView->horizontalHeader(), str("FamilyListTableViewV4"));
     m_tableModel->attachSelectionModel(m_familyListTableView->selectionModel());
     m_familyListTableView->setArrayControllerForContextualMenuSelection(m_familyArrayController);
     layout->addWidget(m_familyListTableView);
@@ -275,6 +277,9 @@ void FamilyListPane::applyColumns()
             m_familyListTableView->setItemDelegateForColumn(i, ListPaneSupport::boldNameDelegate(m_familyListTableView));
     }
     header->setStretchLastSection(true);
+    // The columns are new: the widths and order the user gave them come back.
+    if (m_columnAutosave)
+        m_columnAutosave->restore();
 }
 
 void FamilyListPane::updateTableHeaders()

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 class ArrayTableModel;
+class TableColumnAutosave;
 class Family;
 class Person;
 class ManagedObject;
@@ -93,6 +94,7 @@ private:
 
     PreferenceSavingArrayController *m_familyArrayController = nullptr; // a child of the pane
     ArrayTableModel *m_tableModel = nullptr;                            // a child of the pane
+    TableColumnAutosave *m_columnAutosave = nullptr; // a child of the table's header
     QPointer<FamilyListPaneTableView> m_familyListTableView;
     QPointer<QLabel> m_emptyListLabel;
     QPointer<QLineEdit> m_searchField;

@@ -1,5 +1,7 @@
 #include "editing/RelationshipListSubView.h"
 
+#include "app/ui/TableColumnAutosave.h"
+
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
@@ -157,6 +159,8 @@ QWidget *RelationshipListSubView::buildContentView(const QString &)
             m_tableView->horizontalHeader()->resizeSection(i, 22);
         }
     }
+    if (!setup.tableAutosaveName.isEmpty())
+        new TableColumnAutosave(m_tableView->horizontalHeader(), setup.tableAutosaveName);
     setFirstKeyView(m_tableView);
     setLastKeyView(m_tableView);
 

@@ -56,6 +56,7 @@ protected:
         QList<ArrayTableModel::Column> columns;
         QString emptyListKey;        // help text of the empty list; empty for none
         QList<SortDescriptor> defaultSortDescriptors;
+        QString tableAutosaveName;   // where the column order and widths are kept; empty for none
     };
     RelationshipListSubView();
     virtual ListSetup listSetup() const = 0;

@@ -61,6 +61,7 @@ RelationshipListSubView::ListSetup SharedSubView_Note::listSetup() const
     ListSetup setup;
     setup.relationshipKey = str("notes");
     setup.arrayControllerKey = str("NoteArrayController");
+    setup.tableAutosaveName = str("NoteTableView");
     setup.emptyListKey = str("_SharedSubViews_Note_EmptyListInformativeString");
     ArrayTableModel::Column text;
     text.identifier = str("text");

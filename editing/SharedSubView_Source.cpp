@@ -63,6 +63,7 @@ RelationshipListSubView::ListSetup SharedSubView_Source::listSetup() const
     ListSetup setup;
     setup.relationshipKey = str("sourceRelations");
     setup.arrayControllerKey = str("SourcesArrayControllerV2");
+    setup.tableAutosaveName = str("SourcesTableViewV2");
     setup.emptyListKey = str("_SharedSubViews_Source_EmptyListInformativeString");
     ArrayTableModel::Column title;
     title.identifier = str("title");

@@ -1,5 +1,6 @@
 #include "editing/SourcesListPane.h"
 
+#include "app/ui/TableColumnAutosave.h"
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
@@ -104,6 +105,7 @@ QWidget *SourcesListPane::buildInterface(const QString &)
     m_sourcesListTableView->verticalHeader()->setDefaultSectionSize(20);
     m_tableModel = new ArrayTableModel(m_sourcesArrayController, this);
     m_sourcesListTableView->setModel(m_tableModel);
+    m_columnAutosave = new TableColumnAutosave(m_sourcesListTableView->horizontalHeader(), str("SourceListTableViewv2"));
     m_tableModel->attachSelectionModel(m_sourcesListTableView->selectionModel());
     m_sourcesListTableView->setArrayControllerForContextualMenuSelection(m_sourcesArrayController);
     layout->addWidget(m_sourcesListTableView);
@@ -191,6 +193,9 @@ void SourcesListPane::applyColumns()
     for (int i = 0; i < columns.size(); ++i)
         m_sourcesListTableView->setItemDelegateForColumn(i, nullptr);
     m_sourcesListTableView->setItemDelegateForColumn(titleColumn, ListPaneSupport::boldNameDelegate(m_sourcesListTableView));
+    // The columns are new: the widths and order the user gave them come back.
+    if (m_columnAutosave)
+        m_columnAutosave->restore();
 }
 
 void SourcesListPane::preferenceValueForKeyHasBeenChanged(const QString &key)

@@ -13,6 +13,7 @@
 
 class AquaSelectionContextualTableView;
 class ArrayTableModel;
+class TableColumnAutosave;
 class ManagedObject;
 class PreferenceSavingArrayController;
 class QMenu;
@@ -68,6 +69,7 @@ private:
 
     PreferenceSavingArrayController *m_sourcesArrayController = nullptr; // a child of the pane
     ArrayTableModel *m_tableModel = nullptr;                             // a child of the pane
+    TableColumnAutosave *m_columnAutosave = nullptr; // a child of the table's header
     QPointer<AquaSelectionContextualTableView> m_sourcesListTableView;
     QPointer<QLineEdit> m_searchField;
     QPointer<ButtonBarButton> m_addButton;

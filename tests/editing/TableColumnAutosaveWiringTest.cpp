@@ -1,0 +1,110 @@
+// Every list the user arranges keeps its columns under its own name: the lists of the sidebar and
+// the tables of the person and family editors, opened in the main window of the imported sample.
+
+#include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindow.h"
+#include "app/ui/TableColumnAutosave.h"
+#include "model/Family.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/Person.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/KeyValueCoding.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/support/SampleDocumentWindow.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QSet>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class TableColumnAutosaveWiringTest : public SampleDocumentWindow {
+protected:
+    QSet<QString> autosaveNames() const
+    {
+        QSet<QString> names;
+        for (const TableColumnAutosave *autosave : window()->findChildren<TableColumnAutosave *>())
+            names.insert(autosave->autosaveName());
+        return names;
+    }
+
+    void openEditor(const char *paneName, const char *objectKey, ManagedObject *object)
+    {
+        auto description = FunctionPaneDescription::create(str(paneName), &context());
+        description->localFunctionPaneAttributes().insert(str(objectKey), KeyValueCoding::toVariant(object));
+        path()->appendFunctionPaneWithFunctionPaneDescription(description);
+        QCoreApplication::processEvents();
+    }
+
+    ManagedObject *first(const char *entity) const
+    {
+        Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(str(entity)));
+        return fetched && !fetched->isEmpty() ? fetched->front() : nullptr;
+    }
+};
+
+TEST_F(TableColumnAutosaveWiringTest, EveryListAndEditorTableKeepsItsColumnsUnderItsName)
+{
+    const struct {
+        const char *sidebarItem;
+        const char *editor;
+        const char *objectKey;
+        const char *entity;
+        QStringList names;
+    } cases[] = {
+        {"Families", nullptr, nullptr, nullptr, {str("FamilyListTableViewV4")}},
+        {"Sources", nullptr, nullptr, nullptr, {str("SourceListTableViewv2")}},
+        {"Persons", "EditPersonPane", "personObject", "Person",
+         {str("PersonEventsTableViewV9"), str("AdditionalNamesTableView"),
+          str("FactsTableViewV3"), str("NoteTableView"), str("SourcesTableViewV2")}},
+        {"Families", "EditFamilyPane", "familyObject", "Family",
+         {str("FamilyChildsTableViewV4"), str("FamilyEventsTableViewV5")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.editor ? c.editor : c.sidebarItem);
+        clickSidebarItem(str(c.sidebarItem));
+        if (c.editor) {
+            ManagedObject *object = first(c.entity);
+            ASSERT_NE(object, nullptr);
+            openEditor(c.editor, c.objectKey, object);
+        }
+        const QSet<QString> names = autosaveNames();
+        for (const QString &name : c.names)
+            EXPECT_TRUE(names.contains(name)) << name.toStdString() << " is not kept";
+    }
+}
+
+TEST_F(TableColumnAutosaveWiringTest, AWidthDraggedInAnEditorTableIsStored)
+{
+    const QString name = str("PersonEventsTableViewV9");
+    setDefault(name, QVariant());
+    clickSidebarItem(str("Persons"));
+    openEditor("EditPersonPane", "personObject", first("Person"));
+    TableColumnAutosave *events = nullptr;
+    for (TableColumnAutosave *autosave : window()->findChildren<TableColumnAutosave *>())
+        if (autosave->autosaveName() == name)
+            events = autosave;
+    ASSERT_NE(events, nullptr);
+    auto *header = qobject_cast<QHeaderView *>(events->parent());
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->isVisible()) << "the events table shows in the person editor";
+    // The edge of the first column that the user may widen.
+    int column = 0;
+    while (column < header->count() && header->sectionResizeMode(column) == QHeaderView::Fixed)
+        ++column;
+    ASSERT_LT(column, header->count() - 1);
+    const int wide = header->sectionSize(column) + 40;
+    const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    WidgetTest::dragWithLeftButton(header->viewport(), edge, edge + QPoint(40, 0));
+    ASSERT_EQ(header->sectionSize(column), wide);
+    EXPECT_FALSE(UserDefaults::standard().value(name).toList().isEmpty()) << "the dragged width is kept";
+}
