@@ -136,6 +136,8 @@ void MainWindow::buildMenus()
     file->addSeparator();
     item("_MainWindowMenu_Quit", quitShortcut(), [controller] { controller->terminate(); });
 
+    buildEditMenu();
+
     QMenu *help = menuBar()->addMenu(localizedString(QStringLiteral("_MainWindowMenu_Help")));
     connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_QuickStartGuide"))), &QAction::triggered,
             controller, &MyDocumentController::openQuickstartGuide);

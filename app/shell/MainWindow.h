@@ -100,6 +100,10 @@ protected:
 
 private:
     void buildMenus();
+    // ---- Edit menu (MainWindow_EditMenu.cpp) ----
+    void buildEditMenu();
+    void undoOrRedo(bool redo);
+    class UndoManager *documentUndoManager() const;
     void rebuildToolbar();
     // The customisation menu: one checkable entry per allowed item.
     void showToolbarCustomisationMenu(const QPoint &position);

@@ -125,6 +125,11 @@ bool FieldBinding::commitEditing()
         value = text->toPlainText();
     else if (auto *box = qobject_cast<QCheckBox *>(m_widget))
         value = box->checkState() == Qt::Checked;
+    // Typing undone, or the same text typed again, is no change: writing it would still make an undo
+    // step and mark the document edited (an absent value would become an empty text).
+    if (value.typeId() == QMetaType::QString && m_value->state() == ValueBinding::State::Single &&
+        value.toString() == m_value->value().toString())
+        return true;
     const Result<void> written = m_value->setValue(value);
     m_lastError = written.error();
     show();  // what the object took, which a setter may have changed

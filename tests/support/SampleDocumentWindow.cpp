@@ -15,6 +15,7 @@
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -142,6 +143,8 @@ void SampleDocumentWindow::typeInto(QWidget *widget, const QString &text)
 
 void SampleDocumentWindow::screenshot(const QString &name) const
 {
+    // What a user sees: the layouts a pane change asked for are done by the next turn of the loop.
+    QCoreApplication::processEvents();
     const Result<QString> written = WidgetTest::saveScreenshot(m_window, name);
     EXPECT_TRUE(written) << written.error().toStdString();
 }
@@ -149,6 +152,7 @@ void SampleDocumentWindow::screenshot(const QString &name) const
 void SampleDocumentWindow::screenshotWithSheet(QWidget *sheet, const QString &name) const
 {
     ASSERT_NE(sheet, nullptr);
+    QCoreApplication::processEvents();
     QPixmap composed = m_window->grab();
     {
         QPainter painter(&composed);

@@ -5,6 +5,7 @@
 #include "platform/controllers/ArrayController.h"
 #include "platform/controllers/ValueBinding.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "tests/model/DocumentFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
@@ -75,7 +76,33 @@ TEST_F(FieldBindingTest, AFieldShowsThePathOfTheSelectionAndWritesTheEditBack)
     EXPECT_EQ(bert->lastName(), text("Baum"));
     EXPECT_EQ(label->text(), text("Bert Baum"));
 
+    // Typing that ends where it began writes nothing: no change of the object, no undo step.
+    context().processPendingChanges();
+    UndoManager *undo = context().undoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+    QTest::keyClicks(field, text("X"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(FieldBinding::bindingOf(field)->hasPendingEdit());
+    QTest::keyClick(field, Qt::Key_Return);
+    context().processPendingChanges();
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(bert->lastName(), text("Baum"));
+    // The same for an absent value: the empty field stays absent rather than becoming "".
+    auto *middle = new QLineEdit(&window);
+    layout->addWidget(middle);
+    ASSERT_TRUE(FieldBinding::bind(middle, selectionBinding(families, "man.nameMiddle")));
+    ASSERT_TRUE(bert->valueForKey(text("nameMiddle")).isNull());
+    middle->setFocus();
+    QTest::keyClicks(middle, text("Y"));
+    QTest::keyClick(middle, Qt::Key_Backspace);
+    QTest::keyClick(middle, Qt::Key_Return);
+    context().processPendingChanges();
+    EXPECT_TRUE(bert->valueForKey(text("nameMiddle")).isNull());
+    EXPECT_FALSE(undo->canUndo());
+
     // A pending edit is committed before a save asks for it, and when the window closes.
+    field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, text("Busch"));
     EXPECT_TRUE(FieldBinding::commitEditingInWindow(&window));
