@@ -181,6 +181,31 @@ public:
             bars.push_back(bar);
         }
     }
+
+    // What each bar of the picture holds where: two buttons from the left, the gap before each;
+    // after 12 points at the right end the wide button, then the label to its left.
+    void expectPacking() const
+    {
+        for (const ButtonBar *bar : bars) {
+            const QWidget *holder = bar->currentViewContainerView();
+            ASSERT_NE(holder, nullptr);
+            EXPECT_TRUE(holder->isVisible());
+            const QList<ButtonBarButton *> buttons = holder->findChildren<ButtonBarButton *>();
+            ASSERT_EQ(buttons.size(), 3);
+            EXPECT_EQ(buttons[0]->geometry(), QRect(8, 0, 20, 25));
+            EXPECT_EQ(buttons[0]->toolTip(), str("Person.png"));
+            EXPECT_EQ(buttons[1]->geometry(), QRect(36, 0, 20, 25));
+            EXPECT_EQ(buttons[2]->geometry(), QRect(360 - 12 - 8 - 30, 0, 30, 25));
+            const auto *label = holder->findChild<QLabel *>();
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), str("3 of 42"));
+            // 13 - 8 = 5 from the bottom, so 25 - 5 - 16 from the top.
+            EXPECT_EQ(label->geometry(), QRect(360 - (12 + 38 + 8 + 60), 4, 60, 16));
+            EXPECT_EQ(bar->spaceOccupiedLeft(), 56);
+            EXPECT_EQ(bar->spaceOccupiedRight(), 12 + 38 + 68);
+        }
+    }
+
     std::vector<ButtonBar *> bars;
 };
 
@@ -192,6 +217,7 @@ TEST_F(BarsTest, StandardBackgroundIsAGreyGradientLighterAtTheTop)
     QApplication::setActiveWindow(&gallery);
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return gallery.isActiveWindow(); }));
     ASSERT_TRUE(WidgetTest::saveScreenshot(&gallery, str("Bars_StandardBackground")).ok());
+    gallery.expectPacking();
     const QImage image = gallery.bars[0]->grab().toImage();
     // Between the buttons: x 60 to 250.
     const QColor top = rowColour(image, 2, 70, 240);
@@ -230,6 +256,7 @@ TEST_F(BarsTest, WoodGrainRunsOnAcrossBarsOfOneWindow)
     BarGallery gallery;
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(&gallery));
     ASSERT_TRUE(WidgetTest::saveScreenshot(&gallery, str("Bars_WoodBackground")).ok());
+    gallery.expectPacking();
 
     QWidget window;
     window.resize(300, 60);
@@ -334,6 +361,36 @@ TEST_F(BarsTest, HelpBarProgressKeepsTheTextHiddenInTheFirstHalf)
         EXPECT_DOUBLE_EQ(bar.animationProgress(), c.progress) << c.value;
         EXPECT_NEAR(bar.textRect().x(), home.x() + 400 * (1 - c.progress), 1e-6) << c.value;
     }
+}
+
+TEST_F(BarsTest, HelpBarTextStaysHiddenForTheFirstSecondAndMovesInDuringTheSecond)
+{
+    HelpBar bar(str("Choose the person whose ancestors the chart shows."), 32);
+    bar.resize(400, 32);
+    HelpBarAnimation *animation = bar.animation();
+    ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+    animation->pause(); // from here the test moves the animation's time
+    QSignalSpy finished(animation, &QAbstractAnimation::finished);
+    struct Case {
+        int ms;
+        double lowest, highest;
+    };
+    // Eased in and out: half the time gives half the value, which still hides the text.
+    const Case cases[] = {{250, 0, 0}, {1000, 0, 0}, {1250, 0.2, 0.5}, {1500, 0.6, 0.8}, {1900, 0.95, 1}};
+    double previous = 0;
+    for (const Case &c : cases) {
+        animation->setCurrentTime(c.ms);
+        const double progress = bar.animationProgress();
+        EXPECT_GE(progress, c.lowest) << c.ms;
+        EXPECT_LE(progress, c.highest) << c.ms;
+        EXPECT_GE(progress, previous) << c.ms;
+        EXPECT_NEAR(bar.textRect().x(), 25 + 400 * (1 - progress), 1e-6) << c.ms;
+        previous = progress;
+    }
+    EXPECT_TRUE(finished.isEmpty());
+    animation->setCurrentTime(HelpBarAnimation::durationMs);
+    EXPECT_DOUBLE_EQ(bar.animationProgress(), 1.0);
+    EXPECT_EQ(finished.size(), 1);
 }
 
 TEST_F(BarsTest, HelpBarMidSlideShowsItsTextOnTheRightOnly)

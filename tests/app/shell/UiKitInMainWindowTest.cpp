@@ -26,12 +26,19 @@
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +54,7 @@ QString str(const char *text)
 class PlacesPane final : public BaseFunctionPaneController {
 public:
     using BaseFunctionPaneController::BaseFunctionPaneController;
+    static QString displayNameWithDescription(const FunctionPaneDescription &) { return str("Places"); }
     QString nibName() const override { return str("PlacesPane.nib"); }
     QWidget *viewForPrinting() const override { return contentView(); }
     void populateBottomButtonBar(ButtonBar *bar) override
@@ -79,6 +87,7 @@ protected:
 class PlainPane final : public BaseFunctionPaneController {
 public:
     using BaseFunctionPaneController::BaseFunctionPaneController;
+    static QString displayNameWithDescription(const FunctionPaneDescription &) { return str("Plain"); }
     QString nibName() const override { return str("PlainPane.nib"); }
 
 protected:
@@ -120,6 +129,20 @@ private:
     int m_persons;
     int m_style;
 };
+
+// The window with a pop-up drawn where it sits, as the user sees both.
+void screenshotWithPopup(QWidget *window, QWidget *popup, const QString &name)
+{
+    QPixmap composed = window->grab();
+    {
+        QPainter painter(&composed);
+        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), popup->grab());
+    }
+    QLabel holder;
+    holder.setPixmap(composed);
+    holder.resize(composed.size());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(&holder, name).ok());
+}
 
 class UiKitInMainWindowTest : public ShellFixture {
 protected:
@@ -164,6 +187,51 @@ protected:
         return bottomBar()->currentViewContainerView()->findChildren<ButtonBarButton *>();
     }
 
+    // The toolbar's items as the user sees them: the label and whether the button takes clicks,
+    // left to right, spaces left out.
+    QList<std::pair<QString, bool>> shownToolbarItems() const
+    {
+        QList<std::pair<QString, bool>> shown;
+        QList<QAction *> actions = m_window->toolbar()->actions();
+        actions.removeIf([](QAction *action) { return action->objectName().isEmpty(); });
+        std::sort(actions.begin(), actions.end(), [this](QAction *a, QAction *b) {
+            return m_window->toolbar()->widgetForAction(a)->x() < m_window->toolbar()->widgetForAction(b)->x();
+        });
+        for (QAction *action : actions) {
+            QWidget *button = m_window->toolbar()->widgetForAction(action);
+            EXPECT_TRUE(button->isVisible()) << action->objectName().toStdString();
+            EXPECT_GT(button->width(), 0) << action->objectName().toStdString();
+            shown.append({action->text(), button->isEnabled()});
+        }
+        return shown;
+    }
+
+    // Ticks or unticks an item in the toolbar's customisation menu, as the user does with a right
+    // click on the toolbar; answers whether the menu offered the item.
+    bool toggleInToolbarMenu(const QString &label)
+    {
+        QToolBar *toolbar = m_window->toolbar();
+        bool offered = false;
+        QTimer::singleShot(0, toolbar, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *entry : menu->actions()) {
+                if (entry->text() == label) {
+                    offered = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                }
+            }
+            if (menu->isVisible())
+                menu->close();
+        });
+        const QPoint at(toolbar->width() / 2, toolbar->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, toolbar->mapToGlobal(at));
+        QCoreApplication::sendEvent(toolbar, &event);
+        QCoreApplication::sendPostedEvents();
+        return offered;
+    }
+
     MyDocument *m_document = nullptr;
     MainWindow *m_window = nullptr;
 };
@@ -206,6 +274,13 @@ TEST_F(UiKitInMainWindowTest, HelpBarSlidesInAboveThePane)
     EXPECT_DOUBLE_EQ(help->animationProgress(), 0.5);
     EXPECT_GT(help->textRect().left(), help->width() / 2.0 - 1) << "half way in from the right";
     EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->helpString(), str("Type a place: the field offers the places of this tree."));
+    EXPECT_EQ(help->height(), 32);
+    // Across the pane, above its content.
+    QWidget *content = m_window->pathPaneContainerController()->currentPaneController()->contentView();
+    ASSERT_NE(content, nullptr);
+    EXPECT_LE(help->mapTo(m_window, QPoint(0, help->height())).y(), content->mapTo(m_window, QPoint(0, 0)).y());
+    EXPECT_GE(help->width(), content->width());
     ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_HelpBarMidSlide")).ok());
     help->setCurrentProgress(1.0);
     EXPECT_LT(help->textRect().right(), help->width());
@@ -247,41 +322,62 @@ TEST_F(UiKitInMainWindowTest, PlaceFieldOffersTheDocumentsPlacesWhileTyping)
     box->lineEdit()->selectAll();
     QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
     QTest::keyClicks(box->lineEdit(), str("ber"));
+    EXPECT_EQ(box->lineEdit()->text(), str("bern"));
+    EXPECT_EQ(box->lineEdit()->selectedText(), str("n")) << "the completion shown selected";
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_CompletionField")).ok());
 
     box->showPopup();
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return box->view()->isVisible(); }));
-    QWidget *popup = box->view()->window();
-    EXPECT_EQ(box->view()->model()->rowCount(), 3);
-    ASSERT_TRUE(WidgetTest::saveScreenshot(popup, str("MainWindow_CompletionList")).ok());
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_CompletionField")).ok());
+    QAbstractItemView *view = box->view();
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return view->isVisible(); }));
+    // The list hangs below the field, its rows in the offered order from the top.
+    QStringList rows;
+    int previousTop = -1;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        rows.append(index.data().toString());
+        const QRect rect = view->visualRect(index);
+        EXPECT_GT(rect.top(), previousTop) << row;
+        EXPECT_FALSE(rect.isEmpty()) << row;
+        previousTop = rect.top();
+    }
+    EXPECT_EQ(rows, (QStringList{str("Bern"), str("Berlin"), str("berlin")}));
+    QWidget *popup = view->window();
+    EXPECT_GE(popup->mapToGlobal(QPoint(0, 0)).y(), box->mapToGlobal(QPoint(0, box->height() / 2)).y());
+    EXPECT_NEAR(popup->mapToGlobal(QPoint(0, 0)).x(), box->mapToGlobal(QPoint(0, 0)).x(), 2);
+    screenshotWithPopup(m_window, popup, str("MainWindow_CompletionList"));
     box->hidePopup();
 }
 
 TEST_F(UiKitInMainWindowTest, APrintItemPutBackTakesTheShownPanesPrintabilityAtOnce)
 {
     showPlacesPane();
+    QCoreApplication::sendPostedEvents();
     ASSERT_NE(m_window->printToolbarItem(), nullptr);
     EXPECT_TRUE(m_window->printToolbarItem()->isEnabled());
+    const QList<std::pair<QString, bool>> before = shownToolbarItems();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(before.back(), std::pair(str("Print"), true));
 
-    QStringList items = MainWindow::toolbarItemIdentifiers();
-    items.removeAll(str("Print"));
-    MainWindow::setToolbarItemIdentifiers(items);
+    ASSERT_TRUE(toggleInToolbarMenu(str("Print")));
     EXPECT_EQ(m_window->printToolbarItem(), nullptr);
+    EXPECT_EQ(shownToolbarItems(), before.mid(0, before.size() - 1));
+    EXPECT_FALSE(MainWindow::toolbarItemIdentifiers().contains(str("Print")));
 
-    items.append(str("Print"));
-    MainWindow::setToolbarItemIdentifiers(items);
+    ASSERT_TRUE(toggleInToolbarMenu(str("Print")));
     ASSERT_NE(m_window->printToolbarItem(), nullptr);
-    EXPECT_TRUE(m_window->printToolbarItem()->isEnabled()) << "the shown pane prints";
-    EXPECT_TRUE(m_window->printToolbarItem()->reallyEnabled());
+    EXPECT_TRUE(m_window->printToolbarItem()->reallyEnabled()) << "the shown pane prints";
+    const QList<std::pair<QString, bool>> after = shownToolbarItems();
+    EXPECT_EQ(after, before) << "back at the end, enabled at once";
     QWidget *printButton = m_window->toolbar()->widgetForAction(m_window->printToolbarItem());
     ASSERT_NE(printButton, nullptr);
-    EXPECT_TRUE(printButton->isEnabled());
+    EXPECT_GT(printButton->x(), m_window->width() / 2) << "at the right end of the toolbar";
     ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_PrintItemPutBack")).ok());
 
     // A pane that does not print takes the item's enabling away again.
     m_window->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
         FunctionPaneDescription::create(str("PlainPane"), m_document->managedObjectContext()));
     EXPECT_FALSE(m_window->printToolbarItem()->isEnabled());
+    EXPECT_FALSE(printButton->isEnabled());
 }
 
 TEST_F(UiKitInMainWindowTest, LabelAndBookmarkItemsAppearOnceTheirFeaturesRegistered)
