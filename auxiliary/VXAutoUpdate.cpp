@@ -135,8 +135,7 @@ qint64 VXAutoUpdate::now() const
 
 void VXAutoUpdate::openUrl(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
+    if (TessalineBundle::isWebURL(url))
         m_urlOpener(url);
 }
 
