@@ -30,7 +30,18 @@
 
 #include <openssl/evp.h>
 
+#include <ctime>
+
 namespace {
+
+// The main thread's processor time in milliseconds: on a loaded machine the wall time of one call
+// mostly measures waiting for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 constexpr qint64 packageBytes = qint64(200) << 20;
 
@@ -189,10 +200,13 @@ void BM_LaunchCheckMainThreadWork(benchmark::State &state)
     LaunchClient client(address);
     VXAutoUpdate &update = client.update;
     double worstMs = 0;
+    double worstCpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = threadCpuMs();
         update.checkForUpdateWithDialog(false);
+        worstCpuMs = std::max(worstCpuMs, threadCpuMs() - cpuBefore);
         worstMs = std::max(worstMs, timer.nsecsElapsed() / 1e6);
         state.PauseTiming();
         QEventLoop loop;
@@ -202,6 +216,7 @@ void BM_LaunchCheckMainThreadWork(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["worst_ms"] = worstMs;
+    state.counters["worst_cpu_ms"] = worstCpuMs;
 }
 BENCHMARK(BM_LaunchCheckMainThreadWork)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
@@ -222,14 +237,17 @@ void BM_NewerBuildShowsTheUpdateWindow(benchmark::State &state)
         {QStringLiteral("changelog"), notes},
         {QStringLiteral("url"), QStringLiteral("https://example.org/package.tar")}});
     double worstMs = 0;
+    double worstCpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = threadCpuMs();
         const Result<QVariant> parsed = PropertyList::fromData(replyData);
         const QVariantMap reply = parsed ? parsed->toMap() : QVariantMap();
         update.handleUpdateInfo(&reply);
         if (!update.updateWindow())
             bench::fail(QStringLiteral("no update window"));
+        worstCpuMs = std::max(worstCpuMs, threadCpuMs() - cpuBefore);
         worstMs = std::max(worstMs, timer.nsecsElapsed() / 1e6);
         state.PauseTiming();
         update.cancelAutoUpdate();
@@ -237,6 +255,7 @@ void BM_NewerBuildShowsTheUpdateWindow(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["worst_ms"] = worstMs;
+    state.counters["worst_cpu_ms"] = worstCpuMs;
 }
 BENCHMARK(BM_NewerBuildShowsTheUpdateWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -438,6 +438,25 @@ TEST_F(VXAutoUpdateTest, AServerThatNeverAnswersEndsInATimeOutFailure)
     EXPECT_EQ(m_alerts.first().informativeText, text("_AutoUpdateTimedOut"));
 }
 
+TEST_F(VXAutoUpdateTest, ASecureCheckGoesOutOnceTheTlsBackendIsLoadedAndReportsItsFailure)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        closedPort = closed.serverPort();
+    }
+    m_defaults->setValue(VXAutoUpdate::serviceURLKey(), QStringLiteral("https://127.0.0.1:%1/api").arg(closedPort));
+    for (int run = 0; run < 2; ++run) { // the first loads the backend on a worker, the second has it
+        m_events.clear();
+        runCheck(true);
+        EXPECT_EQ(m_events, (QStringList{QStringLiteral("alert:") + text("_AutoUpdateConnectionFailed"),
+                                         QStringLiteral("updateDidEnd")}))
+            << run;
+        EXPECT_FALSE(m_update.isChecking());
+    }
+}
+
 TEST_F(VXAutoUpdateTest, ADownloadThatStallsEndsInATimeOutFailure)
 {
     QTcpServer silent;
