@@ -58,6 +58,13 @@ QUrl serviceURL(const QString &base, const QString &path)
     return url;
 }
 
+bool isWebURL(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+}
+
 void centreAndShow(QWidget *window)
 {
     window->adjustSize();

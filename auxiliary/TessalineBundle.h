@@ -26,6 +26,10 @@ QImage imageNamed(const QString &name);
 // "/check" give "https://h/v1/check".
 QUrl serviceURL(const QString &base, const QString &path);
 
+// Whether the address is an http or https one: the only kind the library opens or fetches for a
+// server (links in release notes, download pages, update packages).
+bool isWebURL(const QUrl &url);
+
 // Fits the window to its contents, centres it on the screen and brings it to the front.
 void centreAndShow(QWidget *window);
 

@@ -20,11 +20,17 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QScreen>
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#include <QSslSocket>
+#endif
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -32,6 +38,8 @@ namespace {
 const QString updateNib = QStringLiteral("VXAutoUpdate.nib");
 constexpr int profileQuestionDelaySeconds = 86400;
 constexpr int profileRefusalDelaySeconds = 15724800;
+// Set once a worker has loaded the TLS backend for this process.
+std::atomic<bool> tlsBackendReady{false};
 
 QString libraryText(const char *key)
 {
@@ -135,8 +143,7 @@ qint64 VXAutoUpdate::now() const
 
 void VXAutoUpdate::openUrl(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
+    if (TessalineBundle::isWebURL(url))
         m_urlOpener(url);
 }
 
@@ -178,10 +185,35 @@ void VXAutoUpdate::checkForUpdateWithDialog(bool dialog)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml"));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(m_requestTimeoutMs);
+    if (request.url().scheme() != QStringLiteral("https") || tlsBackendReady.load()) {
+        startRequest(request, *body);
+        return;
+    }
+    // The first secure request of the process loads the TLS backend and its configuration, tens
+    // of milliseconds that would block the launch: they are done on a worker, then the request
+    // goes out from the main thread.
+    QThreadPool::globalInstance()->start([client = QPointer<VXAutoUpdate>(this), request, body = *body] {
+#if QT_CONFIG(ssl)
+        QSslSocket::supportsSsl();
+        QSslConfiguration::defaultConfiguration();
+#endif
+        tlsBackendReady = true;
+        QMetaObject::invokeMethod(
+            qApp,
+            [client, request, body] {
+                if (client && client->isChecking() && !client->m_requestSent)
+                    client->startRequest(request, body);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void VXAutoUpdate::startRequest(const QNetworkRequest &request, const QByteArray &body)
+{
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
     m_requestSent = true;
-    m_updateInfoConnection = m_network->post(request, *body);
+    m_updateInfoConnection = m_network->post(request, body);
     connect(m_updateInfoConnection, &QNetworkReply::finished, this, &VXAutoUpdate::requestFinished);
 }
 

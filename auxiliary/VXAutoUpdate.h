@@ -7,8 +7,9 @@
 // maker's signature and installed after the client prepared (closed its documents).
 //
 // Everything runs on the main thread: the request is asynchronous, so nothing blocks while it
-// runs. Only one check runs at a time; a check asked for while one runs is dropped. The window,
-// the consent question, alerts and links go through seams tests replace.
+// runs; only the first https request of the process waits for a worker to load the TLS backend.
+// Only one check runs at a time; a check asked for while one runs is dropped. The window, the
+// consent question, alerts and links go through seams tests replace.
 
 #include "auxiliary/VXAutoUpdateClient.h"
 #include "auxiliary/VXDownloader.h"
@@ -28,6 +29,7 @@ class QDialog;
 class QMessageBox;
 class QNetworkAccessManager;
 #include <QNetworkReply>
+class QNetworkRequest;
 class QWidget;
 class UserDefaults;
 class VXAutoUpdateConsentWindow;
@@ -150,7 +152,7 @@ Q_SIGNALS:
     void downloadEnded();
 
 private:
-    void startRequest(const QByteArray &body);
+    void startRequest(const QNetworkRequest &request, const QByteArray &body);
     void requestFinished();
     void endCheck();
     bool loadNib();

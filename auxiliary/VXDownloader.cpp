@@ -1,5 +1,6 @@
 #include "auxiliary/VXDownloader.h"
 
+#include "auxiliary/TessalineBundle.h"
 #include "platform/foundation/Folders.h"
 
 #include <QDir>
@@ -53,6 +54,13 @@ void VXDownloader::startDownload()
 {
     if (m_reply)
         return;
+    // The address comes from the server's reply: only a web address is fetched, never a local
+    // file or another scheme.
+    const QUrl url(m_path.trimmed(), QUrl::TolerantMode);
+    if (!TessalineBundle::isWebURL(url)) {
+        fail({QStringLiteral("Network"), 0, QStringLiteral("The update address is no web address: %1").arg(m_path)});
+        return;
+    }
     if (m_folder.isEmpty()) {
         const Result<QString> base = Folders::privateTemporaryFolder();
         QByteArray pattern;
@@ -72,7 +80,7 @@ void VXDownloader::startDownload()
     }
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(QUrl::fromUserInput(m_path));
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_timeoutMs);

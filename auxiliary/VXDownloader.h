@@ -39,7 +39,8 @@ public:
     // The time-out without progress (60 s).
     void setTimeoutMilliseconds(int milliseconds) { m_timeoutMs = milliseconds; }
 
-    // Starts when no download runs. A folder that cannot be made fails the download.
+    // Starts when no download runs. An address other than http or https, or a folder that cannot
+    // be made, fails the download.
     void startDownload();
     // Stops a running download and deletes its partial file.
     void cancelDownload();

@@ -441,8 +441,9 @@ void VXImageBrowser::paintEvent(QPaintEvent *event)
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.drawLine(QPointF(x + 3, item.top() + 6), QPointF(x + 3, item.bottom() - 6));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(x + 1, item.top() + 1, 4, 4));
-        painter.drawEllipse(QRectF(x + 1, item.bottom() - 7, 4, 4));
+        // A ring just beyond each end of the line.
+        painter.drawEllipse(QRectF(x + 1, item.top() + 3, 4, 4));
+        painter.drawEllipse(QRectF(x + 1, item.bottom() - 5, 4, 4));
     }
 }
 
@@ -460,7 +461,7 @@ void VXImageBrowser::drawItem(QPainter &painter, int index)
     }
     const QString title =
         m_dataSource.titleOfItemAtIndex ? m_dataSource.titleOfItemAtIndex(index) : QString();
-    const QRectF titleRect(item.x() + 6, item.bottom() - titleHeight + 3, item.width() - 12, 14);
+    const QRectF titleRect(item.x() + 6, item.bottom() - titleHeight, item.width() - 12, 14);
     painter.setFont(m_titleFont);
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(m_titleFont);

@@ -284,9 +284,7 @@ void VexAutoUpdate::fail(const QString &error)
 
 void VexAutoUpdate::downloadUpdate()
 {
-    const QUrl url(m_downloadURL);
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
+    if (const QUrl url(m_downloadURL); TessalineBundle::isWebURL(url))
         m_urlOpener(url);
     cancelUpdate();
 }

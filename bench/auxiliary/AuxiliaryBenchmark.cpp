@@ -1,5 +1,6 @@
 // The update client's speed goals and the image browser's scrolling:
-// - the launch check's own work on the main thread (building and sending the request);
+// - the launch check's own work on the main thread (building and sending the request), and the
+//   update window an offer of a newer build brings up;
 // - a 200 MB package downloaded from the loopback server, written to disk as it arrives;
 // - the same package's signature verified;
 // - a folder of 5,000 pictures scrolled page by page, thumbnails loaded on the loader thread.
@@ -23,12 +24,24 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <openssl/evp.h>
 
+#include <ctime>
+
 namespace {
+
+// The main thread's processor time in milliseconds: on a loaded machine the wall time of one call
+// mostly measures waiting for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 constexpr qint64 packageBytes = qint64(200) << 20;
 
@@ -145,32 +158,55 @@ void BM_DownloadPackage200MB(benchmark::State &state)
 }
 BENCHMARK(BM_DownloadPackage200MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The synchronous share of a launch check: settings, the request body, sending.
+// A client set up as the program's launch check is, with the service at the address.
+struct LaunchClient {
+    explicit LaunchClient(const QString &serviceURL)
+        : defaults(scratch().filePath(QStringLiteral("bench.conf"))),
+          shared(scratch().filePath(QStringLiteral("shared.conf")))
+    {
+        defaults.setValue(VXAutoUpdate::serviceURLKey(), serviceURL);
+        defaults.setValue(QStringLiteral("sendAnonymousSystemProfile"), true);
+        update.setUserDefaults(&defaults);
+        update.setSharedDomain(&shared);
+        update.setApplicationInfo({QStringLiteral("Arborly"),
+                                   QStringLiteral("100"),
+                                   QStringLiteral("0.1"),
+                                   QStringLiteral("Arborly"),
+                                   {},
+                                   {}});
+        update.setClientDelegate(std::make_shared<VXAutoUpdateClient>());
+        update.setAlertHandler([](const VXAutoUpdate::Alert &) {});
+    }
+    UserDefaults defaults;
+    UserDefaults shared;
+    VXAutoUpdate update;
+};
+
+// The synchronous share of a launch check: settings, the request body (with the hardware
+// profile), sending. Arg 0: the loopback server over http; arg 1: an https address, as the
+// program's default is, so the first request also brings up TLS (a closed port answers at once).
 void BM_LaunchCheckMainThreadWork(benchmark::State &state)
 {
     LoopbackHttpServer server([](const LoopbackHttpServer::Request &) {
         return LoopbackHttpServer::Response{
             200, {}, PropertyList::toData(QVariantMap{{QStringLiteral("new_version_available"), false}})};
     });
-    UserDefaults defaults(scratch().filePath(QStringLiteral("bench.conf")));
-    defaults.setValue(VXAutoUpdate::serviceURLKey(), server.url().toString());
-    defaults.setValue(QStringLiteral("sendAnonymousSystemProfile"), true);
-    UserDefaults shared(scratch().filePath(QStringLiteral("shared.conf")));
-    VXAutoUpdate update;
-    update.setUserDefaults(&defaults);
-    update.setSharedDomain(&shared);
-    update.setApplicationInfo({QStringLiteral("Arborly"),
-                               QStringLiteral("100"),
-                               QStringLiteral("0.1"),
-                               QStringLiteral("Arborly"),
-                               {},
-                               {}});
-    update.setClientDelegate(std::make_shared<VXAutoUpdateClient>());
+    QString address = server.url().toString();
+    if (state.range(0) == 1) {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        address = QStringLiteral("https://127.0.0.1:%1/v1").arg(closed.serverPort());
+    }
+    LaunchClient client(address);
+    VXAutoUpdate &update = client.update;
     double worstMs = 0;
+    double worstCpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = threadCpuMs();
         update.checkForUpdateWithDialog(false);
+        worstCpuMs = std::max(worstCpuMs, threadCpuMs() - cpuBefore);
         worstMs = std::max(worstMs, timer.nsecsElapsed() / 1e6);
         state.PauseTiming();
         QEventLoop loop;
@@ -180,8 +216,48 @@ void BM_LaunchCheckMainThreadWork(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["worst_ms"] = worstMs;
+    state.counters["worst_cpu_ms"] = worstCpuMs;
 }
-BENCHMARK(BM_LaunchCheckMainThreadWork)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_LaunchCheckMainThreadWork)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The main thread's share of an answer that offers a newer build: the update window is built,
+// filled with the release notes and shown.
+void BM_NewerBuildShowsTheUpdateWindow(benchmark::State &state)
+{
+    LaunchClient client(QStringLiteral("http://127.0.0.1:9/"));
+    VXAutoUpdate &update = client.update;
+    QString notes = QStringLiteral("<h3>What is new</h3><ul>");
+    for (int i = 0; i < 40; ++i)
+        notes += QStringLiteral("<li>Change %1: a line of release notes of ordinary length</li>").arg(i);
+    notes += QStringLiteral("</ul>");
+    const QByteArray replyData = PropertyList::toData(QVariantMap{
+        {QStringLiteral("new_version_available"), true},
+        {QStringLiteral("marketing_number"), QStringLiteral("1.3")},
+        {QStringLiteral("build_number"), 130},
+        {QStringLiteral("changelog"), notes},
+        {QStringLiteral("url"), QStringLiteral("https://example.org/package.tar")}});
+    double worstMs = 0;
+    double worstCpuMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = threadCpuMs();
+        const Result<QVariant> parsed = PropertyList::fromData(replyData);
+        const QVariantMap reply = parsed ? parsed->toMap() : QVariantMap();
+        update.handleUpdateInfo(&reply);
+        if (!update.updateWindow())
+            bench::fail(QStringLiteral("no update window"));
+        worstCpuMs = std::max(worstCpuMs, threadCpuMs() - cpuBefore);
+        worstMs = std::max(worstMs, timer.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        update.cancelAutoUpdate();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worstMs;
+    state.counters["worst_cpu_ms"] = worstCpuMs;
+}
+BENCHMARK(BM_NewerBuildShowsTheUpdateWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // 5,000 picture files and a browser over them in a 900 by 700 scroll area.
 struct PictureFolder {

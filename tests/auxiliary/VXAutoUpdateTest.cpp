@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -40,6 +41,37 @@ LoopbackHttpServer::Response plistResponse(const QVariantMap &reply)
 {
     return {200, {{"Content-Type", "application/xml"}}, PropertyList::toData(reply)};
 }
+
+// Answers every request with the same raw bytes and closes the connection: a reply the loopback
+// server would complete (it always adds a Content-Length).
+class RawReplyServer {
+public:
+    explicit RawReplyServer(QByteArray reply) : m_reply(std::move(reply))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto received = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                    *received += socket->readAll();
+                    if (!received->contains("\r\n\r\n"))
+                        return;
+                    socket->write(m_reply);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_reply;
+};
 
 class VXAutoUpdateTest : public testing::Test {
 protected:
@@ -150,7 +182,9 @@ protected:
     {
         QSignalSpy ended(&m_update, &VXAutoUpdate::downloadEnded);
         m_update.updateWindow()->loadButton->click();
-        ASSERT_TRUE(ended.wait());
+        if (ended.isEmpty()) { // a download refused at its start ends at once
+            ASSERT_TRUE(ended.wait());
+        }
     }
 
     void installAndWait()
@@ -404,6 +438,25 @@ TEST_F(VXAutoUpdateTest, AServerThatNeverAnswersEndsInATimeOutFailure)
     EXPECT_EQ(m_alerts.first().informativeText, text("_AutoUpdateTimedOut"));
 }
 
+TEST_F(VXAutoUpdateTest, ASecureCheckGoesOutOnceTheTlsBackendIsLoadedAndReportsItsFailure)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        closedPort = closed.serverPort();
+    }
+    m_defaults->setValue(VXAutoUpdate::serviceURLKey(), QStringLiteral("https://127.0.0.1:%1/api").arg(closedPort));
+    for (int run = 0; run < 2; ++run) { // the first loads the backend on a worker, the second has it
+        m_events.clear();
+        runCheck(true);
+        EXPECT_EQ(m_events, (QStringList{QStringLiteral("alert:") + text("_AutoUpdateConnectionFailed"),
+                                         QStringLiteral("updateDidEnd")}))
+            << run;
+        EXPECT_FALSE(m_update.isChecking());
+    }
+}
+
 TEST_F(VXAutoUpdateTest, ADownloadThatStallsEndsInATimeOutFailure)
 {
     QTcpServer silent;
@@ -640,6 +693,93 @@ TEST_F(VXAutoUpdateTest, AFailedDownloadClosesTheWindowAndTellsWhy)
     ASSERT_EQ(m_alerts.size(), 1);
     EXPECT_EQ(m_alerts.first().messageText, text("_AutoUpdateDownloadFailed"));
     EXPECT_TRUE(m_alerts.first().informativeText.contains(QStringLiteral("404")));
+}
+
+TEST_F(VXAutoUpdateTest, APackageAddressThatIsNoWebAddressIsNeverFetched)
+{
+    for (const QString &address :
+         QStringList{QUrl::fromLocalFile(m_package).toString(), m_package,
+          QStringLiteral("ftp://127.0.0.1:%1/package.tar").arg(m_server.port()),
+          QStringLiteral("data:application/x-tar;base64,") + QString::fromLatin1(m_packageBytes.toBase64())}) {
+        m_alerts.clear();
+        QVariantMap reply = newerReply();
+        reply.insert(QStringLiteral("url"), address);
+        m_checkResponse = plistResponse(reply);
+        runCheck(true);
+        ASSERT_NE(m_update.updateWindow(), nullptr) << address.left(60).toStdString();
+        downloadAndWait();
+        EXPECT_EQ(m_update.updateWindow(), nullptr);
+        EXPECT_FALSE(m_update.isChecking());
+        ASSERT_EQ(m_alerts.size(), 1);
+        EXPECT_EQ(m_alerts.first().messageText, text("_AutoUpdateDownloadFailed"));
+        EXPECT_TRUE(m_update.downloadedPackagePath().isEmpty());
+    }
+    for (const LoopbackHttpServer::Request &request : m_server.requests())
+        EXPECT_EQ(request.path, QStringLiteral("/api/check"));
+    EXPECT_FALSE(installerRan());
+}
+
+TEST_F(VXAutoUpdateTest, ALengthOfZeroOrNoneCountsAsUnknown)
+{
+    const qint64 size = m_packageBytes.size();
+    RawReplyServer noLength("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + m_packageBytes);
+    const struct {
+        const char *what;
+        QString url;
+        std::optional<LoopbackHttpServer::Response> served;
+        double expectedLength;
+        QByteArray content;
+    } cases[] = {
+        {"given", m_server.url(QStringLiteral("/package.tar")).toString(), std::nullopt, double(size),
+         m_packageBytes},
+        {"none", noLength.url(QStringLiteral("/package.tar")), std::nullopt, -1, m_packageBytes},
+        {"zero", m_server.url(QStringLiteral("/package.tar")).toString(),
+         LoopbackHttpServer::Response{200, {{"Content-Length", "0"}}, {}}, -1, {}},
+    };
+    for (const auto &c : cases) {
+        m_packageResponse = c.served;
+        VXDownloader downloader(c.url);
+        QList<double> lengths, fractions;
+        QString done;
+        bool failed = false;
+        downloader.setDelegate({[&](double length) { lengths.append(length); },
+                                [&](double fraction) { fractions.append(fraction); },
+                                [&](const QString &path) { done = path; },
+                                [&](const VXDownloader::DownloadError &) { failed = true; }});
+        downloader.startDownload();
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return !done.isEmpty() || failed; })) << c.what;
+        ASSERT_FALSE(failed) << c.what;
+        EXPECT_EQ(lengths, QList<double>{c.expectedLength}) << c.what;
+        EXPECT_EQ(readFile(done), c.content) << c.what;
+        for (double fraction : fractions) {
+            if (c.expectedLength > 0) {
+                EXPECT_TRUE(fraction >= 0 && fraction <= 1) << c.what << " " << fraction;
+            } else {
+                EXPECT_EQ(fraction, -1) << c.what; // never a division by an unknown length
+            }
+        }
+        if (c.expectedLength > 0) {
+            ASSERT_FALSE(fractions.isEmpty());
+            EXPECT_EQ(fractions.last(), 1.0);
+        }
+    }
+
+    // The update window shows a busy bar and what has arrived so far.
+    qint64 clock = 0;
+    m_update.setClock([&] { return clock += 100; });
+    QVariantMap reply = newerReply();
+    reply.insert(QStringLiteral("url"), noLength.url(QStringLiteral("/package.tar")));
+    m_checkResponse = plistResponse(reply);
+    runCheck(true);
+    ASSERT_NE(m_update.updateWindow(), nullptr);
+    QProgressBar *bar = m_update.updateWindow()->download_indicator;
+    downloadAndWait();
+    ASSERT_GT(size, 1024);
+    ASSERT_LE(size, 1048576);
+    EXPECT_EQ(m_update.progressText(), QString::asprintf("%.2f KB", double(size) / 1024));
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(readFile(m_update.downloadedPackagePath()), m_packageBytes);
+    m_update.cancelAutoUpdate();
 }
 
 TEST_F(VXAutoUpdateTest, TheSuggestedFileNameCannotLeaveTheDownloadFolder)
