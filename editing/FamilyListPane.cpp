@@ -35,17 +35,9 @@ QString str(const char *text)
     return QString::fromLatin1(text);
 }
 
-// The table's columns: identifier, the family's key path, the sort key path, the header image or
-// the title key, the preference that shows the column ("" for the columns that are always there).
-struct ColumnSpec {
-    const char *identifier;
-    const char *keyPath;
-    const char *sortKeyPath;
-    const char *headerImage;
-    const char *titleKey;
-    const char *preference;
-};
+using ListPaneSupport::ColumnSpec;
 
+// The table's columns.
 constexpr ColumnSpec columnSpecs[] = {
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
     {"hasMedia", "hasMediaIcon", "", "HasMediaTableHeader.png", "", ""},
@@ -199,18 +191,11 @@ void FamilyListPane::applyColumns()
     for (const ColumnSpec &spec : columnSpecs) {
         if (*spec.preference && !valueForKey(str(spec.preference)).toBool())
             continue;
-        ArrayTableModel::Column column;
-        column.identifier = str(spec.identifier);
-        column.keyPath = str(spec.keyPath);
-        column.sortKeyPath = str(spec.sortKeyPath);
-        if (*spec.headerImage)
-            column.headerImage = Images::imageNamed(str(spec.headerImage), QSize(16, 16));
-        else if (column.identifier == u"man")
+        ArrayTableModel::Column column = ListPaneSupport::tableColumn(spec);
+        if (column.identifier == u"man")
             column.title = m_manTitle;
         else if (column.identifier == u"woman")
             column.title = m_womanTitle;
-        else
-            column.title = localizedString(str(spec.titleKey));
         columns.append(column);
     }
     tableModel()->setColumns(columns);

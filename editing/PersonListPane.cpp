@@ -34,17 +34,9 @@ QString str(const char *text)
     return QString::fromLatin1(text);
 }
 
-// The table's columns: identifier, the person's key path, the header image or title key, and the
-// preference that shows the column ("" for the columns that are always there).
-struct ColumnSpec {
-    const char *identifier;
-    const char *keyPath;
-    const char *sortKeyPath;
-    const char *headerImage;
-    const char *titleKey;
-    const char *preference;
-};
+using ListPaneSupport::ColumnSpec;
 
+// The table's columns.
 constexpr ColumnSpec columnSpecs[] = {
     {"gender", "genderIcon", "isFemale", "GenderTableHeader.png", "", ""},
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
@@ -287,15 +279,7 @@ void PersonListPane::applyColumns()
         return;
     QList<ArrayTableModel::Column> columns;
     for (const QString &identifier : m_visibleColumns) {
-        const ColumnSpec *spec = specFor(identifier);
-        ArrayTableModel::Column column;
-        column.identifier = identifier;
-        column.keyPath = str(spec->keyPath);
-        column.sortKeyPath = str(spec->sortKeyPath);
-        if (*spec->headerImage)
-            column.headerImage = Images::imageNamed(str(spec->headerImage), QSize(16, 16));
-        else
-            column.title = localizedString(str(spec->titleKey));
+        ArrayTableModel::Column column = ListPaneSupport::tableColumn(*specFor(identifier));
         if (identifier == u"age")
             column.valueTransformerName = ageTransformerName();
         if (identifier == u"kekule" || identifier == u"families")
