@@ -35,17 +35,9 @@ QString str(const char *text)
     return QString::fromLatin1(text);
 }
 
-// The table's columns: identifier, the family's key path, the sort key path, the header image or
-// the title key, the preference that shows the column ("" for the columns that are always there).
-struct ColumnSpec {
-    const char *identifier;
-    const char *keyPath;
-    const char *sortKeyPath;
-    const char *headerImage;
-    const char *titleKey;
-    const char *preference;
-};
+using ListPaneSupport::ColumnSpec;
 
+// The table's columns.
 constexpr ColumnSpec columnSpecs[] = {
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
     {"hasMedia", "hasMediaIcon", "", "HasMediaTableHeader.png", "", ""},
@@ -77,7 +69,7 @@ bool FamilyListPaneTableView::setKekuleNumber()
 }
 
 FamilyListPane::FamilyListPane(std::shared_ptr<FunctionPaneDescription> description)
-    : BaseOptionsAndFontsFunctionPaneController(std::move(description))
+    : ObjectListPane(std::move(description))
 {
 }
 
@@ -85,9 +77,6 @@ FamilyListPane::~FamilyListPane()
 {
     if (m_styleObserver)
         UserDefaults::standard().removeObserver(m_styleObserver);
-    storeLastSelectedObject();
-    if (m_familyArrayController)
-        m_familyArrayController->saveToUserDefaults();
 }
 
 QString FamilyListPane::displayNameWithDescription(const FunctionPaneDescription &description)
@@ -96,33 +85,22 @@ QString FamilyListPane::displayNameWithDescription(const FunctionPaneDescription
     return name.isEmpty() ? localizedString(str("_FamilyListPaneName")) : name;
 }
 
-QVariant FamilyListPane::attribute(const QString &key) const
+bool FamilyListPane::acceptsObject(ManagedObject *object) const
 {
-    return functionPaneDescription()->localFunctionPaneAttributes().value(key);
-}
-
-bool FamilyListPane::hidesAddRemoveButtons() const
-{
-    return attribute(str("hideAddRemoveButtons")).toBool();
-}
-
-QWidget *FamilyListPane::firstResponderAfterNibDidLoad() const
-{
-    return m_searchField;
+    return dynamic_cast<Family *>(object);
 }
 
 QWidget *FamilyListPane::buildInterface(const QString &)
 {
-    auto *content = new QWidget;
-    content->setMinimumSize(300, 200);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    m_familyArrayController = new PreferenceSavingArrayController(this);
+    QWidget *content = makeContent();
+    PreferenceSavingArrayController *controller = listArrayController();
+    controller->setSearchKeyPaths({str("man.fullName"), str("woman.fullName"), str("stringWithAllChildNames")});
+    // The children's names reach the family through its child relations.
+    controller->addObservedKeyPath(str("childRelations.child.fullName"));
     m_familyListTableView = new FamilyListPaneTableView(content);
     m_familyListTableView->setObjectName(str("familyListTableView"));
     m_familyListTableView->setHorizontalHeader(new ImageHeaderView(m_familyListTableView));
-    m_familyListTableView->setFamilyArrayController(m_familyArrayController);
+    m_familyListTableView->setFamilyArrayController(controller);
     m_familyListTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_familyListTableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_familyListTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -132,30 +110,17 @@ QWidget *FamilyListPane::buildInterface(const QString &)
     m_familyListTableView->setAlternatingRowColors(true);
     m_familyListTableView->setShowGrid(false);
     m_familyListTableView->setWordWrap(false);
-    m_tableModel = new ArrayTableModel(m_familyArrayController, this);
-    m_familyListTableView->setModel(m_tableModel);
-    m_columnAutosave = new TableColumnAutosave(m_familyListTableView->horizontalHeader(), str("FamilyListTableViewV4"));
-    m_tableModel->attachSelectionModel(m_familyListTableView->selectionModel());
-    m_familyListTableView->setArrayControllerForContextualMenuSelection(m_familyArrayController);
-    layout->addWidget(m_familyListTableView);
-
-    m_emptyListLabel = ListPaneSupport::makeEmptyListLabel(m_familyListTableView);
-    m_familyListTableView->viewport()->installEventFilter(this);
+    addTable(m_familyListTableView, str("FamilyListTableViewV4"));
+    m_familyListTableView->setArrayControllerForContextualMenuSelection(controller);
+    addEmptyListLabel();
     return content;
-}
-
-bool FamilyListPane::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_familyListTableView && watched == m_familyListTableView->viewport() && event->type() == QEvent::Resize)
-        updateEmptyListLabel();
-    return BaseOptionsAndFontsFunctionPaneController::eventFilter(watched, event);
 }
 
 void FamilyListPane::nibDidLoad()
 {
-    BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
+    ObjectListPane::nibDidLoad();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    m_context = context;
+    PreferenceSavingArrayController *controller = listArrayController();
     m_manTitle = localizedString(str("_Common_Man"));
     m_womanTitle = localizedString(str("_Common_Woman"));
     updateTableHeaders();
@@ -163,30 +128,27 @@ void FamilyListPane::nibDidLoad()
                                                        [this](const QString &) { updateTableHeaders(); });
 
     const QString followUp = attribute(str("followUpPaneClassName")).toString();
-    m_familyArrayController->setKeyForSavingUserDefaults(
+    controller->setKeyForSavingUserDefaults(
         str("%1_%2_ArrayControllerPreferencesV2").arg(followUp, str("FamilyListPane")));
-    m_familyArrayController->setAvoidsEmptySelection(false);
+    controller->setAvoidsEmptySelection(false);
     m_familyListTableView->setDoubleAction([this](AquaSelectionTableView *) { editFamily(true); });
     m_familyListTableView->setContextualMenuDelegate(
         [this](const QList<ManagedObject *> &objects) { return menuForSelectedObjects(objects); });
     m_familyListTableView->setKeyboardDelegate({[this] { return backspaceKeyPressed(); }, {}});
-    m_emptyListLabel->setText(localizedString(attribute(str("emptyListInformativeString")).toString()));
+    listEmptyLabel()->setText(localizedString(attribute(str("emptyListInformativeString")).toString()));
 
     if (context)
-        m_familyArrayController->setEntityContent(context, str("Family"));
-    connect(m_familyArrayController, &ArrayController::selectionChanged, this, &FamilyListPane::updateButtons);
-    for (auto signal : {&ArrayController::rowsInserted, &ArrayController::rowsRemoved})
-        connect(m_familyArrayController, signal, this, &FamilyListPane::updateEmptyListLabel);
-    connect(m_familyArrayController, &ArrayController::rearranged, this, &FamilyListPane::updateEmptyListLabel);
+        controller->setEntityContent(context, str("Family"));
+    connect(controller, &ArrayController::selectionChanged, this, &FamilyListPane::updateButtons);
 
     const QString searchString = attribute(str("searchString")).toString();
-    if (!searchString.isEmpty() && m_searchField) {
-        m_searchField->setText(searchString);
+    if (!searchString.isEmpty() && searchField()) {
+        searchField()->setText(searchString);
         searchFieldChanged();
     }
     restoreLastSelectedObject();
-    if (m_familyArrayController->sortDescriptors().isEmpty())
-        m_familyArrayController->setSortDescriptors({SortDescriptor(str("man.fullName"), true)});
+    if (controller->sortDescriptors().isEmpty())
+        controller->setSortDescriptors({SortDescriptor(str("man.fullName"), true)});
     updateButtons();
     updateEmptyListLabel();
 }
@@ -194,26 +156,8 @@ void FamilyListPane::nibDidLoad()
 void FamilyListPane::populateBottomButtonBar(ButtonBar *bar)
 {
     const bool hide = hidesAddRemoveButtons();
-    if (!hide) {
-        m_addButton = new ButtonBarButton(Images::imageNamed(str("AddButton.png")),
-                                          localizedString(str("_FamilyListPane_AddButtonToolTip")),
-                                          [this] { addFamily(); }, 20);
-        bar->addView(m_addButton, true, false);
-        m_removeButton = new ButtonBarButton(Images::imageNamed(str("RemoveButton.png")),
-                                             localizedString(str("_FamilyListPane_RemoveButtonToolTip")),
-                                             [this] { removeFamily(); }, 20);
-        bar->addView(m_removeButton, true, false);
-    }
-    const QString editToolTip = attribute(str("editButtonToolTip")).toString();
-    m_editButton = new ButtonBarButton(Images::imageNamed(str("EditButton.png")),
-                                       editToolTip.isEmpty() ? QString() : localizedString(editToolTip),
-                                       [this] { editFamily(false); }, 20);
-    bar->addView(m_editButton, true, true);
-
-    m_searchField = ListPaneSupport::makeSearchField();
-    connect(m_searchField, &QLineEdit::textChanged, this, &FamilyListPane::searchFieldChanged);
-    bar->addView(m_searchField, false, true);
-
+    addListButtons(bar, str("_FamilyListPane_AddButtonToolTip"), str("_FamilyListPane_RemoveButtonToolTip"),
+                   str("_PersonListPane_SearchFieldPlaceholder"));
     BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
     if (!hide && PersonListPane::registeredDuplicateSearchHandler()) {
         bar->addEmtpySpace(32, true);
@@ -241,27 +185,20 @@ void FamilyListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
 
 void FamilyListPane::applyColumns()
 {
-    if (!m_tableModel)
+    if (!tableModel())
         return;
     QList<ArrayTableModel::Column> columns;
     for (const ColumnSpec &spec : columnSpecs) {
         if (*spec.preference && !valueForKey(str(spec.preference)).toBool())
             continue;
-        ArrayTableModel::Column column;
-        column.identifier = str(spec.identifier);
-        column.keyPath = str(spec.keyPath);
-        column.sortKeyPath = str(spec.sortKeyPath);
-        if (*spec.headerImage)
-            column.headerImage = Images::imageNamed(str(spec.headerImage), QSize(16, 16));
-        else if (column.identifier == u"man")
+        ArrayTableModel::Column column = ListPaneSupport::tableColumn(spec);
+        if (column.identifier == u"man")
             column.title = m_manTitle;
         else if (column.identifier == u"woman")
             column.title = m_womanTitle;
-        else
-            column.title = localizedString(str(spec.titleKey));
         columns.append(column);
     }
-    m_tableModel->setColumns(columns);
+    tableModel()->setColumns(columns);
     QHeaderView *header = m_familyListTableView->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i) {
         m_familyListTableView->setItemDelegateForColumn(i, nullptr);
@@ -278,8 +215,8 @@ void FamilyListPane::applyColumns()
     }
     header->setStretchLastSection(true);
     // The columns are new: the widths and order the user gave them come back.
-    if (m_columnAutosave)
-        m_columnAutosave->restore();
+    if (columnAutosave())
+        columnAutosave()->restore();
 }
 
 void FamilyListPane::updateTableHeaders()
@@ -298,94 +235,52 @@ void FamilyListPane::updateTableHeaders()
 
 void FamilyListPane::updateButtons()
 {
-    const bool selected = m_familyArrayController && !m_familyArrayController->selectionIndexes().isEmpty();
-    for (ButtonBarButton *button :
-         {m_removeButton.data(), m_editButton.data(), m_findDuplicatedToMergeButton.data()}) {
-        if (button)
-            button->setEnabled(selected);
-    }
-}
-
-void FamilyListPane::updateEmptyListLabel()
-{
-    ListPaneSupport::updateEmptyListLabel(m_emptyListLabel, m_familyListTableView, m_emptyListTextEnabled,
-                                          m_familyArrayController ? m_familyArrayController->count() : 0);
+    enableButtonsForSelection({m_findDuplicatedToMergeButton.data()});
 }
 
 void FamilyListPane::searchFieldChanged()
 {
-    const QString text = m_searchField ? m_searchField->text() : QString();
-    // Each word must occur in the man's, the woman's or a child's name; the words are arguments.
-    const std::optional<Predicate> predicate = ListPaneSupport::wordFilter(
-        text, str("(man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@ OR "
-                  "stringWithAllChildNames CONTAINS[cd] %@)"));
-    m_emptyListTextEnabled = text.isEmpty();
-    m_familyArrayController->setFilterPredicate(predicate);
+    const QString text = searchField() ? searchField()->text() : QString();
+    // Each blank-separated word must occur in the man's, the woman's or the children's names,
+    // ignoring case and diacritics (as "(man.fullName CONTAINS[cd] %@ OR woman.fullName
+    // CONTAINS[cd] %@ OR stringWithAllChildNames CONTAINS[cd] %@)" joined by AND); the controller
+    // tests its cached folded names.
+    setEmptyListTextEnabled(text.isEmpty());
+    listArrayController()->setSearchTerms(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
     updateEmptyListLabel();
 }
 
 void FamilyListPane::editFamily(bool fromTable)
 {
-    const QList<ManagedObject *> selected = m_familyArrayController->selectedObjects();
+    const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (selected.size() != 1)
         return;
     if (fromTable && !m_familyListTableView->currentIndex().isValid())
         return;
-    auto *family = dynamic_cast<Family *>(selected.front());
-    const QString followUp = attribute(str("followUpPaneClassName")).toString();
-    if (!family || family->isDeleted() || !pathPaneContainerController() || followUp.isEmpty())
-        return;
-    auto description = FunctionPaneDescription::create(followUp, functionPaneDescription()->managedObjectContext());
-    description->localFunctionPaneAttributes().insert(str("familyObject"), KeyValueCoding::toVariant(family));
-    pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+    if (!attribute(str("followUpPaneClassName")).toString().isEmpty())
+        ListPaneSupport::openInFollowUpPane(*this, str("familyObject"), dynamic_cast<Family *>(selected.front()));
 }
 
 void FamilyListPane::addFamily()
 {
-    ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    if (!context)
-        return;
-    if (m_searchField)
-        m_searchField->clear();
-    searchFieldChanged();
-    Family *family = ContextOperations::createNewFamily(*context);
-    if (!family)
-        return;
-    context->processPendingChanges();
-    ListPaneSupport::selectAndReveal(m_familyArrayController, m_familyListTableView, family);
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toBool())
-        editFamily(false);
+    addNewObject([](ObjectContext &context) { return ContextOperations::createNewFamily(context); });
 }
 
 void FamilyListPane::removeFamily()
 {
-    const QList<ManagedObject *> selected = m_familyArrayController->selectedObjects();
-    if (selected.isEmpty())
-        return;
-    // Several families are removed unasked only when none of them holds anything.
-    const auto *first = dynamic_cast<const Family *>(selected.front());
-    if (!ListPaneSupport::confirmRemoval(selected, m_familyListTableView ? m_familyListTableView->window() : nullptr,
-                                         str("_FamilyListPane_RemoveFamilyMessage"),
-                                         first ? first->familyName() : QString(),
-                                         str("_FamilyListPane_RemoveFamilyInformative")))
-        return;
-    (void)m_familyArrayController->removeSelectedObjects();
-    if (ObjectContext *context = m_familyArrayController->context())
-        context->processPendingChanges();
-}
-
-bool FamilyListPane::backspaceKeyPressed()
-{
-    if (hidesAddRemoveButtons() || m_familyArrayController->selectionIndexes().isEmpty())
-        return false;
-    removeFamily();
-    return true;
+    removeSelectedObjects(
+        str("_FamilyListPane_RemoveFamilyMessage"),
+        [](ManagedObject *first) {
+            const auto *family = dynamic_cast<const Family *>(first);
+            return family ? family->familyName() : QString();
+        },
+        str("_FamilyListPane_RemoveFamilyInformative"));
 }
 
 void FamilyListPane::toggleFamilyBookmarked()
 {
-    const QList<ManagedObject *> selected = m_familyArrayController->selectedObjects();
+    const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     auto *family = selected.isEmpty() ? nullptr : dynamic_cast<Family *>(selected.front());
     if (!family)
         return;
@@ -414,20 +309,20 @@ void FamilyListPane::findDuplicatedToMerge()
 {
     const PersonListPane::DuplicateSearchHandler &handler = PersonListPane::registeredDuplicateSearchHandler();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    const QList<ManagedObject *> selected = m_familyArrayController->selectedObjects();
+    const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (!handler || !context || selected.isEmpty())
         return;
-    handler(m_familyListTableView ? m_familyListTableView->window() : nullptr, *context,
+    handler(tableWindow(), *context,
             personsForDuplicateSearch(selected));
 }
 
 void FamilyListPane::labelChanged(ManagedObject *label)
 {
-    for (ManagedObject *object : m_familyArrayController->selectedObjects()) {
+    for (ManagedObject *object : listArrayController()->selectedObjects()) {
         if (auto *family = dynamic_cast<Family *>(object))
             family->setLabel(label);
     }
-    if (ObjectContext *context = m_familyArrayController->context())
+    if (ObjectContext *context = listArrayController()->context())
         context->processPendingChanges();
 }
 
@@ -467,16 +362,4 @@ void FamilyListPane::contentViewWillBeRemovedFromSuperView()
 {
     storeLastSelectedObject();
     BaseOptionsAndFontsFunctionPaneController::contentViewWillBeRemovedFromSuperView();
-}
-
-void FamilyListPane::storeLastSelectedObject()
-{
-    ListPaneSupport::storeLastSelectedObject(m_familyArrayController, functionPaneDescription().get(), m_context);
-}
-
-void FamilyListPane::restoreLastSelectedObject()
-{
-    ListPaneSupport::restoreLastSelectedObject(m_familyArrayController, m_familyListTableView,
-                                               *functionPaneDescription(),
-                                               [](ManagedObject *object) { return dynamic_cast<Family *>(object); });
 }

@@ -5,17 +5,14 @@
 // family in the follow-up pane the description names (the family editor, or the chart or report
 // the list stands in front of as a chooser). Families cannot be dragged out.
 
-#include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
-#include "app/panes/ButtonBarButton.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "editing/ObjectListPane.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
-class ArrayTableModel;
-class TableColumnAutosave;
 class Family;
 class Person;
 class ManagedObject;
@@ -35,7 +32,7 @@ private:
     QPointer<ArrayController> m_familyArrayController;
 };
 
-class FamilyListPane final : public BaseOptionsAndFontsFunctionPaneController {
+class FamilyListPane final : public ObjectListPane {
     Q_OBJECT
 public:
     explicit FamilyListPane(std::shared_ptr<FunctionPaneDescription> description);
@@ -45,7 +42,6 @@ public:
 
     QString nibName() const override { return QStringLiteral("FamilyListPane.nib"); }
     int pathPaneBackgroundMode() const override { return 9; }
-    QWidget *firstResponderAfterNibDidLoad() const override;
     void nibDidLoad() override;
     void populateBottomButtonBar(ButtonBar *bar) override;
     QVariant defaultValueForKey(const QString &key) const override;
@@ -63,48 +59,30 @@ public:
     void findDuplicatedToMerge();
     static QList<Person *> personsForDuplicateSearch(const QList<ManagedObject *> &families);
     void labelChanged(ManagedObject *label);
-    void searchFieldChanged();
+    void searchFieldChanged() override;
     QMenu *menuForSelectedObjects(const QList<ManagedObject *> &selectedObjects);
-    bool backspaceKeyPressed();
     // Titles the partner columns by "familyMemberLabelDisplayStyle".
     void updateTableHeaders();
 
-    PreferenceSavingArrayController *familyArrayController() const { return m_familyArrayController; }
+    PreferenceSavingArrayController *familyArrayController() const { return listArrayController(); }
     FamilyListPaneTableView *familyListTableView() const { return m_familyListTableView; }
-    ArrayTableModel *tableModel() const { return m_tableModel; }
-    QLineEdit *searchField() const { return m_searchField; }
-    QLabel *emptyListLabel() const { return m_emptyListLabel; }
-    ButtonBarButton *addButton() const { return m_addButton; }
-    ButtonBarButton *removeButton() const { return m_removeButton; }
-    ButtonBarButton *editButton() const { return m_editButton; }
+    QLabel *emptyListLabel() const { return listEmptyLabel(); }
     ButtonBarButton *findDuplicatedToMergeButton() const { return m_findDuplicatedToMergeButton; }
 
 protected:
     QWidget *buildInterface(const QString &nibName) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void addObject() override { addFamily(); }
+    void removeObject() override { removeFamily(); }
+    void editObject() override { editFamily(false); }
+    bool acceptsObject(ManagedObject *object) const override;
 
 private:
-    QVariant attribute(const QString &key) const;
-    bool hidesAddRemoveButtons() const;
     void applyColumns();
     void updateButtons();
-    void updateEmptyListLabel();
-    void storeLastSelectedObject();
-    void restoreLastSelectedObject();
 
-    PreferenceSavingArrayController *m_familyArrayController = nullptr; // a child of the pane
-    ArrayTableModel *m_tableModel = nullptr;                            // a child of the pane
-    TableColumnAutosave *m_columnAutosave = nullptr; // a child of the table's header
     QPointer<FamilyListPaneTableView> m_familyListTableView;
-    QPointer<QLabel> m_emptyListLabel;
-    QPointer<QLineEdit> m_searchField;
-    QPointer<ButtonBarButton> m_addButton;
-    QPointer<ButtonBarButton> m_removeButton;
-    QPointer<ButtonBarButton> m_editButton;
     QPointer<ButtonBarButton> m_findDuplicatedToMergeButton;
     QString m_manTitle;
     QString m_womanTitle;
-    QPointer<ObjectContext> m_context; // a pane may outlive its document
     quint64 m_styleObserver = 0;
-    bool m_emptyListTextEnabled = true;
 };

@@ -4,6 +4,8 @@
 // submenu of the context menu, and the first selected object kept in the pane's description
 // across a path change.
 
+#include "platform/controllers/ArrayTableModel.h"
+
 #include <QList>
 #include <QString>
 
@@ -24,6 +26,20 @@ class QStyledItemDelegate;
 class QWidget;
 
 namespace ListPaneSupport {
+
+// A column of a list's table: identifier, the object's key path, the sort key path ("" for the key
+// path), the header image or the title key, and the preference that shows the column ("" for the
+// columns that are always there).
+struct ColumnSpec {
+    const char *identifier;
+    const char *keyPath;
+    const char *sortKeyPath;
+    const char *headerImage;
+    const char *titleKey;
+    const char *preference;
+};
+// The table column of the spec: its image (16 by 16) in the header, else its localized title.
+ArrayTableModel::Column tableColumn(const ColumnSpec &spec);
 
 // The help text's label over the table's rows; hidden until updateEmptyListLabel shows it.
 QLabel *makeEmptyListLabel(QAbstractItemView *table);

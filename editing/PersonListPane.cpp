@@ -34,17 +34,9 @@ QString str(const char *text)
     return QString::fromLatin1(text);
 }
 
-// The table's columns: identifier, the person's key path, the header image or title key, and the
-// preference that shows the column ("" for the columns that are always there).
-struct ColumnSpec {
-    const char *identifier;
-    const char *keyPath;
-    const char *sortKeyPath;
-    const char *headerImage;
-    const char *titleKey;
-    const char *preference;
-};
+using ListPaneSupport::ColumnSpec;
 
+// The table's columns.
 constexpr ColumnSpec columnSpecs[] = {
     {"gender", "genderIcon", "isFemale", "GenderTableHeader.png", "", ""},
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
@@ -122,16 +114,11 @@ PersonListPane::DuplicateSearchHandler &duplicateSearchHandler()
 } // namespace
 
 PersonListPane::PersonListPane(std::shared_ptr<FunctionPaneDescription> description)
-    : BaseOptionsAndFontsFunctionPaneController(std::move(description))
+    : ObjectListPane(std::move(description))
 {
 }
 
-PersonListPane::~PersonListPane()
-{
-    storeLastSelectedObject();
-    if (m_personArrayController)
-        m_personArrayController->saveToUserDefaults();
-}
+PersonListPane::~PersonListPane() = default;
 
 QString PersonListPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
@@ -149,56 +136,29 @@ const PersonListPane::DuplicateSearchHandler &PersonListPane::registeredDuplicat
     return duplicateSearchHandler();
 }
 
-QVariant PersonListPane::attribute(const QString &key) const
+bool PersonListPane::acceptsObject(ManagedObject *object) const
 {
-    return functionPaneDescription()->localFunctionPaneAttributes().value(key);
-}
-
-bool PersonListPane::hidesAddRemoveButtons() const
-{
-    return attribute(str("hideAddRemoveButtons")).toBool();
-}
-
-QWidget *PersonListPane::firstResponderAfterNibDidLoad() const
-{
-    return m_searchField;
+    return dynamic_cast<Person *>(object);
 }
 
 QWidget *PersonListPane::buildInterface(const QString &)
 {
-    auto *content = new QWidget;
-    content->setMinimumSize(300, 200);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    m_personArrayController = new PreferenceSavingArrayController(this);
-    m_personArrayController->setSearchKeyPath(str("fullName"));
+    QWidget *content = makeContent();
+    PreferenceSavingArrayController *controller = listArrayController();
+    controller->setSearchKeyPath(str("fullName"));
     m_personListTableView = new PersonListPaneTableView(content);
     m_personListTableView->setObjectName(str("personListTableView"));
-    m_personListTableView->setPersonArrayController(m_personArrayController);
-    m_tableModel = new ArrayTableModel(m_personArrayController, this);
-    m_personListTableView->setModel(m_tableModel);
-    m_tableModel->attachSelectionModel(m_personListTableView->selectionModel());
-    m_columnAutosave = new TableColumnAutosave(m_personListTableView->horizontalHeader(), str("PersonListTableViewV8"));
-    layout->addWidget(m_personListTableView);
-
-    m_emptyListLabel = ListPaneSupport::makeEmptyListLabel(m_personListTableView);
-    m_personListTableView->viewport()->installEventFilter(this);
+    m_personListTableView->setPersonArrayController(controller);
+    addTable(m_personListTableView, str("PersonListTableViewV8"));
+    addEmptyListLabel();
     return content;
-}
-
-bool PersonListPane::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_personListTableView && watched == m_personListTableView->viewport() && event->type() == QEvent::Resize)
-        updateEmptyListLabel();
-    return BaseOptionsAndFontsFunctionPaneController::eventFilter(watched, event);
 }
 
 void PersonListPane::nibDidLoad()
 {
-    BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
+    ObjectListPane::nibDidLoad();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    m_context = context;
+    PreferenceSavingArrayController *controller = listArrayController();
 
     m_visibleColumns.clear();
     for (int i = 0; i < iconColumnCount; ++i)
@@ -209,29 +169,26 @@ void PersonListPane::nibDidLoad()
         preferenceValueForKeyHasBeenChanged(str(key));
 
     const QString followUp = attribute(str("followUpPaneClassName")).toString();
-    m_personArrayController->setKeyForSavingUserDefaults(
+    controller->setKeyForSavingUserDefaults(
         str("%1_%2_ArrayControllerPreferencesV2").arg(followUp, str("PersonListPane")));
-    m_personArrayController->setAvoidsEmptySelection(false);
+    controller->setAvoidsEmptySelection(false);
     m_personListTableView->setDoubleAction([this] { editPerson(true); });
     m_personListTableView->setContextualMenuDelegate(
         [this](const QList<ManagedObject *> &objects) { return menuForSelectedObjects(objects); });
     m_personListTableView->setBackspaceDelegate([this] { return backspaceKeyPressed(); });
-    m_emptyListLabel->setText(localizedString(attribute(str("emptyListInformativeString")).toString()));
+    listEmptyLabel()->setText(localizedString(attribute(str("emptyListInformativeString")).toString()));
 
     if (context)
-        m_personArrayController->setEntityContent(context, str("Person"));
-    connect(m_personArrayController, &ArrayController::selectionChanged, this, &PersonListPane::updateButtons);
-    for (auto signal : {&ArrayController::rowsInserted, &ArrayController::rowsRemoved})
-        connect(m_personArrayController, signal, this, &PersonListPane::updateEmptyListLabel);
-    connect(m_personArrayController, &ArrayController::rearranged, this, &PersonListPane::updateEmptyListLabel);
+        controller->setEntityContent(context, str("Person"));
+    connect(controller, &ArrayController::selectionChanged, this, &PersonListPane::updateButtons);
 
     const QString searchString = attribute(str("searchString")).toString();
-    if (!searchString.isEmpty() && m_searchField) {
-        m_searchField->setText(searchString);
+    if (!searchString.isEmpty() && searchField()) {
+        searchField()->setText(searchString);
         searchFieldChanged();
     }
-    if (m_personArrayController->sortDescriptors().isEmpty())
-        m_personArrayController->setSortDescriptors({SortDescriptor(str("fullName"), true)});
+    if (controller->sortDescriptors().isEmpty())
+        controller->setSortDescriptors({SortDescriptor(str("fullName"), true)});
     restoreLastSelectedObject();
     updateButtons();
     updateEmptyListLabel();
@@ -244,24 +201,8 @@ void PersonListPane::populateBottomButtonBar(ButtonBar *bar)
         return new ButtonBarButton(Images::imageNamed(str(image)), toolTip, [this, action] { (this->*action)(); },
                                    20);
     };
-    if (!hide) {
-        m_addButton = button("AddButton.png", localizedString(str("_PersonListPane_AddButtonToolTip")),
-                             &PersonListPane::addPerson);
-        bar->addView(m_addButton, true, false);
-        m_removeButton = button("RemoveButton.png", localizedString(str("_PersonListPane_RemoveButtonToolTip")),
-                                &PersonListPane::removePerson);
-        bar->addView(m_removeButton, true, false);
-    }
-    const QString editToolTip = attribute(str("editButtonToolTip")).toString();
-    m_editButton = new ButtonBarButton(Images::imageNamed(str("EditButton.png")),
-                                       editToolTip.isEmpty() ? QString() : localizedString(editToolTip),
-                                       [this] { editPerson(false); }, 20);
-    bar->addView(m_editButton, true, true);
-
-    m_searchField = ListPaneSupport::makeSearchField();
-    connect(m_searchField, &QLineEdit::textChanged, this, &PersonListPane::searchFieldChanged);
-    bar->addView(m_searchField, false, true);
-
+    addListButtons(bar, str("_PersonListPane_AddButtonToolTip"), str("_PersonListPane_RemoveButtonToolTip"),
+                   str("_PersonListPane_SearchFieldPlaceholder"));
     BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
 
     if (!hide) {
@@ -334,26 +275,18 @@ void PersonListPane::moveColumnTo(const QString &identifier, int position)
 
 void PersonListPane::applyColumns()
 {
-    if (!m_tableModel)
+    if (!tableModel())
         return;
     QList<ArrayTableModel::Column> columns;
     for (const QString &identifier : m_visibleColumns) {
-        const ColumnSpec *spec = specFor(identifier);
-        ArrayTableModel::Column column;
-        column.identifier = identifier;
-        column.keyPath = str(spec->keyPath);
-        column.sortKeyPath = str(spec->sortKeyPath);
-        if (*spec->headerImage)
-            column.headerImage = Images::imageNamed(str(spec->headerImage), QSize(16, 16));
-        else
-            column.title = localizedString(str(spec->titleKey));
+        ArrayTableModel::Column column = ListPaneSupport::tableColumn(*specFor(identifier));
         if (identifier == u"age")
             column.valueTransformerName = ageTransformerName();
         if (identifier == u"kekule" || identifier == u"families")
             column.alignment = Qt::AlignRight | Qt::AlignVCenter;
         columns.append(column);
     }
-    m_tableModel->setColumns(columns);
+    tableModel()->setColumns(columns);
     QHeaderView *header = m_personListTableView->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i) {
         if (i < iconColumnCount && columns.at(i).title.isEmpty()) {
@@ -367,102 +300,54 @@ void PersonListPane::applyColumns()
     }
     header->setStretchLastSection(true);
     // The columns are new: the widths and order the user gave them come back.
-    m_columnAutosave->restore();
+    columnAutosave()->restore();
 }
 
 void PersonListPane::updateButtons()
 {
-    const bool canRemove = m_personArrayController && !m_personArrayController->selectionIndexes().isEmpty();
-    for (ButtonBarButton *button : {m_removeButton.data(), m_editButton.data(), m_calculateKekuleButton.data(),
-                                    m_findDuplicatedToMergeButton.data()}) {
-        if (button)
-            button->setEnabled(canRemove);
-    }
-}
-
-void PersonListPane::updateEmptyListLabel()
-{
-    ListPaneSupport::updateEmptyListLabel(m_emptyListLabel, m_personListTableView, m_emptyListTextEnabled,
-                                          m_personArrayController ? m_personArrayController->count() : 0);
+    enableButtonsForSelection({m_calculateKekuleButton.data(), m_findDuplicatedToMergeButton.data()});
 }
 
 void PersonListPane::searchFieldChanged()
 {
-    const QString text = m_searchField ? m_searchField->text() : QString();
+    const QString text = searchField() ? searchField()->text() : QString();
     // Every blank-separated word must be in the full name, ignoring case and diacritics (as
     // "fullName CONTAINS[cd] %@" joined by AND); the controller tests its cached folded names.
-    m_emptyListTextEnabled = text.isEmpty();
-    m_personArrayController->setSearchTerms(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    setEmptyListTextEnabled(text.isEmpty());
+    listArrayController()->setSearchTerms(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
     updateEmptyListLabel();
 }
 
 void PersonListPane::editPerson(bool fromTable)
 {
-    const QList<ManagedObject *> selected = m_personArrayController->selectedObjects();
+    const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (selected.size() != 1)
         return;
     if (fromTable && m_personListTableView->clickedRow() < 0)
         return;
-    auto *person = dynamic_cast<Person *>(selected.front());
-    if (!person || person->isDeleted() || !pathPaneContainerController())
-        return;
-    auto description = FunctionPaneDescription::create(attribute(str("followUpPaneClassName")).toString(),
-                                                       functionPaneDescription()->managedObjectContext());
-    description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
-    pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+    ListPaneSupport::openInFollowUpPane(*this, str("personObject"), dynamic_cast<Person *>(selected.front()));
 }
 
 void PersonListPane::addPerson()
 {
-    ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    if (!context)
-        return;
-    if (m_searchField)
-        m_searchField->clear();
-    searchFieldChanged();
-    Person *person = ContextOperations::createNewPerson(*context);
-    if (!person)
-        return;
-    context->processPendingChanges();
-    ListPaneSupport::selectAndReveal(m_personArrayController, m_personListTableView, person);
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toBool())
-        editPerson(false);
+    addNewObject([](ObjectContext &context) { return ContextOperations::createNewPerson(context); });
 }
 
 void PersonListPane::removePerson()
 {
-    const QList<ManagedObject *> selected = m_personArrayController->selectedObjects();
-    if (selected.isEmpty())
-        return;
-    // Several persons are removed unasked only when none of them holds anything.
-    const auto *first = dynamic_cast<const Person *>(selected.front());
-    if (!ListPaneSupport::confirmRemoval(selected, m_personListTableView ? m_personListTableView->window() : nullptr,
-                                         str("_PersonListPane_RemovePersonMessage"),
-                                         first ? first->fullName() : QString(),
-                                         str("_PersonListPane_RemovePersonInformative")))
-        return;
-    removeSelectedPersons();
-}
-
-void PersonListPane::removeSelectedPersons()
-{
-    (void)m_personArrayController->removeSelectedObjects();
-    if (ObjectContext *context = m_personArrayController->context())
-        context->processPendingChanges();
-}
-
-bool PersonListPane::backspaceKeyPressed()
-{
-    if (hidesAddRemoveButtons() || m_personArrayController->selectionIndexes().isEmpty())
-        return false;
-    removePerson();
-    return true;
+    removeSelectedObjects(
+        str("_PersonListPane_RemovePersonMessage"),
+        [](ManagedObject *first) {
+            const auto *person = dynamic_cast<const Person *>(first);
+            return person ? person->fullName() : QString();
+        },
+        str("_PersonListPane_RemovePersonInformative"));
 }
 
 void PersonListPane::calculateKekule()
 {
-    if (m_personArrayController->selectionIndexes().size() != 1)
+    if (listArrayController()->selectionIndexes().size() != 1)
         return;
     if (!m_personListTableView->setKekuleNumber())
         return;
@@ -476,16 +361,16 @@ void PersonListPane::findDuplicatedToMerge()
     if (!duplicateSearchHandler() || !context)
         return;
     QList<Person *> persons;
-    for (ManagedObject *object : m_personArrayController->selectedObjects()) {
+    for (ManagedObject *object : listArrayController()->selectedObjects()) {
         if (auto *person = dynamic_cast<Person *>(object))
             persons.append(person);
     }
-    duplicateSearchHandler()(m_personListTableView ? m_personListTableView->window() : nullptr, *context, persons);
+    duplicateSearchHandler()(tableWindow(), *context, persons);
 }
 
 void PersonListPane::togglePersonBookmarked()
 {
-    const QList<ManagedObject *> selected = m_personArrayController->selectedObjects();
+    const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (selected.size() != 1)
         return;
     if (auto *person = dynamic_cast<Person *>(selected.front())) {
@@ -497,11 +382,11 @@ void PersonListPane::togglePersonBookmarked()
 
 void PersonListPane::labelChanged(ManagedObject *label)
 {
-    for (ManagedObject *object : m_personArrayController->selectedObjects()) {
+    for (ManagedObject *object : listArrayController()->selectedObjects()) {
         if (auto *person = dynamic_cast<Person *>(object))
             person->setLabel(label);
     }
-    if (ObjectContext *context = m_personArrayController->context())
+    if (ObjectContext *context = listArrayController()->context())
         context->processPendingChanges();
 }
 
@@ -539,16 +424,4 @@ QMenu *PersonListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
         }
     }
     return menu;
-}
-
-void PersonListPane::storeLastSelectedObject()
-{
-    ListPaneSupport::storeLastSelectedObject(m_personArrayController, functionPaneDescription().get(), m_context);
-}
-
-void PersonListPane::restoreLastSelectedObject()
-{
-    ListPaneSupport::restoreLastSelectedObject(m_personArrayController, m_personListTableView,
-                                               *functionPaneDescription(),
-                                               [](ManagedObject *object) { return dynamic_cast<Person *>(object); });
 }

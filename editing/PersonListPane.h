@@ -5,8 +5,7 @@
 // and opening the chosen person in the follow-up pane the description names (the person editor,
 // or the chart or report the list stands in front of as a chooser).
 
-#include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
-#include "app/panes/ButtonBarButton.h"
+#include "editing/ObjectListPane.h"
 #include "editing/PersonListPaneTableView.h"
 #include "platform/store/ObjectContext.h"
 
@@ -25,9 +24,8 @@ class ObjectContext;
 class Person;
 class PreferenceSavingArrayController;
 class QMenu;
-class TableColumnAutosave;
 
-class PersonListPane final : public BaseOptionsAndFontsFunctionPaneController {
+class PersonListPane final : public ObjectListPane {
     Q_OBJECT
 public:
     explicit PersonListPane(std::shared_ptr<FunctionPaneDescription> description);
@@ -45,7 +43,6 @@ public:
 
     QString nibName() const override { return QStringLiteral("PersonListPane.nib"); }
     int pathPaneBackgroundMode() const override { return 9; }
-    QWidget *firstResponderAfterNibDidLoad() const override;
     void nibDidLoad() override;
     void populateBottomButtonBar(ButtonBar *bar) override;
     QVariant defaultValueForKey(const QString &key) const override;
@@ -60,54 +57,35 @@ public:
     void findDuplicatedToMerge();
     void togglePersonBookmarked();
     void labelChanged(ManagedObject *label);
-    void searchFieldChanged();
+    void searchFieldChanged() override;
 
     QMenu *menuForSelectedObjects(const QList<ManagedObject *> &selectedObjects);
-    bool backspaceKeyPressed();
 
     // Shows the column while the preference differs from inverted.
     void showOrHideTableColumn(const QString &identifier, const QString &preferenceKey, bool inverted = false);
     // The identifiers of the shown columns, in their order.
     const QStringList &visibleColumnIdentifiers() const { return m_visibleColumns; }
 
-    PreferenceSavingArrayController *personArrayController() const { return m_personArrayController; }
+    PreferenceSavingArrayController *personArrayController() const { return listArrayController(); }
     PersonListPaneTableView *personListTableView() const { return m_personListTableView; }
-    ArrayTableModel *tableModel() const { return m_tableModel; }
-    QLineEdit *searchField() const { return m_searchField; }
-    QLabel *emptyListLabel() const { return m_emptyListLabel; }
-    ButtonBarButton *addButton() const { return m_addButton; }
-    ButtonBarButton *removeButton() const { return m_removeButton; }
-    ButtonBarButton *editButton() const { return m_editButton; }
+    QLabel *emptyListLabel() const { return listEmptyLabel(); }
     ButtonBarButton *calculateKekuleButton() const { return m_calculateKekuleButton; }
     ButtonBarButton *findDuplicatedToMergeButton() const { return m_findDuplicatedToMergeButton; }
 
 protected:
     QWidget *buildInterface(const QString &nibName) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void addObject() override { addPerson(); }
+    void removeObject() override { removePerson(); }
+    void editObject() override { editPerson(false); }
+    bool acceptsObject(ManagedObject *object) const override;
 
 private:
-    QVariant attribute(const QString &key) const;
-    bool hidesAddRemoveButtons() const;
     void applyColumns();
     void moveColumnTo(const QString &identifier, int position);
     void updateButtons();
-    void updateEmptyListLabel();
-    void removeSelectedPersons();
-    void storeLastSelectedObject();
-    void restoreLastSelectedObject();
 
-    PreferenceSavingArrayController *m_personArrayController = nullptr; // a child of the pane
-    ArrayTableModel *m_tableModel = nullptr;                            // a child of the pane
-    TableColumnAutosave *m_columnAutosave = nullptr;                    // a child of the table's header
     QPointer<PersonListPaneTableView> m_personListTableView;
-    QPointer<QLabel> m_emptyListLabel;
-    QPointer<QLineEdit> m_searchField;
-    QPointer<ButtonBarButton> m_addButton;
-    QPointer<ButtonBarButton> m_removeButton;
-    QPointer<ButtonBarButton> m_editButton;
     QPointer<ButtonBarButton> m_calculateKekuleButton;
     QPointer<ButtonBarButton> m_findDuplicatedToMergeButton;
-    QPointer<ObjectContext> m_context; // a pane may outlive its document
     QStringList m_visibleColumns;
-    bool m_emptyListTextEnabled = true;
 };

@@ -43,16 +43,11 @@ bool asksBeforeRemoving(const ManagedObject *object)
 } // namespace
 
 SourcesListPane::SourcesListPane(std::shared_ptr<FunctionPaneDescription> description)
-    : BaseOptionsAndFontsFunctionPaneController(std::move(description))
+    : ObjectListPane(std::move(description))
 {
 }
 
-SourcesListPane::~SourcesListPane()
-{
-    storeLastSelectedObject();
-    if (m_sourcesArrayController)
-        m_sourcesArrayController->saveToUserDefaults();
-}
+SourcesListPane::~SourcesListPane() = default;
 
 QString SourcesListPane::displayNameWithDescription(const FunctionPaneDescription &)
 {
@@ -64,19 +59,9 @@ QImage SourcesListPane::displayIconWithDescription(const FunctionPaneDescription
     return Images::imageNamed(str("EditSourceListIcon.png"));
 }
 
-QVariant SourcesListPane::attribute(const QString &key) const
+bool SourcesListPane::acceptsObject(ManagedObject *object) const
 {
-    return functionPaneDescription()->localFunctionPaneAttributes().value(key);
-}
-
-bool SourcesListPane::hidesAddRemoveButtons() const
-{
-    return attribute(str("hideAddRemoveButtons")).toBool();
-}
-
-QWidget *SourcesListPane::firstResponderAfterNibDidLoad() const
-{
-    return m_searchField;
+    return dynamic_cast<Source *>(object);
 }
 
 QVariant SourcesListPane::defaultValueForKey(const QString &key) const
@@ -88,13 +73,8 @@ QVariant SourcesListPane::defaultValueForKey(const QString &key) const
 
 QWidget *SourcesListPane::buildInterface(const QString &)
 {
-    auto *content = new QWidget;
-    content->setMinimumSize(300, 200);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    m_sourcesArrayController = new PreferenceSavingArrayController(this);
-    m_sourcesArrayController->setAvoidsEmptySelection(false);
+    QWidget *content = makeContent();
+    listArrayController()->setAvoidsEmptySelection(false);
     m_sourcesListTableView = new AquaSelectionContextualTableView(content);
     m_sourcesListTableView->setObjectName(str("sourcesListTableView"));
     m_sourcesListTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -103,24 +83,21 @@ QWidget *SourcesListPane::buildInterface(const QString &)
     m_sourcesListTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_sourcesListTableView->verticalHeader()->hide();
     m_sourcesListTableView->verticalHeader()->setDefaultSectionSize(20);
-    m_tableModel = new ArrayTableModel(m_sourcesArrayController, this);
-    m_sourcesListTableView->setModel(m_tableModel);
-    m_columnAutosave = new TableColumnAutosave(m_sourcesListTableView->horizontalHeader(), str("SourceListTableViewv2"));
-    m_tableModel->attachSelectionModel(m_sourcesListTableView->selectionModel());
-    m_sourcesListTableView->setArrayControllerForContextualMenuSelection(m_sourcesArrayController);
-    layout->addWidget(m_sourcesListTableView);
+    addTable(m_sourcesListTableView, str("SourceListTableViewv2"));
+    m_sourcesListTableView->setArrayControllerForContextualMenuSelection(listArrayController());
     return content;
 }
 
 void SourcesListPane::nibDidLoad()
 {
-    BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
+    ObjectListPane::nibDidLoad();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
+    PreferenceSavingArrayController *controller = listArrayController();
 
     m_showsPlaceColumn = valueForKey(str("showPlaceColumn")).toBool();
     applyColumns();
     // One sort order for every use of the source list.
-    m_sourcesArrayController->setKeyForSavingUserDefaults(str("%1__ArrayControllerPreferences").arg(str("SourcesListPane")));
+    controller->setKeyForSavingUserDefaults(str("%1__ArrayControllerPreferences").arg(str("SourcesListPane")));
     m_sourcesListTableView->setDoubleAction([this](AquaSelectionTableView *table) {
         if (table->currentIndex().isValid())
             editSource();
@@ -131,16 +108,16 @@ void SourcesListPane::nibDidLoad()
     m_sourcesListTableView->setEmptyListInformativeString(
         localizedString(attribute(str("emptyListInformativeString")).toString()));
     if (context)
-        m_sourcesArrayController->setEntityContent(context, str("Source"));
-    connect(m_sourcesArrayController, &ArrayController::selectionChanged, this, &SourcesListPane::updateButtons);
+        controller->setEntityContent(context, str("Source"));
+    connect(controller, &ArrayController::selectionChanged, this, &SourcesListPane::updateButtons);
 
     const QString searchString = attribute(str("searchString")).toString();
-    if (!searchString.isEmpty() && m_searchField) {
-        m_searchField->setText(searchString);
+    if (!searchString.isEmpty() && searchField()) {
+        searchField()->setText(searchString);
         searchFieldChanged();
     }
-    if (m_sourcesArrayController->sortDescriptors().isEmpty())
-        m_sourcesArrayController->setSortDescriptors({SortDescriptor(str("title"), true)});
+    if (controller->sortDescriptors().isEmpty())
+        controller->setSortDescriptors({SortDescriptor(str("title"), true)});
     restoreLastSelectedObject();
     updateButtons();
 }
@@ -148,8 +125,8 @@ void SourcesListPane::nibDidLoad()
 QStringList SourcesListPane::visibleColumnIdentifiers() const
 {
     QStringList identifiers;
-    if (m_tableModel) {
-        for (const ArrayTableModel::Column &column : m_tableModel->columns())
+    if (tableModel()) {
+        for (const ArrayTableModel::Column &column : tableModel()->columns())
             identifiers.append(column.identifier);
     }
     return identifiers;
@@ -157,7 +134,7 @@ QStringList SourcesListPane::visibleColumnIdentifiers() const
 
 void SourcesListPane::applyColumns()
 {
-    if (!m_tableModel)
+    if (!tableModel())
         return;
     ArrayTableModel::Column title;
     title.identifier = str("title");
@@ -177,7 +154,7 @@ void SourcesListPane::applyColumns()
         place.title = localizedString(str("_SourcesListPane_PlaceColumnTitle"));
         columns.append(place);
     }
-    m_tableModel->setColumns(columns);
+    tableModel()->setColumns(columns);
     QHeaderView *header = m_sourcesListTableView->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i) {
         if (columns.at(i).title.isEmpty()) {
@@ -189,13 +166,13 @@ void SourcesListPane::applyColumns()
         }
     }
     header->setStretchLastSection(true);
-    const int titleColumn = m_tableModel->columnForIdentifier(str("title"));
+    const int titleColumn = tableModel()->columnForIdentifier(str("title"));
     for (int i = 0; i < columns.size(); ++i)
         m_sourcesListTableView->setItemDelegateForColumn(i, nullptr);
     m_sourcesListTableView->setItemDelegateForColumn(titleColumn, ListPaneSupport::boldNameDelegate(m_sourcesListTableView));
     // The columns are new: the widths and order the user gave them come back.
-    if (m_columnAutosave)
-        m_columnAutosave->restore();
+    if (columnAutosave())
+        columnAutosave()->restore();
 }
 
 void SourcesListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
@@ -209,26 +186,8 @@ void SourcesListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
 
 void SourcesListPane::populateBottomButtonBar(ButtonBar *bar)
 {
-    auto button = [this](const char *image, const QString &toolTip, void (SourcesListPane::*action)()) {
-        return new ButtonBarButton(Images::imageNamed(str(image)), toolTip, [this, action] { (this->*action)(); },
-                                   20);
-    };
-    if (!hidesAddRemoveButtons()) {
-        m_addButton = button("AddButton.png", localizedString(str("_SourcesListPane_AddButtonToolTip")),
-                             &SourcesListPane::addSource);
-        bar->addView(m_addButton, true, false);
-        m_removeButton = button("RemoveButton.png", localizedString(str("_SourcesListPane_RemoveButtonToolTip")),
-                                &SourcesListPane::removeSource);
-        bar->addView(m_removeButton, true, false);
-    }
-    const QString editToolTip = attribute(str("editButtonToolTip")).toString();
-    m_editButton = button("EditButton.png", editToolTip.isEmpty() ? QString() : localizedString(editToolTip),
-                          &SourcesListPane::editSource);
-    bar->addView(m_editButton, true, true);
-
-    m_searchField = ListPaneSupport::makeSearchField(str("_SourcesListPane_SearchFieldPlaceholder"));
-    connect(m_searchField, &QLineEdit::textChanged, this, &SourcesListPane::searchFieldChanged);
-    bar->addView(m_searchField, false, true);
+    addListButtons(bar, str("_SourcesListPane_AddButtonToolTip"), str("_SourcesListPane_RemoveButtonToolTip"),
+                   str("_SourcesListPane_SearchFieldPlaceholder"));
 
     BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
     updateButtons();
@@ -236,72 +195,48 @@ void SourcesListPane::populateBottomButtonBar(ButtonBar *bar)
 
 void SourcesListPane::updateButtons()
 {
-    const bool selected = m_sourcesArrayController && !m_sourcesArrayController->selectionIndexes().isEmpty();
-    for (ButtonBarButton *button : {m_removeButton.data(), m_editButton.data()}) {
-        if (button)
-            button->setEnabled(selected);
-    }
+    enableButtonsForSelection();
 }
 
 void SourcesListPane::searchFieldChanged()
 {
-    const QString text = m_searchField ? m_searchField->text() : QString();
-    m_sourcesArrayController->setFilterPredicate(ListPaneSupport::wordFilter(text, str("title CONTAINS[cd] %@")));
+    const QString text = searchField() ? searchField()->text() : QString();
+    listArrayController()->setFilterPredicate(ListPaneSupport::wordFilter(text, str("title CONTAINS[cd] %@")));
     functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
 }
 
 void SourcesListPane::editSource()
 {
-    const QList<ManagedObject *> selected = m_sourcesArrayController->selectedObjects();
+    const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (selected.size() == 1)
         ListPaneSupport::openInFollowUpPane(*this, str("sourceObject"), dynamic_cast<Source *>(selected.front()));
 }
 
 void SourcesListPane::addSource()
 {
-    ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    if (!context)
-        return;
-    if (m_searchField)
-        m_searchField->clear();
-    searchFieldChanged();
-    Source *source = ContextOperations::createNewSource(*context);
-    if (!source)
-        return;
-    context->processPendingChanges();
-    ListPaneSupport::selectAndReveal(m_sourcesArrayController, m_sourcesListTableView, source);
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toInt() != 0)
-        editSource();
+    addNewObject([](ObjectContext &context) { return ContextOperations::createNewSource(context); });
 }
 
 void SourcesListPane::removeSource()
 {
-    const QList<ManagedObject *> selected = m_sourcesArrayController->selectedObjects();
+    const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (selected.isEmpty())
         return;
     if (std::any_of(selected.begin(), selected.end(), asksBeforeRemoving) &&
         UserDefaults::standard().value(str("showRemoveItemsWarning")).toBool()) {
         const auto *first = dynamic_cast<const Source *>(selected.front());
-        if (!EditingAlert::confirmRemoval(m_sourcesListTableView ? m_sourcesListTableView->window() : nullptr,
+        if (!EditingAlert::confirmRemoval(tableWindow(),
                                           str("_SourceListPane_RemoveSourceMessage"),
                                           first ? first->title() : QString(),
                                           str("_SourceListPane_RemoveSourceInformative")))
             return;
     }
-    SharedSubViews::deleteObjects(m_sourcesArrayController->selectedObjects());
-}
-
-bool SourcesListPane::backspaceKeyPressed()
-{
-    if (hidesAddRemoveButtons() || m_sourcesArrayController->selectionIndexes().isEmpty())
-        return false;
-    removeSource();
-    return true;
+    SharedSubViews::deleteObjects(listArrayController()->selectedObjects());
 }
 
 void SourcesListPane::labelChanged(ManagedObject *label)
 {
-    SharedSubViews::setLabelOfObjects(m_sourcesArrayController->selectedObjects(), label);
+    SharedSubViews::setLabelOfObjects(listArrayController()->selectedObjects(), label);
 }
 
 QMenu *SourcesListPane::menuForSelectedObjects(const QList<ManagedObject *> &selectedObjects)
@@ -322,19 +257,4 @@ QMenu *SourcesListPane::menuForSelectedObjects(const QList<ManagedObject *> &sel
                                              [this](ManagedObject *label) { labelChanged(label); });
     }
     return menu;
-}
-
-void SourcesListPane::storeLastSelectedObject()
-{
-    if (m_sourcesArrayController && functionPaneDescription())
-        ListPaneSupport::storeLastSelectedObject(m_sourcesArrayController, functionPaneDescription().get(),
-                                                 m_sourcesArrayController->context());
-}
-
-void SourcesListPane::restoreLastSelectedObject()
-{
-    if (m_sourcesArrayController && m_sourcesListTableView)
-        ListPaneSupport::restoreLastSelectedObject(m_sourcesArrayController, m_sourcesListTableView,
-                                                   *functionPaneDescription(),
-                                                   [](ManagedObject *object) { return dynamic_cast<Source *>(object); });
 }

@@ -4,22 +4,19 @@
 // text stays while a filter matches nothing); adding, removing (asking first for a source that
 // holds anything or is cited), labelling, and opening the chosen source in the follow-up pane.
 
-#include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
-#include "app/panes/ButtonBarButton.h"
+#include "editing/ObjectListPane.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 
 class AquaSelectionContextualTableView;
-class ArrayTableModel;
-class TableColumnAutosave;
 class ManagedObject;
 class PreferenceSavingArrayController;
 class QMenu;
 class Source;
 
-class SourcesListPane final : public BaseOptionsAndFontsFunctionPaneController {
+class SourcesListPane final : public ObjectListPane {
     Q_OBJECT
 public:
     explicit SourcesListPane(std::shared_ptr<FunctionPaneDescription> description);
@@ -30,7 +27,6 @@ public:
 
     QString nibName() const override { return QStringLiteral("SourcesListPane.nib"); }
     int pathPaneBackgroundMode() const override { return 9; }
-    QWidget *firstResponderAfterNibDidLoad() const override;
     void nibDidLoad() override;
     void populateBottomButtonBar(ButtonBar *bar) override;
     QVariant defaultValueForKey(const QString &key) const override;
@@ -41,39 +37,26 @@ public:
     void removeSource();
     void editSource();
     void labelChanged(ManagedObject *label);
-    void searchFieldChanged();
+    void searchFieldChanged() override;
     QMenu *menuForSelectedObjects(const QList<ManagedObject *> &selectedObjects);
-    bool backspaceKeyPressed();
 
     // The identifiers of the shown columns, in their order.
     QStringList visibleColumnIdentifiers() const;
 
-    PreferenceSavingArrayController *sourcesArrayController() const { return m_sourcesArrayController; }
+    PreferenceSavingArrayController *sourcesArrayController() const { return listArrayController(); }
     AquaSelectionContextualTableView *sourcesListTableView() const { return m_sourcesListTableView; }
-    ArrayTableModel *tableModel() const { return m_tableModel; }
-    QLineEdit *searchField() const { return m_searchField; }
-    ButtonBarButton *addButton() const { return m_addButton; }
-    ButtonBarButton *removeButton() const { return m_removeButton; }
-    ButtonBarButton *editButton() const { return m_editButton; }
 
 protected:
     QWidget *buildInterface(const QString &nibName) override;
+    void addObject() override { addSource(); }
+    void removeObject() override { removeSource(); }
+    void editObject() override { editSource(); }
+    bool acceptsObject(ManagedObject *object) const override;
 
 private:
-    QVariant attribute(const QString &key) const;
-    bool hidesAddRemoveButtons() const;
     void applyColumns();
     void updateButtons();
-    void storeLastSelectedObject();
-    void restoreLastSelectedObject();
 
-    PreferenceSavingArrayController *m_sourcesArrayController = nullptr; // a child of the pane
-    ArrayTableModel *m_tableModel = nullptr;                             // a child of the pane
-    TableColumnAutosave *m_columnAutosave = nullptr; // a child of the table's header
     QPointer<AquaSelectionContextualTableView> m_sourcesListTableView;
-    QPointer<QLineEdit> m_searchField;
-    QPointer<ButtonBarButton> m_addButton;
-    QPointer<ButtonBarButton> m_removeButton;
-    QPointer<ButtonBarButton> m_editButton;
     bool m_showsPlaceColumn = false;
 };

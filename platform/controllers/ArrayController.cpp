@@ -26,10 +26,13 @@ QString foldForSearch(const QString &text)
     return foldForComparison(text, true, true);
 }
 
+// Between the folded texts of several search key paths: a term without it cannot match across two.
+constexpr QChar searchTextSeparator = QChar(0);
+
 } // namespace
 
 ArrayController::ArrayController(QObject *parent)
-    : QObject(parent), m_searchKeyPath(QStringLiteral("stringForSearching")),
+    : QObject(parent), m_searchKeyPaths{QStringLiteral("stringForSearching")},
       m_encoder(std::make_unique<SortKeyEncoder>(QList<SortDescriptor>()))
 {
 }
@@ -193,9 +196,15 @@ void ArrayController::applySearchTerms(const QStringList &terms)
 
 void ArrayController::setSearchKeyPath(const QString &keyPath)
 {
-    if (keyPath == m_searchKeyPath)
+    setSearchKeyPaths({keyPath});
+}
+
+void ArrayController::setSearchKeyPaths(const QStringList &keyPaths)
+{
+    if (keyPaths == m_searchKeyPaths)
         return;
-    m_searchKeyPath = keyPath;
+    m_searchKeyPaths = keyPaths;
+    rebuildPathSteps();
     m_foldedCache.clear();
     m_arrangedFolded.clear();
     if (!m_searchText.isEmpty())
@@ -229,6 +238,10 @@ void ArrayController::rebuildPathSteps()
         if (descriptor.keyPath().contains(u'.') && !paths.contains(descriptor.keyPath()))
             paths.append(descriptor.keyPath());
     }
+    for (const QString &keyPath : std::as_const(m_searchKeyPaths)) {
+        if (keyPath.contains(u'.') && !paths.contains(keyPath))
+            paths.append(keyPath);
+    }
     for (const QString &path : std::as_const(paths)) {
         const QStringList keys = path.split(u'.');
         std::vector<const RelationshipDescription *> chain;
@@ -261,8 +274,13 @@ const QString &ArrayController::foldedSearchText(const ManagedObject *object) co
 {
     auto it = m_foldedCache.find(object);
     if (it == m_foldedCache.end()) {
-        const QVariant value = object->valueForKeyPath(m_searchKeyPath);
-        it = m_foldedCache.insert(object, foldForSearch(value.toString()));
+        QString text;
+        for (qsizetype i = 0; i < m_searchKeyPaths.size(); ++i) {
+            if (i > 0)
+                text += searchTextSeparator;
+            text += foldForSearch(object->valueForKeyPath(m_searchKeyPaths.at(i)).toString());
+        }
+        it = m_foldedCache.insert(object, std::move(text));
     }
     return it.value();
 }
@@ -280,6 +298,15 @@ bool ArrayController::passes(const ManagedObject *object, const QString &foldedT
     for (const QString &term : m_foldedTerms) {
         if (!foldedText.contains(term))
             return false;
+        if (m_searchKeyPaths.size() > 1 && term.contains(searchTextSeparator)) {
+            // A term holding the separator itself (never typed, but possible): only a match inside
+            // one of the texts counts.
+            const bool inOne = std::any_of(m_searchKeyPaths.cbegin(), m_searchKeyPaths.cend(), [&](const QString &path) {
+                return foldForSearch(object->valueForKeyPath(path).toString()).contains(term);
+            });
+            if (!inOne)
+                return false;
+        }
     }
     return !m_filter || m_filter->evaluate(object);
 }
@@ -316,6 +343,7 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
         qsizetype length;
         size_t index;
     };
+    m_encoder->forgetConvertedDates();
     QByteArray buffer;
     buffer.reserve(qsizetype(objects.size()) * 16 * m_sortDescriptors.size());
     std::vector<Entry> entries;

@@ -67,6 +67,9 @@ public:
     // tests only the arranged objects again, and no change of search or filter sorts again.
     void setSearchTerms(const QStringList &terms);
     void setSearchKeyPath(const QString &keyPath);
+    // Several texts to search: each term must be found in one of them (as "a CONTAINS[cd] %@ OR
+    // b CONTAINS[cd] %@" per term), never across two. Key paths of several steps are observed.
+    void setSearchKeyPaths(const QStringList &keyPaths);
     virtual void setSortDescriptors(const QList<SortDescriptor> &descriptors);
     const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
     // Key paths of more than one step that the list shows ("man.fullName"): a change of an object
@@ -177,7 +180,7 @@ private:
     std::optional<Predicate> m_filter;
     QString m_searchText;        // as given
     QStringList m_foldedTerms;   // folded for comparison, none empty
-    QString m_searchKeyPath;
+    QStringList m_searchKeyPaths;
     mutable QHash<const ManagedObject *, QString> m_foldedCache;
     // The folded text of each arranged row, kept beside m_arranged from a search until the next
     // change of the rows: a narrowing search then reads them in order instead of looking them up.

@@ -72,13 +72,13 @@ bool isAscii(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar unit) { return unit.unicode() < 0x80; });
 }
 
-// What appendTerminated appends for the UTF-16 (high byte first) or UTF-8 bytes of an ASCII text,
-// lower-cased when asked (for ASCII that is the whole case folding), written in place: most names
-// are ASCII, and sorting a large list makes a key for every one of them.
-void appendAsciiTerminated(QStringView text, bool asUtf16, bool lower, QByteArray &out)
+// What appendTerminated appends for the UTF-8 bytes of an ASCII text, and appendUnitsTerminated
+// for its code units, lower-cased when asked (for ASCII that is the whole case folding), written in
+// place: most names are ASCII, and sorting a large list makes a key for every one of them.
+void appendAsciiTerminated(QStringView text, bool lower, QByteArray &out)
 {
     const qsizetype start = out.size();
-    out.resize(start + text.size() * (asUtf16 ? 4 : 2) + 1);
+    out.resize(start + text.size() * 2 + 1);
     char *p = out.data() + start;
     const auto put = [&p](char byte) {
         if (byte == '\0' || byte == '\1') {
@@ -92,24 +92,35 @@ void appendAsciiTerminated(QStringView text, bool asUtf16, bool lower, QByteArra
         char c = static_cast<char>(unit.unicode());
         if (lower && c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-        if (asUtf16)
-            put('\0');
         put(c);
     }
     *p++ = '\0';
     out.resize(p - out.constData());
 }
 
-// UTF-16 code units, high byte first: their byte order is the code-unit order.
-QByteArray utf16Bytes(const QString &text)
+// UTF-16 code units in a code whose byte order is their order, ended by 0x00: 0x00 and 0x01 as
+// 0x01 0x01 and 0x01 0x02, the other units below 0x80 as themselves (so an ASCII text takes one
+// byte a letter, as in appendAsciiTerminated), and every larger unit as three bytes from 0x80 up.
+void appendUnitsTerminated(QStringView text, QByteArray &out)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar unit : text) {
-        bytes.append(static_cast<char>(unit.unicode() >> 8));
-        bytes.append(static_cast<char>(unit.unicode() & 0xff));
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 3 + 1);
+    char *p = out.data() + start;
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit < 2) {
+            *p++ = '\1';
+            *p++ = static_cast<char>(unit + 1);
+        } else if (unit < 0x80) {
+            *p++ = static_cast<char>(unit);
+        } else {
+            *p++ = static_cast<char>(0x80 | (unit >> 12));
+            *p++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3f));
+            *p++ = static_cast<char>(0x80 | (unit & 0x3f));
+        }
     }
-    return bytes;
+    *p++ = '\0';
+    out.resize(p - out.constData());
 }
 
 } // namespace
@@ -175,14 +186,14 @@ void SortKeyEncoder::appendText(const QString &text, SortDescriptor::Comparison 
         comparison != SortDescriptor::Comparison::CaseInsensitiveCompare) {
         const bool fold = comparison == SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare;
         if (isAscii(text))
-            return appendAsciiTerminated(text, true, fold, out);
-        appendTerminated(utf16Bytes(fold ? text.toCaseFolded() : text), out);
+            return appendAsciiTerminated(text, fold, out);
+        appendUnitsTerminated(fold ? text.toCaseFolded() : text, out);
         return;
     }
     if (!collator) {
         const bool fold = comparison != SortDescriptor::Comparison::Compare;
         if (isAscii(text))
-            return appendAsciiTerminated(text, false, fold, out);
+            return appendAsciiTerminated(text, fold, out);
         appendTerminated((fold ? foldForComparison(text, true, false) : text).toUtf8(), out);
         return;
     }
@@ -201,6 +212,28 @@ void SortKeyEncoder::appendText(const QString &text, SortDescriptor::Comparison 
         out.append('\0');
     else
         out.append(reinterpret_cast<const char *>(buffer.data()), needed);
+}
+
+qint64 SortKeyEncoder::msecsSinceEpoch(const QDateTime &date) const
+{
+    // A local time is turned into UTC through the time-zone rules each time: a list sorted by
+    // dates of a few thousand days asks for the same ones again and again. The local time and
+    // whether it is daylight time (which tells an hour that comes twice apart) decide the answer.
+    if (date.timeSpec() != Qt::LocalTime)
+        return date.toMSecsSinceEpoch();
+    const qint64 day = date.date().toJulianDay();
+    if (day < -100'000'000 || day > 100'000'000)
+        return date.toMSecsSinceEpoch();
+    const qint64 local = (day * 86'400'000 + date.time().msecsSinceStartOfDay()) * 2 + (date.isDaylightTime() ? 1 : 0);
+    auto found = m_localDates.constFind(local);
+    if (found == m_localDates.cend())
+        found = m_localDates.insert(local, date.toMSecsSinceEpoch());
+    return found.value();
+}
+
+void SortKeyEncoder::forgetConvertedDates()
+{
+    m_localDates.clear();
 }
 
 void SortKeyEncoder::appendKey(const KeyValueCoding *object, QByteArray &out) const
@@ -224,7 +257,7 @@ void SortKeyEncoder::appendKey(const KeyValueCoding *object, QByteArray &out) co
             break;
         case Kind::Date:
             out.append(DateRank);
-            appendBigEndian(orderedBits(value.toDateTime().toMSecsSinceEpoch()), out);
+            appendBigEndian(orderedBits(msecsSinceEpoch(value.toDateTime())), out);
             break;
         case Kind::Object:
             out.append(ObjectRank);

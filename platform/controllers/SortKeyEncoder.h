@@ -11,6 +11,8 @@
 #include "platform/store/SortDescriptor.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -28,11 +30,16 @@ public:
     // Appends the key of the object (nullptr: nil for every key path) to `out`.
     void appendKey(const KeyValueCoding *object, QByteArray &out) const;
     QByteArray key(const KeyValueCoding *object) const;
+    // Local times are converted once per encoder; after this (before sorting a whole list) they are
+    // converted again, so a changed time zone counts.
+    void forgetConvertedDates();
 
 private:
     struct Collators;
     void appendText(const QString &text, SortDescriptor::Comparison comparison, QByteArray &out) const;
+    qint64 msecsSinceEpoch(const QDateTime &date) const;
 
     QList<SortDescriptor> m_descriptors;
     std::unique_ptr<Collators> m_collators;
+    mutable QHash<qint64, qint64> m_localDates;  // local time × 2 + daylight → milliseconds since the epoch
 };

@@ -30,9 +30,11 @@
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/Predicate.h"
 #include "tests/support/SampleDocumentWindow.h"
 
 #include <QAction>
+#include <QSet>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -205,6 +207,54 @@ TEST_F(FamilyEditorTest, TheListFiltersByPartnersAndChildrenAndOpensTheFamily)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->familyObject(), found);
     EXPECT_EQ(pathTitles().last(), str("Family ") + found->familyName());
+}
+
+// The filter keeps each family's folded names: renaming a partner or a child while the list is
+// filtered shows or hides their families at once, as the per-word predicate over the names finds.
+TEST_F(FamilyEditorTest, TheFilterFollowsRenamedChildrenAndPartners)
+{
+    FamilyListPane *list = openFamilyList();
+    ASSERT_NE(list, nullptr);
+    typeInto(list->searchField(), str("Hanna"));
+    ASSERT_EQ(list->familyArrayController()->count(), 1);
+    auto *family = static_cast<Family *>(list->familyArrayController()->arrangedObjects().front());
+    Person *hanna = nullptr;
+    for (Person *child : family->allChildsInFamily()) {
+        if (child->fullName().contains(str("Hanna")))
+            hanna = child;
+    }
+    ASSERT_NE(hanna, nullptr);
+    ObjectContext *context = family->context();
+    const QString hannaFirstName = hanna->firstName();
+    const QString manFirstName = family->man()->firstName();
+
+    const auto arranged = [&] {
+        const auto &objects = list->familyArrayController()->arrangedObjects();
+        return QSet<ManagedObject *>(objects.cbegin(), objects.cend());
+    };
+    const auto byPredicate = [&](const QString &word) {
+        const Result<Predicate> predicate = Predicate::parse(
+            str("man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@ OR stringWithAllChildNames CONTAINS[cd] %@"),
+            {word, word, word});
+        const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest(str("Family"), *predicate));
+        return QSet<ManagedObject *>(found->cbegin(), found->cend());
+    };
+
+    list->searchField()->clear();
+    typeInto(list->searchField(), str("Zebulón"));
+    EXPECT_TRUE(arranged().isEmpty());
+    hanna->setFirstName(str("Zebulon"));
+    context->processPendingChanges();
+    EXPECT_EQ(arranged(), QSet<ManagedObject *>{family}) << "the renamed child's family is found";
+
+    family->man()->setFirstName(str("Zebulon"));
+    hanna->setFirstName(hannaFirstName);
+    context->processPendingChanges();
+    EXPECT_TRUE(arranged().contains(family)) << "now the man's name holds the word";
+    EXPECT_EQ(arranged(), byPredicate(str("Zebulón")));
+    family->man()->setFirstName(manFirstName);
+    context->processPendingChanges();
+    EXPECT_TRUE(arranged().isEmpty());
 }
 
 TEST_F(FamilyEditorTest, TheListRemovesAfterAQuestionNumbersAncestorsAndKeepsItsFilterAndSelection)

@@ -1,10 +1,12 @@
 #include "platform/controllers/ArrayController.h"
 
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/platform/controllers/ControllerTestSupport.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace {
@@ -229,6 +231,69 @@ TEST_F(ArrayControllerTest, SearchTermsMustAllBeFoundAndNarrowWithoutSortingAgai
     controller.setSearchTerms({});
     EXPECT_EQ(names(controller), QStringList({str("Bert Ångström"), str("Anna Berg"), str("Ann Bergen"),
                                               str("Carl Zeller")}));
+}
+
+// Several search texts: each term must lie in one of them, as the per-word OR of CONTAINS[cd]
+// joined by AND would find; a change along a searched path reaches the family.
+TEST_F(ArrayControllerTest, SearchTermsOverSeveralKeyPathsMatchThePerWordPredicate)
+{
+    const auto family = [this](ManagedObject *man, ManagedObject *woman) {
+        ManagedObject *made = insert(context, str("Family"));
+        if (man)
+            set(made, str("man"), KeyValueCoding::toVariant(man));
+        if (woman)
+            set(made, str("woman"), KeyValueCoding::toVariant(woman));
+        return made;
+    };
+    ManagedObject *ann = person("Ann", "Lee");
+    family(ann, person("Bo", "Kim"));
+    family(person("José", "Núñez"), nullptr);
+    family(nullptr, person("Lena", "Ekberg"));
+    family(nullptr, nullptr);
+    context.processPendingChanges();
+    ArrayController controller;
+    controller.setSortDescriptors({SortDescriptor(str("man.fullName"), true)});
+    controller.setSearchKeyPaths({str("man.fullName"), str("woman.fullName")});
+    controller.setEntityContent(&context, str("Family"));
+
+    const auto byPredicate = [this](const QStringList &terms) {
+        QStringList conditions;
+        QVariantList arguments;
+        for (const QString &term : terms) {
+            conditions.append(str("(man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@)"));
+            arguments << term << term;
+        }
+        FetchRequest request(str("Family"));
+        if (!terms.isEmpty())
+            request.setPredicate(*Predicate::parse(conditions.join(str(" AND ")), arguments));
+        QSet<ManagedObject *> found;
+        for (ManagedObject *object : *context.executeFetchRequest(request))
+            found.insert(object);
+        return found;
+    };
+    const QStringList cases[] = {
+        {str("lee")},
+        {str("ann"), str("kim")},        // one word in each partner
+        {str("leebo")},                  // across the two partners: nowhere
+        {str("eebo")},
+        {str("NUNEZ")},                  // diacritics and case ignored
+        {str("e")},
+        {str("e"), str("berg")},
+        {str("lee"), str("zzz")},
+        {str("lee") + QChar(u'\0') + str("bo")},       // the text that separates the partners is no wildcard
+        {},
+    };
+    for (const QStringList &terms : cases) {
+        controller.setSearchTerms(terms);
+        const QSet<ManagedObject *> arranged(controller.arrangedObjects().cbegin(), controller.arrangedObjects().cend());
+        EXPECT_EQ(arranged, byPredicate(terms)) << terms.join(u'|').toStdString();
+    }
+
+    controller.setSearchTerms({str("carl")});
+    EXPECT_EQ(controller.count(), 0);
+    set(ann, str("firstName"), str("Carl"));
+    context.processPendingChanges();
+    EXPECT_EQ(controller.count(), 1) << "the man's new name was searched";
 }
 
 TEST_F(ArrayControllerTest, RelationshipContentFollowsTheRelationshipOnly)

@@ -47,6 +47,13 @@ TEST(SortKeyEncoderTest, KeysOrderAsTheDescriptorComparesForEveryKindAndDirectio
         QString::fromUtf8("\xef\xbd\x81"),      // a wide letter, below it in code points but not in UTF-16
         QVariant(noon),
         QVariant(noon.addSecs(-60)),
+        // Local times, among them the hour that comes twice when daylight time ends (the tests run
+        // in Europe/Berlin): 02:30 in daylight time, then 02:30 in standard time an hour later.
+        QVariant(QDateTime(QDate(2001, 5, 3), QTime(12, 0))),
+        QVariant(QDateTime(QDate(2001, 5, 3), QTime(14, 0))),
+        QVariant(QDateTime(QDate(2001, 10, 28), QTime(0, 30), Qt::UTC).toLocalTime()),
+        QVariant(QDateTime(QDate(2001, 10, 28), QTime(1, 30), Qt::UTC).toLocalTime()),
+        QVariant(QDateTime(QDate(2001, 10, 28), QTime(2, 45))),
         KeyValueCoding::toVariant(&first),
         KeyValueCoding::toVariant(&second),
         QVariant(QVariantList{1, 2}),
