@@ -6,6 +6,7 @@
 #include "editing/EditPersonPane.h"
 #include "editing/EditPersonSubViews.h"
 #include "editing/PersonEditorActions.h"
+#include "model/ChildRelation.h"
 #include "model/Family.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -24,9 +26,16 @@ QString str(const char *text)
     return QString::fromLatin1(text);
 }
 
-QString generationKey(int generation)
+// The keys of all generations made once: a walk lists thousands of ancestors.
+const QString &generationKey(int generation)
 {
-    return QString::asprintf("%03d", generation);
+    static const std::array<QString, EditPersonPane_OldestAncestors::maximumGeneration + 1> keys = [] {
+        std::array<QString, EditPersonPane_OldestAncestors::maximumGeneration + 1> made;
+        for (int g = 0; g < int(made.size()); ++g)
+            made[size_t(g)] = QString::asprintf("%03d", g);
+        return made;
+    }();
+    return keys[size_t(generation)];
 }
 
 } // namespace
@@ -62,16 +71,23 @@ void EditPersonPane_OldestAncestors::recursivlyAddOldestParentsForPerson(Person 
     if (!person || generation > maximumGeneration || alreadyTraversedPersons.contains(person))
         return;
     alreadyTraversedPersons.insert(person);
-    const QList<Family *> families = person->familiesWithPersonAsChild();
-    if (families.isEmpty()) {
-        if (generation > 0)
-            generations[generationKey(generation)].append(person);
-        return;
+    // The families as a child, read in place: the walk meets every ancestor once.
+    static const QString childRelationsKey = str("childRelations");
+    const std::vector<ManagedObject *> *relations = person->membersForKey(childRelationsKey);
+    bool hasFamily = false;
+    if (relations) {
+        for (const ManagedObject *member : *relations) {
+            const auto *relation = dynamic_cast<const ChildRelation *>(member);
+            Family *family = relation ? relation->family() : nullptr;
+            if (!family)
+                continue;
+            hasFamily = true;
+            recursivlyAddOldestParentsForPerson(family->man(), generations, alreadyTraversedPersons, generation + 1);
+            recursivlyAddOldestParentsForPerson(family->woman(), generations, alreadyTraversedPersons, generation + 1);
+        }
     }
-    for (Family *family : families) {
-        recursivlyAddOldestParentsForPerson(family->man(), generations, alreadyTraversedPersons, generation + 1);
-        recursivlyAddOldestParentsForPerson(family->woman(), generations, alreadyTraversedPersons, generation + 1);
-    }
+    if (!hasFamily && generation > 0)
+        generations[generationKey(generation)].append(person);
 }
 
 Person *EditPersonPane_OldestAncestors::personObject() const

@@ -14,11 +14,14 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,15 +84,23 @@ float similarityOf(const NameText &a, const NameText &b, float fuzziness)
     return similarity(s.text, l.text, fuzziness, [&s](char16_t c) { return s.contains(c); });
 }
 
+// What the score reads of a person besides the name texts, small enough that the persons of a
+// birth window lie side by side in memory while they are scored.
+struct Traits {
+    double birth = noDate; // seconds since the epoch
+    double death = noDate;
+    int firstId = -1; // interned compared names; -1 for none
+    int lastId = -1;
+    bool hasFirst = false;
+    bool hasLast = false;
+    bool female = false;
+};
+
 // What the score reads of one person, read once per search.
 struct PersonInfo {
     const Person *person = nullptr;
     NameText first, last;
-    double birth = noDate; // seconds since the epoch
-    double death = noDate;
-    bool female = false;
-    int firstId = -1; // interned compared names; -1 for none
-    int lastId = -1;
+    Traits traits;
 
     static PersonInfo of(const Person *person)
     {
@@ -97,13 +108,15 @@ struct PersonInfo {
         info.person = person;
         info.first = NameText::of(person->firstName());
         info.last = NameText::of(person->lastName());
+        info.traits.hasFirst = !info.first.empty();
+        info.traits.hasLast = !info.last.empty();
         const QDateTime birth = person->birthDateAsDate();
         if (birth.isValid())
-            info.birth = double(birth.toMSecsSinceEpoch()) / 1000.0;
+            info.traits.birth = double(birth.toMSecsSinceEpoch()) / 1000.0;
         const QDateTime death = person->deathDateAsDate();
         if (death.isValid())
-            info.death = double(death.toMSecsSinceEpoch()) / 1000.0;
-        info.female = person->isFemale();
+            info.traits.death = double(death.toMSecsSinceEpoch()) / 1000.0;
+        info.traits.female = person->isFemale();
         return info;
     }
 };
@@ -120,11 +133,11 @@ float nameScore(float firstSimilarity, float lastSimilarity, bool firsts, bool l
 }
 
 // The score of a pair whose name similarities are known (0 where a name is missing).
-float scoreWithSimilarities(const PersonInfo &p1, const PersonInfo &p2, float firstSimilarity, float lastSimilarity,
-                            float f, bool matchDates)
+float scoreWithSimilarities(const Traits &p1, const Traits &p2, float firstSimilarity, float lastSimilarity, float f,
+                            bool matchDates)
 {
-    const bool firsts = !p1.first.empty() && !p2.first.empty();
-    const bool lasts = !p1.last.empty() && !p2.last.empty();
+    const bool firsts = p1.hasFirst && p2.hasFirst;
+    const bool lasts = p1.hasLast && p2.hasLast;
     float result = nameScore(firstSimilarity, lastSimilarity, firsts, lasts);
     if (matchDates) {
         if (result <= 0)
@@ -156,7 +169,7 @@ float score(const PersonInfo &p1, const PersonInfo &p2, float f, bool matchDates
 {
     const bool firsts = !p1.first.empty() && !p2.first.empty();
     const bool lasts = !p1.last.empty() && !p2.last.empty();
-    return scoreWithSimilarities(p1, p2, firsts ? similarityOf(p1.first, p2.first, f) : 0,
+    return scoreWithSimilarities(p1.traits, p2.traits, firsts ? similarityOf(p1.first, p2.first, f) : 0,
                                  lasts ? similarityOf(p1.last, p2.last, f) : 0, f, matchDates);
 }
 
@@ -184,82 +197,101 @@ void appendMatches(QList<DuplicatePersonDictionary> &result, Person *person, con
 
 // The compared set, laid out so that a searched person meets only the persons that can pass the
 // threshold: those with a birth date sorted by it, and every person also under its interned names.
+// Built once and then only read, so several threads may search it at once, each with a Scratch of
+// its own.
 class DuplicateSearch::Index {
 public:
+    using SimilarNames = std::vector<std::pair<float, int>>; // best first
+
+    // What one searching thread writes: the prepared person's similarities to every compared name
+    // and the names' similar-name lists it met so far.
+    struct Scratch {
+        std::vector<float> firstSimilarity, lastSimilarity;
+        std::vector<int> touchedFirst, touchedLast;
+        std::vector<std::pair<int, float>> passing;
+        QHash<QString, SimilarNames> firstCache, lastCache;
+    };
+
     Index(const QList<Person *> &compared, float fuzziness, bool matchDates)
         : m_fuzziness(fuzziness), m_matchDates(matchDates)
     {
         m_infos.reserve(size_t(compared.size()));
+        m_traits.reserve(size_t(compared.size()));
         for (const Person *person : compared) {
             PersonInfo info = PersonInfo::of(person);
-            info.firstId = intern(info.first, m_firstIds, m_firstNames);
-            info.lastId = intern(info.last, m_lastIds, m_lastNames);
+            info.traits.firstId = intern(info.first, m_firstIds, m_firstNames);
+            info.traits.lastId = intern(info.last, m_lastIds, m_lastNames);
+            m_traits.push_back(info.traits);
             m_infos.push_back(std::move(info));
         }
         for (int j = 0; j < int(m_infos.size()); ++j) {
-            const PersonInfo &info = m_infos[size_t(j)];
-            const bool born = matchDates && !std::isnan(info.birth);
+            const Traits &traits = m_traits[size_t(j)];
+            const bool born = matchDates && !std::isnan(traits.birth);
             if (born)
-                m_byBirth.push_back({info.birth, j});
+                m_byBirth.push_back({traits, j});
             NameGroups &groups = m_groups[born ? 1 : 0];
-            groups.byPair[key(info.firstId, info.lastId)].push_back(j);
-            if (info.firstId >= 0)
-                groups.byFirst[info.firstId].push_back(j);
-            if (info.lastId >= 0)
-                groups.byLast[info.lastId].push_back(j);
+            groups.byPair[key(traits.firstId, traits.lastId)].push_back(j);
+            if (traits.firstId >= 0)
+                groups.byFirst[traits.firstId].push_back(j);
+            if (traits.lastId >= 0)
+                groups.byLast[traits.lastId].push_back(j);
         }
-        std::sort(m_byBirth.begin(), m_byBirth.end());
-        m_firstSimilarity.assign(m_firstNames.size(), 0.0f);
-        m_lastSimilarity.assign(m_lastNames.size(), 0.0f);
+        std::sort(m_byBirth.begin(), m_byBirth.end(), [](const Born &a, const Born &b) {
+            return a.traits.birth < b.traits.birth || (a.traits.birth == b.traits.birth && a.j < b.j);
+        });
     }
 
     const PersonInfo &info(int j) const { return m_infos[size_t(j)]; }
+    size_t size() const { return m_infos.size(); }
 
     // The similarities of the searched person's names to every compared name, looked up by the
     // score instead of computed again for each of the many persons sharing a name. The floats are
     // those similarityOf gives the pair in the same order, so the score is the same to the bit.
-    void prepare(const PersonInfo &p)
+    void prepare(const PersonInfo &p, Scratch &scratch) const
     {
-        release();
+        release(scratch);
+        scratch.firstSimilarity.resize(m_firstNames.size(), 0.0f);
+        scratch.lastSimilarity.resize(m_lastNames.size(), 0.0f);
         if (!p.first.empty())
-            for (const auto &[s, id] : similarNames(p.first, m_firstNames, m_firstCache)) {
-                m_firstSimilarity[size_t(id)] = s;
-                m_touchedFirst.push_back(id);
+            for (const auto &[s, id] : similarNames(p.first, m_firstNames, scratch.firstCache)) {
+                scratch.firstSimilarity[size_t(id)] = s;
+                scratch.touchedFirst.push_back(id);
             }
         if (!p.last.empty())
-            for (const auto &[s, id] : similarNames(p.last, m_lastNames, m_lastCache)) {
-                m_lastSimilarity[size_t(id)] = s;
-                m_touchedLast.push_back(id);
+            for (const auto &[s, id] : similarNames(p.last, m_lastNames, scratch.lastCache)) {
+                scratch.lastSimilarity[size_t(id)] = s;
+                scratch.touchedLast.push_back(id);
             }
-        m_prepared = &p;
-    }
-    // The score of the prepared person (alive until the next prepare) with the compared person j.
-    float scoreOf(int j) const
-    {
-        const PersonInfo &q = m_infos[size_t(j)];
-        const float sf = q.firstId >= 0 ? m_firstSimilarity[size_t(q.firstId)] : 0;
-        const float sl = q.lastId >= 0 ? m_lastSimilarity[size_t(q.lastId)] : 0;
-        return scoreWithSimilarities(*m_prepared, q, sf, sl, m_fuzziness, m_matchDates);
     }
 
     // The compared persons whose score with the prepared person p passes the threshold, with
     // their scores, in the order of the compared set. Only the persons that can pass are scored.
-    const std::vector<std::pair<int, float>> &passing(const PersonInfo &p, float threshold)
+    const std::vector<std::pair<int, float>> &passing(const PersonInfo &p, float threshold, Scratch &scratch) const
     {
-        m_passing.clear();
-        visitCandidates(p, [this, threshold](int j) {
-            const float s = scoreOf(j);
+        scratch.passing.clear();
+        const float f = m_fuzziness;
+        const bool dates = m_matchDates;
+        visitCandidates(p, scratch, [&scratch, &p, threshold, f, dates](int j, const Traits &q) {
+            const float sf = q.firstId >= 0 ? scratch.firstSimilarity[size_t(q.firstId)] : 0;
+            const float sl = q.lastId >= 0 ? scratch.lastSimilarity[size_t(q.lastId)] : 0;
+            const float s = scoreWithSimilarities(p.traits, q, sf, sl, f, dates);
             if (s > threshold)
-                m_passing.push_back({j, s});
+                scratch.passing.push_back({j, s});
         });
         // The candidates come from disjoint parts of the index, each person once.
-        std::sort(m_passing.begin(), m_passing.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        return m_passing;
+        std::sort(scratch.passing.begin(), scratch.passing.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        return scratch.passing;
     }
 
 private:
+    struct Born {
+        Traits traits;
+        int j;
+    };
+
     // Visits every compared person whose score with p can pass the threshold, once each.
-    template <typename Visit> void visitCandidates(const PersonInfo &p, Visit visit)
+    template <typename Visit> void visitCandidates(const PersonInfo &p, Scratch &scratch, Visit visit) const
     {
         const float f = m_fuzziness;
         const double threshold = 1.1 - double(f);
@@ -267,25 +299,26 @@ private:
         constexpr double loose = 1.0 - 1e-4;
         const double g = std::max(1.0, double(f)); // a one-sided date can raise a score only above 1
         if (!m_matchDates) {
-            collectByNames(p, threshold * loose, 0, visit);
+            collectByNames(p, threshold * loose, 0, scratch, visit);
             return;
         }
-        if (!std::isnan(p.birth)) {
+        const double birth = p.traits.birth;
+        if (!std::isnan(birth)) {
             // Those born within the years the best name score allows, then the persons without a
             // birth date, whose score the one-sided date lowers by the fuzziness.
             const double best = p.first.empty() ? 2.5 : (p.last.empty() ? 1.5 : 5.0);
             const double years = best * g * (double(f) + 0.1) / threshold / loose;
             const double span = years * secondsPerYear + 1.0;
-            auto low = std::lower_bound(m_byBirth.begin(), m_byBirth.end(),
-                                        std::pair(p.birth - span, std::numeric_limits<int>::min()));
-            for (auto it = low; it != m_byBirth.end() && it->first <= p.birth + span; ++it)
-                visit(it->second);
+            auto low = std::lower_bound(m_byBirth.begin(), m_byBirth.end(), birth - span,
+                                        [](const Born &entry, double value) { return entry.traits.birth < value; });
+            for (auto it = low; it != m_byBirth.end() && it->traits.birth <= birth + span; ++it)
+                visit(it->j, it->traits);
             if (f > 0)
-                collectByNames(p, threshold / (double(f) * g) * loose, 0, visit);
+                collectByNames(p, threshold / (double(f) * g) * loose, 0, scratch, visit);
         } else {
             if (f > 0)
-                collectByNames(p, threshold / (double(f) * g) * loose, 1, visit);
-            collectByNames(p, threshold / g * loose, 0, visit);
+                collectByNames(p, threshold / (double(f) * g) * loose, 1, scratch, visit);
+            collectByNames(p, threshold / g * loose, 0, scratch, visit);
         }
     }
 
@@ -294,7 +327,6 @@ private:
         QHash<int, std::vector<int>> byFirst;
         QHash<int, std::vector<int>> byLast;
     };
-    using SimilarNames = std::vector<std::pair<float, int>>; // best first
 
     static qint64 key(int first, int last) { return (qint64(first) << 32) ^ qint64(quint32(last)); }
 
@@ -328,11 +360,11 @@ private:
         return *cache.insert(name.text, std::move(similar));
     }
 
-    template <typename Visit> static void append(const std::vector<int> *members, Visit &visit)
+    template <typename Visit> void append(const std::vector<int> *members, Visit &visit) const
     {
         if (members)
             for (const int j : *members)
-                visit(j);
+                visit(j, m_traits[size_t(j)]);
     }
     template <typename Hash, typename Key> static const std::vector<int> *find(const Hash &hash, const Key &k)
     {
@@ -342,13 +374,14 @@ private:
 
     // The members of one part (0 without a birth date, 1 with one) whose name score can reach
     // minimum (a score of exactly 0 never passes).
-    template <typename Visit> void collectByNames(const PersonInfo &p, double minimum, int part, Visit &visit)
+    template <typename Visit>
+    void collectByNames(const PersonInfo &p, double minimum, int part, Scratch &scratch, Visit &visit) const
     {
         const NameGroups &groups = m_groups[part];
         const bool hasFirst = !p.first.empty(), hasLast = !p.last.empty();
         if (hasFirst && hasLast) {
-            const SimilarNames &firsts = similarNames(p.first, m_firstNames, m_firstCache);
-            const SimilarNames &lasts = similarNames(p.last, m_lastNames, m_lastCache);
+            const SimilarNames &firsts = similarNames(p.first, m_firstNames, scratch.firstCache);
+            const SimilarNames &lasts = similarNames(p.last, m_lastNames, scratch.lastCache);
             for (const auto &[sf, firstId] : firsts) {
                 if (5.0 * sf < minimum)
                     break;
@@ -366,13 +399,13 @@ private:
                 append(find(groups.byPair, key(-1, lastId)), visit);
             }
         } else if (hasFirst) {
-            for (const auto &[sf, firstId] : similarNames(p.first, m_firstNames, m_firstCache)) {
+            for (const auto &[sf, firstId] : similarNames(p.first, m_firstNames, scratch.firstCache)) {
                 if (1.5 * sf < minimum)
                     break;
                 append(find(groups.byFirst, firstId), visit);
             }
         } else if (hasLast) {
-            for (const auto &[sl, lastId] : similarNames(p.last, m_lastNames, m_lastCache)) {
+            for (const auto &[sl, lastId] : similarNames(p.last, m_lastNames, scratch.lastCache)) {
                 if (2.5 * sl < minimum)
                     break;
                 append(find(groups.byLast, lastId), visit);
@@ -381,29 +414,24 @@ private:
     }
 
     // Back to zeros: only the entries the last prepare set.
-    void release()
+    static void release(Scratch &scratch)
     {
-        for (const int id : m_touchedFirst)
-            m_firstSimilarity[size_t(id)] = 0;
-        for (const int id : m_touchedLast)
-            m_lastSimilarity[size_t(id)] = 0;
-        m_touchedFirst.clear();
-        m_touchedLast.clear();
-        m_prepared = nullptr;
+        for (const int id : scratch.touchedFirst)
+            scratch.firstSimilarity[size_t(id)] = 0;
+        for (const int id : scratch.touchedLast)
+            scratch.lastSimilarity[size_t(id)] = 0;
+        scratch.touchedFirst.clear();
+        scratch.touchedLast.clear();
     }
 
     float m_fuzziness;
     bool m_matchDates;
     std::vector<PersonInfo> m_infos;
-    std::vector<float> m_firstSimilarity, m_lastSimilarity;
-    std::vector<int> m_touchedFirst, m_touchedLast;
-    std::vector<std::pair<int, float>> m_passing;
-    const PersonInfo *m_prepared = nullptr;
-    std::vector<std::pair<double, int>> m_byBirth;
+    std::vector<Traits> m_traits;
+    std::vector<Born> m_byBirth;
     std::array<NameGroups, 2> m_groups;
     QHash<QString, int> m_firstIds, m_lastIds;
     std::vector<NameText> m_firstNames, m_lastNames;
-    QHash<QString, SimilarNames> m_firstCache, m_lastCache;
 };
 
 DuplicateSearch::DuplicateSearch(ObjectContext &context) : m_context(context) {}
@@ -460,21 +488,22 @@ float DuplicateSearch::matchScoreForPerson1(const Person *person1, const Person 
     return score(PersonInfo::of(person1), PersonInfo::of(person2), m_fuzziness, m_matchBirthAndDeathDates);
 }
 
-void DuplicateSearch::advanceProgressAfterPerson(qsizetype searchedSoFar) const
+void DuplicateSearch::reportProgress(qsizetype searchedSoFar) const
 {
-    if (m_progressWindow && searchedSoFar % 100 == 0 && !m_personsToSearch.isEmpty())
+    if (m_progressWindow && !m_personsToSearch.isEmpty())
         m_progressWindow->setProgress(double(searchedSoFar) * 100.0 / double(m_personsToSearch.size()));
 }
 
 std::optional<QList<DuplicateMatch>> DuplicateSearch::findSimilarPersonsForPerson(Person *person)
 {
     ensureComparedSet();
-    Index index(*m_personsToMatch, m_fuzziness, m_matchBirthAndDeathDates);
+    const Index index(*m_personsToMatch, m_fuzziness, m_matchBirthAndDeathDates);
+    Index::Scratch scratch;
     const PersonInfo p = PersonInfo::of(person);
-    index.prepare(p);
+    index.prepare(p, scratch);
     QList<DuplicatePersonDictionary> found;
     const float threshold = 1.1f - m_fuzziness;
-    appendMatches(found, person, index.passing(p, threshold), threshold, true, [&index](const auto &pass) {
+    appendMatches(found, person, index.passing(p, threshold, scratch), threshold, true, [&index](const auto &pass) {
         return std::pair(pass.second, index.info(pass.first).person);
     });
     if (found.isEmpty())
@@ -489,22 +518,59 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicate
     // Negative or loose settings let almost every pair pass: nothing to leave out.
     if (!(m_fuzziness >= 0 && threshold > 0))
         return personDictionariesComparingAllPairs();
-    Index index(*m_personsToMatch, m_fuzziness, m_matchBirthAndDeathDates);
+    const Index index(*m_personsToMatch, m_fuzziness, m_matchBirthAndDeathDates);
     const qsizetype n = m_personsToSearch.size();
-    const double share = n > 0 ? 100.0 / double(n) : 0;
+    // The persons are read here, on the calling thread; the workers read only these and the index.
+    std::vector<PersonInfo> searched;
+    searched.reserve(size_t(n));
+    for (const Person *person : std::as_const(m_personsToSearch))
+        searched.push_back(PersonInfo::of(person));
+
+    // Blocks of searched persons, each scored into a result of its own and joined in order, so
+    // the result is the same however many threads took part.
+    constexpr qsizetype blockSize = 64;
+    const qsizetype blocks = (n + blockSize - 1) / blockSize;
+    std::vector<QList<DuplicatePersonDictionary>> results(static_cast<size_t>(blocks));
+    std::atomic<qsizetype> nextBlock{0};
+    std::atomic<qsizetype> searchedCount{0};
+    const bool dropEmpty = m_dropPracticallyEmptyMatches;
+    // Only the calling thread shows the progress, at each whole percent.
+    qsizetype shownPercent = 0;
+    const auto work = [&](bool reports) {
+        Index::Scratch scratch;
+        for (qsizetype block = nextBlock++; block < blocks; block = nextBlock++) {
+            const qsizetype end = std::min(n, (block + 1) * blockSize);
+            for (qsizetype i = block * blockSize; i < end; ++i) {
+                const PersonInfo &p = searched[size_t(i)];
+                index.prepare(p, scratch);
+                appendMatches(results[size_t(block)], m_personsToSearch[i], index.passing(p, threshold, scratch),
+                              threshold, dropEmpty,
+                              [&index](const auto &pass) { return std::pair(pass.second, index.info(pass.first).person); });
+            }
+            searchedCount += end - block * blockSize;
+            if (const qsizetype done = searchedCount.load(); reports && done * 100 / n > shownPercent) {
+                shownPercent = done * 100 / n;
+                reportProgress(done);
+            }
+        }
+    };
+    const int threads = int(std::min<qsizetype>(blocks, std::max(1, QThread::idealThreadCount())));
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads - 1));
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work, false);
+    work(true);
+    for (std::thread &worker : workers)
+        worker.join();
+    reportProgress(n);
     QList<DuplicatePersonDictionary> result;
-    for (qsizetype i = 0; i < n; ++i) {
-        Person *person = m_personsToSearch[i];
-        const double start = m_progressWindow ? m_progressWindow->progress() : 0;
-        const PersonInfo p = PersonInfo::of(person);
-        index.prepare(p);
-        appendMatches(result, person, index.passing(p, threshold), threshold, m_dropPracticallyEmptyMatches,
-                      [&index](const auto &pass) { return std::pair(pass.second, index.info(pass.first).person); });
-        // With fewer than 200 searched persons each one's share shows on its own.
-        if (m_progressWindow && share > 0.5)
-            m_progressWindow->setProgress(start + share);
-        advanceProgressAfterPerson(i + 1);
-    }
+    qsizetype total = 0;
+    for (const QList<DuplicatePersonDictionary> &part : results)
+        total += part.size();
+    result.reserve(total);
+    for (QList<DuplicatePersonDictionary> &part : results)
+        for (DuplicatePersonDictionary &entry : part)
+            result.append(std::move(entry));
     return result;
 }
 
@@ -524,7 +590,8 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesComparingAll
                       [this, &p](const PersonInfo &q) {
                           return std::pair(score(p, q, m_fuzziness, m_matchBirthAndDeathDates), q.person);
                       });
-        advanceProgressAfterPerson(i + 1);
+        if ((i + 1) % 100 == 0 || i + 1 == m_personsToSearch.size())
+            reportProgress(i + 1);
     }
     return result;
 }

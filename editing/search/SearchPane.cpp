@@ -3,6 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
+#include "app/ui/TableColumnAutosave.h"
 #include "editing/search/SearchPredicates.h"
 #include "model/BaseObject.h"
 #include "model/FunctionPaneDescription.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -28,6 +30,8 @@ QString str(const char *text)
 {
     return QString::fromLatin1(text);
 }
+
+bool instantAnimations = false;
 
 enum class Field { Text, DateRange, Label };
 
@@ -119,8 +123,25 @@ SearchPane::~SearchPane()
 {
     if (m_timerForDelayedSearch)
         m_timerForDelayedSearch->stop();
+    if (m_topBarAnimation)
+        m_topBarAnimation->stop();
     if (m_arrayController)
         m_arrayController->saveToUserDefaults();
+}
+
+QString SearchPane::tableAutosaveName()
+{
+    return str("SearchPaneTableView");
+}
+
+void SearchPane::setAnimatesInstantly(bool instantly)
+{
+    instantAnimations = instantly;
+}
+
+bool SearchPane::animatesInstantly()
+{
+    return instantAnimations;
 }
 
 QString SearchPane::displayNameWithDescription(const FunctionPaneDescription &)
@@ -188,6 +209,7 @@ void SearchPane::nibDidLoad()
     header->resizeSection(2, 260);
     header->setStretchLastSection(true);
     m_listTableView->setDoubleAction([this](AquaSelectionTableView *) { edit(true); });
+    m_columnAutosave = new TableColumnAutosave(header, tableAutosaveName());
 
     const QString followUp = functionPaneDescription()->localFunctionPaneAttributes().value(str("followUpPaneClassName")).toString();
     // An absent follow-up pane is written as the platform writes an absent object, as stored keys expect.
@@ -327,6 +349,9 @@ void SearchPane::addColumnsForMode(int mode)
     }
     header->setStretchLastSection(false);
     header->setSectionResizeMode(2, QHeaderView::Stretch);
+    // The mode's columns are new: the user's order and widths go back onto them.
+    if (m_columnAutosave)
+        m_columnAutosave->restore();
 }
 
 QStringList SearchPane::columnIdentifiers() const
@@ -351,8 +376,42 @@ void SearchPane::buildKeyViewChain()
 
 void SearchPane::resizeTopViewToHeight(int height)
 {
-    // The table below takes the rest of the pane through the layout.
+    if (m_topBarAnimation) {
+        m_topBarAnimation->stop();
+        m_topBarAnimation->deleteLater();
+        m_topBarAnimation = nullptr;
+    }
+    if (instantAnimations || !m_topView->isVisible() || m_topView->height() == height) {
+        setTopViewHeight(height);
+        Q_EMIT topViewResized();
+        return;
+    }
+    m_topBarAnimation = new QVariantAnimation(this);
+    m_topBarAnimation->setDuration(topViewAnimationMilliseconds);
+    m_topBarAnimation->setStartValue(m_topView->height());
+    m_topBarAnimation->setEndValue(height);
+    connect(m_topBarAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setTopViewHeight(value.toInt()); });
+    connect(m_topBarAnimation, &QVariantAnimation::finished, this, &SearchPane::animationDidEnd);
+    m_topBarAnimation->start();
+}
+
+void SearchPane::setTopViewHeight(int height)
+{
     m_topView->setFixedHeight(height);
+    // The table below takes the rest of the pane now, in the same step, not on a later pass.
+    if (QLayout *layout = m_topView->parentWidget() ? m_topView->parentWidget()->layout() : nullptr)
+        layout->activate();
+}
+
+void SearchPane::animationDidEnd()
+{
+    if (m_topBarAnimation) {
+        setTopViewHeight(m_topBarAnimation->endValue().toInt());
+        m_topBarAnimation->deleteLater();
+        m_topBarAnimation = nullptr;
+    }
+    Q_EMIT topViewResized();
 }
 
 void SearchPane::valuesDidChange()

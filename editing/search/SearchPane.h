@@ -2,7 +2,8 @@
 // The sidebar's search: persons, families and sources of the document found by words, dates and a
 // label in four modes (all, persons, families, sources), each with its own criteria rows and result
 // columns. Every change of a criterion restarts a delayed search of half a second; a double click on
-// a result or the edit button opens its editor in the path.
+// a result or the edit button opens its editor in the path. The criteria area takes the height of
+// its rows in a short animation.
 
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/ButtonBarButton.h"
@@ -23,11 +24,20 @@ class PreferenceSavingArrayController;
 class QButtonGroup;
 class QRadioButton;
 class QTimer;
+class QVariantAnimation;
+class TableColumnAutosave;
 
 class SearchPane final : public BaseFunctionPaneController, public SearchPaneSearchOptionsViewRowDelegate {
     Q_OBJECT
 public:
     static constexpr int searchDelayMilliseconds = 500;
+    static constexpr int topViewAnimationMilliseconds = 300;
+    // The name the result table keeps its column order and widths under.
+    static QString tableAutosaveName();
+
+    // For tests: the criteria area takes its new height at once (topViewResized() included).
+    static void setAnimatesInstantly(bool instantly);
+    static bool animatesInstantly();
 
     explicit SearchPane(std::shared_ptr<FunctionPaneDescription> description);
     ~SearchPane() override;
@@ -52,7 +62,10 @@ public:
     QList<ManagedObject *> objectsOfType(const QString &entityName, const std::optional<Predicate> &predicate) const;
     void removeCustomColumns();
     void buildKeyViewChain();
+    // Animates the criteria area to the height; the table below takes the rest. A running
+    // resize stops where it is.
     void resizeTopViewToHeight(int height);
+    QVariantAnimation *topBarAnimation() const { return m_topBarAnimation; }
     // fromTable: a double click, which opens nothing without a clicked row.
     void edit(bool fromTable = false);
 
@@ -70,6 +83,8 @@ public:
 Q_SIGNALS:
     // After every search, with the number of objects found.
     void searchFinished(int count);
+    // The criteria area reached the height of the last resize.
+    void topViewResized();
 
 protected:
     QWidget *buildInterface(const QString &nibName) override;
@@ -78,6 +93,8 @@ private:
     void addRowsForMode(int mode);
     void addColumnsForMode(int mode);
     void updateEditButton();
+    void animationDidEnd();
+    void setTopViewHeight(int height);
 
     PreferenceSavingArrayController *m_arrayController = nullptr;
     QPointer<AquaSelectionInfoTableView> m_listTableView;
@@ -87,5 +104,7 @@ private:
     QPointer<ButtonBarButton> m_editButton;
     QPointer<QLabel> m_foundEntriesCountTextField;
     QTimer *m_timerForDelayedSearch = nullptr;
+    QVariantAnimation *m_topBarAnimation = nullptr;
+    TableColumnAutosave *m_columnAutosave = nullptr; // a child of the table's header
     int m_clickedRow = -1;
 };

@@ -1,12 +1,15 @@
 #include "editing/search/SearchPredicates.h"
 
+#include "editing/search/SearchContent.h"
 #include "model/DateParser.h"
-#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/TextFolding.h"
 
 #include <QDateTime>
 #include <QDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,22 +29,148 @@ QString textValue(const QVariantMap &values, const char *identifier, int index =
     return fieldValue(values, identifier, index).toString();
 }
 
-bool hasWord(const QString &text)
+QStringList wordsOf(const QString &text)
 {
-    return !text.split(QLatin1Char(' '), Qt::SkipEmptyParts).isEmpty();
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// Collects clauses joined by " AND ".
+bool hasWord(const QString &text)
+{
+    return !wordsOf(text).isEmpty();
+}
+
+QString folded(const QString &text)
+{
+    return foldForComparison(text, true, true);
+}
+
+std::optional<Predicate> parsed(const QString &format, const QVariantList &arguments)
+{
+    Result<Predicate> predicate = Predicate::parse(format, arguments);
+    if (!predicate)
+        return std::nullopt;
+    return *std::move(predicate);
+}
+
+} // namespace
+
+// The clauses of a filter as the search tests them: each holds exactly where its part of the
+// predicate holds, but reads the common forms directly (a text folded once for all its words, a
+// date as its time, only the members of a to-many) instead of through the predicate evaluator.
+struct SearchPredicates::Clause {
+    enum class Kind {
+        Words,   // "(K CONTAINS[cd] w1 AND K CONTAINS[cd] w2 …)"
+        Members, // "(ANY R.K like[cd] p)": R a stored to-many, the member test "K like[cd] p"
+        Bound,   // "K >= date" or "K <= date"
+        Test,    // any other clause, tested by its own predicate
+        AnyOf,   // "(A OR B …)"
+    };
+    Kind kind = Kind::Test;
+    QString keyPath;              // Words, Bound, Members (the to-many)
+    QStringList foldedWords;      // Words, as the predicate folds its arguments
+    std::optional<Predicate> test; // Members (per member), Test
+    bool atLeast = false;         // Bound: ">=", else "<="
+    qint64 time = 0;              // Bound
+    std::vector<Clause> alternatives; // AnyOf
+
+    bool holds(const ManagedObject *object) const
+    {
+        switch (kind) {
+        case Kind::Words: {
+            // CONTAINS holds only between texts; an empty word is in every text.
+            const QVariant value = object->valueForKeyPath(keyPath);
+            if (value.metaType().id() != QMetaType::QString)
+                return false;
+            const QString text = folded(*static_cast<const QString *>(value.constData()));
+            return std::all_of(foldedWords.cbegin(), foldedWords.cend(),
+                               [&text](const QString &word) { return text.contains(word); });
+        }
+        case Kind::Members: {
+            const std::vector<ManagedObject *> *members = object->membersForKey(keyPath);
+            return members && std::any_of(members->cbegin(), members->cend(),
+                                           [this](const ManagedObject *member) { return test->evaluate(member); });
+        }
+        case Kind::Bound: {
+            // Nil and invalid dates are neither before nor after anything.
+            const QVariant value = object->valueForKeyPath(keyPath);
+            if (value.metaType().id() != QMetaType::QDateTime)
+                return false;
+            const QDateTime date = value.toDateTime();
+            if (!date.isValid())
+                return false;
+            const qint64 at = date.toMSecsSinceEpoch();
+            return atLeast ? at >= time : at <= time;
+        }
+        case Kind::Test:
+            return test->evaluate(object);
+        case Kind::AnyOf:
+            return std::any_of(alternatives.cbegin(), alternatives.cend(),
+                               [object](const Clause &clause) { return clause.holds(object); });
+        }
+        return false;
+    }
+
+    bool testable() const
+    {
+        if ((kind == Kind::Members || kind == Kind::Test) && !test)
+            return false;
+        return std::all_of(alternatives.cbegin(), alternatives.cend(), [](const Clause &c) { return c.testable(); });
+    }
+
+    // Cheap and selective tests first; the clauses are joined by AND, so the order changes nothing.
+    int cost() const
+    {
+        switch (kind) {
+        case Kind::Bound:
+            return 0;
+        case Kind::Words:
+            return 1;
+        case Kind::Test:
+            return 2;
+        default:
+            return 3;
+        }
+    }
+};
+
+namespace {
+
+using Clause = SearchPredicates::Clause;
+
+Clause wordsClause(const QString &key, const QStringList &words)
+{
+    Clause clause;
+    clause.kind = Clause::Kind::Words;
+    clause.keyPath = key;
+    for (const QString &word : words)
+        clause.foldedWords.append(folded(word));
+    return clause;
+}
+
+Clause membersClause(const QString &toMany, const QString &key, const QString &pattern)
+{
+    Clause clause;
+    clause.kind = Clause::Kind::Members;
+    clause.keyPath = toMany;
+    clause.test = parsed(key + str(" like[cd] %@"), {pattern});
+    return clause;
+}
+
+// Collects clauses joined by " AND ", as predicate text and as clauses to test.
 class FilterBuilder {
 public:
-    void append(const QString &clause, const QVariantList &arguments)
+    void append(const QString &clause, const QVariantList &arguments, std::vector<Clause> clauses)
     {
         if (clause.isEmpty())
             return;
+        for (const Clause &part : clauses)
+            m_testable = m_testable && part.testable();
         if (!m_filter.format.isEmpty())
             m_filter.format += str(" AND ");
         m_filter.format += clause;
         m_filter.arguments += arguments;
+        for (Clause &part : clauses)
+            m_clauses.push_back(std::move(part));
     }
 
     // A text group: word clauses on the keys, then the additional-name and note patterns, joined by
@@ -52,23 +181,29 @@ public:
             return;
         QStringList alternatives;
         QVariantList arguments;
-        for (const QString &key : wordKeys)
+        Clause group;
+        group.kind = Clause::Kind::AnyOf;
+        for (const QString &key : wordKeys) {
             alternatives.append(SearchPredicates::buildSearchComponentsString(key, text, arguments));
+            group.alternatives.push_back(wordsClause(key, wordsOf(text)));
+        }
         const QString pattern = str("*") + text + str("*");
         if (additionalNames) {
             alternatives.append(str("(ANY additionalNames.fullAdditionalName like[cd] %@)"));
             arguments.append(pattern);
+            group.alternatives.push_back(membersClause(str("additionalNames"), str("fullAdditionalName"), pattern));
         }
         alternatives.append(str("(ANY notes.text like[cd] %@)"));
         arguments.append(pattern);
-        append(str("(") + alternatives.join(str(" OR ")) + str(")"), arguments);
+        group.alternatives.push_back(membersClause(str("notes"), str("text"), pattern));
+        append(str("(") + alternatives.join(str(" OR ")) + str(")"), arguments, {std::move(group)});
     }
 
     void words(const QString &key, const QString &text)
     {
         QVariantList arguments;
         const QString clause = SearchPredicates::buildSearchComponentsString(key, text, arguments);
-        append(clause, arguments);
+        append(clause, arguments, {wordsClause(key, wordsOf(text))});
     }
 
     // One bound on each key (both must hold); nothing for a text the date parser cannot read.
@@ -79,11 +214,18 @@ public:
             return;
         QStringList clauses;
         QVariantList arguments;
+        std::vector<Clause> bounds;
         for (const QString &key : keys) {
             clauses.append(key + QLatin1Char(' ') + QLatin1String(op) + str(" %@"));
             arguments.append(date);
+            Clause bound;
+            bound.kind = Clause::Kind::Bound;
+            bound.keyPath = key;
+            bound.atLeast = op[0] == '>';
+            bound.time = date.toMSecsSinceEpoch();
+            bounds.push_back(std::move(bound));
         }
-        append(clauses.join(str(" AND ")), arguments);
+        append(clauses.join(str(" AND ")), arguments, std::move(bounds));
     }
 
     void range(const QStringList &keys, const QVariantMap &values, const char *identifier)
@@ -97,18 +239,28 @@ public:
         const QVariant label = fieldValue(values, identifier, 0);
         if (!label.isValid() || label.isNull())
             return;
-        append(str("label == %@"), {label});
+        Clause test;
+        test.test = parsed(str("label == %@"), {label});
+        append(str("label == %@"), {label}, {std::move(test)});
     }
 
-    std::optional<SearchPredicates::Filter> result() const
+    std::optional<SearchPredicates::Filter> result()
     {
         if (m_filter.format.isEmpty())
             return std::nullopt;
+        std::stable_sort(m_clauses.begin(), m_clauses.end(),
+                         [](const Clause &a, const Clause &b) { return a.cost() < b.cost(); });
+        // A clause whose own predicate did not parse leaves the whole filter to its predicate.
+        if (m_testable)
+            m_filter.clauses = std::make_shared<const std::vector<Clause>>(std::move(m_clauses));
+        m_clauses = {};
         return m_filter;
     }
 
 private:
     SearchPredicates::Filter m_filter;
+    std::vector<Clause> m_clauses;
+    bool m_testable = true;
 };
 
 const QStringList familyNameKeys{str("man.fullName"), str("woman.fullName"), str("stringWithAllChildNames")};
@@ -127,7 +279,7 @@ std::optional<Predicate> SearchPredicates::Filter::predicate() const
 
 QString SearchPredicates::buildSearchComponentsString(const QString &key, const QString &text, QVariantList &arguments)
 {
-    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words = wordsOf(text);
     if (words.isEmpty())
         return {};
     QStringList pieces;
@@ -215,12 +367,23 @@ QList<ManagedObject *> SearchPredicates::objectsOfType(ObjectContext &context, c
 {
     if (!predicate)
         return {};
-    Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(entityName));
-    if (!fetched)
-        return {};
     QList<ManagedObject *> result;
-    for (ManagedObject *object : fetched.value()) {
+    for (ManagedObject *object : SearchContent::objectsOfEntity(context, entityName)) {
         if (predicate->evaluate(object))
+            result.append(object);
+    }
+    return result;
+}
+
+QList<ManagedObject *> SearchPredicates::objectsMatching(ObjectContext &context, const QString &entityName,
+                                                         const Filter &filter)
+{
+    if (!filter.clauses)
+        return objectsOfType(context, entityName, filter.predicate());
+    const std::vector<Clause> &clauses = *filter.clauses;
+    QList<ManagedObject *> result;
+    for (ManagedObject *object : SearchContent::objectsOfEntity(context, entityName)) {
+        if (std::all_of(clauses.cbegin(), clauses.cend(), [object](const Clause &clause) { return clause.holds(object); }))
             result.append(object);
     }
     return result;
@@ -231,7 +394,7 @@ QList<ManagedObject *> SearchPredicates::search(ObjectContext &context, int mode
     QList<ManagedObject *> found;
     for (const auto &[entity, filter] : filtersForMode(mode, values)) {
         if (filter)
-            found += objectsOfType(context, entity, filter->predicate());
+            found += objectsMatching(context, entity, *filter);
     }
     return found;
 }

@@ -14,7 +14,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class ManagedObject;
 class ObjectContext;
@@ -24,11 +26,16 @@ namespace SearchPredicates {
 // The search modes, the tags of the mode buttons.
 enum Mode { All = 0, Persons = 1, Families = 2, Sources = 3 };
 
+struct Clause;
+
 struct Filter {
     QString format;
     QVariantList arguments;
     // The parsed predicate; nullopt only if the format failed to parse (a program error, logged).
     std::optional<Predicate> predicate() const;
+    // The same filter as clauses joined by AND, each tested directly on an object; holds exactly
+    // where the predicate holds. Null when the filter could not be taken apart so.
+    std::shared_ptr<const std::vector<Clause>> clauses;
 };
 
 // "(K CONTAINS[cd] %@ AND …)" with one piece per blank-separated word, the words appended to
@@ -39,10 +46,13 @@ QString buildSearchComponentsString(const QString &key, const QString &text, QVa
 // nullopt when no criterion of that kind is present. A mode outside 0 to 3 has none.
 QList<std::pair<QString, std::optional<Filter>>> filtersForMode(int mode, const QVariantMap &values);
 
-// The objects of the entity that pass the predicate, fetched whole and filtered in memory (the
-// filters read derived values the store cannot evaluate); nothing without a predicate.
+// The objects of the entity that pass the predicate, in fetch order, tested in memory (the filters
+// read derived values the store cannot evaluate); nothing without a predicate. The objects come
+// from SearchContent, which fetches only when it must.
 QList<ManagedObject *> objectsOfType(ObjectContext &context, const QString &entityName,
                                      const std::optional<Predicate> &predicate);
+// The same for a filter, tested by its clauses.
+QList<ManagedObject *> objectsMatching(ObjectContext &context, const QString &entityName, const Filter &filter);
 // Every object the mode's filters find, persons before families before sources.
 QList<ManagedObject *> search(ObjectContext &context, int mode, const QVariantMap &values);
 

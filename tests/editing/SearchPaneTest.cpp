@@ -1,6 +1,7 @@
 // The search pane as a user meets it in the main window of the imported sample with a few persons
 // added: modes, typed criteria found half a second later, opening a result and coming back to the
-// same criteria, labels kept by identity, and hostile text that finds nothing unexpected.
+// same criteria, labels kept by identity, hostile text that finds nothing unexpected, the criteria
+// area's resize animation and the result columns the user arranged.
 
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
@@ -14,10 +15,13 @@
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/foundation/UserDefaults.h"
 #include "tests/support/SampleDocumentWindow.h"
+#include "tests/support/WidgetTestHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLabel>
@@ -26,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -40,11 +45,13 @@ class SearchPaneTest : public SampleDocumentWindow {
 protected:
     void SetUp() override
     {
+        SearchPane::setAnimatesInstantly(true);
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
         setDefault(str("SearchPane_searchMode"), QVariant());
         setDefault(str("(null)_SearchPane_ArrayControllerPreferences"), QVariant());
+        setDefault(SearchPane::tableAutosaveName(), QVariant());
         // Generated persons beside the sample's.
         for (int i = 0; i < 5; ++i) {
             Person *added = ContextOperations::createNewPerson(context());
@@ -53,6 +60,12 @@ protected:
         }
         context().processPendingChanges();
         openPane();
+    }
+
+    void TearDown() override
+    {
+        SampleDocumentWindow::TearDown();
+        SearchPane::setAnimatesInstantly(false);
     }
 
     void openPane()
@@ -276,4 +289,79 @@ TEST_F(SearchPaneTest, TheFindCommandBringsTheSearchBackToTheFront)
     QSignalSpy searched(shown, &SearchPane::searchFinished);
     ASSERT_TRUE(searched.wait(5000));
     EXPECT_EQ(shown->tableModel()->rowCount(), 1) << "the criteria are still there";
+}
+
+TEST_F(SearchPaneTest, TheCriteriaAreaGrowsAndShrinksInAnAnimationThatANewModeStops)
+{
+    SearchPane::setAnimatesInstantly(false);
+    AquaSelectionInfoTableView *table = pane->listTableView();
+    // The criteria area above, the table below, filling the pane's content.
+    const int total = table->parentWidget()->height();
+    ASSERT_EQ(pane->topView()->height(), 164);
+
+    // Six person rows: 60 + 32 * 6 plus 8 points, reached in 0.3 seconds, not at once.
+    QSignalSpy resized(pane, &SearchPane::topViewResized);
+    chooseMode(1);
+    QVariantAnimation *animation = pane->topBarAnimation();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(animation->duration(), 300);
+    EXPECT_EQ(animation->endValue().toInt(), 260);
+    EXPECT_LT(pane->topView()->height(), 260);
+    EXPECT_TRUE(resized.isEmpty());
+    ASSERT_TRUE(resized.wait(5000));
+    EXPECT_EQ(pane->topView()->height(), 260);
+    EXPECT_EQ(pane->topBarAnimation(), nullptr);
+    // The table gave up what the criteria took.
+    EXPECT_EQ(table->height(), total - 260);
+    EXPECT_EQ(table->y(), 260);
+    screenshot(str("search-persons-criteria-grown"));
+
+    // The all mode (three rows), then families (four) while that runs: the first resize stops
+    // where it is and the area ends at the families' height.
+    resized.clear();
+    chooseMode(0);
+    ASSERT_NE(pane->topBarAnimation(), nullptr);
+    QPointer<QVariantAnimation> first = pane->topBarAnimation();
+    chooseMode(2);
+    EXPECT_TRUE(!first || first->state() == QAbstractAnimation::Stopped);
+    ASSERT_NE(pane->topBarAnimation(), nullptr);
+    EXPECT_EQ(pane->topBarAnimation()->endValue().toInt(), 60 + 32 * 4 + 8);
+    ASSERT_TRUE(resized.wait(5000));
+    EXPECT_EQ(resized.count(), 1) << "only the last resize finishes";
+    EXPECT_EQ(pane->topView()->height(), 196);
+    EXPECT_EQ(table->height(), total - 196);
+}
+
+TEST_F(SearchPaneTest, ResultColumnsTheUserMovedKeepTheirPlaceAcrossModesAndVisits)
+{
+    chooseMode(1);
+    const auto section = [this](const char *identifier) {
+        return pane->tableModel()->columnForIdentifier(str(identifier));
+    };
+    QHeaderView *header = pane->listTableView()->horizontalHeader();
+    const auto middle = [&header](int logical) {
+        return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
+    };
+    ASSERT_LT(header->visualIndex(section("CREATED - birthDate")), header->visualIndex(section("CREATED - deathPlace")));
+    // The death place dragged onto the left half of the birth date, in front of it.
+    const QPoint birthDate = middle(section("CREATED - birthDate")) - QPoint(header->sectionSize(section("CREATED - birthDate")) / 3, 0);
+    WidgetTest::dragWithLeftButton(header->viewport(), middle(section("CREATED - deathPlace")), birthDate);
+    ASSERT_LT(header->visualIndex(section("CREATED - deathPlace")), header->visualIndex(section("CREATED - birthDate")));
+    EXPECT_FALSE(UserDefaults::standard().value(SearchPane::tableAutosaveName()).toList().isEmpty());
+    screenshot(str("search-persons-columns-moved"));
+
+    // Another mode's columns replace them; coming back puts the moved one in front again.
+    chooseMode(3);
+    chooseMode(1);
+    header = pane->listTableView()->horizontalHeader();
+    EXPECT_LT(header->visualIndex(section("CREATED - deathPlace")), header->visualIndex(section("CREATED - birthDate")));
+
+    // And so does the pane opened again from the sidebar.
+    clickSidebarItem(str("Persons"));
+    openPane();
+    header = pane->listTableView()->horizontalHeader();
+    EXPECT_TRUE(pane->modeButton(1)->isChecked());
+    EXPECT_LT(header->visualIndex(section("CREATED - deathPlace")), header->visualIndex(section("CREATED - birthDate")));
+    EXPECT_EQ(header->sectionSize(section("CREATED - birthDate")), 125) << "fixed columns keep their width";
 }

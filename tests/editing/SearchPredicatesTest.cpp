@@ -1,6 +1,7 @@
 // The search filters built from criteria values, evaluated on a small document: word clauses in any
 // order, the whole-text patterns of additional names and notes, date bounds restricting every
-// alternative, labels, and user text that never becomes predicate syntax.
+// alternative, labels, and user text that never becomes predicate syntax; and the search itself,
+// which must find exactly what its filters find, also after the document changed.
 
 #include "../model/DocumentFixture.h"
 
@@ -14,6 +15,8 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
+
+#include <QDebug>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,213 @@ TEST_F(SearchPredicatesTest, ALabelAloneFindsItsObjectsAndNoLabelFindsNothing)
     EXPECT_TRUE(found(SearchPredicates::All, {{str("All_Label"), QVariantList{QVariant()}}}).isEmpty());
     // Sources: title words, with the note pattern.
     EXPECT_EQ(found(SearchPredicates::Sources, {{str("Sources_Title"), QVariantList{str("book church")}}}).size(), 1);
+}
+
+// A document with something for every criterion: names with diacritics and "ß", unnamed persons,
+// additional names, notes, dates of several forms, places, labels, families with and without
+// partners and children, sources.
+class SearchMatchesItsFiltersTest : public SearchPredicatesTest {
+protected:
+    void SetUp() override
+    {
+        SearchPredicatesTest::SetUp();
+        ContextOperations::addStandardLabels(context());
+        Result<QList<ManagedObject *>> labels = context().executeFetchRequest(FetchRequest(str("Label")));
+        ASSERT_TRUE(labels && labels->size() >= 2);
+        red = labels->at(0);
+        blue = labels->at(1);
+
+        Person *anna = person(str("Anna"), str("Smith"), true);
+        anna->setBirthDate(str("3 MAR 1820"));
+        anna->setBirthPlace(str("Köln"));
+        anna->setDeathDate(str("1880"));
+        anna->setDeathPlace(str("Bonn"));
+        anna->setLabel(red);
+        Person *accented = person(str("Ánna"), str("Smíth"), true);
+        accented->setBirthDate(str("ABT 1850"));
+        accented->setBirthPlace(str("Koln am Rhein"));
+        Person *berta = person(str("Berta"), str("Jones"), true);
+        additionalName(berta, str("Anna"), str("Smith"));
+        note(berta, str("Witness: Smith Anna"));
+        berta->setBirthDate(str("12.05.1849"));
+        Person *carl = person(str("Carl"), str("Strauß"));
+        note(carl, str("Lived in the Straße"));
+        note(carl, str("Second note"));
+        carl->setDeathPlace(str("Wien"));
+        carl->setLabel(blue);
+        person(QString());
+        Person *dora = person(str("Dora"), str("Smith"), true);
+        dora->setBirthDate(str("1870"));
+        dora->setBirthPlace(str("Köln"));
+        Person *hans = person(str("Hans"), str("Meyer"));
+        hans->setBirthDate(str("1 JAN 1815"));
+        Person *greta = person(str("Greta"), str("Vogel"), true);
+        greta->setBirthDate(str("1 JAN 1818"));
+        Person *otto = person(str("Otto"), str("Meyer"));
+        Person *lotte = person(str("Lotte"), str("Meyer"), true);
+        Family *meyers = family(hans, greta, {otto, lotte});
+        ManagedObject *marriage = meyers->createNewFamilyEvent();
+        ASSERT_TRUE(marriage->setValueForKey(str("type"), Family::marriageEventType).ok());
+        ASSERT_TRUE(marriage->setValueForKey(str("date"), str("1 JUN 1845")).ok());
+        ASSERT_TRUE(marriage->setValueForKey(str("place"), str("Bonn")).ok());
+        meyers->setLabel(red);
+        note(meyers, str("Meyer wedding in Bonn"));
+        family(person(str("Karl"), str("Smith")), nullptr, {anna});
+
+        Source *book = ContextOperations::createNewSource(context());
+        book->setTitle(str("Church book of Köln"));
+        book->setAuthor(str("Pfarrer Müller"));
+        book->setPlace(str("Köln"));
+        book->setReferenceNumber(str("KB-12"));
+        book->setDate(str("1850"));
+        book->setLabel(blue);
+        note(book, str("Baptisms of Smith"));
+        Source *census = ContextOperations::createNewSource(context());
+        census->setTitle(str("Census"));
+        census->setDate(str("1 APR 1871"));
+        ContextOperations::createNewSource(context());
+        context().processPendingChanges();
+    }
+
+    // What the search finds against what evaluating its filters on every object finds.
+    void expectSameAsFilters(int mode, const QVariantMap &values, bool findsSome)
+    {
+        context().processPendingChanges();
+        QList<ManagedObject *> expected;
+        for (const auto &[entity, filter] : SearchPredicates::filtersForMode(mode, values)) {
+            const std::optional<Predicate> predicate = filter ? filter->predicate() : std::nullopt;
+            if (!predicate)
+                continue;
+            Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(entity));
+            ASSERT_TRUE(all);
+            for (ManagedObject *object : *all)
+                if (predicate->evaluate(object))
+                    expected.append(object);
+        }
+        EXPECT_EQ(SearchPredicates::search(context(), mode, values), expected);
+        EXPECT_EQ(!expected.isEmpty(), findsSome) << expected.size();
+    }
+
+    ManagedObject *red = nullptr;
+    ManagedObject *blue = nullptr;
+};
+
+QVariantMap criteria(const char *identifier, const QVariantList &fields)
+{
+    return {{str(identifier), fields}};
+}
+
+QVariantMap criteria(const char *identifier, const char *text)
+{
+    return criteria(identifier, QVariantList{str(text)});
+}
+
+QVariantMap range(const char *identifier, const char *from, const char *to)
+{
+    return criteria(identifier, QVariantList{str(from), str(to)});
+}
+
+QVariantMap joined(QVariantMap values, const QVariantMap &more)
+{
+    values.insert(more);
+    return values;
+}
+
+TEST_F(SearchMatchesItsFiltersTest, TheSearchFindsWhatItsFiltersFindInEveryMode)
+{
+    using SearchPredicates::All;
+    using SearchPredicates::Families;
+    using SearchPredicates::Persons;
+    using SearchPredicates::Sources;
+    const QVariant redLabel = KeyValueCoding::toVariant(red);
+    const struct {
+        int mode;
+        QVariantMap values;
+        bool findsSome;
+    } cases[] = {
+        {Persons, criteria("Persons_Name", "anna"), true},
+        {Persons, criteria("Persons_Name", "SMITH anna"), true},
+        {Persons, criteria("Persons_Name", "ánna smíth"), true},
+        {Persons, criteria("Persons_Name", "strasse"), true},
+        {Persons, criteria("Persons_Name", "Witness*Anna"), true},
+        {Persons, criteria("Persons_Name", "Sm?th"), true},
+        {Persons, criteria("Persons_Name", "nobody"), false},
+        {Persons, criteria("Persons_Name", "   "), false},
+        {Persons, criteria("Persons_Name", "\" """), false},
+        {Persons, range("Persons_BirthDateRange", "1800", "1850"), true},
+        {Persons, range("Persons_BirthDateRange", "", "1849"), true},
+        {Persons, range("Persons_BirthDateRange", "12.05.1849", "12.05.1849"), true},
+        {Persons, joined(criteria("Persons_Name", "smith"), range("Persons_BirthDateRange", "1840", "")), true},
+        {Persons, criteria("Persons_BirthPlace", "köln"), true},
+        {Persons, criteria("Persons_BirthPlace", "koln rhein"), true},
+        {Persons, range("Persons_DeathDateRange", "1870", "1890"), true},
+        {Persons, criteria("Persons_DeathPlace", "WIEN"), true},
+        {Persons, criteria("Persons_Label", QVariantList{redLabel}), true},
+        {Persons, joined(criteria("Persons_Label", QVariantList{redLabel}), criteria("Persons_Name", "dora")), false},
+        {Persons, criteria("Persons_Label", QVariantList{QVariant()}), false},
+        {All, criteria("All_Text", "smith"), true},
+        {All, criteria("All_Text", "meyer hans"), true},
+        {All, criteria("All_Text", "meyer bonn"), false},
+        {All, criteria("All_Text", "köln"), true},
+        {All, range("All_DateRange", "1810", "1820"), true},
+        {All, joined(criteria("All_Text", "a"), range("All_DateRange", "1845", "1860")), true},
+        {All, criteria("All_Label", QVariantList{redLabel}), true},
+        {Families, criteria("Families_Name", "otto lotte"), true},
+        {Families, criteria("Families_Name", "greta"), true},
+        {Families, criteria("Families_Name", "wedding"), true},
+        {Families, range("Families_MarriageDateRange", "1840", "1850"), true},
+        {Families, criteria("Families_MarriagePlace", "bonn"), true},
+        {Families, criteria("Families_Label", QVariantList{redLabel}), true},
+        {Sources, criteria("Sources_Title", "book"), true},
+        {Sources, criteria("Sources_Title", "Baptisms*"), true},
+        {Sources, criteria("Sources_ReferenceNumber", "kb-12"), true},
+        {Sources, criteria("Sources_Author", "muller"), true},
+        {Sources, criteria("Sources_Place", "KÖLN"), true},
+        {Sources, range("Sources_DateRange", "1860", "1880"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QDebug::toString(c.values).toStdString());
+        expectSameAsFilters(c.mode, c.values, c.findsSome);
+    }
+}
+
+TEST_F(SearchMatchesItsFiltersTest, ASearchAfterAnEditFindsWhatTheEditedDocumentHolds)
+{
+    const QVariantMap smith = criteria("Persons_Name", "smith");
+    const QVariantMap born = range("Persons_BirthDateRange", "1860", "1900");
+    const QVariantMap families = criteria("Families_Name", "lotte");
+    const QVariantMap titles = criteria("Sources_Title", "census");
+    // Search once so that whatever the search keeps is there, then change what it read.
+    for (const QVariantMap &values : {smith, born})
+        SearchPredicates::search(context(), SearchPredicates::Persons, values);
+    SearchPredicates::search(context(), SearchPredicates::Families, families);
+    SearchPredicates::search(context(), SearchPredicates::Sources, titles);
+    const auto named = [this](const char *first) {
+        Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(str("Person")));
+        for (ManagedObject *object : *all)
+            if (static_cast<Person *>(object)->firstName() == str(first))
+                return static_cast<Person *>(object);
+        return static_cast<Person *>(nullptr);
+    };
+    named("Dora")->setLastName(str("Klein"));
+    named("Hans")->setBirthDate(str("1865"));
+    named("Lotte")->setFirstName(str("Charlotte"));
+    note(named("Greta"), str("née Smith"));
+    ASSERT_TRUE(context().deleteObject(named("Karl")).ok());
+    Result<QList<ManagedObject *>> sources = context().executeFetchRequest(FetchRequest(str("Source")));
+    for (ManagedObject *source : *sources)
+        if (static_cast<Source *>(source)->title() == str("Census"))
+            static_cast<Source *>(source)->setTitle(str("Tax list"));
+
+    expectSameAsFilters(SearchPredicates::Persons, smith, true);
+    expectSameAsFilters(SearchPredicates::Persons, born, true);
+    expectSameAsFilters(SearchPredicates::Families, families, true);
+    expectSameAsFilters(SearchPredicates::Sources, titles, false);
+    // The edits show: Dora is no Smith any more, Greta's note makes her one, Hans moved into the range.
+    const QList<ManagedObject *> smiths = SearchPredicates::search(context(), SearchPredicates::Persons, smith);
+    EXPECT_FALSE(smiths.contains(named("Dora")));
+    EXPECT_TRUE(smiths.contains(named("Greta")));
+    EXPECT_TRUE(SearchPredicates::search(context(), SearchPredicates::Persons, born).contains(named("Hans")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Every list the user arranges keeps its columns under its own name: the lists of the sidebar and
-// the tables of the person and family editors, opened in the main window of the imported sample.
+// Every list the user arranges keeps its columns under its own name: the lists of the sidebar, the
+// search results and the tables of the person and family editors, opened in the main window of the
+// imported sample.
 
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
@@ -63,6 +64,7 @@ TEST_F(TableColumnAutosaveWiringTest, EveryListAndEditorTableKeepsItsColumnsUnde
     } cases[] = {
         {"Families", nullptr, nullptr, nullptr, {str("FamilyListTableViewV4")}},
         {"Sources", nullptr, nullptr, nullptr, {str("SourceListTableViewv2")}},
+        {"Search", nullptr, nullptr, nullptr, {str("SearchPaneTableView")}},
         {"Persons", "EditPersonPane", "personObject", "Person",
          {str("PersonEventsTableViewV9"), str("AdditionalNamesTableView"),
           str("FactsTableViewV3"), str("NoteTableView"), str("SourcesTableViewV2")}},
