@@ -200,7 +200,7 @@ namespace {
 
 // Sorted keys split where they lie far apart: a run is read with one range of keys, and a wide
 // gap in one would read many rows that nobody asked for.
-constexpr qint64 widestGapInRun = 64;
+constexpr qint64 widestGapInRun = 256;
 
 std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys)
 {

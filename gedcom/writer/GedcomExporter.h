@@ -328,6 +328,9 @@ private:
     // reads its few objects on demand.
     static constexpr qsizetype prefetchThreshold = 1000;
     static constexpr qsizetype recordsPerPart = 4096;
+    // Families are met in the order of their members, not of their keys: larger parts keep the
+    // runs of near keys they are read by long.
+    static constexpr qsizetype familiesPerPart = 16384;
     bool m_readsInParts = false;
     // Where the objects the export loaded begin; those loaded before it stay as they were.
     std::size_t m_loadedMark = 0;
@@ -378,10 +381,11 @@ private:
     // Visits the positions from first on of a collection that the visits do not grow, a part at a
     // time: each part read before its visits and let go after them.
     template <typename T, typename Read, typename Visit>
-    Result<void> inParts(const QList<T *> &records, qsizetype first, Read &&read, Visit &&visit)
+    Result<void> inParts(const QList<T *> &records, qsizetype first, Read &&read, Visit &&visit,
+                         qsizetype perPart = recordsPerPart)
     {
-        for (qsizetype from = first; from < records.size(); from += recordsPerPart) {
-            const qsizetype to = std::min(records.size(), from + recordsPerPart);
+        for (qsizetype from = first; from < records.size(); from += perPart) {
+            const qsizetype to = std::min(records.size(), from + perPart);
             if (m_readsInParts) {
                 if (Result<void> fetched = read(from, to); !fetched)
                     return fetched;

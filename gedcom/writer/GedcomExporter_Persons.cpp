@@ -407,7 +407,7 @@ Result<void> GedcomExporter::generateFamilies()
 
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Families"), i, m_families.items.size(),
                         500);
-    });
+    }, familiesPerPart);
 }
 
 void GedcomExporter::addDependenciesToExportForFamily(Family *family)
