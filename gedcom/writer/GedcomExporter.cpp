@@ -146,16 +146,17 @@ Result<void> GedcomExporter::runExport()
         }
     } closer{m_progressWindow};
 
-    // A whole document is read kind by kind, its persons with the rest; a handful of given
-    // persons reads its few objects on demand.
-    if (!m_personsGiven || m_persons.items.size() >= prefetchThreshold) {
-        if (Result<void> fetched = prefetchDocument(); !fetched)
-            return fetched;
+    m_readsInParts = !m_personsGiven || m_persons.items.size() >= prefetchThreshold;
+    if (m_readsInParts) {
+        if (Result<void> prepared = prepareReadingInParts(); !prepared)
+            return prepared;
     }
     if (m_labels.items.isEmpty()) {
         if (Result<void> fetched = fetchAllLabels(); !fetched)
             return fetched;
     }
+    // The sources and labels the export holds whole stay loaded; everything after is let go again.
+    m_loadedMark = m_context.loadedObjectsMark();
 
     m_text.clear();
     m_convertedSize = -1;
@@ -168,20 +169,25 @@ Result<void> GedcomExporter::runExport()
     generateHeader();
 
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Persons"), 30);
-    generatePersons();
+    if (Result<void> written = generatePersons(); !written)
+        return written;
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Families"), 50);
-    generateFamilies();
+    if (Result<void> written = generateFamilies(); !written)
+        return written;
 
     // Everything the sources and media point to is collected before their records, so the source
     // group writes the sources that only media cite too.
-    collectDependenciesOfSourcesAndMedia();
+    if (Result<void> collected = collectDependenciesOfSourcesAndMedia(); !collected)
+        return collected;
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Sources"), 70);
-    generateSources();
+    if (Result<void> written = generateSources(); !written)
+        return written;
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Medias"), 85);
     if (Result<void> written = generateMedia(); !written)
         return written;
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Notes"), 75);
-    generateNotes();
+    if (Result<void> written = generateNotes(); !written)
+        return written;
     setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Labels"), 85);
     generateLabels();
 
@@ -190,81 +196,256 @@ Result<void> GedcomExporter::runExport()
     return writeToFile();
 }
 
-Result<void> GedcomExporter::prefetchDocument()
+namespace {
+
+// Sorted keys split where they lie far apart: a run is read with one range of keys, and a wide
+// gap in one would read many rows that nobody asked for.
+constexpr qint64 widestGapInRun = 256;
+
+std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys)
 {
-    // A fetch of a whole kind also fills the to-many lists of the objects it reads that its rows
-    // point to. Every document entity shares one table, so one fetch of the root reads persons,
-    // families, events, facts, sources, notes, citations and media together; the kinds with tables
-    // of their own follow. Fetched as one batch, the lists of all of them are filled in one walk
-    // over their owners at the end. Without this, every list and every to-one of every person would
-    // be a query of its own.
-    static const char *const ownTables[] = {"AdditionalName", "ChildRelation", "MediaRelation", "Coordinate",
-                                            "MediaRelationAssignmentPicture"};
-    QList<FetchRequest> requests{FetchRequest(QStringLiteral("BaseObject"))};
-    for (const char *kind : ownTables)
-        requests.append(FetchRequest(QString::fromLatin1(kind)));
-    Result<QList<QList<ManagedObject *>>> fetched = m_context.executeFetchRequests(requests);
-    if (!fetched)
-        return Error{QStringLiteral("The objects of the document could not be read: %1").arg(fetched.error())};
-    // The to-one of a citation (note) that its container's list answers: every citation and note
-    // is among the objects read when their entity is below the one fetched.
-    const EntityDescription *fetchedRoot = m_context.model().entity(requests.front().entityName());
-    const auto pointerOf = [&](const char *container, const char *listKey) -> const RelationshipDescription * {
-        const EntityDescription *entity = m_context.model().entity(QString::fromLatin1(container));
-        const RelationshipDescription *list = entity ? entity->relationship(QString::fromLatin1(listKey)) : nullptr;
-        const RelationshipDescription *inverse = list && list->isToMany() ? list->inverse() : nullptr;
-        return inverse && !inverse->isToMany() && inverse->entity()->isKindOf(fetchedRoot) ? inverse : nullptr;
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 key : keys) {
+        if (key <= 0)
+            continue;
+        if (runs.empty() || key - runs.back().second > widestGapInRun)
+            runs.emplace_back(key, key);
+        else
+            runs.back().second = key;
+    }
+    return runs;
+}
+
+// The keys of the objects that are of the entity's kind (all of them for nullptr: the caller
+// knows their kind).
+std::vector<qint64> keysOf(const std::vector<const ManagedObject *> &objects, const EntityDescription *kind,
+                           bool faultsOnly)
+{
+    std::vector<qint64> keys;
+    keys.reserve(objects.size());
+    for (const ManagedObject *object : objects) {
+        if ((!kind || object->entity()->isKindOf(kind)) && (!faultsOnly || object->isFault()))
+            keys.push_back(object->primaryKey());
+    }
+    return keys;
+}
+
+void appendMembers(std::vector<const ManagedObject *> &to, const ManagedObject *owner, const QString &key)
+{
+    if (const std::vector<ManagedObject *> *members = owner->membersForKey(key))
+        to.insert(to.end(), members->begin(), members->end());
+}
+
+const QString eventsKey = QStringLiteral("events");
+const QString factsKey = QStringLiteral("facts");
+
+} // namespace
+
+Result<void> GedcomExporter::prepareReadingInParts()
+{
+    const ObjectModel &model = m_context.model();
+    const auto toOne = [&model](const char *entityName, const char *key) -> const RelationshipDescription * {
+        const EntityDescription *entity = model.entity(QString::fromLatin1(entityName));
+        const RelationshipDescription *relationship = entity ? entity->relationship(QString::fromLatin1(key)) : nullptr;
+        return relationship && !relationship->isToMany() ? relationship : nullptr;
     };
-    const RelationshipDescription *citationPointer = pointerOf("SourceContainer", "sourceRelations");
-    const RelationshipDescription *notePointer = pointerOf("NoteContainer", "notes");
-    StoredKey citedObject(citationPointer ? citationPointer->name() : QString());
-    StoredKey annotatedObject(notePointer ? notePointer->name() : QString());
-    m_cited = {};
-    m_cited.known = citationPointer != nullptr;
-    m_annotated = {};
-    m_annotated.known = notePointer != nullptr;
-    QSet<QString> present;
-    QList<Person *> persons;  // in the order of a fetch of the persons alone: by key
-    const EntityDescription *lastEntity = nullptr;
-    bool isCitation = false;
-    bool isNote = false;
-    for (ManagedObject *object : std::as_const(fetched->front())) {
-        if (object->entity() != lastEntity) {
-            lastEntity = object->entity();
-            present.insert(lastEntity->name());
-            isCitation = citationPointer && lastEntity->isKindOf(citationPointer->entity());
-            isNote = notePointer && lastEntity->isKindOf(notePointer->entity());
-        }
-        if (isCitation) {
-            if (const ManagedObject *cited = storedObject(object, citedObject))
-                m_cited.add(cited);
-        }
-        if (isNote) {
-            if (const ManagedObject *annotated = storedObject(object, annotatedObject))
-                m_annotated.add(annotated);
-        }
-        if (!m_personsGiven) {
+    PartKeys &keys = m_partKeys;
+    keys.person = model.entity(QStringLiteral("Person"));
+    keys.family = model.entity(QStringLiteral("Family"));
+    keys.source = model.entity(QStringLiteral("Source"));
+    keys.media = model.entity(QStringLiteral("BaseMedia"));
+    keys.note = model.entity(QStringLiteral("Note"));
+    keys.eventOfPerson = toOne("PersonEvent", "person");
+    keys.factOfPerson = toOne("PersonFact", "person");
+    keys.nameOfPerson = toOne("AdditionalName", "person");
+    keys.childRelationOfChild = toOne("ChildRelation", "child");
+    keys.familyOfMan = toOne("Family", "man");
+    keys.familyOfWoman = toOne("Family", "woman");
+    keys.eventOfFamily = toOne("FamilyEvent", "family");
+    keys.childRelationOfFamily = toOne("ChildRelation", "family");
+    keys.citationOfContainer = toOne("SourceRelation", "sourceContainer");
+    keys.noteOfContainer = toOne("Note", "object");
+    keys.mediaLinkOfContainer = toOne("MediaRelation", "mediaContainer");
+    keys.coordinateOfEvent = toOne("Coordinate", "object");
+    keys.regionOfMediaLink = toOne("BaseMediaRelationAssignment", "mediaRelation");
+
+    // The store counts without reading rows.
+    const auto present = [this](const char *kind) -> Result<bool> {
+        if (!m_context.model().entity(QString::fromLatin1(kind)))
+            return false;
+        const Result<qint64> counted = m_context.countForFetchRequest(FetchRequest(QString::fromLatin1(kind)));
+        if (!counted)
+            return Error{QStringLiteral("The objects of the kind \"%1\" could not be counted: %2")
+                             .arg(QString::fromLatin1(kind), counted.error())};
+        return *counted > 0;
+    };
+    const std::pair<bool *, const char *> kinds[] = {
+        {&m_present.families, "Family"},          {&m_present.childRelations, "ChildRelation"},
+        {&m_present.events, "Event"},             {&m_present.facts, "PersonFact"},
+        {&m_present.additionalNames, "AdditionalName"}, {&m_present.notes, "Note"},
+        {&m_present.citations, "SourceRelation"}, {&m_present.mediaLinks, "MediaRelation"},
+        {&m_present.coordinates, "Coordinate"},   {&m_present.regions, "BaseMediaRelationAssignment"},
+    };
+    for (const auto &[flag, kind] : kinds) {
+        const Result<bool> found = present(kind);
+        if (!found)
+            return Error{found.error()};
+        *flag = *found;
+    }
+
+    if (!m_personsGiven) {
+        // Every person as a fault, in key order: read a part at a time while they are written.
+        Result<QList<ManagedObject *>> fetched = m_context.fetchFaults(QStringLiteral("Person"));
+        if (!fetched)
+            return Error{QStringLiteral("The persons of the document could not be read: %1").arg(fetched.error())};
+        QList<Person *> persons;
+        persons.reserve(fetched->size());
+        for (ManagedObject *object : std::as_const(*fetched)) {
             if (auto *person = dynamic_cast<Person *>(object))
                 persons.append(person);
         }
-    }
-    if (!m_personsGiven)
         m_persons.assign(persons);
-    for (qsizetype i = 1; i < fetched->size(); ++i) {
-        if (!fetched->at(i).isEmpty())
-            present.insert(requests[i].entityName());
     }
-    m_present.families = present.contains(u"Family"_s);
-    m_present.childRelations = present.contains(u"ChildRelation"_s);
-    m_present.events = present.contains(u"PersonEvent"_s) || present.contains(u"FamilyEvent"_s);
-    m_present.facts = present.contains(u"PersonFact"_s);
-    m_present.additionalNames = present.contains(u"AdditionalName"_s);
-    m_present.notes = present.contains(u"Note"_s);
-    m_present.citations = present.contains(u"SourceRelation"_s);
-    m_present.mediaLinks = present.contains(u"MediaRelation"_s);
     return success();
 }
 
+Result<void> GedcomExporter::readObjects(const EntityDescription *entity, const std::vector<const ManagedObject *> &objects)
+{
+    if (!entity)
+        return success();
+    for (const auto &[first, last] : keyRuns(keysOf(objects, nullptr, true))) {
+        if (Result<QList<ManagedObject *>> read = m_context.fetchObjectsInKeyRange(entity, first, last); !read)
+            return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
+                             .arg(entity->name(), read.error())};
+    }
+    return success();
+}
+
+Result<QList<ManagedObject *>> GedcomExporter::readPointingInto(const RelationshipDescription *toOne,
+                                                                const std::vector<const ManagedObject *> &owners)
+{
+    QList<ManagedObject *> found;
+    if (!toOne)
+        return found;
+    for (const auto &[first, last] : keyRuns(keysOf(owners, toOne->destination(), false))) {
+        Result<QList<ManagedObject *>> read = m_context.fetchObjectsPointingIntoKeyRange(toOne, first, last);
+        if (!read)
+            return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
+                             .arg(toOne->entity()->name(), read.error())};
+        found.append(*read);
+    }
+    return found;
+}
+
+Result<void> GedcomExporter::readLinksOf(const std::vector<const ManagedObject *> &containers)
+{
+    const PartKeys &keys = m_partKeys;
+    const std::pair<bool, const RelationshipDescription *> links[] = {
+        {m_present.citations, keys.citationOfContainer},
+        {m_present.notes, keys.noteOfContainer},
+    };
+    for (const auto &[present, toOne] : links) {
+        if (!present)
+            continue;
+        if (Result<QList<ManagedObject *>> read = readPointingInto(toOne, containers); !read)
+            return Error{read.error()};
+    }
+    if (m_present.coordinates) {
+        if (Result<QList<ManagedObject *>> read = readPointingInto(keys.coordinateOfEvent, containers); !read)
+            return Error{read.error()};
+    }
+    if (!m_present.mediaLinks)
+        return success();
+    Result<QList<ManagedObject *>> mediaLinks = readPointingInto(keys.mediaLinkOfContainer, containers);
+    if (!mediaLinks)
+        return Error{mediaLinks.error()};
+    if (m_present.regions && !mediaLinks->isEmpty()) {
+        const std::vector<const ManagedObject *> linked(mediaLinks->begin(), mediaLinks->end());
+        if (Result<QList<ManagedObject *>> read = readPointingInto(keys.regionOfMediaLink, linked); !read)
+            return Error{read.error()};
+    }
+    return success();
+}
+
+Result<void> GedcomExporter::readPersonsPart(qsizetype from, qsizetype to)
+{
+    const PartKeys &keys = m_partKeys;
+    const std::vector<const ManagedObject *> persons(m_persons.items.begin() + from, m_persons.items.begin() + to);
+    if (Result<void> read = readObjects(keys.person, persons); !read)
+        return read;
+    const std::pair<bool, const RelationshipDescription *> below[] = {
+        {m_present.events, keys.eventOfPerson},
+        {m_present.facts, keys.factOfPerson},
+        {m_present.additionalNames, keys.nameOfPerson},
+        {m_present.childRelations, keys.childRelationOfChild},
+        {m_present.families, keys.familyOfMan},
+        {m_present.families, keys.familyOfWoman},
+    };
+    for (const auto &[present, toOne] : below) {
+        if (!present)
+            continue;
+        if (Result<QList<ManagedObject *>> read = readPointingInto(toOne, persons); !read)
+            return Error{read.error()};
+    }
+    std::vector<const ManagedObject *> containers = persons;
+    for (const ManagedObject *person : persons) {
+        if (m_present.events)
+            appendMembers(containers, person, eventsKey);
+        if (m_present.facts)
+            appendMembers(containers, person, factsKey);
+    }
+    return readLinksOf(containers);
+}
+
+Result<void> GedcomExporter::readFamiliesPart(qsizetype from, qsizetype to)
+{
+    const PartKeys &keys = m_partKeys;
+    const std::vector<const ManagedObject *> families(m_families.items.begin() + from, m_families.items.begin() + to);
+    if (Result<void> read = readObjects(keys.family, families); !read)
+        return read;
+    const std::pair<bool, const RelationshipDescription *> below[] = {
+        {m_present.events, keys.eventOfFamily},
+        {m_present.childRelations, keys.childRelationOfFamily},
+    };
+    for (const auto &[present, toOne] : below) {
+        if (!present)
+            continue;
+        if (Result<QList<ManagedObject *>> read = readPointingInto(toOne, families); !read)
+            return Error{read.error()};
+    }
+    if (m_hideLivingPersonDetails) {
+        // Whether a partner is living decides about the family's events.
+        std::vector<const ManagedObject *> partners;
+        for (const ManagedObject *family : families) {
+            for (StoredKey *key : {&m_keys.man, &m_keys.woman}) {
+                if (const ManagedObject *partner = storedObject(family, *key))
+                    partners.push_back(partner);
+            }
+        }
+        if (Result<void> read = readObjects(keys.person, partners); !read)
+            return read;
+    }
+    std::vector<const ManagedObject *> containers = families;
+    if (m_present.events) {
+        for (const ManagedObject *family : families)
+            appendMembers(containers, family, eventsKey);
+    }
+    return readLinksOf(containers);
+}
+
+Result<void> GedcomExporter::readRecordsPart(const std::vector<const ManagedObject *> &records,
+                                             const EntityDescription *entity)
+{
+    if (Result<void> read = readObjects(entity, records); !read)
+        return read;
+    return readLinksOf(records);
+}
+
+void GedcomExporter::releasePart()
+{
+    m_context.refreshObjectsLoadedSince(m_loadedMark);
+}
 namespace {
 
 const QString familiesAsManKey = QStringLiteral("familiesAsMan");
@@ -293,31 +474,6 @@ ManagedObject *GedcomExporter::storedObject(const ManagedObject *object, StoredK
 {
     // A stored to-one holds a managed object (its setters and the store make sure of it).
     return static_cast<ManagedObject *>(KeyValueCoding::fromVariant(key.of(object)));
-}
-
-void GedcomExporter::Pointees::add(const ManagedObject *object)
-{
-    const int root = object->entity()->rootIndex();
-    if (rootIndex < 0)
-        rootIndex = root;
-    const qint64 key = object->primaryKey();
-    if (root != rootIndex || key <= 0) {
-        others.insert(object);
-        return;
-    }
-    if (key >= qint64(byKey.size()))
-        byKey.resize(size_t(std::max<qint64>(key + 1, qint64(byKey.size()) * 2)), false);
-    byKey[size_t(key)] = true;
-}
-
-bool GedcomExporter::Pointees::mayHave(const ManagedObject *object) const
-{
-    if (!known)
-        return true;
-    const qint64 key = object->primaryKey();
-    if (object->entity()->rootIndex() == rootIndex && key > 0)
-        return key < qint64(byKey.size()) && byKey[size_t(key)];
-    return others.contains(object);
 }
 
 // The lists below are the model's (familiesWithPersonAsParent, familiesWithPersonAsChild,
@@ -353,7 +509,7 @@ QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
 QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *object) const
 {
     QList<ManagedObject *> sources;
-    if (!m_present.citations || !m_cited.mayHave(object))
+    if (!m_present.citations)
         return sources;
     forEachMember(object, sourceRelationsKey, [this, &sources](ManagedObject *relation) {
         if (ManagedObject *source = storedObject(relation, m_keys.source))
@@ -365,7 +521,7 @@ QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *obj
 QList<Note *> GedcomExporter::notesOf(const NoteContainer *object) const
 {
     QList<Note *> notes;
-    if (!m_present.notes || !m_annotated.mayHave(object))
+    if (!m_present.notes)
         return notes;
     forEachMember(object, notesKey, [&notes](ManagedObject *member) {
         if (auto *note = dynamic_cast<Note *>(member))
@@ -389,14 +545,29 @@ QList<ManagedObject *> GedcomExporter::eventsOf(const Family *family) const
     return m_present.events ? family->events() : QList<ManagedObject *>();
 }
 
-void GedcomExporter::collectDependenciesOfSourcesAndMedia()
+Result<void> GedcomExporter::collectDependenciesOfSourcesAndMedia()
 {
+    // A source's dependencies are notes and media, a medium's sources and notes: each inner walk
+    // runs over a collection that it does not grow.
     while (m_sourcesCollected < m_sources.items.size() || m_mediasCollected < m_medias.items.size()) {
-        while (m_sourcesCollected < m_sources.items.size())
-            addDependenciesToExportForSource(m_sources.items.at(m_sourcesCollected++));
-        while (m_mediasCollected < m_medias.items.size())
-            addDependenciesToExportForMedia(m_medias.items.at(m_mediasCollected++));
+        if (Result<void> walked = inParts(m_sources.items, m_sourcesCollected,
+                                          [this](qsizetype from, qsizetype to) {
+                                              return readRecordsPart(m_sources.items, from, to, m_partKeys.source);
+                                          },
+                                          [this](qsizetype i) { addDependenciesToExportForSource(m_sources.items.at(i)); });
+            !walked)
+            return walked;
+        m_sourcesCollected = m_sources.items.size();
+        if (Result<void> walked = inParts(m_medias.items, m_mediasCollected,
+                                          [this](qsizetype from, qsizetype to) {
+                                              return readRecordsPart(m_medias.items, from, to, m_partKeys.media);
+                                          },
+                                          [this](qsizetype i) { addDependenciesToExportForMedia(m_medias.items.at(i)); });
+            !walked)
+            return walked;
+        m_mediasCollected = m_medias.items.size();
     }
+    return success();
 }
 
 void GedcomExporter::setProgress(const QString &informativeTextKey, double value)

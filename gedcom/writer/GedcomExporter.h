@@ -37,6 +37,7 @@
 class BaseMedia;
 class EntityDescription;
 class PropertyDescription;
+class RelationshipDescription;
 class Event;
 class Family;
 class GedcomProgress;
@@ -138,7 +139,7 @@ public:
     Result<void> writeToFile();
 
     // ---- persons and families (GedcomExporter_Persons.cpp) ----
-    void generatePersons();
+    Result<void> generatePersons();
     void addDependenciesToExportForPerson(Person *person);
     void generateNameAndSex(Person *person);
     // object is a Person or an AdditionalName; type personNameType for the own name.
@@ -150,7 +151,7 @@ public:
     void generateCoordinateForEvent(const Event *event);
     // Whether the living-person option hides the person.
     bool isHiddenPerson(const Person *person) const;
-    void generateFamilies();
+    Result<void> generateFamilies();
     void addDependenciesToExportForFamily(Family *family);
     void generateFamilyEvents(Family *family);
     void generateLinks(Family *family);
@@ -163,7 +164,7 @@ public:
     void generateLabelLinkForObject(const ManagedObject *object, int level);
     void generateChangeAndCreationDateForObject(const ManagedObject *object, int level);
     QString convertDateString(const QString &date) const;
-    void generateSources();
+    Result<void> generateSources();
     void generateSource(ManagedObject *source);
     void addDependenciesToExportForSource(ManagedObject *source);
     // The media files, then the records. Fails when the folder or a file cannot be written.
@@ -171,7 +172,7 @@ public:
     Result<void> writeMediaToFile();
     void generateMedia(BaseMedia *media);
     void addDependenciesToExportForMedia(BaseMedia *media);
-    void generateNotes();
+    Result<void> generateNotes();
     void generateNote(Note *note);
     void generateLabels();
     void generateLabel(const ManagedObject *label);
@@ -240,9 +241,8 @@ private:
         }
     };
 
-    // What the document holds at all, learned by the prefetch. The store fills the lists of a kind
-    // only from rows it read, so a kind without any object would leave every owner's list unread
-    // and each access a query of its own; such lists are not asked for.
+    // What the document holds at all, counted before a large export. A kind without any object is
+    // not asked for: its lists are left unread.
     struct PresentKinds {
         bool families = true;
         bool childRelations = true;
@@ -252,21 +252,10 @@ private:
         bool notes = true;
         bool citations = true;
         bool mediaLinks = true;
+        bool coordinates = true;
+        bool regions = true;
     };
     PresentKinds m_present;
-    // The objects that some citation (or note) points to, when the prefetch read them all: the
-    // lists of citations (notes) of any other object are empty, and are not read.
-    // Marked by primary key for the objects of the table of the first one (all of them, normally).
-    struct Pointees {
-        bool known = false;
-        int rootIndex = -1;
-        std::vector<bool> byKey;
-        QSet<const ManagedObject *> others;
-        void add(const ManagedObject *object);
-        bool mayHave(const ManagedObject *object) const;
-    };
-    Pointees m_cited;
-    Pointees m_annotated;
     // What a person's record and its dependencies both read.
     struct PersonParts {
         QList<Family *> asParent;
@@ -333,13 +322,84 @@ private:
     QList<ManagedObject *> eventsOf(const Person *person) const;
     QList<ManagedObject *> eventsOf(const Family *family) const;
 
-    // From this many given persons on (and always for all persons), the export reads the whole
-    // document in a few fetches first.
+    // From this many given persons on (and always for all persons), the export reads its records a
+    // part at a time: a part's records with everything below them in a few fetches, written, then
+    // let go again, so that a large document is never in memory whole. A handful of given persons
+    // reads its few objects on demand.
     static constexpr qsizetype prefetchThreshold = 1000;
-    Result<void> prefetchDocument();
+    static constexpr qsizetype recordsPerPart = 4096;
+    // Families are met in the order of their members, not of their keys: larger parts keep the
+    // runs of near keys they are read by long.
+    static constexpr qsizetype familiesPerPart = 16384;
+    bool m_readsInParts = false;
+    // Where the objects the export loaded begin; those loaded before it stay as they were.
+    std::size_t m_loadedMark = 0;
+    // The entities and to-ones the parts are read through; nullptr for one the model lacks.
+    struct PartKeys {
+        const EntityDescription *person = nullptr;
+        const EntityDescription *family = nullptr;
+        const EntityDescription *source = nullptr;
+        const EntityDescription *media = nullptr;
+        const EntityDescription *note = nullptr;
+        const RelationshipDescription *eventOfPerson = nullptr;
+        const RelationshipDescription *factOfPerson = nullptr;
+        const RelationshipDescription *nameOfPerson = nullptr;
+        const RelationshipDescription *childRelationOfChild = nullptr;
+        const RelationshipDescription *familyOfMan = nullptr;
+        const RelationshipDescription *familyOfWoman = nullptr;
+        const RelationshipDescription *eventOfFamily = nullptr;
+        const RelationshipDescription *childRelationOfFamily = nullptr;
+        const RelationshipDescription *citationOfContainer = nullptr;
+        const RelationshipDescription *noteOfContainer = nullptr;
+        const RelationshipDescription *mediaLinkOfContainer = nullptr;
+        const RelationshipDescription *coordinateOfEvent = nullptr;
+        const RelationshipDescription *regionOfMediaLink = nullptr;
+    };
+    PartKeys m_partKeys;
+    Result<void> prepareReadingInParts();
+    // Reads the records at [from, to) of a collection with what their records and dependencies
+    // read; releasePart lets the export's objects go again.
+    Result<void> readPersonsPart(qsizetype from, qsizetype to);
+    Result<void> readFamiliesPart(qsizetype from, qsizetype to);
+    // Sources, media and notes: the records and their note and media links (media their citations too).
+    Result<void> readRecordsPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity);
+    template <typename T>
+    Result<void> readRecordsPart(const QList<T *> &records, qsizetype from, qsizetype to, const EntityDescription *entity)
+    {
+        return readRecordsPart(std::vector<const ManagedObject *>(records.begin() + from, records.begin() + to), entity);
+    }
+    // Loads the faults among the objects of the entity, by runs of near keys.
+    Result<void> readObjects(const EntityDescription *entity, const std::vector<const ManagedObject *> &objects);
+    // Loads the objects whose to-one points to one of the owners (those of its destination's kind),
+    // filling the owners' lists; answers the objects read.
+    Result<QList<ManagedObject *>> readPointingInto(const RelationshipDescription *toOne,
+                                                    const std::vector<const ManagedObject *> &owners);
+    // The citations, notes and media links of the containers, the coordinates of the events among
+    // them and the regions of the media links.
+    Result<void> readLinksOf(const std::vector<const ManagedObject *> &containers);
+    void releasePart();
+    // Visits the positions from first on of a collection that the visits do not grow, a part at a
+    // time: each part read before its visits and let go after them.
+    template <typename T, typename Read, typename Visit>
+    Result<void> inParts(const QList<T *> &records, qsizetype first, Read &&read, Visit &&visit,
+                         qsizetype perPart = recordsPerPart)
+    {
+        for (qsizetype from = first; from < records.size(); from += perPart) {
+            const qsizetype to = std::min(records.size(), from + perPart);
+            if (m_readsInParts) {
+                if (Result<void> fetched = read(from, to); !fetched)
+                    return fetched;
+            }
+            for (qsizetype i = from; i < to; ++i)
+                visit(i);
+            if (m_readsInParts)
+                releasePart();
+        }
+        return success();
+    }
     // Sources and media point to each other; collects until neither grows, so that a partial
     // export writes a record for every pointer.
-    void collectDependenciesOfSourcesAndMedia();
+    Result<void> collectDependenciesOfSourcesAndMedia();
     // The wall-clock time of a stored moment in the computer's time zone (as a plain date and time).
     QDateTime localWallClock(const QDateTime &date);
     QHash<qint64, int> m_utcOffsets;

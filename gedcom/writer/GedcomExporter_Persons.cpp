@@ -113,9 +113,10 @@ GedcomExporter::PersonParts GedcomExporter::partsOf(const Person *person) const
     return parts;
 }
 
-void GedcomExporter::generatePersons()
+Result<void> GedcomExporter::generatePersons()
 {
-    for (qsizetype i = 0; i < m_persons.items.size(); ++i) {
+    const auto read = [this](qsizetype from, qsizetype to) { return readPersonsPart(from, to); };
+    return inParts(m_persons.items, 0, read, [this](qsizetype i) {
         Person *person = m_persons.items.at(i);
         // Each list is read once for collecting and writing.
         const PersonParts parts = partsOf(person);
@@ -139,7 +140,7 @@ void GedcomExporter::generatePersons()
         generateFamilyReferences(parts, 1);
 
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Persons"), i, m_persons.items.size(), 500);
-    }
+    });
 }
 
 void GedcomExporter::addDependenciesToExportForPerson(Person *person)
@@ -379,9 +380,10 @@ bool hidesFamilyEvents(const GedcomExporter &exporter, const Family *family)
 
 } // namespace
 
-void GedcomExporter::generateFamilies()
+Result<void> GedcomExporter::generateFamilies()
 {
-    for (qsizetype i = 0; i < m_families.items.size(); ++i) {
+    const auto read = [this](qsizetype from, qsizetype to) { return readFamiliesPart(from, to); };
+    return inParts(m_families.items, 0, read, [this](qsizetype i) {
         Family *family = m_families.items.at(i);
         addDependenciesToExportForFamily(family);
 
@@ -405,7 +407,7 @@ void GedcomExporter::generateFamilies()
 
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Families"), i, m_families.items.size(),
                         500);
-    }
+    }, familiesPerPart);
 }
 
 void GedcomExporter::addDependenciesToExportForFamily(Family *family)

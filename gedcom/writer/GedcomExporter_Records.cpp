@@ -176,7 +176,7 @@ Result<void> writeFileAtomically(const QString &path, const MediaFile &file)
 
 void GedcomExporter::generateSourceListForObject(const ManagedObject *object, int level)
 {
-    if (!m_present.citations || !m_cited.mayHave(object))
+    if (!m_present.citations)
         return;
     forEachMember(object, sourceRelationsKey, [this, level](ManagedObject *member) {
         const auto *citation = dynamic_cast<const SourceRelation *>(member);
@@ -194,7 +194,7 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
 
 void GedcomExporter::generateNoteListForObject(const ManagedObject *object, int level)
 {
-    if (!m_present.notes || !m_annotated.mayHave(object))
+    if (!m_present.notes)
         return;
     forEachMember(object, notesKey, [this, level](ManagedObject *member) {
         appendPointerLine(level, tagNote, identifierNote, m_notes.position(dynamic_cast<const Note *>(member)));
@@ -326,12 +326,15 @@ void GedcomExporter::addDependenciesToExportForSource(ManagedObject *source)
         addMediaToDependencies(media);
 }
 
-void GedcomExporter::generateSources()
+Result<void> GedcomExporter::generateSources()
 {
-    for (qsizetype i = 0; i < m_sources.items.size(); ++i) {
+    const auto read = [this](qsizetype from, qsizetype to) {
+        return readRecordsPart(m_sources.items, from, to, m_partKeys.source);
+    };
+    return inParts(m_sources.items, 0, read, [this](qsizetype i) {
         generateSource(m_sources.items.at(i));
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Sources"), i, m_sources.items.size(), 100);
-    }
+    });
 }
 
 void GedcomExporter::generateSource(ManagedObject *object)
@@ -385,9 +388,10 @@ Result<void> GedcomExporter::generateMedia()
         if (Result<void> written = writeMediaToFile(); !written)
             return written;
     }
-    for (BaseMedia *media : std::as_const(m_medias.items))
-        generateMedia(media);
-    return success();
+    const auto read = [this](qsizetype from, qsizetype to) {
+        return readRecordsPart(m_medias.items, from, to, m_partKeys.media);
+    };
+    return inParts(m_medias.items, 0, read, [this](qsizetype i) { generateMedia(m_medias.items.at(i)); });
 }
 
 Result<void> GedcomExporter::writeMediaToFile()
@@ -396,16 +400,24 @@ Result<void> GedcomExporter::writeMediaToFile()
     if (!QDir().mkpath(folder))
         return Error{QStringLiteral("The media folder \"%1\" could not be created.").arg(folder)};
     m_mediaFiles.clear();
-    for (qsizetype i = 0; i < m_medias.items.size(); ++i) {
+    const auto read = [this](qsizetype from, qsizetype to) {
+        return readObjects(m_partKeys.media, std::vector<const ManagedObject *>(m_medias.items.begin() + from,
+                                                                                m_medias.items.begin() + to));
+    };
+    Result<void> written = success();
+    const Result<void> walked = inParts(m_medias.items, 0, read, [&](qsizetype i) {
         const BaseMedia *media = m_medias.items.at(i);
+        if (!written)
+            return;
         if (std::optional<MediaFile> file = mediaFileFor(media, QString::number(i))) {
-            if (Result<void> written = writeFileAtomically(folder + u'/' + file->fileName, *file); !written)
-                return written;
+            written = writeFileAtomically(folder + u'/' + file->fileName, *file);
+            if (!written)
+                return;
             m_mediaFiles.insert(media, {mediaFolderName + u'/' + file->fileName, file->form});
         }
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Medias"), i, m_medias.items.size(), 5);
-    }
-    return success();
+    });
+    return walked ? written : walked;
 }
 
 void GedcomExporter::generateMedia(BaseMedia *media)
@@ -430,12 +442,15 @@ void GedcomExporter::generateMedia(BaseMedia *media)
 
 // ---- notes --------------------------------------------------------------------------------------
 
-void GedcomExporter::generateNotes()
+Result<void> GedcomExporter::generateNotes()
 {
-    for (qsizetype i = 0; i < m_notes.items.size(); ++i) {
+    const auto read = [this](qsizetype from, qsizetype to) {
+        return readRecordsPart(m_notes.items, from, to, m_partKeys.note);
+    };
+    return inParts(m_notes.items, 0, read, [this](qsizetype i) {
         generateNote(m_notes.items.at(i));
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Notes"), i, m_notes.items.size(), 100);
-    }
+    });
 }
 
 void GedcomExporter::generateNote(Note *note)

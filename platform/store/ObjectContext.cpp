@@ -289,7 +289,7 @@ void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot, std::
     listDeltas.erase(found);
 }
 
-void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
+void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links, qint64 first, qint64 last)
 {
     // Each owner table is walked once in key order beside each relationship's links sorted by
     // owner key (a stable sort keeps every owner's members in key order, as the rows came).
@@ -316,7 +316,8 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
         const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[t].objects;
         constexpr size_t objectsAhead = 16;
         constexpr size_t listsAhead = 8;
-        for (size_t k = 0; k < objects.size(); ++k) {
+        const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
+        for (size_t k = size_t(std::clamp<qint64>(first, 0, qint64(end))); k < end; ++k) {
             if (k + objectsAhead < objects.size()) {
                 if (const ManagedObject *ahead = objects[k + objectsAhead].get())
                     __builtin_prefetch(ahead);
@@ -941,10 +942,21 @@ Result<void> ObjectContext::save()
 
 void ObjectContext::refreshAllRegisteredObjects()
 {
+    refreshObjectsLoadedSince(0);
+}
+
+std::size_t ObjectContext::loadedObjectsMark() const
+{
+    return d->loadedList.size();
+}
+
+void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
+{
     // Objects that keep their values stay in the list for a later refresh.
     std::vector<ManagedObject *> &loaded = d->loadedList;
-    size_t kept = 0;
-    for (ManagedObject *object : loaded) {
+    size_t kept = std::min(mark, loaded.size());
+    for (size_t i = kept; i < loaded.size(); ++i) {
+        ManagedObject *object = loaded[i];
         const quint32 flags = object->m_flags;
         if (!(flags & ManagedObject::Persisted) ||
             (flags & (ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InPendingList))) {

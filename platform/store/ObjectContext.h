@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,6 +30,7 @@ class ManagedObject;
 class ObjectContextPrivate;
 class ObjectID;
 class ObjectModel;
+class RelationshipDescription;
 class UndoManager;
 
 class ObjectContext final : public QObject {
@@ -79,6 +81,12 @@ public:
     // Turns every object without unsaved changes back into a fault, dropping its values; objects
     // with unsaved changes keep them.
     void refreshAllRegisteredObjects();
+    // The same for the objects loaded since the mark (taken before them): a long read-only walk
+    // (an export) lets what it read go again and leaves what was loaded before it as it was.
+    // Pointers stay valid; a refreshed object loads again when touched. After a refresh of every
+    // object in between, objects loaded before the mark may be refreshed too.
+    std::size_t loadedObjectsMark() const;
+    void refreshObjectsLoadedSince(std::size_t mark);
     int registeredObjectCount() const;
     // The highest primary key of each root entity's table so far, for forgetSavedFaultsAfter.
     std::vector<qint64> primaryKeyMarks() const;
@@ -104,6 +112,19 @@ public:
     // end, in one walk over their owners instead of one per fetch: for reading a whole document
     // kind by kind. Fails, having fetched the ones before, when a request fails.
     Result<QList<QList<ManagedObject *>>> executeFetchRequests(const QList<FetchRequest> &requests);
+    // Reading a large document a part at a time (each answers in key order and fails for an unknown
+    // entity or a store that cannot be read):
+    // - every object of the entity, the unregistered ones as new faults, without reading their rows;
+    //   unsaved insertions are among them, deletions are not;
+    Result<QList<ManagedObject *>> fetchFaults(const QString &entityName);
+    // - the objects of the entity with keys in [first, last], loaded;
+    Result<QList<ManagedObject *>> fetchObjectsInKeyRange(const EntityDescription *entity, qint64 first, qint64 last);
+    // - the objects whose stored to-one toOne points to an object with a key in [first, last] (of
+    //   its destination's table), loaded. When the to-one's inverse is a to-many, every loaded
+    //   owner in the range learns that list as a whole fetch tells it (a list loaded already
+    //   stays as it is): the owners are to be loaded first.
+    Result<QList<ManagedObject *>> fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne,
+                                                                    qint64 first, qint64 last);
     // The number of objects executeFetchRequest would answer, counted by the store without loading
     // objects where the request allows.
     Result<qint64> countForFetchRequest(const FetchRequest &request);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,7 +44,8 @@ public:
         const RelationshipDescription *relationship = nullptr;
         std::vector<std::pair<qint64, ManagedObject *>> pairs;
     };
-    void fillLists(std::vector<ListLinks> &links);
+    // Fills the lists of the owners with keys in [first, last] (all by default).
+    void fillLists(std::vector<ListLinks> &links, qint64 first = 0, qint64 last = std::numeric_limits<qint64>::max());
     // A fetch whose whole-entity links join links, for fillLists once the caller is done.
     Result<QList<ManagedObject *>> fetch(const FetchRequest &request, std::vector<ListLinks> &links);
 

@@ -2,10 +2,13 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/store/BinaryStore.h"
+#include "platform/store/ObjectModel.h"
 #include "platform/store/SqliteStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -114,4 +117,33 @@ void PersistentStore::afterSave(const StoreChanges &changes)
     if (!changes.maxPrimaryKeys.empty())
         m_maxPrimaryKeys = changes.maxPrimaryKeys;
     m_metadataChanged = false;
+}
+
+Result<void> PersistentStore::fetchRowsInKeyRange(const EntityDescription *entity, const RelationshipDescription *through,
+                                                  qint64 first, qint64 last,
+                                                  const std::function<void(StoreRow &row)> &sink)
+{
+    return fetchRows(entity, nullptr, [&](StoreRow &row) {
+        qint64 key = row.primaryKey;
+        if (through) {
+            const QVariant &value = row.values[size_t(through->slot())];
+            if (value.metaType() != QMetaType::fromType<ObjectRef>())
+                return;
+            key = static_cast<const ObjectRef *>(value.constData())->primaryKey;
+        }
+        if (key >= first && key <= last)
+            sink(row);
+    });
+}
+
+Result<std::vector<ObjectRef>> PersistentStore::fetchKeys(const EntityDescription *entity)
+{
+    std::vector<ObjectRef> keys;
+    const Result<void> read = fetchRows(entity, nullptr, [&keys](StoreRow &row) {
+        keys.push_back({row.primaryKey, row.entity->number()});
+    });
+    if (!read)
+        return Error{read.error()};
+    std::sort(keys.begin(), keys.end(), [](const ObjectRef &a, const ObjectRef &b) { return a.primaryKey < b.primaryKey; });
+    return keys;
 }

@@ -99,6 +99,15 @@ public:
     virtual Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship,
                                                      qint64 ownerKey) = 0;
     virtual Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) = 0;
+    // For reading a large kind a part at a time: the rows of entity and its sub-entities whose
+    // primary key (through nullptr) or whose to-one through (of entity or an ancestor) holds a key
+    // in [first, last], in no particular order. The base reads every row and keeps those.
+    virtual Result<void> fetchRowsInKeyRange(const EntityDescription *entity, const RelationshipDescription *through,
+                                             qint64 first, qint64 last,
+                                             const std::function<void(StoreRow &row)> &sink);
+    // The key and entity of every row of entity and its sub-entities, in key order, without their
+    // values. The base reads every row.
+    virtual Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity);
     // Writes the changes in one step: all or nothing.
     virtual Result<void> save(const StoreChanges &changes) = 0;
     // Around a run of large saves (an import saving as it goes): in between, the store may leave the

@@ -82,6 +82,10 @@ public:
     Result<std::optional<StoreRow>> fetchRow(const EntityDescription *root, qint64 primaryKey) override;
     Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship, qint64 ownerKey) override;
     Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) override;
+    Result<void> fetchRowsInKeyRange(const EntityDescription *entity, const RelationshipDescription *through,
+                                     qint64 first, qint64 last,
+                                     const std::function<void(StoreRow &row)> &sink) override;
+    Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity) override;
     Result<void> save(const StoreChanges &changes) override;
     void beginBulkSaves() override;
     Result<void> endBulkSaves() override;
