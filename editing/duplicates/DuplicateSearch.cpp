@@ -536,6 +536,8 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicate
     const bool dropEmpty = m_dropPracticallyEmptyMatches;
     // Only the calling thread shows the progress, at each whole percent.
     qsizetype shownPercent = 0;
+    // Read through a const view: the non-const index of a shared list detaches it, from every thread.
+    const QList<Person *> &toSearch = m_personsToSearch;
     const auto work = [&](bool reports) {
         Index::Scratch scratch;
         for (qsizetype block = nextBlock++; block < blocks; block = nextBlock++) {
@@ -543,7 +545,7 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicate
             for (qsizetype i = block * blockSize; i < end; ++i) {
                 const PersonInfo &p = searched[size_t(i)];
                 index.prepare(p, scratch);
-                appendMatches(results[size_t(block)], m_personsToSearch[i], index.passing(p, threshold, scratch),
+                appendMatches(results[size_t(block)], toSearch[i], index.passing(p, threshold, scratch),
                               threshold, dropEmpty,
                               [&index](const auto &pass) { return std::pair(pass.second, index.info(pass.first).person); });
             }
