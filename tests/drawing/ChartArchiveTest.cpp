@@ -203,9 +203,8 @@ TEST(ChartArchive, ChartsSavedAsXmlReadAndSaveAsBinary)
     const QVariantList afterObjects = after.rootReferences();
     ASSERT_EQ(afterObjects.size(), beforeObjects.size());
     int kept = 0;
+    // Connection lines too: reconnected to their ends, they find their stored end points.
     for (qsizetype i = 0; i < beforeObjects.size(); ++i) {
-        if (dynamic_cast<const GraphicsConnectionLine *>(read.objects()[size_t(i)].get()))
-            continue;
         const QByteArray was = before.object(qsizetype(uidValue(beforeObjects[i]))).value(u"propertiesData"_s).toByteArray();
         const QByteArray is = after.object(qsizetype(uidValue(afterObjects[i]))).value(u"propertiesData"_s).toByteArray();
         EXPECT_EQ(is, was) << "drawable " << i;
