@@ -67,8 +67,10 @@ void GraphicsConnectionLine::calculateNewOriginAndDestination()
     if (dp != QPointF(0, 0) && op != QPointF(0, 0)) {
         if (isHidden() || !properties().contains(u"hidden"_s))
             setPropertyValue(u"hidden"_s, false);
-        setPropertyValue(u"destination"_s, dp - op);
-        setPropertyValue(u"origin"_s, op);
+        if (propertyValue(u"destination"_s) != QVariant(dp - op))
+            setPropertyValue(u"destination"_s, dp - op);
+        if (propertyValue(u"origin"_s) != QVariant(op))
+            setPropertyValue(u"origin"_s, op);
     } else if (!isHidden()) {
         setPropertyValue(u"hidden"_s, true);
     }

@@ -1,6 +1,7 @@
 #include "drawing/objects/GraphicsFramedTextBox.h"
 
 #include "drawing/StringAdditions.h"
+#include "drawing/objects/PropertyChecks.h"
 #include "drawing/objects/RichTextDocument.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/LocalizedString.h"
@@ -120,9 +121,13 @@ Result<void> GraphicsFramedTextBox::initWithCoder(KeyedUnarchiver &coder)
     const QString html = decoder(*data);
     if (decoder.hasError())
         return success();
-    if (m_properties.value(u"attributedString"_s) != QVariant(html))
+    // Checked as a stored property is: the same limits, and a NUL dropped.
+    const Result<QVariant> text = PropertyChecks::checkedValue(u"attributedString"_s, html, QString());
+    if (!text)
+        return Error{text.error()};
+    if (m_properties.value(u"attributedString"_s) != *text)
         discardArchivedProperties();
-    m_properties.insert(u"attributedString"_s, html);
+    m_properties.insert(u"attributedString"_s, *text);
     propertyDidChange(u"attributedString"_s);
     return success();
 }

@@ -96,8 +96,12 @@ Result<PropertyDictionary> decodeProperties(const QByteArray &data)
         return Error{u"a drawable has %1 properties, more than %2"_s.arg(map.size()).arg(maximumPropertyCount)};
     PropertyDictionary properties;
     properties.reserve(map.size());
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        // No property list can store such a name: the drawable could not be saved again.
+        if (it.key().contains(QChar(0)))
+            return Error{u"a property name of a drawable holds a NUL character"_s};
         properties.insert(it.key(), it.value());
+    }
     return properties;
 }
 

@@ -487,7 +487,10 @@ private:
                 return Error{u"a string is not valid UTF-8"_s};
             return *text;
         }
-        QStringDecoder decoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        // A leading U+FEFF is a character of the string, as in the UTF-8 case: dropped, a string
+        // would lose it on every round trip.
+        QStringDecoder decoder(QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         QString text = decoder(*bytes);
         if (decoder.hasError())
             return Error{u"a string is not valid UTF-16"_s};

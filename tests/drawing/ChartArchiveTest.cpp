@@ -99,6 +99,17 @@ QByteArray propertiesArchive(const QVariantMap &properties)
     return *KeyedArchiver::archive(properties);
 }
 
+// The bytes with the "X" of marker, where the bytes hold it, replaced by U+0000: no property list
+// writer stores a NUL, so the tests place it into written bytes.
+QByteArray withNul(QByteArray bytes, const QByteArray &marker)
+{
+    const qsizetype at = bytes.indexOf(marker);
+    EXPECT_GE(at, 0) << "the text is stored as ASCII: " << marker.constData();
+    if (at >= 0)
+        bytes[at + marker.indexOf('X')] = '\0';
+    return bytes;
+}
+
 // A text box, a framed box and a connection line between them.
 void fillSmallChart(Drawplane &layer)
 {
@@ -192,9 +203,8 @@ TEST(ChartArchive, ChartsSavedAsXmlReadAndSaveAsBinary)
     const QVariantList afterObjects = after.rootReferences();
     ASSERT_EQ(afterObjects.size(), beforeObjects.size());
     int kept = 0;
+    // Connection lines too: reconnected to their ends, they find their stored end points.
     for (qsizetype i = 0; i < beforeObjects.size(); ++i) {
-        if (dynamic_cast<const GraphicsConnectionLine *>(read.objects()[size_t(i)].get()))
-            continue;
         const QByteArray was = before.object(qsizetype(uidValue(beforeObjects[i]))).value(u"propertiesData"_s).toByteArray();
         const QByteArray is = after.object(qsizetype(uidValue(afterObjects[i]))).value(u"propertiesData"_s).toByteArray();
         EXPECT_EQ(is, was) << "drawable " << i;
@@ -289,6 +299,12 @@ std::vector<DamagedArchive> damagedArchives()
                       *KeyedArchiver::archive(QVariantList{1, 2}));
          },
          "not a dictionary"},
+        {"a property name holding NUL",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s,
+                      withNul(propertiesArchive({{u"rotaXtion"_s, 30.0}}), "rotaXtion"));
+         },
+         "NUL"},
         {"huge property count",
          [](EditableArchive &a) {
              QVariantMap many;
@@ -382,29 +398,53 @@ TEST(ChartArchive, DamagedArchivesAreRejectedAndLeaveTheLayerAsItWas)
 }
 
 // A text holding U+0000 (as a damaged or hostile file may) reads without it, so that the chart
-// still saves once the drawable changes: no property list stores a NUL.
+// still saves once the drawable changes: no property list stores a NUL. The text may be a stored
+// property or a text box's text data, which is read beside the properties.
 TEST(ChartArchive, ANulInAStoredTextIsDroppedSoTheChartStillSaves)
 {
-    Drawplane source;
-    fillSmallChart(source);
-    EditableArchive archive(source.data());
-    QByteArray properties = propertiesArchive({{u"chartPersonName"_s, u"AnnaXBerg"_s}});
-    const qsizetype marker = properties.indexOf("AnnaXBerg");
-    ASSERT_GE(marker, 0) << "the text is stored as ASCII";
-    properties[marker + 4] = '\0';
-    archive.setKey(archive.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s, properties);
+    struct Case {
+        const char *name;
+        QString className;
+        QString key;
+        std::function<void(EditableArchive &, qsizetype)> damage;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a stored property", u"GraphicsFramedBox"_s, u"chartPersonName"_s,
+         [](EditableArchive &a, qsizetype box) {
+             a.setKey(box, u"propertiesData"_s,
+                      withNul(propertiesArchive({{u"chartPersonName"_s, u"AnnaXBerg"_s}}), "AnnaXBerg"));
+         },
+         u"AnnaBerg"_s},
+        {"the text data of a text box", u"GraphicsFramedTextBox"_s, u"attributedString"_s,
+         [](EditableArchive &a, qsizetype box) {
+             a.setKey(box, u"attributedStringData"_s, QByteArray("<b>Anna\0</b> Berg", 18));
+         },
+         u"<b>Anna</b> Berg"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawplane source;
+        fillSmallChart(source);
+        EditableArchive archive(source.data());
+        const qsizetype index = archive.indexOfClass(c.className);
+        c.damage(archive, index);
+        const qsizetype position = std::ranges::find_if(source.objects(), [&](const GraphicsObjectPtr &object) {
+                                       return object->archiveClasses().first() == c.className;
+                                   }) - source.objects().begin();
 
-    Drawplane read;
-    const Result<void> opened = read.readObjectsFromData(archive.data());
-    ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
-    GraphicsBaseObject &box = *read.objects()[1];
-    EXPECT_EQ(box.propertyValue(u"chartPersonName"_s).toString(), u"AnnaBerg"_s);
-    box.moveObjectTo({500, 40});
-    const Result<QByteArray> saved = read.archive();
-    ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
-    Drawplane again;
-    ASSERT_TRUE(again.readObjectsFromData(*saved).ok());
-    EXPECT_EQ(again.objects()[1]->propertyValue(u"chartPersonName"_s).toString(), u"AnnaBerg"_s);
+        Drawplane read;
+        const Result<void> opened = read.readObjectsFromData(archive.data());
+        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+        GraphicsBaseObject &box = *read.objects()[size_t(position)];
+        EXPECT_EQ(box.propertyValue(c.key).toString(), c.expected);
+        box.moveObjectTo({500, 40});
+        const Result<QByteArray> saved = read.archive();
+        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+        Drawplane again;
+        ASSERT_TRUE(again.readObjectsFromData(*saved).ok());
+        EXPECT_EQ(again.objects()[size_t(position)]->propertyValue(c.key).toString(), c.expected);
+    }
 }
 
 TEST(ChartArchive, StoredValuesAreLimitedBeforeTheyAreDrawn)

@@ -438,6 +438,29 @@ TEST(PropertyListMalformed, KeysThatAreCleanStringsAreReadInBothWidths)
               u"Zoë Łódź"_s);
 }
 
+// A string that starts with U+FEFF keeps it however it was stored (ASCII-marked bytes read as
+// UTF-8, or UTF-16), as a key and as a value, so writing is stable after one round trip.
+TEST(PropertyListMalformed, ALeadingByteOrderMarkIsPartOfTheString)
+{
+    const QString text = u"\uFEFFname"_s;
+    for (const QByteArray &stored : {BinaryPlistBuilder::ascii("\xEF\xBB\xBFname"), BinaryPlistBuilder::utf16(text)}) {
+        const QByteArray plist = dictionaryWithKey(stored);
+        const Result<QVariant> read = PropertyList::fromData(plist);
+        ASSERT_TRUE(read.ok()) << read.error().toStdString();
+        EXPECT_EQ(read->toMap().firstKey(), text);
+        const QVariantMap asValue{{u"key"_s, text}};
+        for (const QVariant &value : {*read, QVariant(asValue)}) {
+            for (const Format format : {Format::Binary, Format::Xml}) {
+                const QByteArray written = PropertyList::toData(value, format);
+                const Result<QVariant> again = PropertyList::fromData(written);
+                ASSERT_TRUE(again.ok()) << again.error().toStdString();
+                EXPECT_EQ(*again, value);
+                EXPECT_EQ(PropertyList::toData(*again, format), written);
+            }
+        }
+    }
+}
+
 TEST(PropertyListWriting, RefusesValuesWithoutAPlistForm)
 {
     QVariant deep = QVariantList();
