@@ -52,8 +52,6 @@ TEST_F(FuzzRegressions, EveryStoredInputRunsThroughItsTarget)
     }
 }
 
-// The single line of several reads that each read searched whole again: megabytes of one line,
-// with and without a line end, in the decoding and in the import.
 // The seeds the fuzzer starts from: every target has one, and each runs through its target.
 TEST_F(FuzzRegressions, EveryTargetHasSeedsThatRunThroughIt)
 {
@@ -73,6 +71,8 @@ TEST_F(FuzzRegressions, EveryTargetHasSeedsThatRunThroughIt)
     }
 }
 
+// The single line of several reads that each read searched whole again: megabytes of one line,
+// with and without a line end, in the decoding and in the import.
 TEST_F(FuzzRegressions, ASingleLineOfManyReads)
 {
     const QByteArray line = "0 HEAD\n1 NOTE " + QByteArray(5 << 20, 'x');

@@ -29,6 +29,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -123,7 +124,7 @@ void gedcomImport(const std::uint8_t *data, std::size_t size)
             fail("a new document does not open", opened.error());
         ChangeDateManager changeDates(context);
         GedcomImporter importer(context, &changeDates);
-        importer.importFileAtPath(gedcom);
+        (void)importer.importFileAtPath(gedcom); // refusing the bytes is a fine answer; crashing is not
         if (const Result<void> saved = context.save(); !saved)
             fail("the imported document does not save", saved.error());
     }
@@ -254,6 +255,20 @@ void initialize(int *argc, char ***argv)
     }
     DateParser::setStandardDateFormats();
     (void)documentModel();
+    // Qt's font engine keeps every font face it loads for the rest of the process, where the leak
+    // check does not find it: loaded here, before the first input, so that the check of an input
+    // (which the fuzzer turns off for good after one report) counts only what the input leaked.
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    for (const bool bold : {false, true}) {
+        for (const bool italic : {false, true}) {
+            QFont font = painter.font();
+            font.setBold(bold);
+            font.setItalic(italic);
+            painter.setFont(font);
+            painter.drawText(QPointF(0, 12), u"Ab"_s);
+        }
+    }
 }
 
 namespace {
