@@ -6,12 +6,14 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AutoCompletitionComboBox.h"
 #include "app/ui/PersonSelectionWidget.h"
+#include "editing/AddMediaController.h"
 #include "editing/EditPersonSubViews.h"
 #include "editing/EditingMenus.h"
 #include "editing/FamilyEditorActions.h"
 #include "editing/PersonURIs.h"
 #include "model/Family.h"
 #include "model/FunctionPaneDescription.h"
+#include "model/BaseMedia.h"
 #include "model/MediaPicture.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
@@ -405,13 +407,40 @@ void EditFamilyPane_PersonView::personPictureClicked()
     BaseFunctionPaneController *pane = functionPane();
     if (!person || !pane || !pane->pathPaneContainerController())
         return;
-    // Adding media is the media box's; the picture opens the person's first picture.
+    if (person->mediaCountOfClass<MediaPicture>() == 0) {
+        // A controller of its own for whoever fills the slot now, however often it was refilled.
+        if (m_addMediaController)
+            m_addMediaController->deleteLater();
+        m_addMediaController = new AddMediaController(person, nullptr, managedObjectContext(), m_personPictureButton, this);
+        m_addMediaController->setDelegate([this](const QList<BaseMedia *> &media) { didAddMedia(media); });
+        m_addMediaController->open();
+        return;
+    }
     MediaPicture *picture = person->findBestMediaPictureRepresentation();
     auto description = picture ? picture->objectEditFunctionPaneDescription() : nullptr;
     if (!description)
         return;
     description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
     pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
+void EditFamilyPane_PersonView::didAddMedia(const QList<BaseMedia *> &media)
+{
+    // Pictures show in the button; anything else is opened to be looked at.
+    Person *person = personObject();
+    BaseFunctionPaneController *pane = functionPane();
+    for (BaseMedia *medium : media) {
+        if (dynamic_cast<MediaPicture *>(medium))
+            continue;
+        auto description = medium->objectEditFunctionPaneDescription();
+        if (description && pane && pane->pathPaneContainerController()) {
+            if (person)
+                description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
+            pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+        }
+        return;
+    }
+    updatePersonPicture();
 }
 
 void EditFamilyPane_PersonView::appendFamilyEditor(Family *family, bool replace)

@@ -6,6 +6,7 @@
 // and buttons to add, remove, edit or pick the person. Persons dragged from a person list fill the
 // slot; a member of the family is refused. The two views differ only by their slot and texts.
 
+#include "editing/AddMediaController.h"
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 #include "app/panes/ButtonBarButton.h"
 #include "platform/controllers/KeyPathObserver.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+
+class BaseMedia;
 
 #include <array>
 
@@ -49,6 +52,9 @@ public:
     void searchPerson();
     void searchPersonDidEnd();
     void personPictureClicked();
+    // After the add-media controller made media: the first medium that is no picture opens.
+    void didAddMedia(const QList<BaseMedia *> &media);
+    AddMediaController *addMediaController() const { return m_addMediaController; }
     void jumpToPartner(Family *family);
     void addPartner();
     void jumpToParents(Family *family);
@@ -90,6 +96,8 @@ private:
     QPointer<QStackedWidget> m_noPersonTabView;
     QPointer<QLabel> m_noPersonLabel;
     QPointer<QToolButton> m_personPictureButton;
+    // Made for the person in the slot at the click that opened it.
+    QPointer<AddMediaController> m_addMediaController;
     QPointer<QLabel> m_personPictureCountLabel;
     QPointer<QPushButton> m_partnerPopUp;
     QPointer<QPushButton> m_parentsPopUp;

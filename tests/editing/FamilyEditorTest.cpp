@@ -16,6 +16,15 @@
 #include "editing/EditFamilyPane_Childs.h"
 #include "editing/EditFamilyPane_FamilyEvents.h"
 #include "editing/EditFamilyPane_PersonView.h"
+#include "editing/AddMediaController.h"
+#include "editing/EditMediaPicturePane.h"
+#include "editing/EditMediaURLPane.h"
+#include "editing/MediaEditing.h"
+#include "app/ui/ButtonsOptionsWidget.h"
+#include "model/MediaPicture.h"
+#include "platform/store/KeyValueCoding.h"
+#include "platform/foundation/LocalizedString.h"
+#include "tests/editing/MediaTestFiles.h"
 #include "editing/EditPersonPane.h"
 #include "editing/EditPersonPane_RelatedFamilies.h"
 #include "editing/FamilyListPane.h"
@@ -44,6 +53,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -784,4 +795,63 @@ TEST_F(FamilyEditorTest, APersonWithoutFamiliesShowsOnlyTheAddRowsAndAddsAPartne
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->familyObject()->woman(), person) << "a woman becomes the woman";
     EXPECT_EQ(opened->familyObject()->man(), nullptr);
+}
+
+TEST_F(FamilyEditorTest, APartnersPictureButtonAddsMediaToThePersonInTheSlotAndOpensWhatIsNoPicture)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QStringList chosen;
+    MediaEditing::setFileChooser([&chosen](const MediaEditing::FileRequest &) { return chosen; });
+    const auto restore = qScopeGuard([] { MediaEditing::setFileChooser({}); });
+
+    EditFamilyPane *editor = openFamily("Hanna");
+    ASSERT_NE(editor, nullptr);
+    auto *man = subView<EditFamilyPane_ManPersonView>(editor, "EditFamilyPane_ManPersonView");
+    auto *woman = subView<EditFamilyPane_WomanPersonView>(editor, "EditFamilyPane_WomanPersonView");
+    ASSERT_NE(man, nullptr);
+    ASSERT_NE(woman, nullptr);
+    Person *martin = editor->familyObject()->man();
+    ASSERT_EQ(martin->mediaCountOfClass<MediaPicture>(), 0);
+    EXPECT_EQ(man->personPictureButton()->toolTip(),
+              localizedString(str("_EditFamilyPane_PersonView_PictureButtonToolTipAddPicture")));
+
+    // No picture yet: the click offers the ways of adding, and a picture added there shows in the
+    // button without leaving the family.
+    QTest::mouseClick(man->personPictureButton(), Qt::LeftButton);
+    AddMediaController *adder = man->addMediaController();
+    ASSERT_NE(adder, nullptr);
+    ASSERT_NE(adder->createWidget(), nullptr);
+    EXPECT_TRUE(adder->createWidget()->isOpen());
+    chosen = {MediaTestFiles::writeJpeg(files.filePath(str("Martin.jpg")), Qt::darkGreen)};
+    adder->addPicture();
+    settle();
+    EXPECT_EQ(martin->mediaCountOfClass<MediaPicture>(), 1);
+    EXPECT_EQ(currentPane(), editor);
+    EXPECT_EQ(man->personPictureCountLabel()->text(), str("One picture"));
+    EXPECT_EQ(man->personPictureButton()->toolTip(),
+              localizedString(str("_EditFamilyPane_PersonView_PictureButtonToolTipShowPicture")));
+    screenshot(str("family-editor-partner-picture"));
+
+    // With a picture the click opens it, for that person.
+    QTest::mouseClick(man->personPictureButton(), Qt::LeftButton);
+    settle();
+    auto *pictureEditor = dynamic_cast<EditMediaPicturePane *>(currentPane());
+    ASSERT_NE(pictureEditor, nullptr);
+    EXPECT_EQ(KeyValueCoding::fromVariant(
+                  pictureEditor->functionPaneDescription()->localFunctionPaneAttributes().value(str("personObject"))),
+              martin);
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+    settle();
+
+    // A web link added for the woman is no picture: its editor opens to be filled in, and it belongs
+    // to her, not to the man whose panel was opened before.
+    Person *elna = editor->familyObject()->woman();
+    QTest::mouseClick(woman->personPictureButton(), Qt::LeftButton);
+    ASSERT_NE(woman->addMediaController(), nullptr);
+    woman->addMediaController()->addURL();
+    settle();
+    EXPECT_NE(dynamic_cast<EditMediaURLPane *>(currentPane()), nullptr);
+    EXPECT_EQ(elna->allMedia().size(), 1);
+    EXPECT_EQ(martin->allMedia().size(), 1);
 }
