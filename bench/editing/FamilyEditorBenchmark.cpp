@@ -128,6 +128,8 @@ void BM_FamilyListShowsFirstRows(benchmark::State &state)
         state.PauseTiming();
         shown.container.setPanesWithFunctionPaneDescriptions({});
         QCoreApplication::processEvents();
+        // Replaced panes go with the deferred deletes, which only an event loop runs by itself.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["persons"] = bench::SavedTree::shared().persons;
@@ -161,6 +163,8 @@ void BM_FamilyEditorOpensWithTenChildren(benchmark::State &state)
         state.PauseTiming();
         shown.container.setPanesWithFunctionPaneDescriptions({});
         QCoreApplication::processEvents();
+        // Replaced panes go with the deferred deletes, which only an event loop runs by itself.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["children"] = int(family->childRelations().size());

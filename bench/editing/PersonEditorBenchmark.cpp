@@ -75,6 +75,8 @@ void BM_OpenPersonEditor(benchmark::State &state)
             bench::fail(QStringLiteral("the editor does not list the %1 events").arg(eventCount));
         container.setPanesWithFunctionPaneDescriptions({});
         QCoreApplication::processEvents();
+        // Replaced panes go with the deferred deletes, which only an event loop runs by itself.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["persons"] = bench::SavedTree::shared().persons;

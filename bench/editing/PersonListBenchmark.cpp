@@ -67,6 +67,8 @@ void BM_PersonListShowsFirstRows(benchmark::State &state)
         state.PauseTiming();
         container.setPanesWithFunctionPaneDescriptions({});
         QCoreApplication::processEvents();
+        // Replaced panes go with the deferred deletes, which only an event loop runs by itself.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["persons"] = bench::SavedTree::shared().persons;
