@@ -92,6 +92,30 @@ void BM_SearchOneWordWithABirthDateRange(benchmark::State &state)
 }
 BENCHMARK(BM_SearchOneWordWithABirthDateRange)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The same word after each edit of one person's name and birth date: the search keeps what it
+// derived of the others, and works out the edited person's values again.
+void BM_SearchOneWordAfterEditingAPerson(benchmark::State &state)
+{
+    const QVariantMap values{{QStringLiteral("Persons_Name"), QVariantList{someSurname()}},
+                             {QStringLiteral("Persons_BirthDateRange"), QVariantList{QStringLiteral("1800"), QStringLiteral("1900")}}};
+    Person *edited = persons().at(persons().size() / 2);
+    const QString surname = edited->lastName();
+    const QString birthDate = edited->birthDate().value_or(QString());
+    qint64 round = 0;
+    for (auto _ : state) {
+        ++round;
+        edited->setLastName(round % 2 ? someSurname() : surname);
+        edited->setBirthDate(QStringLiteral("%1").arg(1800 + round % 100));
+        const QList<ManagedObject *> result = SearchPredicates::search(tree(), SearchPredicates::Persons, values);
+        benchmark::DoNotOptimize(result.constData());
+    }
+    // The later benchmarks read the tree as it was.
+    edited->setLastName(surname);
+    edited->setBirthDate(birthDate);
+    tree().processPendingChanges();
+}
+BENCHMARK(BM_SearchOneWordAfterEditingAPerson)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // A history store of 10,000 events between the years 1 and 2000 in nine categories.
 void openHistoryStore(const QTemporaryDir &folder)
 {

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,22 @@ struct EntityList {
     const EntityDescription *entity = nullptr;
     // Sorted by key; nullopt until the first fetch and after a large change.
     std::optional<std::vector<Kept>> kept;
+    // By name, one entry per kept object, in kept order. A map: the search holds several columns
+    // at once, and a new one must not move the others.
+    std::map<QString, std::vector<SearchContent::Derived>> derived;
+
+    void forgetDerivedOf(const ManagedObject *object)
+    {
+        const Kept entry{object->primaryKey(), object->entity()};
+        auto at = std::lower_bound(kept->begin(), kept->end(), entry);
+        if (at == kept->end() || at->key != entry.key || at->entity != entry.entity)
+            return;
+        const size_t index = size_t(at - kept->begin());
+        for (auto &[name, column] : derived) {
+            if (index < column.size())
+                column[index] = {};
+        }
+    }
 };
 
 struct ContextLists {
@@ -43,7 +60,16 @@ struct ContextLists {
                 continue;
             if (changes.inserted.size() + changes.deleted.size() > largeChange) {
                 list.kept.reset();
+                list.derived.clear();
                 continue;
+            }
+            if (changes.updated.size() > largeChange) {
+                list.derived.clear();
+            } else if (!list.derived.empty()) {
+                for (const ManagedObject *object : changes.updated) {
+                    if (object->entity()->isKindOf(list.entity))
+                        list.forgetDerivedOf(object);
+                }
             }
             std::vector<Kept> &kept = *list.kept;
             for (const ManagedObject *object : changes.inserted) {
@@ -51,14 +77,18 @@ struct ContextLists {
                     continue;
                 const Kept entry{object->primaryKey(), object->entity()};
                 auto at = std::lower_bound(kept.begin(), kept.end(), entry);
-                if (at == kept.end() || at->key != entry.key)
+                if (at == kept.end() || at->key != entry.key) {
                     kept.insert(at, entry);
+                    list.derived.clear();
+                }
             }
             for (const ManagedObject *object : changes.deleted) {
                 const Kept entry{object->primaryKey(), object->entity()};
                 auto at = std::lower_bound(kept.begin(), kept.end(), entry);
-                if (at != kept.end() && at->key == entry.key && at->entity == entry.entity)
+                if (at != kept.end() && at->key == entry.key && at->entity == entry.entity) {
                     kept.erase(at);
+                    list.derived.clear();
+                }
             }
         }
     }
@@ -88,6 +118,7 @@ ContextLists &listsOf(ObjectContext &context)
 QList<ManagedObject *> fetchAll(ObjectContext &context, EntityList &list, const QString &entityName)
 {
     list.kept.reset();
+    list.derived.clear();
     Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(entityName));
     if (!fetched)
         return {};
@@ -122,4 +153,15 @@ QList<ManagedObject *> SearchContent::objectsOfEntity(ObjectContext &context, co
         objects.append(object);
     }
     return objects;
+}
+
+std::vector<SearchContent::Derived> *SearchContent::derivedValues(ObjectContext &context, const QString &entityName,
+                                                                  const QString &name)
+{
+    auto it = listsOf(context).lists.find(entityName);
+    if (it == listsOf(context).lists.end() || !it->kept)
+        return nullptr;
+    std::vector<Derived> &column = it->derived[name];
+    column.resize(it->kept->size());
+    return &column;
 }

@@ -4,6 +4,7 @@
 #include "model/DateParser.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
 #include "platform/store/TextFolding.h"
 
 #include <QDateTime>
@@ -72,18 +73,33 @@ struct SearchPredicates::Clause {
     bool atLeast = false;         // Bound: ">=", else "<="
     qint64 time = 0;              // Bound
     std::vector<Clause> alternatives; // AnyOf
+    int slot = -1;                // Words, Bound: index into the derived values, see assignSlots
 
-    bool holds(const ManagedObject *object) const
+    // The derived values of the clauses' slots for the tested object; a null entry (no kept list,
+    // or a key not read from the object's own attributes) works the value out each time.
+    using Slots = std::vector<SearchContent::Derived *>;
+
+    bool holds(const ManagedObject *object, const Slots &slots) const
     {
         switch (kind) {
         case Kind::Words: {
-            // CONTAINS holds only between texts; an empty word is in every text.
-            const QVariant value = object->valueForKeyPath(keyPath);
-            if (value.metaType().id() != QMetaType::QString)
+            SearchContent::Derived scratch;
+            SearchContent::Derived &value = derived(slots, scratch);
+            if (value.state == SearchContent::Derived::State::Unknown) {
+                // CONTAINS holds only between texts.
+                const QVariant read = object->valueForKeyPath(keyPath);
+                if (read.metaType().id() == QMetaType::QString) {
+                    value.text = folded(*static_cast<const QString *>(read.constData()));
+                    value.state = SearchContent::Derived::State::Present;
+                } else {
+                    value.state = SearchContent::Derived::State::Absent;
+                }
+            }
+            if (value.state == SearchContent::Derived::State::Absent)
                 return false;
-            const QString text = folded(*static_cast<const QString *>(value.constData()));
+            // An empty word is in every text.
             return std::all_of(foldedWords.cbegin(), foldedWords.cend(),
-                               [&text](const QString &word) { return text.contains(word); });
+                               [&value](const QString &word) { return value.text.contains(word); });
         }
         case Kind::Members: {
             const std::vector<ManagedObject *> *members = object->membersForKey(keyPath);
@@ -91,23 +107,48 @@ struct SearchPredicates::Clause {
                                            [this](const ManagedObject *member) { return test->evaluate(member); });
         }
         case Kind::Bound: {
-            // Nil and invalid dates are neither before nor after anything.
-            const QVariant value = object->valueForKeyPath(keyPath);
-            if (value.metaType().id() != QMetaType::QDateTime)
+            SearchContent::Derived scratch;
+            SearchContent::Derived &value = derived(slots, scratch);
+            if (value.state == SearchContent::Derived::State::Unknown) {
+                // Nil and invalid dates are neither before nor after anything. A local time's
+                // conversion asks the C library, which looks at the time-zone file each time.
+                const QVariant read = object->valueForKeyPath(keyPath);
+                const QDateTime date = read.metaType().id() == QMetaType::QDateTime ? read.toDateTime() : QDateTime();
+                if (date.isValid()) {
+                    value.time = date.toMSecsSinceEpoch();
+                    value.state = SearchContent::Derived::State::Present;
+                } else {
+                    value.state = SearchContent::Derived::State::Absent;
+                }
+            }
+            if (value.state == SearchContent::Derived::State::Absent)
                 return false;
-            const QDateTime date = value.toDateTime();
-            if (!date.isValid())
-                return false;
-            const qint64 at = date.toMSecsSinceEpoch();
-            return atLeast ? at >= time : at <= time;
+            return atLeast ? value.time >= time : value.time <= time;
         }
         case Kind::Test:
             return test->evaluate(object);
         case Kind::AnyOf:
             return std::any_of(alternatives.cbegin(), alternatives.cend(),
-                               [object](const Clause &clause) { return clause.holds(object); });
+                               [object, &slots](const Clause &clause) { return clause.holds(object, slots); });
         }
         return false;
+    }
+
+    SearchContent::Derived &derived(const Slots &slots, SearchContent::Derived &scratch) const
+    {
+        SearchContent::Derived *kept = slot >= 0 ? slots[size_t(slot)] : nullptr;
+        return kept ? *kept : scratch;
+    }
+
+    // Gives the Words and Bound clauses their slots and names, in order.
+    void assignSlots(QStringList &names)
+    {
+        if (kind == Kind::Words || kind == Kind::Bound) {
+            slot = int(names.size());
+            names.append((kind == Kind::Words ? str("folded ") : str("time ")) + keyPath);
+        }
+        for (Clause &alternative : alternatives)
+            alternative.assignSlots(names);
     }
 
     bool testable() const
@@ -251,6 +292,8 @@ public:
         std::stable_sort(m_clauses.begin(), m_clauses.end(),
                          [](const Clause &a, const Clause &b) { return a.cost() < b.cost(); });
         // A clause whose own predicate did not parse leaves the whole filter to its predicate.
+        for (Clause &clause : m_clauses)
+            clause.assignSlots(m_filter.derivedNames);
         if (m_testable)
             m_filter.clauses = std::make_shared<const std::vector<Clause>>(std::move(m_clauses));
         m_clauses = {};
@@ -262,6 +305,18 @@ private:
     std::vector<Clause> m_clauses;
     bool m_testable = true;
 };
+
+// Whether the key's value comes from the object's own stored attributes alone, so that a kept value
+// stays right until a change names the object. The person's name is composed into its own
+// cached_fullName; a key path through a relationship or a derived value over other objects
+// (the children's names) is never kept.
+bool readsOwnAttributesOnly(const ObjectModel &model, const EntityDescription &entity, const QString &keyPath)
+{
+    if (entity.attribute(keyPath))
+        return true;
+    const EntityDescription *person = model.entity(str("Person"));
+    return keyPath == str("fullName") && person && entity.isKindOf(person);
+}
 
 const QStringList familyNameKeys{str("man.fullName"), str("woman.fullName"), str("stringWithAllChildNames")};
 
@@ -381,9 +436,23 @@ QList<ManagedObject *> SearchPredicates::objectsMatching(ObjectContext &context,
     if (!filter.clauses)
         return objectsOfType(context, entityName, filter.predicate());
     const std::vector<Clause> &clauses = *filter.clauses;
+    const QList<ManagedObject *> objects = SearchContent::objectsOfEntity(context, entityName);
+    std::vector<std::vector<SearchContent::Derived> *> columns;
+    const EntityDescription *entity = context.model().entity(entityName);
+    for (const QString &name : filter.derivedNames) {
+        const QString keyPath = name.section(QLatin1Char(' '), 1);
+        columns.push_back(entity && readsOwnAttributesOnly(context.model(), *entity, keyPath)
+                              ? SearchContent::derivedValues(context, entityName, name)
+                              : nullptr);
+    }
+    Clause::Slots slots(columns.size(), nullptr);
     QList<ManagedObject *> result;
-    for (ManagedObject *object : SearchContent::objectsOfEntity(context, entityName)) {
-        if (std::all_of(clauses.cbegin(), clauses.cend(), [object](const Clause &clause) { return clause.holds(object); }))
+    for (qsizetype index = 0; index < objects.size(); ++index) {
+        for (size_t slot = 0; slot < columns.size(); ++slot)
+            slots[slot] = columns[slot] ? &(*columns[slot])[size_t(index)] : nullptr;
+        ManagedObject *object = objects.at(index);
+        if (std::all_of(clauses.cbegin(), clauses.cend(),
+                        [object, &slots](const Clause &clause) { return clause.holds(object, slots); }))
             result.append(object);
     }
     return result;

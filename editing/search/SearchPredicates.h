@@ -10,6 +10,7 @@
 #include "platform/store/Predicate.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -36,6 +37,8 @@ struct Filter {
     // The same filter as clauses joined by AND, each tested directly on an object; holds exactly
     // where the predicate holds. Null when the filter could not be taken apart so.
     std::shared_ptr<const std::vector<Clause>> clauses;
+    // The names of the derived values the clauses may keep between searches, by the clauses' slots.
+    QStringList derivedNames;
 };
 
 // "(K CONTAINS[cd] %@ AND …)" with one piece per blank-separated word, the words appended to

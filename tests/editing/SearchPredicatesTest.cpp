@@ -18,6 +18,8 @@
 
 #include <QDebug>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,6 +303,15 @@ protected:
         EXPECT_EQ(!expected.isEmpty(), findsSome) << expected.size();
     }
 
+    Person *named(const char *first)
+    {
+        Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(str("Person")));
+        for (ManagedObject *object : *all)
+            if (static_cast<Person *>(object)->firstName() == str(first))
+                return static_cast<Person *>(object);
+        return nullptr;
+    }
+
     ManagedObject *red = nullptr;
     ManagedObject *blue = nullptr;
 };
@@ -395,13 +406,6 @@ TEST_F(SearchMatchesItsFiltersTest, ASearchAfterAnEditFindsWhatTheEditedDocument
         SearchPredicates::search(context(), SearchPredicates::Persons, values);
     SearchPredicates::search(context(), SearchPredicates::Families, families);
     SearchPredicates::search(context(), SearchPredicates::Sources, titles);
-    const auto named = [this](const char *first) {
-        Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(str("Person")));
-        for (ManagedObject *object : *all)
-            if (static_cast<Person *>(object)->firstName() == str(first))
-                return static_cast<Person *>(object);
-        return static_cast<Person *>(nullptr);
-    };
     named("Dora")->setLastName(str("Klein"));
     named("Hans")->setBirthDate(str("1865"));
     named("Lotte")->setFirstName(str("Charlotte"));
@@ -421,6 +425,43 @@ TEST_F(SearchMatchesItsFiltersTest, ASearchAfterAnEditFindsWhatTheEditedDocument
     EXPECT_FALSE(smiths.contains(named("Dora")));
     EXPECT_TRUE(smiths.contains(named("Greta")));
     EXPECT_TRUE(SearchPredicates::search(context(), SearchPredicates::Persons, born).contains(named("Hans")));
+}
+
+// Edits that only change objects (no person comes or goes) leave the search's lists in place, so
+// what it keeps of the edited persons alone must follow, round after round.
+TEST_F(SearchMatchesItsFiltersTest, ASearchAfterEditsOfSomePersonsOnlyFindsWhatTheyNowHold)
+{
+    const QVariantMap smith = criteria("Persons_Name", "smith");
+    const QVariantMap smithBornLate = joined(smith, range("Persons_BirthDateRange", "1860", "1900"));
+    const QVariantMap diedLate = range("Persons_DeathDateRange", "1870", "1890");
+    const QVariantMap anyText = joined(criteria("All_Text", "a"), range("All_DateRange", "1810", "1900"));
+    const struct {
+        const char *what;
+        std::function<void()> edit;
+        const char *first;
+        const QVariantMap *values;
+        bool found;
+        bool findsSome;
+    } rounds[] = {
+        {"renamed away", [this] { named("Dora")->setLastName(str("Klein")); }, "Dora", &smith, false, true},
+        {"renamed back", [this] { named("Dora")->setLastName(str("Smith")); }, "Dora", &smith, true, true},
+        {"born earlier", [this] { named("Dora")->setBirthDate(str("1 JAN 1859")); }, "Dora", &smithBornLate, false, false},
+        {"born on the bound", [this] { named("Dora")->setBirthDate(str("1 JAN 1860")); }, "Dora", &smithBornLate, true, true},
+        {"birth date removed", [this] { named("Dora")->setBirthDate(QString()); }, "Dora", &smithBornLate, false, false},
+        {"died later", [this] { named("Anna")->setDeathDate(str("1895")); }, "Anna", &diedLate, false, false},
+        {"renamed into the text", [this] { named("Hans")->setFirstName(str("Haakon")); }, "Haakon", &anyText, true, true},
+        {"renamed out of the text", [this] { named("Haakon")->setFirstName(str("Ingo")); }, "Ingo", &anyText, false, true},
+    };
+    for (const QVariantMap *values : {&smith, &smithBornLate, &diedLate, &anyText})
+        SearchPredicates::search(context(), values == &anyText ? SearchPredicates::All : SearchPredicates::Persons,
+                                 *values);
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.what);
+        round.edit();
+        const int mode = round.values == &anyText ? SearchPredicates::All : SearchPredicates::Persons;
+        expectSameAsFilters(mode, *round.values, round.findsSome);
+        EXPECT_EQ(SearchPredicates::search(context(), mode, *round.values).contains(named(round.first)), round.found);
+    }
 }
 
 } // namespace
