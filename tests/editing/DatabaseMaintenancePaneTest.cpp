@@ -83,7 +83,10 @@ protected:
     QList<Person *> persons()
     {
         QList<Person *> all;
-        for (ManagedObject *object : *context().executeFetchRequest(FetchRequest(str("Person"))))
+        // Held here: a loop over the dereferenced temporary would read it after it is gone.
+        const Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(str("Person")));
+        EXPECT_TRUE(fetched);
+        for (ManagedObject *object : fetched ? *fetched : QList<ManagedObject *>())
             all.append(static_cast<Person *>(object));
         return all;
     }

@@ -267,7 +267,9 @@ TEST_F(ArrayControllerTest, SearchTermsOverSeveralKeyPathsMatchThePerWordPredica
         if (!terms.isEmpty())
             request.setPredicate(*Predicate::parse(conditions.join(str(" AND ")), arguments));
         QSet<ManagedObject *> found;
-        for (ManagedObject *object : *context.executeFetchRequest(request))
+        const Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(request);
+        EXPECT_TRUE(fetched);
+        for (ManagedObject *object : fetched ? *fetched : QList<ManagedObject *>())
             found.insert(object);
         return found;
     };
@@ -285,7 +287,8 @@ TEST_F(ArrayControllerTest, SearchTermsOverSeveralKeyPathsMatchThePerWordPredica
     };
     for (const QStringList &terms : cases) {
         controller.setSearchTerms(terms);
-        const QSet<ManagedObject *> arranged(controller.arrangedObjects().cbegin(), controller.arrangedObjects().cend());
+        const auto &shown = controller.arrangedObjects();
+        const QSet<ManagedObject *> arranged(shown.cbegin(), shown.cend());
         EXPECT_EQ(arranged, byPredicate(terms)) << terms.join(u'|').toStdString();
     }
 
