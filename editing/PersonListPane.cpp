@@ -294,8 +294,10 @@ void PersonListPane::applyColumns()
             header->resizeSection(i, 22);
         } else {
             header->setSectionResizeMode(i, QHeaderView::Interactive);
-            const bool name = columns.at(i).identifier == u"name";
-            header->resizeSection(i, name ? 240 : 110);
+            // Places run long ("Sparks, Washoe Co., Nevada"): wider than the dates beside them.
+            const QString &identifier = columns.at(i).identifier;
+            const bool place = identifier == u"birthplace" || identifier == u"deathplace";
+            header->resizeSection(i, identifier == u"name" ? 240 : (place ? 190 : 110));
         }
     }
     header->setStretchLastSection(true);
