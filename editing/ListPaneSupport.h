@@ -38,7 +38,7 @@ struct ColumnSpec {
     const char *titleKey;
     const char *preference;
 };
-// The table column of the spec: its image (16 by 16) in the header, else its localized title.
+// The table column of one entry of a list's column table: its image (16 by 16) in the header, else its localized title.
 ArrayTableModel::Column tableColumn(const ColumnSpec &spec);
 
 // The help text's label over the table's rows; hidden until updateEmptyListLabel shows it.
