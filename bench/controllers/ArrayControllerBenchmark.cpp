@@ -178,7 +178,7 @@ void BM_FetchAllPersonsIntoFaults(benchmark::State &state)
         fetchAllPersons(document);
     }
 }
-BENCHMARK(BM_FetchAllPersonsIntoFaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchAllPersonsIntoFaults)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 
