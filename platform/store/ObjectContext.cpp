@@ -67,6 +67,7 @@ ObjectContextPrivate::ObjectContextPrivate(ObjectContext *q, std::shared_ptr<con
     : q(q), model(std::move(model)), ownIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
 {
     tables.resize(this->model->rootEntities().size());
+    loadedOfEntity.assign(this->model->entities().size(), 0);
 }
 
 ObjectContextPrivate::~ObjectContextPrivate() = default;
@@ -199,6 +200,7 @@ void ObjectContextPrivate::noteLoaded(ManagedObject *object)
         return;
     object->m_flags |= ManagedObject::InLoadedList;
     loadedList.push_back(object);
+    ++loadedOfEntity[size_t(object->m_entity->number() - 1)];
 }
 
 void ObjectContextPrivate::fulfill(ManagedObject *object)
@@ -367,14 +369,17 @@ Result<std::optional<std::vector<ManagedObject *>>> ObjectContextPrivate::loaded
             return Answer(known->rows);
         wholeFetches.erase(known);  // rows may have come or gone from outside
     }
-    // The keys alone are worth reading only when the context may have loaded the object of every
-    // row, and from a store that does not read every row to tell them.
+    // The keys alone are worth reading only when the context holds as many objects of the entity
+    // loaded as it has rows, and from a store that does not read every row to tell them.
     if (!store->evaluatesSql())
         return Answer();
     const Result<qint64> rowCount = store->count(entity, nullptr);
     if (!rowCount)
         return Error{rowCount.error()};
-    if (*rowCount == 0 || qint64(loadedList.size()) < *rowCount)
+    qint64 loadedObjects = 0;
+    for (const EntityDescription *member : entity->selfAndDescendants())
+        loadedObjects += loadedOfEntity[size_t(member->number() - 1)];
+    if (*rowCount == 0 || loadedObjects < *rowCount)
         return Answer();
     const Result<std::vector<ObjectRef>> keys = store->fetchKeys(entity);
     if (!keys)
@@ -1033,6 +1038,7 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
         std::vector<QVariant>().swap(object->m_values);
         std::vector<ManagedObject::List>().swap(object->m_lists);
         object->m_flags = (flags | ManagedObject::Fault) & ~ManagedObject::InLoadedList;
+        --d->loadedOfEntity[size_t(object->m_entity->number() - 1)];
     }
     // A whole fetch reads the rows again to load what turned into a fault.
     if (kept < loaded.size())

@@ -129,6 +129,7 @@ public:
     // Every object that holds values (is no fault), so that a refresh visits those alone: an import
     // saving as it goes refreshes after each batch, and most of a large context is faults by then.
     std::vector<ManagedObject *> loadedList;
+    std::vector<qint64> loadedOfEntity;  // of loadedList, by entity number - 1
     void noteLoaded(ManagedObject *object);
     // By entity number - 1: the properties a save requires a value for (attributes and to-ones
     // that are not optional), once looked up.
