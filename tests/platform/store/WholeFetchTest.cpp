@@ -217,14 +217,15 @@ const QList<Change> &changes()
         {"every object refreshed", false,
          [](ObjectContext &context, const Another &) { context.refreshAllRegisteredObjects(); },
          {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"every object refreshed, the events and one person loaded again", false,
+        {"every object refreshed, one person loaded again and three inserted", false,
          [](ObjectContext &context, const Another &) {
              context.refreshAllRegisteredObjects();
-             // More objects loaded than there are persons, and one person among them.
-             (void)fetchAll(context, "Event");
+             // As many persons loaded as there are rows, most of the rows' objects faults.
              (void)named(context, "Cid")->stringForKey(str("lastName"));
+             for (const char *name : {"Eve", "Fay", "Gus"})
+                 set(insert(context, str("Person")), str("firstName"), str(name));
          },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
+         {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay", "Gus"}, 12},
         {"the objects loaded since a mark refreshed", false,
          [](ObjectContext &context, const Another &) {
              context.refreshAllRegisteredObjects();
