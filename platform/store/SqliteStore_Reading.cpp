@@ -274,6 +274,7 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         StoreRow *row = nullptr;  // the reader's row it stands on
         qint64 key = 0;           // of the row it stands on
         QString sql;              // a reader's range
+        bool started = true;      // false: a reader not asked yet, key its range's first
     };
     std::vector<Source> sources;
     qint64 highest = 0;
@@ -312,6 +313,8 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
                 const qint64 to = range + 1 == ranges ? std::numeric_limits<qint64>::max()
                                                       : highest * (range + 1) / ranges;
                 Source source{member};
+                source.key = from;
+                source.started = false;
                 source.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 AND Z_PK BETWEEN %5 AND %6 "
                                             "ORDER BY Z_PK")
                                  .arg(m_schema->layout(member).ownSelectList, table.name,
@@ -373,8 +376,14 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         sqlite3_reset(source.statement);
         return false;
     };
+    // A reader stands on the first key of its range until its rows are first asked for: the caller
+    // goes on with the first range without waiting for the others to start.
     std::vector<Source *> active;
     for (Source &source : sources) {
+        if (source.reader) {
+            active.push_back(&source);
+            continue;
+        }
         const Result<bool> more = advance(source);
         if (!more) {
             resetAll();
@@ -391,12 +400,15 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
                 next = i;
         }
         Source &source = *active[next];
-        if (source.reader) {
-            sink(*source.row);
-        } else {
-            readRow(source.statement, source.entity, row, true);
-            sink(row);
+        if (source.started) {
+            if (source.reader) {
+                sink(*source.row);
+            } else {
+                readRow(source.statement, source.entity, row, true);
+                sink(row);
+            }
         }
+        source.started = true;
         const Result<bool> more = advance(source);
         if (!more) {
             resetAll();

@@ -1234,7 +1234,7 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
         {"no bookkeeping table", 40, false, "DROP TABLE ARB_ENTITYCOUNTS"},
         {"a row added by another program", 40, true,
          "INSERT INTO ZBASEOBJECT (Z_PK, Z_ENT, Z_OPT, %1) VALUES (100000, %2, 1, 'added')"},
-        {"large entities read ahead, the persons in two key ranges", 66000, false, ""},
+        {"large entities read ahead, the persons and the events in several key ranges", 66000, false, ""},
     };
     const EntityDescription *noteEntity = genealogyModel()->entity(str("Note"));
     for (const Case &test : cases) {
