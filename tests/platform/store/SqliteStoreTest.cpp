@@ -1325,6 +1325,19 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
     }
 }
 
+// The readers of a whole fetch allocate side by side: SQLite's memory statistics, kept under one
+// mutex that every allocation of every connection takes, stay off from before SQLite starts.
+TEST_F(SqliteStoreTest, SqliteKeepsNoMemoryStatisticsThatWouldQueueTheReaders)
+{
+    auto context = open(path());
+    set(insert(*context, str("Person")), str("firstName"), str("Ann"));
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    ASSERT_EQ(fetch(*context, str("Person")).size(), 1);
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+    EXPECT_EQ(sqlite3_memory_highwater(false), 0);
+}
+
 // A batch answers each request as a fetch of its own would, in its order, and fills the lists that
 // its whole-entity fetches read (once, at the end): rows removed from the file afterwards leave
 // them as read. An unsaved change made before the batch stays in the lists.
