@@ -35,14 +35,18 @@ TEST(PngWriter, WritesThePixelsQtsConversionGives)
         {"one pixel", premultiplied.copy(0, 128, 1, 1)},
         {"straight alpha", straight},
         {"RGBA bytes", premultiplied.convertToFormat(QImage::Format_RGBA8888)},
-        {"taller than a band of rows", premultiplied.scaled(40, 1000)},
+        {"many stripes of rows", premultiplied.scaled(40, 1000)},
+        {"a last stripe of one row", premultiplied.scaled(3, 257)},
         {"a colour table", straight.convertToFormat(QImage::Format_Indexed8)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray png = PngWriter::pngData(c.image);
         QImage decoded;
-        ASSERT_TRUE(decoded.loadFromData(png, "PNG"));
+        if (!decoded.loadFromData(png, "PNG")) {
+            ADD_FAILURE() << "not a readable PNG";
+            continue;
+        }
         EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGBA8888), c.image.convertToFormat(QImage::Format_RGBA8888));
     }
 }
