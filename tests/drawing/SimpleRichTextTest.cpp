@@ -52,6 +52,12 @@ Paint bySimpleText(const SimpleRichText &text)
     return [&text](QPainter &painter, const QRectF &area) { text.draw(painter, QPointF(0, 0), area); };
 }
 
+struct HtmlCase {
+    const char *name;
+    QString html;
+    qreal width;
+};
+
 bool isBlank(const QImage &image)
 {
     QImage empty(image.size(), image.format());
@@ -65,11 +71,7 @@ TEST(SimpleRichText, DrawsThePixelsOfTheDocument)
     turned.translate(150, 0).rotate(30);
     const QTransform chart = QTransform::fromScale(0.256, 0.256);
     const QTransform large = QTransform::fromScale(1.7, 1.7);
-    const struct {
-        const char *name;
-        QString html;
-        qreal width;
-    } cases[] = {
+    const HtmlCase cases[] = {
         {"a person", u"<b>Person 17</b><br/><i>* 1817</i>"_s, 146},
         {"plain", u"Anna Weber"_s, 146},
         {"coloured and nested", u"<b><i>Anna</i> Weber</b><br><span style=\"color:#a02020\">\u271D 1950</span>"_s, 146},
@@ -81,8 +83,10 @@ TEST(SimpleRichText, DrawsThePixelsOfTheDocument)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<SimpleRichText> simple = SimpleRichText::fromHtml(c.html);
-        ASSERT_TRUE(simple);
-        ASSERT_TRUE(simple->layOut(c.width));
+        if (!simple || !simple->layOut(c.width)) {
+            ADD_FAILURE() << "not laid out without a document";
+            continue;
+        }
         const QRectF area(0, 0, c.width, 200);
         for (const QTransform &transform : {QTransform(), chart, turned, large}) {
             const QImage expected = render(transform, byDocument(c.html, c.width), area);
@@ -143,11 +147,7 @@ TEST(SimpleRichText, LeavesEverythingElseToTheDocument)
 
 TEST(SimpleRichText, LeavesWordsBrokenInsideToTheDocument)
 {
-    const struct {
-        const char *name;
-        QString html;
-        qreal width;
-    } cases[] = {
+    const HtmlCase cases[] = {
         {"a word wider than the box", u"Schwarzwaldhochstraße"_s, 40},
         {"a line ending at a hyphen", u"Hohenzollern-Sigmaringen"_s, 100},
     };
