@@ -64,8 +64,13 @@ std::optional<QChar> entity(QStringView name)
     return QChar(char16_t(code));
 }
 
-// Applies the tag to the style or the text; false for a tag the simple form does not hold.
-bool applyTag(QStringView tag, Style &style, QString &text)
+bool isLineBreak(QStringView tag)
+{
+    return tag == u"br" || tag == u"br/" || tag == u"br /";
+}
+
+// Applies the tag to the style; false for a tag the simple form does not hold.
+bool applyTag(QStringView tag, Style &style)
 {
     if (tag == u"b")
         ++style.bold;
@@ -75,8 +80,6 @@ bool applyTag(QStringView tag, Style &style, QString &text)
         ++style.italic;
     else if (tag == u"/i" && style.italic > 0)
         --style.italic;
-    else if (tag == u"br" || tag == u"br/" || tag == u"br /")
-        text.append(QChar::LineSeparator);
     else if (tag == u"/span" && !style.colours.empty())
         style.colours.pop_back();
     else if (tag.startsWith(u"span ")) {
@@ -99,14 +102,13 @@ std::unique_ptr<SimpleRichText> SimpleRichText::fromHtml(const QString &html)
     QList<QTextLayout::FormatRange> ranges;
     Style style;
     Style styleOfRange;
+    bool tagSeen = true; // the style may differ from the last range's only after a tag
     const auto append = [&](QChar c) {
-        if (ranges.isEmpty() || !(style == styleOfRange)) {
+        if (tagSeen && (ranges.isEmpty() || !(style == styleOfRange))) {
             styleOfRange = style;
-            if (!style.isPlain())
-                ranges.append({int(text.size()), 0, style.format()});
-            else
-                ranges.append({int(text.size()), 0, QTextCharFormat()});
+            ranges.append({int(text.size()), 0, style.isPlain() ? QTextCharFormat() : style.format()});
         }
+        tagSeen = false;
         text.append(c);
         ++ranges.back().length;
     };
@@ -115,7 +117,14 @@ std::unique_ptr<SimpleRichText> SimpleRichText::fromHtml(const QString &html)
         const QChar c = html[i];
         if (c == u'<') {
             const qsizetype end = html.indexOf(u'>', i + 1);
-            if (end < 0 || !applyTag(QStringView(html).mid(i + 1, end - i - 1), style, text))
+            if (end < 0)
+                return nullptr;
+            const QStringView tag = QStringView(html).mid(i + 1, end - i - 1);
+            if (isLineBreak(tag))
+                append(QChar::LineSeparator);
+            else if (applyTag(tag, style))
+                tagSeen = true;
+            else
                 return nullptr;
             i = end + 1;
         } else if (c == u'&') {

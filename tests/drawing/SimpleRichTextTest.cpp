@@ -78,6 +78,7 @@ TEST(SimpleRichText, DrawsThePixelsOfTheDocument)
         {"entities", u"Smith &amp; Sons &lt;1901&gt; &quot;Old&quot; &#196;nne&nbsp;&#x42;erg"_s, 200},
         {"wrapped at spaces", u"<b>Maria Magdalena Catharina</b> von Hohenzollern und Sigmaringen"_s, 120},
         {"line breaks", u"one<br/>two<br />three<br/><br/>five"_s, 146},
+        {"bold over a line break", u"<b>Anna<br/>Weber</b> und Karl<br/><i>Berg</i>"_s, 146},
         {"bold runs in a line", u"a<b>b</b>c<i>d</i>e f<b>g</b>"_s, 146},
     };
     for (const auto &c : cases) {
