@@ -6,8 +6,8 @@
 #include <QRectF>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
 struct WrappedText::Layout {
     QString string;

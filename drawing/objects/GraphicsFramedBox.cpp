@@ -63,19 +63,18 @@ QRectF GraphicsFramedBox::drawingExtent() const
 const QPainterPath &GraphicsFramedBox::outline()
 {
     const double radius = numberProperty(u"roundEdges"_s);
-    // A radius that is not positive (or not a number) draws square corners.
-    const int corners = radius > 0 ? int(std::trunc(std::min(radius, 1.0e6))) : 0;
-    const bool rounded = radius > 0;
-    const int key = rounded ? corners : -2;
-    if (m_outlineSize != size() || m_outlineRadius != key) {
+    // A radius that is not positive (or not a number) draws square corners (kept as -2; a radius
+    // below 1 draws corners of 0).
+    const int corners = radius > 0 ? int(std::trunc(std::min(radius, 1.0e6))) : -2;
+    if (m_outlineSize != size() || m_outlineRadius != corners) {
         const QRectF rect(QPointF(0, 0), size());
         m_outline = QPainterPath();
-        if (rounded)
+        if (corners >= 0)
             m_outline = BezierPathAdditions::pathWithRect(rect, corners);
         else
             m_outline.addRect(rect);
         m_outlineSize = size();
-        m_outlineRadius = key;
+        m_outlineRadius = corners;
     }
     return m_outline;
 }

@@ -6,7 +6,6 @@
 // (each line its whole-pixel height below the last, leading included); anything else the text
 // holds is left to the document (fromHtml answers nothing).
 
-#include <QColor>
 #include <QSizeF>
 #include <QString>
 #include <QTextLayout>
@@ -30,9 +29,6 @@ public:
     QSizeF size() const { return m_size; }
     // Draws the lines with their top left at the point, black where no colour is given.
     void draw(QPainter &painter, const QPointF &topLeft, const QRectF &clip) const;
-
-    // The text as laid out: line breaks as U+2028.
-    QString text() const { return m_layout.text(); }
 
 private:
     SimpleRichText() = default;
