@@ -6,6 +6,9 @@
 // is bounded, and any value of a wrong type is an error: a bad archive gives an error, never a
 // crash or a hang.
 //
+// A binary archive is read in place (BinaryPropertyList): only the values asked for are decoded.
+// An XML archive is converted to binary once and read the same way.
+//
 // Dictionaries come back as QVariantMap, arrays as QVariantList, numbers as qint64 or double,
 // dates as UTC QDateTime, "$null" as an invalid QVariant.
 //

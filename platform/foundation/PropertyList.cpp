@@ -238,6 +238,7 @@ protected:
     std::optional<QString> walk(quint64 top)
     {
         m_walked.assign(m_count, Walked{});
+        m_stack.reserve(16);
         if (auto failure = open(top))
             return failure;
         while (!m_stack.empty()) {
@@ -259,6 +260,14 @@ protected:
                     return u"object %1 of the binary property list contains itself"_s.arg(child);
                 if (m_walked[child].state == Done) {
                     if (auto failure = add(frame, m_walked[child].depth, m_walked[child].values))
+                        return failure;
+                    continue;
+                }
+                // A scalar ends where it starts: no frame for it.
+                const int childType = m_bytes[m_offsets[child]] >> 4;
+                if (childType < 0xA || childType > 0xD) {
+                    m_walked[child] = {Done, m_walked[child].keyChecked, 1, 1};
+                    if (auto failure = add(frame, 1, 1))
                         return failure;
                     continue;
                 }
@@ -640,6 +649,20 @@ public:
 
     bool equals(quint64 object, QStringView text, bool ascii) const
     {
+        // Keys are short ASCII strings, their length in the marker: compared right there.
+        const quint64 offset = m_offsets[object];
+        const uchar marker = m_bytes[offset];
+        if (ascii && (marker >> 4) == 0x5 && (marker & 0xf) != 0xf) {
+            const quint64 length = marker & 0xf;
+            if (length != quint64(text.size()) || length > m_tableOffset - offset - 1)
+                return false;
+            const uchar *bytes = m_bytes + offset + 1;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (bytes[i] != text[i].unicode())
+                    return false;
+            }
+            return true;
+        }
         const uchar type = m_bytes[m_offsets[object]] >> 4;
         if (type != 0x5 && type != 0x6)
             return false;
