@@ -185,7 +185,8 @@ Result<void> KeyedUnarchiver::open(const QByteArray &data)
         return damaged(u"\"$objects\" does not start with \"$null\""_s);
 
     m_objects = *objects;
-    m_objectCount = m_plist.size(*objects);
+    m_objectElements = m_plist.elements(*objects);
+    m_objectCount = m_objectElements.count;
     m_top = *top;
     m_state.assign(size_t(m_objectCount), State::Unvisited);
     m_decoded.assign(size_t(m_objectCount), QVariant());
@@ -364,7 +365,7 @@ Result<const KeyedUnarchiver::ClassRecord *> KeyedUnarchiver::classAt(quint64 re
         return Error{
             u"a class reference points to object %1, but the archive holds only %2 objects"_s.arg(uid).arg(
                 m_objectCount)};
-    const quint64 record = m_plist.element(m_objects, uid);
+    const quint64 record = m_plist.element(m_objectElements, uid);
     if (m_plist.type(record) != Type::Dictionary)
         return Error{u"the class record %1 is %2, not a dictionary"_s.arg(uid).arg(typeNameAt(record))};
     const std::optional<quint64> nameObject = m_plist.find(record, u"$classname");
@@ -404,7 +405,7 @@ Result<const KeyedUnarchiver::ClassRecord *> KeyedUnarchiver::classAt(quint64 re
 
 Result<QVariant> KeyedUnarchiver::decodeContents(quint64 uid)
 {
-    const quint64 object = m_plist.element(m_objects, uid);
+    const quint64 object = m_plist.element(m_objectElements, uid);
     switch (m_plist.type(object)) {
     case Type::String:
     case Type::Integer:
@@ -481,17 +482,19 @@ Result<QVariant> KeyedUnarchiver::decodeDictionary(quint64 record)
     const std::optional<quint64> values = m_plist.find(record, u"NS.objects");
     if (!keys || !values || m_plist.type(*keys) != Type::Array || m_plist.type(*values) != Type::Array)
         return Error{u"a dictionary lacks the arrays \"NS.keys\" and \"NS.objects\""_s};
-    const quint64 count = m_plist.size(*keys);
-    if (count != m_plist.size(*values))
-        return Error{u"a dictionary has %1 keys but %2 values"_s.arg(count).arg(m_plist.size(*values))};
+    const BinaryPropertyList::Elements keyElements = m_plist.elements(*keys);
+    const BinaryPropertyList::Elements valueElements = m_plist.elements(*values);
+    const quint64 count = keyElements.count;
+    if (count != valueElements.count)
+        return Error{u"a dictionary has %1 keys but %2 values"_s.arg(count).arg(valueElements.count)};
     QVariantMap map;
     for (quint64 i = 0; i < count; ++i) {
-        const Result<QVariant> key = decodeReference(m_plist.element(*keys, i));
+        const Result<QVariant> key = decodeReference(m_plist.element(keyElements, i));
         if (!key)
             return key;
         if (key->typeId() != QMetaType::QString)
             return Error{u"a dictionary key is %1, not a string"_s.arg(typeName(*key))};
-        Result<QVariant> value = decodeReference(m_plist.element(*values, i));
+        Result<QVariant> value = decodeReference(m_plist.element(valueElements, i));
         if (!value)
             return value;
         // Archived dictionaries list their keys in order: the hint keeps insertion constant time.
@@ -505,11 +508,11 @@ Result<QVariant> KeyedUnarchiver::decodeArray(quint64 record)
     const std::optional<quint64> values = m_plist.find(record, u"NS.objects");
     if (!values || m_plist.type(*values) != BinaryPropertyList::Type::Array)
         return Error{u"an array lacks \"NS.objects\""_s};
-    const quint64 count = m_plist.size(*values);
+    const BinaryPropertyList::Elements elements = m_plist.elements(*values);
     QVariantList list;
-    list.reserve(qsizetype(count));
-    for (quint64 i = 0; i < count; ++i) {
-        Result<QVariant> value = decodeReference(m_plist.element(*values, i));
+    list.reserve(qsizetype(elements.count));
+    for (quint64 i = 0; i < elements.count; ++i) {
+        Result<QVariant> value = decodeReference(m_plist.element(elements, i));
         if (!value)
             return value;
         list.append(std::move(value).value());

@@ -94,6 +94,7 @@ private:
     QStringList m_allowed;
     BinaryPropertyList m_plist;
     quint64 m_objects = 0;
+    BinaryPropertyList::Elements m_objectElements;
     quint64 m_objectCount = 0;
     quint64 m_top = 0;
     std::vector<State> m_state;

@@ -633,6 +633,9 @@ public:
         return referenceAt(first, n);
     }
 
+    bool locate(quint64 container, quint64 &first, quint64 &count) const { return references(container, first, count); }
+    using BinaryReader::referenceAt;
+
     quint64 referenceCount(quint64 container) const
     {
         quint64 first = 0;
@@ -645,23 +648,25 @@ public:
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     }
 
-    bool equals(quint64 object, QStringView text) const { return equals(object, text, isAscii(text)); }
-
-    bool equals(quint64 object, QStringView text, bool ascii) const
+    bool equals(quint64 object, QStringView text) const
     {
         // Keys are short ASCII strings, their length in the marker: compared right there.
         const quint64 offset = m_offsets[object];
         const uchar marker = m_bytes[offset];
-        if (ascii && (marker >> 4) == 0x5 && (marker & 0xf) != 0xf) {
+        if ((marker >> 4) == 0x5 && (marker & 0xf) != 0xf && (marker & 0xf) <= m_tableOffset - offset - 1) {
             const quint64 length = marker & 0xf;
-            if (length != quint64(text.size()) || length > m_tableOffset - offset - 1)
-                return false;
             const uchar *bytes = m_bytes + offset + 1;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (bytes[i] != text[i].unicode())
+            const bool storedAscii = std::all_of(bytes, bytes + length, [](uchar c) { return c < 0x80; });
+            // ASCII bytes equal to the characters mean an ASCII text of the same length.
+            if (storedAscii) {
+                if (length != quint64(text.size()))
                     return false;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    if (bytes[i] != text[i].unicode())
+                        return false;
+                }
+                return true;
             }
-            return true;
         }
         const uchar type = m_bytes[m_offsets[object]] >> 4;
         if (type != 0x5 && type != 0x6)
@@ -681,7 +686,7 @@ public:
             }
             return true;
         }
-        if (!ascii) {
+        if (!isAscii(text)) {
             // Only decoded can UTF-8 bytes be compared with other characters.
             const auto decoded = strictUtf8(reinterpret_cast<const char *>(bytes), qsizetype(length));
             return decoded && *decoded == text;
@@ -702,10 +707,9 @@ public:
         if (!references(dictionary, first, count))
             return std::nullopt;
         const quint64 entries = count / 2;
-        const bool ascii = isAscii(key);
         std::optional<quint64> found;
         for (quint64 n = 0; n < entries; ++n) {
-            if (equals(referenceAt(first, n), key, ascii))
+            if (equals(referenceAt(first, n), key))
                 found = referenceAt(first, entries + n);
         }
         return found;
@@ -773,6 +777,19 @@ quint64 BinaryPropertyList::size(quint64 container) const
 quint64 BinaryPropertyList::element(quint64 array, quint64 n) const
 {
     return d->reference(array, n);
+}
+
+BinaryPropertyList::Elements BinaryPropertyList::elements(quint64 array) const
+{
+    Elements elements;
+    if (type(array) == Type::Array && !d->locate(array, elements.first, elements.count))
+        elements = {};
+    return elements;
+}
+
+quint64 BinaryPropertyList::element(const Elements &elements, quint64 n) const
+{
+    return n < elements.count ? d->referenceAt(elements.first, n) : 0;
 }
 
 quint64 BinaryPropertyList::keyAt(quint64 dictionary, quint64 n) const

@@ -30,6 +30,13 @@ public:
     // Elements of an array, entries of a dictionary; 0 for any other object.
     quint64 size(quint64 container) const;
     quint64 element(quint64 array, quint64 n) const;
+    // The elements of an array located once, for reading many of them.
+    struct Elements {
+        quint64 first = 0;
+        quint64 count = 0;
+    };
+    Elements elements(quint64 array) const;
+    quint64 element(const Elements &elements, quint64 n) const;
     quint64 keyAt(quint64 dictionary, quint64 n) const;
     quint64 valueAt(quint64 dictionary, quint64 n) const;
     // The value under key (the last one when a damaged list repeats it).
