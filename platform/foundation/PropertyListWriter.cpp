@@ -200,14 +200,39 @@ quint64 BinaryPropertyListWriter::uid(quint64 value)
     return index;
 }
 
+void BinaryPropertyListWriter::appendNumbers(const quint64 *numbers, size_t count, int width)
+{
+    // Room for all of them at once, and the width chosen once: containers and the offset
+    // table hold most of the bytes.
+    auto *out = reinterpret_cast<uchar *>(grow(count * size_t(width)));
+    switch (width) {
+    case 1:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = uchar(numbers[i]);
+        return;
+    case 2:
+        for (size_t i = 0; i < count; ++i, out += 2) {
+            out[0] = uchar(numbers[i] >> 8);
+            out[1] = uchar(numbers[i]);
+        }
+        return;
+    default:
+        for (size_t i = 0; i < count; ++i, out += width) {
+            quint64 value = numbers[i];
+            for (int b = width - 1; b >= 0; --b, value >>= 8)
+                out[b] = uchar(value & 0xff);
+        }
+        return;
+    }
+}
+
 quint64 BinaryPropertyListWriter::container(uchar type, const quint64 *children, size_t count, size_t length)
 {
     if (failed())
         return 0;
     const quint64 index = begin();
     appendMarker(type, quint64(length));
-    for (size_t i = 0; i < count; ++i)
-        appendBigEndian(children[i], m_refSize);
+    appendNumbers(children, count, m_refSize);
     return index;
 }
 
@@ -227,8 +252,7 @@ Result<QByteArray> BinaryPropertyListWriter::finish(quint64 top)
         return Error{m_error};
     const auto tableOffset = quint64(m_size);
     const int offsetSize = widthFor(tableOffset);
-    for (const quint64 offset : m_offsets)
-        appendBigEndian(offset, offsetSize);
+    appendNumbers(m_offsets.data(), m_offsets.size(), offsetSize);
     std::memset(grow(6), 0, 6); // unused, sort version
     appendByte(uchar(offsetSize));
     appendByte(uchar(m_refSize));

@@ -65,6 +65,8 @@ private:
             out[i] = char(value & 0xff);
     }
     void appendMarker(uchar type, quint64 length);
+    // Big-endian numbers of one width, one after the other.
+    void appendNumbers(const quint64 *numbers, size_t count, int width);
     void appendInteger(quint64 value);
     quint64 doubleObject(uchar marker, double value);
     quint64 container(uchar type, const quint64 *children, size_t count, size_t length);
