@@ -16,6 +16,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -345,6 +346,21 @@ std::optional<QString> xmlNestingProblem(const QByteArray &data)
 
 // ---- plist nodes to values -------------------------------------------------------------------
 
+// Charts repeat the same short ASCII texts (property names, class names) thousands of times:
+// the last ones read are kept per thread and shared instead of allocated again.
+QString sharedShortAscii(const char *bytes, qsizetype length)
+{
+    thread_local std::array<QString, 256> recent;
+    quint32 hash = 2166136261u;
+    for (qsizetype i = 0; i < length; ++i)
+        hash = (hash ^ uchar(bytes[i])) * 16777619u;
+    QString &slot = recent[(hash ^ (hash >> 8)) & 0xff];
+    const QLatin1StringView text(bytes, length);
+    if (slot.size() != length || slot != text)
+        slot = text;
+    return slot;
+}
+
 std::optional<QString> strictUtf8(const char *bytes, qsizetype length)
 {
     // Most stored text is ASCII, which is its own UTF-8.
@@ -352,7 +368,7 @@ std::optional<QString> strictUtf8(const char *bytes, qsizetype length)
     for (qsizetype i = 0; i < length; ++i)
         any |= uchar(bytes[i]);
     if (any < 0x80)
-        return QString::fromLatin1(bytes, length);
+        return length > 0 && length <= 32 ? sharedShortAscii(bytes, length) : QString::fromLatin1(bytes, length);
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder(QByteArrayView(bytes, length));
