@@ -136,6 +136,21 @@ Result<void> PersistentStore::fetchRowsInKeyRange(const EntityDescription *entit
     });
 }
 
+std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys, qint64 widestGap)
+{
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 key : keys) {
+        if (key <= 0)
+            continue;
+        if (runs.empty() || key - runs.back().second > widestGap)
+            runs.emplace_back(key, key);
+        else
+            runs.back().second = key;
+    }
+    return runs;
+}
+
 Result<std::vector<ObjectRef>> PersistentStore::fetchKeys(const EntityDescription *entity)
 {
     std::vector<ObjectRef> keys;

@@ -11,6 +11,10 @@
 #include <QStringList>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -198,6 +202,60 @@ struct SqliteStore::BulkWrite {
             return true;
         return root < updatedKeys.size() && std::binary_search(updatedKeys[root].begin(), updatedKeys[root].end(), primaryKey);
     }
+};
+
+// Range reads planned ahead (readAhead), read on a thread of their own over a read-only connection
+// of their own, one plan after the other, while the caller takes the rows of those done.
+class SqliteStore::RangeReader {
+public:
+    struct Read {
+        KeyRangeRead request;
+        std::vector<std::pair<const EntityDescription *, QByteArray>> members;  // with rows, and their statements
+        // The thread's until done; the caller's after.
+        std::vector<std::pair<qint64, qint64>> ranges;
+        std::vector<StoreRow> rows;   // by the key they were read by
+        std::vector<qint64> rowKeys;  // that key of each row
+        std::vector<bool> taken;      // handed to the caller (its values moved out)
+        bool failed = false;
+    };
+    struct Plan {
+        std::vector<Read> reads;
+        size_t done = 0;  // reads done, in order (under the mutex)
+        bool dropped = false;
+    };
+
+    // Takes over the connection; throws std::system_error when no thread is to be had.
+    RangeReader(const SqliteStore &store, sqlite3 *db);
+    ~RangeReader();
+    RangeReader(const RangeReader &) = delete;
+    RangeReader &operator=(const RangeReader &) = delete;
+
+    // Queues a plan; the earlier ones go.
+    void plan(std::shared_ptr<Plan> plan);
+    // Frees the values between the reads.
+    void release(std::vector<std::vector<QVariant>> values);
+    // Hands the rows of a read done or to come that covers the range, none of them handed before,
+    // to sink; false when no read covers it (or its read failed).
+    bool answer(const EntityDescription *entity, const RelationshipDescription *through, qint64 first, qint64 last,
+                const std::function<void(StoreRow &row)> &sink);
+
+private:
+    void run();
+    // Reads one read of the plan and passes its keys to the reads that take them.
+    void read(Plan &plan, size_t index);
+    sqlite3_stmt *statement(const QByteArray &sql);
+
+    const SqliteStore &m_store;
+    sqlite3 *m_db;
+    QHash<QByteArray, sqlite3_stmt *> m_statements;  // the thread's
+    // By read of the plan being read: the keys earlier reads found for it (the thread's).
+    std::vector<std::vector<qint64>> m_foundKeys;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Plan>> m_plans;
+    std::vector<std::vector<std::vector<QVariant>>> m_released;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 struct SqliteStore::IndexBuild {
