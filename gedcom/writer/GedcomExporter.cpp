@@ -432,8 +432,10 @@ Result<void> GedcomExporter::readRecordsPart(const std::vector<const ManagedObje
 void GedcomExporter::planObjects(std::vector<KeyRangeRead> &plan, const EntityDescription *entity,
                                  const std::vector<const ManagedObject *> &objects) const
 {
+    // Every key, not only the faults': the part before may hold some of them now, and lets them go
+    // before this part's read asks for them.
     if (entity)
-        plan.push_back({entity, nullptr, keysOf(objects, nullptr, true), {}, widestGapInRun});
+        plan.push_back({entity, nullptr, keysOf(objects, nullptr, false), {}, widestGapInRun});
 }
 
 size_t GedcomExporter::planPointingInto(std::vector<KeyRangeRead> &plan, const RelationshipDescription *toOne,
