@@ -152,9 +152,13 @@ Result<void> GedcomExporter::runExport()
     } readAheadEnd{m_context};
 
     m_readsInParts = !m_personsGiven || m_persons.items.size() >= prefetchThreshold;
+    m_cited = {};
+    m_annotated = {};
     if (m_readsInParts) {
         if (Result<void> prepared = prepareReadingInParts(); !prepared)
             return prepared;
+        // Unsaved changes may add links the store does not hold.
+        m_cited.known = m_annotated.known = !m_context.hasChanges();
     }
     if (m_labels.items.isEmpty()) {
         if (Result<void> fetched = fetchAllLabels(); !fetched)
@@ -366,12 +370,54 @@ bool GedcomExporter::readsContainers(const RelationshipDescription *toOne) const
     return toOne == keys.eventOfPerson || toOne == keys.factOfPerson || toOne == keys.eventOfFamily;
 }
 
+void GedcomExporter::Pointees::mark(std::vector<bool> &marks, const ManagedObject *object)
+{
+    const qint64 key = object->primaryKey();
+    if (object->entity()->rootIndex() != rootIndex || key <= 0)
+        return;
+    if (key >= qint64(marks.size()))
+        marks.resize(size_t(std::max<qint64>(key + 1, qint64(marks.size()) * 2)), false);
+    marks[size_t(key)] = true;
+}
+
+bool GedcomExporter::Pointees::mayHave(const ManagedObject *object) const
+{
+    if (!known || object->entity()->rootIndex() != rootIndex)
+        return true;
+    const size_t key = size_t(object->primaryKey());
+    const auto marked = [key](const std::vector<bool> &marks) { return key < marks.size() && marks[key]; };
+    return !marked(read) || marked(pointed);
+}
+
+void GedcomExporter::notePointees(Pointees &pointees, const RelationshipDescription *toOne,
+                                  const std::vector<const ManagedObject *> &containers,
+                                  const QList<ManagedObject *> &links)
+{
+    if (!pointees.known)
+        return;
+    const EntityDescription *kind = toOne->destination();
+    if (pointees.rootIndex < 0)
+        pointees.rootIndex = kind->rootIndex();
+    for (const ManagedObject *container : containers) {
+        if (container->entity()->isKindOf(kind))
+            pointees.mark(pointees.read, container);
+    }
+    for (const ManagedObject *link : links) {
+        if (const auto *target = static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(link->primitiveValue(toOne))))
+            pointees.mark(pointees.pointed, target);
+    }
+}
+
 Result<void> GedcomExporter::readLinksOf(const std::vector<const ManagedObject *> &containers)
 {
     for (const RelationshipDescription *toOne : linksRead()) {
         Result<QList<ManagedObject *>> read = readPointingInto(toOne, containers);
         if (!read)
             return Error{read.error()};
+        if (toOne == m_partKeys.citationOfContainer)
+            notePointees(m_cited, toOne, containers, *read);
+        else if (toOne == m_partKeys.noteOfContainer)
+            notePointees(m_annotated, toOne, containers, *read);
         if (toOne == m_partKeys.mediaLinkOfContainer && m_present.regions && !read->isEmpty()) {
             const std::vector<const ManagedObject *> linked(read->begin(), read->end());
             if (Result<QList<ManagedObject *>> regions = readPointingInto(m_partKeys.regionOfMediaLink, linked); !regions)
@@ -564,7 +610,7 @@ QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
 QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *object) const
 {
     QList<ManagedObject *> sources;
-    if (!m_present.citations)
+    if (!m_present.citations || !m_cited.mayHave(object))
         return sources;
     forEachMember(object, sourceRelationsKey, [this, &sources](ManagedObject *relation) {
         if (ManagedObject *source = storedObject(relation, m_keys.source))
@@ -576,7 +622,7 @@ QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *obj
 QList<Note *> GedcomExporter::notesOf(const NoteContainer *object) const
 {
     QList<Note *> notes;
-    if (!m_present.notes)
+    if (!m_present.notes || !m_annotated.mayHave(object))
         return notes;
     forEachMember(object, notesKey, [&notes](ManagedObject *member) {
         if (auto *note = dynamic_cast<Note *>(member))

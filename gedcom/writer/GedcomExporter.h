@@ -257,6 +257,21 @@ private:
         bool regions = true;
     };
     PresentKinds m_present;
+    // Read in parts from a document without unsaved changes: the objects of the containers' table
+    // whose citations (or notes) were read, and those that some of them point to. The lists of the
+    // others that were read are empty, and are not asked.
+    struct Pointees {
+        bool known = false;
+        int rootIndex = -1;
+        std::vector<bool> read;     // by primary key
+        std::vector<bool> pointed;  // by primary key
+        void mark(std::vector<bool> &marks, const ManagedObject *object);
+        bool mayHave(const ManagedObject *object) const;
+    };
+    Pointees m_cited;
+    Pointees m_annotated;
+    void notePointees(Pointees &pointees, const RelationshipDescription *toOne,
+                      const std::vector<const ManagedObject *> &containers, const QList<ManagedObject *> &links);
     // What a person's record and its dependencies both read.
     struct PersonParts {
         QList<Family *> asParent;
@@ -415,7 +430,7 @@ private:
                      const std::vector<size_t> &containersOfReads) const;
     // Visits the positions from first on of a collection that the visits do not grow, a part at a
     // time: each part read before its visits and let go after them. The store reads the next
-    // part's rows (as plan names them) while this part is visited.
+    // part's rows (as plan names them) while this part is read and visited.
     template <typename T, typename Read, typename Plan, typename Visit>
     Result<void> inParts(const QList<T *> &records, qsizetype first, Read &&read, Plan &&plan, Visit &&visit,
                          qsizetype perPart = recordsPerPart)
@@ -425,10 +440,11 @@ private:
             if (m_readsInParts) {
                 if (from == first)
                     readAhead(plan(from, to));
-                if (Result<void> fetched = read(from, to); !fetched)
-                    return fetched;
+                // The next part is read behind this one, while this one is taken and written.
                 if (to < records.size())
                     readAhead(plan(to, std::min(records.size(), to + perPart)));
+                if (Result<void> fetched = read(from, to); !fetched)
+                    return fetched;
             }
             for (qsizetype i = from; i < to; ++i)
                 visit(i);

@@ -176,7 +176,7 @@ Result<void> writeFileAtomically(const QString &path, const MediaFile &file)
 
 void GedcomExporter::generateSourceListForObject(const ManagedObject *object, int level)
 {
-    if (!m_present.citations)
+    if (!m_present.citations || !m_cited.mayHave(object))
         return;
     forEachMember(object, sourceRelationsKey, [this, level](ManagedObject *member) {
         const auto *citation = dynamic_cast<const SourceRelation *>(member);
@@ -194,7 +194,7 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
 
 void GedcomExporter::generateNoteListForObject(const ManagedObject *object, int level)
 {
-    if (!m_present.notes)
+    if (!m_present.notes || !m_annotated.mayHave(object))
         return;
     forEachMember(object, notesKey, [this, level](ManagedObject *member) {
         appendPointerLine(level, tagNote, identifierNote, m_notes.position(dynamic_cast<const Note *>(member)));

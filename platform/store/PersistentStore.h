@@ -126,10 +126,10 @@ public:
     // The key and entity of every row of entity and its sub-entities, in key order, without their
     // values. The base reads every row.
     virtual Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity);
-    // The reads that fetchRowsInKeyRange will be asked for next, in that order: a store may read
-    // their rows ahead on a thread of its own and answer a later call from them when one of them
-    // covers it. Earlier plans' rows that were not asked for are dropped; an empty plan only drops.
-    // A save drops them too. The base reads nothing ahead.
+    // The reads that fetchRowsInKeyRange will be asked for after those of the plan before, in that
+    // order: a store may read their rows ahead on threads of its own and answer a later call from
+    // them when one of them covers it. The rows of older plans that were not asked for are
+    // dropped; an empty plan drops all. A save drops them too. The base reads nothing ahead.
     virtual void readAhead(std::vector<KeyRangeRead> reads) { (void)reads; }
     // Values of rows read before that the caller no longer holds: a store that reads ahead frees
     // them on its reader's thread, which made most of them, between its reads. The base frees them

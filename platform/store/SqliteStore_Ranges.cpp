@@ -93,13 +93,21 @@ Result<std::vector<ObjectRef>> SqliteStore::fetchKeys(const EntityDescription *e
     return keys;
 }
 
+namespace {
+
+// Threads that read a plan side by side: a part's reads are many and mostly independent, and one
+// thread falls behind the caller.
+constexpr int rangeReaders = 3;
+
+} // namespace
+
 void SqliteStore::readAhead(std::vector<KeyRangeRead> reads)
 {
     if (reads.empty()) {
         m_rangeReader.reset();
         return;
     }
-    // The reader's connection sees what this one does once the writes in the background are in
+    // The readers' connections see what this one does once the writes in the background are in
     // the file: the context writes only in a save, and a save drops the plans.
     if (!settleBulkWrite())
         return;
@@ -114,16 +122,24 @@ void SqliteStore::readAhead(std::vector<KeyRangeRead> reads)
             if (m_entityRows[size_t(member->number() - 1)] > 0)
                 read.members.emplace_back(member, rangeSql(request.entity, member, request.through).toUtf8());
         }
+        for (const size_t earlier : request.keysOfReads) {
+            if (earlier < plan->reads.size() - 1)
+                plan->reads[earlier].taken = true;
+        }
         read.request = std::move(request);
     }
     if (!m_rangeReader) {
-        sqlite3 *db = openCompanion(SQLITE_OPEN_READONLY);
-        if (!db)
-            return;
         // Without a mapping of the file: the pages it maps would count once more, beside those of
         // this connection's, towards the memory the process holds.
+        std::vector<sqlite3 *> connections;
+        for (int i = 0; i < rangeReaders; ++i) {
+            if (sqlite3 *db = openCompanion(SQLITE_OPEN_READONLY))
+                connections.push_back(db);
+        }
+        if (connections.empty())
+            return;
         try {
-            m_rangeReader = std::make_unique<RangeReader>(*this, db);
+            m_rangeReader = std::make_unique<RangeReader>(*this, connections);
         } catch (const std::system_error &) {
             // No thread to be had: the parts are read when they are asked for.
             return;
@@ -138,36 +154,50 @@ void SqliteStore::releaseValues(std::vector<std::vector<QVariant>> values)
         m_rangeReader->release(std::move(values));
 }
 
-SqliteStore::RangeReader::RangeReader(const SqliteStore &store, sqlite3 *db) : m_store(store), m_db(db)
+SqliteStore::RangeReader::RangeReader(const SqliteStore &store, const std::vector<sqlite3 *> &connections)
+    : m_store(store)
 {
+    for (sqlite3 *db : connections) {
+        m_workers.push_back(std::make_unique<Worker>());
+        m_workers.back()->db = db;
+    }
     try {
-        m_thread = std::thread([this] { run(); });
+        for (const std::unique_ptr<Worker> &worker : m_workers)
+            worker->thread = std::thread([this, &worker = *worker] { run(worker); });
     } catch (...) {
-        sqlite3_close_v2(m_db);
+        stop();
         throw;
     }
 }
 
 SqliteStore::RangeReader::~RangeReader()
 {
+    stop();
+}
+
+void SqliteStore::RangeReader::stop()
+{
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_changed.notify_all();
-    m_thread.join();
-    for (sqlite3_stmt *statement : std::as_const(m_statements))
-        sqlite3_finalize(statement);
-    sqlite3_close_v2(m_db);
+    for (const std::unique_ptr<Worker> &worker : m_workers) {
+        if (worker->thread.joinable())
+            worker->thread.join();
+        for (sqlite3_stmt *statement : std::as_const(worker->statements))
+            sqlite3_finalize(statement);
+        sqlite3_close_v2(worker->db);
+    }
+    m_workers.clear();
 }
 
 void SqliteStore::RangeReader::plan(std::shared_ptr<Plan> plan)
 {
     {
         std::lock_guard lock(m_mutex);
-        for (const std::shared_ptr<Plan> &earlier : m_plans)
-            earlier->dropped = true;
-        m_plans.clear();
+        while (m_plans.size() > 1)
+            m_plans.pop_front();
         m_plans.push_back(std::move(plan));
     }
     m_changed.notify_all();
@@ -179,10 +209,29 @@ void SqliteStore::RangeReader::release(std::vector<std::vector<QVariant>> values
         std::lock_guard lock(m_mutex);
         m_released.push_back(std::move(values));
     }
-    m_changed.notify_all();
+    m_changed.notify_one();
 }
 
-void SqliteStore::RangeReader::run()
+std::pair<std::shared_ptr<SqliteStore::RangeReader::Plan>, size_t> SqliteStore::RangeReader::nextRead()
+{
+    for (const std::shared_ptr<Plan> &plan : m_plans) {
+        for (size_t index = 0; index < plan->reads.size(); ++index) {
+            Read &read = plan->reads[index];
+            if (read.state != Read::State::Waiting)
+                continue;
+            const std::vector<size_t> &earlier = read.request.keysOfReads;
+            if (std::all_of(earlier.begin(), earlier.end(), [&](size_t i) {
+                    return i >= index || plan->reads[i].state == Read::State::Done;
+                })) {
+                read.state = Read::State::Reading;
+                return {plan, index};
+            }
+        }
+    }
+    return {nullptr, 0};
+}
+
+void SqliteStore::RangeReader::run(Worker &worker)
 {
     for (;;) {
         std::shared_ptr<Plan> plan;
@@ -190,60 +239,53 @@ void SqliteStore::RangeReader::run()
         std::vector<std::vector<std::vector<QVariant>>> released;
         {
             std::unique_lock lock(m_mutex);
-            const auto planned = [this] {
-                return std::find_if(m_plans.begin(), m_plans.end(), [](const std::shared_ptr<Plan> &queued) {
-                    return queued->done < queued->reads.size();
-                });
-            };
-            m_changed.wait(lock, [&] { return m_stop || planned() != m_plans.end() || !m_released.empty(); });
+            m_changed.wait(lock, [&] {
+                if (m_stop)
+                    return true;
+                std::tie(plan, index) = nextRead();
+                return plan || !m_released.empty();
+            });
             if (m_stop)
                 return;
             // Reads first: the caller may be waiting for them.
-            if (const auto next = planned(); next != m_plans.end()) {
-                plan = *next;
-                index = plan->done;
-            } else {
+            if (!plan)
                 released.swap(m_released);
-            }
         }
         if (!plan)
             continue;  // the values go here, outside the lock
-        if (index == 0)
-            m_foundKeys.assign(plan->reads.size(), {});
-        read(*plan, index);
+        read(worker, *plan, index);
         {
             std::lock_guard lock(m_mutex);
-            ++plan->done;
-            // A plan dropped meanwhile is left: nobody asks it any more.
-            if (plan->dropped)
-                plan->done = plan->reads.size();
+            plan->reads[index].state = Read::State::Done;
         }
         m_changed.notify_all();
     }
 }
 
-sqlite3_stmt *SqliteStore::RangeReader::statement(const QByteArray &sql)
-{
-    sqlite3_stmt *&prepared = m_statements[sql];
-    if (!prepared && sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(prepared);
-        prepared = nullptr;
-    }
-    return prepared;
-}
-
-void SqliteStore::RangeReader::read(Plan &plan, size_t index)
+void SqliteStore::RangeReader::read(Worker &worker, Plan &plan, size_t index)
 {
     Read &read = plan.reads[index];
     const KeyRangeRead &request = read.request;
-    std::vector<qint64> keys = std::move(m_foundKeys[index]);
-    keys.insert(keys.end(), request.keys.begin(), request.keys.end());
+    std::vector<qint64> keys = request.keys;
+    const EntityDescription *kind = request.through ? request.through->destination() : request.entity;
+    for (const size_t earlier : request.keysOfReads) {
+        if (earlier >= index)
+            continue;
+        for (const auto &[key, entity] : plan.reads[earlier].keys) {
+            if (entity->isKindOf(kind))
+                keys.push_back(key);
+        }
+    }
     read.ranges = keyRuns(std::move(keys), request.widestGap);
     std::vector<StoreRow> rows;
     StoreRow row;
     const auto keep = [&rows](StoreRow &read) { rows.push_back(std::move(read)); };
     for (const auto &[member, sql] : read.members) {
-        sqlite3_stmt *prepared = statement(sql);
+        sqlite3_stmt *&prepared = worker.statements[sql];
+        if (!prepared && sqlite3_prepare_v2(worker.db, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            prepared = nullptr;
+        }
         if (!prepared) {
             read.failed = true;
             return;
@@ -273,18 +315,11 @@ void SqliteStore::RangeReader::read(Plan &plan, size_t index)
         read.rows.push_back(std::move(rows[i]));
         read.rowKeys.push_back(rowKeys[i]);
     }
-    read.taken.assign(read.rows.size(), false);
-    // The later reads that take this one's keys: those of its rows of the kind they point to.
-    for (size_t later = index + 1; later < plan.reads.size(); ++later) {
-        const KeyRangeRead &taker = plan.reads[later].request;
-        if (std::find(taker.keysOfReads.begin(), taker.keysOfReads.end(), index) == taker.keysOfReads.end())
-            continue;
-        const EntityDescription *kind = taker.through ? taker.through->destination() : taker.entity;
-        std::vector<qint64> &found = m_foundKeys[later];
-        for (const StoreRow &each : read.rows) {
-            if (each.entity->isKindOf(kind))
-                found.push_back(each.primaryKey);
-        }
+    read.handed.assign(read.rows.size(), false);
+    if (read.taken) {
+        read.keys.reserve(read.rows.size());
+        for (const StoreRow &each : read.rows)
+            read.keys.emplace_back(each.primaryKey, each.entity);
     }
 }
 
@@ -296,11 +331,10 @@ bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const Rel
     {
         std::unique_lock lock(m_mutex);
         for (const std::shared_ptr<Plan> &queued : m_plans) {
-            for (size_t index = 0; index < queued->reads.size() && !found; ++index) {
-                Read &read = queued->reads[index];
+            for (Read &read : queued->reads) {
                 if (read.request.entity != entity || read.request.through != through)
                     continue;
-                m_changed.wait(lock, [&] { return queued->done > index; });
+                m_changed.wait(lock, [&] { return read.state == Read::State::Done; });
                 if (read.failed)
                     continue;
                 // The range lies in one of the read's ranges, or the read does not hold all its rows.
@@ -310,6 +344,7 @@ bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const Rel
                     continue;
                 plan = queued;
                 found = &read;
+                break;
             }
             if (found)
                 break;
@@ -323,11 +358,11 @@ bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const Rel
     const size_t from = size_t(begin - found->rowKeys.begin());
     const size_t to = size_t(end - found->rowKeys.begin());
     // Rows handed out before have lost their values: the store reads them again.
-    if (std::find(found->taken.begin() + qsizetype(from), found->taken.begin() + qsizetype(to), true) !=
-        found->taken.begin() + qsizetype(to))
+    if (std::find(found->handed.begin() + qsizetype(from), found->handed.begin() + qsizetype(to), true) !=
+        found->handed.begin() + qsizetype(to))
         return false;
     for (size_t i = from; i < to; ++i) {
-        found->taken[i] = true;
+        found->handed[i] = true;
         sink(found->rows[i]);
     }
     return true;

@@ -341,6 +341,8 @@ TEST(KeyRuns, SplitWhereNeighboursLieFartherApartThanTheWidestGap)
         {{1, 6}, 4, {{1, 1}, {6, 6}}},
         {{1, 2, 3, 10, 11, 30}, 6, {{1, 3}, {10, 11}, {30, 30}}},
         {{1, 2, 3, 10, 11, 30}, 7, {{1, 11}, {30, 30}}},
+        {{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 1, {{1, 10}}},
+        {{4, 1, 2, 9, 3, 20, 5, 6}, 1, {{1, 6}, {9, 9}, {20, 20}}},
     };
     for (const auto &each : cases)
         EXPECT_EQ(keyRuns(each.keys, each.widestGap), each.runs) << testing::PrintToString(each.keys);
