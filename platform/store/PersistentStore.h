@@ -135,6 +135,10 @@ public:
     // them on its reader's thread, which made most of them, between its reads. The base frees them
     // at once.
     virtual void releaseValues(std::vector<std::vector<QVariant>> values) { (void)values; }
+    // A mark that moves whenever the file's rows were changed other than by this store's own saves
+    // (another program or connection wrote to it): objects read earlier stand for the rows only
+    // while it stays. Fails as a read does. The base's content cannot change so: always 0.
+    virtual Result<qint64> outsideChangeMark() { return qint64(0); }
     // Writes the changes in one step: all or nothing.
     virtual Result<void> save(const StoreChanges &changes) = 0;
     // Around a run of large saves (an import saving as it goes): in between, the store may leave the

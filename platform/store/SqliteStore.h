@@ -88,6 +88,7 @@ public:
     Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity) override;
     void readAhead(std::vector<KeyRangeRead> reads) override;
     void releaseValues(std::vector<std::vector<QVariant>> values) override;
+    Result<qint64> outsideChangeMark() override;
     Result<void> save(const StoreChanges &changes) override;
     void beginBulkSaves() override;
     Result<void> endBulkSaves() override;
