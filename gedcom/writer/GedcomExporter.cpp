@@ -145,11 +145,20 @@ Result<void> GedcomExporter::runExport()
                 progress->close();
         }
     } closer{m_progressWindow};
+    // The rows read ahead and the reader's thread go with the run, on every way out.
+    struct ReadAheadEnd {
+        ObjectContext &context;
+        ~ReadAheadEnd() { context.readAhead({}); }
+    } readAheadEnd{m_context};
 
     m_readsInParts = !m_personsGiven || m_persons.items.size() >= prefetchThreshold;
+    m_cited = {};
+    m_annotated = {};
     if (m_readsInParts) {
         if (Result<void> prepared = prepareReadingInParts(); !prepared)
             return prepared;
+        // Unsaved changes may add links the store does not hold.
+        m_cited.known = m_annotated.known = !m_context.hasChanges();
     }
     if (m_labels.items.isEmpty()) {
         if (Result<void> fetched = fetchAllLabels(); !fetched)
@@ -198,24 +207,8 @@ Result<void> GedcomExporter::runExport()
 
 namespace {
 
-// Sorted keys split where they lie far apart: a run is read with one range of keys, and a wide
-// gap in one would read many rows that nobody asked for.
+// A run of keys is read with one range: a wide gap in one would read many rows nobody asked for.
 constexpr qint64 widestGapInRun = 256;
-
-std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys)
-{
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::pair<qint64, qint64>> runs;
-    for (const qint64 key : keys) {
-        if (key <= 0)
-            continue;
-        if (runs.empty() || key - runs.back().second > widestGapInRun)
-            runs.emplace_back(key, key);
-        else
-            runs.back().second = key;
-    }
-    return runs;
-}
 
 // The keys of the objects that are of the entity's kind (all of them for nullptr: the caller
 // knows their kind).
@@ -230,15 +223,6 @@ std::vector<qint64> keysOf(const std::vector<const ManagedObject *> &objects, co
     }
     return keys;
 }
-
-void appendMembers(std::vector<const ManagedObject *> &to, const ManagedObject *owner, const QString &key)
-{
-    if (const std::vector<ManagedObject *> *members = owner->membersForKey(key))
-        to.insert(to.end(), members->begin(), members->end());
-}
-
-const QString eventsKey = QStringLiteral("events");
-const QString factsKey = QStringLiteral("facts");
 
 } // namespace
 
@@ -314,7 +298,7 @@ Result<void> GedcomExporter::readObjects(const EntityDescription *entity, const 
 {
     if (!entity)
         return success();
-    for (const auto &[first, last] : keyRuns(keysOf(objects, nullptr, true))) {
+    for (const auto &[first, last] : keyRuns(keysOf(objects, nullptr, true), widestGapInRun)) {
         if (Result<QList<ManagedObject *>> read = m_context.fetchObjectsInKeyRange(entity, first, last); !read)
             return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
                              .arg(entity->name(), read.error())};
@@ -328,7 +312,7 @@ Result<QList<ManagedObject *>> GedcomExporter::readPointingInto(const Relationsh
     QList<ManagedObject *> found;
     if (!toOne)
         return found;
-    for (const auto &[first, last] : keyRuns(keysOf(owners, toOne->destination(), false))) {
+    for (const auto &[first, last] : keyRuns(keysOf(owners, toOne->destination(), false), widestGapInRun)) {
         Result<QList<ManagedObject *>> read = m_context.fetchObjectsPointingIntoKeyRange(toOne, first, last);
         if (!read)
             return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
@@ -338,108 +322,225 @@ Result<QList<ManagedObject *>> GedcomExporter::readPointingInto(const Relationsh
     return found;
 }
 
-Result<void> GedcomExporter::readLinksOf(const std::vector<const ManagedObject *> &containers)
+namespace {
+
+// The to-ones of the kinds the document has, in the order given.
+std::vector<const RelationshipDescription *>
+presentOnes(std::initializer_list<std::pair<bool, const RelationshipDescription *>> toOnes)
+{
+    std::vector<const RelationshipDescription *> present;
+    for (const auto &[has, toOne] : toOnes) {
+        if (has && toOne)
+            present.push_back(toOne);
+    }
+    return present;
+}
+
+} // namespace
+
+std::vector<const RelationshipDescription *> GedcomExporter::linksRead() const
 {
     const PartKeys &keys = m_partKeys;
-    const std::pair<bool, const RelationshipDescription *> links[] = {
-        {m_present.citations, keys.citationOfContainer},
-        {m_present.notes, keys.noteOfContainer},
-    };
-    for (const auto &[present, toOne] : links) {
-        if (!present)
-            continue;
-        if (Result<QList<ManagedObject *>> read = readPointingInto(toOne, containers); !read)
-            return Error{read.error()};
+    return presentOnes({{m_present.citations, keys.citationOfContainer},
+                        {m_present.notes, keys.noteOfContainer},
+                        {m_present.coordinates, keys.coordinateOfEvent},
+                        {m_present.mediaLinks, keys.mediaLinkOfContainer}});
+}
+
+std::vector<const RelationshipDescription *> GedcomExporter::belowPersonsRead() const
+{
+    const PartKeys &keys = m_partKeys;
+    return presentOnes({{m_present.events, keys.eventOfPerson},
+                        {m_present.facts, keys.factOfPerson},
+                        {m_present.additionalNames, keys.nameOfPerson},
+                        {m_present.childRelations, keys.childRelationOfChild},
+                        {m_present.families, keys.familyOfMan},
+                        {m_present.families, keys.familyOfWoman}});
+}
+
+std::vector<const RelationshipDescription *> GedcomExporter::belowFamiliesRead() const
+{
+    const PartKeys &keys = m_partKeys;
+    return presentOnes({{m_present.events, keys.eventOfFamily}, {m_present.childRelations, keys.childRelationOfFamily}});
+}
+
+bool GedcomExporter::readsContainers(const RelationshipDescription *toOne) const
+{
+    const PartKeys &keys = m_partKeys;
+    return toOne == keys.eventOfPerson || toOne == keys.factOfPerson || toOne == keys.eventOfFamily;
+}
+
+void GedcomExporter::Pointees::mark(std::vector<bool> &marks, const ManagedObject *object)
+{
+    const qint64 key = object->primaryKey();
+    if (object->entity()->rootIndex() != rootIndex || key <= 0)
+        return;
+    if (key >= qint64(marks.size()))
+        marks.resize(size_t(std::max<qint64>(key + 1, qint64(marks.size()) * 2)), false);
+    marks[size_t(key)] = true;
+}
+
+bool GedcomExporter::Pointees::mayHave(const ManagedObject *object) const
+{
+    if (!known || object->entity()->rootIndex() != rootIndex)
+        return true;
+    const size_t key = size_t(object->primaryKey());
+    const auto marked = [key](const std::vector<bool> &marks) { return key < marks.size() && marks[key]; };
+    return !marked(read) || marked(pointed);
+}
+
+void GedcomExporter::notePointees(Pointees &pointees, const RelationshipDescription *toOne,
+                                  const std::vector<const ManagedObject *> &containers,
+                                  const QList<ManagedObject *> &links)
+{
+    if (!pointees.known)
+        return;
+    const EntityDescription *kind = toOne->destination();
+    if (pointees.rootIndex < 0)
+        pointees.rootIndex = kind->rootIndex();
+    for (const ManagedObject *container : containers) {
+        if (container->entity()->isKindOf(kind))
+            pointees.mark(pointees.read, container);
     }
-    if (m_present.coordinates) {
-        if (Result<QList<ManagedObject *>> read = readPointingInto(keys.coordinateOfEvent, containers); !read)
-            return Error{read.error()};
+    for (const ManagedObject *link : links) {
+        if (const auto *target = static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(link->primitiveValue(toOne))))
+            pointees.mark(pointees.pointed, target);
     }
-    if (!m_present.mediaLinks)
-        return success();
-    Result<QList<ManagedObject *>> mediaLinks = readPointingInto(keys.mediaLinkOfContainer, containers);
-    if (!mediaLinks)
-        return Error{mediaLinks.error()};
-    if (m_present.regions && !mediaLinks->isEmpty()) {
-        const std::vector<const ManagedObject *> linked(mediaLinks->begin(), mediaLinks->end());
-        if (Result<QList<ManagedObject *>> read = readPointingInto(keys.regionOfMediaLink, linked); !read)
+}
+
+Result<void> GedcomExporter::readLinksOf(const std::vector<const ManagedObject *> &containers)
+{
+    for (const RelationshipDescription *toOne : linksRead()) {
+        Result<QList<ManagedObject *>> read = readPointingInto(toOne, containers);
+        if (!read)
             return Error{read.error()};
+        if (toOne == m_partKeys.citationOfContainer)
+            notePointees(m_cited, toOne, containers, *read);
+        else if (toOne == m_partKeys.noteOfContainer)
+            notePointees(m_annotated, toOne, containers, *read);
+        if (toOne == m_partKeys.mediaLinkOfContainer && m_present.regions && !read->isEmpty()) {
+            const std::vector<const ManagedObject *> linked(read->begin(), read->end());
+            if (Result<QList<ManagedObject *>> regions = readPointingInto(m_partKeys.regionOfMediaLink, linked); !regions)
+                return Error{regions.error()};
+        }
     }
     return success();
 }
 
-Result<void> GedcomExporter::readPersonsPart(qsizetype from, qsizetype to)
+Result<void> GedcomExporter::readPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity,
+                                      const std::vector<const RelationshipDescription *> &below)
 {
-    const PartKeys &keys = m_partKeys;
-    const std::vector<const ManagedObject *> persons(m_persons.items.begin() + from, m_persons.items.begin() + to);
-    if (Result<void> read = readObjects(keys.person, persons); !read)
+    if (Result<void> read = readObjects(entity, records); !read)
         return read;
-    const std::pair<bool, const RelationshipDescription *> below[] = {
-        {m_present.events, keys.eventOfPerson},
-        {m_present.facts, keys.factOfPerson},
-        {m_present.additionalNames, keys.nameOfPerson},
-        {m_present.childRelations, keys.childRelationOfChild},
-        {m_present.families, keys.familyOfMan},
-        {m_present.families, keys.familyOfWoman},
-    };
-    for (const auto &[present, toOne] : below) {
-        if (!present)
-            continue;
-        if (Result<QList<ManagedObject *>> read = readPointingInto(toOne, persons); !read)
+    // The links of the events and facts read come along; one that an unsaved change moved into the
+    // part is read when it is asked for.
+    std::vector<const ManagedObject *> containers = records;
+    for (const RelationshipDescription *toOne : below) {
+        Result<QList<ManagedObject *>> read = readPointingInto(toOne, records);
+        if (!read)
             return Error{read.error()};
-    }
-    std::vector<const ManagedObject *> containers = persons;
-    for (const ManagedObject *person : persons) {
-        if (m_present.events)
-            appendMembers(containers, person, eventsKey);
-        if (m_present.facts)
-            appendMembers(containers, person, factsKey);
+        if (readsContainers(toOne))
+            containers.insert(containers.end(), read->begin(), read->end());
     }
     return readLinksOf(containers);
 }
 
+Result<void> GedcomExporter::readPersonsPart(qsizetype from, qsizetype to)
+{
+    return readPart({m_persons.items.begin() + from, m_persons.items.begin() + to}, m_partKeys.person,
+                    belowPersonsRead());
+}
+
 Result<void> GedcomExporter::readFamiliesPart(qsizetype from, qsizetype to)
 {
-    const PartKeys &keys = m_partKeys;
     const std::vector<const ManagedObject *> families(m_families.items.begin() + from, m_families.items.begin() + to);
-    if (Result<void> read = readObjects(keys.family, families); !read)
+    if (Result<void> read = readPart(families, m_partKeys.family, belowFamiliesRead()); !read || !m_hideLivingPersonDetails)
         return read;
-    const std::pair<bool, const RelationshipDescription *> below[] = {
-        {m_present.events, keys.eventOfFamily},
-        {m_present.childRelations, keys.childRelationOfFamily},
-    };
-    for (const auto &[present, toOne] : below) {
-        if (!present)
-            continue;
-        if (Result<QList<ManagedObject *>> read = readPointingInto(toOne, families); !read)
-            return Error{read.error()};
-    }
-    if (m_hideLivingPersonDetails) {
-        // Whether a partner is living decides about the family's events.
-        std::vector<const ManagedObject *> partners;
-        for (const ManagedObject *family : families) {
-            for (StoredKey *key : {&m_keys.man, &m_keys.woman}) {
-                if (const ManagedObject *partner = storedObject(family, *key))
-                    partners.push_back(partner);
-            }
+    // Whether a partner is living decides about the family's events.
+    std::vector<const ManagedObject *> partners;
+    for (const ManagedObject *family : families) {
+        for (StoredKey *key : {&m_keys.man, &m_keys.woman}) {
+            if (const ManagedObject *partner = storedObject(family, *key))
+                partners.push_back(partner);
         }
-        if (Result<void> read = readObjects(keys.person, partners); !read)
-            return read;
     }
-    std::vector<const ManagedObject *> containers = families;
-    if (m_present.events) {
-        for (const ManagedObject *family : families)
-            appendMembers(containers, family, eventsKey);
-    }
-    return readLinksOf(containers);
+    return readObjects(m_partKeys.person, partners);
 }
 
 Result<void> GedcomExporter::readRecordsPart(const std::vector<const ManagedObject *> &records,
                                              const EntityDescription *entity)
 {
-    if (Result<void> read = readObjects(entity, records); !read)
-        return read;
-    return readLinksOf(records);
+    return readPart(records, entity, {});
+}
+
+// The plans mirror the reads above: the store reads their rows ahead, and a read the plan does not
+// cover (an unsaved change moved an object into the part) is read when it is asked for.
+void GedcomExporter::planObjects(std::vector<KeyRangeRead> &plan, const EntityDescription *entity,
+                                 const std::vector<const ManagedObject *> &objects) const
+{
+    // Every key, not only the faults': the part before may hold some of them now, and lets them go
+    // before this part's read asks for them.
+    if (entity)
+        plan.push_back({entity, nullptr, keysOf(objects, nullptr, false), {}, widestGapInRun});
+}
+
+size_t GedcomExporter::planPointingInto(std::vector<KeyRangeRead> &plan, const RelationshipDescription *toOne,
+                                        const std::vector<const ManagedObject *> &owners,
+                                        std::vector<size_t> ownersOfReads) const
+{
+    plan.push_back({toOne->entity(), toOne, keysOf(owners, toOne->destination(), false), std::move(ownersOfReads),
+                    widestGapInRun});
+    return plan.size() - 1;
+}
+
+void GedcomExporter::planLinksOf(std::vector<KeyRangeRead> &plan, const std::vector<const ManagedObject *> &containers,
+                                 const std::vector<size_t> &containersOfReads) const
+{
+    for (const RelationshipDescription *toOne : linksRead()) {
+        const size_t read = planPointingInto(plan, toOne, containers, containersOfReads);
+        if (toOne == m_partKeys.mediaLinkOfContainer && m_present.regions && m_partKeys.regionOfMediaLink)
+            planPointingInto(plan, m_partKeys.regionOfMediaLink, {}, {read});
+    }
+}
+
+std::vector<KeyRangeRead> GedcomExporter::planPart(const std::vector<const ManagedObject *> &records,
+                                                   const EntityDescription *entity,
+                                                   const std::vector<const RelationshipDescription *> &below) const
+{
+    std::vector<KeyRangeRead> plan;
+    planObjects(plan, entity, records);
+    std::vector<size_t> containers;
+    for (const RelationshipDescription *toOne : below) {
+        const size_t read = planPointingInto(plan, toOne, records, {});
+        if (readsContainers(toOne))
+            containers.push_back(read);
+    }
+    planLinksOf(plan, records, containers);
+    return plan;
+}
+
+std::vector<KeyRangeRead> GedcomExporter::planPersonsPart(qsizetype from, qsizetype to) const
+{
+    return planPart({m_persons.items.begin() + from, m_persons.items.begin() + to}, m_partKeys.person,
+                    belowPersonsRead());
+}
+
+// The partners that the living-person option reads are left to be read when asked for.
+std::vector<KeyRangeRead> GedcomExporter::planFamiliesPart(qsizetype from, qsizetype to) const
+{
+    return planPart({m_families.items.begin() + from, m_families.items.begin() + to}, m_partKeys.family,
+                    belowFamiliesRead());
+}
+
+std::vector<KeyRangeRead> GedcomExporter::planRecordsPart(const std::vector<const ManagedObject *> &records,
+                                                          const EntityDescription *entity) const
+{
+    return planPart(records, entity, {});
+}
+
+void GedcomExporter::readAhead(std::vector<KeyRangeRead> plan)
+{
+    m_context.readAhead(std::move(plan));
 }
 
 void GedcomExporter::releasePart()
@@ -509,7 +610,7 @@ QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
 QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *object) const
 {
     QList<ManagedObject *> sources;
-    if (!m_present.citations)
+    if (!m_present.citations || !m_cited.mayHave(object))
         return sources;
     forEachMember(object, sourceRelationsKey, [this, &sources](ManagedObject *relation) {
         if (ManagedObject *source = storedObject(relation, m_keys.source))
@@ -521,7 +622,7 @@ QList<ManagedObject *> GedcomExporter::sourcesCitedBy(const SourceContainer *obj
 QList<Note *> GedcomExporter::notesOf(const NoteContainer *object) const
 {
     QList<Note *> notes;
-    if (!m_present.notes)
+    if (!m_present.notes || !m_annotated.mayHave(object))
         return notes;
     forEachMember(object, notesKey, [&notes](ManagedObject *member) {
         if (auto *note = dynamic_cast<Note *>(member))
@@ -554,6 +655,9 @@ Result<void> GedcomExporter::collectDependenciesOfSourcesAndMedia()
                                           [this](qsizetype from, qsizetype to) {
                                               return readRecordsPart(m_sources.items, from, to, m_partKeys.source);
                                           },
+                                          [this](qsizetype from, qsizetype to) {
+                                              return planRecordsPart(m_sources.items, from, to, m_partKeys.source);
+                                          },
                                           [this](qsizetype i) { addDependenciesToExportForSource(m_sources.items.at(i)); });
             !walked)
             return walked;
@@ -561,6 +665,9 @@ Result<void> GedcomExporter::collectDependenciesOfSourcesAndMedia()
         if (Result<void> walked = inParts(m_medias.items, m_mediasCollected,
                                           [this](qsizetype from, qsizetype to) {
                                               return readRecordsPart(m_medias.items, from, to, m_partKeys.media);
+                                          },
+                                          [this](qsizetype from, qsizetype to) {
+                                              return planRecordsPart(m_medias.items, from, to, m_partKeys.media);
                                           },
                                           [this](qsizetype i) { addDependenciesToExportForMedia(m_medias.items.at(i)); });
             !walked)

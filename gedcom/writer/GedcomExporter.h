@@ -18,6 +18,7 @@
 #include "gedcom/writer/GedcomExportOptions.h"
 #include "platform/foundation/Result.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/PersistentStore.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -256,6 +257,21 @@ private:
         bool regions = true;
     };
     PresentKinds m_present;
+    // Read in parts from a document without unsaved changes: the objects of the containers' table
+    // whose citations (or notes) were read, and those that some of them point to. The lists of the
+    // others that were read are empty, and are not asked.
+    struct Pointees {
+        bool known = false;
+        int rootIndex = -1;
+        std::vector<bool> read;     // by primary key
+        std::vector<bool> pointed;  // by primary key
+        void mark(std::vector<bool> &marks, const ManagedObject *object);
+        bool mayHave(const ManagedObject *object) const;
+    };
+    Pointees m_cited;
+    Pointees m_annotated;
+    void notePointees(Pointees &pointees, const RelationshipDescription *toOne,
+                      const std::vector<const ManagedObject *> &containers, const QList<ManagedObject *> &links);
     // What a person's record and its dependencies both read.
     struct PersonParts {
         QList<Family *> asParent;
@@ -359,6 +375,9 @@ private:
     Result<void> prepareReadingInParts();
     // Reads the records at [from, to) of a collection with what their records and dependencies
     // read; releasePart lets the export's objects go again.
+    // The records, what below reads under them, and the links of both.
+    Result<void> readPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity,
+                          const std::vector<const RelationshipDescription *> &below);
     Result<void> readPersonsPart(qsizetype from, qsizetype to);
     Result<void> readFamiliesPart(qsizetype from, qsizetype to);
     // Sources, media and notes: the records and their note and media links (media their citations too).
@@ -378,15 +397,52 @@ private:
     // them and the regions of the media links.
     Result<void> readLinksOf(const std::vector<const ManagedObject *> &containers);
     void releasePart();
+    // The to-ones read below the records of a part, those the document has.
+    std::vector<const RelationshipDescription *> belowPersonsRead() const;
+    std::vector<const RelationshipDescription *> belowFamiliesRead() const;
+    // The citations, notes, coordinates and media links (regions follow media links).
+    std::vector<const RelationshipDescription *> linksRead() const;
+    // Whether the objects read through the to-one (events and facts) have links of their own to read.
+    bool readsContainers(const RelationshipDescription *toOne) const;
+    // The reads of a part as the functions above ask for them, in that order, for the store to read
+    // ahead while the part before is written.
+    std::vector<KeyRangeRead> planPersonsPart(qsizetype from, qsizetype to) const;
+    std::vector<KeyRangeRead> planFamiliesPart(qsizetype from, qsizetype to) const;
+    std::vector<KeyRangeRead> planRecordsPart(const std::vector<const ManagedObject *> &records,
+                                              const EntityDescription *entity) const;
+    template <typename T>
+    std::vector<KeyRangeRead> planRecordsPart(const QList<T *> &records, qsizetype from, qsizetype to,
+                                              const EntityDescription *entity) const
+    {
+        return planRecordsPart(std::vector<const ManagedObject *>(records.begin() + from, records.begin() + to), entity);
+    }
+    // The records, what below reads under them, and the links of both.
+    std::vector<KeyRangeRead> planPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity,
+                                       const std::vector<const RelationshipDescription *> &below) const;
+    void planObjects(std::vector<KeyRangeRead> &plan, const EntityDescription *entity,
+                     const std::vector<const ManagedObject *> &objects) const;
+    // Answers the index of the read in the plan; the owners are those given and the rows of the
+    // reads ownersOfReads.
+    size_t planPointingInto(std::vector<KeyRangeRead> &plan, const RelationshipDescription *toOne,
+                            const std::vector<const ManagedObject *> &owners, std::vector<size_t> ownersOfReads) const;
+    void readAhead(std::vector<KeyRangeRead> plan);
+    void planLinksOf(std::vector<KeyRangeRead> &plan, const std::vector<const ManagedObject *> &containers,
+                     const std::vector<size_t> &containersOfReads) const;
     // Visits the positions from first on of a collection that the visits do not grow, a part at a
-    // time: each part read before its visits and let go after them.
-    template <typename T, typename Read, typename Visit>
-    Result<void> inParts(const QList<T *> &records, qsizetype first, Read &&read, Visit &&visit,
+    // time: each part read before its visits and let go after them. The store reads the next
+    // part's rows (as plan names them) while this part is read and visited.
+    template <typename T, typename Read, typename Plan, typename Visit>
+    Result<void> inParts(const QList<T *> &records, qsizetype first, Read &&read, Plan &&plan, Visit &&visit,
                          qsizetype perPart = recordsPerPart)
     {
         for (qsizetype from = first; from < records.size(); from += perPart) {
             const qsizetype to = std::min(records.size(), from + perPart);
             if (m_readsInParts) {
+                if (from == first)
+                    readAhead(plan(from, to));
+                // The next part is read behind this one, while this one is taken and written.
+                if (to < records.size())
+                    readAhead(plan(to, std::min(records.size(), to + perPart)));
                 if (Result<void> fetched = read(from, to); !fetched)
                     return fetched;
             }

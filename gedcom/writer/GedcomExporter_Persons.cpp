@@ -116,7 +116,8 @@ GedcomExporter::PersonParts GedcomExporter::partsOf(const Person *person) const
 Result<void> GedcomExporter::generatePersons()
 {
     const auto read = [this](qsizetype from, qsizetype to) { return readPersonsPart(from, to); };
-    return inParts(m_persons.items, 0, read, [this](qsizetype i) {
+    const auto plan = [this](qsizetype from, qsizetype to) { return planPersonsPart(from, to); };
+    return inParts(m_persons.items, 0, read, plan, [this](qsizetype i) {
         Person *person = m_persons.items.at(i);
         // Each list is read once for collecting and writing.
         const PersonParts parts = partsOf(person);
@@ -383,7 +384,8 @@ bool hidesFamilyEvents(const GedcomExporter &exporter, const Family *family)
 Result<void> GedcomExporter::generateFamilies()
 {
     const auto read = [this](qsizetype from, qsizetype to) { return readFamiliesPart(from, to); };
-    return inParts(m_families.items, 0, read, [this](qsizetype i) {
+    const auto plan = [this](qsizetype from, qsizetype to) { return planFamiliesPart(from, to); };
+    return inParts(m_families.items, 0, read, plan, [this](qsizetype i) {
         Family *family = m_families.items.at(i);
         addDependenciesToExportForFamily(family);
 

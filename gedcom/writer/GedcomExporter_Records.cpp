@@ -176,7 +176,7 @@ Result<void> writeFileAtomically(const QString &path, const MediaFile &file)
 
 void GedcomExporter::generateSourceListForObject(const ManagedObject *object, int level)
 {
-    if (!m_present.citations)
+    if (!m_present.citations || !m_cited.mayHave(object))
         return;
     forEachMember(object, sourceRelationsKey, [this, level](ManagedObject *member) {
         const auto *citation = dynamic_cast<const SourceRelation *>(member);
@@ -194,7 +194,7 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
 
 void GedcomExporter::generateNoteListForObject(const ManagedObject *object, int level)
 {
-    if (!m_present.notes)
+    if (!m_present.notes || !m_annotated.mayHave(object))
         return;
     forEachMember(object, notesKey, [this, level](ManagedObject *member) {
         appendPointerLine(level, tagNote, identifierNote, m_notes.position(dynamic_cast<const Note *>(member)));
@@ -331,7 +331,10 @@ Result<void> GedcomExporter::generateSources()
     const auto read = [this](qsizetype from, qsizetype to) {
         return readRecordsPart(m_sources.items, from, to, m_partKeys.source);
     };
-    return inParts(m_sources.items, 0, read, [this](qsizetype i) {
+    const auto plan = [this](qsizetype from, qsizetype to) {
+        return planRecordsPart(m_sources.items, from, to, m_partKeys.source);
+    };
+    return inParts(m_sources.items, 0, read, plan, [this](qsizetype i) {
         generateSource(m_sources.items.at(i));
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Sources"), i, m_sources.items.size(), 100);
     });
@@ -391,7 +394,10 @@ Result<void> GedcomExporter::generateMedia()
     const auto read = [this](qsizetype from, qsizetype to) {
         return readRecordsPart(m_medias.items, from, to, m_partKeys.media);
     };
-    return inParts(m_medias.items, 0, read, [this](qsizetype i) { generateMedia(m_medias.items.at(i)); });
+    const auto plan = [this](qsizetype from, qsizetype to) {
+        return planRecordsPart(m_medias.items, from, to, m_partKeys.media);
+    };
+    return inParts(m_medias.items, 0, read, plan, [this](qsizetype i) { generateMedia(m_medias.items.at(i)); });
 }
 
 Result<void> GedcomExporter::writeMediaToFile()
@@ -400,12 +406,17 @@ Result<void> GedcomExporter::writeMediaToFile()
     if (!QDir().mkpath(folder))
         return Error{QStringLiteral("The media folder \"%1\" could not be created.").arg(folder)};
     m_mediaFiles.clear();
-    const auto read = [this](qsizetype from, qsizetype to) {
-        return readObjects(m_partKeys.media, std::vector<const ManagedObject *>(m_medias.items.begin() + from,
-                                                                                m_medias.items.begin() + to));
+    const auto part = [this](qsizetype from, qsizetype to) {
+        return std::vector<const ManagedObject *>(m_medias.items.begin() + from, m_medias.items.begin() + to);
+    };
+    const auto read = [&](qsizetype from, qsizetype to) { return readObjects(m_partKeys.media, part(from, to)); };
+    const auto plan = [&](qsizetype from, qsizetype to) {
+        std::vector<KeyRangeRead> reads;
+        planObjects(reads, m_partKeys.media, part(from, to));
+        return reads;
     };
     Result<void> written = success();
-    const Result<void> walked = inParts(m_medias.items, 0, read, [&](qsizetype i) {
+    const Result<void> walked = inParts(m_medias.items, 0, read, plan, [&](qsizetype i) {
         const BaseMedia *media = m_medias.items.at(i);
         if (!written)
             return;
@@ -447,7 +458,10 @@ Result<void> GedcomExporter::generateNotes()
     const auto read = [this](qsizetype from, qsizetype to) {
         return readRecordsPart(m_notes.items, from, to, m_partKeys.note);
     };
-    return inParts(m_notes.items, 0, read, [this](qsizetype i) {
+    const auto plan = [this](qsizetype from, qsizetype to) {
+        return planRecordsPart(m_notes.items, from, to, m_partKeys.note);
+    };
+    return inParts(m_notes.items, 0, read, plan, [this](qsizetype i) {
         generateNote(m_notes.items.at(i));
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Notes"), i, m_notes.items.size(), 100);
     });

@@ -1027,6 +1027,9 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
     // Objects that keep their values stay in the list for a later refresh.
     std::vector<ManagedObject *> &loaded = d->loadedList;
     size_t kept = std::min(mark, loaded.size());
+    // The values came from the store's rows: it lets them go (perhaps on the thread that read them).
+    std::vector<std::vector<QVariant>> values;
+    values.reserve(loaded.size() - kept);
     for (size_t i = kept; i < loaded.size(); ++i) {
         ManagedObject *object = loaded[i];
         const quint32 flags = object->m_flags;
@@ -1035,7 +1038,8 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
             loaded[kept++] = object;
             continue;
         }
-        std::vector<QVariant>().swap(object->m_values);
+        values.push_back(std::move(object->m_values));
+        object->m_values = {};
         std::vector<ManagedObject::List>().swap(object->m_lists);
         object->m_flags = (flags | ManagedObject::Fault) & ~ManagedObject::InLoadedList;
         --d->loadedOfEntity[size_t(object->m_entity->number() - 1)];
@@ -1044,6 +1048,8 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
     if (kept < loaded.size())
         d->wholeFetches.clear();
     loaded.resize(kept);
+    if (d->store)
+        d->store->releaseValues(std::move(values));
 }
 
 int ObjectContext::registeredObjectCount() const

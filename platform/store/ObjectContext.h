@@ -125,6 +125,9 @@ public:
     //   stays as it is): the owners are to be loaded first.
     Result<QList<ManagedObject *>> fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne,
                                                                     qint64 first, qint64 last);
+    // - the reads the two above will be asked for next (see PersistentStore::readAhead): the store
+    //   may read their rows meanwhile; their answers stay as they would be without it.
+    void readAhead(std::vector<KeyRangeRead> reads);
     // The number of objects executeFetchRequest would answer, counted by the store without loading
     // objects where the request allows.
     Result<qint64> countForFetchRequest(const FetchRequest &request);

@@ -11,8 +11,10 @@ namespace {
 
 QList<ManagedObject *> inKeyOrder(std::vector<ManagedObject *> &objects)
 {
-    std::sort(objects.begin(), objects.end(),
-              [](const ManagedObject *a, const ManagedObject *b) { return a->primaryKey() < b->primaryKey(); });
+    const auto byKey = [](const ManagedObject *a, const ManagedObject *b) { return a->primaryKey() < b->primaryKey(); };
+    // Rows read ahead come in key order most of the time.
+    if (!std::is_sorted(objects.begin(), objects.end(), byKey))
+        std::sort(objects.begin(), objects.end(), byKey);
     objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
     return QList<ManagedObject *>(objects.begin(), objects.end());
 }
@@ -49,6 +51,12 @@ Result<QList<ManagedObject *>> ObjectContext::fetchFaults(const QString &entityN
             found.push_back(object);
     }
     return inKeyOrder(found);
+}
+
+void ObjectContext::readAhead(std::vector<KeyRangeRead> reads)
+{
+    if (d->store)
+        d->store->readAhead(std::move(reads));
 }
 
 Result<QList<ManagedObject *>> ObjectContext::fetchObjectsInKeyRange(const EntityDescription *entity, qint64 first,

@@ -136,6 +136,38 @@ Result<void> PersistentStore::fetchRowsInKeyRange(const EntityDescription *entit
     });
 }
 
+std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys, qint64 widestGap)
+{
+    // Keys mostly come as a few ascending stretches (records in key order, then what lies below
+    // them): those are merged; anything less ordered is sorted.
+    constexpr size_t mergedStretches = 8;
+    std::vector<size_t> ends;
+    for (size_t i = 1; i < keys.size() && ends.size() <= mergedStretches; ++i) {
+        if (keys[i] < keys[i - 1])
+            ends.push_back(i);
+    }
+    if (ends.size() > mergedStretches) {
+        std::sort(keys.begin(), keys.end());
+    } else {
+        size_t sorted = ends.empty() ? keys.size() : ends.front();
+        for (size_t i = 0; i < ends.size(); ++i) {
+            const size_t end = i + 1 < ends.size() ? ends[i + 1] : keys.size();
+            std::inplace_merge(keys.begin(), keys.begin() + qsizetype(sorted), keys.begin() + qsizetype(end));
+            sorted = end;
+        }
+    }
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 key : keys) {
+        if (key <= 0)
+            continue;
+        if (runs.empty() || key - runs.back().second > widestGap)
+            runs.emplace_back(key, key);
+        else
+            runs.back().second = key;
+    }
+    return runs;
+}
+
 Result<std::vector<ObjectRef>> PersistentStore::fetchKeys(const EntityDescription *entity)
 {
     std::vector<ObjectRef> keys;

@@ -40,6 +40,24 @@ struct StoreRow {
     std::vector<QVariant> values;  // by value slot of the entity; a to-one as ObjectRef
 };
 
+// One read of rows in key ranges (as fetchRowsInKeyRange answers them) that a store may do ahead.
+// Its ranges are the runs of its keys, together with the primary keys of the rows that earlier reads
+// of the same plan find and that are of the kind the keys point to (through's destination, or
+// entity for a read by primary key); runs split where neighbouring keys lie more than widestGap
+// apart (keyRuns).
+struct KeyRangeRead {
+    const EntityDescription *entity = nullptr;
+    const RelationshipDescription *through = nullptr;  // nullptr: by primary key
+    std::vector<qint64> keys;
+    std::vector<size_t> keysOfReads;  // indexes of earlier reads of the plan
+    qint64 widestGap = 0;
+};
+
+// Sorted runs [first, last] of the positive keys, split where two neighbours lie more than
+// widestGap apart: a run is read with one range of keys, and a wide gap in one would read many rows
+// that nobody asked for.
+std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys, qint64 widestGap);
+
 // What a save writes: the objects themselves are read for their current values.
 struct StoreChanges {
     std::vector<ManagedObject *> inserted;
@@ -108,6 +126,15 @@ public:
     // The key and entity of every row of entity and its sub-entities, in key order, without their
     // values. The base reads every row.
     virtual Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity);
+    // The reads that fetchRowsInKeyRange will be asked for after those of the plan before, in that
+    // order: a store may read their rows ahead on threads of its own and answer a later call from
+    // them when one of them covers it. The rows of older plans that were not asked for are
+    // dropped; an empty plan drops all. A save drops them too. The base reads nothing ahead.
+    virtual void readAhead(std::vector<KeyRangeRead> reads) { (void)reads; }
+    // Values of rows read before that the caller no longer holds: a store that reads ahead frees
+    // them on its reader's thread, which made most of them, between its reads. The base frees them
+    // at once.
+    virtual void releaseValues(std::vector<std::vector<QVariant>> values) { (void)values; }
     // A mark that moves whenever the file's rows were changed other than by this store's own saves
     // (another program or connection wrote to it): objects read earlier stand for the rows only
     // while it stays. Fails as a read does. The base's content cannot change so: always 0.

@@ -86,6 +86,8 @@ public:
                                      qint64 first, qint64 last,
                                      const std::function<void(StoreRow &row)> &sink) override;
     Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity) override;
+    void readAhead(std::vector<KeyRangeRead> reads) override;
+    void releaseValues(std::vector<std::vector<QVariant>> values) override;
     Result<qint64> outsideChangeMark() override;
     Result<void> save(const StoreChanges &changes) override;
     void beginBulkSaves() override;
@@ -94,6 +96,7 @@ public:
 
     struct Schema;  // the table layout derived from the model
     class RowReader;
+    class RangeReader;
 
 private:
     struct EncodedRows;
@@ -173,6 +176,14 @@ private:
     // Every row of the entity and its sub-entities, one statement per entity with rows, merged in
     // key order: each reads only its entity's columns.
     Result<void> fetchRowsByEntity(const EntityDescription *entity, const std::function<void(StoreRow &row)> &sink);
+    // The statement of a range read of one member of entity (entity itself or below it), by primary
+    // key or through a to-one of entity, with the range's ends as its parameters.
+    QString rangeSql(const EntityDescription *entity, const EntityDescription *member,
+                     const RelationshipDescription *through) const;
+    // Steps a range read's statement, bound, through its rows; false on an error (the statement's
+    // connection tells it).
+    bool readRangeRows(sqlite3_stmt *statement, const EntityDescription *member, StoreRow &row,
+                       const std::function<void(StoreRow &row)> &sink) const;
     QString entityFilter(const EntityDescription *entity) const;
 
     sqlite3 *m_db = nullptr;
@@ -195,4 +206,7 @@ private:
     std::unique_ptr<BulkBatch> m_failedBatch;     // one whose write failed, to be written again
     sqlite3 *m_readDb = nullptr;
     bool m_readDbFailed = false;
+    // Reads planned ahead, on a thread and connection of its own; last, so that it stops before the
+    // rest goes.
+    std::unique_ptr<RangeReader> m_rangeReader;
 };

@@ -11,6 +11,10 @@
 #include <QStringList>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -198,6 +202,66 @@ struct SqliteStore::BulkWrite {
             return true;
         return root < updatedKeys.size() && std::binary_search(updatedKeys[root].begin(), updatedKeys[root].end(), primaryKey);
     }
+};
+
+// Range reads planned ahead (readAhead), read by a few threads, each over a read-only connection of
+// its own, while the caller takes the rows of those done. A read starts once the reads it takes keys
+// from are done; the plans are read one after the other.
+class SqliteStore::RangeReader {
+public:
+    struct Read {
+        KeyRangeRead request;
+        std::vector<std::pair<const EntityDescription *, QByteArray>> members;  // with rows, and their statements
+        enum class State : quint8 { Waiting, Reading, Done };
+        State state = State::Waiting;  // under the mutex
+        bool taken = false;            // by a later read of the plan (its keys are kept)
+        // The reading thread's until done; the caller's (rows) and the later reads' (keys) after.
+        std::vector<std::pair<qint64, qint64>> ranges;
+        std::vector<StoreRow> rows;   // by the key they were read by
+        std::vector<qint64> rowKeys;  // that key of each row
+        std::vector<bool> handed;     // to the caller (its values moved out)
+        std::vector<std::pair<qint64, const EntityDescription *>> keys;  // of the rows, when taken
+        bool failed = false;
+    };
+    struct Plan {
+        std::vector<Read> reads;
+    };
+
+    // Takes over the connections, a thread for each; throws std::system_error when no thread is to
+    // be had.
+    RangeReader(const SqliteStore &store, const std::vector<sqlite3 *> &connections);
+    ~RangeReader();
+    RangeReader(const RangeReader &) = delete;
+    RangeReader &operator=(const RangeReader &) = delete;
+
+    // Queues a plan behind the one before, which stays; the earlier ones go.
+    void plan(std::shared_ptr<Plan> plan);
+    // Frees the values between the reads.
+    void release(std::vector<std::vector<QVariant>> values);
+    // Hands the rows of a read done or to come that covers the range, none of them handed before,
+    // to sink; false when no read covers it (or its read failed).
+    bool answer(const EntityDescription *entity, const RelationshipDescription *through, qint64 first, qint64 last,
+                const std::function<void(StoreRow &row)> &sink);
+
+private:
+    struct Worker {
+        sqlite3 *db = nullptr;
+        QHash<QByteArray, sqlite3_stmt *> statements;
+        std::thread thread;
+    };
+    void stop();
+    void run(Worker &worker);
+    // Under the mutex: the next read that can start, marked Reading; index past the end for none.
+    std::pair<std::shared_ptr<Plan>, size_t> nextRead();
+    void read(Worker &worker, Plan &plan, size_t index);
+
+    const SqliteStore &m_store;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Plan>> m_plans;
+    std::vector<std::vector<std::vector<QVariant>>> m_released;
+    bool m_stop = false;
 };
 
 struct SqliteStore::IndexBuild {

@@ -409,6 +409,7 @@ Result<void> SqliteStore::insertObjects(const std::vector<ManagedObject *> &obje
 
 Result<void> SqliteStore::save(const StoreChanges &changes)
 {
+    m_rangeReader.reset();  // its rows are those before the save
     if (const Result<void> settled = settleBulkWrite(); !settled)
         return settled;
     finishIndexBuild();  // the build's transaction would keep this one from starting

@@ -24,6 +24,9 @@
 #include "model/PersonEvent.h"
 #include "model/PersonFact.h"
 #include "model/Source.h"
+#include "model/SourceRelation.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Predicate.h"
 
 #include <QDir>
 #include <QFile>
@@ -437,4 +440,55 @@ TEST_F(GedcomExporterRecordsTest, dateConversionWritesGedcomDatesOnlyWhereItCan)
         // Off, every date is written as stored.
         EXPECT_TRUE(lines(exportText()).contains(u"2 DATE "_s + QString::fromUtf8(c.stored)));
     }
+}
+
+// A document read back from its file is exported a part at a time, and lists that no stored link
+// points into are not asked: the records come out as they did from the objects in memory, and a
+// link added since the save, not yet in the file, is written too.
+TEST_F(GedcomExporterRecordsTest, aReopenedDocumentWritesTheLinksOfTheFileAndThoseAddedSince)
+{
+    Person *anna = person(u"Anna"_s, u"Roth"_s, true);
+    Person *karl = person(u"Karl"_s, u"Roth"_s);
+    Person *lena = person(u"Lena"_s, u"Roth"_s, true);
+    Family *parents = family(karl, anna, {lena});
+    PersonEvent *birth = personEvent(lena, PersonEvent::birthType, u"1 Jan 1920"_s);
+    PersonEvent *death = personEvent(karl, PersonEvent::deathType, u"2 Feb 1960"_s);
+    ManagedObject *register1 = source(u"Parish register"_s);
+    cite(birth, register1, u"p. 4"_s);
+    cite(parents, register1, u"p. 9"_s);
+    note(anna, u"Moved away"_s);
+    note(death, u"At home"_s);
+    GedcomExportOptions options;
+    options.useAllSources = true;
+    // The records, without the header and its moment of writing.
+    const auto records = [](const QString &text) {
+        const QStringList all = lines(text);
+        return all.mid(all.indexOf(record(all, u"@I0@"_s).value(0)));
+    };
+    const QStringList inMemory = records(exportText(options));
+    ASSERT_TRUE(context().save().ok());
+
+    std::unique_ptr<ObjectContext> reopened = openDocument(u"Document.arbsql"_s);
+    ASSERT_TRUE(reopened);
+    const QString path = filePath(u"Reopened.uged"_s);
+    options.encoding = GedcomFormat::TextEncoding::Utf8;
+    ASSERT_TRUE(GedcomExporter::exportDocument(*reopened, path, options).ok());
+    const QStringList fromFile = records(QString::fromUtf8(readFile(path)));
+    EXPECT_EQ(fromFile, inMemory);
+    EXPECT_EQ(fromFile.filter(u"PAGE"_s), (QStringList{u"3 PAGE p. 4"_s, u"2 PAGE p. 9"_s}));
+
+    // Unsaved: Lena cites the register.
+    const QList<ManagedObject *> lenas =
+        reopened->executeFetchRequest(FetchRequest(u"Person"_s, *Predicate::parse(u"firstName == 'Lena'"_s))).value();
+    ASSERT_EQ(lenas.size(), 1);
+    const QList<ManagedObject *> sources = reopened->executeFetchRequest(FetchRequest(u"Source"_s)).value();
+    ASSERT_EQ(sources.size(), 1);
+    const Result<SourceRelation *> citation =
+        dynamic_cast<Source *>(sources[0])->addObjectToSource(dynamic_cast<SourceContainer *>(lenas[0]));
+    ASSERT_TRUE(citation.ok());
+    (*citation)->setPage(u"p. 12"_s);
+    ASSERT_TRUE(GedcomExporter::exportDocument(*reopened, path, options).ok());
+    const QStringList changed = records(QString::fromUtf8(readFile(path)));
+    EXPECT_EQ(record(changed, u"@I2@"_s).filter(u"PAGE"_s), (QStringList{u"3 PAGE p. 4"_s, u"2 PAGE p. 12"_s}));
+    EXPECT_EQ(changed.filter(u"PAGE"_s).size(), 3);
 }

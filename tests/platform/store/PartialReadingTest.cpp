@@ -80,6 +80,23 @@ protected:
         ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
     }
 
+    // Unsaved: Cid's birth moves to Bob, and Cid gets a new event; answers both (the birth nullptr
+    // when it is missing).
+    static std::pair<ManagedObject *, ManagedObject *> moveCidsBirthToBob(ObjectContext &context, ManagedObject *bob,
+                                                                           ManagedObject *cid)
+    {
+        ManagedObject *cidsBirth = ok(context.executeFetchRequest(
+                                          FetchRequest(str("Event"), *Predicate::parse(str("date == '1803'")))))
+                                       .value(0);
+        if (!cidsBirth)
+            return {};
+        set(cidsBirth, str("person"), obj(bob));
+        ManagedObject *christening = insert(context, str("Event"));
+        set(christening, str("date"), str("1805"));
+        set(christening, str("person"), obj(cid));
+        return {cidsBirth, christening};
+    }
+
     static const RelationshipDescription *relationship(const char *entity, const char *key)
     {
         return genealogyModel()->entity(str(entity))->relationship(str(key));
@@ -137,14 +154,8 @@ TEST_P(PartialReadingTest, AKeyRangeLoadsItsObjectsAndWhatPointsIntoItFillsTheLi
     EXPECT_TRUE(dan->isFault()) << "outside the range";
 
     // Unsaved: Cid's birth moves to Bob, and Cid gets a new event.
-    ManagedObject *cidsBirth = ok(context->executeFetchRequest(
-                                      FetchRequest(str("Event"), *Predicate::parse(str("date == '1803'")))))
-                                   .value(0);
+    const auto [cidsBirth, christening] = moveCidsBirthToBob(*context, bob, cid);
     ASSERT_TRUE(cidsBirth);
-    set(cidsBirth, str("person"), obj(bob));
-    ManagedObject *christening = insert(*context, str("Event"));
-    set(christening, str("date"), str("1805"));
-    set(christening, str("person"), obj(cid));
 
     const QList<ManagedObject *> events =
         ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), bob->primaryKey(), cid->primaryKey()));
@@ -212,6 +223,129 @@ TEST_P(PartialReadingTest, RefreshingWhatWasLoadedSinceAMarkLeavesWhatCameBefore
     context->refreshAllRegisteredObjects();
     EXPECT_TRUE(persons[0]->isFault());
     EXPECT_FALSE(persons[2]->isFault());
+}
+
+// Reads planned ahead answer what the calls would answer without them: once per row (a range asked
+// again is read from the file), ranges outside the plan from the file, unsaved changes applied.
+TEST_P(PartialReadingTest, ReadsPlannedAheadAnswerAsTheFileWouldWithTheUnsavedChanges)
+{
+    auto context = open();
+    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *bob = persons[1];
+    ManagedObject *cid = persons[2];
+    ManagedObject *dan = persons[3];
+    const auto [cidsBirth, christening] = moveCidsBirthToBob(*context, bob, cid);
+    ASSERT_TRUE(cidsBirth);
+
+    const EntityDescription *personEntity = genealogyModel()->entity(str("Person"));
+    const RelationshipDescription *eventOfPerson = relationship("Event", "person");
+    const RelationshipDescription *citationOfContainer = relationship("SourceRelation", "sourceContainer");
+    // One run from Bob to Dan. The citations of the events read (of Bob, Cid and Dan as they are
+    // stored) come with them.
+    const std::vector<qint64> keys{bob->primaryKey(), cid->primaryKey(), dan->primaryKey()};
+    const qint64 gap = dan->primaryKey() - bob->primaryKey();
+    context->readAhead({{personEntity, nullptr, keys, {}, gap},
+                        {eventOfPerson->entity(), eventOfPerson, keys, {}, gap},
+                        {citationOfContainer->entity(), citationOfContainer, {}, {1}, gap}});
+
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity, bob->primaryKey(), cid->primaryKey()))),
+              (QStringList{str("Bob"), str("Cid")}));
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, bob->primaryKey(), cid->primaryKey()))),
+              QStringList{str("1803")})
+        << "as the store holds them";
+    EXPECT_EQ(bob->objectsForKey(str("events")), QList<ManagedObject *>{cidsBirth});
+    EXPECT_EQ(cid->objectsForKey(str("events")), QList<ManagedObject *>{christening});
+    const QList<ManagedObject *> citations = ok(
+        context->fetchObjectsPointingIntoKeyRange(citationOfContainer, cidsBirth->primaryKey(), cidsBirth->primaryKey()));
+    ASSERT_EQ(citations.size(), 1);
+    EXPECT_EQ(cidsBirth->objectsForKey(str("sourceRelations")), citations);
+    EXPECT_NE(citations[0]->objectForKey(str("source")), nullptr);
+
+    // Dan from the plan, let go, and asked again: his row was handed out before.
+    const std::size_t mark = context->loadedObjectsMark();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity, dan->primaryKey(), dan->primaryKey()))),
+                  QStringList{str("Dan")})
+            << round;
+        context->refreshObjectsLoadedSince(mark);
+        ASSERT_TRUE(dan->isFault());
+    }
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity, persons[0]->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("Ann"), str("Bob"), str("Cid"), str("Dan")}))
+        << "a range wider than the plan's";
+}
+
+// The SQLite store reads a plan on a thread of its own: what the file holds when the plan is read.
+// Dropping the plan, or saving, sends later calls to the file again.
+TEST_P(PartialReadingTest, RowsReadAheadAnswerLaterCallsUntilThePlanIsDroppedOrASaveChangesTheFile)
+{
+    auto context = open();
+    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    ASSERT_EQ(persons.size(), 4);
+    const EntityDescription *personEntity = genealogyModel()->entity(str("Person"));
+    const RelationshipDescription *eventOfPerson = relationship("Event", "person");
+    const auto eventsOf = [&](ManagedObject *person) {
+        return namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, person->primaryKey(), person->primaryKey())));
+    };
+    // Asking for the later read waits for both.
+    const auto planAndWait = [&](ManagedObject *person) {
+        context->readAhead({{eventOfPerson->entity(), eventOfPerson, {person->primaryKey()}, {}, 0},
+                            {personEntity, nullptr, {person->primaryKey()}, {}, 0}});
+        EXPECT_EQ(ok(context->fetchObjectsInKeyRange(personEntity, person->primaryKey(), person->primaryKey())),
+                  QList<ManagedObject *>{person});
+    };
+    const bool sqlite = GetParam() == PersistentStore::Type::SQLite;
+    const auto deleteStoredEventsOf = [&](ManagedObject *person) {
+        if (!sqlite)
+            return;
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QString sql = str("DELETE FROM ZBASEOBJECT WHERE Z_ENT = %1 AND ZPERSON = %2")
+                                .arg(genealogyModel()->entity(str("Event"))->number())
+                                .arg(person->primaryKey());
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(db);
+    };
+
+    planAndWait(persons[0]);
+    deleteStoredEventsOf(persons[0]);
+    EXPECT_EQ(eventsOf(persons[0]), (QStringList{str("1801"), str("1802")})) << "read before the deletion";
+
+    planAndWait(persons[3]);
+    context->readAhead({});
+    deleteStoredEventsOf(persons[3]);
+    EXPECT_EQ(eventsOf(persons[3]), sqlite ? QStringList() : QStringList{str("1804")}) << "from the file";
+
+    planAndWait(persons[2]);
+    ManagedObject *burial = insert(*context, str("Event"));
+    set(burial, str("date"), str("1806"));
+    set(burial, str("person"), obj(persons[2]));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(eventsOf(persons[2]), (QStringList{str("1803"), str("1806")})) << "the saved event too";
+}
+
+TEST(KeyRuns, SplitWhereNeighboursLieFartherApartThanTheWidestGap)
+{
+    using Runs = std::vector<std::pair<qint64, qint64>>;
+    const struct {
+        std::vector<qint64> keys;
+        qint64 widestGap;
+        Runs runs;
+    } cases[] = {
+        {{}, 4, {}},
+        {{0, -3}, 4, {}},
+        {{7}, 0, {{7, 7}}},
+        {{9, 1, 5, 5, 3}, 2, {{1, 5}, {9, 9}}},
+        {{1, 5}, 4, {{1, 5}}},
+        {{1, 6}, 4, {{1, 1}, {6, 6}}},
+        {{1, 2, 3, 10, 11, 30}, 6, {{1, 3}, {10, 11}, {30, 30}}},
+        {{1, 2, 3, 10, 11, 30}, 7, {{1, 11}, {30, 30}}},
+        {{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 1, {{1, 10}}},
+        {{4, 1, 2, 9, 3, 20, 5, 6}, 1, {{1, 6}, {9, 9}, {20, 20}}},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(keyRuns(each.keys, each.widestGap), each.runs) << testing::PrintToString(each.keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PartialReadingTest,
