@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -203,6 +205,10 @@ struct SqliteStore::BulkWrite {
 struct SqliteStore::IndexBuild {
     std::thread thread;
     QString failure;  // empty when the indexes were built
+    // Set to stop the build; the connection is interrupted under the lock for as long as it is open.
+    std::atomic<bool> cancelled{false};
+    std::mutex connectionLock;
+    sqlite3 *connection = nullptr;
 };
 
 namespace sqlitestore {
