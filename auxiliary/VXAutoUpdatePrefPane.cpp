@@ -144,6 +144,5 @@ void VXAutoUpdatePrefPane::sendAnonymousSystemProfileClicked()
         return;
     }
     defaults.setValue(QStringLiteral("sendAnonymousSystemProfile"), false);
-    defaults.setValue(QStringLiteral("profile_time"),
-                      QDateTime::currentDateTimeUtc().addSecs(profileRefusalDelaySeconds));
+    defaults.setValue(QStringLiteral("profile_time"), m_clock().addSecs(profileRefusalDelaySeconds));
 }

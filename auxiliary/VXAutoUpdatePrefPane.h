@@ -6,7 +6,10 @@
 
 #include "auxiliary/VexPreferencePane.h"
 
+#include <QDateTime>
 #include <QPointer>
+
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -27,10 +30,15 @@ public:
     void checkForUpdatesClicked();
     void accpetsBetasClicked();
     void sendAnonymousSystemProfileClicked();
+    // The time a refusal postpones the profile question from; tests fix it.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     QPointer<QCheckBox> checkForUpdatesCheckBox;
     QPointer<QCheckBox> accpetsBetasCheckBox;
     QPointer<QCheckBox> sendAnonymousSystemProfileCheckBox;
     QPointer<QLabel> systemProfileInfoTextField;
     QPointer<QLabel> lastUpdateCheckTextField;
+
+private:
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
 };

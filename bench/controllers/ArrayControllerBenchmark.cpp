@@ -1,7 +1,8 @@
 // The array controller over N persons (ARBORLY_BENCH_N, default 100,000) of a saved document:
 // filling a table model (goal: under 150 ms), sorting it again by another column (under 150 ms),
 // and one inserted or renamed person reaching the table (under 1 ms), measured both up to the
-// model's signals and through a QTableView that listens to them.
+// model's signals and through a QTableView that listens to them. The context holds the persons
+// loaded, as it does once a list has shown them; the last benchmark fetches them into faults.
 
 #include "model/Person.h"
 #include "platform/controllers/ArrayController.h"
@@ -69,16 +70,20 @@ void BM_FillTableModel(benchmark::State &state)
 }
 BENCHMARK(BM_FillTableModel)->Unit(benchmark::kMillisecond);
 
+void fetchAllPersons(bench::SavedTree &document)
+{
+    Result<QList<ManagedObject *>> fetched = document.context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    if (!fetched)
+        bench::fail(fetched.error());
+    benchmark::DoNotOptimize(fetched->size());
+}
+
 // The shares of a fill: the fetch of every person, and the sort of the fetched list.
 void BM_FetchAllPersons(benchmark::State &state)
 {
     bench::SavedTree &document = largeDocument();
     for (auto _ : state) {
-        Result<QList<ManagedObject *>> fetched =
-            document.context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
-        if (!fetched)
-            bench::fail(fetched.error());
-        benchmark::DoNotOptimize(fetched->size());
+        fetchAllPersons(document);
     }
 }
 BENCHMARK(BM_FetchAllPersons)->Unit(benchmark::kMillisecond);
@@ -159,6 +164,21 @@ BENCHMARK(BM_OneInsertReachesModel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneInsertReachesView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRenameReachesModel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRenameReachesView)->Unit(benchmark::kMicrosecond);
+
+// The fetch of every person into a context whose objects are all faults, as after opening the
+// document: each row is read and becomes its object's values. (Above, the context holds them
+// loaded, as once any list has shown them.) Last: it leaves the shared context's objects faults.
+void BM_FetchAllPersonsIntoFaults(benchmark::State &state)
+{
+    bench::SavedTree &document = largeDocument();
+    for (auto _ : state) {
+        state.PauseTiming();
+        document.context->refreshAllRegisteredObjects();
+        state.ResumeTiming();
+        fetchAllPersons(document);
+    }
+}
+BENCHMARK(BM_FetchAllPersonsIntoFaults)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

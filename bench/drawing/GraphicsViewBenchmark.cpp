@@ -1,6 +1,7 @@
 // The canvas over the benchmarks' chart of 10,000 drawables: a full repaint of the visible area,
 // the repaint after moving one object (only its drawing extent), a drag of 1,000 selected objects
-// per mouse move, a rubber band over every object, and a tiled PDF of four pages.
+// per mouse move, a rubber band over every object, and a tiled PDF of four pages: of a chart drawn
+// before, and the first print of a chart just read, whose text boxes lay out their text in it.
 
 #include "bench/BenchSupport.h"
 #include "bench/drawing/ChartLayer.h"
@@ -18,12 +19,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Canvas {
-    std::unique_ptr<Drawplane> layer = bench::makeChart();
+    std::unique_ptr<Drawplane> layer;
     QScrollArea area;
     GraphicsView *view = new GraphicsView(layer.get());
     QImage target{1200, 800, QImage::Format_ARGB32_Premultiplied};
 
-    Canvas()
+    explicit Canvas(std::unique_ptr<Drawplane> drawing = bench::makeChart()) : layer(std::move(drawing))
     {
         area.resize(1200, 800);
         area.setWidget(view);
@@ -118,9 +119,9 @@ void BM_RubberBandOverEverything(benchmark::State &state)
 }
 BENCHMARK(BM_RubberBandOverEverything)->Unit(benchmark::kMillisecond);
 
-void BM_TiledPdfOfFourPages(benchmark::State &state)
+// Four pages, each a quarter of the drawing (a little more: the pages overlap the middle).
+void setUpFourPages(Canvas &c)
 {
-    Canvas &c = canvas();
     const QRectF drawing = c.layer->optimalRectForAllObjects();
     PrintInfo info;
     info.pageLayout = QPageLayout(QPageSize(QSizeF(drawing.width() * 0.55, drawing.height() * 0.55), QPageSize::Point),
@@ -129,19 +130,51 @@ void BM_TiledPdfOfFourPages(benchmark::State &state)
     c.view->setPrintsToMultiplePages(true);
     if (c.view->pageCount() != 4)
         bench::fail(u"the tiled print has %1 pages"_s.arg(c.view->pageCount()));
-    for (auto _ : state) {
-        QByteArray pdf;
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(info.pageLayout);
-        if (!c.view->printPages(writer))
-            bench::fail(u"printing failed"_s);
-        benchmark::DoNotOptimize(pdf.size());
-    }
+}
+
+void printFourPages(Canvas &c)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(c.view->printInfo()->pageLayout);
+    if (!c.view->printPages(writer))
+        bench::fail(u"printing failed"_s);
+    benchmark::DoNotOptimize(pdf.size());
+}
+
+void BM_TiledPdfOfFourPages(benchmark::State &state)
+{
+    Canvas &c = canvas();
+    setUpFourPages(c);
+    printFourPages(c); // drawn once before
+    for (auto _ : state)
+        printFourPages(c);
     c.view->setPrintsToMultiplePages(false);
 }
 BENCHMARK(BM_TiledPdfOfFourPages)->Unit(benchmark::kMillisecond);
+
+// A chart read from its archive and printed before anything drew it: every text box lays out its
+// text during the print. Reading the chart and setting up its view are not timed.
+void BM_TiledPdfOfFourPagesFirstPrint(benchmark::State &state)
+{
+    const QByteArray archive = canvas().layer->data();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto read = std::make_unique<Drawplane>();
+        if (const Result<void> result = read->readObjectsFromData(archive); !result)
+            bench::fail(result.error());
+        auto c = std::make_unique<Canvas>(std::move(read));
+        setUpFourPages(*c);
+        state.ResumeTiming();
+        printFourPages(*c);
+        state.PauseTiming();
+        c.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TiledPdfOfFourPagesFirstPrint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The person list over a document of N persons (ARBORLY_BENCH_N, default 100,000). Goals: the first
 // rows show under 300 ms after the list is chosen; each typed character filters under 50 ms;
-// sorting by another column takes under 200 ms; an edit of a name reaches its row under 5 ms.
+// sorting by another column takes under 200 ms; an edit of a name reaches its row under 5 ms. The
+// context holds the persons loaded; the last benchmark shows the first rows from faults.
 
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
@@ -51,7 +52,10 @@ struct ShownList {
     }
 };
 
-void BM_PersonListShowsFirstRows(benchmark::State &state)
+// fromFaults: each round starts with every object of the document a fault, as right after opening
+// it, so that the list reads every person's row; otherwise the context holds them loaded, as once
+// any list has shown them.
+void showFirstRows(benchmark::State &state, bool fromFaults)
 {
     ObjectContext *context = bench::SavedTree::shared().context.get();
     BenchDocument document(context);
@@ -59,6 +63,11 @@ void BM_PersonListShowsFirstRows(benchmark::State &state)
     container.view()->resize(1000, 700);
     container.view()->show();
     for (auto _ : state) {
+        if (fromFaults) {
+            state.PauseTiming();
+            context->refreshAllRegisteredObjects();
+            state.ResumeTiming();
+        }
         container.setPanesWithFunctionPaneDescriptions({listDescription(context)});
         auto *pane = dynamic_cast<PersonListPane *>(container.currentPaneController());
         if (!pane || pane->tableModel()->rowCount() == 0)
@@ -72,6 +81,11 @@ void BM_PersonListShowsFirstRows(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["persons"] = bench::SavedTree::shared().persons;
+}
+
+void BM_PersonListShowsFirstRows(benchmark::State &state)
+{
+    showFirstRows(state, false);
 }
 BENCHMARK(BM_PersonListShowsFirstRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -122,6 +136,13 @@ void BM_NameEditReachesItsRow(benchmark::State &state)
     }
 }
 BENCHMARK(BM_NameEditReachesItsRow)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// Last: it leaves the shared context's objects faults.
+void BM_PersonListShowsFirstRowsFromFaults(benchmark::State &state)
+{
+    showFirstRows(state, true);
+}
+BENCHMARK(BM_PersonListShowsFirstRowsFromFaults)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

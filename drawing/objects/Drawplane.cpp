@@ -1,6 +1,7 @@
 #include "drawing/objects/Drawplane.h"
 
 #include "drawing/GraphicsUtilities.h"
+#include "drawing/PngWriter.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/DrawplaneView.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -12,12 +13,9 @@
 #include <QHash>
 #include <QPainter>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -572,71 +570,12 @@ QImage Drawplane::pngImage() const
     return image;
 }
 
-namespace {
-
-void appendBigEndian32(QByteArray &out, quint32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(char((value >> shift) & 0xff));
-}
-
-void appendPngChunk(QByteArray &out, const char *type, const QByteArray &content)
-{
-    appendBigEndian32(out, quint32(content.size()));
-    const qsizetype start = out.size();
-    out.append(type, 4);
-    out.append(content);
-    appendBigEndian32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + start),
-                                         uInt(out.size() - start))));
-}
-
-// An 8-bit RGBA PNG. Written here rather than by the image writer, which tries every row filter
-// on every row: unfiltered rows at a fast compression level take a third of its time for a
-// chart (mostly empty, flat colours) at about the same size.
-QByteArray pngFromImage(const QImage &picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGBA8888);
-    QByteArray out("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    appendBigEndian32(header, quint32(image.width()));
-    appendBigEndian32(header, quint32(image.height()));
-    header.append(char(8));        // bits per channel
-    header.append(char(6));        // colour type: RGBA
-    header.append(QByteArray(3, '\0')); // deflate, adaptive filtering, no interlace
-    appendPngChunk(out, "IHDR", header);
-
-    z_stream stream{};
-    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
-        return {};
-    const qsizetype rowBytes = qsizetype(image.width()) * 4;
-    QByteArray compressed(qsizetype(deflateBound(&stream, uLong((rowBytes + 1) * image.height()))), Qt::Uninitialized);
-    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
-    stream.avail_out = uInt(compressed.size());
-    QByteArray row(rowBytes + 1, '\0'); // filter type 0 first: the row as it is
-    int status = Z_OK;
-    for (int y = 0; y < image.height() && status == Z_OK; ++y) {
-        std::memcpy(row.data() + 1, image.constScanLine(y), size_t(rowBytes));
-        stream.next_in = reinterpret_cast<Bytef *>(row.data());
-        stream.avail_in = uInt(row.size());
-        status = deflate(&stream, y + 1 == image.height() ? Z_FINISH : Z_NO_FLUSH);
-    }
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        return {};
-    compressed.truncate(compressed.size() - qsizetype(stream.avail_out));
-    appendPngChunk(out, "IDAT", compressed);
-    appendPngChunk(out, "IEND", {});
-    return out;
-}
-
-} // namespace
-
 QByteArray Drawplane::pngData() const
 {
     const QImage image = pngImage();
     if (image.isNull())
         return {};
-    return pngFromImage(image);
+    return PngWriter::pngData(image);
 }
 
 GraphicsObjectPtr Drawplane::objectAtPoint(const QPointF &point) const

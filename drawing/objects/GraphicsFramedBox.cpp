@@ -60,17 +60,30 @@ QRectF GraphicsFramedBox::drawingExtent() const
     return cachedBounds().adjusted(-reach, -reach, reach, reach);
 }
 
+const QPainterPath &GraphicsFramedBox::outline()
+{
+    const double radius = numberProperty(u"roundEdges"_s);
+    // A radius that is not positive (or not a number) draws square corners (kept as -2; a radius
+    // below 1 draws corners of 0).
+    const int corners = radius > 0 ? int(std::trunc(std::min(radius, 1.0e6))) : -2;
+    if (m_outlineSize != size() || m_outlineRadius != corners) {
+        const QRectF rect(QPointF(0, 0), size());
+        m_outline = QPainterPath();
+        if (corners >= 0)
+            m_outline = BezierPathAdditions::pathWithRect(rect, corners);
+        else
+            m_outline.addRect(rect);
+        m_outlineSize = size();
+        m_outlineRadius = corners;
+    }
+    return m_outline;
+}
+
 void GraphicsFramedBox::drawBorder(QPainter &painter)
 {
     const qreal w = size().width();
     const qreal h = size().height();
-    const double radius = numberProperty(u"roundEdges"_s);
-    const QRectF rect(0, 0, w, h);
-    QPainterPath outline;
-    if (radius > 0)
-        outline = BezierPathAdditions::pathWithRect(rect, int(std::trunc(std::min(radius, 1.0e6))));
-    else
-        outline.addRect(rect);
+    const QPainterPath &outline = this->outline();
 
     const QColor fill = colorProperty(u"fillColor"_s);
     if (fill.isValid()) {

@@ -4,6 +4,8 @@
 
 #include "drawing/objects/GraphicsBox.h"
 
+#include <QPainterPath>
+
 class GraphicsFramedBox : public GraphicsBox {
 public:
     void drawBorder(QPainter &painter) override;
@@ -15,4 +17,12 @@ public:
 protected:
     void addStandardProperties() override;
     PropertyDictionary knownPropertiesWithoutDefault() const override;
+
+private:
+    // The outline of the last drawing, kept while the size and the corner radius stay.
+    const QPainterPath &outline();
+
+    QPainterPath m_outline;
+    QSizeF m_outlineSize;
+    int m_outlineRadius = -1;
 };

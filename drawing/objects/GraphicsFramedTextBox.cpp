@@ -3,6 +3,7 @@
 #include "drawing/StringAdditions.h"
 #include "drawing/objects/PropertyChecks.h"
 #include "drawing/objects/RichTextDocument.h"
+#include "drawing/objects/SimpleRichText.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/LocalizedString.h"
 
@@ -41,8 +42,22 @@ void GraphicsFramedTextBox::addStandardProperties()
 void GraphicsFramedTextBox::propertyDidChange(const QString &key)
 {
     GraphicsFramedBox::propertyDidChange(key);
-    if (key.isEmpty() || key == u"attributedString"_s || key == u"size"_s || key == u"textRectInset"_s)
+    if (key.isEmpty() || key == u"attributedString"_s || key == u"size"_s || key == u"textRectInset"_s) {
         m_documentCurrent = false;
+        m_simpleTextCurrent = false;
+    }
+}
+
+const SimpleRichText *GraphicsFramedTextBox::simpleText() const
+{
+    if (!m_simpleTextCurrent) {
+        m_simpleText = SimpleRichText::fromHtml(stringProperty(u"attributedString"_s));
+        const qreal inset = numberProperty(u"textRectInset"_s, 2);
+        if (m_simpleText && !m_simpleText->layOut(std::max<qreal>(size().width() - 2 * inset, 0)))
+            m_simpleText.reset();
+        m_simpleTextCurrent = true;
+    }
+    return m_simpleText.get();
 }
 
 RichTextDocument &GraphicsFramedTextBox::document() const
@@ -70,20 +85,31 @@ void GraphicsFramedTextBox::drawContent(QPainter &painter)
     const qreal inset = numberProperty(u"textRectInset"_s, 2);
     const QRectF area(0, 0, std::max<qreal>(size().width() - 2 * inset, 0),
                       std::max<qreal>(size().height() - 2 * inset, 0));
-    RichTextDocument &text = document();
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = area;
-    context.palette.setColor(QPalette::Text, Qt::black);
+    // Most texts of a chart have the simple form, drawn without building a document.
+    const SimpleRichText *simple = simpleText();
+    RichTextDocument *text = simple ? nullptr : &document();
     // Text that fits needs no clip (each clip costs a saved painter state, in a PDF a graphics
     // state written out); the caller restores the painter after the whole object anyway.
-    const QSizeF used = text.documentLayout()->documentSize();
+    const QSizeF used = simple ? simple->size() : text->documentLayout()->documentSize();
     const bool fits = used.width() <= area.width() && used.height() <= area.height();
     if (!fits) {
         painter.save();
         painter.setClipRect(area.translated(inset, inset), Qt::IntersectClip);
     }
     painter.translate(inset, inset);
-    text.documentLayout()->draw(&painter, context);
+    if (simple) {
+        simple->draw(painter, QPointF(0, 0), area);
+    } else {
+        static const QPalette palette = [] {
+            QPalette black;
+            black.setColor(QPalette::Text, Qt::black);
+            return black;
+        }();
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = area;
+        context.palette = palette;
+        text->documentLayout()->draw(&painter, context);
+    }
     painter.translate(-inset, -inset);
     if (!fits)
         painter.restore();

@@ -8,6 +8,7 @@
 #include <memory>
 
 class RichTextDocument;
+class SimpleRichText;
 
 class GraphicsFramedTextBox : public GraphicsFramedBox {
 public:
@@ -30,6 +31,11 @@ protected:
     void propertyDidChange(const QString &key) override;
 
 private:
+    // The text laid out without a document when it has the simple form, else null.
+    const SimpleRichText *simpleText() const;
+
     mutable std::unique_ptr<RichTextDocument> m_document;
     mutable bool m_documentCurrent = false;
+    mutable std::unique_ptr<SimpleRichText> m_simpleText;
+    mutable bool m_simpleTextCurrent = false;
 };

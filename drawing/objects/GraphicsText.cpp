@@ -77,10 +77,10 @@ void GraphicsText::innerDraw(QPainter &painter, bool selected)
         const qreal spread = 1.5;
         const QPointF around[] = {{0, 0}, {spread, 0}, {-spread, 0}, {0, spread}, {0, -spread}};
         for (const QPointF &step : around)
-            painter.drawText(rect.translated(offset + step), flags, text);
+            m_drawnText.draw(painter, rect.translated(offset + step), flags, text);
     }
     painter.setPen(colour);
-    painter.drawText(rect, flags, text);
+    m_drawnText.draw(painter, rect, flags, text);
     painter.restore();
     GraphicsBox::innerDraw(painter, selected);
 }

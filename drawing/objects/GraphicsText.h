@@ -2,6 +2,7 @@
 // A frameless box that draws a plain string in the system font with a size, a colour, an
 // alignment and an optional shadow; wrapped inside the box and cut off below it.
 
+#include "drawing/WrappedText.h"
 #include "drawing/objects/GraphicsBox.h"
 
 class GraphicsText : public GraphicsBox {
@@ -11,4 +12,8 @@ public:
 
 protected:
     void addStandardProperties() override;
+
+private:
+    // The text and its shadow's copies drawn from one layout.
+    WrappedText m_drawnText;
 };

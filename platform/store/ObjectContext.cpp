@@ -67,6 +67,7 @@ ObjectContextPrivate::ObjectContextPrivate(ObjectContext *q, std::shared_ptr<con
     : q(q), model(std::move(model)), ownIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
 {
     tables.resize(this->model->rootEntities().size());
+    loadedOfEntity.assign(this->model->entities().size(), 0);
 }
 
 ObjectContextPrivate::~ObjectContextPrivate() = default;
@@ -199,6 +200,7 @@ void ObjectContextPrivate::noteLoaded(ManagedObject *object)
         return;
     object->m_flags |= ManagedObject::InLoadedList;
     loadedList.push_back(object);
+    ++loadedOfEntity[size_t(object->m_entity->number() - 1)];
 }
 
 void ObjectContextPrivate::fulfill(ManagedObject *object)
@@ -352,6 +354,75 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links, qint64 first
                     std::sort(list.members.begin(), list.members.end(), byKey);
                 applyListDelta(owner.get(), slot, list.members);
             }
+        }
+    }
+}
+
+Result<std::optional<std::vector<ManagedObject *>>> ObjectContextPrivate::loadedRows(const EntityDescription *entity,
+                                                                                   qint64 outsideMark)
+{
+    using Answer = std::optional<std::vector<ManagedObject *>>;
+    const auto known = std::find_if(wholeFetches.begin(), wholeFetches.end(),
+                                    [entity](const WholeFetch &fetch) { return fetch.entity == entity; });
+    if (known != wholeFetches.end()) {
+        if (known->outsideMark == outsideMark)
+            return Answer(known->rows);
+        wholeFetches.erase(known);  // rows may have come or gone from outside
+    }
+    // The keys alone are worth reading only when the context holds as many objects of the entity
+    // loaded as it has rows, and from a store that does not read every row to tell them.
+    if (!store->evaluatesSql())
+        return Answer();
+    const Result<qint64> rowCount = store->count(entity, nullptr);
+    if (!rowCount)
+        return Error{rowCount.error()};
+    qint64 loadedObjects = 0;
+    for (const EntityDescription *member : entity->selfAndDescendants())
+        loadedObjects += loadedOfEntity[size_t(member->number() - 1)];
+    if (*rowCount == 0 || loadedObjects < *rowCount)
+        return Answer();
+    const Result<std::vector<ObjectRef>> keys = store->fetchKeys(entity);
+    if (!keys)
+        return Error{keys.error()};
+    std::vector<ManagedObject *> rows;
+    rows.reserve(keys->size());
+    const int rootIndex = entity->rootIndex();
+    for (const ObjectRef &ref : *keys) {
+        ManagedObject *object = registered(rootIndex, ref.primaryKey);
+        // A row whose object is not loaded (or is registered as another entity) is to be read.
+        if (!object || (object->m_flags & ManagedObject::Fault) || object->m_entity->number() != ref.entityNumber)
+            return Answer();
+        rows.push_back(object);
+    }
+    rememberWholeFetch(entity, rows, outsideMark);
+    return Answer(std::move(rows));
+}
+
+void ObjectContextPrivate::rememberWholeFetch(const EntityDescription *entity, std::vector<ManagedObject *> rows,
+                                              qint64 outsideMark)
+{
+    if (!std::is_sorted(rows.begin(), rows.end(), byKey))
+        std::sort(rows.begin(), rows.end(), byKey);
+    const auto known = std::find_if(wholeFetches.begin(), wholeFetches.end(),
+                                    [entity](const WholeFetch &fetch) { return fetch.entity == entity; });
+    if (known != wholeFetches.end()) {
+        known->rows = std::move(rows);
+        known->outsideMark = outsideMark;
+    } else {
+        wholeFetches.push_back({entity, std::move(rows), outsideMark});
+    }
+}
+
+void ObjectContextPrivate::keepWholeFetchesAfterSave(const StoreChanges &changes)
+{
+    for (WholeFetch &fetch : wholeFetches) {
+        for (ManagedObject *object : changes.inserted) {
+            if (object->m_entity->isKindOf(fetch.entity))
+                insertSorted(fetch.rows, object);
+        }
+        for (ManagedObject *object : changes.deleted) {
+            if (object->m_entity->isKindOf(fetch.entity))
+                eraseSorted(fetch.rows, object);
         }
     }
 }
@@ -929,6 +1000,7 @@ Result<void> ObjectContext::save()
     }
     for (ManagedObject *object : changes.deleted)
         object->m_flags &= ~(ManagedObject::Persisted | ManagedObject::Dirty | ManagedObject::ValuesDirty);
+    d->keepWholeFetchesAfterSave(changes);
     // The store's rows now say what the deferred list changes said.
     d->listDeltas.clear();
     for (auto *list : {&d->insertedList, &d->updatedList, &d->deletedList}) {
@@ -966,7 +1038,11 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
         std::vector<QVariant>().swap(object->m_values);
         std::vector<ManagedObject::List>().swap(object->m_lists);
         object->m_flags = (flags | ManagedObject::Fault) & ~ManagedObject::InLoadedList;
+        --d->loadedOfEntity[size_t(object->m_entity->number() - 1)];
     }
+    // A whole fetch reads the rows again to load what turned into a fault.
+    if (kept < loaded.size())
+        d->wholeFetches.clear();
     loaded.resize(kept);
 }
 
@@ -1011,6 +1087,8 @@ int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
         }
     }
     d->registeredCount -= forgotten;
+    if (forgotten > 0)
+        d->wholeFetches.clear();
     return forgotten;
 }
 
@@ -1093,11 +1171,12 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
                     links.push_back({inverse, {}});
             }
         }
-        const auto collect = [&](const StoreRow &row, ManagedObject *object) {
-            auto &known = linksOfEntity[size_t(row.entity->number() - 1)];
+        // The to-ones of an entity that fill lists, once looked up.
+        const auto linksOf = [&](const EntityDescription *rowEntity) -> const std::vector<std::pair<int, size_t>> & {
+            auto &known = linksOfEntity[size_t(rowEntity->number() - 1)];
             if (!known) {
                 known.emplace();
-                for (const RelationshipDescription *relationship : row.entity->relationships()) {
+                for (const RelationshipDescription *relationship : rowEntity->relationships()) {
                     const RelationshipDescription *inverse = relationship->inverse();
                     if (relationship->isToMany() || !inverse || !inverse->isToMany() ||
                         !relationship->entity()->isKindOf(entity) || gatheredBefore(inverse))
@@ -1109,36 +1188,92 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
                     known->emplace_back(relationship->slot(), size_t(found - links.begin()));
                 }
             }
-            for (const auto &[slot, index] : *known) {
-                const QVariant &value = row.values[size_t(slot)];
-                if (value.metaType() == QMetaType::fromType<ObjectRef>())
+            return *known;
+        };
+        // values: a row's (a to-one as ObjectRef) or a loaded object's (a to-one as the object).
+        const auto collect = [&](const EntityDescription *rowEntity, const std::vector<QVariant> &values,
+                                 ManagedObject *object) {
+            for (const auto &[slot, index] : linksOf(rowEntity)) {
+                const QVariant &value = values[size_t(slot)];
+                if (value.metaType() == QMetaType::fromType<ObjectRef>()) {
                     links[index].pairs.emplace_back(static_cast<const ObjectRef *>(value.constData())->primaryKey,
                                                     object);
+                } else if (const KeyValueCoding *target = KeyValueCoding::fromVariant(value)) {
+                    links[index].pairs.emplace_back(target->asManagedObject()->primaryKey(), object);
+                }
             }
         };
-        Result<void> fetched = d->store->fetchRows(entity, where ? &*where : nullptr, [&](StoreRow &row) {
-            ManagedObject *object = d->registered(row.entity->rootIndex(), row.primaryKey);
-            // Changed objects count by their stored to-ones too: the lists learn their unsaved
-            // changes from the deferred list changes.
-            if (wholeEntity)
-                collect(row, object ? object : d->objectFor(row.entity, row.primaryKey));
-            if (!object)
-                object = d->objectFor(row.entity, row.primaryKey);
-            if (object->m_entity != row.entity)
-                return;
-            const bool wasFault = object->m_flags & ManagedObject::Fault;
-            if (wasFault) {
-                d->fill(object, row);
-                object->awakeFromFetch();
+        std::optional<qint64> outsideMark;
+        std::optional<std::vector<ManagedObject *>> loaded;
+        if (wholeEntity) {
+            const Result<qint64> mark = d->store->outsideChangeMark();
+            if (!mark)
+                return Error{mark.error()};
+            outsideMark = *mark;
+            Result<std::optional<std::vector<ManagedObject *>>> known = d->loadedRows(entity, *mark);
+            if (!known)
+                return Error{known.error()};
+            loaded = std::move(*known);
+        }
+        // A loaded object's to-ones are those of its row unless it changed them since: then only
+        // its row tells the lists, and the rows are read.
+        bool linksFromLoaded = false;
+        if (loaded) {
+            for (const EntityDescription *member : entity->selfAndDescendants())
+                linksFromLoaded = linksFromLoaded || !linksOf(member).empty();
+            if (linksFromLoaded) {
+                for (const ManagedObject *object : d->updatedList) {
+                    if ((object->m_flags & ManagedObject::ValuesDirty) && !(object->m_flags & ManagedObject::Deleted)
+                        && object->m_entity->isKindOf(entity))
+                        loaded.reset();
+                }
             }
-            if (object->m_flags & (ManagedObject::Deleted | ManagedObject::Dirty))
-                return;  // judged on its current values below
-            if (predicate && !where && !predicate->evaluate(object))
-                return;
-            found.push_back(object);
-        });
-        if (!fetched)
-            return Error{fetched.error()};
+        }
+        if (loaded) {
+            found.reserve(loaded->size());
+            for (ManagedObject *object : *loaded) {
+                const quint32 flags = object->m_flags;
+                // The deleted ones' links count for nothing: no list keeps a deleted member.
+                if (linksFromLoaded && !(flags & ManagedObject::Deleted))
+                    collect(object->m_entity, object->m_values, object);
+                if (!(flags & (ManagedObject::Deleted | ManagedObject::Dirty)))
+                    found.push_back(object);
+            }
+        } else {
+            // A whole fetch remembers its rows' objects unless one of them is registered under
+            // another entity (and so left out, unloaded).
+            std::vector<ManagedObject *> rows;
+            bool remember = wholeEntity;
+            Result<void> fetched = d->store->fetchRows(entity, where ? &*where : nullptr, [&](StoreRow &row) {
+                ManagedObject *object = d->registered(row.entity->rootIndex(), row.primaryKey);
+                // Changed objects count by their stored to-ones too: the lists learn their unsaved
+                // changes from the deferred list changes.
+                if (wholeEntity)
+                    collect(row.entity, row.values, object ? object : d->objectFor(row.entity, row.primaryKey));
+                if (!object)
+                    object = d->objectFor(row.entity, row.primaryKey);
+                if (object->m_entity != row.entity) {
+                    remember = false;
+                    return;
+                }
+                const bool wasFault = object->m_flags & ManagedObject::Fault;
+                if (wasFault) {
+                    d->fill(object, row);
+                    object->awakeFromFetch();
+                }
+                if (remember)
+                    rows.push_back(object);
+                if (object->m_flags & (ManagedObject::Deleted | ManagedObject::Dirty))
+                    return;  // judged on its current values below
+                if (predicate && !where && !predicate->evaluate(object))
+                    return;
+                found.push_back(object);
+            });
+            if (!fetched)
+                return Error{fetched.error()};
+            if (remember)
+                d->rememberWholeFetch(entity, std::move(rows), *outsideMark);
+        }
     }
     const auto consider = [&](ManagedObject *object) {
         if (object->isDeleted() || !object->m_entity->isKindOf(entity))

@@ -49,6 +49,23 @@ public:
     // A fetch whose whole-entity links join links, for fillLists once the caller is done.
     Result<QList<ManagedObject *>> fetch(const FetchRequest &request, std::vector<ListLinks> &links);
 
+    // What the last whole fetch of an entity (its sub-entities included) found in the store: the
+    // objects of its rows, in key order, all loaded then, kept in step by each save. While the
+    // store's outside change mark stays and none of them turned back into a fault, they are the
+    // rows a new whole fetch would read, so it answers from them without reading any.
+    struct WholeFetch {
+        const EntityDescription *entity = nullptr;
+        std::vector<ManagedObject *> rows;  // by primary key; the deleted and changed ones too
+        qint64 outsideMark = 0;
+    };
+    std::vector<WholeFetch> wholeFetches;
+    // The objects of the entity's rows as a whole fetch would read them, when every one is loaded
+    // and known without reading its row: from the last whole fetch, or from the stored keys alone
+    // (SQLite) when the context has loaded every object of them. Empty when rows must be read.
+    Result<std::optional<std::vector<ManagedObject *>>> loadedRows(const EntityDescription *entity, qint64 outsideMark);
+    void rememberWholeFetch(const EntityDescription *entity, std::vector<ManagedObject *> rows, qint64 outsideMark);
+    void keepWholeFetchesAfterSave(const StoreChanges &changes);
+
     // Unsaved changes to a to-many list that is not loaded, kept instead of loading it (a fault
     // stays a fault): only for lists that are the inverse of a to-one, whose content the store
     // derives from the members' rows. Loading the list applies them; a save makes them moot.
@@ -112,6 +129,7 @@ public:
     // Every object that holds values (is no fault), so that a refresh visits those alone: an import
     // saving as it goes refreshes after each batch, and most of a large context is faults by then.
     std::vector<ManagedObject *> loadedList;
+    std::vector<qint64> loadedOfEntity;  // of loadedList, by entity number - 1
     void noteLoaded(ManagedObject *object);
     // By entity number - 1: the properties a save requires a value for (attributes and to-ones
     // that are not optional), once looked up.

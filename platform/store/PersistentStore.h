@@ -108,6 +108,10 @@ public:
     // The key and entity of every row of entity and its sub-entities, in key order, without their
     // values. The base reads every row.
     virtual Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity);
+    // A mark that moves whenever the file's rows were changed other than by this store's own saves
+    // (another program or connection wrote to it): objects read earlier stand for the rows only
+    // while it stays. Fails as a read does. The base's content cannot change so: always 0.
+    virtual Result<qint64> outsideChangeMark() { return qint64(0); }
     // Writes the changes in one step: all or nothing.
     virtual Result<void> save(const StoreChanges &changes) = 0;
     // Around a run of large saves (an import saving as it goes): in between, the store may leave the

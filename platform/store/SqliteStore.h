@@ -89,6 +89,7 @@ public:
                                      qint64 first, qint64 last,
                                      const std::function<void(StoreRow &row)> &sink) override;
     Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity) override;
+    Result<qint64> outsideChangeMark() override;
     Result<void> save(const StoreChanges &changes) override;
     void beginBulkSaves() override;
     Result<void> endBulkSaves() override;

@@ -386,6 +386,20 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
     return success();
 }
 
+Result<qint64> SqliteStore::outsideChangeMark()
+{
+    // SQLite's data version of a connection moves with every commit of another connection, and
+    // with none of its own (the batches written in the background use this connection too).
+    if (const Result<void> settled = settleBulkWrite(); !settled)
+        return Error{settled.error()};
+    qint64 mark = 0;
+    const Result<void> read =
+        readRows(QStringLiteral("PRAGMA data_version"), [&mark](sqlite3_stmt *row) { mark = sqlite3_column_int64(row, 0); });
+    if (!read)
+        return Error{read.error()};
+    return mark;
+}
+
 Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *root, qint64 primaryKey)
 {
     Schema::Table &table = m_schema->tables[size_t(root->rootIndex())];

@@ -63,17 +63,19 @@ TEST_F(UpdatePrefPaneTest, ClicksStoreTheSettingsAndWithdrawingConsentPostponesT
     pane->accpetsBetasCheckBox->click();
     EXPECT_TRUE(defaults().boolean(QStringLiteral("acceptBetaUpdates")));
 
+    QDateTime now(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
+    pane->setClock([&now] { return now; });
     QTest::keyClick(pane->sendAnonymousSystemProfileCheckBox, Qt::Key_Space);
     EXPECT_TRUE(defaults().boolean(QStringLiteral("sendAnonymousSystemProfile")));
     EXPECT_FALSE(defaults().hasValue(QStringLiteral("profile_time")));
+    // Withdrawing consent postpones the question by half a year (182 days) from the moment of the click.
     QTest::keyClick(pane->sendAnonymousSystemProfileCheckBox, Qt::Key_Space);
     EXPECT_FALSE(defaults().boolean(QStringLiteral("sendAnonymousSystemProfile")));
-    const qint64 ahead =
-        QDateTime::currentDateTimeUtc().secsTo(defaults().date(QStringLiteral("profile_time")));
-    EXPECT_GT(ahead, 15724800 - 120);
+    EXPECT_EQ(defaults().date(QStringLiteral("profile_time")), now.addDays(182));
+    now = now.addSecs(90);
     QTest::keyClick(pane->sendAnonymousSystemProfileCheckBox, Qt::Key_Space);
-    EXPECT_EQ(QDateTime::currentDateTimeUtc().secsTo(defaults().date(QStringLiteral("profile_time"))) / 60,
-              ahead / 60);
+    QTest::keyClick(pane->sendAnonymousSystemProfileCheckBox, Qt::Key_Space);
+    EXPECT_EQ(defaults().date(QStringLiteral("profile_time")), now.addDays(182));
 
     // The date of the last check shows when the pane shows again.
     const QDateTime checked(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC);

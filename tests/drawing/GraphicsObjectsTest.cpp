@@ -235,6 +235,54 @@ TEST(GraphicsFramedTextBox, SizeHeightToFitGrowsByTheInsets)
     EXPECT_EQ(object->size().width(), 158);
 }
 
+// A text of the simple form is drawn without a document; the same text with an HTML comment in it
+// goes through the document. The box's pictures must not tell them apart: scaled down as in a
+// chart's PNG, turned, with the text taller than the box (clipped), after the text or the size
+// changed.
+TEST(GraphicsFramedTextBox, SimpleTextsDrawAsTheirDocumentDoes)
+{
+    const auto picture = [](const QString &text, QSizeF size, double rotation) {
+        Drawplane layer;
+        auto object = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
+        object->setPropertyValue(u"origin"_s, QPointF(20.3, 10.6));
+        object->setPropertyValue(u"size"_s, QSizeF(150, 50));
+        object->setPropertyValue(u"rotation"_s, rotation);
+        object->setPropertyValue(u"attributedString"_s, u"<b>Anna Weber</b>"_s);
+        layer.addGraphicsObject(object);
+        QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(0.9, 0.9);
+        layer.drawObjects(painter, QRectF(), nullptr);
+        // Changed after the first drawing: the kept layout must follow.
+        object->setPropertyValue(u"attributedString"_s, text);
+        object->setPropertyValue(u"size"_s, size);
+        layer.drawObjects(painter, QRectF(), nullptr);
+        painter.end();
+        return image;
+    };
+    const struct {
+        const char *name;
+        QString text;
+        QSizeF size;
+        double rotation;
+    } cases[] = {
+        {"a person", u"<b>Person 17</b><br/><i>* 1817</i>"_s, {150, 50}, 0},
+        {"turned", u"<b>Person 17</b><br/><span style=\"color:#a02020\">\u271D 1901</span>"_s, {150, 50}, 20},
+        {"taller than the box", u"one<br/>two<br/>three<br/>four<br/>five"_s, {150, 40}, 0},
+        {"wrapped in a narrow box", u"Maria Magdalena Catharina von Hohenzollern"_s, {70, 120}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage simple = picture(c.text, c.size, c.rotation);
+        const QImage throughDocument = picture(c.text + u"<!-- -->"_s, c.size, c.rotation);
+        EXPECT_EQ(DrawingTestSupport::differingPixels(simple, throughDocument), 0);
+        EXPECT_NE(DrawingTestSupport::differingPixels(simple, picture(QString(), c.size, c.rotation)), 0)
+            << "the text is drawn";
+    }
+}
+
 TEST(GraphicsLine, HitTestsAndHandles)
 {
     Drawplane layer;

@@ -1,0 +1,17 @@
+#pragma once
+// The drawing library's PNG writer: 8-bit RGBA, unfiltered rows at a fast compression level.
+// Written here rather than by Qt's image writer, which tries every row filter on every row: for a
+// chart (mostly empty, flat colours) that costs three times as much for about the same size.
+
+#include <QByteArray>
+
+class QImage;
+
+class PngWriter final {
+public:
+    PngWriter() = delete;
+
+    // The image's pixels as QImage::convertToFormat(QImage::Format_RGBA8888) gives them; an
+    // empty array for a null image or when compression fails.
+    static QByteArray pngData(const QImage &image);
+};
