@@ -44,9 +44,14 @@ Drawplane &chart()
     return *layer;
 }
 
+// A chart saved again unchanged: every drawable writes the property archive it kept. The first
+// save of a fresh chart encodes them all (the case of BM_ArchiveChartAllChanged), so it is done
+// before the timing starts, whichever benchmark runs first.
 void BM_ArchiveChart(benchmark::State &state)
 {
     Drawplane &layer = chart();
+    if (layer.data().isEmpty())
+        bench::fail(u"the chart did not archive"_s);
     for (auto _ : state) {
         const QByteArray data = layer.data();
         if (data.isEmpty())

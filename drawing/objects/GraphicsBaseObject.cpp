@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 #include <typeindex>
 #include <unordered_map>
 
@@ -553,11 +554,14 @@ Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
     const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(*data);
     if (!stored)
         return Error{stored.error()};
-    const PropertyDictionary known = knownPropertiesWithoutDefault();
+    // Only keys without a default need the other known ones, built per class on demand.
+    std::optional<PropertyDictionary> known;
     bool asStored = true;
     for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-        const QVariant expected = m_properties.contains(it.key()) ? m_properties.value(it.key())
-                                                                  : known.value(it.key());
+        const auto standard = m_properties.constFind(it.key());
+        if (standard == m_properties.cend() && !known)
+            known = knownPropertiesWithoutDefault();
+        const QVariant expected = standard != m_properties.cend() ? *standard : known->value(it.key());
         Result<QVariant> value = PropertyChecks::checkedValue(it.key(), it.value(), expected);
         if (!value)
             return Error{value.error()};

@@ -12,8 +12,46 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 namespace {
+
+// From this many entries of a part on, a sort splits them into parts sorted on threads of their
+// own and merged: a list of every person is sorted as it is first shown, and the comparison reads
+// nothing but the entries and their keys' buffer. less must order every two entries (ties broken),
+// so that the parts' merge gives exactly what one sort would.
+constexpr size_t entriesPerSortPart = 16384;
+
+template<typename Entry, typename Less>
+void sortInParts(std::vector<Entry> &entries, Less less)
+{
+    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t parts = std::min(cores, entries.size() / entriesPerSortPart);
+    if (parts < 2) {
+        std::sort(entries.begin(), entries.end(), less);
+        return;
+    }
+    const auto bound = [&](size_t part) { return entries.begin() + qsizetype(entries.size() * part / parts); };
+    const auto sortPart = [&](size_t part) { std::sort(bound(part), bound(part + 1), less); };
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    try {
+        for (size_t part = 1; part < parts; ++part)
+            threads.emplace_back(sortPart, part);
+    } catch (const std::system_error &) {
+        // The parts without a thread are sorted on this one.
+    }
+    for (size_t part = threads.size() + 1; part < parts; ++part)
+        sortPart(part);
+    sortPart(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (size_t width = 1; width < parts; width *= 2) {
+        for (size_t part = 0; part + width < parts; part += 2 * width)
+            std::inplace_merge(bound(part), bound(part + width), bound(std::min(part + 2 * width, parts)), less);
+    }
+}
 
 bool byPrimaryKey(const ManagedObject *a, const ManagedObject *b)
 {
@@ -358,7 +396,7 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
         for (qsizetype j = 0; j < 8; ++j)
             entry.head = (entry.head << 8) | (j < entry.length ? bytes[entry.offset + j] : 0u);
     }
-    std::sort(entries.begin(), entries.end(), [bytes](const Entry &x, const Entry &y) {
+    sortInParts(entries, [bytes](const Entry &x, const Entry &y) {
         if (x.head != y.head)
             return x.head < y.head;
         if (x.length > 8 && y.length > 8) {

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <charconv>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -27,7 +28,7 @@ constexpr qint64 sizeValue = 2;
 constexpr qint64 rectValue = 12;
 
 // The shortest decimal that reads back as the same 16-bit component: "0.5", not "0.50000763".
-QByteArray componentText(quint16 component)
+QByteArray searchComponentText(quint16 component)
 {
     for (int decimals = 0; decimals <= 6; ++decimals) {
         QByteArray text = QByteArray::number(component / 65535.0, 'f', decimals);
@@ -41,6 +42,18 @@ QByteArray componentText(quint16 component)
             return text;
     }
     return QByteArray::number(component / 65535.0, 'g', 9);
+}
+
+// Charts repeat a few colours thousands of times; the search takes several conversions each.
+QByteArray componentText(quint16 component)
+{
+    thread_local QHash<quint16, QByteArray> known;
+    const auto found = known.constFind(component);
+    if (found != known.cend())
+        return *found;
+    QByteArray text = searchComponentText(component);
+    known.insert(component, text);
+    return text;
 }
 
 void encodeColor(const QVariant &value, KeyedArchiver &coder)
@@ -70,19 +83,39 @@ Result<QVariant> decodeColor(KeyedUnarchiver &coder)
     const Result<QByteArray> bytes = coder.decodeBytes(u"NSRGB"_s);
     if (!bytes)
         return Error{bytes.error()};
-    QByteArray text = *bytes;
+    // Three or four numbers between spaces, the Mac's closing NUL allowed; read without
+    // splitting, as charts hold thousands of colours.
+    QByteArrayView text(*bytes);
     while (text.endsWith('\0'))
         text.chop(1);
-    const QList<QByteArray> parts = text.simplified().split(' ');
-    if (parts.size() != 3 && parts.size() != 4)
-        return Error{u"\"NSRGB\" does not hold three or four components"_s};
     float components[4] = {0, 0, 0, 1};
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        bool ok = false;
-        components[i] = parts[i].toFloat(&ok);
-        if (!ok || !std::isfinite(components[i]) || components[i] < 0 || components[i] > 1)
+    int count = 0;
+    qsizetype pos = 0;
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    for (;;) {
+        while (pos < text.size() && isSpace(text[pos]))
+            ++pos;
+        if (pos == text.size())
+            break;
+        qsizetype end = pos;
+        while (end < text.size() && !isSpace(text[end]))
+            ++end;
+        if (count == 4)
+            return Error{u"\"NSRGB\" does not hold three or four components"_s};
+        // As QByteArray::toFloat reads it: a sign allowed, a float too small to hold refused.
+        const char *first = text.data() + pos + (text[pos] == '+' ? 1 : 0);
+        const char *last = text.data() + end;
+        double number = 0;
+        const auto [stop, error] = std::from_chars(first, last, number);
+        const auto component = float(number);
+        if (error != std::errc() || stop != last || !std::isfinite(number) || (number != 0 && component == 0) ||
+            component < 0 || component > 1)
             return Error{u"\"NSRGB\" holds an invalid component"_s};
+        components[count++] = component;
+        pos = end;
     }
+    if (count != 3 && count != 4)
+        return Error{u"\"NSRGB\" does not hold three or four components"_s};
     return QVariant::fromValue(QColor::fromRgbF(components[0], components[1], components[2], components[3]));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/foundation/Result.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -78,22 +79,66 @@ public:
     Result<QByteArray> encodedData(PropertyList::Format format = PropertyList::Format::Binary) const;
 
 private:
+    // A key of a record (or of "$top") and the value written under it: a reference, a scalar
+    // written inline, or (in class records) the class name or the class list.
+    struct Field {
+        enum class Kind : unsigned char { Uid, Int, Double, Bool, Bytes, ClassName, ClassList, Uids };
+        Kind kind = Kind::Uid;
+        QString key;
+        // Uid: the UID; Int: the bits; Bool: 0 or 1; Bytes: index in m_bytes; ClassName and
+        // ClassList: index in m_classLists; Uids: first in m_uids.
+        quint64 number = 0;
+        quint64 count = 0; // Uids: how many
+        double real = 0;
+    };
+    // One entry of "$objects": a string, a scalar, or a record whose keys are m_fields[first,
+    // first + count), sorted by key.
+    struct Item {
+        enum class Kind : unsigned char { String, Scalar, Record };
+        Kind kind = Kind::Record;
+        QVariant value;
+        quint64 firstField = 0;
+        quint64 fieldCount = 0;
+    };
+
     quint64 objectFor(const QVariant &value);
-    quint64 reserveObject();
-    quint64 classFor(const QString &className, const QStringList &classes);
+    quint64 appendItem(Item::Kind kind, QVariant value);
+    quint64 classFor(const QString &className, const QStringList &superclasses);
     quint64 stringObject(const QString &text);
     quint64 dictionaryObject(const QVariantMap &map);
     quint64 dictionaryObject(const QVariantHash &hash);
+    // The record of a dictionary whose keys and objects alternate in m_pending above from.
+    void closeDictionary(quint64 index, size_t from);
     quint64 arrayObject(const QVariantList &list);
     quint64 archivableObject(const KeyedArchivablePtr &object);
-    void setValue(const QString &key, const QVariant &value);
+    quint64 dateObject(const QVariant &value);
+    // The references m_pending holds above from, moved to m_uids; every second one from
+    // the first or the second when keys and objects alternate.
+    quint64 takePending(size_t from, size_t start, size_t step);
+    // Opens the record of item index; its keys go to m_open until closeRecord().
+    void openRecord(quint64 classIndex);
+    void closeRecord(quint64 index);
+    void setField(Field field);
+    Field &newField(const QString &key, Field::Kind kind);
 
-    QVariantList m_objects;
-    QVariantMap m_top;
-    // The keys of the registered-class objects being encoded, innermost last.
-    std::vector<QVariantMap> m_open;
+    // Writes the whole archive as a binary property list.
+    Result<QByteArray> binaryArchive() const;
+
+    std::vector<Item> m_items;
+    std::vector<Field> m_fields;
+    std::vector<quint64> m_uids;
+    std::vector<QByteArray> m_bytes;
+    std::vector<QStringList> m_classLists;
+    std::vector<Field> m_top;
+    // The keys of the registered-class objects being encoded, innermost at m_openDepth - 1
+    // (the vectors keep their storage between records).
+    std::vector<std::vector<Field>> m_open;
+    size_t m_openDepth = 0;
+    // References of the dictionaries and arrays being encoded, innermost last.
+    std::vector<quint64> m_pending;
     QHash<QString, quint64> m_strings;
-    QHash<QString, quint64> m_classes;
+    // Few classes per archive: a list is quicker than hashing their names.
+    std::vector<std::pair<QString, quint64>> m_classes;
     QHash<const KeyedArchivable *, quint64> m_identities;
     // Keeps the encoded objects alive, so no address in m_identities can be reused meanwhile.
     std::vector<KeyedArchivablePtr> m_encodedObjects;

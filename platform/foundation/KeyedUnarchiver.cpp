@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -31,55 +32,58 @@ bool isNumber(const QVariant &value)
            value.typeId() == QMetaType::Double;
 }
 
+using Type = BinaryPropertyList::Type;
+
+QString nameOfType(Type type)
+{
+    switch (type) {
+    case Type::Dictionary:
+        return u"a dictionary"_s;
+    case Type::Array:
+        return u"an array"_s;
+    case Type::String:
+        return u"a string"_s;
+    case Type::Data:
+        return u"data"_s;
+    case Type::Boolean:
+        return u"a boolean"_s;
+    case Type::Date:
+        return u"a date"_s;
+    case Type::Integer:
+    case Type::Real:
+        return u"a number"_s;
+    case Type::Uid:
+        return u"a UID"_s;
+    case Type::Other:
+        break;
+    }
+    return u"a value of another type"_s;
+}
+
+// What a decoded value is, named as its property list type.
 QString typeName(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QVariantMap:
-        return u"a dictionary"_s;
+        return nameOfType(Type::Dictionary);
     case QMetaType::QVariantList:
-        return u"an array"_s;
+        return nameOfType(Type::Array);
     case QMetaType::QString:
-        return u"a string"_s;
+        return nameOfType(Type::String);
     case QMetaType::QByteArray:
-        return u"data"_s;
+        return nameOfType(Type::Data);
     case QMetaType::Bool:
-        return u"a boolean"_s;
+        return nameOfType(Type::Boolean);
     case QMetaType::QDateTime:
-        return u"a date"_s;
-    case QMetaType::Double:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return u"a number"_s;
+        return nameOfType(Type::Date);
     default:
         break;
     }
+    if (isNumber(value))
+        return nameOfType(Type::Integer);
     if (isUid(value))
-        return u"a UID"_s;
-    return value.isValid() ? u"a value of another type"_s : u"nothing"_s;
-}
-
-const QSet<QString> &dictionaryClasses()
-{
-    static const QSet<QString> names{u"NSDictionary"_s, u"NSMutableDictionary"_s};
-    return names;
-}
-
-const QSet<QString> &arrayClasses()
-{
-    static const QSet<QString> names{u"NSArray"_s, u"NSMutableArray"_s};
-    return names;
-}
-
-const QSet<QString> &stringClasses()
-{
-    static const QSet<QString> names{u"NSString"_s, u"NSMutableString"_s};
-    return names;
-}
-
-const QSet<QString> &dataClasses()
-{
-    static const QSet<QString> names{u"NSData"_s, u"NSMutableData"_s};
-    return names;
+        return nameOfType(Type::Uid);
+    return value.isValid() ? nameOfType(Type::Other) : u"nothing"_s;
 }
 
 } // namespace
@@ -110,7 +114,7 @@ Result<QVariantMap> KeyedUnarchiver::unarchiveTopObjectsWithData(const QByteArra
     const QStringList keys = unarchiver.allKeys();
     for (const QString &key : keys) {
         // encodeInt() and its kind write their values inline, the others by reference.
-        const QVariant inlineValue = unarchiver.m_top.value(key);
+        const QVariant inlineValue = unarchiver.inlineValue(key);
         if (isNumber(inlineValue) || inlineValue.typeId() == QMetaType::Bool ||
             inlineValue.typeId() == QMetaType::QByteArray) {
             objects.insert(key, inlineValue);
@@ -129,76 +133,130 @@ QStringList KeyedUnarchiver::allRegisteredClasses()
     return KeyedArchiveRegistry::shared().classNames();
 }
 
-KeyedUnarchiver::KeyedUnarchiver(const QStringList &allowedClasses)
-    : m_allowed(allowedClasses.cbegin(), allowedClasses.cend())
-{
-}
+KeyedUnarchiver::KeyedUnarchiver(const QStringList &allowedClasses) : m_allowed(allowedClasses) {}
 
 Result<void> KeyedUnarchiver::open(const QByteArray &data)
 {
-    m_objects.clear();
-    m_top.clear();
+    m_plist = BinaryPropertyList();
     m_state.clear();
     m_decoded.clear();
+    m_classes.clear();
     m_open.clear();
     m_depth = 0;
 
-    Result<QVariant> plist = PropertyList::fromData(data);
+    QByteArrayView bytes(data);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    Result<BinaryPropertyList> plist = Error{QString()};
+    if (bytes.startsWith("bplist")) {
+        plist = BinaryPropertyList::open(data);
+    } else {
+        // XML archives are rare and small: converted once, they take the same path.
+        const Result<QVariant> tree = PropertyList::fromData(data);
+        if (!tree)
+            return Error{u"Not a valid archive: "_s + tree.error()};
+        const Result<QByteArray> binary = PropertyList::encode(*tree, PropertyList::Format::Binary);
+        if (!binary)
+            return damaged(binary.error());
+        plist = BinaryPropertyList::open(*binary);
+    }
     if (!plist)
         return Error{u"Not a valid archive: "_s + plist.error()};
-    if (plist->typeId() != QMetaType::QVariantMap)
-        return damaged(u"its property list is not a dictionary"_s);
-    const QVariantMap archive = plist->toMap();
+    m_plist = std::move(plist).value();
 
-    const QVariant archiver = archive.value(u"$archiver"_s);
-    if (archiver.typeId() != QMetaType::QString || archiver.toString() != u"NSKeyedArchiver"_s)
+    const quint64 archive = m_plist.top();
+    if (m_plist.type(archive) != Type::Dictionary)
+        return damaged(u"its property list is not a dictionary"_s);
+    const std::optional<quint64> archiver = m_plist.find(archive, u"$archiver");
+    if (!archiver || !m_plist.stringEquals(*archiver, u"NSKeyedArchiver"))
         return damaged(u"\"$archiver\" is not \"NSKeyedArchiver\""_s);
-    const QVariant version = archive.value(u"$version"_s);
-    if (version.typeId() != QMetaType::LongLong || version.toLongLong() != archiveVersion)
+    const std::optional<quint64> version = m_plist.find(archive, u"$version");
+    const Result<QVariant> versionValue =
+        version ? m_plist.scalar(*version) : Result<QVariant>(Error{QString()});
+    if (!versionValue || versionValue->typeId() != QMetaType::LongLong || versionValue->toLongLong() != archiveVersion)
         return damaged(u"\"$version\" is not %1"_s.arg(archiveVersion));
-    const QVariant top = archive.value(u"$top"_s);
-    if (top.typeId() != QMetaType::QVariantMap)
-        return damaged(u"\"$top\" is %1, not a dictionary"_s.arg(typeName(top)));
-    const QVariant objects = archive.value(u"$objects"_s);
-    if (objects.typeId() != QMetaType::QVariantList)
-        return damaged(u"\"$objects\" is %1, not an array"_s.arg(typeName(objects)));
-    QVariantList list = objects.toList();
-    if (list.isEmpty() || list.first().typeId() != QMetaType::QString ||
-        list.first().toString() != u"$null"_s)
+    const std::optional<quint64> top = m_plist.find(archive, u"$top");
+    if (!top || m_plist.type(*top) != Type::Dictionary)
+        return damaged(u"\"$top\" is %1, not a dictionary"_s.arg(top ? typeNameAt(*top) : u"nothing"_s));
+    const std::optional<quint64> objects = m_plist.find(archive, u"$objects");
+    if (!objects || m_plist.type(*objects) != Type::Array)
+        return damaged(u"\"$objects\" is %1, not an array"_s.arg(objects ? typeNameAt(*objects) : u"nothing"_s));
+    if (m_plist.size(*objects) == 0 || !m_plist.stringEquals(m_plist.element(*objects, 0), u"$null"))
         return damaged(u"\"$objects\" does not start with \"$null\""_s);
 
-    m_objects = std::move(list);
-    m_top = top.toMap();
-    m_state.assign(size_t(m_objects.size()), State::Unvisited);
-    m_decoded.assign(size_t(m_objects.size()), QVariant());
+    m_objects = *objects;
+    m_objectElements = m_plist.elements(*objects);
+    m_objectCount = m_objectElements.count;
+    m_top = *top;
+    m_state.assign(size_t(m_objectCount), State::Unvisited);
+    m_decoded.assign(size_t(m_objectCount), QVariant());
     return success();
 }
 
-const QVariantMap &KeyedUnarchiver::current() const
+quint64 KeyedUnarchiver::current() const
 {
     return m_open.empty() ? m_top : m_open.back();
 }
 
+std::optional<quint64> KeyedUnarchiver::valueObject(const QString &key) const
+{
+    if (m_objectCount == 0)
+        return std::nullopt;
+    return m_plist.find(current(), key);
+}
+
+QVariant KeyedUnarchiver::inlineValue(const QString &key) const
+{
+    const std::optional<quint64> object = valueObject(key);
+    if (!object)
+        return {};
+    Result<QVariant> value = m_plist.scalar(*object);
+    return value ? std::move(value).value() : QVariant();
+}
+
+QString KeyedUnarchiver::typeNameAt(quint64 object) const
+{
+    return nameOfType(m_plist.type(object));
+}
+
+QString KeyedUnarchiver::kindOfKey(const QString &key) const
+{
+    const std::optional<quint64> object = valueObject(key);
+    return object ? typeNameAt(*object) : u"nothing"_s;
+}
+
 QStringList KeyedUnarchiver::allKeys() const
 {
-    return current().keys();
+    QStringList keys;
+    if (m_objectCount == 0)
+        return keys;
+    const quint64 dictionary = current();
+    const quint64 entries = m_plist.size(dictionary);
+    keys.reserve(qsizetype(entries));
+    for (quint64 n = 0; n < entries; ++n) {
+        const Result<QVariant> key = m_plist.scalar(m_plist.keyAt(dictionary, n));
+        if (key && key->typeId() == QMetaType::QString)
+            keys.append(key->toString());
+    }
+    // In key order and once each, as a dictionary answers them.
+    keys.sort();
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
 }
 
 bool KeyedUnarchiver::containsValue(const QString &key) const
 {
-    return current().contains(key);
+    return valueObject(key).has_value();
 }
 
 Result<QVariant> KeyedUnarchiver::decodeObject(const QString &key)
 {
-    const QVariantMap &object = current();
-    const auto found = object.constFind(key);
-    if (found == object.cend())
+    const std::optional<quint64> object = valueObject(key);
+    if (!object)
         return Error{u"the key \"%1\" is missing"_s.arg(key)};
-    const QVariant reference = *found;
-    if (!isUid(reference))
-        return Error{u"the key \"%1\" holds %2, not an object reference"_s.arg(key, typeName(reference))};
-    return decodeReference(reference);
+    if (m_plist.type(*object) != BinaryPropertyList::Type::Uid)
+        return Error{u"the key \"%1\" holds %2, not an object reference"_s.arg(key, typeNameAt(*object))};
+    return decodeUid(m_plist.uid(*object));
 }
 
 Result<QString> KeyedUnarchiver::decodeString(const QString &key)
@@ -213,35 +271,35 @@ Result<QString> KeyedUnarchiver::decodeString(const QString &key)
 
 Result<qint64> KeyedUnarchiver::decodeInt(const QString &key)
 {
-    const QVariant value = current().value(key);
+    const QVariant value = inlineValue(key);
     if (value.typeId() != QMetaType::LongLong)
-        return Error{u"the key \"%1\" holds %2, not an integer"_s.arg(key, typeName(value))};
+        return Error{u"the key \"%1\" holds %2, not an integer"_s.arg(key, kindOfKey(key))};
     return value.toLongLong();
 }
 
 Result<double> KeyedUnarchiver::decodeDouble(const QString &key)
 {
-    const QVariant value = current().value(key);
+    const QVariant value = inlineValue(key);
     if (!isNumber(value))
-        return Error{u"the key \"%1\" holds %2, not a number"_s.arg(key, typeName(value))};
+        return Error{u"the key \"%1\" holds %2, not a number"_s.arg(key, kindOfKey(key))};
     return value.toDouble();
 }
 
 Result<bool> KeyedUnarchiver::decodeBool(const QString &key)
 {
-    const QVariant value = current().value(key);
+    const QVariant value = inlineValue(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
     if (value.typeId() == QMetaType::LongLong && (value.toLongLong() == 0 || value.toLongLong() == 1))
         return value.toLongLong() == 1;
-    return Error{u"the key \"%1\" holds %2, not a boolean"_s.arg(key, typeName(value))};
+    return Error{u"the key \"%1\" holds %2, not a boolean"_s.arg(key, kindOfKey(key))};
 }
 
 Result<QByteArray> KeyedUnarchiver::decodeBytes(const QString &key)
 {
-    const QVariant value = current().value(key);
+    const QVariant value = inlineValue(key);
     if (value.typeId() != QMetaType::QByteArray)
-        return Error{u"the key \"%1\" holds %2, not data"_s.arg(key, typeName(value))};
+        return Error{u"the key \"%1\" holds %2, not data"_s.arg(key, kindOfKey(key))};
     return value.toByteArray();
 }
 
@@ -257,18 +315,18 @@ Result<KeyedArchivablePtr> KeyedUnarchiver::decodeArchivable(const QString &key)
     return object->value<KeyedArchivablePtr>();
 }
 
-Result<QVariant> KeyedUnarchiver::decodeReference(const QVariant &reference)
+Result<QVariant> KeyedUnarchiver::decodeReference(quint64 object)
 {
-    if (!isUid(reference))
-        return Error{u"%1 stands where an object reference belongs"_s.arg(typeName(reference))};
-    return decodeUid(reference.value<PlistUid>().value);
+    if (m_plist.type(object) != BinaryPropertyList::Type::Uid)
+        return Error{u"%1 stands where an object reference belongs"_s.arg(typeNameAt(object))};
+    return decodeUid(m_plist.uid(object));
 }
 
 Result<QVariant> KeyedUnarchiver::decodeUid(quint64 uid)
 {
-    if (uid >= quint64(m_objects.size()))
+    if (uid >= m_objectCount)
         return Error{u"a reference points to object %1, but the archive holds only %2 objects"_s.arg(uid).arg(
-            m_objects.size())};
+            m_objectCount)};
     if (uid == 0)
         return QVariant();
     switch (m_state[uid]) {
@@ -294,128 +352,167 @@ Result<QVariant> KeyedUnarchiver::decodeUid(quint64 uid)
     return value;
 }
 
-Result<QString> KeyedUnarchiver::classNameAt(const QVariant &reference) const
+Result<const KeyedUnarchiver::ClassRecord *> KeyedUnarchiver::classAt(quint64 reference)
 {
-    if (!isUid(reference))
-        return Error{u"\"$class\" holds %1, not a class reference"_s.arg(typeName(reference))};
-    const quint64 uid = reference.value<PlistUid>().value;
-    if (uid == 0 || uid >= quint64(m_objects.size()))
+    if (m_plist.type(reference) != Type::Uid)
+        return Error{u"\"$class\" holds %1, not a class reference"_s.arg(typeNameAt(reference))};
+    const quint64 uid = m_plist.uid(reference);
+    for (const ClassRecord &known : m_classes) {
+        if (known.uid == uid)
+            return &known;
+    }
+    if (uid == 0 || uid >= m_objectCount)
         return Error{
             u"a class reference points to object %1, but the archive holds only %2 objects"_s.arg(uid).arg(
-                m_objects.size())};
-    const QVariant &record = m_objects.at(qsizetype(uid));
-    if (record.typeId() != QMetaType::QVariantMap)
-        return Error{u"the class record %1 is %2, not a dictionary"_s.arg(uid).arg(typeName(record))};
-    const QVariantMap fields = record.toMap();
-    const QVariant name = fields.value(u"$classname"_s);
-    if (name.typeId() != QMetaType::QString || name.toString().isEmpty())
+                m_objectCount)};
+    const quint64 record = m_plist.element(m_objectElements, uid);
+    if (m_plist.type(record) != Type::Dictionary)
+        return Error{u"the class record %1 is %2, not a dictionary"_s.arg(uid).arg(typeNameAt(record))};
+    const std::optional<quint64> nameObject = m_plist.find(record, u"$classname");
+    const Result<QVariant> name = nameObject ? m_plist.scalar(*nameObject) : Result<QVariant>(Error{QString()});
+    if (!name || name->typeId() != QMetaType::QString || name->toString().isEmpty())
         return Error{u"the class record %1 has no \"$classname\""_s.arg(uid)};
-    if (fields.contains(u"$classes"_s)) {
-        const QVariant classes = fields.value(u"$classes"_s);
-        if (classes.typeId() != QMetaType::QVariantList)
+    if (const std::optional<quint64> classes = m_plist.find(record, u"$classes")) {
+        if (m_plist.type(*classes) != Type::Array)
             return Error{u"\"$classes\" of class record %1 is not an array"_s.arg(uid)};
-        const QVariantList list = classes.toList();
-        for (const QVariant &entry : list) {
-            if (entry.typeId() != QMetaType::QString)
-                return Error{u"\"$classes\" of class record %1 holds %2"_s.arg(uid).arg(typeName(entry))};
+        for (quint64 n = 0; n < m_plist.size(*classes); ++n) {
+            const quint64 entry = m_plist.element(*classes, n);
+            if (m_plist.type(entry) != Type::String)
+                return Error{u"\"$classes\" of class record %1 holds %2"_s.arg(uid).arg(typeNameAt(entry))};
         }
     }
-    return name.toString();
+
+    ClassRecord resolved;
+    resolved.uid = uid;
+    resolved.name = name->toString();
+    const QString &className = resolved.name;
+    if (className == u"NSDictionary"_s || className == u"NSMutableDictionary"_s)
+        resolved.kind = ClassRecord::Kind::Dictionary;
+    else if (className == u"NSArray"_s || className == u"NSMutableArray"_s)
+        resolved.kind = ClassRecord::Kind::Array;
+    else if (className == u"NSString"_s || className == u"NSMutableString"_s)
+        resolved.kind = ClassRecord::Kind::String;
+    else if (className == u"NSData"_s || className == u"NSMutableData"_s)
+        resolved.kind = ClassRecord::Kind::Data;
+    else if (className == u"NSDate"_s)
+        resolved.kind = ClassRecord::Kind::Date;
+    else
+        resolved.kind = ClassRecord::Kind::Registered;
+    resolved.allowed = m_allowed.contains(className);
+    m_classes.push_back(std::move(resolved));
+    return &m_classes.back();
 }
 
 Result<QVariant> KeyedUnarchiver::decodeContents(quint64 uid)
 {
-    const QVariant &object = m_objects.at(qsizetype(uid));
-    switch (object.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-    case QMetaType::QByteArray:
-    case QMetaType::QDateTime:
-        return object;
-    case QMetaType::QVariantMap:
+    const quint64 object = m_plist.element(m_objectElements, uid);
+    switch (m_plist.type(object)) {
+    case Type::String:
+    case Type::Integer:
+    case Type::Real:
+    case Type::Boolean:
+    case Type::Data:
+    case Type::Date:
+        return m_plist.scalar(object);
+    case Type::Dictionary:
         break;
     default:
-        return Error{u"object %1 is %2, which an archive cannot hold"_s.arg(uid).arg(typeName(object))};
+        return Error{u"object %1 is %2, which an archive cannot hold"_s.arg(uid).arg(typeNameAt(object))};
     }
 
-    const QVariantMap fields = object.toMap();
-    if (!fields.contains(u"$class"_s))
+    const std::optional<quint64> classReference = m_plist.find(object, u"$class");
+    if (!classReference)
         return Error{u"object %1 has no class"_s.arg(uid)};
-    const Result<QString> className = classNameAt(fields.value(u"$class"_s));
-    if (!className)
-        return Error{className.error()};
+    const Result<const ClassRecord *> found = classAt(*classReference);
+    if (!found)
+        return Error{found.error()};
+    // Copied: decoding may resolve further classes and move the list.
+    const ClassRecord record = **found;
 
-    if (dictionaryClasses().contains(*className))
-        return decodeDictionary(fields);
-    if (arrayClasses().contains(*className))
-        return decodeArray(fields);
-    if (stringClasses().contains(*className)) {
-        const QVariant text = fields.value(u"NS.string"_s);
+    const auto field = [&](QStringView key) -> QVariant {
+        const std::optional<quint64> value = m_plist.find(object, key);
+        if (!value)
+            return {};
+        Result<QVariant> scalar = m_plist.scalar(*value);
+        return scalar ? std::move(scalar).value() : QVariant();
+    };
+    const auto fieldKind = [&](QStringView key) {
+        const std::optional<quint64> value = m_plist.find(object, key);
+        return value ? typeNameAt(*value) : u"nothing"_s;
+    };
+    switch (record.kind) {
+    case ClassRecord::Kind::Dictionary:
+        return decodeDictionary(object);
+    case ClassRecord::Kind::Array:
+        return decodeArray(object);
+    case ClassRecord::Kind::String: {
+        QVariant text = field(u"NS.string");
         if (text.typeId() != QMetaType::QString)
-            return Error{u"\"NS.string\" of object %1 is %2, not a string"_s.arg(uid).arg(typeName(text))};
+            return Error{u"\"NS.string\" of object %1 is %2, not a string"_s.arg(uid).arg(fieldKind(u"NS.string"))};
         return text;
     }
-    if (dataClasses().contains(*className)) {
-        const QVariant bytes = fields.value(u"NS.bytes"_s);
+    case ClassRecord::Kind::Data: {
+        QVariant bytes = field(u"NS.bytes");
         if (bytes.typeId() != QMetaType::QByteArray)
-            return Error{u"\"NS.bytes\" of object %1 is %2, not data"_s.arg(uid).arg(typeName(bytes))};
+            return Error{u"\"NS.bytes\" of object %1 is %2, not data"_s.arg(uid).arg(fieldKind(u"NS.bytes"))};
         return bytes;
     }
-    if (*className == u"NSDate"_s) {
-        const QVariant time = fields.value(u"NS.time"_s);
+    case ClassRecord::Kind::Date: {
+        const QVariant time = field(u"NS.time");
         if (!isNumber(time))
-            return Error{u"\"NS.time\" of object %1 is %2, not a number"_s.arg(uid).arg(typeName(time))};
+            return Error{u"\"NS.time\" of object %1 is %2, not a number"_s.arg(uid).arg(fieldKind(u"NS.time"))};
         const double seconds = time.toDouble();
         if (!std::isfinite(seconds) || std::fabs(seconds) > maximumDateSeconds)
             return Error{u"the date of object %1 lies outside the supported range"_s.arg(uid)};
         return QVariant(
             QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0) + plistEpochMSecs, Qt::UTC));
     }
-    Result<QVariant> value = decodeRegistered(*className, fields);
+    case ClassRecord::Kind::Registered:
+        break;
+    }
+    Result<QVariant> value = decodeRegistered(record, object);
     if (!value)
-        return Error{u"object %1 (%2): %3"_s.arg(uid).arg(*className, value.error())};
+        return Error{u"object %1 (%2): %3"_s.arg(uid).arg(record.name, value.error())};
     return value;
 }
 
-Result<QVariant> KeyedUnarchiver::decodeDictionary(const QVariantMap &object)
+Result<QVariant> KeyedUnarchiver::decodeDictionary(quint64 record)
 {
-    const QVariant keys = object.value(u"NS.keys"_s);
-    const QVariant values = object.value(u"NS.objects"_s);
-    if (keys.typeId() != QMetaType::QVariantList || values.typeId() != QMetaType::QVariantList)
+    const std::optional<quint64> keys = m_plist.find(record, u"NS.keys");
+    const std::optional<quint64> values = m_plist.find(record, u"NS.objects");
+    if (!keys || !values || m_plist.type(*keys) != Type::Array || m_plist.type(*values) != Type::Array)
         return Error{u"a dictionary lacks the arrays \"NS.keys\" and \"NS.objects\""_s};
-    const QVariantList keyList = keys.toList();
-    const QVariantList valueList = values.toList();
-    if (keyList.size() != valueList.size())
-        return Error{u"a dictionary has %1 keys but %2 values"_s.arg(keyList.size()).arg(valueList.size())};
+    const BinaryPropertyList::Elements keyElements = m_plist.elements(*keys);
+    const BinaryPropertyList::Elements valueElements = m_plist.elements(*values);
+    const quint64 count = keyElements.count;
+    if (count != valueElements.count)
+        return Error{u"a dictionary has %1 keys but %2 values"_s.arg(count).arg(valueElements.count)};
     QVariantMap map;
-    for (qsizetype i = 0; i < keyList.size(); ++i) {
-        const Result<QVariant> key = decodeReference(keyList[i]);
+    for (quint64 i = 0; i < count; ++i) {
+        const Result<QVariant> key = decodeReference(m_plist.element(keyElements, i));
         if (!key)
             return key;
         if (key->typeId() != QMetaType::QString)
             return Error{u"a dictionary key is %1, not a string"_s.arg(typeName(*key))};
-        Result<QVariant> value = decodeReference(valueList[i]);
+        Result<QVariant> value = decodeReference(m_plist.element(valueElements, i));
         if (!value)
             return value;
         // Archived dictionaries list their keys in order: the hint keeps insertion constant time.
-        map.insert(map.cend(), key->toString(), std::move(value).value());
+        map.insert(map.cend(), *static_cast<const QString *>(key->constData()), std::move(value).value());
     }
     return QVariant(map);
 }
 
-Result<QVariant> KeyedUnarchiver::decodeArray(const QVariantMap &object)
+Result<QVariant> KeyedUnarchiver::decodeArray(quint64 record)
 {
-    const QVariant values = object.value(u"NS.objects"_s);
-    if (values.typeId() != QMetaType::QVariantList)
+    const std::optional<quint64> values = m_plist.find(record, u"NS.objects");
+    if (!values || m_plist.type(*values) != BinaryPropertyList::Type::Array)
         return Error{u"an array lacks \"NS.objects\""_s};
-    const QVariantList references = values.toList();
+    const BinaryPropertyList::Elements elements = m_plist.elements(*values);
     QVariantList list;
-    list.reserve(references.size());
-    for (const QVariant &reference : references) {
-        Result<QVariant> value = decodeReference(reference);
+    list.reserve(qsizetype(elements.count));
+    for (quint64 i = 0; i < elements.count; ++i) {
+        Result<QVariant> value = decodeReference(m_plist.element(elements, i));
         if (!value)
             return value;
         list.append(std::move(value).value());
@@ -423,12 +520,18 @@ Result<QVariant> KeyedUnarchiver::decodeArray(const QVariantMap &object)
     return QVariant(list);
 }
 
-Result<QVariant> KeyedUnarchiver::decodeRegistered(const QString &className, const QVariantMap &object)
+Result<QVariant> KeyedUnarchiver::decodeRegistered(const ClassRecord &record, quint64 object)
 {
-    if (!m_allowed.contains(className))
+    if (!record.allowed)
         return Error{u"the class is not allowed here"_s};
-    const std::shared_ptr<const ArchivedClass> archived =
-        KeyedArchiveRegistry::shared().classNamed(className);
+    std::shared_ptr<const ArchivedClass> archived = record.archived;
+    if (!archived) {
+        archived = KeyedArchiveRegistry::shared().classNamed(record.name);
+        for (ClassRecord &known : m_classes) {
+            if (known.uid == record.uid)
+                known.archived = archived;
+        }
+    }
     if (!archived || !archived->decode)
         return Error{u"the class is unknown"_s};
     m_open.push_back(object);

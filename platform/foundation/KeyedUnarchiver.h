@@ -6,6 +6,9 @@
 // is bounded, and any value of a wrong type is an error: a bad archive gives an error, never a
 // crash or a hang.
 //
+// A binary archive is read in place (BinaryPropertyList): only the values asked for are decoded.
+// An XML archive is converted to binary once and read the same way.
+//
 // Dictionaries come back as QVariantMap, arrays as QVariantList, numbers as qint64 or double,
 // dates as UTC QDateTime, "$null" as an invalid QVariant.
 //
@@ -16,14 +19,17 @@
 // An instance is also the coder that registered classes read their keys from.
 
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/PropertyListReader.h"
 #include "platform/foundation/Result.h"
 
-#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+struct ArchivedClass;
 
 class KeyedUnarchiver final {
 public:
@@ -62,22 +68,39 @@ public:
 
 private:
     enum class State : unsigned char { Unvisited, Open, Done };
+    // What a class record names, resolved once per archive.
+    struct ClassRecord {
+        quint64 uid = 0;
+        QString name;
+        enum class Kind : unsigned char { Dictionary, Array, String, Data, Date, Registered } kind;
+        bool allowed = false;
+        std::shared_ptr<const ArchivedClass> archived;
+    };
 
-    const QVariantMap &current() const;
-    Result<QVariant> decodeReference(const QVariant &reference);
+    quint64 current() const;
+    std::optional<quint64> valueObject(const QString &key) const;
+    // The scalar under key (invalid when missing or not a scalar) and what it is, for messages.
+    QVariant inlineValue(const QString &key) const;
+    QString kindOfKey(const QString &key) const;
+    QString typeNameAt(quint64 object) const;
+    Result<QVariant> decodeReference(quint64 object);
     Result<QVariant> decodeUid(quint64 uid);
     Result<QVariant> decodeContents(quint64 uid);
-    Result<QString> classNameAt(const QVariant &reference) const;
-    Result<QVariant> decodeDictionary(const QVariantMap &object);
-    Result<QVariant> decodeArray(const QVariantMap &object);
-    Result<QVariant> decodeRegistered(const QString &className, const QVariantMap &object);
+    Result<const ClassRecord *> classAt(quint64 reference);
+    Result<QVariant> decodeDictionary(quint64 record);
+    Result<QVariant> decodeArray(quint64 record);
+    Result<QVariant> decodeRegistered(const ClassRecord &record, quint64 object);
 
-    QSet<QString> m_allowed;
-    QVariantList m_objects;
-    QVariantMap m_top;
+    QStringList m_allowed;
+    BinaryPropertyList m_plist;
+    quint64 m_objects = 0;
+    BinaryPropertyList::Elements m_objectElements;
+    quint64 m_objectCount = 0;
+    quint64 m_top = 0;
     std::vector<State> m_state;
     std::vector<QVariant> m_decoded;
-    // The registered-class objects being decoded, innermost last.
-    std::vector<QVariantMap> m_open;
+    std::vector<ClassRecord> m_classes;
+    // The registered-class objects being decoded (their dictionaries), innermost last.
+    std::vector<quint64> m_open;
     int m_depth = 0;
 };

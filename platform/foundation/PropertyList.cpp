@@ -1,5 +1,8 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/PropertyListReader.h"
+#include "platform/foundation/PropertyListWriter.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QFile>
@@ -13,6 +16,8 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,16 +48,21 @@ struct MallocFree {
 
 quint64 readBigEndian(const uchar *bytes, int width)
 {
+    // References and offsets are 1, 2, 4 or 8 bytes wide and read by the hundred thousand.
+    switch (width) {
+    case 1:
+        return bytes[0];
+    case 2:
+        return quint64(bytes[0]) << 8 | bytes[1];
+    case 4:
+        return quint64(bytes[0]) << 24 | quint64(bytes[1]) << 16 | quint64(bytes[2]) << 8 | bytes[3];
+    default:
+        break;
+    }
     quint64 value = 0;
     for (int i = 0; i < width; ++i)
         value = (value << 8) | bytes[i];
     return value;
-}
-
-void appendBigEndian(QByteArray &out, quint64 value, int width)
-{
-    for (int i = width - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xff));
 }
 
 // The marker and bytes of a scalar node as the binary format writes them; empty on failure.
@@ -182,7 +192,7 @@ protected:
     // character: the library asserts that a key's length is that of a C string.
     std::optional<QString> keyProblem(quint64 object)
     {
-        if (m_keyChecked[object])
+        if (m_walked[object].keyChecked)
             return std::nullopt;
         const int type = m_bytes[m_offsets[object]] >> 4;
         if (type != 0x5 && type != 0x6)
@@ -198,7 +208,7 @@ protected:
             if (c[0] == 0 && (unit == 1 || c[1] == 0))
                 return u"a dictionary key holds a NUL character"_s;
         }
-        m_keyChecked[object] = true;
+        m_walked[object].keyChecked = true;
         return std::nullopt;
     }
 
@@ -211,7 +221,7 @@ protected:
         if (!references(object, frame.firstRef, frame.refCount))
             return u"object %1 of the binary property list declares more entries than the file holds"_s.arg(
                 object);
-        m_state[object] = Open;
+        m_walked[object].state = Open;
         m_stack.push_back(frame);
         return std::nullopt;
     }
@@ -228,10 +238,8 @@ protected:
 
     std::optional<QString> walk(quint64 top)
     {
-        m_state.assign(m_count, Unvisited);
-        m_depth.assign(m_count, 0);
-        m_values.assign(m_count, 0);
-        m_keyChecked.assign(m_count, false);
+        m_walked.assign(m_count, Walked{});
+        m_stack.reserve(16);
         if (auto failure = open(top))
             return failure;
         while (!m_stack.empty()) {
@@ -249,10 +257,18 @@ protected:
                     if (auto failure = keyProblem(child))
                         return failure;
                 }
-                if (m_state[child] == Open)
+                if (m_walked[child].state == Open)
                     return u"object %1 of the binary property list contains itself"_s.arg(child);
-                if (m_state[child] == Done) {
-                    if (auto failure = add(frame, m_depth[child], m_values[child]))
+                if (m_walked[child].state == Done) {
+                    if (auto failure = add(frame, m_walked[child].depth, m_walked[child].values))
+                        return failure;
+                    continue;
+                }
+                // A scalar ends where it starts: no frame for it.
+                const int childType = m_bytes[m_offsets[child]] >> 4;
+                if (childType < 0xA || childType > 0xD) {
+                    m_walked[child] = {Done, m_walked[child].keyChecked, 1, 1};
+                    if (auto failure = add(frame, 1, 1))
                         return failure;
                     continue;
                 }
@@ -262,9 +278,7 @@ protected:
             }
             const Frame done = frame;
             m_stack.pop_back();
-            m_state[done.object] = Done;
-            m_depth[done.object] = done.deepest + 1;
-            m_values[done.object] = done.values;
+            m_walked[done.object] = {Done, m_walked[done.object].keyChecked, done.deepest + 1, done.values};
             if (done.deepest + 1 > PropertyList::maximumDepth)
                 return u"the property list is nested more than %1 levels deep"_s.arg(
                     PropertyList::maximumDepth);
@@ -283,10 +297,14 @@ protected:
     quint64 m_count = 0;
     quint64 m_tableOffset = 0;
     std::vector<quint64> m_offsets;
-    std::vector<uchar> m_state;
-    std::vector<int> m_depth;
-    std::vector<qint64> m_values;
-    std::vector<bool> m_keyChecked;
+    // Per object: where the walk is, whether it was checked as a key, its depth and expansion.
+    struct Walked {
+        uchar state = Unvisited;
+        bool keyChecked = false;
+        int depth = 0;
+        qint64 values = 0;
+    };
+    std::vector<Walked> m_walked;
     std::vector<Frame> m_stack;
 };
 
@@ -328,8 +346,29 @@ std::optional<QString> xmlNestingProblem(const QByteArray &data)
 
 // ---- plist nodes to values -------------------------------------------------------------------
 
+// Charts repeat the same short ASCII texts (property names, class names) thousands of times:
+// the last ones read are kept per thread and shared instead of allocated again.
+QString sharedShortAscii(const char *bytes, qsizetype length)
+{
+    thread_local std::array<QString, 256> recent;
+    quint32 hash = 2166136261u;
+    for (qsizetype i = 0; i < length; ++i)
+        hash = (hash ^ uchar(bytes[i])) * 16777619u;
+    QString &slot = recent[(hash ^ (hash >> 8)) & 0xff];
+    const QLatin1StringView text(bytes, length);
+    if (slot.size() != length || slot != text)
+        slot = text;
+    return slot;
+}
+
 std::optional<QString> strictUtf8(const char *bytes, qsizetype length)
 {
+    // Most stored text is ASCII, which is its own UTF-8.
+    uchar any = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        any |= uchar(bytes[i]);
+    if (any < 0x80)
+        return length > 0 && length <= 32 ? sharedShortAscii(bytes, length) : QString::fromLatin1(bytes, length);
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder(QByteArrayView(bytes, length));
@@ -360,7 +399,7 @@ Result<QVariant> dateFromBinary(const uchar *bytes)
 // Reads a binary plist that passed BinaryStructureCheck straight into values. The library's
 // reader leaves its arrays without an index, so reading them item by item through it is
 // quadratic; here each object is read once and shared objects are shared QVariants.
-class BinaryReader : private BinaryStructureCheck {
+class BinaryReader : protected BinaryStructureCheck {
 public:
     using BinaryStructureCheck::BinaryStructureCheck;
 
@@ -373,7 +412,7 @@ public:
         return object(readBigEndian(m_bytes + m_size - 32 + 16, 8));
     }
 
-private:
+protected:
     // The content of a string or data object, checked against the end of the object area.
     std::optional<QByteArrayView> content(quint64 index, quint64 unit)
     {
@@ -557,6 +596,252 @@ private:
     std::vector<QVariant> m_memo;
 };
 
+// The bytes a BinaryReader walks, owned by the reader in place.
+struct OwnedBytes {
+    QByteArray bytes;
+};
+
+} // namespace
+
+class BinaryPropertyList::Reader : private OwnedBytes, public BinaryReader {
+public:
+    explicit Reader(QByteArray data) : OwnedBytes{std::move(data)}, BinaryReader(bytes) {}
+
+    std::optional<QString> check() { return problem(); }
+    quint64 topObject() const { return readBigEndian(m_bytes + m_size - 32 + 16, 8); }
+
+    Type typeOf(quint64 object) const
+    {
+        const uchar marker = m_bytes[m_offsets[object]];
+        switch (marker >> 4) {
+        case 0x0:
+            return marker == 0x08 || marker == 0x09 ? Type::Boolean : Type::Other;
+        case 0x1:
+            return Type::Integer;
+        case 0x2:
+            return Type::Real;
+        case 0x3:
+            return Type::Date;
+        case 0x4:
+            return Type::Data;
+        case 0x5:
+        case 0x6:
+            return Type::String;
+        case 0x8:
+            return Type::Uid;
+        case 0xA:
+        case 0xC:
+            return Type::Array;
+        case 0xD:
+            return Type::Dictionary;
+        default:
+            return Type::Other;
+        }
+    }
+
+    // The n-th reference of a container; keys and values of a dictionary both count.
+    quint64 reference(quint64 container, quint64 n) const
+    {
+        quint64 first = 0;
+        quint64 count = 0;
+        if (!references(container, first, count) || n >= count)
+            return 0;
+        return referenceAt(first, n);
+    }
+
+    bool locate(quint64 container, quint64 &first, quint64 &count) const { return references(container, first, count); }
+    using BinaryReader::referenceAt;
+
+    quint64 referenceCount(quint64 container) const
+    {
+        quint64 first = 0;
+        quint64 count = 0;
+        return references(container, first, count) ? count : 0;
+    }
+
+    static bool isAscii(QStringView text)
+    {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+
+    bool equals(quint64 object, QStringView text) const
+    {
+        // Keys are short ASCII strings, their length in the marker: compared right there.
+        const quint64 offset = m_offsets[object];
+        const uchar marker = m_bytes[offset];
+        if ((marker >> 4) == 0x5 && (marker & 0xf) != 0xf && (marker & 0xf) <= m_tableOffset - offset - 1) {
+            const quint64 length = marker & 0xf;
+            const uchar *bytes = m_bytes + offset + 1;
+            const bool storedAscii = std::all_of(bytes, bytes + length, [](uchar c) { return c < 0x80; });
+            // ASCII bytes equal to the characters mean an ASCII text of the same length.
+            if (storedAscii) {
+                if (length != quint64(text.size()))
+                    return false;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    if (bytes[i] != text[i].unicode())
+                        return false;
+                }
+                return true;
+            }
+        }
+        const uchar type = m_bytes[m_offsets[object]] >> 4;
+        if (type != 0x5 && type != 0x6)
+            return false;
+        const bool wide = type == 0x6;
+        quint64 length = 0;
+        quint64 pos = 0;
+        if (!lengthOf(object, length, pos) || length > (m_tableOffset - pos) / (wide ? 2 : 1))
+            return false;
+        const uchar *bytes = m_bytes + pos;
+        if (wide) {
+            if (length != quint64(text.size()))
+                return false;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i].unicode() != ((bytes[2 * i] << 8) | bytes[2 * i + 1]))
+                    return false;
+            }
+            return true;
+        }
+        if (!isAscii(text)) {
+            // Only decoded can UTF-8 bytes be compared with other characters.
+            const auto decoded = strictUtf8(reinterpret_cast<const char *>(bytes), qsizetype(length));
+            return decoded && *decoded == text;
+        }
+        if (length != quint64(text.size()))
+            return false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (bytes[i] != text[i].unicode())
+                return false;
+        }
+        return true;
+    }
+
+    std::optional<quint64> find(quint64 dictionary, QStringView key) const
+    {
+        quint64 first = 0;
+        quint64 count = 0;
+        if (!references(dictionary, first, count))
+            return std::nullopt;
+        const quint64 entries = count / 2;
+        std::optional<quint64> found;
+        for (quint64 n = 0; n < entries; ++n) {
+            if (equals(referenceAt(first, n), key))
+                found = referenceAt(first, entries + n);
+        }
+        return found;
+    }
+
+    quint64 uidValue(quint64 object) const
+    {
+        const int info = m_bytes[m_offsets[object]] & 0xf;
+        const uchar *bytes = info <= 7 ? payload(object, quint64(info) + 1) : nullptr;
+        return bytes ? readBigEndian(bytes, info + 1) : 0;
+    }
+
+    Result<QVariant> scalarValue(quint64 object)
+    {
+        const Type type = typeOf(object);
+        if (type == Type::Array || type == Type::Dictionary)
+            return Error{u"a container is no single value"_s};
+        return scalarOrContainer(object);
+    }
+};
+
+BinaryPropertyList::BinaryPropertyList() = default;
+BinaryPropertyList::~BinaryPropertyList() = default;
+BinaryPropertyList::BinaryPropertyList(BinaryPropertyList &&) noexcept = default;
+BinaryPropertyList &BinaryPropertyList::operator=(BinaryPropertyList &&) noexcept = default;
+
+Result<BinaryPropertyList> BinaryPropertyList::open(const QByteArray &data)
+{
+    const auto failure = [](const QString &detail) {
+        return Error{u"Not a valid property list: "_s + detail};
+    };
+    QByteArray bytes = data;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (bytes.trimmed().isEmpty())
+        return failure(u"the data is empty"_s);
+    if (quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
+        return failure(u"the data is too large"_s);
+    if (!bytes.startsWith("bplist"))
+        return failure(u"it is no binary property list"_s);
+    auto reader = std::make_unique<Reader>(std::move(bytes));
+    if (const std::optional<QString> problem = reader->check())
+        return failure(*problem);
+    BinaryPropertyList list;
+    list.d = std::move(reader);
+    return list;
+}
+
+quint64 BinaryPropertyList::top() const
+{
+    return d->topObject();
+}
+
+BinaryPropertyList::Type BinaryPropertyList::type(quint64 object) const
+{
+    return d->typeOf(object);
+}
+
+quint64 BinaryPropertyList::size(quint64 container) const
+{
+    const quint64 references = d->referenceCount(container);
+    return type(container) == Type::Dictionary ? references / 2 : references;
+}
+
+quint64 BinaryPropertyList::element(quint64 array, quint64 n) const
+{
+    return d->reference(array, n);
+}
+
+BinaryPropertyList::Elements BinaryPropertyList::elements(quint64 array) const
+{
+    Elements elements;
+    if (type(array) == Type::Array && !d->locate(array, elements.first, elements.count))
+        elements = {};
+    return elements;
+}
+
+quint64 BinaryPropertyList::element(const Elements &elements, quint64 n) const
+{
+    return n < elements.count ? d->referenceAt(elements.first, n) : 0;
+}
+
+quint64 BinaryPropertyList::keyAt(quint64 dictionary, quint64 n) const
+{
+    return d->reference(dictionary, n);
+}
+
+quint64 BinaryPropertyList::valueAt(quint64 dictionary, quint64 n) const
+{
+    return d->reference(dictionary, size(dictionary) + n);
+}
+
+std::optional<quint64> BinaryPropertyList::find(quint64 dictionary, QStringView key) const
+{
+    if (type(dictionary) != Type::Dictionary)
+        return std::nullopt;
+    return d->find(dictionary, key);
+}
+
+bool BinaryPropertyList::stringEquals(quint64 string, QStringView text) const
+{
+    return d->equals(string, text);
+}
+
+quint64 BinaryPropertyList::uid(quint64 object) const
+{
+    return d->uidValue(object);
+}
+
+Result<QVariant> BinaryPropertyList::scalar(quint64 object) const
+{
+    return d->scalarValue(object);
+}
+
+namespace {
+
 Result<QVariant> dateValue(plist_t node)
 {
     int32_t seconds = 0;
@@ -711,41 +996,17 @@ private:
 
 // ---- values to a binary plist -----------------------------------------------------------------
 
-// Writes values straight into the binary format, children before their containers; equal
-// strings are stored once. XML is made from this by the library.
+// Writes a QVariant tree through BinaryPropertyListWriter. XML is made from this by the library.
 class BinaryWriter {
 public:
     Result<QByteArray> write(const QVariant &root)
     {
-        m_refSize = widthFor(count(root, 0));
-        m_out = "bplist00";
+        m_writer.emplace(count(root, 0));
         const quint64 top = object(root, 0);
-        if (!m_error.isEmpty())
-            return Error{m_error};
-        const auto tableOffset = quint64(m_out.size());
-        const int offsetSize = widthFor(tableOffset);
-        for (const quint64 offset : m_offsets)
-            appendBigEndian(m_out, offset, offsetSize);
-        m_out.append(QByteArray(6, '\0')); // unused, sort version
-        m_out.append(char(offsetSize));
-        m_out.append(char(m_refSize));
-        appendBigEndian(m_out, m_offsets.size(), 8);
-        appendBigEndian(m_out, top, 8);
-        appendBigEndian(m_out, tableOffset, 8);
-        return std::move(m_out);
+        return m_writer->finish(top);
     }
 
 private:
-    // The smallest of 1, 2, 4 and 8 bytes that holds value.
-    static int widthFor(quint64 value)
-    {
-        if (value <= 0xff)
-            return 1;
-        if (value <= 0xffff)
-            return 2;
-        return value <= 0xffffffffu ? 4 : 8;
-    }
-
     // An upper bound of the object count (before strings are shared), for the reference width.
     static quint64 count(const QVariant &value, int depth)
     {
@@ -777,148 +1038,16 @@ private:
         }
     }
 
-    void fail(const QString &message)
-    {
-        if (m_error.isEmpty())
-            m_error = message;
-    }
-
-    quint64 begin()
-    {
-        m_offsets.push_back(quint64(m_out.size()));
-        return m_offsets.size() - 1;
-    }
-
-    // A marker with its length: in the low nibble, or 0xF and an integer after it.
-    void appendMarker(uchar type, quint64 length)
-    {
-        if (length < 15) {
-            m_out.append(char(type | length));
-            return;
-        }
-        m_out.append(char(type | 0xf));
-        appendInteger(length);
-    }
-
-    void appendInteger(quint64 value)
-    {
-        const int width = widthFor(value);
-        m_out.append(char(0x10 | (width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3)));
-        appendBigEndian(m_out, value, width);
-    }
-
-    quint64 signedInteger(qint64 value)
-    {
-        const quint64 index = begin();
-        if (value >= 0) {
-            appendInteger(quint64(value));
-        } else {
-            m_out.append(char(0x13));
-            appendBigEndian(m_out, quint64(value), 8);
-        }
-        return index;
-    }
-
-    quint64 unsignedInteger(quint64 value)
-    {
-        if (value <= quint64(std::numeric_limits<qint64>::max()))
-            return signedInteger(qint64(value));
-        // Above int64 the format takes 16 bytes, upper half zero.
-        const quint64 index = begin();
-        m_out.append(char(0x14));
-        appendBigEndian(m_out, 0, 8);
-        appendBigEndian(m_out, value, 8);
-        return index;
-    }
-
-    // A real (0x23) or a date (0x33): a marker and a big-endian double.
-    quint64 doubleObject(uchar marker, double value)
-    {
-        const quint64 index = begin();
-        quint64 bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        m_out.append(char(marker));
-        appendBigEndian(m_out, bits, 8);
-        return index;
-    }
-
-    quint64 date(const QDateTime &date)
-    {
-        if (!date.isValid()) {
-            fail(u"a property list cannot hold an invalid date"_s);
-            return 0;
-        }
-        const double seconds = double(date.toMSecsSinceEpoch() - plistEpochMSecs) / 1000.0;
-        if (std::fabs(seconds) > maximumDateSeconds) {
-            fail(u"a date lies outside the supported range"_s);
-            return 0;
-        }
-        return doubleObject(0x33, seconds);
-    }
-
-    quint64 string(const QString &text, bool key)
-    {
-        const auto known = m_strings.constFind(text);
-        if (known != m_strings.cend())
-            return *known;
-        if (text.contains(QChar(0))) {
-            fail(key ? u"a property list key cannot hold a NUL character"_s
-                     : u"a property list string cannot hold a NUL character"_s);
-            return 0;
-        }
-        const quint64 index = begin();
-        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-        if (ascii) {
-            appendMarker(0x50, quint64(text.size()));
-            for (const QChar c : text)
-                m_out.append(char(c.unicode()));
-        } else {
-            appendMarker(0x60, quint64(text.size()));
-            for (const QChar c : text) {
-                m_out.append(char(c.unicode() >> 8));
-                m_out.append(char(c.unicode() & 0xff));
-            }
-        }
-        m_strings.insert(text, index);
-        return index;
-    }
-
-    quint64 data(const QByteArray &bytes)
-    {
-        const quint64 index = begin();
-        appendMarker(0x40, quint64(bytes.size()));
-        m_out.append(bytes);
-        return index;
-    }
-
-    quint64 uid(quint64 value)
-    {
-        const quint64 index = begin();
-        const int width = widthFor(value);
-        m_out.append(char(0x80 | (width - 1)));
-        appendBigEndian(m_out, value, width);
-        return index;
-    }
-
-    // The references written after a container's marker, taken from the top of m_children.
-    void appendReferences(size_t from)
-    {
-        for (size_t i = from; i < m_children.size(); ++i)
-            appendBigEndian(m_out, m_children[i], m_refSize);
-        m_children.resize(from);
-    }
-
     template <typename Map> quint64 dictionary(const Map &map, int depth)
     {
         // Keys first: a value's own references come and go above them.
         const size_t from = m_children.size();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
-            m_children.push_back(string(it.key(), true));
+            m_children.push_back(m_writer->string(it.key(), true));
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             m_children.push_back(object(it.value(), depth + 1));
-        const quint64 index = begin();
-        appendMarker(0xD0, quint64(map.size()));
-        appendReferences(from);
+        const quint64 index = m_writer->dictionary(m_children.data() + from, m_children.size() - from);
+        m_children.resize(from);
         return index;
     }
 
@@ -927,26 +1056,26 @@ private:
         const size_t from = m_children.size();
         for (const auto &item : list) {
             if constexpr (std::is_same_v<std::decay_t<decltype(item)>, QString>)
-                m_children.push_back(string(item, false));
+                m_children.push_back(m_writer->string(item));
             else
                 m_children.push_back(object(item, depth + 1));
         }
-        const quint64 index = begin();
-        appendMarker(0xA0, quint64(list.size()));
-        appendReferences(from);
+        const quint64 index = m_writer->array(m_children.data() + from, m_children.size() - from);
+        m_children.resize(from);
         return index;
     }
 
     quint64 object(const QVariant &value, int depth)
     {
-        if (!m_error.isEmpty())
+        if (m_writer->failed())
             return 0;
         if (depth > PropertyList::maximumDepth) {
-            fail(u"a property list cannot be nested more than %1 levels deep"_s.arg(PropertyList::maximumDepth));
+            m_writer->fail(
+                u"a property list cannot be nested more than %1 levels deep"_s.arg(PropertyList::maximumDepth));
             return 0;
         }
         if (!value.isValid()) {
-            fail(u"a property list cannot hold an empty value"_s);
+            m_writer->fail(u"a property list cannot hold an empty value"_s);
             return 0;
         }
         switch (value.typeId()) {
@@ -959,48 +1088,42 @@ private:
         case QMetaType::QStringList:
             return array(*static_cast<const QStringList *>(value.constData()), depth);
         case QMetaType::QString:
-            return string(*static_cast<const QString *>(value.constData()), false);
+            return m_writer->string(*static_cast<const QString *>(value.constData()));
         case QMetaType::QByteArray:
-            return data(*static_cast<const QByteArray *>(value.constData()));
-        case QMetaType::Bool: {
-            const quint64 index = begin();
-            m_out.append(char(value.toBool() ? 0x09 : 0x08));
-            return index;
-        }
+            return m_writer->data(*static_cast<const QByteArray *>(value.constData()));
+        case QMetaType::Bool:
+            return m_writer->boolean(value.toBool());
         case QMetaType::Char:
         case QMetaType::SChar:
         case QMetaType::Short:
         case QMetaType::Int:
         case QMetaType::Long:
         case QMetaType::LongLong:
-            return signedInteger(value.toLongLong());
+            return m_writer->signedInteger(value.toLongLong());
         case QMetaType::UChar:
         case QMetaType::UShort:
         case QMetaType::UInt:
         case QMetaType::ULong:
         case QMetaType::ULongLong:
-            return unsignedInteger(value.toULongLong());
+            return m_writer->unsignedInteger(value.toULongLong());
         case QMetaType::Float:
         case QMetaType::Double:
-            return doubleObject(0x23, value.toDouble());
+            return m_writer->real(value.toDouble());
         case QMetaType::QDateTime:
-            return date(value.toDateTime());
+            return m_writer->date(value.toDateTime());
         default:
             break;
         }
         if (value.metaType() == QMetaType::fromType<PlistUid>())
-            return uid(value.value<PlistUid>().value);
-        fail(u"a property list cannot hold a value of type %1"_s.arg(QLatin1String(value.metaType().name())));
+            return m_writer->uid(value.value<PlistUid>().value);
+        m_writer->fail(
+            u"a property list cannot hold a value of type %1"_s.arg(QLatin1String(value.metaType().name())));
         return 0;
     }
 
-    QByteArray m_out;
-    int m_refSize = 1;
-    std::vector<quint64> m_offsets;
+    std::optional<BinaryPropertyListWriter> m_writer;
     // References of the containers being written, innermost last.
     std::vector<quint64> m_children;
-    QHash<QString, quint64> m_strings;
-    QString m_error;
 };
 // ---- geometry text -------------------------------------------------------------------------
 
@@ -1070,9 +1193,21 @@ private:
             if (digits() == 0)
                 return false;
         }
-        bool ok = false;
-        value = m_text.sliced(start, m_pos - start).toDouble(&ok);
-        return ok && std::isfinite(value);
+        // The scanned characters are ASCII; from_chars rounds as exactly as QString would.
+        char digits[64];
+        qsizetype length = 0;
+        if (m_pos - start > qsizetype(sizeof digits)) {
+            bool ok = false;
+            value = m_text.sliced(start, m_pos - start).toDouble(&ok);
+            return ok && std::isfinite(value);
+        }
+        for (qsizetype i = start; i < m_pos; ++i) {
+            if (i == start && m_text[i] == u'+')
+                continue;
+            digits[length++] = char(m_text[i].unicode());
+        }
+        const auto [end, error] = std::from_chars(digits, digits + length, value);
+        return error == std::errc() && end == digits + length && std::isfinite(value);
     }
 
     QStringView m_text;
@@ -1122,8 +1257,13 @@ Result<QByteArray> encode(const QVariant &value, Format format)
         return Error{u"Cannot write the property list: "_s + binary.error()};
     if (format == Format::Binary)
         return binary;
+    return xmlFromBinary(*binary);
+}
+
+Result<QByteArray> xmlFromBinary(const QByteArray &binary)
+{
     plist_t raw = nullptr;
-    plist_from_bin(binary->constData(), uint32_t(binary->size()), &raw);
+    plist_from_bin(binary.constData(), uint32_t(binary.size()), &raw);
     const PlistNode node(raw);
     char *xml = nullptr;
     uint32_t length = 0;

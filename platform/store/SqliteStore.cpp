@@ -17,6 +17,19 @@
 
 using namespace sqlitestore;
 
+namespace {
+
+// SQLite keeps statistics of its memory under one process-wide mutex, which every allocation of
+// every connection takes: the readers of a whole fetch, each on a connection of its own, spent
+// most of their time queued on it. Nothing here reads the statistics or sets a heap limit. Set as
+// the library loads, before anything can start SQLite (afterwards it could no longer be changed).
+const bool sqliteStatisticsOff = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}();
+
+} // namespace
+
 namespace sqlitestore {
 
 bool isSqliteFile(const QString &path)

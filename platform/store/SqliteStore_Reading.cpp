@@ -120,9 +120,10 @@ namespace {
 // thread of their own, over a connection of its own, while the caller takes them in key order:
 // stepping and decoding is most of a large fetch, and the entities' statements are independent.
 constexpr qint64 rowsForOwnThread = 8192;
-// A larger entity is read by several threads, each over one range of the keys: one thread would
-// fall behind the caller.
-constexpr qint64 rowsPerThread = 32768;
+// A larger entity is read by several threads, each over one range of the keys, up to one per core
+// (at least two): one thread would fall behind the caller, and while the caller takes the first
+// range's rows the others are read ahead, so the fewer rows per range the sooner it is done.
+constexpr qint64 rowsPerThread = 8192;
 constexpr size_t rowsPerChunk = 1024;
 // The readers of later key ranges read their rows ahead while the caller takes earlier ones: the
 // rows become the objects' values anyway, so holding them costs little beyond those.
@@ -131,14 +132,17 @@ constexpr size_t chunksAhead = 4096;
 } // namespace
 
 // The rows of one statement read ahead on a thread: chunks of rows, at most chunksAhead waiting.
+// The thread opens its connection and prepares the statement itself (opening one reads the
+// schema, which takes a while): the readers start side by side instead of one after the other.
 class SqliteStore::RowReader {
 public:
-    RowReader(const SqliteStore &store, const EntityDescription *entity, sqlite3 *db, sqlite3_stmt *statement)
-        : m_store(store), m_entity(entity), m_db(db), m_statement(statement)
+    RowReader(const SqliteStore &store, const EntityDescription *entity, QByteArray sql)
+        : m_store(store), m_entity(entity), m_sql(std::move(sql))
     {
         // The connection goes with the thread: closing one (its mapping of the file) takes a while.
         m_thread = std::thread([this] {
-            run();
+            if (open())
+                run();
             sqlite3_finalize(m_statement);
             sqlite3_close_v2(m_db);
         });
@@ -154,6 +158,13 @@ public:
     }
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
+
+    // Whether the thread had no connection or statement of its own: it read nothing.
+    bool unopened()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_unopened;
+    }
 
     // The next row, nullptr at the end; a failure sets error.
     StoreRow *next(QString &error)
@@ -175,6 +186,20 @@ public:
     }
 
 private:
+    bool open()
+    {
+        m_db = m_store.openCompanion(SQLITE_OPEN_READONLY);
+        if (m_db) {
+            sqlite3_exec(m_db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+            if (sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_statement, nullptr) == SQLITE_OK)
+                return true;
+        }
+        std::lock_guard lock(m_mutex);
+        m_unopened = true;
+        m_done = true;
+        m_changed.notify_all();
+        return false;
+    }
     void run()
     {
         std::vector<StoreRow> chunk;
@@ -211,14 +236,16 @@ private:
 
     const SqliteStore &m_store;
     const EntityDescription *m_entity;
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement;
+    const QByteArray m_sql;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<StoreRow>> m_ready;
     bool m_done = false;
     bool m_stop = false;
+    bool m_unopened = false;
     QString m_error;
     std::vector<StoreRow> m_current;
     size_t m_position = 0;
@@ -246,6 +273,8 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         std::unique_ptr<RowReader> reader;
         StoreRow *row = nullptr;  // the reader's row it stands on
         qint64 key = 0;           // of the row it stands on
+        QString sql;              // a reader's range
+        bool started = true;      // false: a reader not asked yet, key its range's first
     };
     std::vector<Source> sources;
     qint64 highest = 0;
@@ -275,43 +304,30 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
                                      scan ? QStringLiteral("+") : QString(), QString::number(member->number()));
         if (rows >= rowsForOwnThread) {
             // A reader's connection sees what this one does: the context writes only in a save.
-            const qint64 ranges = std::clamp<qint64>(rows / rowsPerThread, 1, 16);
+            const qint64 cores = std::clamp<qint64>(std::thread::hardware_concurrency(), 2, 16);
+            const qint64 ranges = std::clamp<qint64>(rows / rowsPerThread, 1, cores);
             std::vector<Source> readers;
             for (qint64 range = 0; range < ranges; ++range) {
                 const qint64 from = highest * range / ranges + 1;
                 // The last range is open: rows another program added since still belong to it.
                 const qint64 to = range + 1 == ranges ? std::numeric_limits<qint64>::max()
                                                       : highest * (range + 1) / ranges;
-                const QString rangeSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 AND Z_PK BETWEEN %5 AND %6 "
-                                                        "ORDER BY Z_PK")
-                                             .arg(m_schema->layout(member).ownSelectList, table.name,
-                                                  scan ? QStringLiteral("+") : QString(),
-                                                  QString::number(member->number()), QString::number(from),
-                                                  QString::number(to));
-                sqlite3_stmt *statement = nullptr;
-                const QByteArray utf8 = rangeSql.toUtf8();
-                sqlite3 *db = openCompanion(SQLITE_OPEN_READONLY);
-                if (db) {
-                    sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-                    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr) ==
-                        SQLITE_OK) {
-                        Source source{member};
-                        try {
-                            source.reader = std::make_unique<RowReader>(*this, member, db, statement);
-                        } catch (const std::system_error &) {
-                            // No thread to be had: the connection is not needed.
-                        }
-                        if (source.reader) {
-                            readers.push_back(std::move(source));
-                            continue;
-                        }
-                        sqlite3_finalize(statement);
-                    }
+                Source source{member};
+                source.key = from;
+                source.started = false;
+                source.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 AND Z_PK BETWEEN %5 AND %6 "
+                                            "ORDER BY Z_PK")
+                                 .arg(m_schema->layout(member).ownSelectList, table.name,
+                                      scan ? QStringLiteral("+") : QString(), QString::number(member->number()),
+                                      QString::number(from), QString::number(to));
+                try {
+                    source.reader = std::make_unique<RowReader>(*this, member, source.sql.toUtf8());
+                } catch (const std::system_error &) {
+                    break;  // no thread to be had
                 }
-                sqlite3_close_v2(db);
-                break;
+                readers.push_back(std::move(source));
             }
-            // Without connections of its own (they could not be opened), it is read on this one.
+            // Without threads of their own (they could not be started), it is read on this one.
             if (qint64(readers.size()) == ranges) {
                 for (Source &reader : readers)
                     sources.push_back(std::move(reader));
@@ -333,13 +349,22 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         if (source.reader) {
             QString failure;
             source.row = source.reader->next(failure);
-            if (!source.row) {
+            if (source.row) {
+                source.key = source.row->primaryKey;
+                return true;
+            }
+            if (!source.reader->unopened()) {
                 if (!failure.isEmpty())
                     return Error{failure};
                 return false;
             }
-            source.key = source.row->primaryKey;
-            return true;
+            // Without a connection of its own (it could not be opened), the range is read on this
+            // one: the reader read none of it.
+            source.reader.reset();
+            Result<sqlite3_stmt *> prepared = statement(source.sql);
+            if (!prepared)
+                return Error{prepared.error()};
+            source.statement = *prepared;
         }
         const int rc = sqlite3_step(source.statement);
         if (rc == SQLITE_ROW) {
@@ -351,8 +376,14 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         sqlite3_reset(source.statement);
         return false;
     };
+    // A reader stands on the first key of its range until its rows are first asked for: the caller
+    // goes on with the first range without waiting for the others to start.
     std::vector<Source *> active;
     for (Source &source : sources) {
+        if (source.reader) {
+            active.push_back(&source);
+            continue;
+        }
         const Result<bool> more = advance(source);
         if (!more) {
             resetAll();
@@ -369,12 +400,15 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
                 next = i;
         }
         Source &source = *active[next];
-        if (source.reader) {
-            sink(*source.row);
-        } else {
-            readRow(source.statement, source.entity, row, true);
-            sink(row);
+        if (source.started) {
+            if (source.reader) {
+                sink(*source.row);
+            } else {
+                readRow(source.statement, source.entity, row, true);
+                sink(row);
+            }
         }
+        source.started = true;
         const Result<bool> more = advance(source);
         if (!more) {
             resetAll();

@@ -173,6 +173,33 @@ TEST(ChartArchive, RoundTripKeepsPropertiesClassesAndConnections)
 // The gallery as charts were saved before they became binary property lists: an XML property
 // list around the drawables' binary property archives (the file was written from
 // DrawingTestSupport::fillGallery; write it anew when the gallery changes).
+// The gallery read from the stored XML chart and written with every drawable changed, as the
+// writer before the direct binary records wrote it: the bytes must stay the same, and read back
+// the chart saves to them again.
+TEST(ChartArchive, AChangedChartIsWrittenByteForByteAsBefore)
+{
+    QFile xmlFile(TestData::path(u"drawing/gallery-chart-xml.archive"_s));
+    ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly));
+    QFile binaryFile(TestData::path(u"drawing/gallery-chart-binary.archive"_s));
+    ASSERT_TRUE(binaryFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = binaryFile.readAll();
+
+    Drawplane layer;
+    ASSERT_TRUE(layer.readObjectsFromData(xmlFile.readAll()).ok());
+    for (const GraphicsObjectPtr &object : layer.objects()) {
+        // An edit that ends where it began still drops the property archive that was read.
+        const QVariant hidden = object->propertyValue(u"hidden"_s);
+        object->setPropertyValue(u"hidden"_s, !hidden.toBool());
+        object->setPropertyValue(u"hidden"_s, hidden);
+    }
+    EXPECT_EQ(layer.data(), expected);
+
+    Drawplane read;
+    const Result<void> result = read.readObjectsFromData(expected);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(read.data(), expected);
+}
+
 TEST(ChartArchive, ChartsSavedAsXmlReadAndSaveAsBinary)
 {
     QFile file(TestData::path(u"drawing/gallery-chart-xml.archive"_s));

@@ -7,9 +7,9 @@
 #include "platform/media/MediaPlayback.h"
 #include "platform/store/FetchRequest.h"
 #include "tests/model/ModelFixture.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -129,15 +129,12 @@ protected:
             return {};
         }
         const QString path = m_files.filePath(str(name));
-        QProcess process;
-        process.start(tool,
-                      {str("-q"), str("videotestsrc"), str("num-buffers=10"), str("pattern=red"), str("!"),
-                       str("video/x-raw,width=64,height=48,framerate=10/1"), str("!"), str("jpegenc"),
-                       str("!"), str(muxer), str("!"), str("filesink"), str("location=") + path});
-        if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-            process.kill();
-            *why = str("gst-launch-1.0 could not record a movie: ") +
-                   QString::fromLocal8Bit(process.readAllStandardError());
+        const ProgramRun run =
+            runProgram(tool, {str("-q"), str("videotestsrc"), str("num-buffers=10"), str("pattern=red"), str("!"),
+                              str("video/x-raw,width=64,height=48,framerate=10/1"), str("!"), str("jpegenc"),
+                              str("!"), str(muxer), str("!"), str("filesink"), str("location=") + path});
+        if (!run.succeeded()) {
+            *why = str("gst-launch-1.0 could not record a movie: ") + QString::fromLocal8Bit(run.errors);
             return {};
         }
         return read(path);

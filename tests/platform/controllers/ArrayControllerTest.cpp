@@ -515,4 +515,44 @@ TEST_F(ArrayControllerTest, IncrementalRowsMatchAFreshArrangement)
     }
 }
 
+// A list as large as a document's persons is sorted in parts that are merged: the order must be
+// that of one sort, ties in key order, for a few numbers of parts.
+TEST_F(ArrayControllerTest, ALargeContentSortsAsOneSortWould)
+{
+    QRandomGenerator random(11);
+    const auto word = [&random] {
+        QString text;
+        for (int i = random.bounded(1, 3); i > 0; --i)
+            text.append(QChar((random.bounded(2) ? u'a' : u'A') + random.bounded(5)));
+        return text;
+    };
+    for (const int count : {40000, 70000}) {
+        ObjectContext large{genealogyModel()};
+        std::vector<ManagedObject *> expected;
+        for (int i = 0; i < count; ++i) {
+            ManagedObject *object = insert(large, str("Person"));
+            set(object, str("firstName"), word());
+            set(object, str("lastName"), word());
+            expected.push_back(object);
+        }
+        large.processPendingChanges();
+        std::stable_sort(expected.begin(), expected.end(), [](const ManagedObject *a, const ManagedObject *b) {
+            return a->primaryKey() < b->primaryKey();
+        });
+        std::stable_sort(expected.begin(), expected.end(), [](const ManagedObject *a, const ManagedObject *b) {
+            for (const char *key : {"lastName", "firstName"}) {
+                if (const int order = a->stringForKey(str(key)).compare(b->stringForKey(str(key)), Qt::CaseInsensitive))
+                    return order < 0;
+            }
+            return false;
+        });
+
+        ArrayController controller;
+        controller.setSortDescriptors(byLastThenFirst());
+        controller.setEntityContent(&large, str("Person"));
+        ASSERT_EQ(controller.arrangedObjects().size(), expected.size()) << count;
+        EXPECT_TRUE(controller.arrangedObjects() == expected) << count << " persons";
+    }
+}
+
 } // namespace

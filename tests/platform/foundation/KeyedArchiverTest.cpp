@@ -4,6 +4,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "tests/platform/foundation/PlistTestSupport.h"
+#include "tests/support/TestData.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -720,6 +721,84 @@ TEST_F(KeyedArchiverTest, HostileArchivesAreRejected)
             << c.name << ": " << read.error().toStdString();
         EXPECT_TRUE(read.error().contains(QString::fromUtf8(c.expected)))
             << c.name << ": " << read.error().toStdString();
+    }
+}
+
+// Archives written before the archiver wrote its records straight into the binary format: the
+// same values must give the same bytes, so documents saved unchanged stay unchanged.
+TEST_F(KeyedArchiverTest, WritesArchivesByteForByteAsStoredInEarlierFiles)
+{
+    const QVariantMap values{
+        {u"text"_s, u"Anna"_s},
+        {u"again"_s, u"Anna"_s},
+        {u"wide"_s, u"Ünal ⌘"_s},
+        {u"count"_s, 42},
+        {u"negative"_s, -7},
+        {u"big"_s, QVariant::fromValue(quint64(1) << 63)},
+        {u"wideInt"_s, qint64(1) << 40},
+        {u"ratio"_s, 0.25},
+        {u"yes"_s, true},
+        {u"no"_s, false},
+        {u"bytes"_s, QByteArray("\x00\x01\x02", 3)},
+        {u"nothing"_s, QVariant()},
+        {u"when"_s, QDateTime::fromMSecsSinceEpoch(1234567890123, Qt::UTC)},
+        {u"colour"_s, QColor(255, 128, 0, 200)},
+        {u"point"_s, QPointF(1.5, -2)},
+        {u"size"_s, QSizeF(150, 50)},
+        {u"rect"_s, QRectF(1, 2, 3, 4)},
+        {u"list"_s, QVariantList{1, u"Anna"_s, QVariantList{}, QVariantMap{{u"k"_s, 2.5}}}},
+        {u"names"_s, QStringList{u"a"_s, u"b"_s, u"Anna"_s}},
+        {u"hash"_s, QVariantHash{{u"x"_s, 1}}},
+        // A value equal to a key of the archive's own records shares its string with them.
+        {u"NS.special"_s, u"$classname"_s},
+    };
+    // More than 255 objects: two-byte references.
+    QVariantList strings;
+    for (int i = 0; i < 300; ++i)
+        strings.append(u"item %1"_s.arg(i % 150));
+    const struct {
+        const char *file;
+        QVariant value;
+    } cases[] = {
+        {"plist/keyed-archive-values.bplist", values},
+        {"plist/keyed-archive-strings.bplist", strings},
+    };
+    for (const auto &c : cases) {
+        QFile file(TestData::path(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+        const Result<QByteArray> written = KeyedArchiver::archive(c.value);
+        ASSERT_TRUE(written.ok()) << c.file << ": " << written.error().toStdString();
+        EXPECT_EQ(*written, file.readAll()) << c.file;
+    }
+}
+
+// Binary archives are read in place: keys are compared on their stored bytes, in both the ASCII
+// and the UTF-16 form, and a key that only starts like another is a different key.
+TEST_F(KeyedArchiverTest, TopLevelKeysAreFoundInEitherStringForm)
+{
+    const QVariantMap top{{u"Größe"_s, 7}, {u"名前"_s, u"Anna"_s}, {u"plain"_s, 2.5}, {u"plainer"_s, true},
+                          {u"ratio"_s, QVariantList{1, 2}}};
+    for (const Format format : {Format::Binary, Format::Xml}) {
+        const Result<QByteArray> data = KeyedArchiver::archiveTopObjects(top, format);
+        ASSERT_TRUE(data.ok()) << data.error().toStdString();
+        const Result<QVariantMap> read = KeyedUnarchiver::unarchiveTopObjectsWithData(*data);
+        ASSERT_TRUE(read.ok()) << read.error().toStdString();
+        EXPECT_EQ(read->value(u"Größe"_s), qint64(7));
+        EXPECT_EQ(read->value(u"名前"_s), u"Anna"_s);
+        EXPECT_EQ(read->value(u"plain"_s), 2.5);
+        EXPECT_EQ(read->value(u"plainer"_s), true);
+        EXPECT_EQ(read->value(u"ratio"_s), (QVariantList{qint64(1), qint64(2)}));
+        EXPECT_EQ(read->keys(), top.keys());
+
+        KeyedUnarchiver unarchiver;
+        ASSERT_TRUE(unarchiver.open(*data).ok());
+        EXPECT_FALSE(unarchiver.containsValue(u"plai"_s));
+        EXPECT_FALSE(unarchiver.containsValue(u"Grösse"_s));
+        EXPECT_FALSE(unarchiver.containsValue(u"名"_s));
+        const Result<qint64> wrongKind = unarchiver.decodeInt(u"名前"_s);
+        ASSERT_FALSE(wrongKind.ok());
+        EXPECT_TRUE(wrongKind.error().contains(u"holds a UID"_s)) << wrongKind.error().toStdString();
+        EXPECT_TRUE(unarchiver.decodeInt(u"missing"_s).error().contains(u"holds nothing"_s));
     }
 }
 

@@ -3,10 +3,10 @@
 // running the independent tools (python3's plistlib, plistutil) that check what we write.
 
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -117,18 +117,12 @@ inline std::optional<QByteArray> runTool(const QString &program, const QStringLi
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         return std::nullopt;
-    QProcess process;
-    process.start(path, arguments);
-    if (!process.waitForStarted(10000)) {
-        *error = program + QStringLiteral(" did not start");
-        return QByteArray();
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        *error = program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError());
-    return process.readAllStandardOutput();
+    const ProgramRun run = runProgram(path, arguments, input);
+    if (!run.started)
+        *error = program + QStringLiteral(" did not start: ") + QString::fromLocal8Bit(run.errors);
+    else if (!run.succeeded())
+        *error = program + QStringLiteral(" failed: ") + QString::fromUtf8(run.errors);
+    return run.output;
 }
 
 } // namespace PlistTestSupport

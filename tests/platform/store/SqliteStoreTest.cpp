@@ -1239,7 +1239,7 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
         {"no bookkeeping table", 40, false, "DROP TABLE ARB_ENTITYCOUNTS"},
         {"a row added by another program", 40, true,
          "INSERT INTO ZBASEOBJECT (Z_PK, Z_ENT, Z_OPT, %1) VALUES (100000, %2, 1, 'added')"},
-        {"large entities read ahead, the persons in two key ranges", 66000, false, ""},
+        {"large entities read ahead, the persons and the events in several key ranges", 66000, false, ""},
     };
     const EntityDescription *noteEntity = genealogyModel()->entity(str("Note"));
     for (const Case &test : cases) {
@@ -1328,6 +1328,19 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
         EXPECT_EQ(*containers, expected);
         EXPECT_EQ(containers->size(), test.persons + events + 2 + 1) << "persons, events, families, the medium";
     }
+}
+
+// The readers of a whole fetch allocate side by side: SQLite's memory statistics, kept under one
+// mutex that every allocation of every connection takes, stay off from before SQLite starts.
+TEST_F(SqliteStoreTest, SqliteKeepsNoMemoryStatisticsThatWouldQueueTheReaders)
+{
+    auto context = open(path());
+    set(insert(*context, str("Person")), str("firstName"), str("Ann"));
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    ASSERT_EQ(fetch(*context, str("Person")).size(), 1);
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+    EXPECT_EQ(sqlite3_memory_highwater(false), 0);
 }
 
 // A batch answers each request as a fetch of its own would, in its order, and fills the lists that
