@@ -220,11 +220,7 @@ Result<void> MyDocument::writeToURL(const QString &path)
                                             "another name.")
                                  .arg(QFileInfo(path).fileName())};
         }
-        PersistentStore *store = m_context->store();
-        QVariantMap metadata = store->metadata();
-        metadata.insert(DatabaseConverter::dataVersionKey(), DatabaseConverter::currentDataVersion);
-        metadata.insert(nameFormatKey(), int(UserDefaults::standard().integer(nameFormatKey())));
-        store->setMetadata(metadata);
+        setFileMetadata();
         if (Result<void> saved = m_context->save(); !saved)
             return saved;
         if (QFileInfo(path).absoluteFilePath() != QFileInfo(m_workingStorePath).absoluteFilePath()) {
@@ -243,6 +239,17 @@ Result<void> MyDocument::writeToURL(const QString &path)
     }
     NotificationCenter::defaultCenter().post(documentHasBeenSavedNotification());
     return result;
+}
+
+void MyDocument::setFileMetadata()
+{
+    PersistentStore *store = m_context ? m_context->store() : nullptr;
+    if (!store)
+        return;
+    QVariantMap metadata = store->metadata();
+    metadata.insert(DatabaseConverter::dataVersionKey(), DatabaseConverter::currentDataVersion);
+    metadata.insert(nameFormatKey(), int(UserDefaults::standard().integer(nameFormatKey())));
+    store->setMetadata(metadata);
 }
 
 // SQLite's online backup reads the working store as the open connection sees it (its log

@@ -69,6 +69,8 @@ public:
     // Writes the store with the metadata "DataVersion" 9 and "nameFormat", to path (the document's
     // file from now on). Posts "DocumentHasBeenSaved" after every write, also a failed one.
     Result<void> writeToURL(const QString &path);
+    // Sets the metadata writeToURL writes, for the next save of the store.
+    void setFileMetadata();
     // The save command: an unchanged document is written only when sender is nullptr (a save asked
     // for in code). A document without a file asks where to go; a cancel answers false.
     bool saveDocument(const QObject *sender);

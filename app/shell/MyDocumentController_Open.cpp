@@ -203,10 +203,15 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
         importer.setOpenWarningSheetAfterImport(false);
         // Saved as it goes: a large file's objects need not all stay in memory until the end.
         importer.setSaveWhileImporting(true);
+        // Saved with the last records, so that the final write finds nothing left to save and
+        // need not wait for the indexes the store builds after the import.
+        importer.setBeforeLastSave([&document] {
+            // A file with labels of its own keeps exactly those.
+            ContextOperations::addStandardLabels(*document->managedObjectContext());
+            document->setFileMetadata();
+        });
         if (Result<void> imported = importer.importFileAtPath(source.absoluteFilePath()); !imported)
             return imported;
-        // A file with labels of its own keeps exactly those.
-        ContextOperations::addStandardLabels(*document->managedObjectContext());
         return document->writeToURL(partial);
     }();
     // The document is closed: its log is folded into the file, which is whole on its own.

@@ -265,8 +265,9 @@ void BM_ImportGeneratedTreeIntoNewDocument(benchmark::State &state)
         peak = std::max(peak, bench::peakResidentMegabytes());
         if (imported != count)
             bench::fail(QStringLiteral("Imported %1 of %2 persons").arg(imported).arg(count));
-        // Closing folds the store's write-ahead log back into the file: not part of the import,
-        // but shown, since the log is folded at close rather than after every save.
+        // Closing folds the store's write-ahead log back into the file (and stops the index build
+        // of the background): not part of the import, but shown, since the log is folded at close
+        // rather than after every save.
         QElapsedTimer closing;
         closing.start();
         context.reset();
@@ -287,7 +288,8 @@ const char *const childFlag = "--import-child";
 // megabytes) and the milliseconds from opening the document until the import and its save
 // returned to the descriptor; exit status 0 when every person arrived. The child reports the mark
 // itself: the one the system keeps for it begins with the parent's pages, shared until the exec.
-// Closing, which also waits for the indexes built in the background, follows.
+// Closing follows: it folds the log into the file and stops the index build of the background,
+// which the next opening of the document takes up again.
 int runImportChild(const QString &gedcomPath, const QString &documentPath, int count, int reportDescriptor)
 {
     QElapsedTimer timer;
@@ -340,6 +342,11 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Arborly"));
+    // "--write-gedcom <path>": only the generated file, for a child run by hand.
+    if (argc == 3 && std::strcmp(argv[1], "--write-gedcom") == 0) {
+        writeGeneratedGedcom(QFile::decodeName(argv[2]), bench::personCount());
+        return 0;
+    }
     if (argc == 6 && std::strcmp(argv[1], childFlag) == 0)
         return runImportChild(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), std::atoi(argv[4]),
                               std::atoi(argv[5]));

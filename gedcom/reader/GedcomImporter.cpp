@@ -440,6 +440,12 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
     importFamilies();
     reportRecordsNotImported();
     m_reader.close();
+    if (m_beforeLastSave) {
+        m_beforeLastSave();
+        // Also when only the store's metadata changed.
+        if (m_saveWhileImporting)
+            saveAndTurnIntoFaults();
+    }
     if (store) {
         if (const Result<void> ended = store->endBulkSaves(); !ended)
             m_saveFailure = ended.error();

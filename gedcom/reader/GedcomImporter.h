@@ -98,6 +98,9 @@ public:
     void setWarningSheet(GedcomImportWarnings *sheet) { m_warningSheet = sheet; }
     void setOpenWarningSheetAfterImport(bool open) { m_openWarningSheetAfterImport = open; }
     void setSaveWhileImporting(bool save) { m_saveWhileImporting = save; }
+    // Runs once every record is in, before the last save of an import that saves as it goes: what
+    // it changes goes into the file with the records, before the store builds its indexes.
+    void setBeforeLastSave(std::function<void()> work) { m_beforeLastSave = std::move(work); }
 
     // The whole import. The results are the objects in the context, the maps and droppedLines.
     // Fails, naming the file, before anything is imported or shown when the path is no regular file
@@ -191,6 +194,7 @@ private:
     GedcomImportWarnings *m_warningSheet = nullptr;
     bool m_openWarningSheetAfterImport = true;
     bool m_saveWhileImporting = false;
+    std::function<void()> m_beforeLastSave;
 
     QString m_filePath;
     QString m_documentString;

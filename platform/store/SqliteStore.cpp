@@ -54,11 +54,9 @@ SqliteStore::~SqliteStore()
 {
     if (const Result<void> settled = settleBulkWrite(); !settled)
         qWarning("SqliteStore: the last changes to “%s” are lost: %s", qUtf8Printable(m_path), qUtf8Printable(settled.error()));
-    finishIndexBuild();
-    if (m_db && std::find(m_indexesOff.begin(), m_indexesOff.end(), true) != m_indexesOff.end()) {
-        if (const Result<void> built = buildMissingIndexes(); !built)
-            qWarning("SqliteStore: %s", qUtf8Printable(built.error()));
-    }
+    // Indexes still to be built are left to the next opening, which builds them in the background:
+    // a document closes at once after an import.
+    stopIndexBuild();
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     for (const Schema::Table &table : m_schema->tables)
@@ -153,11 +151,11 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::openFile(const QString &path, 
         if (!created)
             return Error{created.error()};
     } else {
-        // A run of bulk saves that never ended (the program was stopped) left indexes off.
+        // A run of bulk saves that never ended, or a build stopped at close, left indexes off.
         const Result<void> found = store->findMissingIndexes();
         if (!found)
             return Error{found.error()};
-        if (const Result<void> built = store->buildMissingIndexes(); !built)
+        if (const Result<void> built = store->startIndexBuild(); !built)
             return Error{built.error()};
     }
     return store;

@@ -24,7 +24,9 @@
 // connection folds the log back into the file and removes them. Between beginBulkSaves and
 // endBulkSaves the commits are synchronous NORMAL (whole after a crash of the program, possibly
 // lost with the last batches after a crash of the system); endBulkSaves syncs them before it
-// returns, and leaves the indexes to a connection of its own on a worker thread. A large save in
+// returns, and leaves the indexes to a connection of its own on a worker thread, as opening does
+// when the file lacks some; closing stops such a build, whose indexes the next opening builds
+// again (derived data: the rows are whole without them). A large save in
 // between is written on a thread of its own after its rows were encoded: the caller goes on at
 // once, and whatever uses the store next waits for the write and gets its failure, if any.
 //
@@ -39,8 +41,9 @@
 //     alone on m_readDb. A companion connection opens by the file name kept at open (m_fileName),
 //     never by asking m_db. db() asserts the rule in debug builds.
 //   - m_readDb with each table's readRowStatement: the caller's only.
-//   - the index build after endBulkSaves: a connection of its own on its thread, which it closes;
-//     its failure text is read after the join (finishIndexBuild, before the next save and at close).
+//   - the index build after endBulkSaves or at opening: a connection of its own on its thread, which
+//     it closes; its failure text is read after the join (finishIndexBuild, before the next save;
+//     stopIndexBuild at close, which interrupts the connection under the build's lock first).
 //   - the readers of a whole fetch (RowReader): each a read-only connection and statement of its
 //     own on its thread, for as long as the fetch runs.
 //   - the encoders of a large save (RowPipeline, the batch's encoding) read the objects and write
@@ -136,6 +139,8 @@ private:
     Result<void> startIndexBuild();
     // Waits for the indexes endBulkSaves builds in the background.
     void finishIndexBuild();
+    // Stops that build and waits for its end: the indexes stay off.
+    void stopIndexBuild();
     // Makes the commits in the log durable.
     void syncLog();
     // Marks the tables whose indexes the file lacks.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -267,6 +268,10 @@ private:
 struct SqliteStore::IndexBuild {
     std::thread thread;
     QString failure;  // empty when the indexes were built
+    // Set to stop the build; the connection is interrupted under the lock for as long as it is open.
+    std::atomic<bool> cancelled{false};
+    std::mutex connectionLock;
+    sqlite3 *connection = nullptr;
 };
 
 namespace sqlitestore {

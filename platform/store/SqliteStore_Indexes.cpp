@@ -1,5 +1,6 @@
 // The indexes: left off through a run of bulk saves, built after it on a connection of their own,
-// and built when a file is found without them.
+// and so again when a file is opened without them. Closing does not wait for a build: it stops it,
+// and the next opening builds what is missing.
 #include "platform/store/SqliteStorePrivate.h"
 
 #include <QSet>
@@ -17,9 +18,9 @@ Result<void> SqliteStore::startIndexBuild()
     if (std::find(m_indexesOff.begin(), m_indexesOff.end(), true) == m_indexesOff.end())
         return success();
     // Built on a connection of its own, in one transaction, while this one goes on reading (without
-    // the indexes until it commits, as between the bulk saves). The next save or closing waits for
-    // it; a build that fails or is cut short leaves the indexes off, to be built at close or at the
-    // next opening as before.
+    // the indexes until it commits, as between the bulk saves). The next save waits for it; closing
+    // stops it. A build that fails or is stopped leaves the indexes off, to be built at the next
+    // opening.
     QStringList statements;
     for (size_t i = 0; i < m_schema->tables.size(); ++i) {
         if (m_indexesOff[i])
@@ -31,20 +32,26 @@ Result<void> SqliteStore::startIndexBuild()
         opened = opened && sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) == SQLITE_OK;
     if (opened) {
         auto build = std::make_unique<IndexBuild>();
+        build->connection = db;
         try {
-            build->thread = std::thread([db, statements, failure = &build->failure] {
-                bool built = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            build->thread = std::thread([db, statements, build = build.get()] {
+                const auto go = [&](const char *sql) {
+                    return !build->cancelled.load() && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+                };
+                bool built = go("BEGIN IMMEDIATE");
                 for (qsizetype i = 0; built && i < statements.size(); ++i)
-                    built = sqlite3_exec(db, statements[i].toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+                    built = go(statements[i].toUtf8().constData());
                 if (built)
-                    built = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+                    built = go("COMMIT");
                 if (!built) {
-                    *failure = QString::fromUtf8(sqlite3_errmsg(db));
-                    if (failure->isEmpty())
-                        *failure = QStringLiteral("unknown error");
+                    build->failure = build->cancelled.load() ? QStringLiteral("stopped") : QString::fromUtf8(sqlite3_errmsg(db));
+                    if (build->failure.isEmpty())
+                        build->failure = QStringLiteral("unknown error");
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                 }
+                const std::lock_guard lock(build->connectionLock);
                 sqlite3_close_v2(db);
+                build->connection = nullptr;
             });
             m_indexBuild = std::move(build);
             return success();
@@ -56,6 +63,19 @@ Result<void> SqliteStore::startIndexBuild()
     return buildMissingIndexes();
 }
 
+void SqliteStore::stopIndexBuild()
+{
+    if (!m_indexBuild)
+        return;
+    m_indexBuild->cancelled.store(true);
+    {
+        const std::lock_guard lock(m_indexBuild->connectionLock);
+        if (m_indexBuild->connection)
+            sqlite3_interrupt(m_indexBuild->connection);
+    }
+    finishIndexBuild();
+}
+
 void SqliteStore::finishIndexBuild()
 {
     if (!m_indexBuild)
@@ -63,7 +83,7 @@ void SqliteStore::finishIndexBuild()
     m_indexBuild->thread.join();
     if (m_indexBuild->failure.isEmpty())
         m_indexesOff.assign(m_indexesOff.size(), false);
-    else
+    else if (!m_indexBuild->cancelled.load())
         qWarning("SqliteStore: the indexes of “%s” could not be built: %s", qUtf8Printable(m_path),
                  qUtf8Printable(m_indexBuild->failure));
     m_indexBuild.reset();

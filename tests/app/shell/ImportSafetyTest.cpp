@@ -17,13 +17,16 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
+
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const char *const childVariable = "ARBORLY_IMPORT_CHILD"; // "<limit>\n<source>\n<target>"
+// "<limit>\n<source>\n<target>\n<mode>": mode "kill" dies at the limit, "fail" gets write errors there.
+const char *const childVariable = "ARBORLY_IMPORT_CHILD";
 constexpr int generatedPersons = 3000;
 
 QByteArray generatedGedcom()
@@ -55,14 +58,24 @@ TEST_F(ImportChild, ImportsOverTheTargetWithItsFilesLimited)
     if (qEnvironmentVariableIsEmpty(childVariable))
         GTEST_SKIP() << "runs as the child process of ImportSafety tests";
     const QStringList arguments = qEnvironmentVariable(childVariable).split(u'\n');
-    ASSERT_EQ(arguments.size(), 3);
+    ASSERT_EQ(arguments.size(), 4);
+    const bool failing = arguments[3] == u"fail";
+    if (failing)
+        signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of ending the process
     if (const qint64 limit = arguments[0].toLongLong(); limit > 0) {
         rlimit bound{rlim_t(limit), rlim_t(limit)};
         setrlimit(RLIMIT_FSIZE, &bound);
     }
     fileAnswers.push_back(arguments[2]);
-    alertAnswers.push_back(1); // no alert is expected; should one come, nothing is saved
+    alertAnswers.push_back(1); // should an alert come unexpectedly, nothing is saved
     controller().importGedcomFileAtPath(arguments[1]);
+    if (failing) {
+        ASSERT_EQ(alerts.size(), 1);
+        ASSERT_EQ(alerts[0].messageKey, u"_MyDocument_GedcomImportFailedMessageText"_s);
+        ASSERT_FALSE(alerts[0].detail.isEmpty());
+        ASSERT_TRUE(controller().documents().isEmpty());
+        std::_Exit(0);
+    }
     ASSERT_TRUE(alerts.isEmpty()) << alerts.value(0).messageKey.toStdString() << alerts.value(0).detail.toStdString();
     ASSERT_EQ(controller().documents().size(), 1);
     std::_Exit(0);
@@ -72,12 +85,12 @@ class ImportSafety : public ShellFixture {
 protected:
     // Runs the child over the target with its files limited to limit bytes (0: no limit); answers
     // whether it was killed by the limit. It ends either way: the limit or the import's end.
-    bool runChild(qint64 limit, const QString &source, const QString &target)
+    bool runChild(qint64 limit, const QString &source, const QString &target, const QString &mode = u"kill"_s)
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childVariable),
-                           QString::number(limit) + u'\n' + source + u'\n' + target);
+                           QString::number(limit) + u'\n' + source + u'\n' + target + u'\n' + mode);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=ImportChild.*"_s});
         EXPECT_TRUE(child.waitForStarted(-1));
@@ -87,6 +100,26 @@ protected:
             return false;
         }
         return true;
+    }
+
+    // The generated file, as "Generated.ged" of the folder.
+    QString writeSource()
+    {
+        const QString source = path(u"Generated.ged"_s);
+        QFile file(source);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(generatedGedcom());
+        return source;
+    }
+
+    // A saved document at target with one person, "Old".
+    void writeOldDocument(const QString &target)
+    {
+        MyDocument *old = controller().makeUntitledDocument();
+        ASSERT_NE(old, nullptr);
+        ContextOperations::createNewPerson(*old->managedObjectContext())->setFirstName(u"Old"_s);
+        ASSERT_TRUE(old->writeToURL(target));
+        controller().removeDocument(old);
     }
 
     // The persons' first names of the document at path, opened as the program opens it.
@@ -106,20 +139,9 @@ protected:
 
 TEST_F(ImportSafety, AKilledImportLeavesTheOldDocumentAndACompleteOneReplacesIt)
 {
-    const QString source = path(u"Generated.ged"_s);
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(generatedGedcom());
-    }
+    const QString source = writeSource();
     const QString target = path(u"Tree.arbsql"_s);
-    {
-        MyDocument *old = controller().makeUntitledDocument();
-        ASSERT_NE(old, nullptr);
-        ContextOperations::createNewPerson(*old->managedObjectContext())->setFirstName(u"Old"_s);
-        ASSERT_TRUE(old->writeToURL(target));
-        controller().removeDocument(old);
-    }
+    writeOldDocument(target);
     const QByteArray oldContent = contentOf(target);
     ASSERT_FALSE(oldContent.isEmpty());
 
@@ -156,4 +178,31 @@ TEST_F(ImportSafety, AKilledImportLeavesTheOldDocumentAndACompleteOneReplacesIt)
     EXPECT_EQ(personsOf(target), generatedPersons);
     for (const QString &name : QDir(path({})).entryList(QDir::Files))
         EXPECT_FALSE(name.contains(u".importing"_s)) << name.toStdString();
+}
+
+TEST_F(ImportSafety, AnImportWhoseWritesFailIsReportedAndLeavesTheOldDocumentAndNothingElse)
+{
+    const QString source = writeSource();
+    const QString reference = path(u"Reference.arbsql"_s);
+    ASSERT_FALSE(runChild(0, source, reference));
+    const qint64 full = QFileInfo(reference).size();
+    QFile::remove(reference);
+
+    const QString target = path(u"Tree.arbsql"_s);
+    writeOldDocument(target);
+    const QByteArray oldContent = contentOf(target);
+    const QString newTarget = path(u"New.arbsql"_s);
+    // Writes fail early in the records, at their end, and over an existing document or none.
+    for (const qint64 limit : {full / 4, full * 15 / 16}) {
+        for (const QString &into : {target, newTarget}) {
+            SCOPED_TRACE(testing::Message() << "writes fail past " << limit << " bytes into " << into.toStdString());
+            ASSERT_FALSE(runChild(limit, source, into, u"fail"_s)) << "the child ends on its own";
+            if (into == target)
+                EXPECT_EQ(contentOf(target), oldContent) << "the old document stays as it was";
+            else
+                EXPECT_FALSE(QFileInfo::exists(newTarget)) << "no document under the new name";
+            for (const QString &name : QDir(path({})).entryList(QDir::Files))
+                EXPECT_FALSE(name.contains(u".importing"_s) || name.startsWith(u"New"_s)) << name.toStdString();
+        }
+    }
 }

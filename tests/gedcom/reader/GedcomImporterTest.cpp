@@ -666,6 +666,45 @@ TEST_F(GedcomImporterDriver, ASaveWhileImportingThatFailsFailsTheImportAndKeepsT
     EXPECT_EQ(reader.countForFetchRequest(FetchRequest(u"Note"_s)).value(), 1);
 }
 
+// Saving as it goes or not: the work runs once every record is in, and with saving its changes
+// reach the file in the import's own saves.
+class WorkBeforeTheLastSave : public GedcomImporterDriver, public testing::WithParamInterface<bool> {};
+
+TEST_P(WorkBeforeTheLastSave, SeesEveryRecordAndIsSavedWithThemWhenSavingAsItGoes)
+{
+    const bool saveWhileImporting = GetParam();
+    qsizetype personsSeen = -1;
+    qsizetype familiesSeen = -1;
+    int runs = 0;
+    GedcomImporter *running = nullptr;
+    const auto importer = importBytes(
+        lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Miller/", "0 @I2@ INDI", "1 NAME Bob /Miller/", "0 @F1@ FAM",
+               "1 HUSB @I2@", "1 WIFE @I1@", "0 TRLR"}),
+        [&](GedcomImporter &configured) {
+            running = &configured;
+            configured.setSaveWhileImporting(saveWhileImporting);
+            configured.setBeforeLastSave([&] {
+                ++runs;
+                personsSeen = running->personsMapping().size();
+                familiesSeen = fetchAll(u"Family"_s).size();
+                Result<ManagedObject *> note = context().insertNewObject(u"Note"_s);
+                ASSERT_TRUE(note);
+                static_cast<Note *>(*note)->setText(u"added at the end"_s);
+            });
+        });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(personsSeen, 2);
+    EXPECT_EQ(familiesSeen, 1);
+    EXPECT_EQ(context().hasChanges(), !saveWhileImporting);
+    ASSERT_TRUE(context().store()->finishWrites());
+    ObjectContext reader(context().sharedModel());
+    ASSERT_TRUE(reader.openStore(documentPath()));
+    EXPECT_EQ(reader.countForFetchRequest(FetchRequest(u"Note"_s)).value(), saveWhileImporting ? 1 : 0);
+    EXPECT_EQ(reader.countForFetchRequest(FetchRequest(u"Person"_s)).value(), saveWhileImporting ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavingOrNot, WorkBeforeTheLastSave, testing::Bool());
+
 TEST_F(GedcomImporterDriver, WithoutSaveWhileImportingNothingIsSaved)
 {
     const auto importer = importBytes(lines({"0 HEAD", "0 @S1@ SOUR", "1 TITL T", "0 @N1@ NOTE n", "0 TRLR"}));

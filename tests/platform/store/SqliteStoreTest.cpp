@@ -678,7 +678,7 @@ TEST_F(SqliteStoreTest, EveryRefreshReachesEachObjectThatHoldsValuesHoweverItGot
     EXPECT_EQ(kid->stringForKey(str("firstName")), str("Kid"));
 }
 
-TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtCloseOrReopen)
+TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtReopen)
 {
     const auto indexes = [this] {
         RawDatabase raw(path());
@@ -742,12 +742,17 @@ TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtCloseOrReopen)
             ASSERT_TRUE(QFile::rename(path("stopped.arbsql"), path()));
             EXPECT_FALSE(indexes().contains(str("ZBASEOBJECT_ZPERSON_INDEX")));
         }
+        // Closing stops a build still running; the opening builds what is missing in the
+        // background, reads stay right meanwhile, and a save waits for it.
         context = open(path());
-        EXPECT_EQ(indexes(), all);
         const QList<ManagedObject *> events = fetch(*context, str("Event"));
         ASSERT_EQ(events.size(), 12000);
+        EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("7")}).size(), 1);
+        set(insert(*context, str("Person")), str("firstName"), str("reopened"));
+        ASSERT_TRUE(context->save().ok());
+        EXPECT_EQ(indexes(), all);
         EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))),
-                  end == End::ExplicitThenSave ? 12001 : 12000);
+                  end == End::ExplicitThenSave ? 12002 : 12001);
         ManagedObject *person = fetch(*context, str("Person"), str("firstName == %@"), {str("42")}).value(0);
         ASSERT_NE(person, nullptr);
         EXPECT_EQ(person->objectsForKey(str("events")).size(), 1);
