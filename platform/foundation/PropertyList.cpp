@@ -747,6 +747,29 @@ public:
     }
 };
 
+namespace {
+
+Error notAPropertyList(const QString &detail)
+{
+    return Error{u"Not a valid property list: "_s + detail};
+}
+
+// The bytes of a property list without a leading byte-order mark, refused when empty or beyond
+// the 32-bit offsets the binary format and the readers use.
+Result<QByteArray> propertyListBytes(const QByteArray &input)
+{
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    if (bytes.trimmed().isEmpty())
+        return notAPropertyList(u"the data is empty"_s);
+    if (quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
+        return notAPropertyList(u"the data is too large"_s);
+    return bytes;
+}
+
+} // namespace
+
 BinaryPropertyList::BinaryPropertyList() = default;
 BinaryPropertyList::~BinaryPropertyList() = default;
 BinaryPropertyList::BinaryPropertyList(BinaryPropertyList &&) noexcept = default;
@@ -754,16 +777,11 @@ BinaryPropertyList &BinaryPropertyList::operator=(BinaryPropertyList &&) noexcep
 
 Result<BinaryPropertyList> BinaryPropertyList::open(const QByteArray &data)
 {
-    const auto failure = [](const QString &detail) {
-        return Error{u"Not a valid property list: "_s + detail};
-    };
-    QByteArray bytes = data;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    if (bytes.trimmed().isEmpty())
-        return failure(u"the data is empty"_s);
-    if (quint64(bytes.size()) > std::numeric_limits<uint32_t>::max())
-        return failure(u"the data is too large"_s);
+    const auto failure = notAPropertyList;
+    Result<QByteArray> prepared = propertyListBytes(data);
+    if (!prepared)
+        return Error{prepared.error()};
+    QByteArray bytes = std::move(*prepared);
     if (!bytes.startsWith("bplist"))
         return failure(u"it is no binary property list"_s);
     auto reader = std::make_unique<Reader>(std::move(bytes));
@@ -1220,16 +1238,11 @@ namespace PropertyList {
 
 Result<QVariant> fromData(const QByteArray &input)
 {
-    const auto failure = [](const QString &detail) {
-        return Error{u"Not a valid property list: "_s + detail};
-    };
-    QByteArray data = input;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    if (data.trimmed().isEmpty())
-        return failure(u"the data is empty"_s);
-    if (quint64(data.size()) > std::numeric_limits<uint32_t>::max())
-        return failure(u"the data is too large"_s);
+    const auto failure = notAPropertyList;
+    Result<QByteArray> prepared = propertyListBytes(input);
+    if (!prepared)
+        return Error{prepared.error()};
+    QByteArray data = std::move(*prepared);
     const bool binary = data.startsWith("bplist");
     if (binary) {
         Result<QVariant> value = BinaryReader(data).read();
