@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -461,8 +462,40 @@ void Drawplane::noteAreaChangedWhileEditing(const QRectF &area)
     m_areaChangedWhileEditing = m_areaChangedWhileEditing.isNull() ? area : m_areaChangedWhileEditing.united(area);
 }
 
+namespace {
+
+// The objects' property archives are independent of each other and most of a changed layer's
+// archiving time: encode those missing on several threads first; the archive then writes them.
+void prepareArchivedProperties(const std::vector<GraphicsObjectPtr> &objects)
+{
+    std::vector<const GraphicsBaseObject *> pending;
+    for (const GraphicsObjectPtr &object : objects) {
+        if (!object->hasArchivedProperties())
+            pending.push_back(object.get());
+    }
+    constexpr size_t perThread = 512;
+    const size_t threads = std::min<size_t>({pending.size() / perThread, std::max(1u, std::thread::hardware_concurrency()), 8});
+    if (threads < 2)
+        return;
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&pending, t, threads] {
+            const size_t begin = pending.size() * t / threads;
+            const size_t end = pending.size() * (t + 1) / threads;
+            for (size_t i = begin; i < end; ++i)
+                pending[i]->prepareArchivedProperties();
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
+} // namespace
+
 Result<QByteArray> Drawplane::archive() const
 {
+    prepareArchivedProperties(m_objects);
     QVariantList list;
     list.reserve(qsizetype(m_objects.size()));
     for (const GraphicsObjectPtr &object : m_objects)

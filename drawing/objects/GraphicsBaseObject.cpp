@@ -519,12 +519,8 @@ QStringList GraphicsBaseObject::archiveClasses() const
     return {u"GraphicsBaseObject"_s, u"NSObject"_s};
 }
 
-void GraphicsBaseObject::encodeWithCoder(KeyedArchiver &coder) const
+Result<QByteArray> GraphicsBaseObject::encodedProperties() const
 {
-    if (!m_archivedProperties.isEmpty()) {
-        coder.encodeBytes(u"propertiesData"_s, m_archivedProperties);
-        return;
-    }
     // Defaults the object no longer has are written as null: read back, they stay removed
     // instead of returning with their default values.
     PropertyDictionary stored = m_properties;
@@ -535,13 +531,28 @@ void GraphicsBaseObject::encodeWithCoder(KeyedArchiver &coder) const
                 stored.insert(it.key(), QVariant());
         }
     }
-    const Result<QByteArray> data = KeyedArchiver::archive(QVariant(stored));
-    if (!data) {
-        coder.fail(data.error());
+    return KeyedArchiver::archive(QVariant(stored));
+}
+
+void GraphicsBaseObject::prepareArchivedProperties() const
+{
+    if (!m_archivedProperties.isEmpty())
         return;
+    if (Result<QByteArray> data = encodedProperties())
+        m_archivedProperties = std::move(data).value();
+}
+
+void GraphicsBaseObject::encodeWithCoder(KeyedArchiver &coder) const
+{
+    if (m_archivedProperties.isEmpty()) {
+        Result<QByteArray> data = encodedProperties();
+        if (!data) {
+            coder.fail(data.error());
+            return;
+        }
+        m_archivedProperties = std::move(data).value();
     }
-    m_archivedProperties = *data;
-    coder.encodeBytes(u"propertiesData"_s, *data);
+    coder.encodeBytes(u"propertiesData"_s, m_archivedProperties);
 }
 
 Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)

@@ -159,6 +159,10 @@ public:
     // Archiving: "propertiesData", a keyed archive of the whole property dictionary.
     QStringList archiveClasses() const override;
     void encodeWithCoder(KeyedArchiver &coder) const override;
+    // Encodes the property archive ahead of the layer's archive, which does this for many objects
+    // at once on several threads; a failure is left for the layer's archive to report.
+    void prepareArchivedProperties() const;
+    bool hasArchivedProperties() const { return !m_archivedProperties.isEmpty(); }
     // Reads the stored properties over the defaults, strictly (see the drawable registry); an
     // error leaves the object unusable, and the reader drops it.
     virtual Result<void> initWithCoder(KeyedUnarchiver &coder);
@@ -223,6 +227,7 @@ private:
     std::vector<ObserverEntry> m_observers;
     std::vector<DeletionEntry> m_deletionObservers;
     Token m_nextToken = 1;
+    Result<QByteArray> encodedProperties() const;
     // The last "propertiesData" written, until a property changes: a saved chart is mostly
     // unchanged since its last save.
     mutable QByteArray m_archivedProperties;

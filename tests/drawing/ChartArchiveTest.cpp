@@ -200,6 +200,40 @@ TEST(ChartArchive, AChangedChartIsWrittenByteForByteAsBefore)
     EXPECT_EQ(read.data(), expected);
 }
 
+// A large changed chart encodes its drawables' property archives on several threads: the bytes
+// must be those of encoding them one after another.
+TEST(ChartArchive, ALargeChangedChartIsWrittenAsWhenEncodedOneByOne)
+{
+    Drawplane layer;
+    int copy = 0;
+    while (layer.objects().size() < 3000) {
+        DrawingTestSupport::fillGallery(layer);
+        layer.objects().back()->setPropertyValue(u"chartPersonID"_s, ++copy);
+    }
+    const auto dropArchives = [&layer] {
+        for (const GraphicsObjectPtr &object : layer.objects()) {
+            const QVariant hidden = object->propertyValue(u"hidden"_s);
+            object->setPropertyValue(u"hidden"_s, !hidden.toBool());
+            object->setPropertyValue(u"hidden"_s, hidden);
+            ASSERT_FALSE(object->hasArchivedProperties());
+        }
+    };
+    dropArchives();
+    const QByteArray together = layer.data();
+    ASSERT_FALSE(together.isEmpty());
+    dropArchives();
+    for (const GraphicsObjectPtr &object : layer.objects())
+        object->prepareArchivedProperties();
+    EXPECT_EQ(layer.data(), together);
+
+    Drawplane read;
+    const Result<void> result = read.readObjectsFromData(together);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    ASSERT_EQ(read.objects().size(), layer.objects().size());
+    EXPECT_EQ(read.objects().back()->propertyValue(u"chartPersonID"_s).toInt(), copy);
+    EXPECT_EQ(read.data(), together);
+}
+
 TEST(ChartArchive, ChartsSavedAsXmlReadAndSaveAsBinary)
 {
     QFile file(TestData::path(u"drawing/gallery-chart-xml.archive"_s));
