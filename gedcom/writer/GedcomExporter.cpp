@@ -651,25 +651,13 @@ Result<void> GedcomExporter::collectDependenciesOfSourcesAndMedia()
     // A source's dependencies are notes and media, a medium's sources and notes: each inner walk
     // runs over a collection that it does not grow.
     while (m_sourcesCollected < m_sources.items.size() || m_mediasCollected < m_medias.items.size()) {
-        if (Result<void> walked = inParts(m_sources.items, m_sourcesCollected,
-                                          [this](qsizetype from, qsizetype to) {
-                                              return readRecordsPart(m_sources.items, from, to, m_partKeys.source);
-                                          },
-                                          [this](qsizetype from, qsizetype to) {
-                                              return planRecordsPart(m_sources.items, from, to, m_partKeys.source);
-                                          },
-                                          [this](qsizetype i) { addDependenciesToExportForSource(m_sources.items.at(i)); });
+        if (Result<void> walked = recordsInParts(m_sources.items, m_sourcesCollected, m_partKeys.source,
+                                                 [this](qsizetype i) { addDependenciesToExportForSource(m_sources.items.at(i)); });
             !walked)
             return walked;
         m_sourcesCollected = m_sources.items.size();
-        if (Result<void> walked = inParts(m_medias.items, m_mediasCollected,
-                                          [this](qsizetype from, qsizetype to) {
-                                              return readRecordsPart(m_medias.items, from, to, m_partKeys.media);
-                                          },
-                                          [this](qsizetype from, qsizetype to) {
-                                              return planRecordsPart(m_medias.items, from, to, m_partKeys.media);
-                                          },
-                                          [this](qsizetype i) { addDependenciesToExportForMedia(m_medias.items.at(i)); });
+        if (Result<void> walked = recordsInParts(m_medias.items, m_mediasCollected, m_partKeys.media,
+                                                 [this](qsizetype i) { addDependenciesToExportForMedia(m_medias.items.at(i)); });
             !walked)
             return walked;
         m_mediasCollected = m_medias.items.size();

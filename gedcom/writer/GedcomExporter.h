@@ -453,6 +453,16 @@ private:
         }
         return success();
     }
+    // inParts over records of one kind, each part read with what sits below its records.
+    template <typename T, typename Visit>
+    Result<void> recordsInParts(const QList<T *> &records, qsizetype first, const EntityDescription *entity,
+                                Visit &&visit)
+    {
+        return inParts(
+            records, first, [&](qsizetype from, qsizetype to) { return readRecordsPart(records, from, to, entity); },
+            [&](qsizetype from, qsizetype to) { return planRecordsPart(records, from, to, entity); },
+            std::forward<Visit>(visit));
+    }
     // Sources and media point to each other; collects until neither grows, so that a partial
     // export writes a record for every pointer.
     Result<void> collectDependenciesOfSourcesAndMedia();

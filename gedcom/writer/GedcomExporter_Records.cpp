@@ -328,13 +328,7 @@ void GedcomExporter::addDependenciesToExportForSource(ManagedObject *source)
 
 Result<void> GedcomExporter::generateSources()
 {
-    const auto read = [this](qsizetype from, qsizetype to) {
-        return readRecordsPart(m_sources.items, from, to, m_partKeys.source);
-    };
-    const auto plan = [this](qsizetype from, qsizetype to) {
-        return planRecordsPart(m_sources.items, from, to, m_partKeys.source);
-    };
-    return inParts(m_sources.items, 0, read, plan, [this](qsizetype i) {
+    return recordsInParts(m_sources.items, 0, m_partKeys.source, [this](qsizetype i) {
         generateSource(m_sources.items.at(i));
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Sources"), i, m_sources.items.size(), 100);
     });
@@ -391,13 +385,7 @@ Result<void> GedcomExporter::generateMedia()
         if (Result<void> written = writeMediaToFile(); !written)
             return written;
     }
-    const auto read = [this](qsizetype from, qsizetype to) {
-        return readRecordsPart(m_medias.items, from, to, m_partKeys.media);
-    };
-    const auto plan = [this](qsizetype from, qsizetype to) {
-        return planRecordsPart(m_medias.items, from, to, m_partKeys.media);
-    };
-    return inParts(m_medias.items, 0, read, plan, [this](qsizetype i) { generateMedia(m_medias.items.at(i)); });
+    return recordsInParts(m_medias.items, 0, m_partKeys.media, [this](qsizetype i) { generateMedia(m_medias.items.at(i)); });
 }
 
 Result<void> GedcomExporter::writeMediaToFile()
@@ -455,13 +443,7 @@ void GedcomExporter::generateMedia(BaseMedia *media)
 
 Result<void> GedcomExporter::generateNotes()
 {
-    const auto read = [this](qsizetype from, qsizetype to) {
-        return readRecordsPart(m_notes.items, from, to, m_partKeys.note);
-    };
-    const auto plan = [this](qsizetype from, qsizetype to) {
-        return planRecordsPart(m_notes.items, from, to, m_partKeys.note);
-    };
-    return inParts(m_notes.items, 0, read, plan, [this](qsizetype i) {
+    return recordsInParts(m_notes.items, 0, m_partKeys.note, [this](qsizetype i) {
         generateNote(m_notes.items.at(i));
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Notes"), i, m_notes.items.size(), 100);
     });

@@ -664,6 +664,18 @@ public:
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     }
 
+    // One-byte characters against a text: equal when each byte is its character.
+    static bool sameBytes(const uchar *bytes, quint64 length, QStringView text)
+    {
+        if (length != quint64(text.size()))
+            return false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (bytes[i] != text[i].unicode())
+                return false;
+        }
+        return true;
+    }
+
     bool equals(quint64 object, QStringView text) const
     {
         // Keys are short ASCII strings, their length in the marker: compared right there.
@@ -674,15 +686,8 @@ public:
             const uchar *bytes = m_bytes + offset + 1;
             const bool storedAscii = std::all_of(bytes, bytes + length, [](uchar c) { return c < 0x80; });
             // ASCII bytes equal to the characters mean an ASCII text of the same length.
-            if (storedAscii) {
-                if (length != quint64(text.size()))
-                    return false;
-                for (qsizetype i = 0; i < text.size(); ++i) {
-                    if (bytes[i] != text[i].unicode())
-                        return false;
-                }
-                return true;
-            }
+            if (storedAscii)
+                return sameBytes(bytes, length, text);
         }
         const uchar type = m_bytes[m_offsets[object]] >> 4;
         if (type != 0x5 && type != 0x6)
@@ -707,13 +712,7 @@ public:
             const auto decoded = strictUtf8(reinterpret_cast<const char *>(bytes), qsizetype(length));
             return decoded && *decoded == text;
         }
-        if (length != quint64(text.size()))
-            return false;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (bytes[i] != text[i].unicode())
-                return false;
-        }
-        return true;
+        return sameBytes(bytes, length, text);
     }
 
     std::optional<quint64> find(quint64 dictionary, QStringView key) const

@@ -37,6 +37,9 @@ public:
     // Loading.
     void fulfill(ManagedObject *object);
     void fill(ManagedObject *object, StoreRow &row);
+    // A row of a partial read: its object, filled if it was a fault, joins `found` unless deleted.
+    // Nothing for a row whose key is registered under another entity.
+    ManagedObject *takeRow(StoreRow &row, std::vector<ManagedObject *> &found);
     void loadList(ManagedObject *object, int slot);
     QVariant toValue(const RelationshipDescription *relationship, const QVariant &stored);
     // The members a whole fetch found for one to-many relationship, by owner key.

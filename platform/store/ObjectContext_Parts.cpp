@@ -6,6 +6,7 @@
 #include "platform/store/ObjectModel.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -59,6 +60,20 @@ void ObjectContext::readAhead(std::vector<KeyRangeRead> reads)
         d->store->readAhead(std::move(reads));
 }
 
+ManagedObject *ObjectContextPrivate::takeRow(StoreRow &row, std::vector<ManagedObject *> &found)
+{
+    ManagedObject *object = objectFor(row.entity, row.primaryKey);
+    if (object->m_entity != row.entity)
+        return nullptr;
+    if (object->m_flags & ManagedObject::Fault) {
+        fill(object, row);
+        object->awakeFromFetch();
+    }
+    if (!object->isDeleted())
+        found.push_back(object);
+    return object;
+}
+
 Result<QList<ManagedObject *>> ObjectContext::fetchObjectsInKeyRange(const EntityDescription *entity, qint64 first,
                                                                      qint64 last)
 {
@@ -67,15 +82,7 @@ Result<QList<ManagedObject *>> ObjectContext::fetchObjectsInKeyRange(const Entit
     std::vector<ManagedObject *> found;
     if (d->store) {
         const Result<void> read = d->store->fetchRowsInKeyRange(entity, nullptr, first, last, [&](StoreRow &row) {
-            ManagedObject *object = d->objectFor(row.entity, row.primaryKey);
-            if (object->m_entity != row.entity)
-                return;
-            if (object->m_flags & ManagedObject::Fault) {
-                d->fill(object, row);
-                object->awakeFromFetch();
-            }
-            if (!object->isDeleted())
-                found.push_back(object);
+            d->takeRow(row, found);
         });
         if (!read)
             return Error{read.error()};
@@ -103,23 +110,17 @@ Result<QList<ManagedObject *>> ObjectContext::fetchObjectsPointingIntoKeyRange(c
     std::vector<ManagedObject *> found;
     if (d->store) {
         const Result<void> read = d->store->fetchRowsInKeyRange(entity, toOne, first, last, [&](StoreRow &row) {
-            ManagedObject *object = d->objectFor(row.entity, row.primaryKey);
-            if (object->m_entity != row.entity)
-                return;
             // Changed objects count by their stored to-ones too, as in a whole fetch: the lists learn
-            // their unsaved changes from the deferred list changes.
+            // their unsaved changes from the deferred list changes. Read before the row fills its object.
+            std::optional<qint64> pointee;
             if (!links.empty()) {
                 const QVariant &value = row.values[size_t(toOne->slot())];
                 if (value.metaType() == QMetaType::fromType<ObjectRef>())
-                    links.front().pairs.emplace_back(static_cast<const ObjectRef *>(value.constData())->primaryKey,
-                                                     object);
+                    pointee = static_cast<const ObjectRef *>(value.constData())->primaryKey;
             }
-            if (object->m_flags & ManagedObject::Fault) {
-                d->fill(object, row);
-                object->awakeFromFetch();
-            }
-            if (!object->isDeleted())
-                found.push_back(object);
+            ManagedObject *object = d->takeRow(row, found);
+            if (object && pointee)
+                links.front().pairs.emplace_back(*pointee, object);
         });
         if (!read)
             return Error{read.error()};

@@ -239,7 +239,7 @@ TEST_F(GedcomRoundTripTest, standardStructuresOfOtherProgramsSurviveTheRoundTrip
     {
         GedcomImporter importer(context(), nullptr);
         importer.setOpenWarningSheetAfterImport(false);
-        importer.importFileAtPath(otherPath);
+        ASSERT_TRUE(importer.importFileAtPath(otherPath).ok());
         for (const GedcomDroppedLine &line : importer.droppedLines())
             firstReport.append(line.text());
     }
@@ -264,7 +264,7 @@ TEST_F(GedcomRoundTripTest, standardStructuresOfOtherProgramsSurviveTheRoundTrip
     {
         GedcomImporter importer(*again, nullptr);
         importer.setOpenWarningSheetAfterImport(false);
-        importer.importFileAtPath(path);
+        ASSERT_TRUE(importer.importFileAtPath(path).ok());
         EXPECT_TRUE(importer.droppedLines().isEmpty()) << qPrintable(importer.droppedLines().first().text());
     }
     const QStringList roundTripped = canonicalDump(*again);
