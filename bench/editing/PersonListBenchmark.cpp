@@ -11,11 +11,14 @@
 #include "model/Person.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+
+#include <memory>
 
 #include "bench/BenchPaneDocument.h"
 #include "bench/SavedTree.h"
@@ -118,6 +121,35 @@ void BM_PersonListSortsByAnotherColumn(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PersonListSortsByAnotherColumn)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The first sort of a newly shown list by a column it has not been sorted by: every person's
+// birth date is read, none is known from an earlier sort. The list opens sorted by name, as the
+// order it saved is taken away first; that order is put back at the end for the later benchmarks.
+void BM_PersonListSortsByANewColumn(benchmark::State &state)
+{
+    const QString savedOrderKey = QStringLiteral("EditPersonPane_PersonListPane_ArrayControllerPreferencesV2");
+    const QByteArray savedOrder = UserDefaults::standard().data(savedOrderKey);
+    for (auto _ : state) {
+        state.PauseTiming();
+        UserDefaults::standard().removeValue(savedOrderKey);
+        auto shown = std::make_unique<ShownList>();
+        ArrayTableModel *model = shown->pane->tableModel();
+        const int birth = model->columnForIdentifier(QStringLiteral("birthdate"));
+        if (model->controller()->sortDescriptors().size() != 1)
+            bench::fail(QStringLiteral("the list did not open sorted by name alone"));
+        state.ResumeTiming();
+        model->sort(birth, Qt::AscendingOrder);
+        state.PauseTiming();
+        shown.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    if (savedOrder.isEmpty())
+        UserDefaults::standard().removeValue(savedOrderKey);
+    else
+        UserDefaults::standard().setValue(savedOrderKey, savedOrder);
+}
+BENCHMARK(BM_PersonListSortsByANewColumn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_NameEditReachesItsRow(benchmark::State &state)
 {

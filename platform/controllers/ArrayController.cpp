@@ -1,5 +1,6 @@
 #include "platform/controllers/ArrayController.h"
 
+#include "platform/controllers/SortKeyCache.h"
 #include "platform/controllers/SortKeyEncoder.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
@@ -71,7 +72,8 @@ constexpr QChar searchTextSeparator = QChar(0);
 
 ArrayController::ArrayController(QObject *parent)
     : QObject(parent), m_searchKeyPaths{QStringLiteral("stringForSearching")},
-      m_encoder(std::make_unique<SortKeyEncoder>(QList<SortDescriptor>()))
+      m_encoder(std::make_unique<SortKeyEncoder>(QList<SortDescriptor>())),
+      m_keyCache(std::make_unique<SortKeyCache>())
 {
 }
 
@@ -144,6 +146,7 @@ void ArrayController::setArrayContent(ObjectContext *context, const QString &ent
     rebuildPathSteps();
     m_content.clear();
     invalidateSortedContent();
+    m_keyCache->clear();
     if (m_entity) {
         for (ManagedObject *object : objects) {
             if (object && !object->isDeleted() && object->context() == context && object->entity()->isKindOf(m_entity))
@@ -166,12 +169,14 @@ void ArrayController::clearContent()
     m_pathRelationships.clear();
     m_content.clear();
     invalidateSortedContent();
+    m_keyCache->clear();
     rebuildArranged(false);
 }
 
 void ArrayController::reloadContent()
 {
     invalidateSortedContent();
+    m_keyCache->clear();
     if (m_arrayContent) {
         std::erase_if(m_content, [](const ManagedObject *object) { return object->isDeleted(); });
         return;
@@ -386,10 +391,24 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
     buffer.reserve(qsizetype(objects.size()) * 16 * m_sortDescriptors.size());
     std::vector<Entry> entries;
     entries.reserve(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i) {
-        const qsizetype offset = buffer.size();
-        m_encoder->appendKey(objects[i], buffer);
-        entries.push_back({0, offset, buffer.size() - offset, i});
+    if (m_keyCache->beginSort(*m_encoder, objects.size())) {
+        // Each part as the last sort made it, unless its object changed since.
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const qsizetype offset = buffer.size();
+            for (qsizetype d = 0; d < m_sortDescriptors.size(); ++d) {
+                const qsizetype start = buffer.size();
+                m_keyCache->appendPart(objects[i], d, buffer);
+                if (!m_sortDescriptors.at(d).ascending())
+                    SortKeyEncoder::invert(buffer, start);
+            }
+            entries.push_back({0, offset, buffer.size() - offset, i});
+        }
+    } else {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const qsizetype offset = buffer.size();
+            m_encoder->appendKey(objects[i], buffer);
+            entries.push_back({0, offset, buffer.size() - offset, i});
+        }
     }
     const auto bytes = reinterpret_cast<const unsigned char *>(buffer.constData());
     for (Entry &entry : entries) {
@@ -428,6 +447,7 @@ void ArrayController::rearrangeObjects()
 {
     // Sort keys may have changed unseen too (values derived from elsewhere).
     invalidateSortedContent();
+    m_keyCache->clear();
     rebuildArranged(true);
 }
 
@@ -665,6 +685,7 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
         m_owner = nullptr;
         m_content.clear();
         invalidateSortedContent();
+        m_keyCache->clear();
         rebuildArranged(false);
         return;
     }
@@ -684,6 +705,7 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
         if (!ofKind(object))
             continue;
         m_foldedCache.remove(object);
+        m_keyCache->forget(object);
         const auto it = std::find(m_content.begin(), m_content.end(), object);
         if (it == m_content.end())
             continue;
@@ -697,6 +719,7 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
     const auto addToContent = [this, &added](ManagedObject *object) {
         added.insert(object);
         m_foldedCache.remove(object);  // it may have changed while outside the content
+        m_keyCache->forget(object);
         m_content.insert(std::upper_bound(m_content.begin(), m_content.end(), object, byPrimaryKey), object);
         placeInSortedContent(object);
         if (passes(object))
@@ -739,6 +762,9 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
             changed.push_back(object);
         appendDependents(object, changed);
     }
+    // Also those outside the content now: they may join it later.
+    for (const ManagedObject *object : changed)
+        m_keyCache->forget(object);
     QSet<ManagedObject *> seen;
     for (ManagedObject *object : changed) {
         if (seen.contains(object) || added.contains(object) || !isContentObject(object))

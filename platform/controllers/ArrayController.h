@@ -4,7 +4,8 @@
 // text choose the arranged objects, sort descriptors order them, and a selection of them is kept.
 // It follows its context's processed changes incrementally: an inserted object goes to its place,
 // a deleted one goes away, a changed one is tested again and moved when its sort key moved. Only a
-// change touching many objects at once (an import, a bulk edit) rearranges everything.
+// change touching many objects at once (an import, a bulk edit) rearranges everything. Sorting a
+// long list again (by another column, say) reuses the sort keys of objects that did not change.
 //
 // Objects belong to their context; the controller only points to them. Main thread only.
 
@@ -28,6 +29,7 @@ class ManagedObject;
 
 class EntityDescription;
 class RelationshipDescription;
+class SortKeyCache;
 class SortKeyEncoder;
 
 class ArrayController : public QObject {
@@ -187,6 +189,8 @@ private:
     std::vector<QString> m_arrangedFolded;
     QList<SortDescriptor> m_sortDescriptors;
     std::unique_ptr<SortKeyEncoder> m_encoder;
+    // The key parts of whole sorts, kept for the next one: changed objects are forgotten.
+    std::unique_ptr<SortKeyCache> m_keyCache;
     QStringList m_observedKeyPaths;
     // For each observed key path, the relationships along it (inverse walks back to content).
     std::vector<std::vector<const RelationshipDescription *>> m_pathRelationships;

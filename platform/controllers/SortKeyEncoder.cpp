@@ -238,40 +238,50 @@ void SortKeyEncoder::forgetConvertedDates()
 
 void SortKeyEncoder::appendKey(const KeyValueCoding *object, QByteArray &out) const
 {
-    for (const SortDescriptor &descriptor : m_descriptors) {
+    for (qsizetype i = 0; i < m_descriptors.size(); ++i) {
         const qsizetype start = out.size();
-        const QVariant value = object ? object->valueForKeyPath(descriptor.keyPath()) : QVariant();
-        switch (valuecomparison::kindOf(value)) {
-        case Kind::Nil:
-            out.append(NilRank);
-            break;
-        case Kind::Number: {
-            // As doubles: integers beyond 2^53 may tie with their neighbours.
-            out.append(NumberRank);
-            appendBigEndian(orderedBits(value.toDouble()), out);
-            break;
-        }
-        case Kind::String:
-            out.append(TextRank);
-            appendText(valuecomparison::stringOf(value), descriptor.comparison(), out);
-            break;
-        case Kind::Date:
-            out.append(DateRank);
-            appendBigEndian(orderedBits(msecsSinceEpoch(value.toDateTime())), out);
-            break;
-        case Kind::Object:
-            out.append(ObjectRank);
-            appendBigEndian(reinterpret_cast<quintptr>(KeyValueCoding::fromVariant(value)), out);
-            break;
-        case Kind::List:
-        case Kind::Other:
-            out.append(OtherRank);
-            break;
-        }
-        if (!descriptor.ascending()) {
-            char *bytes = out.data() + start;
-            for (qsizetype i = 0, n = out.size() - start; i < n; ++i)
-                bytes[i] = static_cast<char>(~bytes[i]);
-        }
+        appendPart(object, i, out);
+        if (!m_descriptors.at(i).ascending())
+            invert(out, start);
+    }
+}
+
+void SortKeyEncoder::invert(QByteArray &out, qsizetype from)
+{
+    char *bytes = out.data() + from;
+    for (qsizetype i = 0, n = out.size() - from; i < n; ++i)
+        bytes[i] = static_cast<char>(~bytes[i]);
+}
+
+void SortKeyEncoder::appendPart(const KeyValueCoding *object, qsizetype index, QByteArray &out) const
+{
+    const SortDescriptor &descriptor = m_descriptors.at(index);
+    const QVariant value = object ? object->valueForKeyPath(descriptor.keyPath()) : QVariant();
+    switch (valuecomparison::kindOf(value)) {
+    case Kind::Nil:
+        out.append(NilRank);
+        break;
+    case Kind::Number: {
+        // As doubles: integers beyond 2^53 may tie with their neighbours.
+        out.append(NumberRank);
+        appendBigEndian(orderedBits(value.toDouble()), out);
+        break;
+    }
+    case Kind::String:
+        out.append(TextRank);
+        appendText(valuecomparison::stringOf(value), descriptor.comparison(), out);
+        break;
+    case Kind::Date:
+        out.append(DateRank);
+        appendBigEndian(orderedBits(msecsSinceEpoch(value.toDateTime())), out);
+        break;
+    case Kind::Object:
+        out.append(ObjectRank);
+        appendBigEndian(reinterpret_cast<quintptr>(KeyValueCoding::fromVariant(value)), out);
+        break;
+    case Kind::List:
+    case Kind::Other:
+        out.append(OtherRank);
+        break;
     }
 }

@@ -6,7 +6,9 @@
 // point, case-folded, or by the collation of the current locale (with or without case); a
 // descending descriptor inverts its part of the key, which puts nil last.
 //
-// Two keys of the same encoder are compared with compareKeys; equal keys mean a tie.
+// Two keys of the same encoder are compared as bytes; equal keys mean a tie. A key is the parts of
+// its descriptors one after the other; no part is the beginning of another of the same descriptor,
+// so parts can be made (and kept) one descriptor at a time.
 
 #include "platform/store/SortDescriptor.h"
 
@@ -30,6 +32,11 @@ public:
     // Appends the key of the object (nullptr: nil for every key path) to `out`.
     void appendKey(const KeyValueCoding *object, QByteArray &out) const;
     QByteArray key(const KeyValueCoding *object) const;
+    // Appends the part of descriptor `index` as if it were ascending; invert() then turns it into
+    // the descending part.
+    void appendPart(const KeyValueCoding *object, qsizetype index, QByteArray &out) const;
+    // Inverts every byte of `out` from `from` on.
+    static void invert(QByteArray &out, qsizetype from);
     // Local times are converted once per encoder; after this (before sorting a whole list) they are
     // converted again, so a changed time zone counts.
     void forgetConvertedDates();

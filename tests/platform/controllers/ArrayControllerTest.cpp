@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QSignalSpy>
 
+#include <ctime>
+#include <functional>
+
 namespace {
 
 class ArrayControllerTest : public ControllerTest {
@@ -553,6 +556,134 @@ TEST_F(ArrayControllerTest, ALargeContentSortsAsOneSortWould)
         ASSERT_EQ(controller.arrangedObjects().size(), expected.size()) << count;
         EXPECT_TRUE(controller.arrangedObjects() == expected) << count << " persons";
     }
+}
+
+// A long list keeps its objects' sort keys from one whole sort to the next (sorting by another
+// column and back): whatever changed in between must sort by its new values, as in a fresh list.
+TEST_F(ArrayControllerTest, ALongListSortedAgainSortsChangedObjectsByTheirNewValues)
+{
+    QRandomGenerator random(5);
+    const auto text = [&random](int length) {
+        QString result;
+        for (int i = 0; i < length; ++i)
+            result.append(QChar((random.bounded(2) ? u'a' : u'A') + random.bounded(4)));
+        return result;
+    };
+    std::vector<ManagedObject *> people;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ManagedObject *object = insert(context, str("Person"));
+            set(object, str("firstName"), text(2));
+            set(object, str("lastName"), text(2));
+            people.push_back(object);
+        }
+    };
+    // Changes in parts below the bulk threshold, so that they arrive object by object.
+    const auto rename = [&](size_t first, size_t count, int length) {
+        for (size_t i = first; i < first + count; ++i) {
+            set(people[i], str(i % 2 ? "firstName" : "lastName"), text(length));
+            if ((i - first) % 1000 == 999)
+                context.processPendingChanges();
+        }
+    };
+    add(3000);
+    context.processPendingChanges();
+
+    const QList<SortDescriptor> byFirstThenLast{byLastThenFirst().at(1), byLastThenFirst().at(0)};
+    ArrayController controller;
+    controller.setSortDescriptors(byLastThenFirst());
+    controller.setEntityContent(&context, str("Person"));
+    controller.setSortDescriptors(byFirstThenLast);
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } steps[] = {
+        {"nothing changed", [] {}},
+        {"a few names changed", [&] { rename(100, 40, 2); }},
+        {"persons deleted and added",
+         [&] {
+             for (int i = 0; i < 30; ++i) {
+                 const size_t index = random.bounded(quint32(people.size()));
+                 ASSERT_TRUE(context.deleteObject(people[index]).ok());
+                 people.erase(people.begin() + qsizetype(index));
+             }
+             add(30);
+         }},
+        // Long names, then most of them again: the keys of the first ones are left behind in bulk,
+        // and the others must still be found.
+        {"every name made long", [&] { rename(0, people.size(), 800); }},
+        {"most long names changed", [&] { rename(0, people.size() - 200, 800); }},
+        {"a descending order", [&] { controller.setSortDescriptors({SortDescriptor(str("lastName"), false)}); }},
+    };
+    for (const auto &step : steps) {
+        step.change();
+        context.processPendingChanges();
+        for (const QList<SortDescriptor> &descriptors : {byLastThenFirst(), byFirstThenLast}) {
+            controller.setSortDescriptors(descriptors);
+            ArrayController fresh;
+            fresh.setSortDescriptors(descriptors);
+            fresh.setEntityContent(&context, str("Person"));
+            ASSERT_EQ(controller.count(), fresh.count()) << step.what;
+            EXPECT_TRUE(controller.arrangedObjects() == fresh.arrangedObjects()) << step.what;
+        }
+    }
+}
+
+// The kept keys of objects sorted by another object's value go when that object changes.
+TEST_F(ArrayControllerTest, ALongListSortedAgainFollowsChangesAlongItsSortPaths)
+{
+    std::vector<ManagedObject *> men;
+    for (int i = 0; i < 2500; ++i) {
+        ManagedObject *man = person("M", qPrintable(QString::number(i % 50)));
+        set(insert(context, str("Family")), str("man"), obj(man));
+        men.push_back(man);
+    }
+    context.processPendingChanges();
+    const QList<SortDescriptor> byMan{SortDescriptor(str("man.lastName"))};
+    ArrayController controller;
+    controller.setSortDescriptors(byMan);
+    controller.setEntityContent(&context, str("Family"));
+    for (int i = 0; i < 40; ++i)
+        set(men[size_t(i * 7)], str("lastName"), QString::number(i));
+    context.processPendingChanges();
+    controller.setSortDescriptors({SortDescriptor(str("creationDate")), byMan.front()});
+    controller.setSortDescriptors(byMan);
+
+    ArrayController fresh;
+    fresh.setSortDescriptors(byMan);
+    fresh.setEntityContent(&context, str("Family"));
+    EXPECT_TRUE(controller.arrangedObjects() == fresh.arrangedObjects());
+}
+
+// Local times are ordered by the moment they name, which the time zone decides: a sort after the
+// zone changed orders by the new one, also when it could reuse its keys.
+TEST_F(ArrayControllerTest, ASortAfterTheTimeZoneChangedOrdersByTheNewZone)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const auto setZone = [](const QByteArray &name) {
+        qputenv("TZ", name);
+        tzset();
+    };
+    setZone("Europe/Berlin");
+    for (int i = 0; i < 2100; ++i)
+        set(person("P", "Q"), str("creationDate"), QDateTime(QDate(1990, 1, 1).addDays(i), QTime(8, 0), QTimeZone::utc()));
+    ManagedObject *utc = person("U", "U");
+    set(utc, str("creationDate"), QDateTime(QDate(2030, 1, 1), QTime(11, 30), QTimeZone::utc()));
+    ManagedObject *local = person("L", "L");
+    set(local, str("creationDate"), QDateTime(QDate(2030, 1, 1), QTime(12, 0)));  // 11:00 UTC in Berlin
+    context.processPendingChanges();
+
+    const QList<SortDescriptor> byDate{SortDescriptor(str("creationDate"))};
+    ArrayController controller;
+    controller.setSortDescriptors(byDate);
+    controller.setEntityContent(&context, str("Person"));
+    EXPECT_LT(controller.indexOf(local), controller.indexOf(utc));
+
+    setZone("UTC");
+    controller.setSortDescriptors(byDate);
+    EXPECT_GT(controller.indexOf(local), controller.indexOf(utc));
+    setZone(zone);
 }
 
 } // namespace
