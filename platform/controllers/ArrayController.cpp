@@ -392,17 +392,24 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
     std::vector<Entry> entries;
     entries.reserve(objects.size());
     if (m_keyCache->beginSort(*m_encoder, objects.size())) {
-        // Each part as the last sort made it, unless its object changed since.
+        // Each part as the last sort made it, unless its object changed since, copied in place.
+        qsizetype used = 0;
+        buffer.resize(buffer.capacity());
         for (size_t i = 0; i < objects.size(); ++i) {
-            const qsizetype offset = buffer.size();
+            const qsizetype offset = used;
             for (qsizetype d = 0; d < m_sortDescriptors.size(); ++d) {
-                const qsizetype start = buffer.size();
-                m_keyCache->appendPart(objects[i], d, buffer);
+                const QByteArrayView part = m_keyCache->part(objects[i], d);
+                if (used + part.size() > buffer.size())
+                    buffer.resize(std::max(buffer.size() * 2, used + part.size()));
+                char *at = buffer.data() + used;
+                std::memcpy(at, part.data(), size_t(part.size()));
                 if (!m_sortDescriptors.at(d).ascending())
-                    SortKeyEncoder::invert(buffer, start);
+                    SortKeyEncoder::invert(at, part.size());
+                used += part.size();
             }
-            entries.push_back({0, offset, buffer.size() - offset, i});
+            entries.push_back({0, offset, used - offset, i});
         }
+        buffer.resize(used);
     } else {
         for (size_t i = 0; i < objects.size(); ++i) {
             const qsizetype offset = buffer.size();

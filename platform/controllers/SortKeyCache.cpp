@@ -98,30 +98,30 @@ SortKeyCache::Column *SortKeyCache::columnFor(const SortDescriptor &descriptor)
     return m_columns.back().get();
 }
 
-void SortKeyCache::appendPart(const ManagedObject *object, qsizetype index, QByteArray &out)
+QByteArrayView SortKeyCache::part(const ManagedObject *object, qsizetype index)
 {
     Column &column = *m_sortColumns[size_t(index)];
     const qint64 key = object->primaryKey();
-    if (key < 0 || quint64(key) >= m_slotLimit) {
-        m_encoder->appendPart(object, index, out);
-        return;
-    }
+    const auto unkept = [&] {
+        m_unkept.clear();
+        m_encoder->appendPart(object, index, m_unkept);
+        return QByteArrayView(m_unkept);
+    };
+    if (key < 0 || quint64(key) >= m_slotLimit)
+        return unkept();
     if (size_t(key) >= column.slots.size())
         column.slots.resize(size_t(key) + 1);
     Column::Slot &slot = column.slots[size_t(key)];
-    if (slot.object == object) {
-        out.append(column.bytes.constData() + slot.offset, slot.length);
-        return;
+    if (slot.object != object) {
+        if (slot.object)
+            column.drop(slot);
+        if (column.bytes.size() > std::numeric_limits<qint32>::max() / 2)
+            return unkept();
+        const qsizetype start = column.bytes.size();
+        m_encoder->appendPart(object, index, column.bytes);
+        slot = {object, static_cast<quint32>(start), static_cast<quint32>(column.bytes.size() - start)};
     }
-    if (slot.object)
-        column.drop(slot);
-    const qsizetype start = out.size();
-    m_encoder->appendPart(object, index, out);
-    const qsizetype length = out.size() - start;
-    if (column.bytes.size() + length > std::numeric_limits<qint32>::max())
-        return;
-    slot = {object, static_cast<quint32>(column.bytes.size()), static_cast<quint32>(length)};
-    column.bytes.append(out.constData() + start, length);
+    return QByteArrayView(column.bytes.constData() + slot.offset, slot.length);
 }
 
 void SortKeyCache::forget(const ManagedObject *object)

@@ -32,9 +32,9 @@ public:
     // Before a sort of `objectCount` objects with the encoder's descriptors; the encoder must stay
     // until the sort's last appendPart. Answers whether appendPart may be used for this sort.
     bool beginSort(const SortKeyEncoder &encoder, size_t objectCount);
-    // Appends the object's ascending part for the encoder's descriptor `index`, kept from earlier
-    // or made now and kept.
-    void appendPart(const ManagedObject *object, qsizetype index, QByteArray &out);
+    // The object's ascending part for the encoder's descriptor `index`, kept from earlier or made
+    // now and kept; valid until the next call.
+    QByteArrayView part(const ManagedObject *object, qsizetype index);
     // The object's values changed, or it is about to go.
     void forget(const ManagedObject *object);
     void clear();
@@ -48,4 +48,5 @@ private:
     const SortKeyEncoder *m_encoder = nullptr;
     size_t m_slotLimit = 0;
     QString m_environment;
+    QByteArray m_unkept;  // the last part of an object whose key is beyond the slots
 };

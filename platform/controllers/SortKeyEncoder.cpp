@@ -248,8 +248,12 @@ void SortKeyEncoder::appendKey(const KeyValueCoding *object, QByteArray &out) co
 
 void SortKeyEncoder::invert(QByteArray &out, qsizetype from)
 {
-    char *bytes = out.data() + from;
-    for (qsizetype i = 0, n = out.size() - from; i < n; ++i)
+    invert(out.data() + from, out.size() - from);
+}
+
+void SortKeyEncoder::invert(char *bytes, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i)
         bytes[i] = static_cast<char>(~bytes[i]);
 }
 

@@ -37,6 +37,7 @@ public:
     void appendPart(const KeyValueCoding *object, qsizetype index, QByteArray &out) const;
     // Inverts every byte of `out` from `from` on.
     static void invert(QByteArray &out, qsizetype from);
+    static void invert(char *bytes, qsizetype length);
     // Local times are converted once per encoder; after this (before sorting a whole list) they are
     // converted again, so a changed time zone counts.
     void forgetConvertedDates();
