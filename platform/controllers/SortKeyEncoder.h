@@ -7,8 +7,7 @@
 // descending descriptor inverts its part of the key, which puts nil last.
 //
 // Two keys of the same encoder are compared as bytes; equal keys mean a tie. A key is the parts of
-// its descriptors one after the other; no part is the beginning of another of the same descriptor,
-// so parts can be made (and kept) one descriptor at a time.
+// its descriptors one after the other, so parts can be made (and kept) one descriptor at a time.
 
 #include "platform/store/SortDescriptor.h"
 
