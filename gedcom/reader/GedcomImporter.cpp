@@ -186,12 +186,14 @@ private:
                 request(m_window.end);
         }
         m_importer.m_datesReadAhead = m_window.dates.reader ? &m_window.dates : nullptr;
+        m_importer.m_lastEventDateFormat = nullptr;
         m_pendingAtBuild = m_importer.m_pendingMediaNotes.size();
     }
 
     void release()
     {
         m_importer.m_datesReadAhead = nullptr;
+        m_importer.m_lastEventDateFormat = nullptr;
         std::unique_ptr<GedcomImporterLine> tree = std::move(m_window.tree);
         if (tree && m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild)
             m_importer.m_keptTrees.push_back(std::move(tree));
@@ -429,10 +431,14 @@ void GedcomImporter::setDateOfEvent(Event *event, const GedcomImporterLine &date
     event->setDate(date);
     if (date.isEmpty())
         return;
-    if (!ahead)
+    if (!ahead) {
         m_eventDateTexts.insert(date);
-    else if (ahead->fullDateFormat >= 0)
-        m_eventDateFormats.insert(m_datesReadAhead->reader->formats().at(ahead->fullDateFormat));
+    } else if (ahead->fullDateFormat >= 0) {
+        const QString &format = m_datesReadAhead->reader->formats().at(ahead->fullDateFormat);
+        if (&format != m_lastEventDateFormat)
+            m_eventDateFormats.insert(format);
+        m_lastEventDateFormat = &format;
+    }
 }
 
 Result<void> GedcomImporter::importFileAtPath(const QString &path)

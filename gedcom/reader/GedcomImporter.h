@@ -224,6 +224,8 @@ private:
     // outside the persons and families passes.
     struct DatesReadAhead;
     const DatesReadAhead *m_datesReadAhead = nullptr;
+    // The pattern of the reader's list last added to m_eventDateFormats: most dates of a file repeat it.
+    const QString *m_lastEventDateFormat = nullptr;
     // The date line's text given to the event, with the reading made ahead if there is one.
     void setDateOfEvent(Event *event, const GedcomImporterLine &dateLine);
     // The record being imported and its line number, for the line numbers of dropped lines.
