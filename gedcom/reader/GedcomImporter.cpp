@@ -298,7 +298,14 @@ QString GedcomObjectMap::unpackedTag(quint64 code)
 
 std::size_t GedcomObjectMap::slotOf(quint64 code) const
 {
-    return std::size_t((code * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    // Tags numbered one after another, as files number their records, fall on neighbouring slots
+    // in runs of 16; the runs are spread over the table. A pass that maps or looks up records in
+    // file order then reads the table a cache line after another rather than one slot at random.
+    constexpr int runBits = 4;
+    const quint64 number = code >> 24;
+    const quint64 run = (number >> runBits) << 24 | (code & 0xFFFFFF);
+    const std::size_t first = std::size_t((run * 0x9E3779B97F4A7C15ull) >> 20) << runBits;
+    return (first + std::size_t(number & ((1u << runBits) - 1))) & (m_slots.size() - 1);
 }
 
 void GedcomObjectMap::growPacked()
