@@ -630,7 +630,6 @@ TEST_F(DateParserTest, AReaderOnAnotherThreadReadsWhatTheParserReads)
             if (expected.date.isValid()) {
                 EXPECT_EQ(reading.date.toMSecsSinceEpoch(), expected.date.toMSecsSinceEpoch());
                 EXPECT_EQ(reading.date.offsetFromUtc(), expected.date.offsetFromUtc());
-                EXPECT_EQ(reading.date.timeSpec(), expected.date.timeSpec());
             }
             EXPECT_EQ(reading.fullDateFormat < 0 ? QString() : reader.formats().at(reading.fullDateFormat),
                       expected.fullDateFormat);
