@@ -391,7 +391,7 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
     buffer.reserve(qsizetype(objects.size()) * 16 * m_sortDescriptors.size());
     std::vector<Entry> entries;
     entries.reserve(objects.size());
-    if (m_keyCache->beginSort(*m_encoder, objects.size())) {
+    if (m_keyCache->beginSort(*m_encoder, objects)) {
         // Each part as the last sort made it, unless its object changed since, copied in place.
         qsizetype used = 0;
         buffer.resize(buffer.capacity());

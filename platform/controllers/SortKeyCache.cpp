@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -65,19 +66,28 @@ struct SortKeyCache::Column {
 SortKeyCache::SortKeyCache() = default;
 SortKeyCache::~SortKeyCache() = default;
 
-bool SortKeyCache::beginSort(const SortKeyEncoder &encoder, size_t objectCount)
+bool SortKeyCache::beginSort(const SortKeyEncoder &encoder, const std::vector<ManagedObject *> &objects)
 {
     m_encoder = &encoder;
     m_sortColumns.clear();
-    if (objectCount < minimumObjects)
+    if (objects.size() < minimumObjects)
+        return false;
+    if (!std::exchange(m_sortedOnce, true))
         return false;
     if (QString environment = encodingEnvironment(); environment != m_environment) {
         m_columns.clear();
         m_environment = std::move(environment);
     }
-    m_slotLimit = objectCount * 4 + 4096;
-    for (const SortDescriptor &descriptor : encoder.descriptors())
-        m_sortColumns.push_back(columnFor(descriptor));
+    const qint64 lastKey = objects.back()->primaryKey();
+    m_slotCount = size_t(std::clamp<qint64>(lastKey + 1, 0, qint64(objects.size()) * 4 + 4096));
+    for (const SortDescriptor &descriptor : encoder.descriptors()) {
+        Column *column = columnFor(descriptor);
+        if (column->slots.size() < m_slotCount)
+            column->slots.resize(m_slotCount);
+        if (column->bytes.isEmpty())
+            column->bytes.reserve(qsizetype(objects.size()) * 12);
+        m_sortColumns.push_back(column);
+    }
     // Columns the list no longer sorts by would only be kept up.
     std::erase_if(m_columns, [this](const std::unique_ptr<Column> &column) {
         return std::find(m_sortColumns.cbegin(), m_sortColumns.cend(), column.get()) == m_sortColumns.cend();
@@ -107,10 +117,8 @@ QByteArrayView SortKeyCache::part(const ManagedObject *object, qsizetype index)
         m_encoder->appendPart(object, index, m_unkept);
         return QByteArrayView(m_unkept);
     };
-    if (key < 0 || quint64(key) >= m_slotLimit)
+    if (key < 0 || quint64(key) >= m_slotCount)
         return unkept();
-    if (size_t(key) >= column.slots.size())
-        column.slots.resize(size_t(key) + 1);
     Column::Slot &slot = column.slots[size_t(key)];
     if (slot.object != object) {
         if (slot.object)
@@ -136,4 +144,5 @@ void SortKeyCache::forget(const ManagedObject *object)
 void SortKeyCache::clear()
 {
     m_columns.clear();
+    m_sortedOnce = false;
 }

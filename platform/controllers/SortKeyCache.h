@@ -6,7 +6,8 @@
 // sort begins, since dates and collation keys depend on them.
 //
 // Parts are found by primary key, so only lists whose keys are not far beyond their length use it
-// (a document's persons, not the few events of one person).
+// (a document's persons, not the few events of one person). The first sort after the list's
+// content was set keeps nothing: a list that is shown and never sorted again costs no more.
 
 #include "platform/store/SortDescriptor.h"
 
@@ -29,9 +30,9 @@ public:
     SortKeyCache(const SortKeyCache &) = delete;
     SortKeyCache &operator=(const SortKeyCache &) = delete;
 
-    // Before a sort of `objectCount` objects with the encoder's descriptors; the encoder must stay
-    // until the sort's last appendPart. Answers whether appendPart may be used for this sort.
-    bool beginSort(const SortKeyEncoder &encoder, size_t objectCount);
+    // Before a sort of the objects (in primary key order) with the encoder's descriptors; the
+    // encoder must stay until the sort's last part(). Answers whether part() may be used for it.
+    bool beginSort(const SortKeyEncoder &encoder, const std::vector<ManagedObject *> &objects);
     // The object's ascending part for the encoder's descriptor `index`, kept from earlier or made
     // now and kept; valid until the next call.
     QByteArrayView part(const ManagedObject *object, qsizetype index);
@@ -46,7 +47,8 @@ private:
     std::vector<std::unique_ptr<Column>> m_columns;
     std::vector<Column *> m_sortColumns;  // per descriptor of the sort under way
     const SortKeyEncoder *m_encoder = nullptr;
-    size_t m_slotLimit = 0;
+    size_t m_slotCount = 0;  // slots of every column in this sort
     QString m_environment;
+    bool m_sortedOnce = false;  // since the last clear()
     QByteArray m_unkept;  // the last part of an object whose key is beyond the slots
 };
