@@ -562,7 +562,7 @@ Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
     const Result<QByteArray> data = coder.decodeBytes(u"propertiesData"_s);
     if (!data)
         return Error{data.error()};
-    const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(*data);
+    const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(coder, *data);
     if (!stored)
         return Error{stored.error()};
     // Only keys without a default need the other known ones, built per class on demand.
