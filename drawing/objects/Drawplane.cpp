@@ -4,7 +4,7 @@
 #include "drawing/PngWriter.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/DrawplaneView.h"
-#include "drawing/objects/PropertyChecks.h"
+#include "drawing/objects/PreparedProperties.h"
 #include "drawing/objects/SeveralThreads.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -508,7 +508,7 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
     KeyedUnarchiver unarchiver(DrawableRegistry::classNames());
     if (const Result<void> opened = unarchiver.open(data); !opened)
         return Error{opened.error()};
-    const PropertyChecks::PreparedProperties prepared = PropertyChecks::PreparedProperties::decodeAll(unarchiver);
+    const PreparedProperties prepared = PreparedProperties::decodeAll(unarchiver);
     if (!prepared.isEmpty())
         unarchiver.setPrepared(&prepared);
     if (!unarchiver.containsValue(u"objects"_s))

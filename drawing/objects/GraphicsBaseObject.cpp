@@ -4,6 +4,7 @@
 #include "drawing/GraphicsUtilities.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/DrawplaneView.h"
+#include "drawing/objects/PreparedProperties.h"
 #include "drawing/objects/PropertyChecks.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/LocalizedString.h"
@@ -555,6 +556,31 @@ void GraphicsBaseObject::encodeWithCoder(KeyedArchiver &coder) const
     coder.encodeBytes(u"propertiesData"_s, m_archivedProperties);
 }
 
+Result<bool> GraphicsBaseObject::mergeStoredProperties(const PropertyDictionary &stored,
+                                                       PropertyDictionary &properties) const
+{
+    // Only keys without a default need the other known ones, built per class on demand.
+    std::optional<PropertyDictionary> known;
+    bool asStored = true;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const auto standard = properties.constFind(it.key());
+        if (standard == properties.cend() && !known)
+            known = knownPropertiesWithoutDefault();
+        const QVariant expected = standard != properties.cend() ? *standard : known->value(it.key());
+        Result<QVariant> value = PropertyChecks::checkedValue(it.key(), it.value(), expected);
+        if (!value)
+            return Error{value.error()};
+        if (value->isValid()) {
+            const QVariant clamped = clampedPropertyValue(it.key(), *value);
+            asStored = asStored && clamped == it.value();
+            properties.insert(it.key(), clamped);
+        } else {
+            properties.remove(it.key());
+        }
+    }
+    return asStored;
+}
+
 Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
 {
     if (!coder.containsValue(u"propertiesData"_s))
@@ -562,27 +588,26 @@ Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
     const Result<QByteArray> data = coder.decodeBytes(u"propertiesData"_s);
     if (!data)
         return Error{data.error()};
-    const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(coder, *data);
-    if (!stored)
-        return Error{stored.error()};
-    // Only keys without a default need the other known ones, built per class on demand.
-    std::optional<PropertyDictionary> known;
     bool asStored = true;
-    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-        const auto standard = m_properties.constFind(it.key());
-        if (standard == m_properties.cend() && !known)
-            known = knownPropertiesWithoutDefault();
-        const QVariant expected = standard != m_properties.cend() ? *standard : known->value(it.key());
-        Result<QVariant> value = PropertyChecks::checkedValue(it.key(), it.value(), expected);
-        if (!value)
-            return Error{value.error()};
-        if (value->isValid()) {
-            const QVariant clamped = clampedPropertyValue(it.key(), *value);
-            asStored = asStored && clamped == it.value();
-            m_properties.insert(it.key(), clamped);
-        } else {
-            m_properties.remove(it.key());
-        }
+    // What a chart reader prepared holds for an object with its class's defaults only.
+    const auto standard = standardPropertiesByClass().find(std::type_index(typeid(*this)));
+    const Result<PreparedProperties::Merged> *prepared =
+        standard != standardPropertiesByClass().end() && m_properties.isSharedWith(standard->second.properties)
+            ? PreparedProperties::find(coder, *this)
+            : nullptr;
+    if (prepared) {
+        if (!*prepared)
+            return Error{prepared->error()};
+        m_properties = (*prepared)->properties;
+        asStored = (*prepared)->asStored;
+    } else {
+        const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(*data);
+        if (!stored)
+            return Error{stored.error()};
+        const Result<bool> merged = mergeStoredProperties(*stored, m_properties);
+        if (!merged)
+            return Error{merged.error()};
+        asStored = *merged;
     }
     // Saved again unchanged, the object writes the archive it was read from.
     m_archivedProperties = asStored ? *data : QByteArray();

@@ -166,6 +166,10 @@ public:
     // Reads the stored properties over the defaults, strictly (see the drawable registry); an
     // error leaves the object unusable, and the reader drops it.
     virtual Result<void> initWithCoder(KeyedUnarchiver &coder);
+    // The strict part of reading: the stored properties of an archive checked and written over
+    // properties, which hold the class's defaults; whether every value stayed as stored. A chart
+    // reader runs it ahead on other threads for an object of each class (PreparedProperties).
+    Result<bool> mergeStoredProperties(const PropertyDictionary &stored, PropertyDictionary &properties) const;
 
     // Gives the object its class defaults without a layer: what the registry does before
     // initWithCoder().
@@ -184,7 +188,8 @@ protected:
     // template of every later object of the class, so it must not depend on the object's state.
     virtual void addStandardProperties();
     // The keys a class knows beyond those with a default, with an example of their kind
-    // (blendColor: a colour); used to check stored values.
+    // (blendColor: a colour); used to check stored values. Like clampedPropertyValue(), it must
+    // not depend on the object's state: both run on other threads for an object of the class.
     virtual PropertyDictionary knownPropertiesWithoutDefault() const;
     // Called after a value was stored by the write path or read from an archive, so classes can
     // keep typed copies of the keys they read on every draw and hit test.

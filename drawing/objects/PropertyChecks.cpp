@@ -1,12 +1,9 @@
 #include "drawing/objects/PropertyChecks.h"
 
-#include "drawing/objects/Drawplane.h"
-#include "drawing/objects/SeveralThreads.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <QColor>
 
-#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -106,49 +103,6 @@ Result<PropertyDictionary> decodeProperties(const QByteArray &data)
         properties.insert(it.key(), it.value());
     }
     return properties;
-}
-
-PreparedProperties PreparedProperties::decodeAll(KeyedUnarchiver &coder)
-{
-    PreparedProperties prepared;
-    const std::vector<KeyedUnarchiver::DataValue> archives = coder.dataInObjectsOfAllowedClasses(u"propertiesData");
-    if (archives.size() > size_t(Drawplane::maximumObjectCount))
-        return prepared;
-    std::vector<std::optional<Result<PropertyDictionary>>> results(archives.size());
-    const bool ran = onSeveralThreads(archives.size(), [&archives, &results](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            // Not copied: the bytes live as long as the coder's archive, longer than this call.
-            const QByteArray bytes = QByteArray::fromRawData(archives[i].bytes.data(), archives[i].bytes.size());
-            results[i].emplace(decodeProperties(bytes));
-        }
-    });
-    if (!ran)
-        return prepared;
-    prepared.m_places.reserve(archives.size());
-    for (const KeyedUnarchiver::DataValue &archive : archives)
-        prepared.m_places.push_back(archive.place);
-    prepared.m_results = std::move(results);
-    return prepared;
-}
-
-const Result<PropertyDictionary> *PreparedProperties::find(quint64 place) const
-{
-    const auto found = std::lower_bound(m_places.cbegin(), m_places.cend(), place);
-    if (found == m_places.cend() || *found != place)
-        return nullptr;
-    const std::optional<Result<PropertyDictionary>> &result = m_results[size_t(found - m_places.cbegin())];
-    return result ? &*result : nullptr;
-}
-
-Result<PropertyDictionary> decodeProperties(const KeyedUnarchiver &coder, const QByteArray &data)
-{
-    if (const auto *prepared = std::any_cast<const PreparedProperties *>(&coder.prepared())) {
-        if (const std::optional<quint64> place = coder.placeOfData(u"propertiesData"_s)) {
-            if (const Result<PropertyDictionary> *result = (*prepared)->find(*place))
-                return *result;
-        }
-    }
-    return decodeProperties(data);
 }
 
 Result<QVariant> checkedValue(const QString &key, const QVariant &value, const QVariant &expected)

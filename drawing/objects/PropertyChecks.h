@@ -6,11 +6,6 @@
 
 #include "drawing/objects/GraphicsBaseObject.h"
 
-#include <optional>
-#include <vector>
-
-class KeyedUnarchiver;
-
 namespace PropertyChecks {
 
 // Bigger property archives, more keys or longer strings are refused.
@@ -24,29 +19,6 @@ bool isNumber(const QVariant &value);
 
 // The property dictionary in "propertiesData"; an error for anything else.
 Result<PropertyDictionary> decodeProperties(const QByteArray &data);
-
-// The property archives of a whole chart, decoded ahead by decodeProperties() on several
-// threads (a reader carries them in its coder): each drawable's archive is independent of the
-// others, and decoding them is most of reading a chart. Errors are kept, not reported: the
-// drawable meeting one reports it, so the same first error wins as without this.
-class PreparedProperties {
-public:
-    // Every property archive of the coder's open archive; empty (nothing prepared) when there
-    // are too few to pay for the threads or more than a chart may hold.
-    static PreparedProperties decodeAll(KeyedUnarchiver &coder);
-
-    bool isEmpty() const { return m_places.empty(); }
-    // The archive at that place of the chart archive; null when it was not prepared.
-    const Result<PropertyDictionary> *find(quint64 place) const;
-
-private:
-    std::vector<quint64> m_places; // ascending
-    std::vector<std::optional<Result<PropertyDictionary>>> m_results;
-};
-
-// decodeProperties() of the object the coder is decoding: the prepared result when its coder
-// carries PreparedProperties holding it, decoded now otherwise.
-Result<PropertyDictionary> decodeProperties(const KeyedUnarchiver &coder, const QByteArray &data);
 
 // The value checked against the kind of expected (invalid for a key no class knows, which may
 // hold any accepted kind): numbers are converted to the kind of expected, points and sizes

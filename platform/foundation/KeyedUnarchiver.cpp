@@ -333,12 +333,16 @@ std::vector<KeyedUnarchiver::DataValue> KeyedUnarchiver::dataInObjectsOfAllowedC
         if (!value)
             continue;
         if (const std::optional<QByteArrayView> bytes = m_plist.dataBytes(*value))
-            values.push_back({*value, *bytes});
+            values.push_back({*value, (*record)->name, *bytes});
     }
-    std::sort(values.begin(), values.end(), [](const DataValue &a, const DataValue &b) { return a.place < b.place; });
-    values.erase(std::unique(values.begin(), values.end(),
-                             [](const DataValue &a, const DataValue &b) { return a.place == b.place; }),
-                 values.end());
+    const auto order = [](const DataValue &a, const DataValue &b) {
+        return a.place != b.place ? a.place < b.place : a.className < b.className;
+    };
+    const auto same = [](const DataValue &a, const DataValue &b) {
+        return a.place == b.place && a.className == b.className;
+    };
+    std::sort(values.begin(), values.end(), order);
+    values.erase(std::unique(values.begin(), values.end(), same), values.end());
     return values;
 }
 

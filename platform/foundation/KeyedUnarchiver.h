@@ -71,9 +71,11 @@ public:
     // for a caller that decodes it beforehand (on several threads, say) instead of in each decode
     // callback. Nothing is checked here beyond the value being data: the callbacks' own reads
     // check everything as always. Each value is named by its place in the archive, which
-    // placeOfData() answers inside a callback; a value several objects share comes once.
+    // placeOfData() answers inside a callback, and comes once for each class whose objects hold
+    // it, in the order of places.
     struct DataValue {
         quint64 place = 0;
+        QString className;
         QByteArrayView bytes; // valid while the archive is open
     };
     std::vector<DataValue> dataInObjectsOfAllowedClasses(QStringView key);
