@@ -64,7 +64,14 @@ void GraphicsBaseObject::prepareForDecoding()
     applyStandardProperties();
 }
 
-void GraphicsBaseObject::applyStandardProperties()
+Result<void> GraphicsBaseObject::readWithCoder(KeyedUnarchiver &coder)
+{
+    applyStandardProperties(false);
+    m_typedCopiesPending = true;
+    return initWithCoder(coder);
+}
+
+void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
 {
     auto &byClass = standardPropertiesByClass();
     const std::type_index type(typeid(*this));
@@ -80,7 +87,8 @@ void GraphicsBaseObject::applyStandardProperties()
     m_properties = found->second.properties;
     m_userInterfaceProperties = found->second.entries;
     m_archivedProperties.clear();
-    propertyDidChange(QString());
+    if (typedCopies)
+        propertyDidChange(QString());
     m_cacheValid = false;
 }
 
@@ -583,8 +591,13 @@ Result<bool> GraphicsBaseObject::mergeStoredProperties(const PropertyDictionary 
 
 Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
 {
-    if (!coder.containsValue(u"propertiesData"_s))
+    if (!coder.containsValue(u"propertiesData"_s)) {
+        if (m_typedCopiesPending) {
+            m_typedCopiesPending = false;
+            propertyDidChange(QString());
+        }
         return success();
+    }
     const Result<QByteArray> data = coder.decodeBytes(u"propertiesData"_s);
     if (!data)
         return Error{data.error()};
@@ -612,6 +625,7 @@ Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
     // Saved again unchanged, the object writes the archive it was read from.
     m_archivedProperties = asStored ? *data : QByteArray();
     m_cacheValid = false;
+    m_typedCopiesPending = false;
     propertyDidChange(QString());
     return success();
 }

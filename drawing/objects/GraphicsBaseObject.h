@@ -174,6 +174,9 @@ public:
     // Gives the object its class defaults without a layer: what the registry does before
     // initWithCoder().
     void prepareForDecoding();
+    // prepareForDecoding() and initWithCoder(), as the registry reads an object: the typed copies
+    // of the properties are taken once, when initWithCoder() has read them.
+    Result<void> readWithCoder(KeyedUnarchiver &coder);
 
     double currentViewScalingFactor() const { return m_currentViewScalingFactor; }
     DrawplaneView *currentViewForDrawing() const { return m_currentViewForDrawing; }
@@ -207,7 +210,7 @@ protected:
 
 private:
     friend class GraphicsBaseObjectAccess;
-    void applyStandardProperties();
+    void applyStandardProperties(bool typedCopies = true);
     void notifyObservers(const QString &keyPath);
     int handleAt(const QList<QPointF> &handles, const QPointF &point, QPointF *offset,
                  const DrawplaneView *view) const;
@@ -236,6 +239,8 @@ private:
     // The last "propertiesData" written, until a property changes: a saved chart is mostly
     // unchanged since its last save.
     mutable QByteArray m_archivedProperties;
+    // Set by readWithCoder() until initWithCoder() has taken the typed copies.
+    bool m_typedCopiesPending = false;
     mutable bool m_cacheValid = false;
     mutable QRectF m_bounds;
     mutable QRectF m_frameBounds;

@@ -341,7 +341,9 @@ std::vector<KeyedUnarchiver::DataValue> KeyedUnarchiver::dataInObjectsOfAllowedC
     const auto same = [](const DataValue &a, const DataValue &b) {
         return a.place == b.place && a.className == b.className;
     };
-    std::sort(values.begin(), values.end(), order);
+    // The archiver numbers the records' data in the order of the records: sorted as a rule.
+    if (!std::is_sorted(values.cbegin(), values.cend(), order))
+        std::sort(values.begin(), values.end(), order);
     values.erase(std::unique(values.begin(), values.end(), same), values.end());
     return values;
 }

@@ -380,6 +380,12 @@ TEST(ChartArchive, MissingKeysTakeTheirDefaults)
     // The text box without a property archive has its defaults, and the text of its own key.
     EXPECT_EQ(read.objects()[0]->stringProperty(u"attributedString"_s), u"<b>Anna</b>"_s);
     EXPECT_EQ(read.objects()[0]->origin(), QPointF(0, 0));
+    // It measures as a new text box does: the typed copies of its defaults are taken too.
+    const auto *textBox = dynamic_cast<const GraphicsFramedTextBox *>(read.objects()[0].get());
+    ASSERT_NE(textBox, nullptr);
+    const auto fresh = GraphicsBaseObject::create<GraphicsFramedTextBox>();
+    EXPECT_EQ(textBox->size(), fresh->size());
+    EXPECT_EQ(textBox->cachedBounds(), fresh->cachedBounds());
 }
 
 struct DamagedArchive {
