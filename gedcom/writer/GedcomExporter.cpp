@@ -154,9 +154,13 @@ Result<void> GedcomExporter::runExport()
     m_readsInParts = !m_personsGiven || m_persons.items.size() >= prefetchThreshold;
     m_cited = {};
     m_annotated = {};
+    m_queuedPart = {};
     if (m_readsInParts) {
         if (Result<void> prepared = prepareReadingInParts(); !prepared)
             return prepared;
+        // The first persons are read while the labels and the header are.
+        queueFirstPart(m_persons.items, recordsPerPart, true,
+                       [this](qsizetype from, qsizetype to) { return planPersonsPart(from, to); });
         // Unsaved changes may add links the store does not hold.
         m_cited.known = m_annotated.known = !m_context.hasChanges();
     }
@@ -307,16 +311,25 @@ Result<void> GedcomExporter::readObjects(const EntityDescription *entity, const 
 }
 
 Result<QList<ManagedObject *>> GedcomExporter::readPointingInto(const RelationshipDescription *toOne,
-                                                                const std::vector<const ManagedObject *> &owners)
+                                                                const std::vector<const ManagedObject *> &owners,
+                                                                bool listsOnly)
 {
     QList<ManagedObject *> found;
     if (!toOne)
         return found;
     for (const auto &[first, last] : keyRuns(keysOf(owners, toOne->destination(), false), widestGapInRun)) {
+        const auto failed = [toOne](const QString &error) {
+            return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
+                             .arg(toOne->entity()->name(), error)};
+        };
+        if (listsOnly) {
+            if (Result<void> read = m_context.fetchListsPointingIntoKeyRange(toOne, first, last); !read)
+                return failed(read.error());
+            continue;
+        }
         Result<QList<ManagedObject *>> read = m_context.fetchObjectsPointingIntoKeyRange(toOne, first, last);
         if (!read)
-            return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
-                             .arg(toOne->entity()->name(), read.error())};
+            return failed(read.error());
         found.append(*read);
     }
     return found;
@@ -362,6 +375,13 @@ std::vector<const RelationshipDescription *> GedcomExporter::belowFamiliesRead()
 {
     const PartKeys &keys = m_partKeys;
     return presentOnes({{m_present.events, keys.eventOfFamily}, {m_present.childRelations, keys.childRelationOfFamily}});
+}
+
+bool GedcomExporter::readsListsOnly(const RelationshipDescription *toOne) const
+{
+    // A person's part needs its families as pointers alone; their own part reads them whole.
+    const PartKeys &keys = m_partKeys;
+    return toOne == keys.familyOfMan || toOne == keys.familyOfWoman;
 }
 
 bool GedcomExporter::readsContainers(const RelationshipDescription *toOne) const
@@ -430,13 +450,19 @@ Result<void> GedcomExporter::readLinksOf(const std::vector<const ManagedObject *
 Result<void> GedcomExporter::readPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity,
                                       const std::vector<const RelationshipDescription *> &below)
 {
+    // The lists the reads tell are filled once, at the end of the part.
+    struct PartEnd {
+        ObjectContext &context;
+        explicit PartEnd(ObjectContext &context) : context(context) { context.beginReadingPart(); }
+        ~PartEnd() { context.endReadingPart(); }
+    } partEnd(m_context);
     if (Result<void> read = readObjects(entity, records); !read)
         return read;
     // The links of the events and facts read come along; one that an unsaved change moved into the
     // part is read when it is asked for.
     std::vector<const ManagedObject *> containers = records;
     for (const RelationshipDescription *toOne : below) {
-        Result<QList<ManagedObject *>> read = readPointingInto(toOne, records);
+        Result<QList<ManagedObject *>> read = readPointingInto(toOne, records, readsListsOnly(toOne));
         if (!read)
             return Error{read.error()};
         if (readsContainers(toOne))
@@ -541,6 +567,12 @@ std::vector<KeyRangeRead> GedcomExporter::planRecordsPart(const std::vector<cons
 void GedcomExporter::readAhead(std::vector<KeyRangeRead> plan)
 {
     m_context.readAhead(std::move(plan));
+}
+
+bool GedcomExporter::takeQueuedPart(const void *records, qsizetype from, qsizetype to)
+{
+    const QueuedPart queued = std::exchange(m_queuedPart, {});
+    return queued.records == records && queued.from == from && queued.to == to;
 }
 
 void GedcomExporter::releasePart()

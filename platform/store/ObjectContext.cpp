@@ -291,15 +291,36 @@ void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot, std::
     listDeltas.erase(found);
 }
 
-void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links, qint64 first, qint64 last)
+void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
 {
-    // Each owner table is walked once in key order beside each relationship's links sorted by
-    // owner key (a stable sort keeps every owner's members in key order, as the rows came).
+    // Each owner table is walked once in key order, over the owners that some link tells, beside
+    // each relationship's links sorted by owner key (a stable sort keeps every owner's members in
+    // key order, as the rows came) and its ranges.
+    using Range = std::pair<qint64, qint64>;
+    const auto normalized = [](std::vector<Range> &ranges) {
+        std::sort(ranges.begin(), ranges.end());
+        size_t kept = 0;
+        for (const Range &range : ranges) {
+            if (kept > 0 && range.first <= ranges[kept - 1].second + 1)
+                ranges[kept - 1].second = std::max(ranges[kept - 1].second, range.second);
+            else
+                ranges[kept++] = range;
+        }
+        ranges.resize(kept);
+    };
+    constexpr Range everyKey{0, std::numeric_limits<qint64>::max()};
     std::vector<std::vector<size_t>> byTable(tables.size());
+    std::vector<std::vector<Range>> walked(tables.size());
     for (size_t i = 0; i < links.size(); ++i) {
-        std::stable_sort(links[i].pairs.begin(), links[i].pairs.end(),
+        ListLinks &link = links[i];
+        std::stable_sort(link.pairs.begin(), link.pairs.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
-        byTable[size_t(links[i].relationship->entity()->rootIndex())].push_back(i);
+        if (link.ranges.empty())
+            link.ranges.push_back(everyKey);
+        normalized(link.ranges);
+        const size_t table = size_t(link.relationship->entity()->rootIndex());
+        byTable[table].push_back(i);
+        walked[table].insert(walked[table].end(), link.ranges.begin(), link.ranges.end());
     }
     // The links that apply to an owner, by its entity number - 1.
     std::vector<std::vector<size_t>> ofEntity(model->entities().size());
@@ -310,49 +331,66 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links, qint64 first
         }
     }
     std::vector<size_t> cursors(links.size(), 0);
+    std::vector<size_t> rangeCursors(links.size(), 0);
     for (size_t t = 0; t < tables.size(); ++t) {
         if (byTable[t].empty())
             continue;
+        normalized(walked[t]);
         // The walk reads every owner and its lists, each cold after a large fetch: they are asked
         // for a few owners ahead (the object first, its lists once the object is there).
         const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[t].objects;
         constexpr size_t objectsAhead = 16;
         constexpr size_t listsAhead = 8;
-        const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
-        for (size_t k = size_t(std::clamp<qint64>(first, 0, qint64(end))); k < end; ++k) {
-            if (k + objectsAhead < objects.size()) {
-                if (const ManagedObject *ahead = objects[k + objectsAhead].get())
-                    __builtin_prefetch(ahead);
-            }
-            if (k + listsAhead < objects.size()) {
-                if (const ManagedObject *ahead = objects[k + listsAhead].get())
-                    __builtin_prefetch(ahead->m_lists.data());
-            }
-            const std::unique_ptr<ManagedObject> &owner = objects[k];
-            if (!owner || (owner->m_flags & ManagedObject::Fault))
-                continue;
-            for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)]) {
-                const ListLinks &link = links[i];
-                size_t &at = cursors[i];
-                while (at < link.pairs.size() && link.pairs[at].first < owner->m_primaryKey)
-                    ++at;
-                const int slot = link.relationship->slot();
-                // Every loaded owner with an unloaded list learns it: the rows were all read, so an
-                // owner that no row points at has an empty list. (A loaded list already holds any
-                // unsaved change.)
-                ManagedObject::List &list = owner->m_lists[size_t(slot)];
-                if (list.loaded)
-                    continue;
-                list.loaded = true;
-                list.members.clear();
-                for (size_t k = at; k < link.pairs.size() && link.pairs[k].first == owner->m_primaryKey; ++k) {
-                    ManagedObject *member = link.pairs[k].second;
-                    if (!(member->m_flags & ManagedObject::Deleted))
-                        list.members.push_back(member);
+        for (const auto &[first, last] : walked[t]) {
+            const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
+            for (size_t k = size_t(std::clamp<qint64>(first, 0, qint64(end))); k < end; ++k) {
+                if (k + objectsAhead < end) {
+                    if (const ManagedObject *ahead = objects[k + objectsAhead].get())
+                        __builtin_prefetch(ahead);
                 }
-                if (!std::is_sorted(list.members.begin(), list.members.end(), byKey))
-                    std::sort(list.members.begin(), list.members.end(), byKey);
-                applyListDelta(owner.get(), slot, list.members);
+                if (k + listsAhead < end) {
+                    if (const ManagedObject *ahead = objects[k + listsAhead].get())
+                        __builtin_prefetch(ahead->m_lists.data());
+                }
+                const std::unique_ptr<ManagedObject> &owner = objects[k];
+                if (!owner || (owner->m_flags & ManagedObject::Fault))
+                    continue;
+                const qint64 key = owner->m_primaryKey;
+                for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)]) {
+                    const ListLinks &link = links[i];
+                    // Only an owner in the link's ranges has all its members among the link's rows.
+                    size_t &range = rangeCursors[i];
+                    while (range < link.ranges.size() && link.ranges[range].second < key)
+                        ++range;
+                    if (range == link.ranges.size() || link.ranges[range].first > key)
+                        continue;
+                    size_t &at = cursors[i];
+                    while (at < link.pairs.size() && link.pairs[at].first < key)
+                        ++at;
+                    const int slot = link.relationship->slot();
+                    // Every loaded owner with an unloaded list learns it: the rows were all read, so
+                    // an owner that no row points at has an empty list. (A loaded list already holds
+                    // any unsaved change.)
+                    ManagedObject::List &list = owner->m_lists[size_t(slot)];
+                    if (list.loaded)
+                        continue;
+                    list.loaded = true;
+                    size_t to = at;
+                    while (to < link.pairs.size() && link.pairs[to].first == key)
+                        ++to;
+                    list.members.clear();
+                    list.members.reserve(to - at);
+                    for (size_t m = at; m < to; ++m) {
+                        ManagedObject *member = link.pairs[m].second;
+                        if (!(member->m_flags & ManagedObject::Deleted))
+                            list.members.push_back(member);
+                    }
+                    if (!std::is_sorted(list.members.begin(), list.members.end(), byKey))
+                        std::sort(list.members.begin(), list.members.end(), byKey);
+                    // A row that two reads of one part found is one member.
+                    list.members.erase(std::unique(list.members.begin(), list.members.end()), list.members.end());
+                    applyListDelta(owner.get(), slot, list.members);
+                }
             }
         }
     }
@@ -1003,6 +1041,8 @@ Result<void> ObjectContext::save()
     d->keepWholeFetchesAfterSave(changes);
     // The store's rows now say what the deferred list changes said.
     d->listDeltas.clear();
+    // The rows a part read before tell the lists as they were.
+    d->partLinks.clear();
     for (auto *list : {&d->insertedList, &d->updatedList, &d->deletedList}) {
         for (ManagedObject *object : *list)
             object->m_flags &= ~(ManagedObject::InInsertedList | ManagedObject::InUpdatedList |
@@ -1027,9 +1067,12 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
     // Objects that keep their values stay in the list for a later refresh.
     std::vector<ManagedObject *> &loaded = d->loadedList;
     size_t kept = std::min(mark, loaded.size());
-    // The values came from the store's rows: it lets them go (perhaps on the thread that read them).
+    // The values came from the store's rows: it lets them go with the lists (perhaps on the thread
+    // that read them; freeing them was much of a refresh).
     std::vector<std::vector<QVariant>> values;
     values.reserve(loaded.size() - kept);
+    auto lists = std::make_shared<std::vector<std::vector<ManagedObject::List>>>();
+    lists->reserve(loaded.size() - kept);
     for (size_t i = kept; i < loaded.size(); ++i) {
         ManagedObject *object = loaded[i];
         const quint32 flags = object->m_flags;
@@ -1040,7 +1083,8 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
         }
         values.push_back(std::move(object->m_values));
         object->m_values = {};
-        std::vector<ManagedObject::List>().swap(object->m_lists);
+        lists->push_back(std::move(object->m_lists));
+        object->m_lists = {};
         object->m_flags = (flags | ManagedObject::Fault) & ~ManagedObject::InLoadedList;
         --d->loadedOfEntity[size_t(object->m_entity->number() - 1)];
     }
@@ -1049,7 +1093,7 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
         d->wholeFetches.clear();
     loaded.resize(kept);
     if (d->store)
-        d->store->releaseValues(std::move(values));
+        d->store->releaseValues(std::move(values), lists->empty() ? nullptr : std::move(lists));
 }
 
 int ObjectContext::registeredObjectCount() const
@@ -1069,7 +1113,7 @@ std::vector<qint64> ObjectContext::primaryKeyMarks() const
 int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
 {
     // An object with values may point to any other, and a waiting list change names its members.
-    if (!d->loadedList.empty() || !d->listDeltas.isEmpty() || !d->pendingList.empty() || !d->insertedList.empty()
+    if (!d->loadedList.empty() || !d->listDeltas.isEmpty() || !d->partLinks.empty() || !d->pendingList.empty() || !d->insertedList.empty()
         || !d->updatedList.empty() || !d->deletedList.empty())
         return 0;
     constexpr quint32 kept = ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InInsertedList

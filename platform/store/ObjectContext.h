@@ -125,7 +125,16 @@ public:
     //   stays as it is): the owners are to be loaded first.
     Result<QList<ManagedObject *>> fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne,
                                                                     qint64 first, qint64 last);
-    // - the reads the two above will be asked for next (see PersistentStore::readAhead): the store
+    // - the lists of the owners as the one above tells them, without loading the members: a
+    //   member that is a fault stays one (only for a to-one whose inverse is a to-many);
+    Result<void> fetchListsPointingIntoKeyRange(const RelationshipDescription *toOne, qint64 first, qint64 last);
+    // - between beginReadingPart and endReadingPart (nested, the outermost pair counts), the two above
+    //   leave the lists they tell to the end, which fills each owner's lists in one go instead of
+    //   once per read; a list asked for in between is read from the store as before, and a save in
+    //   between leaves the lists to be read so;
+    void beginReadingPart();
+    void endReadingPart();
+    // - the reads the ones above will be asked for next (see PersistentStore::readAhead): the store
     //   may read their rows meanwhile; their answers stay as they would be without it.
     void readAhead(std::vector<KeyRangeRead> reads);
     // The number of objects executeFetchRequest would answer, counted by the store without loading

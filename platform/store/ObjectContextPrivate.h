@@ -42,13 +42,22 @@ public:
     ManagedObject *takeRow(StoreRow &row, std::vector<ManagedObject *> &found);
     void loadList(ManagedObject *object, int slot);
     QVariant toValue(const RelationshipDescription *relationship, const QVariant &stored);
-    // The members a whole fetch found for one to-many relationship, by owner key.
+    // The members a fetch found for one to-many relationship, by owner key: all the members of the
+    // owners with keys in ranges (every owner for none).
     struct ListLinks {
         const RelationshipDescription *relationship = nullptr;
         std::vector<std::pair<qint64, ManagedObject *>> pairs;
+        std::vector<std::pair<qint64, qint64>> ranges;
     };
-    // Fills the lists of the owners with keys in [first, last] (all by default).
-    void fillLists(std::vector<ListLinks> &links, qint64 first = 0, qint64 last = std::numeric_limits<qint64>::max());
+    // Fills the unloaded lists of the loaded owners that links tell.
+    void fillLists(std::vector<ListLinks> &links);
+    // Between ObjectContext::beginReadingPart and endReadingPart: the links of the reads pointing
+    // into key ranges, for one fillLists at the end.
+    int partDepth = 0;
+    std::vector<ListLinks> partLinks;
+    // Where a read pointing into a key range through the to-one adds its links: the part's, or
+    // links of its own (then fillLists is the caller's).
+    ListLinks *linksFor(const RelationshipDescription *toOne, qint64 first, qint64 last, std::vector<ListLinks> &own);
     // A fetch whose whole-entity links join links, for fillLists once the caller is done.
     Result<QList<ManagedObject *>> fetch(const FetchRequest &request, std::vector<ListLinks> &links);
 

@@ -95,6 +95,35 @@ Result<QList<ManagedObject *>> ObjectContext::fetchObjectsInKeyRange(const Entit
     return inKeyOrder(found);
 }
 
+ObjectContextPrivate::ListLinks *ObjectContextPrivate::linksFor(const RelationshipDescription *toOne, qint64 first,
+                                                               qint64 last, std::vector<ListLinks> &own)
+{
+    const RelationshipDescription *inverse = toOne->inverse();
+    if (!inverse || !inverse->isToMany())
+        return nullptr;
+    std::vector<ListLinks> &links = partDepth > 0 ? partLinks : own;
+    auto found = std::find_if(links.begin(), links.end(), [inverse](const ListLinks &link) {
+        return link.relationship == inverse;
+    });
+    if (found == links.end())
+        found = links.insert(links.end(), {inverse, {}, {}});
+    found->ranges.emplace_back(first, last);
+    return &*found;
+}
+
+namespace {
+
+// The key of the object a row's to-one points to, read before the row fills its object.
+std::optional<qint64> storedPointee(const StoreRow &row, const RelationshipDescription *toOne)
+{
+    const QVariant &value = row.values[size_t(toOne->slot())];
+    if (value.metaType() == QMetaType::fromType<ObjectRef>())
+        return static_cast<const ObjectRef *>(value.constData())->primaryKey;
+    return std::nullopt;
+}
+
+} // namespace
+
 Result<QList<ManagedObject *>> ObjectContext::fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne,
                                                                                qint64 first, qint64 last)
 {
@@ -103,29 +132,65 @@ Result<QList<ManagedObject *>> ObjectContext::fetchObjectsPointingIntoKeyRange(c
     const EntityDescription *entity = toOne->entity();
     if (d->model->entity(entity->name()) != entity)
         return unknownEntity(*d->model, entity->name());
-    const RelationshipDescription *inverse = toOne->inverse();
-    std::vector<ObjectContextPrivate::ListLinks> links;
-    if (inverse && inverse->isToMany())
-        links.push_back({inverse, {}});
+    std::vector<ObjectContextPrivate::ListLinks> own;
+    ObjectContextPrivate::ListLinks *links = d->linksFor(toOne, first, last, own);
     std::vector<ManagedObject *> found;
     if (d->store) {
         const Result<void> read = d->store->fetchRowsInKeyRange(entity, toOne, first, last, [&](StoreRow &row) {
             // Changed objects count by their stored to-ones too, as in a whole fetch: the lists learn
-            // their unsaved changes from the deferred list changes. Read before the row fills its object.
-            std::optional<qint64> pointee;
-            if (!links.empty()) {
-                const QVariant &value = row.values[size_t(toOne->slot())];
-                if (value.metaType() == QMetaType::fromType<ObjectRef>())
-                    pointee = static_cast<const ObjectRef *>(value.constData())->primaryKey;
-            }
+            // their unsaved changes from the deferred list changes.
+            const std::optional<qint64> pointee = links ? storedPointee(row, toOne) : std::nullopt;
             ManagedObject *object = d->takeRow(row, found);
             if (object && pointee)
-                links.front().pairs.emplace_back(*pointee, object);
+                links->pairs.emplace_back(*pointee, object);
         });
         if (!read)
             return Error{read.error()};
     }
-    if (!links.empty())
-        d->fillLists(links, first, last);
+    if (!own.empty())
+        d->fillLists(own);
     return inKeyOrder(found);
+}
+
+Result<void> ObjectContext::fetchListsPointingIntoKeyRange(const RelationshipDescription *toOne, qint64 first,
+                                                           qint64 last)
+{
+    if (!toOne || toOne->isToMany() || !toOne->inverse() || !toOne->inverse()->isToMany())
+        return Error{QStringLiteral("Only a to-one relationship whose inverse is a to-many makes up lists.")};
+    const EntityDescription *entity = toOne->entity();
+    if (d->model->entity(entity->name()) != entity)
+        return unknownEntity(*d->model, entity->name());
+    std::vector<ObjectContextPrivate::ListLinks> own;
+    ObjectContextPrivate::ListLinks *links = d->linksFor(toOne, first, last, own);
+    if (d->store) {
+        // The members keep their state; the values of the rows go back to the store.
+        std::vector<std::vector<QVariant>> unused;
+        const Result<void> read = d->store->fetchRowsInKeyRange(entity, toOne, first, last, [&](StoreRow &row) {
+            const std::optional<qint64> pointee = storedPointee(row, toOne);
+            ManagedObject *member = d->objectFor(row.entity, row.primaryKey);
+            if (member->m_entity == row.entity && pointee)
+                links->pairs.emplace_back(*pointee, member);
+            unused.push_back(std::move(row.values));
+        });
+        d->store->releaseValues(std::move(unused));
+        if (!read)
+            return Error{read.error()};
+    }
+    if (!own.empty())
+        d->fillLists(own);
+    return success();
+}
+
+void ObjectContext::beginReadingPart()
+{
+    ++d->partDepth;
+}
+
+void ObjectContext::endReadingPart()
+{
+    if (d->partDepth == 0 || --d->partDepth > 0)
+        return;
+    std::vector<ObjectContextPrivate::ListLinks> links;
+    links.swap(d->partLinks);
+    d->fillLists(links);
 }

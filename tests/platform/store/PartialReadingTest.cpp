@@ -1,6 +1,6 @@
 // Reading a document a part at a time: every object of a kind as a fault, the objects of a key
-// range, the objects pointing into one with the lists they make up, and letting go of what was read
-// since a mark. The SQLite store answers through its indexes, the binary store through the base's
+// range, the objects pointing into one with the lists they make up (or those lists alone), the
+// lists of a part's reads filled at its end, and letting go of what was read since a mark. The SQLite store answers through its indexes, the binary store through the base's
 // reading of every row: both answer the same.
 
 #include "platform/store/FetchRequest.h"
@@ -97,6 +97,20 @@ protected:
         return {cidsBirth, christening};
     }
 
+    // Deletes the rows of the SQLite file that match the condition behind the context's back (the
+    // binary store is left alone): what is read from the file from then on lacks them.
+    void deleteStoredRows(const QString &condition) const
+    {
+        if (GetParam() != PersistentStore::Type::SQLite)
+            return;
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QString sql = str("DELETE FROM ZBASEOBJECT WHERE ") + condition;
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    static QString everyEvent() { return str("Z_ENT = %1").arg(genealogyModel()->entity(str("Event"))->number()); }
+
     static const RelationshipDescription *relationship(const char *entity, const char *key)
     {
         return genealogyModel()->entity(str(entity))->relationship(str(key));
@@ -160,15 +174,8 @@ TEST_P(PartialReadingTest, AKeyRangeLoadsItsObjectsAndWhatPointsIntoItFillsTheLi
     const QList<ManagedObject *> events =
         ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), bob->primaryKey(), cid->primaryKey()));
     EXPECT_EQ(namesOf(events), QStringList{str("1803")}) << "as the store holds them";
-    if (GetParam() == PersistentStore::Type::SQLite) {
-        // Whatever is read from the file from now on finds no events: the lists filled keep theirs.
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        const QString sql = str("DELETE FROM ZBASEOBJECT WHERE Z_ENT = %1")
-                                .arg(genealogyModel()->entity(str("Event"))->number());
-        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close_v2(db);
-    }
+    // Whatever is read from the file from now on finds no events: the lists filled keep theirs.
+    deleteStoredRows(everyEvent());
     EXPECT_EQ(bob->objectsForKey(str("events")), QList<ManagedObject *>{cidsBirth});
     EXPECT_EQ(cid->objectsForKey(str("events")), QList<ManagedObject *>{christening});
 
@@ -297,15 +304,7 @@ TEST_P(PartialReadingTest, RowsReadAheadAnswerLaterCallsUntilThePlanIsDroppedOrA
     };
     const bool sqlite = GetParam() == PersistentStore::Type::SQLite;
     const auto deleteStoredEventsOf = [&](ManagedObject *person) {
-        if (!sqlite)
-            return;
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        const QString sql = str("DELETE FROM ZBASEOBJECT WHERE Z_ENT = %1 AND ZPERSON = %2")
-                                .arg(genealogyModel()->entity(str("Event"))->number())
-                                .arg(person->primaryKey());
-        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close_v2(db);
+        deleteStoredRows(everyEvent() + str(" AND ZPERSON = %1").arg(person->primaryKey()));
     };
 
     planAndWait(persons[0]);
@@ -323,6 +322,172 @@ TEST_P(PartialReadingTest, RowsReadAheadAnswerLaterCallsUntilThePlanIsDroppedOrA
     set(burial, str("person"), obj(persons[2]));
     ASSERT_TRUE(context->save().ok());
     EXPECT_EQ(eventsOf(persons[2]), (QStringList{str("1803"), str("1806")})) << "the saved event too";
+}
+
+// A part's reads leave their lists to its end, which fills them from the rows those reads found:
+// overlapping reads give each member once, unsaved changes are applied, and a list asked for in
+// between is read as before.
+TEST_P(PartialReadingTest, ListsOfAPartAreFilledAtItsEndAsTheReadsFoundThemWithTheUnsavedChanges)
+{
+    auto context = open();
+    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *bob = persons[1];
+    ManagedObject *cid = persons[2];
+    ManagedObject *dan = persons[3];
+    const EntityDescription *personEntity = genealogyModel()->entity(str("Person"));
+    ok(context->fetchObjectsInKeyRange(personEntity, ann->primaryKey(), dan->primaryKey()));
+    const auto [cidsBirth, christening] = moveCidsBirthToBob(*context, bob, cid);
+    ASSERT_TRUE(cidsBirth);
+    const RelationshipDescription *eventOfPerson = relationship("Event", "person");
+
+    context->beginReadingPart();
+    context->beginReadingPart();  // nested: the outer end counts
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, ann->primaryKey(), bob->primaryKey()))),
+              (QStringList{str("1801"), str("1802")}));
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, bob->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("1803"), str("1804")}));
+    // Read again over part of the same owners: from the file, the same rows.
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, cid->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("1803"), str("1804")}));
+    context->endReadingPart();
+    const QList<ManagedObject *> dansEvents = dan->objectsForKey(str("events"));  // asked for before the end
+    EXPECT_EQ(namesOf(dansEvents), QStringList{str("1804")});
+    // From here on the file has no events: the lists come from the rows read.
+    deleteStoredRows(everyEvent());
+    context->endReadingPart();
+
+    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802")}));
+    EXPECT_EQ(bob->objectsForKey(str("events")), QList<ManagedObject *>{cidsBirth});
+    EXPECT_EQ(cid->objectsForKey(str("events")), QList<ManagedObject *>{christening});
+    EXPECT_EQ(dan->objectsForKey(str("events")), dansEvents) << "left as it was";
+    context->endReadingPart();  // one too many does nothing
+}
+
+// Each list of a part only for the owners its own reads covered: the reads of other lists reach
+// further.
+TEST_P(PartialReadingTest, APartFillsAListOnlyForTheOwnersItsReadsCovered)
+{
+    auto context = open();
+    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *dan = persons[3];
+    ok(context->fetchObjectsInKeyRange(genealogyModel()->entity(str("Person")), ann->primaryKey(), dan->primaryKey()));
+    context->beginReadingPart();
+    ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(), ann->primaryKey()));
+    EXPECT_TRUE(context->fetchListsPointingIntoKeyRange(relationship("Family", "man"), ann->primaryKey(),
+                                                        dan->primaryKey()).ok());
+    context->endReadingPart();
+    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802")}));
+    EXPECT_EQ(namesOf(dan->objectsForKey(str("events"))), QStringList{str("1804")}) << "read from the file";
+    EXPECT_EQ(ann->objectsForKey(str("familiesAsMan")).size(), 1);
+}
+
+// The lists alone: their members stay faults, a loaded member stays as it is, and the lists know
+// the unsaved changes.
+TEST_P(PartialReadingTest, ListsAloneLeaveTheirMembersAsTheyWere)
+{
+    auto context = open();
+    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *dan = persons[3];
+    ok(context->fetchObjectsInKeyRange(genealogyModel()->entity(str("Person")), ann->primaryKey(), dan->primaryKey()));
+    const RelationshipDescription *manOf = relationship("Family", "man");
+    const RelationshipDescription *womanOf = relationship("Family", "woman");
+
+    for (const bool inPart : {false, true}) {
+        SCOPED_TRACE(inPart ? "in a part" : "alone");
+        context->refreshAllRegisteredObjects();
+        ok(context->fetchObjectsInKeyRange(genealogyModel()->entity(str("Person")), ann->primaryKey(), dan->primaryKey()));
+        if (inPart)
+            context->beginReadingPart();
+        for (const RelationshipDescription *toOne : {manOf, womanOf}) {
+            const Result<void> read = context->fetchListsPointingIntoKeyRange(toOne, ann->primaryKey(), dan->primaryKey());
+            EXPECT_TRUE(read.ok()) << read.error().toStdString();
+        }
+        if (inPart)
+            context->endReadingPart();
+        const QList<ManagedObject *> asMan = ann->objectsForKey(str("familiesAsMan"));
+        ASSERT_EQ(asMan.size(), 1);
+        EXPECT_TRUE(asMan[0]->isFault());
+        EXPECT_EQ(persons[1]->objectsForKey(str("familiesAsWoman")), asMan);
+        EXPECT_TRUE(dan->objectsForKey(str("familiesAsMan")).isEmpty());
+    }
+
+    // Stored: the family's man is Dan, and Cid has a second family; unsaved: those go to Bob and Ann.
+    ManagedObject *family = ann->objectsForKey(str("familiesAsMan")).value(0);
+    ASSERT_TRUE(family);
+    set(family, str("man"), obj(dan));
+    ManagedObject *second = insert(*context, str("Family"));
+    set(second, str("man"), obj(persons[2]));
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    ok(context->fetchObjectsInKeyRange(genealogyModel()->entity(str("Person")), ann->primaryKey(), dan->primaryKey()));
+    set(second, str("man"), obj(ann));
+    set(family, str("man"), obj(persons[1]));
+    EXPECT_FALSE(family->isFault());
+    ASSERT_TRUE(context->fetchListsPointingIntoKeyRange(manOf, ann->primaryKey(), dan->primaryKey()).ok());
+    EXPECT_FALSE(family->isFault()) << "a loaded member stays loaded";
+    EXPECT_EQ(ann->objectsForKey(str("familiesAsMan")), QList<ManagedObject *>{second});
+    EXPECT_EQ(persons[1]->objectsForKey(str("familiesAsMan")), QList<ManagedObject *>{family});
+    EXPECT_TRUE(persons[2]->objectsForKey(str("familiesAsMan")).isEmpty());
+    EXPECT_TRUE(dan->objectsForKey(str("familiesAsMan")).isEmpty());
+
+    for (const RelationshipDescription *wrong : {relationship("Person", "events"), relationship("Event", "coordinate")})
+        EXPECT_FALSE(context->fetchListsPointingIntoKeyRange(wrong, 1, 100).ok()) << wrong->name().toStdString();
+}
+
+// A save in the middle of a part: the lists the part read before it are read from the file again.
+TEST_P(PartialReadingTest, ASaveInThePartLeavesItsListsToTheFile)
+{
+    auto context = open();
+    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ok(context->fetchObjectsInKeyRange(genealogyModel()->entity(str("Person")), ann->primaryKey(), ann->primaryKey()));
+    context->beginReadingPart();
+    ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(), ann->primaryKey()));
+    ManagedObject *burial = insert(*context, str("Event"));
+    set(burial, str("date"), str("1809"));
+    set(burial, str("person"), obj(ann));
+    ASSERT_TRUE(context->save().ok());
+    context->endReadingPart();
+    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802"), str("1809")}));
+}
+
+// Plans one after the other overlap where their keys interleave: a range whose rows the earlier
+// plan handed out already comes from the later plan that holds them still.
+TEST_P(PartialReadingTest, ARangeHandedOutByOnePlanIsAnsweredByTheNextOneThatHoldsIt)
+{
+    auto context = open();
+    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *cid = persons[2];
+    ManagedObject *dan = persons[3];
+    const EntityDescription *personEntity = genealogyModel()->entity(str("Person"));
+    const RelationshipDescription *eventOfPerson = relationship("Event", "person");
+    const qint64 gap = dan->primaryKey() - ann->primaryKey();
+    const std::size_t mark = context->loadedObjectsMark();
+    std::vector<qint64> all;
+    for (const ManagedObject *person : persons)
+        all.push_back(person->primaryKey());
+    context->readAhead({{personEntity, nullptr, all, {}, gap}});
+    EXPECT_EQ(ok(context->fetchObjectsInKeyRange(personEntity, ann->primaryKey(), dan->primaryKey())), persons);
+    context->refreshObjectsLoadedSince(mark);
+
+    // The events wait for the persons read before them.
+    context->readAhead({{personEntity, nullptr, {cid->primaryKey(), dan->primaryKey()}, {}, gap},
+                        {eventOfPerson->entity(), eventOfPerson, {}, {0}, gap}});
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, cid->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("1803"), str("1804")}));
+    deleteStoredRows(str("Z_PK IN (%1, %2)").arg(cid->primaryKey()).arg(dan->primaryKey()));
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity, cid->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("Cid"), str("Dan")}))
+        << "as the later plan read them";
 }
 
 TEST(KeyRuns, SplitWhereNeighboursLieFartherApartThanTheWidestGap)
