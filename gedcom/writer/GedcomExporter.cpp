@@ -302,11 +302,11 @@ Result<void> GedcomExporter::readObjects(const EntityDescription *entity, const 
 {
     if (!entity)
         return success();
-    for (const auto &[first, last] : keyRuns(keysOf(objects, nullptr, true), widestGapInRun)) {
-        if (Result<QList<ManagedObject *>> read = m_context.fetchObjectsInKeyRange(entity, first, last); !read)
-            return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
-                             .arg(entity->name(), read.error())};
-    }
+    if (Result<QList<ManagedObject *>> read = m_context.fetchObjectsWithKeys(entity, keysOf(objects, nullptr, true),
+                                                                            widestGapInRun);
+        !read)
+        return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
+                         .arg(entity->name(), read.error())};
     return success();
 }
 
@@ -314,25 +314,15 @@ Result<QList<ManagedObject *>> GedcomExporter::readPointingInto(const Relationsh
                                                                 const std::vector<const ManagedObject *> &owners,
                                                                 bool listsOnly)
 {
-    QList<ManagedObject *> found;
     if (!toOne)
-        return found;
-    for (const auto &[first, last] : keyRuns(keysOf(owners, toOne->destination(), false), widestGapInRun)) {
-        const auto failed = [toOne](const QString &error) {
-            return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
-                             .arg(toOne->entity()->name(), error)};
-        };
-        if (listsOnly) {
-            if (Result<void> read = m_context.fetchListsPointingIntoKeyRange(toOne, first, last); !read)
-                return failed(read.error());
-            continue;
-        }
-        Result<QList<ManagedObject *>> read = m_context.fetchObjectsPointingIntoKeyRange(toOne, first, last);
-        if (!read)
-            return failed(read.error());
-        found.append(*read);
-    }
-    return found;
+        return QList<ManagedObject *>();
+    // Only the rows pointing to the owners are taken: a run of near keys holds others too.
+    Result<QList<ManagedObject *>> read = m_context.fetchObjectsPointingIntoKeys(
+        toOne, keysOf(owners, toOne->destination(), false), widestGapInRun, listsOnly);
+    if (!read)
+        return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
+                         .arg(toOne->entity()->name(), read.error())};
+    return read;
 }
 
 namespace {

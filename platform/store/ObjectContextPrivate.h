@@ -55,9 +55,22 @@ public:
     // into key ranges, for one fillLists at the end.
     int partDepth = 0;
     std::vector<ListLinks> partLinks;
-    // Where a read pointing into a key range through the to-one adds its links: the part's, or
-    // links of its own (then fillLists is the caller's).
-    ListLinks *linksFor(const RelationshipDescription *toOne, qint64 first, qint64 last, std::vector<ListLinks> &own);
+    // Reads the rows of entity in the runs of keys, by primary key (toOne nullptr) or through toOne,
+    // taking those whose key (or pointee) is wanted (all for nullptr; sorted): loaded into found,
+    // or with listsOnly left as they are; their pairs join links (when given).
+    Result<void> readRuns(const EntityDescription *entity, const RelationshipDescription *toOne,
+                          const std::vector<std::pair<qint64, qint64>> &runs, const std::vector<qint64> *wanted,
+                          bool listsOnly, ListLinks *links, std::vector<ManagedObject *> &found);
+    // The objects of the entity in the runs (and wanted), the unsaved ones too.
+    Result<QList<ManagedObject *>> fetchObjects(const EntityDescription *entity,
+                                                const std::vector<std::pair<qint64, qint64>> &runs,
+                                                const std::vector<qint64> *wanted);
+    // The objects pointing into the runs (and wanted) through toOne, filling the lists of the loaded
+    // owners in owners: the part's, when one is read, else at once.
+    Result<QList<ManagedObject *>> fetchPointingInto(const RelationshipDescription *toOne,
+                                                     const std::vector<std::pair<qint64, qint64>> &runs,
+                                                     const std::vector<std::pair<qint64, qint64>> &owners,
+                                                     const std::vector<qint64> *wanted, bool listsOnly);
     // A fetch whose whole-entity links join links, for fillLists once the caller is done.
     Result<QList<ManagedObject *>> fetch(const FetchRequest &request, std::vector<ListLinks> &links);
 

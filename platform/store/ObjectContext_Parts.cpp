@@ -74,44 +74,16 @@ ManagedObject *ObjectContextPrivate::takeRow(StoreRow &row, std::vector<ManagedO
     return object;
 }
 
-Result<QList<ManagedObject *>> ObjectContext::fetchObjectsInKeyRange(const EntityDescription *entity, qint64 first,
-                                                                     qint64 last)
-{
-    if (!entity || d->model->entity(entity->name()) != entity)
-        return unknownEntity(*d->model, entity ? entity->name() : QString());
-    std::vector<ManagedObject *> found;
-    if (d->store) {
-        const Result<void> read = d->store->fetchRowsInKeyRange(entity, nullptr, first, last, [&](StoreRow &row) {
-            d->takeRow(row, found);
-        });
-        if (!read)
-            return Error{read.error()};
-    }
-    for (ManagedObject *object : d->insertedList) {
-        if (object->isInserted() && !object->isDeleted() && object->m_entity->isKindOf(entity) &&
-            object->primaryKey() >= first && object->primaryKey() <= last)
-            found.push_back(object);
-    }
-    return inKeyOrder(found);
-}
-
-ObjectContextPrivate::ListLinks *ObjectContextPrivate::linksFor(const RelationshipDescription *toOne, qint64 first,
-                                                               qint64 last, std::vector<ListLinks> &own)
-{
-    const RelationshipDescription *inverse = toOne->inverse();
-    if (!inverse || !inverse->isToMany())
-        return nullptr;
-    std::vector<ListLinks> &links = partDepth > 0 ? partLinks : own;
-    auto found = std::find_if(links.begin(), links.end(), [inverse](const ListLinks &link) {
-        return link.relationship == inverse;
-    });
-    if (found == links.end())
-        found = links.insert(links.end(), {inverse, {}, {}});
-    found->ranges.emplace_back(first, last);
-    return &*found;
-}
-
 namespace {
+
+using Runs = std::vector<std::pair<qint64, qint64>>;
+
+std::vector<qint64> sortedKeys(std::vector<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
 
 // The key of the object a row's to-one points to, read before the row fills its object.
 std::optional<qint64> storedPointee(const StoreRow &row, const RelationshipDescription *toOne)
@@ -124,61 +96,124 @@ std::optional<qint64> storedPointee(const StoreRow &row, const RelationshipDescr
 
 } // namespace
 
-Result<QList<ManagedObject *>> ObjectContext::fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne,
-                                                                               qint64 first, qint64 last)
+Result<void> ObjectContextPrivate::readRuns(const EntityDescription *entity, const RelationshipDescription *toOne,
+                                            const std::vector<std::pair<qint64, qint64>> &runs,
+                                            const std::vector<qint64> *wanted, bool listsOnly, ListLinks *links,
+                                            std::vector<ManagedObject *> &found)
 {
-    if (!toOne || toOne->isToMany())
-        return Error{QStringLiteral("Only the objects of a to-one relationship point into a range of keys.")};
-    const EntityDescription *entity = toOne->entity();
-    if (d->model->entity(entity->name()) != entity)
-        return unknownEntity(*d->model, entity->name());
-    std::vector<ObjectContextPrivate::ListLinks> own;
-    ObjectContextPrivate::ListLinks *links = d->linksFor(toOne, first, last, own);
-    std::vector<ManagedObject *> found;
-    if (d->store) {
-        const Result<void> read = d->store->fetchRowsInKeyRange(entity, toOne, first, last, [&](StoreRow &row) {
-            // Changed objects count by their stored to-ones too, as in a whole fetch: the lists learn
-            // their unsaved changes from the deferred list changes.
-            const std::optional<qint64> pointee = links ? storedPointee(row, toOne) : std::nullopt;
-            ManagedObject *object = d->takeRow(row, found);
-            if (object && pointee)
-                links->pairs.emplace_back(*pointee, object);
-        });
-        if (!read)
-            return Error{read.error()};
+    if (!store)
+        return success();
+    // The values of the rows not taken go back to the store.
+    std::vector<std::vector<QVariant>> unused;
+    const auto take = [&](StoreRow &row) {
+        // Changed objects count by their stored to-ones too, as in a whole fetch: the lists learn
+        // their unsaved changes from the deferred list changes.
+        const std::optional<qint64> key = toOne ? storedPointee(row, toOne) : std::optional<qint64>(row.primaryKey);
+        if (wanted && (!key || !std::binary_search(wanted->begin(), wanted->end(), *key))) {
+            unused.push_back(std::move(row.values));
+            return;
+        }
+        ManagedObject *object = nullptr;
+        if (listsOnly) {
+            object = objectFor(row.entity, row.primaryKey);
+            if (object->m_entity != row.entity)
+                object = nullptr;
+            unused.push_back(std::move(row.values));
+        } else {
+            object = takeRow(row, found);
+        }
+        if (object && links && key)
+            links->pairs.emplace_back(*key, object);
+    };
+    Result<void> read = success();
+    for (const auto &[first, last] : runs) {
+        if (read = store->fetchRowsInKeyRange(entity, toOne, first, last, take); !read)
+            break;
     }
-    if (!own.empty())
-        d->fillLists(own);
+    store->releaseValues(std::move(unused));
+    return read;
+}
+
+Result<QList<ManagedObject *>> ObjectContextPrivate::fetchObjects(const EntityDescription *entity, const Runs &runs,
+                                                                  const std::vector<qint64> *wanted)
+{
+    if (!entity || model->entity(entity->name()) != entity)
+        return unknownEntity(*model, entity ? entity->name() : QString());
+    std::vector<ManagedObject *> found;
+    if (const Result<void> read = readRuns(entity, nullptr, runs, wanted, false, nullptr, found); !read)
+        return Error{read.error()};
+    for (ManagedObject *object : insertedList) {
+        if (!object->isInserted() || object->isDeleted() || !object->m_entity->isKindOf(entity))
+            continue;
+        const qint64 key = object->primaryKey();
+        if (wanted ? std::binary_search(wanted->begin(), wanted->end(), key)
+                   : std::any_of(runs.begin(), runs.end(), [key](const auto &run) {
+                         return key >= run.first && key <= run.second;
+                     }))
+            found.push_back(object);
+    }
     return inKeyOrder(found);
 }
 
-Result<void> ObjectContext::fetchListsPointingIntoKeyRange(const RelationshipDescription *toOne, qint64 first,
-                                                           qint64 last)
+Result<QList<ManagedObject *>> ObjectContextPrivate::fetchPointingInto(const RelationshipDescription *toOne,
+                                                                       const Runs &runs, const Runs &owners,
+                                                                       const std::vector<qint64> *wanted,
+                                                                       bool listsOnly)
 {
-    if (!toOne || toOne->isToMany() || !toOne->inverse() || !toOne->inverse()->isToMany())
+    if (!toOne || toOne->isToMany())
+        return Error{QStringLiteral("Only the objects of a to-one relationship point into a range of keys.")};
+    const RelationshipDescription *inverse = toOne->inverse();
+    if (listsOnly && (!inverse || !inverse->isToMany()))
         return Error{QStringLiteral("Only a to-one relationship whose inverse is a to-many makes up lists.")};
     const EntityDescription *entity = toOne->entity();
-    if (d->model->entity(entity->name()) != entity)
-        return unknownEntity(*d->model, entity->name());
-    std::vector<ObjectContextPrivate::ListLinks> own;
-    ObjectContextPrivate::ListLinks *links = d->linksFor(toOne, first, last, own);
-    if (d->store) {
-        // The members keep their state; the values of the rows go back to the store.
-        std::vector<std::vector<QVariant>> unused;
-        const Result<void> read = d->store->fetchRowsInKeyRange(entity, toOne, first, last, [&](StoreRow &row) {
-            const std::optional<qint64> pointee = storedPointee(row, toOne);
-            ManagedObject *member = d->objectFor(row.entity, row.primaryKey);
-            if (member->m_entity == row.entity && pointee)
-                links->pairs.emplace_back(*pointee, member);
-            unused.push_back(std::move(row.values));
+    if (model->entity(entity->name()) != entity)
+        return unknownEntity(*model, entity->name());
+    std::vector<ListLinks> own;
+    ListLinks *links = nullptr;
+    if (inverse && inverse->isToMany()) {
+        std::vector<ListLinks> &all = partDepth > 0 ? partLinks : own;
+        auto link = std::find_if(all.begin(), all.end(), [inverse](const ListLinks &each) {
+            return each.relationship == inverse;
         });
-        d->store->releaseValues(std::move(unused));
-        if (!read)
-            return Error{read.error()};
+        if (link == all.end())
+            link = all.insert(all.end(), {inverse, {}, {}});
+        link->ranges.insert(link->ranges.end(), owners.begin(), owners.end());
+        links = &*link;
     }
+    std::vector<ManagedObject *> found;
+    if (const Result<void> read = readRuns(entity, toOne, runs, wanted, listsOnly, links, found); !read)
+        return Error{read.error()};
     if (!own.empty())
-        d->fillLists(own);
-    return success();
+        fillLists(own);
+    return inKeyOrder(found);
+}
+
+Result<QList<ManagedObject *>> ObjectContext::fetchObjectsInKeyRange(const EntityDescription *entity, qint64 first,
+                                                                     qint64 last)
+{
+    return d->fetchObjects(entity, {{first, last}}, nullptr);
+}
+
+Result<QList<ManagedObject *>> ObjectContext::fetchObjectsWithKeys(const EntityDescription *entity,
+                                                                   std::vector<qint64> keys, qint64 widestGap)
+{
+    const std::vector<qint64> wanted = sortedKeys(std::move(keys));
+    return d->fetchObjects(entity, keyRuns(wanted, widestGap), &wanted);
+}
+
+Result<QList<ManagedObject *>> ObjectContext::fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne,
+                                                                               qint64 first, qint64 last)
+{
+    return d->fetchPointingInto(toOne, {{first, last}}, {{first, last}}, nullptr, false);
+}
+
+Result<QList<ManagedObject *>> ObjectContext::fetchObjectsPointingIntoKeys(const RelationshipDescription *toOne,
+                                                                           std::vector<qint64> keys, qint64 widestGap,
+                                                                           bool listsOnly)
+{
+    const std::vector<qint64> wanted = sortedKeys(std::move(keys));
+    // The lists of exactly the owners asked for: runs of neighbouring keys.
+    return d->fetchPointingInto(toOne, keyRuns(wanted, widestGap), keyRuns(wanted, 1), &wanted, listsOnly);
 }
 
 void ObjectContext::beginReadingPart()
