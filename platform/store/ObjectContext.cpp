@@ -291,36 +291,49 @@ void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot, std::
     listDeltas.erase(found);
 }
 
+void ObjectContextPrivate::fillList(ManagedObject *owner, const ListLinks &link, size_t &at)
+{
+    const qint64 key = owner->m_primaryKey;
+    while (at < link.pairs.size() && link.pairs[at].first < key)
+        ++at;
+    const int slot = link.relationship->slot();
+    // Every loaded owner with an unloaded list learns it: the rows were all read, so an owner that no
+    // row points at has an empty list. (A loaded list already holds any unsaved change.)
+    ManagedObject::List &list = owner->m_lists[size_t(slot)];
+    if (list.loaded)
+        return;
+    list.loaded = true;
+    size_t to = at;
+    while (to < link.pairs.size() && link.pairs[to].first == key)
+        ++to;
+    list.members.clear();
+    list.members.reserve(to - at);
+    for (size_t m = at; m < to; ++m) {
+        ManagedObject *member = link.pairs[m].second;
+        if (!(member->m_flags & ManagedObject::Deleted))
+            list.members.push_back(member);
+    }
+    if (!std::is_sorted(list.members.begin(), list.members.end(), byKey))
+        std::sort(list.members.begin(), list.members.end(), byKey);
+    // A row that two reads of one part found is one member.
+    list.members.erase(std::unique(list.members.begin(), list.members.end()), list.members.end());
+    applyListDelta(owner, slot, list.members);
+}
+
 void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
 {
-    // Each owner table is walked once in key order, over the owners that some link tells, beside
-    // each relationship's links sorted by owner key (a stable sort keeps every owner's members in
-    // key order, as the rows came) and its ranges.
-    using Range = std::pair<qint64, qint64>;
-    const auto normalized = [](std::vector<Range> &ranges) {
-        std::sort(ranges.begin(), ranges.end());
-        size_t kept = 0;
-        for (const Range &range : ranges) {
-            if (kept > 0 && range.first <= ranges[kept - 1].second + 1)
-                ranges[kept - 1].second = std::max(ranges[kept - 1].second, range.second);
-            else
-                ranges[kept++] = range;
-        }
-        ranges.resize(kept);
-    };
-    constexpr Range everyKey{0, std::numeric_limits<qint64>::max()};
+    // The links sorted by owner key (a stable sort keeps every owner's members in key order, as the
+    // rows came). Links of every owner (a whole fetch's) share one walk over each owner table in key
+    // order; links of some owners (a part's) walk those owners alone, each link on its own.
     std::vector<std::vector<size_t>> byTable(tables.size());
-    std::vector<std::vector<Range>> walked(tables.size());
     for (size_t i = 0; i < links.size(); ++i) {
         ListLinks &link = links[i];
         std::stable_sort(link.pairs.begin(), link.pairs.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         if (link.ranges.empty())
-            link.ranges.push_back(everyKey);
-        normalized(link.ranges);
-        const size_t table = size_t(link.relationship->entity()->rootIndex());
-        byTable[table].push_back(i);
-        walked[table].insert(walked[table].end(), link.ranges.begin(), link.ranges.end());
+            byTable[size_t(link.relationship->entity()->rootIndex())].push_back(i);
+        else
+            fillListsInRanges(link);
     }
     // The links that apply to an owner, by its entity number - 1.
     std::vector<std::vector<size_t>> ofEntity(model->entities().size());
@@ -331,68 +344,50 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
         }
     }
     std::vector<size_t> cursors(links.size(), 0);
-    std::vector<size_t> rangeCursors(links.size(), 0);
     for (size_t t = 0; t < tables.size(); ++t) {
         if (byTable[t].empty())
             continue;
-        normalized(walked[t]);
         // The walk reads every owner and its lists, each cold after a large fetch: they are asked
         // for a few owners ahead (the object first, its lists once the object is there).
         const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[t].objects;
         constexpr size_t objectsAhead = 16;
         constexpr size_t listsAhead = 8;
-        for (const auto &[first, last] : walked[t]) {
-            const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
-            for (size_t k = size_t(std::clamp<qint64>(first, 0, qint64(end))); k < end; ++k) {
-                if (k + objectsAhead < end) {
-                    if (const ManagedObject *ahead = objects[k + objectsAhead].get())
-                        __builtin_prefetch(ahead);
-                }
-                if (k + listsAhead < end) {
-                    if (const ManagedObject *ahead = objects[k + listsAhead].get())
-                        __builtin_prefetch(ahead->m_lists.data());
-                }
-                const std::unique_ptr<ManagedObject> &owner = objects[k];
-                if (!owner || (owner->m_flags & ManagedObject::Fault))
-                    continue;
-                const qint64 key = owner->m_primaryKey;
-                for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)]) {
-                    const ListLinks &link = links[i];
-                    // Only an owner in the link's ranges has all its members among the link's rows.
-                    size_t &range = rangeCursors[i];
-                    while (range < link.ranges.size() && link.ranges[range].second < key)
-                        ++range;
-                    if (range == link.ranges.size() || link.ranges[range].first > key)
-                        continue;
-                    size_t &at = cursors[i];
-                    while (at < link.pairs.size() && link.pairs[at].first < key)
-                        ++at;
-                    const int slot = link.relationship->slot();
-                    // Every loaded owner with an unloaded list learns it: the rows were all read, so
-                    // an owner that no row points at has an empty list. (A loaded list already holds
-                    // any unsaved change.)
-                    ManagedObject::List &list = owner->m_lists[size_t(slot)];
-                    if (list.loaded)
-                        continue;
-                    list.loaded = true;
-                    size_t to = at;
-                    while (to < link.pairs.size() && link.pairs[to].first == key)
-                        ++to;
-                    list.members.clear();
-                    list.members.reserve(to - at);
-                    for (size_t m = at; m < to; ++m) {
-                        ManagedObject *member = link.pairs[m].second;
-                        if (!(member->m_flags & ManagedObject::Deleted))
-                            list.members.push_back(member);
-                    }
-                    if (!std::is_sorted(list.members.begin(), list.members.end(), byKey))
-                        std::sort(list.members.begin(), list.members.end(), byKey);
-                    // A row that two reads of one part found is one member.
-                    list.members.erase(std::unique(list.members.begin(), list.members.end()), list.members.end());
-                    applyListDelta(owner.get(), slot, list.members);
-                }
+        for (size_t k = 0; k < objects.size(); ++k) {
+            if (k + objectsAhead < objects.size()) {
+                if (const ManagedObject *ahead = objects[k + objectsAhead].get())
+                    __builtin_prefetch(ahead);
             }
+            if (k + listsAhead < objects.size()) {
+                if (const ManagedObject *ahead = objects[k + listsAhead].get())
+                    __builtin_prefetch(ahead->m_lists.data());
+            }
+            const std::unique_ptr<ManagedObject> &owner = objects[k];
+            if (!owner || (owner->m_flags & ManagedObject::Fault))
+                continue;
+            for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)])
+                fillList(owner.get(), links[i], cursors[i]);
         }
+    }
+}
+
+void ObjectContextPrivate::fillListsInRanges(ListLinks &link)
+{
+    // Only an owner in the link's ranges has all its members among the link's rows.
+    std::vector<std::pair<qint64, qint64>> &ranges = link.ranges;
+    if (!std::is_sorted(ranges.begin(), ranges.end()))
+        std::sort(ranges.begin(), ranges.end());
+    const EntityDescription *kind = link.relationship->entity();
+    const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[size_t(kind->rootIndex())].objects;
+    size_t at = 0;
+    qint64 next = 0;  // ranges overlap where reads of one part did
+    for (const auto &[first, last] : ranges) {
+        const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
+        for (size_t k = size_t(std::clamp<qint64>(std::max(first, next), 0, qint64(end))); k < end; ++k) {
+            const std::unique_ptr<ManagedObject> &owner = objects[k];
+            if (owner && !(owner->m_flags & ManagedObject::Fault) && owner->m_entity->isKindOf(kind))
+                fillList(owner.get(), link, at);
+        }
+        next = std::max(next, last + 1);
     }
 }
 

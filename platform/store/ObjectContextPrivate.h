@@ -51,6 +51,9 @@ public:
     };
     // Fills the unloaded lists of the loaded owners that links tell.
     void fillLists(std::vector<ListLinks> &links);
+    void fillListsInRanges(ListLinks &link);
+    // The owner's list as link tells it, at the first of link's pairs not below the owner's key.
+    void fillList(ManagedObject *owner, const ListLinks &link, size_t &at);
     // Between ObjectContext::beginReadingPart and endReadingPart: the links of the reads pointing
     // into key ranges, for one fillLists at the end.
     int partDepth = 0;

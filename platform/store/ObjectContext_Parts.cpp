@@ -80,7 +80,7 @@ using Runs = std::vector<std::pair<qint64, qint64>>;
 
 std::vector<qint64> sortedKeys(std::vector<qint64> keys)
 {
-    std::sort(keys.begin(), keys.end());
+    sortKeys(keys);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
 }

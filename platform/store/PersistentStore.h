@@ -57,6 +57,8 @@ struct KeyRangeRead {
 // widestGap apart: a run is read with one range of keys, and a wide gap in one would read many rows
 // that nobody asked for.
 std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys, qint64 widestGap);
+// Sorts keys that mostly come as a few ascending stretches (merged) or in any order.
+void sortKeys(std::vector<qint64> &keys);
 
 // What a save writes: the objects themselves are read for their current values.
 struct StoreChanges {
