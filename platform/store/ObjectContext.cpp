@@ -380,11 +380,20 @@ void ObjectContextPrivate::fillListsInRanges(ListLinks &link)
     const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[size_t(kind->rootIndex())].objects;
     size_t at = 0;
     qint64 next = 0;  // ranges overlap where reads of one part did
+    // Owners of one entity come in long stretches: its kind is asked once per stretch.
+    const EntityDescription *known = nullptr;
+    bool ofKind = false;
     for (const auto &[first, last] : ranges) {
         const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
         for (size_t k = size_t(std::clamp<qint64>(std::max(first, next), 0, qint64(end))); k < end; ++k) {
             const std::unique_ptr<ManagedObject> &owner = objects[k];
-            if (owner && !(owner->m_flags & ManagedObject::Fault) && owner->m_entity->isKindOf(kind))
+            if (!owner || (owner->m_flags & ManagedObject::Fault))
+                continue;
+            if (owner->m_entity != known) {
+                known = owner->m_entity;
+                ofKind = known->isKindOf(kind);
+            }
+            if (ofKind)
                 fillList(owner.get(), link, at);
         }
         next = std::max(next, last + 1);

@@ -105,11 +105,22 @@ Result<void> ObjectContextPrivate::readRuns(const EntityDescription *entity, con
         return success();
     // The values of the rows not taken go back to the store.
     std::vector<std::vector<QVariant>> unused;
+    // Rows come in the order of their keys (or pointees) most of the time: the wanted keys are
+    // walked beside them, and searched where a row comes out of order.
+    size_t at = 0;
+    const auto isWanted = [&](qint64 key) {
+        const std::vector<qint64> &keys = *wanted;
+        if (at > 0 && keys[at - 1] >= key)
+            at = size_t(std::lower_bound(keys.begin(), keys.begin() + qsizetype(at), key) - keys.begin());
+        while (at < keys.size() && keys[at] < key)
+            ++at;
+        return at < keys.size() && keys[at] == key;
+    };
     const auto take = [&](StoreRow &row) {
         // Changed objects count by their stored to-ones too, as in a whole fetch: the lists learn
         // their unsaved changes from the deferred list changes.
         const std::optional<qint64> key = toOne ? storedPointee(row, toOne) : std::optional<qint64>(row.primaryKey);
-        if (wanted && (!key || !std::binary_search(wanted->begin(), wanted->end(), *key))) {
+        if (wanted && (!key || !isWanted(*key))) {
             unused.push_back(std::move(row.values));
             return;
         }
