@@ -221,8 +221,15 @@ std::vector<qint64> keysOf(const std::vector<const ManagedObject *> &objects, co
 {
     std::vector<qint64> keys;
     keys.reserve(objects.size());
+    // Objects of one entity come in long stretches: its kind is asked once per stretch.
+    const EntityDescription *known = nullptr;
+    bool ofKind = !kind;
     for (const ManagedObject *object : objects) {
-        if ((!kind || object->entity()->isKindOf(kind)) && (!faultsOnly || object->isFault()))
+        if (kind && object->entity() != known) {
+            known = object->entity();
+            ofKind = known->isKindOf(kind);
+        }
+        if (ofKind && (!faultsOnly || object->isFault()))
             keys.push_back(object->primaryKey());
     }
     return keys;

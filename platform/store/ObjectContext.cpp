@@ -307,6 +307,10 @@ void ObjectContextPrivate::fillList(ManagedObject *owner, const ListLinks &link,
     while (to < link.pairs.size() && link.pairs[to].first == key)
         ++to;
     list.members.clear();
+    if (to == at) {
+        applyListDelta(owner, slot, list.members);
+        return;
+    }
     list.members.reserve(to - at);
     for (size_t m = at; m < to; ++m) {
         ManagedObject *member = link.pairs[m].second;
@@ -326,10 +330,12 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
     // rows came). Links of every owner (a whole fetch's) share one walk over each owner table in key
     // order; links of some owners (a part's) walk those owners alone, each link on its own.
     std::vector<std::vector<size_t>> byTable(tables.size());
+    const auto byOwner = [](const auto &a, const auto &b) { return a.first < b.first; };
     for (size_t i = 0; i < links.size(); ++i) {
         ListLinks &link = links[i];
-        std::stable_sort(link.pairs.begin(), link.pairs.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        // Rows read ahead come in the order of their owners.
+        if (!std::is_sorted(link.pairs.begin(), link.pairs.end(), byOwner))
+            std::stable_sort(link.pairs.begin(), link.pairs.end(), byOwner);
         if (link.ranges.empty())
             byTable[size_t(link.relationship->entity()->rootIndex())].push_back(i);
         else
