@@ -795,8 +795,13 @@ Result<ManagedObject *> ObjectContext::insertNewObject(const QString &entityName
     std::unique_ptr<ManagedObject> created = d->instantiateForInsert(entity);
     created->m_entity = entity;
     created->m_context = this;
-    created->m_values = entity->defaultValues();
-    created->m_lists.assign(size_t(entity->listSlotCount()), ManagedObject::List{{}, true});
+    // Most slots start nil: only the others are copied (a bulk insert makes many objects).
+    created->m_values.resize(size_t(entity->valueSlotCount()));
+    for (const int slot : entity->slotsWithDefaults())
+        created->m_values[size_t(slot)] = entity->defaultValues()[size_t(slot)];
+    created->m_lists.resize(size_t(entity->listSlotCount()));
+    for (ManagedObject::List &list : created->m_lists)
+        list.loaded = true;
     created->m_version = 0;
     created->m_flags = ManagedObject::Deleted;  // rawSetDeleted(false) below makes it live
     ManagedObject *object = d->adopt(std::move(created), ++d->tables[size_t(entity->rootIndex())].maxKey);
