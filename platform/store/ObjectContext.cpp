@@ -147,6 +147,8 @@ ManagedObject *ObjectContextPrivate::adopt(std::unique_ptr<ManagedObject> object
     table.objects[size_t(primaryKey)] = std::move(object);
     table.maxKey = std::max(table.maxKey, primaryKey);
     ++registeredCount;
+    if (tracksForgetCandidates)
+        forgetCandidates[size_t(raw->m_entity->rootIndex())].push_back(primaryKey);
     return raw;
 }
 
@@ -1081,22 +1083,44 @@ int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
                              | ManagedObject::InUpdatedList | ManagedObject::InDeletedList | ManagedObject::InPendingList
                              | ManagedObject::Observed | ManagedObject::InAccessor | ManagedObject::InLoadedList;
     int forgotten = 0;
-    for (std::size_t t = 0; t < d->tables.size() && t < marks.size(); ++t) {
+    // Answers whether the key stays a candidate for the next call.
+    const auto consider = [&](std::vector<std::unique_ptr<ManagedObject>> &objects, qint64 key) {
+        const ManagedObject *object = objects[size_t(key)].get();
+        if (!object)
+            return false;
+        if (!(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted)
+            || (object->m_flags & kept))
+            return true;
+        if (d->keepForgotten) {
+            objects[size_t(key)]->m_flags |= ManagedObject::Forgotten;
+            d->forgotten.push_back(std::move(objects[size_t(key)]));
+        } else {
+            objects[size_t(key)].reset();
+        }
+        ++forgotten;
+        return false;
+    };
+    d->forgetCandidates.resize(d->tables.size());
+    for (std::size_t t = 0; t < d->tables.size(); ++t) {
+        std::vector<qint64> &candidates = d->forgetCandidates[t];
+        if (t >= marks.size()) {
+            candidates.clear();  // a later call that covers the table looks at all its keys
+            continue;
+        }
         std::vector<std::unique_ptr<ManagedObject>> &objects = d->tables[t].objects;
-        for (std::size_t key = std::size_t(std::max<qint64>(marks[t] + 1, 1)); key < objects.size(); ++key) {
-            const ManagedObject *object = objects[key].get();
-            if (!object || !(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted)
-                || (object->m_flags & kept))
-                continue;
-            if (d->keepForgotten) {
-                objects[key]->m_flags |= ManagedObject::Forgotten;
-                d->forgotten.push_back(std::move(objects[key]));
-            } else {
-                objects[key].reset();
+        const qint64 first = std::max<qint64>(marks[t] + 1, 1);
+        if (d->tracksForgetCandidates && t < d->forgetMarks.size() && marks[t] >= d->forgetMarks[t]) {
+            std::erase_if(candidates, [&](qint64 key) { return key < first || !consider(objects, key); });
+        } else {
+            candidates.clear();
+            for (qint64 key = first; key < qint64(objects.size()); ++key) {
+                if (consider(objects, key))
+                    candidates.push_back(key);
             }
-            ++forgotten;
         }
     }
+    d->forgetMarks = marks;
+    d->tracksForgetCandidates = true;
     d->registeredCount -= forgotten;
     if (forgotten > 0)
         d->wholeFetches.clear();
