@@ -923,11 +923,17 @@ void ObjectContext::processPendingChanges()
     Changes changes;
     const std::vector<ManagedObject *> pending = std::move(d->pendingList);
     d->pendingList.clear();
+    // With no one to tell (an import before any window shows it) the lists are not made. Only a
+    // change observer could add a notification observer in time for this post.
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const bool told = !d->changeObservers.empty() || center.hasObservers(objectsDidChangeNotification(), this);
     for (ManagedObject *object : pending) {
         const quint32 flags = object->m_flags;
         object->m_flags &= ~(ManagedObject::PendingInserted | ManagedObject::PendingUpdated |
                              ManagedObject::PendingDeleted | ManagedObject::InPendingList);
         const bool alive = !(flags & ManagedObject::Deleted);
+        if (!told)
+            continue;
         if (alive && (flags & ManagedObject::PendingInserted))
             changes.inserted.append(object);
         else if (!alive && (flags & ManagedObject::PendingDeleted))
@@ -939,6 +945,10 @@ void ObjectContext::processPendingChanges()
         const auto observers = d->changeObservers;
         for (const auto &[token, handler] : observers)
             handler(changes);
+        if (!center.hasObservers(objectsDidChangeNotification(), this)) {
+            d->processing = false;
+            return;
+        }
         const auto toList = [](const QList<ManagedObject *> &objects) {
             QVariantList list;
             list.reserve(objects.size());
@@ -946,10 +956,10 @@ void ObjectContext::processPendingChanges()
                 list.append(KeyValueCoding::toVariant(object));
             return list;
         };
-        NotificationCenter::defaultCenter().post(objectsDidChangeNotification(), this,
-                                                 {{QStringLiteral("inserted"), toList(changes.inserted)},
-                                                  {QStringLiteral("updated"), toList(changes.updated)},
-                                                  {QStringLiteral("deleted"), toList(changes.deleted)}});
+        center.post(objectsDidChangeNotification(), this,
+                    {{QStringLiteral("inserted"), toList(changes.inserted)},
+                     {QStringLiteral("updated"), toList(changes.updated)},
+                     {QStringLiteral("deleted"), toList(changes.deleted)}});
     }
     d->processing = false;
 }
