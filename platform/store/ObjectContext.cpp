@@ -471,11 +471,18 @@ void ObjectContextPrivate::markChanged(ManagedObject *object)
 void ObjectContextPrivate::rawSetValue(ManagedObject *object, int slot, const QVariant &value)
 {
     object->fire();
-    QVariant old = std::exchange(object->m_values[size_t(slot)], value);
+    QVariant &stored = object->m_values[size_t(slot)];
+    // The old value is kept only for undo.
+    const bool undoable = undo && undo->isUndoRegistrationEnabled();
+    std::optional<QVariant> old;
+    if (undoable)
+        old = std::exchange(stored, value);
+    else
+        stored = value;
     object->m_flags |= ManagedObject::ValuesDirty;
     markChanged(object);
-    if (undo && undo->isUndoRegistrationEnabled()) {
-        registerUndo([this, object, slot, old] {
+    if (undoable) {
+        registerUndo([this, object, slot, old = std::move(*old)] {
             rawSetValue(object, slot, old);
             object->didChangeValueForKey(object->m_entity->valueSlotProperty(slot)->name());
         });
