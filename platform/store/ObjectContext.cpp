@@ -928,8 +928,9 @@ void ObjectContext::processPendingChanges()
         return;
     d->processing = true;
     Changes changes;
-    const std::vector<ManagedObject *> pending = std::move(d->pendingList);
-    d->pendingList.clear();
+    // Changes made while the observers run gather in the spare list, which keeps the capacity of an
+    // earlier turn: an import's batch is tens of thousands of objects.
+    std::vector<ManagedObject *> pending = std::exchange(d->pendingList, std::move(d->sparePendingList));
     // With no one to tell (an import before any window shows it) the lists are not made. Only a
     // change observer could add a notification observer in time for this post.
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -952,22 +953,22 @@ void ObjectContext::processPendingChanges()
         const auto observers = d->changeObservers;
         for (const auto &[token, handler] : observers)
             handler(changes);
-        if (!center.hasObservers(objectsDidChangeNotification(), this)) {
-            d->processing = false;
-            return;
+        if (center.hasObservers(objectsDidChangeNotification(), this)) {
+            const auto toList = [](const QList<ManagedObject *> &objects) {
+                QVariantList list;
+                list.reserve(objects.size());
+                for (ManagedObject *object : objects)
+                    list.append(KeyValueCoding::toVariant(object));
+                return list;
+            };
+            center.post(objectsDidChangeNotification(), this,
+                        {{QStringLiteral("inserted"), toList(changes.inserted)},
+                         {QStringLiteral("updated"), toList(changes.updated)},
+                         {QStringLiteral("deleted"), toList(changes.deleted)}});
         }
-        const auto toList = [](const QList<ManagedObject *> &objects) {
-            QVariantList list;
-            list.reserve(objects.size());
-            for (ManagedObject *object : objects)
-                list.append(KeyValueCoding::toVariant(object));
-            return list;
-        };
-        center.post(objectsDidChangeNotification(), this,
-                    {{QStringLiteral("inserted"), toList(changes.inserted)},
-                     {QStringLiteral("updated"), toList(changes.updated)},
-                     {QStringLiteral("deleted"), toList(changes.deleted)}});
     }
+    pending.clear();
+    d->sparePendingList = std::move(pending);
     d->processing = false;
 }
 
@@ -977,6 +978,8 @@ Result<void> ObjectContext::save()
     if (!d->store)
         return Error{QStringLiteral("The context has no store to save to.")};
     StoreChanges changes;
+    changes.inserted.reserve(d->insertedList.size());
+    changes.updated.reserve(d->updatedList.size());
     for (ManagedObject *object : d->insertedList) {
         if (object->isInserted())
             changes.inserted.push_back(object);

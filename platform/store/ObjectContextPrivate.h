@@ -135,6 +135,7 @@ public:
     std::vector<ManagedObject *> updatedList;
     std::vector<ManagedObject *> deletedList;
     std::vector<ManagedObject *> pendingList;
+    std::vector<ManagedObject *> sparePendingList;  // empty; see processPendingChanges
     // Every object that holds values (is no fault), so that a refresh visits those alone: an import
     // saving as it goes refreshes after each batch, and most of a large context is faults by then.
     std::vector<ManagedObject *> loadedList;
