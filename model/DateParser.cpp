@@ -443,11 +443,10 @@ private:
 
 // Noon by the wall clock, also on the days the clocks change. Local times cost a time-zone lookup
 // each, so the days met are remembered (bounded; an import meets the same days again and again).
-QDateTime noonOf(const QDate &date)
+QDateTime noonOf(const QDate &date, PackedDateTable &days)
 {
     if (!date.isValid())
         return QDateTime(date, QTime(12, 0));
-    static PackedDateTable days;
     // Day numbers may be 0 or negative; with the top bit flipped no valid day's key is 0, the mark
     // of a free slot.
     const quint64 key = quint64(date.toJulianDay()) ^ (quint64(1) << 63);
@@ -638,12 +637,113 @@ private:
     QHash<QString, QDateTime> m_texts;
 };
 
+// What a reader reads with: the readable entries of the format list, compiled, and the names.
+struct ReadingData {
+    QStringList formats;
+    std::vector<CompiledPattern> compiled; // by formats' index
+    std::vector<NameSet> nameSets;
+};
+
+struct SingleReading {
+    bool read = false; // some pattern read the text (its noon may still be invalid)
+    QDateTime date;
+    int format = -1;
+};
+
+// A text without a range qualifier, after its qualifier: the first pattern that reads it.
+SingleReading readSingle(const ReadingData &data, PackedDateTable &days, const Prefix *prefix,
+                         const QString &remainder, bool onlyParseFullDates)
+{
+    const GedcomForm form = gedcomForm(remainder, prefix);
+    if (!form.readable || form.text.isEmpty())
+        return {};
+    const bool bc = prefix && prefix->bc;
+    const QCalendar *calendar = form.calendar ? &*form.calendar : nullptr;
+    for (std::size_t index = 0; index < data.compiled.size(); ++index) {
+        const CompiledPattern &compiled = data.compiled[index];
+        if (!compiled.readable || (onlyParseFullDates && !compiled.full))
+            continue;
+        const std::size_t localeCount = compiled.usesNames ? data.nameSets.size() : 1;
+        for (std::size_t i = 0; i < localeCount; ++i) {
+            QDate day;
+            if (Reader(compiled.items, form.text, data.nameSets[i], bc, calendar).read(day))
+                return {true, noonOf(day, days), int(index)};
+        }
+    }
+    return {};
+}
+
+// The ends of a range's remainder (upper-cased): separated by " AND ", else by " TO ".
+QStringList rangeEnds(const QString &upper)
+{
+    QStringList parts = upper.split(u" AND "_s);
+    if (parts.size() < 2)
+        parts = upper.split(u" TO "_s);
+    return parts;
+}
+
+// The range's moment so far after its end number index: halfway towards each further end.
+qint64 towardsEnd(qint64 sofar, qint64 end, qsizetype index)
+{
+    return index == 0 ? end : sofar + (end - sofar) / 2;
+}
+
+// The whole reading as DateParser does it, without its caches. allFull, when given, is cleared
+// when a pattern that does not name a full date read some part.
+QDateTime readText(const ReadingData &data, PackedDateTable &days, const QString &text, bool onlyParseFullDates,
+                   int *usedFormat, bool *allFull)
+{
+    if (text.isEmpty())
+        return {};
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const PrefixMatch match = findPrefix(trimmed);
+    const QString remainder = trimmed.mid(match.remainderStart);
+    if (remainder.isEmpty())
+        return {};
+    if (match.prefix && match.prefix->range) {
+        const QString upper = remainder.toUpper();
+        const QStringList parts = rangeEnds(upper);
+        if (parts.size() < 2)
+            return readText(data, days, upper, onlyParseFullDates, usedFormat, allFull);
+        qint64 result = 0;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QDateTime end = readText(data, days, parts[i], onlyParseFullDates, usedFormat, allFull);
+            if (!end.isValid())
+                return {};
+            result = towardsEnd(result, end.toMSecsSinceEpoch(), i);
+        }
+        return QDateTime::fromMSecsSinceEpoch(result);
+    }
+    const SingleReading single = readSingle(data, days, match.prefix, remainder, onlyParseFullDates);
+    if (!single.read)
+        return {};
+    if (usedFormat)
+        *usedFormat = single.format;
+    if (allFull && !data.compiled[std::size_t(single.format)].full)
+        *allFull = false;
+    return single.date;
+}
+
+} // namespace
+
+struct DateTextReader::Shared : ReadingData {};
+struct DateTextReader::Days {
+    PackedDateTable table;
+};
+
+namespace {
+
 struct ParserState {
     DateCache cache;
     QSet<QString> unparseable;
-    QHash<QString, CompiledPattern> patterns;
     // The locale current at first use, then English when its names differ.
     std::vector<NameSet> nameSets;
+    // Counts the changes of the format list: readers made before the last one are stale.
+    quint64 generation = 1;
+    // The list's reader, made when first needed after a change.
+    std::optional<DateTextReader> reader;
 
     ParserState()
     {
@@ -656,14 +756,6 @@ struct ParserState {
             DateParser::resetDateCache();
             NotificationCenter::defaultCenter().post(DateParser::dateFormatsChangedNotification());
         });
-    }
-
-    const CompiledPattern &compiled(const QString &pattern)
-    {
-        auto found = patterns.constFind(pattern);
-        if (found == patterns.cend())
-            found = patterns.insert(pattern, compile(pattern));
-        return *found;
     }
 };
 
@@ -775,34 +867,18 @@ QDateTime DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(const QStri
         return range;
     }
 
-    const GedcomForm form = gedcomForm(remainder, match.prefix);
-    if (!form.readable || form.text.isEmpty())
+    const DateTextReader &reader = DateTextReader::parsers();
+    const SingleReading single =
+        readSingle(*reader.m_shared, reader.m_days->table, match.prefix, remainder, onlyParseFullDates);
+    if (!single.read)
         return fail(text, onlyParseFullDates);
-    const bool bc = match.prefix && match.prefix->bc;
-    for (const QVariant &entry : dateFormats()) {
-        const QVariant patternValue = entry.toMap().value(formatStringKey());
-        if (patternValue.typeId() != QMetaType::QString)
-            continue;
-        const QString pattern = patternValue.toString();
-        const CompiledPattern &compiled = parser.compiled(pattern);
-        if (!compiled.readable || (onlyParseFullDates && !compiled.full))
-            continue;
-        const std::size_t localeCount = compiled.usesNames ? parser.nameSets.size() : 1;
-        for (std::size_t i = 0; i < localeCount; ++i) {
-            QDate day;
-            if (!Reader(compiled.items, form.text, parser.nameSets[i], bc, form.calendar ? &*form.calendar : nullptr).read(day))
-                continue;
-            const QDateTime result = noonOf(day);
-            if (usedDateFormat)
-                *usedDateFormat = pattern;
-            if (looked && result.isValid())
-                parser.cache.insert(text, result);
-            else
-                setDateToCache(result, text);
-            return result;
-        }
-    }
-    return fail(text, onlyParseFullDates);
+    if (usedDateFormat)
+        *usedDateFormat = reader.m_shared->formats[single.format];
+    if (looked && single.date.isValid())
+        parser.cache.insert(text, single.date);
+    else
+        setDateToCache(single.date, text);
+    return single.date;
 }
 
 std::optional<QString> DateParser::getPrefixFromDateString(const QString &text, bool *isBC)
@@ -825,9 +901,7 @@ QDateTime DateParser::parseDateRangeFromString(const QString &remainder, bool on
                                                QString *usedDateFormat, const QString &prefix)
 {
     const QString upper = remainder.toUpper();
-    QStringList parts = upper.split(u" AND "_s);
-    if (parts.size() < 2)
-        parts = upper.split(u" TO "_s);
+    const QStringList parts = rangeEnds(upper);
     if (parts.size() < 2)
         return dateFromStringOnlyParseFullDatesUsedDateFormat(upper, onlyParseFullDates, usedDateFormat);
 
@@ -842,8 +916,7 @@ QDateTime DateParser::parseDateRangeFromString(const QString &remainder, bool on
             }
             return {};
         }
-        const qint64 ms = end.toMSecsSinceEpoch();
-        result = i == 0 ? ms : result + (ms - result) / 2;
+        result = towardsEnd(result, end.toMSecsSinceEpoch(), i);
     }
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(result);
     setDateToCache(date, prefix + u' ' + upper);
@@ -987,4 +1060,94 @@ void DateParser::resetDateCache()
     ParserState &parser = state();
     parser.cache.clear();
     parser.unparseable.clear();
+    // The list may have changed: the next reading compiles it again.
+    ++parser.generation;
+    parser.reader.reset();
+}
+
+void DateParser::setDateReadElsewhere(const QDateTime &date, const QString &text, const DateTextReader &reader)
+{
+    if (date.isValid() && reader.isCurrent())
+        setDateToCache(date, text);
+}
+
+// ---- reader --------------------------------------------------------------------------------------
+
+DateTextReader::DateTextReader(std::shared_ptr<const Shared> shared, quint64 generation)
+    : m_shared(std::move(shared)), m_days(std::make_unique<Days>()), m_generation(generation)
+{
+}
+
+DateTextReader::DateTextReader(const DateTextReader &other)
+    : m_shared(other.m_shared), m_days(std::make_unique<Days>()), m_generation(other.m_generation)
+{
+}
+
+DateTextReader &DateTextReader::operator=(const DateTextReader &other)
+{
+    if (this != &other) {
+        m_shared = other.m_shared;
+        m_days = std::make_unique<Days>();
+        m_generation = other.m_generation;
+    }
+    return *this;
+}
+
+DateTextReader::~DateTextReader() = default;
+
+const DateTextReader &DateTextReader::parsers()
+{
+    ParserState &parser = state();
+    if (!parser.reader) {
+        auto shared = std::make_shared<Shared>();
+        for (const QVariant &entry : DateParser::dateFormats()) {
+            const QVariant pattern = entry.toMap().value(DateParser::formatStringKey());
+            if (pattern.typeId() != QMetaType::QString)
+                continue;
+            shared->formats.append(pattern.toString());
+            shared->compiled.push_back(compile(shared->formats.back()));
+        }
+        shared->nameSets = parser.nameSets;
+        parser.reader.emplace(DateTextReader(std::move(shared), parser.generation));
+    }
+    return *parser.reader;
+}
+
+DateTextReader DateTextReader::current()
+{
+    return parsers();
+}
+
+bool DateTextReader::isCurrent() const
+{
+    return m_generation == state().generation;
+}
+
+const QStringList &DateTextReader::formats() const
+{
+    return m_shared->formats;
+}
+
+QDateTime DateTextReader::dateFromString(const QString &text, bool onlyParseFullDates, int *usedFormat) const
+{
+    int used = -1;
+    const QDateTime date = readText(*m_shared, m_days->table, text, onlyParseFullDates, &used, nullptr);
+    if (usedFormat)
+        *usedFormat = date.isValid() ? used : -1;
+    return date;
+}
+
+DateTextReader::Reading DateTextReader::read(const QString &text) const
+{
+    int used = -1;
+    bool allFull = true;
+    const QDateTime date = readText(*m_shared, m_days->table, text, false, &used, &allFull);
+    if (!date.isValid())
+        return {date, -1};
+    // The patterns before a full one that read each part read nothing in either mode.
+    if (allFull)
+        return {date, used};
+    int full = -1;
+    (void)dateFromString(text, true, &full);
+    return {date, full};
 }

@@ -10,8 +10,9 @@
 // Every parsed day is noon, local time; a month or a year alone gives its first day. Proleptic
 // Gregorian calendar, no year 0.
 //
-// Class operations only; the state (the caches of results and of failures, the compiled patterns,
-// the month names) is process-wide and unguarded: main thread only. Successes are remembered by
+// Class operations only; the state (the caches of results and of failures, the compiled format
+// list, the month names) is process-wide and unguarded: main thread only (DateTextReader reads on
+// other threads). Successes are remembered by
 // their text and failures are logged once ("Could not parse date: %@") and remembered, both until
 // resetDateCache, which also runs by itself whenever the stored format list changes; such a change
 // then posts "DateFormatsChanged" (object nullptr) on NotificationCenter::defaultCenter().
@@ -23,7 +24,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
+
+class DateTextReader;
 
 class DateParser final {
 public:
@@ -82,4 +86,50 @@ public:
     static bool isDateKnownAsUnparseable(const QString &text);
     // Empties the cache and the set of failures.
     static void resetDateCache();
+    // Remembers what reader read for text elsewhere, as if dateFromString had read it here: the next
+    // dateFromString of the text answers it from the cache. Nothing for an invalid date, nor when
+    // the format list changed since the reader was made (its readings may then be stale).
+    static void setDateReadElsewhere(const QDateTime &date, const QString &text, const DateTextReader &reader);
+};
+
+// The parser's reading alone, for a thread other than the main one: made on the main thread from
+// the format list and the names the parser reads with at that moment, it reads a text exactly as
+// DateParser does with that list, but remembers, logs and posts nothing. Not shared between
+// threads while reading (it keeps the days it met); copies are independent and cheap.
+class DateTextReader final {
+public:
+    // The parser's current list and names. Main thread.
+    static DateTextReader current();
+    // A copy starts without the days met.
+    DateTextReader(const DateTextReader &other);
+    DateTextReader &operator=(const DateTextReader &other);
+    ~DateTextReader();
+
+    // What dateFromString would answer for the text, and what
+    // dateFromStringOnlyParseFullDatesUsedDateFormat(text, true, &format) would: the pattern that
+    // reads it as a full date (an index into formats()), -1 when none does.
+    struct Reading {
+        QDateTime date;
+        int fullDateFormat = -1;
+    };
+    Reading read(const QString &text) const;
+    // As dateFromStringOnlyParseFullDatesUsedDateFormat; usedFormat receives an index into
+    // formats() (-1 when the text is not read) in place of the pattern.
+    QDateTime dateFromString(const QString &text, bool onlyParseFullDates, int *usedFormat = nullptr) const;
+    // The readable entries of the format list, in its order.
+    const QStringList &formats() const;
+    // Whether the parser still reads with the list this reader was made from. Main thread.
+    bool isCurrent() const;
+
+private:
+    friend class DateParser;
+    struct Shared;
+    struct Days;
+    DateTextReader(std::shared_ptr<const Shared> shared, quint64 generation);
+    // The parser's own reader, made when first needed after a change of the list. Main thread.
+    static const DateTextReader &parsers();
+
+    std::shared_ptr<const Shared> m_shared;
+    std::unique_ptr<Days> m_days; // the noons met, this reader's own
+    quint64 m_generation = 0;
 };

@@ -442,6 +442,22 @@ void Event::clearOwnerCache(ManagedObject *owner, const OwnerCache &cache)
         owner->didChangeValueForKey(*it);
 }
 
+bool Event::copiesNothingInto(const ManagedObject *owner, const OwnerCache &cache) const
+{
+    // Only the nil value counts: an empty text is stored over it.
+    for (const QString *key : {&dateKey(), &placeKey(), &countryKey()}) {
+        if (primitiveValueForKey(*key).isValid())
+            return false;
+    }
+    if (primitiveValueForKey(QStringLiteral("cached_dateAsDate")).isValid() || !owner)
+        return false;
+    for (const QString *key : {&cache.cachedDate, &cache.cachedDateAsDate, &cache.cachedLocation}) {
+        if (owner->primitiveValueForKey(*key).isValid())
+            return false;
+    }
+    return true;
+}
+
 // --- the kind ---------------------------------------------------------------------------------
 
 QString Event::eventKey() const

@@ -139,6 +139,10 @@ protected:
                                  bool runBaseStep);
     // Empties the three cached values (announcing the derived keys).
     static void clearOwnerCache(ManagedObject *owner, const OwnerCache &cache);
+    // Whether copying this event's date and place into the owner's cache would store nothing new:
+    // the event has no date, place or country (as a new event has) and the cache holds nothing.
+    // A new kind then skips the copy and its announcements of unchanged keys.
+    bool copiesNothingInto(const ManagedObject *owner, const OwnerCache &cache) const;
 
     // Generic class-side helpers over a table.
     static int eventTypeForKeyInTable(const TypeTable &types, const QString &key);

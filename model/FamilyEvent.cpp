@@ -144,8 +144,10 @@ void FamilyEvent::setType(int newType)
     if (isMarriage) {
         // The family is found once for both steps.
         Family *owner = family();
-        setDateUpdatingOwner(owner, &marriageCache(), date());
-        setPlaceUpdatingOwner(owner, &marriageCache(), place());
+        if (!copiesNothingInto(owner, marriageCache())) {
+            setDateUpdatingOwner(owner, &marriageCache(), date());
+            setPlaceUpdatingOwner(owner, &marriageCache(), place());
+        }
     }
     if (wasMarriage && !isMarriage) {
         Family *owner = family();

@@ -96,7 +96,7 @@ void PersonEvent::setType(int newType)
     // The person and the kind are found once for all the steps below.
     const OwnerCache *cache = ownerCache();
     Person *owner = person();
-    if (cache) {
+    if (cache && !copiesNothingInto(owner, *cache)) {
         // Re-setting the values copies them into the person's cache of the new kind.
         setPlaceUpdatingOwner(owner, cache, place());
         setDateUpdatingOwner(owner, cache, date());

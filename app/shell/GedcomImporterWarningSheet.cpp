@@ -198,11 +198,12 @@ void GedcomImporterWarningSheet::prepareOpen(const GedcomImporter &importer)
     m_noDataImported = importer.personsMapping().isEmpty() && importer.sourceMapping().isEmpty();
     m_fileCounts = importer.fileRecordCounts();
     m_importedCounts = importer.importedCounts();
-    collectDates(importer.managedObjectContext(), importer.eventDateTexts());
+    collectDates(importer.managedObjectContext(), importer.eventDateFormats(), importer.eventDateTexts());
     fillTables();
 }
 
-void GedcomImporterWarningSheet::collectDates(ObjectContext &context, const QSet<QString> &dateTexts)
+void GedcomImporterWarningSheet::collectDates(ObjectContext &context, const QSet<QString> &dateFormats,
+                                             const QSet<QString> &dateTexts)
 {
     m_moreThanOneFormatUsed = false;
     m_invalidDates.clear();
@@ -223,16 +224,26 @@ void GedcomImporterWarningSheet::collectDates(ObjectContext &context, const QSet
                 m_invalidDates.append({event->date(), event->objectDescription()});
         }
     QString firstFormat;
+    // Whether a second format is found with this one.
+    const auto secondFormat = [&firstFormat](const QString &format) {
+        if (format.isEmpty())
+            return false;
+        if (firstFormat.isEmpty())
+            firstFormat = format;
+        return format != firstFormat;
+    };
+    for (const QString &format : dateFormats) {
+        if (secondFormat(format)) {
+            m_moreThanOneFormatUsed = true;
+            return;
+        }
+    }
     for (const QString &date : dateTexts) {
         QString format;
-        if (!DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(date, true, &format).isValid() ||
-            format.isEmpty())
-            continue;
-        if (firstFormat.isEmpty()) {
-            firstFormat = format;
-        } else if (format != firstFormat) {
+        if (DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(date, true, &format).isValid() &&
+            secondFormat(format)) {
             m_moreThanOneFormatUsed = true;
-            break;
+            return;
         }
     }
 }

@@ -56,9 +56,10 @@ public:
     void prepareOpen(const GedcomImporter &importer) override;
     bool openSheetIfNeccessary() override;
     // The date check of prepareOpen: the events of the context whose date text does not read, and
-    // whether the date texts (each once) read as full dates in more than one format. Only the
-    // unreadable events are fetched: reading every event of a large file costs seconds.
-    void collectDates(ObjectContext &context, const QSet<QString> &dateTexts);
+    // whether the date texts read as full dates in more than one format: the formats already found
+    // for some texts, then those of the other texts (each once). Only the unreadable events are
+    // fetched: reading every event of a large file costs seconds.
+    void collectDates(ObjectContext &context, const QSet<QString> &dateFormats, const QSet<QString> &dateTexts);
 
     const QList<GedcomDroppedLine> &droppedLines() const { return m_droppedLines; }
     const QList<InvalidDate> &invalidDates() const { return m_invalidDates; }

@@ -6,6 +6,8 @@
 #include "gedcom/reader/GedcomTextDecoding.h"
 
 #include "model/ChangeDateManager.h"
+#include "model/DateParser.h"
+#include "model/Event.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/store/FetchRequest.h"
@@ -50,9 +52,16 @@ constexpr qsizetype objectSaveInterval = 25000;
 // A thread of the pass's own reads and builds the next window, its lines' strings included, while
 // this one imports the current one, and frees the windows the pass is done with; it alone uses the
 // reader meanwhile, and a window is in one thread's hands at a time.
+struct GedcomImporter::DatesReadAhead {
+    const DateTextReader *reader = nullptr;
+    QHash<const GedcomImporterLine *, DateTextReader::Reading> dates; // by DATE line
+};
+
 class GedcomImporter::RecordWindows final {
 public:
-    RecordWindows(GedcomImporter &importer, RecordKind kind) : m_importer(importer), m_kind(kind)
+    RecordWindows(GedcomImporter &importer, RecordKind kind)
+        : m_importer(importer), m_kind(kind), m_readsDates(kind == RecordKind::Person || kind == RecordKind::Family),
+          m_dateReader(DateTextReader::current())
     {
         try {
             m_worker = std::thread([this] { work(); });
@@ -64,6 +73,7 @@ public:
     ~RecordWindows()
     {
         release();
+        m_importer.m_datesReadAhead = nullptr;
         if (m_worker.joinable()) {
             {
                 std::lock_guard lock(m_mutex);
@@ -99,6 +109,7 @@ private:
         std::vector<std::size_t> indexes; // the records in the window's tree, in order
         std::size_t first = 0;
         std::size_t end = 0; // the first record after the window
+        DatesReadAhead dates;
     };
 
     Window build(std::size_t first)
@@ -117,8 +128,28 @@ private:
                 for (const auto &subline : line->sublines())
                     pending.push_back(subline.get());
             }
+            if (m_readsDates)
+                readDates(window);
         }
         return window;
+    }
+
+    // The dates of the DATE lines under the records' lines, read as an event's date is, so that
+    // the importer does not read them itself. Change dates are read otherwise.
+    void readDates(Window &window)
+    {
+        window.dates.reader = &m_dateReader;
+        for (const auto &record : window.tree->sublines()) {
+            for (const auto &line : record->sublines()) {
+                const QString &tag = line->tag();
+                if (tag == GedcomFormat::tagChanged || tag == GedcomFormat::tagCreated)
+                    continue;
+                for (const auto &subline : line->sublines()) {
+                    if (subline->tag() == GedcomFormat::tagDate)
+                        window.dates.dates.insert(subline.get(), m_dateReader.read(trimmedText(subline->content())));
+                }
+            }
+        }
     }
 
     void request(std::size_t first)
@@ -154,11 +185,15 @@ private:
             if (m_window.end < std::size_t(m_importer.m_reader.recordCount()))
                 request(m_window.end);
         }
+        m_importer.m_datesReadAhead = m_window.dates.reader ? &m_window.dates : nullptr;
+        m_importer.m_lastEventDateFormat = nullptr;
         m_pendingAtBuild = m_importer.m_pendingMediaNotes.size();
     }
 
     void release()
     {
+        m_importer.m_datesReadAhead = nullptr;
+        m_importer.m_lastEventDateFormat = nullptr;
         std::unique_ptr<GedcomImporterLine> tree = std::move(m_window.tree);
         if (tree && m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild)
             m_importer.m_keptTrees.push_back(std::move(tree));
@@ -206,6 +241,9 @@ private:
 
     GedcomImporter &m_importer;
     const RecordKind m_kind;
+    const bool m_readsDates;
+    // Made here, used by the thread that builds the windows (or by this one, without that thread).
+    const DateTextReader m_dateReader;
     Window m_window;
     std::size_t m_cursor = 0;
     std::size_t m_pendingAtBuild = 0;
@@ -260,7 +298,14 @@ QString GedcomObjectMap::unpackedTag(quint64 code)
 
 std::size_t GedcomObjectMap::slotOf(quint64 code) const
 {
-    return std::size_t((code * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    // Tags numbered one after another, as files number their records, fall on neighbouring slots
+    // in runs of 16; the runs are spread over the table. A pass that maps or looks up records in
+    // file order then reads the table a cache line after another rather than one slot at random.
+    constexpr int runBits = 4;
+    const quint64 number = code >> 24;
+    const quint64 run = (number >> runBits) << 24 | (code & 0xFFFFFF);
+    const std::size_t first = std::size_t((run * 0x9E3779B97F4A7C15ull) >> 20) << runBits;
+    return (first + std::size_t(number & ((1u << runBits) - 1))) & (m_slots.size() - 1);
 }
 
 void GedcomObjectMap::growPacked()
@@ -378,6 +423,31 @@ GedcomImporter::GedcomImporter(ObjectContext &context, ChangeDateManager *change
 
 GedcomImporter::~GedcomImporter() = default;
 
+void GedcomImporter::setDateOfEvent(Event *event, const GedcomImporterLine &dateLine)
+{
+    const QString date = trimmedText(dateLine.content());
+    const DateTextReader::Reading *ahead = nullptr;
+    if (m_datesReadAhead && m_datesReadAhead->reader->isCurrent()) {
+        const auto found = m_datesReadAhead->dates.constFind(&dateLine);
+        if (found != m_datesReadAhead->dates.cend())
+            ahead = &*found;
+    }
+    // The event then finds its date in the parser's cache.
+    if (ahead)
+        DateParser::setDateReadElsewhere(ahead->date, date, *m_datesReadAhead->reader);
+    event->setDate(date);
+    if (date.isEmpty())
+        return;
+    if (!ahead) {
+        m_eventDateTexts.insert(date);
+    } else if (ahead->fullDateFormat >= 0) {
+        const QString &format = m_datesReadAhead->reader->formats().at(ahead->fullDateFormat);
+        if (&format != m_lastEventDateFormat)
+            m_eventDateFormats.insert(format);
+        m_lastEventDateFormat = &format;
+    }
+}
+
 Result<void> GedcomImporter::importFileAtPath(const QString &path)
 {
     // A GEDCOM path is outside input: only a regular file is read, never a folder, device or FIFO.
@@ -390,6 +460,7 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
         return Error{QStringLiteral("The file “%1” cannot be read: %2").arg(path, file.errorString())};
 
     m_saveFailure.clear();
+    m_eventDateFormats.clear();
     m_eventDateTexts.clear();
     const bool wasTracking = m_changeDateManager && m_changeDateManager->isTracking();
     if (m_changeDateManager)

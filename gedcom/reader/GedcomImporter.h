@@ -27,7 +27,9 @@
 #include <vector>
 
 class ChangeDateManager;
+class DateTextReader;
 class EntityDescription;
+class Event;
 class GedcomImportWarnings;
 class GedcomProgress;
 class ManagedObject;
@@ -132,7 +134,10 @@ public:
     // The persons, families, sources and media the last import added to the context, less those it
     // removed again; known from the end of the import on (also to the warnings sheet).
     const GedcomRecordCounts &importedCounts() const { return m_importedCounts; }
-    // Every date text the import gave an event, each once: the warnings sheet's format check.
+    // The warnings sheet's format check over every date text the import gave an event: the patterns
+    // that read them as full dates, found as they were read (each once), and the texts that were
+    // not read ahead (each once), whose patterns are still to be found.
+    const QSet<QString> &eventDateFormats() const { return m_eventDateFormats; }
     const QSet<QString> &eventDateTexts() const { return m_eventDateTexts; }
     // Everything of the file that did not become data, in the order met: the lines no importer
     // understood, values the model cannot hold, media files not found, records removed again and
@@ -212,8 +217,17 @@ private:
     void forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import);
     QList<GedcomDroppedLine> m_droppedLines;
     GedcomRecordCounts m_importedCounts;
+    QSet<QString> m_eventDateFormats;
     QSet<QString> m_eventDateTexts;
     GedcomRecordCounts contextCounts() const;
+    // The dates of the current window's DATE lines, read on the thread that built the window; null
+    // outside the persons and families passes.
+    struct DatesReadAhead;
+    const DatesReadAhead *m_datesReadAhead = nullptr;
+    // The pattern of the reader's list last added to m_eventDateFormats: most dates of a file repeat it.
+    const QString *m_lastEventDateFormat = nullptr;
+    // The date line's text given to the event, with the reading made ahead if there is one.
+    void setDateOfEvent(Event *event, const GedcomImporterLine &dateLine);
     // The record being imported and its line number, for the line numbers of dropped lines.
     const GedcomImporterLine *m_currentRecord = nullptr;
     qsizetype m_currentRecordLine = 0;

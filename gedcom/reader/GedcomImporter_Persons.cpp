@@ -376,10 +376,7 @@ void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const Gedcom
         const QString &tag = subline.tag();
         const quint64 code = tagCode(tag);
         if (code == tagCode(tagDate)) {
-            const QString date = trimmedText(subline.content());
-            event->setDate(date);
-            if (!date.isEmpty())
-                m_eventDateTexts.insert(date);
+            setDateOfEvent(event, subline);
         } else if (code == tagCode(tagType)) {
             event->setUserDescription(trimmedText(subline.content()));
         } else if (code == tagCode(tagPlace)) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -541,6 +542,129 @@ TEST_F(DateParserTest, EveryFullStandardPatternReadsBackWhatItWrites)
     useFormats({u"dd.MM.yyyy G"_s});
     const QDateTime bc = noon(QDate(-44, 3, 15));
     EXPECT_EQ(DateParser::dateFromString(DateParser::stringFromDate(bc, u"dd.MM.yyyy G"_s)), bc);
+}
+
+// Texts of every kind a reader meets: the standard table's, then days of each month in several
+// spellings (impossible days included), qualifiers, ranges, dual years, calendars, two-digit years
+// and days around the clock changes.
+QStringList readerTexts()
+{
+    QStringList texts;
+    for (const DateCase &row : standardFormatCases())
+        texts.append(row.text);
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const int years[] = {44, 1582, 1637, 1699, 1850, 1893, 1900, 1916, 1980, 1996, 2000, 2024, 2038};
+    for (const int year : years) {
+        for (int month = 1; month <= 12; ++month) {
+            const QString name = english.monthName(month, QLocale::ShortFormat);
+            for (const int day : {1, 9, 12, 25, 28, 29, 30, 31}) {
+                const QString dotted = QStringLiteral("%1.%2.%3").arg(day, 2, 10, QChar(u'0')).arg(month, 2, 10, QChar(u'0')).arg(year);
+                texts << dotted << QStringLiteral("%1 %2 %3").arg(day).arg(name).arg(year)
+                      << QStringLiteral("%1/%2/%3").arg(month).arg(day).arg(year)
+                      << QStringLiteral("%1-%2-%3").arg(year).arg(month).arg(day)
+                      << QStringLiteral("%1%2%3").arg(year).arg(month, 2, 10, QChar(u'0')).arg(day, 2, 10, QChar(u'0'))
+                      << u"ABT "_s + dotted << u"bc "_s + dotted
+                      << QStringLiteral("BET %1 AND %2").arg(dotted).arg(year + 10)
+                      << QStringLiteral("@#DJULIAN@ %1 %2 %3/%4").arg(day).arg(name.toUpper()).arg(year).arg((year + 1) % 100)
+                      << QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year % 100);
+            }
+            texts << QStringLiteral("%1 %2").arg(name).arg(year) << QStringLiteral("%1.%2").arg(month).arg(year)
+                  << QStringLiteral("FROM %1 %2 TO %3").arg(name).arg(year).arg(year + 1);
+        }
+        texts << QString::number(year) << u"Est "_s + QString::number(year);
+    }
+    return texts;
+}
+
+// The parser's answers for a text: what dateFromString reads, and the pattern that reads it as a
+// full date (empty when none).
+struct ParserAnswer {
+    QDateTime date;
+    QString fullDateFormat;
+};
+
+ParserAnswer parserAnswer(const QString &text)
+{
+    ParserAnswer answer;
+    answer.date = DateParser::dateFromString(text);
+    QString format;
+    if (DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(text, true, &format).isValid())
+        answer.fullDateFormat = format;
+    return answer;
+}
+
+TEST_F(DateParserTest, AReaderOnAnotherThreadReadsWhatTheParserReads)
+{
+    const QStringList texts = readerTexts();
+    // Lists where a pattern without a day comes before a full one that reads the same texts, with
+    // names and eras, and with digits run together.
+    const std::vector<QStringList> formatLists = {
+        {},
+        {u"yyyy"_s, u"MM yyyy"_s, u"dd.MM.yyyy"_s, u"dd MMM yyyy"_s},
+        {u"yyyyMM"_s, u"yyyyMMdd"_s, u"d.M.yy"_s, u"MMM yyyy"_s},
+        {u"dd.MM.yyyy G"_s, u"EEE dd MMM yyyy"_s, u"MM/dd/yyyy"_s, u"yyyy-MM-dd"_s},
+    };
+    for (const QStringList &formats : formatLists) {
+        SCOPED_TRACE(formats.join(u" | "_s).toStdString());
+        if (formats.isEmpty())
+            DateParser::setStandardDateFormats();
+        else
+            useFormats(formats);
+        const DateTextReader reader = DateTextReader::current();
+        ASSERT_TRUE(reader.isCurrent());
+        std::vector<DateTextReader::Reading> readings;
+        std::thread([&] {
+            readings.reserve(std::size_t(texts.size()));
+            for (const QString &text : texts)
+                readings.push_back(reader.read(text));
+        }).join();
+
+        DateParser::resetDateCache();
+        int read = 0;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(texts[i].toStdString());
+            const ParserAnswer expected = parserAnswer(texts[i]);
+            const DateTextReader::Reading &reading = readings[std::size_t(i)];
+            ASSERT_EQ(reading.date.isValid(), expected.date.isValid());
+            read += expected.date.isValid() ? 1 : 0;
+            if (expected.date.isValid()) {
+                EXPECT_EQ(reading.date.toMSecsSinceEpoch(), expected.date.toMSecsSinceEpoch());
+                EXPECT_EQ(reading.date.offsetFromUtc(), expected.date.offsetFromUtc());
+            }
+            EXPECT_EQ(reading.fullDateFormat < 0 ? QString() : reader.formats().at(reading.fullDateFormat),
+                      expected.fullDateFormat);
+        }
+        // Each list reads a good part of the texts: the comparison is not one of failures alone.
+        EXPECT_GT(read, texts.size() / 10);
+    }
+}
+
+TEST_F(DateParserTest, AReadingMadeElsewhereIsRememberedOnlyWhileTheListIsTheOneItWasReadWith)
+{
+    const DateTextReader reader = DateTextReader::current();
+    const QString text = u"12.03.1850"_s;
+    const QDateTime date = reader.read(text).date;
+    ASSERT_EQ(date, noon(QDate(1850, 3, 12)));
+    DateParser::setDateReadElsewhere(date, text, reader);
+    EXPECT_EQ(DateParser::dateForDateStringFromCache(text), date);
+
+    // An unreadable text leaves nothing; the parser then reads it itself and logs it.
+    DateParser::setDateReadElsewhere(reader.read(u"spring"_s).date, u"spring"_s, reader);
+    EXPECT_FALSE(DateParser::dateForDateStringFromCache(u"spring"_s).isValid());
+    EXPECT_FALSE(DateParser::dateFromString(u"spring"_s).isValid());
+    EXPECT_EQ(g_loggedFailures, QStringList{u"spring"_s});
+
+    // After a change of the list, the old reader's readings are refused, a new reader's taken.
+    useFormats({u"MM.dd.yyyy"_s});
+    EXPECT_FALSE(reader.isCurrent());
+    DateParser::setDateReadElsewhere(date, text, reader);
+    EXPECT_FALSE(DateParser::dateForDateStringFromCache(text).isValid());
+    const DateTextReader changed = DateTextReader::current();
+    EXPECT_EQ(changed.formats(), QStringList{u"MM.dd.yyyy"_s});
+    const QDateTime december = changed.read(text).date;
+    EXPECT_EQ(december, noon(QDate(1850, 12, 3)));
+    DateParser::setDateReadElsewhere(december, text, changed);
+    EXPECT_EQ(DateParser::dateFromString(text), december);
 }
 
 } // namespace

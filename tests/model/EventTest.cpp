@@ -184,6 +184,36 @@ TEST_F(EventTest, SettingTheKeysByNameRunsTheSetters)
     EXPECT_EQ(event->type(), PersonEvent::birthType);
 }
 
+// A new event without values turned into a kind still copies its nothing over the owner's values
+// of that kind; an event with a value of its own copies it, whatever the owner held.
+TEST_F(EventTest, ANewEventOfAKindCopiesItsValuesOverTheOwnersEvenWhenItHasNone)
+{
+    Person *person = newPerson();
+    PersonEvent *first = eventOf(person, PersonEvent::deathType);
+    EXPECT_EQ(person->deathDate(), std::nullopt);
+    first->setDate(u"01.01.1900"_qs);
+    first->setPlace(u"Rome"_qs);
+    ASSERT_EQ(person->deathLocation(), std::optional<QString>(u"Rome"_qs));
+    eventOf(person, PersonEvent::deathType);
+    EXPECT_EQ(person->deathDate(), std::nullopt);
+    EXPECT_FALSE(person->deathDateAsDate().isValid());
+    EXPECT_EQ(person->deathLocation(), std::nullopt);
+
+    // A country alone is something to copy.
+    auto *abroad = dynamic_cast<PersonEvent *>(person->createNewPersonEvent());
+    ASSERT_NE(abroad, nullptr);
+    abroad->setCountry(u"Chile"_qs);
+    abroad->setType(PersonEvent::deathType);
+    EXPECT_EQ(person->deathLocation(), std::optional<QString>(u"Chile"_qs));
+
+    Family *family = newFamily();
+    FamilyEvent *marriage = eventOf(family, FamilyEvent::marriageType);
+    marriage->setDate(u"03.04.1875"_qs);
+    eventOf(family, FamilyEvent::marriageType);
+    EXPECT_EQ(family->marriageDate(), std::nullopt);
+    EXPECT_FALSE(family->marriageDateAsDate().isValid());
+}
+
 TEST_F(EventTest, MarriageValuesFollowTheFamilyEventsAndTheCountryKeepsTheCoordinate)
 {
     Family *family = newFamily();

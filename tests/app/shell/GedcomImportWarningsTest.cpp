@@ -189,6 +189,11 @@ TEST_F(GedcomImportWarningsTest, TheReportShowsTheSheetTheAlertOrNothing)
         {"Clean", personsWithDates({str("12 MAR 1850"), str("3 JUN 1852")}), false, 0, Shows::Nothing},
         {"TwoFormats", personsWithDates({str("12 MAR 1850"), str("MAR 14 1852")}), true, 0, Shows::Sheet},
         {"YearAloneNotCompared", personsWithDates({str("1850"), str("12 MAR 1852")}), false, 0, Shows::Nothing},
+        // A range counts with the pattern of its last end, and only when every end is a full date.
+        {"RangeByItsLastEnd", personsWithDates({str("12 MAR 1850"), str("BET 12 MAR 1850 AND 14.03.1852")}), true, 0,
+         Shows::Sheet},
+        {"RangeWithAYearAlone", personsWithDates({str("14.03.1850"), str("BET 1850 AND 12 MAR 1852")}), false, 0,
+         Shows::Nothing},
         {"Unreadable", personsWithDates({str("12 MAR 1850"), str("Easter time")}), false, 1, Shows::Sheet},
         {"OnlySources", "0 HEAD\n1 CHAR UTF-8\n" + source + "0 TRLR\n", false, 0, Shows::Nothing},
         {"NoData", "0 HEAD\n1 CHAR UTF-8\n" + repository + "0 TRLR\n", false, 0, Shows::Alert},

@@ -138,7 +138,11 @@ TEST_F(GedcomImporterDriver, AnObjectMapFindsRemovesAndNamesEveryTagItHolds)
     GedcomObjectMap map(context());
     std::vector<std::pair<QString, ManagedObject *>> entries;
     for (int i = 0; i < 3000; ++i) {
-        const QString tag = i % 5 == 0 ? u"@P%1 x@"_s.arg(i) : i % 7 == 0 ? u"@I0%1@"_s.arg(i) : u"@I%1@"_s.arg(i);
+        // Runs of numbers under two prefixes, so that runs of neighbouring slots meet.
+        const QString tag = i % 5 == 0   ? u"@P%1 x@"_s.arg(i)
+                            : i % 7 == 0 ? u"@I0%1@"_s.arg(i)
+                            : i % 2 == 0 ? u"@F%1@"_s.arg(i / 2)
+                                         : u"@I%1@"_s.arg(i);
         ManagedObject *person = ContextOperations::createNewPerson(context());
         ASSERT_NE(person, nullptr);
         map.insert(tag, person);

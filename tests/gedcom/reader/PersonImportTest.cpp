@@ -2,6 +2,7 @@
 
 #include "model/AdditionalName.h"
 #include "model/Coordinate.h"
+#include "model/DateParser.h"
 #include "model/Event.h"
 #include "model/Label.h"
 #include "model/Note.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -465,4 +467,55 @@ TEST_F(PersonImportTest, UnderstoodLinesAreNotReportedOthersAreInOrder)
     EXPECT_EQ(droppedLines(*importer),
               (QStringList{u"XYZ first"_s, u"NAME"_s, u"LABL"_s, u"AGE 3"_s, u"TIME 12:00"_s, u"MAP"_s,
                            u"DATE 1900"_s, u"PLAC Y"_s, u"CHAN"_s, u"_MARNM Weber"_s}));
+}
+
+// The dates of event lines are read while the record windows are built, on the thread that builds
+// them: over a file of several windows, every person's and family's event has the date the parser
+// reads for its text, and the full-date patterns found on the way are those the parser names.
+TEST_F(PersonImportTest, DatesReadWhileTheWindowsAreBuiltAreThoseTheParserReads)
+{
+    // d, m and y stand for the day, month and year of the record.
+    const QStringList forms = {u"d.m.y"_s, u"d MAR y"_s,     u"ABT y"_s,        u"m/d/y"_s,
+                               u"BET y AND d.m.y"_s, u"31.02.y"_s, u"in spring y"_s, u"y-m-d"_s};
+    // Long places make the file span several windows of the reader.
+    const QString place = QString(400, u'x');
+    const int persons = 9000;
+    QString records;
+    QStringList texts;
+    for (int i = 0; i < persons; ++i) {
+        QString date = forms[i % forms.size()];
+        date.replace(u'd', QString::number(i % 28 + 1))
+            .replace(u'm', QString::number(i / 28 % 12 + 1))
+            .replace(u'y', QString::number(1600 + i % 397));
+        texts.append(date);
+        records += u"0 @I%1@ INDI\n1 NAME A%1 /B/\n1 BIRT\n2 DATE %2\n2 PLAC %3\n"_s.arg(i).arg(date, place);
+        if (i % 2 == 1)
+            records += u"0 @F%1@ FAM\n1 HUSB @I%1@\n1 MARR\n2 DATE %2\n"_s.arg(i).arg(texts[i - 1]);
+    }
+    ASSERT_GT(records.size(), 2 * (qsizetype(1) << 21));
+    const auto importer = importRecords(records);
+
+    QSet<QString> expectedFormats;
+    DateParser::resetDateCache();
+    qsizetype events = 0;
+    for (const QString &entity : {u"PersonEvent"_s, u"FamilyEvent"_s}) {
+        for (const ManagedObject *object : fetchAll(entity)) {
+            const Event *event = eventOf(object);
+            ++events;
+            const QDateTime expected = DateParser::dateFromString(event->date());
+            ASSERT_EQ(event->dateAsDate().isValid(), expected.isValid()) << qPrintable(event->date());
+            if (expected.isValid()) {
+                ASSERT_EQ(event->dateAsDate().toMSecsSinceEpoch(), expected.toMSecsSinceEpoch())
+                    << qPrintable(event->date());
+            }
+            QString format;
+            if (DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(event->date(), true, &format).isValid())
+                expectedFormats.insert(format);
+        }
+    }
+    EXPECT_EQ(events, persons + persons / 2);
+    // Every text was read ahead: none is left for the warnings sheet to read again.
+    EXPECT_TRUE(importer->eventDateTexts().isEmpty());
+    EXPECT_EQ(importer->eventDateFormats(), expectedFormats);
+    EXPECT_GE(expectedFormats.size(), 3);
 }
