@@ -1,7 +1,7 @@
 #pragma once
 // For the GEDCOM benchmarks that measure a user's run in a process of its own: the resident
 // high-water mark, and running this program again with arguments that make it a child which
-// reports "<peak MB> <milliseconds>" through a pipe.
+// reports "<peak MB> <milliseconds> <main thread's CPU milliseconds>" through a pipe.
 
 #include "bench/BenchSupport.h"
 
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,17 +33,31 @@ inline double peakResidentMegabytes()
     return -1;
 }
 
-// The child's side: writes its own high-water mark and the milliseconds to the descriptor (the
-// mark the system keeps for it begins with the parent's pages, shared until the exec).
-inline bool reportToParent(int descriptor, qint64 milliseconds)
+// The CPU time of the calling thread so far (user and system), in milliseconds: on a shared
+// machine steadier than the wall time of a run whose work is mostly on one thread.
+inline qint64 threadCpuMilliseconds()
 {
-    const QByteArray report = QByteArray::number(peakResidentMegabytes()) + ' ' + QByteArray::number(milliseconds);
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return -1;
+    const auto ms = [](const timeval &time) { return qint64(time.tv_sec) * 1000 + qint64(time.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The child's side: writes its own high-water mark, the milliseconds and the CPU milliseconds of
+// its main thread to the descriptor (the mark the system keeps for it begins with the parent's
+// pages, shared until the exec).
+inline bool reportToParent(int descriptor, qint64 milliseconds, qint64 mainThreadCpuMilliseconds)
+{
+    const QByteArray report = QByteArray::number(peakResidentMegabytes()) + ' ' + QByteArray::number(milliseconds)
+                              + ' ' + QByteArray::number(mainThreadCpuMilliseconds);
     return write(descriptor, report.constData(), size_t(report.size())) == report.size();
 }
 
 struct ChildReport {
     double peakMegabytes = 0;
     double seconds = 0;     // as the child reported them
+    double mainThreadCpuSeconds = 0;
     double wallSeconds = 0; // from the start to the end of the process
 };
 
@@ -81,10 +96,11 @@ inline ChildReport runChild(const QList<QByteArray> &arguments)
     const ssize_t length = read(pipeEnds[0], reported, sizeof reported - 1);
     close(pipeEnds[0]);
     const QList<QByteArray> parts = QByteArray(reported, int(std::max<ssize_t>(length, 0))).split(' ');
-    if (parts.size() != 2)
+    if (parts.size() != 3)
         fail(QStringLiteral("The child process reported no peak"));
     report.peakMegabytes = parts[0].toDouble();
     report.seconds = parts[1].toDouble() / 1000.0;
+    report.mainThreadCpuSeconds = parts[2].toDouble() / 1000.0;
     return report;
 }
 

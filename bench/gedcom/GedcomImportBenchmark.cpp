@@ -11,8 +11,8 @@
 // same import in a child process of its own (this program, started with --import-child) and
 // reports that child's peak and wall time, start and close included: the figure a user's import
 // has. The child is started as "--import-child <gedcom> <document> <count> <descriptor>" and writes
-// its peak and the time until the import and save returned (saved_s) to the descriptor (2 for the
-// terminal when run by hand). With ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it
+// its peak, the time until the import and save returned (saved_s) and its main thread's CPU time
+// by then (saved_main_cpu_s) to the descriptor (2 for the terminal when run by hand). With ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it
 // shows how the peak of a large save-while-importing run grows.
 
 #include "gedcom/reader/GedcomImporter.h"
@@ -285,8 +285,8 @@ BENCHMARK(BM_ImportGeneratedTreeIntoNewDocument)->Unit(benchmark::kMillisecond)-
 const char *const childFlag = "--import-child";
 
 // The child's side: imports the file into a new document and writes its own high-water mark (in
-// megabytes) and the milliseconds from opening the document until the import and its save
-// returned to the descriptor; exit status 0 when every person arrived. The child reports the mark
+// megabytes), the milliseconds from opening the document until the import and its save returned
+// and its main thread's CPU milliseconds by then to the descriptor; exit status 0 when every person arrived. The child reports the mark
 // itself: the one the system keeps for it begins with the parent's pages, shared until the exec.
 // Closing follows: it folds the log into the file and stops the index build of the background,
 // which the next opening of the document takes up again.
@@ -296,14 +296,16 @@ int runImportChild(const QString &gedcomPath, const QString &documentPath, int c
     timer.start();
     bool complete = false;
     qint64 savedMs = 0;
+    qint64 savedCpuMs = 0;
     {
         ObjectContext context(documentModel());
         if (const Result<void> opened = context.openStore(documentPath); !opened)
             bench::fail(opened.error());
         complete = importAndSave(context, gedcomPath) == count;
         savedMs = timer.elapsed();
+        savedCpuMs = bench::threadCpuMilliseconds();
     }
-    if (!bench::reportToParent(reportDescriptor, savedMs))
+    if (!bench::reportToParent(reportDescriptor, savedMs, savedCpuMs))
         return 1;
     return complete ? 0 : 1;
 }
@@ -318,6 +320,7 @@ void BM_ImportInFreshProcess(benchmark::State &state)
     const QByteArray countText = QByteArray::number(count);
     double peak = 0;
     double savedSeconds = 0;
+    double savedCpuSeconds = 0;
     int run = 0;
     for (auto _ : state) {
         const QByteArray document =
@@ -326,6 +329,7 @@ void BM_ImportInFreshProcess(benchmark::State &state)
         state.SetIterationTime(report.wallSeconds);
         peak = std::max(peak, report.peakMegabytes);
         savedSeconds += report.seconds;
+        savedCpuSeconds += report.mainThreadCpuSeconds;
         QFile::remove(QFile::decodeName(document));
     }
     state.counters["persons"] = count;
@@ -333,6 +337,9 @@ void BM_ImportInFreshProcess(benchmark::State &state)
     state.counters["peak_MB"] = peak;
     // Until the import and its save returned, without the process's start and close.
     state.counters["saved_s"] = savedSeconds / double(std::max<qint64>(state.iterations(), 1));
+    // The main thread's CPU time over the same span: the import's own work, less at the mercy of a
+    // busy machine than saved_s.
+    state.counters["saved_main_cpu_s"] = savedCpuSeconds / double(std::max<qint64>(state.iterations(), 1));
 }
 BENCHMARK(BM_ImportInFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -125,6 +125,7 @@ const char *const childFlag = "--export-child";
 int runExportChild(const QString &document, const QString &target, int reportDescriptor)
 {
     qint64 exportMs = 0;
+    qint64 exportCpuMs = 0;
     {
         std::unique_ptr<ObjectContext> context = openContext(document);
         QElapsedTimer timer;
@@ -134,8 +135,9 @@ int runExportChild(const QString &document, const QString &target, int reportDes
         if (const Result<void> exported = GedcomExporter::exportDocument(*context, target, options); !exported)
             bench::fail(exported.error());
         exportMs = timer.elapsed();
+        exportCpuMs = bench::threadCpuMilliseconds();
     }
-    return bench::reportToParent(reportDescriptor, exportMs) ? 0 : 1;
+    return bench::reportToParent(reportDescriptor, exportMs, exportCpuMs) ? 0 : 1;
 }
 
 void BM_ExportInFreshProcess(benchmark::State &state)

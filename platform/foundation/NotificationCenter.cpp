@@ -99,6 +99,11 @@ void NotificationCenter::removeObserver(Token token)
     m_registry->remove(token);
 }
 
+bool NotificationCenter::hasObservers(const QString &name, const void *object) const
+{
+    return !m_registry->targets(name, object).empty();
+}
+
 void NotificationCenter::post(const QString &name, const void *object, const QVariantMap &userInfo)
 {
     // Held for the delivery: a handler may even destroy the center.

@@ -37,6 +37,9 @@ public:
     // Unknown or already removed tokens are ignored.
     void removeObserver(Token token);
     void post(const QString &name, const void *object = nullptr, const QVariantMap &userInfo = {});
+    // Whether a post of name by object would reach an observer: a poster whose user info is costly
+    // to make need not make it for no one.
+    bool hasObservers(const QString &name, const void *object = nullptr) const;
 
 private:
     friend class ScopedObserver;

@@ -147,6 +147,8 @@ ManagedObject *ObjectContextPrivate::adopt(std::unique_ptr<ManagedObject> object
     table.objects[size_t(primaryKey)] = std::move(object);
     table.maxKey = std::max(table.maxKey, primaryKey);
     ++registeredCount;
+    if (tracksForgetCandidates)
+        forgetCandidates[size_t(raw->m_entity->rootIndex())].push_back(primaryKey);
     return raw;
 }
 
@@ -517,11 +519,18 @@ void ObjectContextPrivate::markChanged(ManagedObject *object)
 void ObjectContextPrivate::rawSetValue(ManagedObject *object, int slot, const QVariant &value)
 {
     object->fire();
-    QVariant old = std::exchange(object->m_values[size_t(slot)], value);
+    QVariant &stored = object->m_values[size_t(slot)];
+    // The old value is kept only for undo.
+    const bool undoable = undo && undo->isUndoRegistrationEnabled();
+    std::optional<QVariant> old;
+    if (undoable)
+        old = std::exchange(stored, value);
+    else
+        stored = value;
     object->m_flags |= ManagedObject::ValuesDirty;
     markChanged(object);
-    if (undo && undo->isUndoRegistrationEnabled()) {
-        registerUndo([this, object, slot, old] {
+    if (undoable) {
+        registerUndo([this, object, slot, old = std::move(*old)] {
             rawSetValue(object, slot, old);
             object->didChangeValueForKey(object->m_entity->valueSlotProperty(slot)->name());
         });
@@ -843,8 +852,13 @@ Result<ManagedObject *> ObjectContext::insertNewObject(const QString &entityName
     std::unique_ptr<ManagedObject> created = d->instantiateForInsert(entity);
     created->m_entity = entity;
     created->m_context = this;
-    created->m_values = entity->defaultValues();
-    created->m_lists.assign(size_t(entity->listSlotCount()), ManagedObject::List{{}, true});
+    // Most slots start nil: only the others are copied (a bulk insert makes many objects).
+    created->m_values.resize(size_t(entity->valueSlotCount()));
+    for (const int slot : entity->slotsWithDefaults())
+        created->m_values[size_t(slot)] = entity->defaultValues()[size_t(slot)];
+    created->m_lists.resize(size_t(entity->listSlotCount()));
+    for (ManagedObject::List &list : created->m_lists)
+        list.loaded = true;
     created->m_version = 0;
     created->m_flags = ManagedObject::Deleted;  // rawSetDeleted(false) below makes it live
     ManagedObject *object = d->adopt(std::move(created), ++d->tables[size_t(entity->rootIndex())].maxKey);
@@ -962,13 +976,20 @@ void ObjectContext::processPendingChanges()
         return;
     d->processing = true;
     Changes changes;
-    const std::vector<ManagedObject *> pending = std::move(d->pendingList);
-    d->pendingList.clear();
+    // Changes made while the observers run gather in the spare list, which keeps the capacity of an
+    // earlier turn: an import's batch is tens of thousands of objects.
+    std::vector<ManagedObject *> pending = std::exchange(d->pendingList, std::move(d->sparePendingList));
+    // With no one to tell (an import before any window shows it) the lists are not made. Only a
+    // change observer could add a notification observer in time for this post.
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const bool told = !d->changeObservers.empty() || center.hasObservers(objectsDidChangeNotification(), this);
     for (ManagedObject *object : pending) {
         const quint32 flags = object->m_flags;
         object->m_flags &= ~(ManagedObject::PendingInserted | ManagedObject::PendingUpdated |
                              ManagedObject::PendingDeleted | ManagedObject::InPendingList);
         const bool alive = !(flags & ManagedObject::Deleted);
+        if (!told)
+            continue;
         if (alive && (flags & ManagedObject::PendingInserted))
             changes.inserted.append(object);
         else if (!alive && (flags & ManagedObject::PendingDeleted))
@@ -980,18 +1001,22 @@ void ObjectContext::processPendingChanges()
         const auto observers = d->changeObservers;
         for (const auto &[token, handler] : observers)
             handler(changes);
-        const auto toList = [](const QList<ManagedObject *> &objects) {
-            QVariantList list;
-            list.reserve(objects.size());
-            for (ManagedObject *object : objects)
-                list.append(KeyValueCoding::toVariant(object));
-            return list;
-        };
-        NotificationCenter::defaultCenter().post(objectsDidChangeNotification(), this,
-                                                 {{QStringLiteral("inserted"), toList(changes.inserted)},
-                                                  {QStringLiteral("updated"), toList(changes.updated)},
-                                                  {QStringLiteral("deleted"), toList(changes.deleted)}});
+        if (center.hasObservers(objectsDidChangeNotification(), this)) {
+            const auto toList = [](const QList<ManagedObject *> &objects) {
+                QVariantList list;
+                list.reserve(objects.size());
+                for (ManagedObject *object : objects)
+                    list.append(KeyValueCoding::toVariant(object));
+                return list;
+            };
+            center.post(objectsDidChangeNotification(), this,
+                        {{QStringLiteral("inserted"), toList(changes.inserted)},
+                         {QStringLiteral("updated"), toList(changes.updated)},
+                         {QStringLiteral("deleted"), toList(changes.deleted)}});
+        }
     }
+    pending.clear();
+    d->sparePendingList = std::move(pending);
     d->processing = false;
 }
 
@@ -1001,6 +1026,8 @@ Result<void> ObjectContext::save()
     if (!d->store)
         return Error{QStringLiteral("The context has no store to save to.")};
     StoreChanges changes;
+    changes.inserted.reserve(d->insertedList.size());
+    changes.updated.reserve(d->updatedList.size());
     for (ManagedObject *object : d->insertedList) {
         if (object->isInserted())
             changes.inserted.push_back(object);
@@ -1130,22 +1157,44 @@ int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
                              | ManagedObject::InUpdatedList | ManagedObject::InDeletedList | ManagedObject::InPendingList
                              | ManagedObject::Observed | ManagedObject::InAccessor | ManagedObject::InLoadedList;
     int forgotten = 0;
-    for (std::size_t t = 0; t < d->tables.size() && t < marks.size(); ++t) {
+    // Answers whether the key stays a candidate for the next call.
+    const auto consider = [&](std::vector<std::unique_ptr<ManagedObject>> &objects, qint64 key) {
+        const ManagedObject *object = objects[size_t(key)].get();
+        if (!object)
+            return false;
+        if (!(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted)
+            || (object->m_flags & kept))
+            return true;
+        if (d->keepForgotten) {
+            objects[size_t(key)]->m_flags |= ManagedObject::Forgotten;
+            d->forgotten.push_back(std::move(objects[size_t(key)]));
+        } else {
+            objects[size_t(key)].reset();
+        }
+        ++forgotten;
+        return false;
+    };
+    d->forgetCandidates.resize(d->tables.size());
+    for (std::size_t t = 0; t < d->tables.size(); ++t) {
+        std::vector<qint64> &candidates = d->forgetCandidates[t];
+        if (t >= marks.size()) {
+            candidates.clear();  // a later call that covers the table looks at all its keys
+            continue;
+        }
         std::vector<std::unique_ptr<ManagedObject>> &objects = d->tables[t].objects;
-        for (std::size_t key = std::size_t(std::max<qint64>(marks[t] + 1, 1)); key < objects.size(); ++key) {
-            const ManagedObject *object = objects[key].get();
-            if (!object || !(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted)
-                || (object->m_flags & kept))
-                continue;
-            if (d->keepForgotten) {
-                objects[key]->m_flags |= ManagedObject::Forgotten;
-                d->forgotten.push_back(std::move(objects[key]));
-            } else {
-                objects[key].reset();
+        const qint64 first = std::max<qint64>(marks[t] + 1, 1);
+        if (d->tracksForgetCandidates && t < d->forgetMarks.size() && marks[t] >= d->forgetMarks[t]) {
+            std::erase_if(candidates, [&](qint64 key) { return key < first || !consider(objects, key); });
+        } else {
+            candidates.clear();
+            for (qint64 key = first; key < qint64(objects.size()); ++key) {
+                if (consider(objects, key))
+                    candidates.push_back(key);
             }
-            ++forgotten;
         }
     }
+    d->forgetMarks = marks;
+    d->tracksForgetCandidates = true;
     d->registeredCount -= forgotten;
     if (forgotten > 0)
         d->wholeFetches.clear();

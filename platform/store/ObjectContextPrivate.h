@@ -149,11 +149,18 @@ public:
     bool keepForgotten = true;
 #endif
     std::vector<std::unique_ptr<ManagedObject>> forgotten;
+    // From the first forgetSavedFaultsAfter on: by table, the keys registered since the last call
+    // and those it kept above its marks (forgetMarks), so that the next call with marks no lower
+    // looks at these alone instead of at every key above the marks (an import calls it per batch).
+    bool tracksForgetCandidates = false;
+    std::vector<std::vector<qint64>> forgetCandidates;
+    std::vector<qint64> forgetMarks;
 
     std::vector<ManagedObject *> insertedList;
     std::vector<ManagedObject *> updatedList;
     std::vector<ManagedObject *> deletedList;
     std::vector<ManagedObject *> pendingList;
+    std::vector<ManagedObject *> sparePendingList;  // empty; see processPendingChanges
     // Every object that holds values (is no fault), so that a refresh visits those alone: an import
     // saving as it goes refreshes after each batch, and most of a large context is faults by then.
     std::vector<ManagedObject *> loadedList;

@@ -482,10 +482,13 @@ Result<void> ObjectModel::build(const QByteArray &json, const QString &sourceNam
     for (const EntityDescription *entity : m_entities) {
         auto *mutableEntity = const_cast<EntityDescription *>(entity);
         mutableEntity->m_defaultValues.reserve(entity->m_valueSlotProperty.size());
-        for (const PropertyDescription *property : entity->m_valueSlotProperty)
+        for (const PropertyDescription *property : entity->m_valueSlotProperty) {
             mutableEntity->m_defaultValues.push_back(
                 property->isAttribute() ? static_cast<const AttributeDescription *>(property)->defaultValue()
                                         : QVariant());
+            if (mutableEntity->m_defaultValues.back().isValid())
+                mutableEntity->m_defaultSlots.push_back(int(mutableEntity->m_defaultValues.size() - 1));
+        }
     }
     return success();
 }

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,10 @@ public:
     const T *find(const QString &name) const
     {
         const Entry &entry = m_entries[index(name.constData())];
+        // memcmp rather than a loop over QChar, which the compiler compares one by one: the check
+        // runs for every key a setter or getter is given.
         if (entry.text == name.constData() && entry.value->name().size() == name.size() &&
-            std::equal(name.constData(), name.constData() + name.size(), entry.value->name().constData()))
+            std::memcmp(name.constData(), entry.value->name().constData(), std::size_t(name.size()) * sizeof(QChar)) == 0)
             return entry.value;
         return nullptr;
     }
@@ -186,6 +189,8 @@ public:
     int listSlotCount() const { return m_listSlots; }
     // The values a new object starts with, by value slot: attribute defaults, nil for to-ones.
     const std::vector<QVariant> &defaultValues() const { return m_defaultValues; }
+    // The slots whose default is not nil, in order.
+    const std::vector<int> &slotsWithDefaults() const { return m_defaultSlots; }
     // The property behind each value slot and each list slot.
     const PropertyDescription *valueSlotProperty(int slot) const { return m_valueSlotProperty[slot]; }
     const RelationshipDescription *listSlotRelationship(int slot) const { return m_listSlotProperty[slot]; }
@@ -213,6 +218,7 @@ private:
     std::vector<const PropertyDescription *> m_valueSlotProperty;
     std::vector<const RelationshipDescription *> m_listSlotProperty;
     std::vector<QVariant> m_defaultValues;
+    std::vector<int> m_defaultSlots;
     NameAddressCache<PropertyDescription, 8> m_keyCache;
     int m_valueSlots = 0;
     int m_listSlots = 0;

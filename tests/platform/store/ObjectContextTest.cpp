@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 namespace {
 
 // A context without a store: everything but saving works the same.
@@ -315,6 +317,35 @@ TEST_F(ObjectContextTest, ChangeNotificationCarriesExactlyTheChangedObjects)
     EXPECT_EQ(KeyValueCoding::fromVariant(updated[1]), static_cast<KeyValueCoding *>(family));
     EXPECT_EQ(posted[2].value(str("deleted")).toList(), QVariantList{obj(mary)});
     context.removeChangeObserver(token);
+}
+
+// Changes no one hears are let go all the same: an observer that comes later hears only the changes
+// after it. One that a change observer adds hears the post of that very turn.
+TEST_F(ObjectContextTest, ChangesNoOneHearsAreLetGoAndAnObserverAddedByAChangeObserverHearsThem)
+{
+    ManagedObject *unheard = insert(context, str("Person"));
+    context.processPendingChanges();
+
+    std::vector<QVariantMap> posted;
+    std::optional<ScopedObserver> late;
+    const auto token = context.addChangeObserver([&](const ObjectContext::Changes &) {
+        if (!late)
+            late.emplace(NotificationCenter::defaultCenter(), ObjectContext::objectsDidChangeNotification(), &context,
+                         [&](const Notification &n) { posted.push_back(n.userInfo); });
+    });
+    ManagedObject *heard = insert(context, str("Person"));
+    set(unheard, str("firstName"), str("Ann"));
+    context.processPendingChanges();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].value(str("inserted")).toList(), QVariantList{obj(heard)}) << "not the unheard insertion";
+    EXPECT_EQ(posted[0].value(str("updated")).toList(), QVariantList{obj(unheard)});
+    context.removeChangeObserver(token);
+
+    // With only the notification observer left, the next turn's changes reach it too.
+    set(heard, str("firstName"), str("Bo"));
+    context.processPendingChanges();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].value(str("updated")).toList(), QVariantList{obj(heard)});
 }
 
 TEST_F(ObjectContextTest, ChangesAreProcessedAtTheEndOfTheEventLoopTurn)

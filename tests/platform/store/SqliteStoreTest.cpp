@@ -615,6 +615,56 @@ TEST_F(SqliteStoreTest, SavedFaultsMadeAfterTheMarksAreForgottenAndComeBackByKey
     EXPECT_EQ(context->objectWithPrimaryKey(person, familyKey + janeKey + 1000), nullptr) << "a key never given";
 }
 
+// An import forgets batch after batch: each call reaches every forgettable fault above the marks,
+// also one an earlier call kept (observed then) and one asked for again by key since; lower marks
+// reach what higher ones left.
+TEST_F(SqliteStoreTest, ForgettingBatchAfterBatchReachesEveryForgettableFaultAboveTheMarks)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    ASSERT_EQ(fetch(*context, str("Person")).size(), 3);
+    const std::vector<qint64> marks = context->primaryKeyMarks();
+    const int registeredAtMark = context->registeredObjectCount();
+    ASSERT_GT(registeredAtMark, 0);
+    const EntityDescription *person = nullptr;
+    const auto batch = [&](int count) {
+        std::vector<qint64> keys;
+        for (int i = 0; i < count; ++i) {
+            ManagedObject *made = insert(*context, str("Person"));
+            set(made, str("firstName"), QString::number(i));
+            person = made->entity();
+            keys.push_back(made->primaryKey());
+        }
+        EXPECT_TRUE(context->save().ok());
+        context->refreshAllRegisteredObjects();
+        return keys;
+    };
+
+    const std::vector<qint64> first = batch(3);
+    ManagedObject *watched = context->objectWithPrimaryKey(person, first[0]);
+    const ObjectContext::Token token = context->addObserver(watched, str("firstName"), [](ManagedObject *, const QString &) {});
+    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 2) << "the observed one stays";
+    EXPECT_EQ(context->registeredObjectCount(), registeredAtMark + 1);
+
+    const std::vector<qint64> second = batch(2);
+    ManagedObject *again = context->objectWithPrimaryKey(person, first[1]);
+    EXPECT_EQ(again->stringForKey(str("firstName")), str("1"));
+    context->refreshAllRegisteredObjects();
+    context->removeObserver(token);
+    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 4) << "the second batch, the one asked for again, the one no longer observed";
+    EXPECT_EQ(context->registeredObjectCount(), registeredAtMark);
+    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 0);
+
+    EXPECT_EQ(context->forgetSavedFaultsAfter(std::vector<qint64>(marks.size(), 0)), registeredAtMark);
+    EXPECT_EQ(context->registeredObjectCount(), 0);
+    QStringList names;
+    for (const std::vector<qint64> &keys : {first, second}) {
+        for (const qint64 key : keys)
+            names.append(context->objectWithPrimaryKey(person, key)->stringForKey(str("firstName")));
+    }
+    EXPECT_EQ(names, (QStringList{str("0"), str("1"), str("2"), str("0"), str("1")}));
+}
+
 TEST_F(SqliteStoreTest, APointerKeptAcrossForgettingStopsTheProgramInsteadOfReadingFreedMemory)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
