@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -296,15 +297,29 @@ QString GedcomObjectMap::unpackedTag(quint64 code)
     return tag + QString::number(code >> 24) + u'@';
 }
 
+namespace {
+
+// A slot taken sends the probe one run and one slot on: a run that meets another run then finds
+// free slots at once in the next run's place instead of walking the whole run in its way. Odd, so
+// the probe reaches every slot of a table whose size is a power of two.
+constexpr std::size_t probeStep = 17;
+// probeStep's inverse modulo 2^64: turns a distance in slots into a number of probe steps.
+constexpr std::size_t probeStepInverse = 0xF0F0F0F0F0F0F0F1ull;
+static_assert(probeStep * probeStepInverse == 1);
+
+} // namespace
+
 std::size_t GedcomObjectMap::slotOf(quint64 code) const
 {
     // Tags numbered one after another, as files number their records, fall on neighbouring slots
     // in runs of 16; the runs are spread over the table. A pass that maps or looks up records in
     // file order then reads the table a cache line after another rather than one slot at random.
+    // The run's place comes from the product's top bits: its low bits hold only the letters.
     constexpr int runBits = 4;
     const quint64 number = code >> 24;
     const quint64 run = (number >> runBits) << 24 | (code & 0xFFFFFF);
-    const std::size_t first = std::size_t((run * 0x9E3779B97F4A7C15ull) >> 20) << runBits;
+    const int placeBits = std::countr_zero(m_slots.size()) - runBits;
+    const std::size_t first = std::size_t((run * 0x9E3779B97F4A7C15ull) >> (64 - placeBits)) << runBits;
     return (first + std::size_t(number & ((1u << runBits) - 1))) & (m_slots.size() - 1);
 }
 
@@ -316,7 +331,7 @@ void GedcomObjectMap::growPacked()
             continue;
         std::size_t i = slotOf(slot.code);
         while (m_slots[i].code != 0)
-            i = (i + 1) & (m_slots.size() - 1);
+            i = (i + probeStep) & (m_slots.size() - 1);
         m_slots[i] = slot;
     }
 }
@@ -341,7 +356,7 @@ void GedcomObjectMap::insert(const QString &tag, ManagedObject *object)
         growPacked();
     std::size_t i = slotOf(code);
     while (m_slots[i].code != 0 && m_slots[i].code != code)
-        i = (i + 1) & (m_slots.size() - 1);
+        i = (i + probeStep) & (m_slots.size() - 1);
     if (m_slots[i].code == 0)
         ++m_packedCount;
     m_slots[i] = {code, ref};
@@ -361,12 +376,14 @@ void GedcomObjectMap::remove(const QString &tag)
     while (m_slots[i].code != code) {
         if (m_slots[i].code == 0)
             return;
-        i = (i + 1) & mask;
+        i = (i + probeStep) & mask;
     }
-    // Backward shift: the slots after it that probed past it move up, so no lookup stops early.
-    for (std::size_t j = (i + 1) & mask; m_slots[j].code != 0; j = (j + 1) & mask) {
+    // Backward shift: the slots further along the probe that probed past it move up, so no lookup
+    // stops early. Distances count probe steps.
+    const auto steps = [mask](std::size_t from, std::size_t to) { return ((to - from) * probeStepInverse) & mask; };
+    for (std::size_t j = (i + probeStep) & mask; m_slots[j].code != 0; j = (j + probeStep) & mask) {
         const std::size_t home = slotOf(m_slots[j].code);
-        if (((j - home) & mask) >= ((j - i) & mask)) {
+        if (steps(home, j) >= steps(i, j)) {
             m_slots[i] = m_slots[j];
             i = j;
         }
@@ -384,7 +401,7 @@ const GedcomObjectMap::Ref *GedcomObjectMap::find(const QString &tag) const
     }
     if (m_slots.empty())
         return nullptr;
-    for (std::size_t i = slotOf(code);; i = (i + 1) & (m_slots.size() - 1)) {
+    for (std::size_t i = slotOf(code);; i = (i + probeStep) & (m_slots.size() - 1)) {
         if (m_slots[i].code == code)
             return &m_slots[i].ref;
         if (m_slots[i].code == 0)
@@ -799,6 +816,7 @@ void GedcomImporter::importPersons()
     for (std::size_t index = 0; index < std::size_t(m_reader.recordCount()); ++index)
         persons += m_reader.kind(index) == quint8(RecordKind::Person) ? 1 : 0;
     m_personsMapping.reserve(m_personsMapping.size() + persons);
+    m_nameFormat.reset();
     runRecordPass(RecordKind::Person, &GedcomImporter::parsePersonWithLine,
                   QStringLiteral("_GedcomImporter_ProgressText_Persons"), recordSaveInterval);
 }

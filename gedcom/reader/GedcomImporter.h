@@ -73,7 +73,7 @@ private:
     void growPacked();
 
     ObjectContext *m_context;
-    std::vector<Slot> m_slots; // open addressing, linear probing; a power of two in size
+    std::vector<Slot> m_slots; // open addressing, probing in steps of 17 slots; a power of two in size
     qsizetype m_packedCount = 0;
     QHash<QString, Ref> m_refs; // tags of other shapes
 };
@@ -235,6 +235,9 @@ private:
     // Records of the kinds no pass imports (HEAD and TRLR aside), reported whole.
     void reportRecordsNotImported();
     GedcomObjectMap m_personsMapping{m_context};
+    // "nameFormat", read at the first name of the persons pass: a pass runs no event loop in which
+    // it could change, and reading it per name was a large part of a name's cost.
+    std::optional<qint64> m_nameFormat;
     GedcomObjectMap m_noteMapping{m_context};
     GedcomObjectMap m_sourceMapping{m_context};
     GedcomObjectMap m_mediaMapping{m_context};

@@ -24,12 +24,6 @@ using namespace GedcomFormat;
 
 namespace {
 
-const QString &firstNameKey()
-{
-    static const QString key = QStringLiteral("firstName");
-    return key;
-}
-
 // A null text stores nil; any other text (the empty one included) is stored as it is.
 QVariant storedText(const QString &text)
 {
@@ -344,14 +338,11 @@ void GedcomImporter::importNameForPerson(ManagedObject *personObject, const Gedc
         return;
     }
 
-    // Five quiet stores and one announcement: the person composes its cached name once.
-    (void)person->setPrimitiveValueForKey(firstNameKey(), storedText(trimmedText(givenName)));
-    (void)person->setPrimitiveValueForKey(QStringLiteral("lastName"), storedText(trimmedText(surname)));
-    (void)person->setPrimitiveValueForKey(QStringLiteral("nameMiddle"), storedText(trimmedText(middle)));
-    (void)person->setPrimitiveValueForKey(QStringLiteral("namePrefix"), storedText(trimmedText(prefix)));
-    (void)person->setPrimitiveValueForKey(QStringLiteral("nameSuffix"), storedText(trimmedText(suffix)));
-    person->willChangeValueForKey(firstNameKey());
-    person->didChangeValueForKey(firstNameKey());
+    // Five quiet stores and one announcement; the name order was read when the pass began.
+    if (!m_nameFormat)
+        m_nameFormat = Person::nameFormat();
+    person->setNamePartsComposedWith(trimmedText(prefix), trimmedText(givenName), trimmedText(middle),
+                                     trimmedText(surname), trimmedText(suffix), *m_nameFormat);
 }
 
 void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
