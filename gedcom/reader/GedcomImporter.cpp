@@ -53,9 +53,10 @@ constexpr qsizetype objectSaveInterval = 25000;
 // A thread of the pass's own reads and builds the next window, its lines' strings included, while
 // this one imports the current one, and frees the windows the pass is done with; it alone uses the
 // reader meanwhile, and a window is in one thread's hands at a time.
-struct GedcomImporter::DatesReadAhead {
+struct GedcomImporter::ReadAhead {
     const DateTextReader *reader = nullptr;
     QHash<const GedcomImporterLine *, DateTextReader::Reading> dates; // by DATE line
+    QHash<const GedcomImporterLine *, SplitName> names;                // by NAME and ALIA line
 };
 
 class GedcomImporter::RecordWindows final {
@@ -74,7 +75,7 @@ public:
     ~RecordWindows()
     {
         release();
-        m_importer.m_datesReadAhead = nullptr;
+        m_importer.m_readAhead = nullptr;
         if (m_worker.joinable()) {
             {
                 std::lock_guard lock(m_mutex);
@@ -110,7 +111,7 @@ private:
         std::vector<std::size_t> indexes; // the records in the window's tree, in order
         std::size_t first = 0;
         std::size_t end = 0; // the first record after the window
-        DatesReadAhead dates;
+        ReadAhead ahead;
     };
 
     Window build(std::size_t first)
@@ -131,6 +132,8 @@ private:
             }
             if (m_readsDates)
                 readDates(window);
+            if (m_kind == RecordKind::Person)
+                splitNames(window);
         }
         return window;
     }
@@ -139,7 +142,7 @@ private:
     // the importer does not read them itself. Change dates are read otherwise.
     void readDates(Window &window)
     {
-        window.dates.reader = &m_dateReader;
+        window.ahead.reader = &m_dateReader;
         for (const auto &record : window.tree->sublines()) {
             for (const auto &line : record->sublines()) {
                 const QString &tag = line->tag();
@@ -147,8 +150,20 @@ private:
                     continue;
                 for (const auto &subline : line->sublines()) {
                     if (subline->tag() == GedcomFormat::tagDate)
-                        window.dates.dates.insert(subline.get(), m_dateReader.read(trimmedText(subline->content())));
+                        window.ahead.dates.insert(subline.get(), m_dateReader.read(trimmedText(subline->content())));
                 }
+            }
+        }
+    }
+
+    // The persons' names split as the importer splits them, so that it only stores them.
+    void splitNames(Window &window)
+    {
+        for (const auto &record : window.tree->sublines()) {
+            for (const auto &line : record->sublines()) {
+                const QString &tag = line->tag();
+                if (tag == GedcomFormat::tagName || tag == GedcomFormat::tagAlias)
+                    window.ahead.names.insert(line.get(), splitNameContent(line->content()));
             }
         }
     }
@@ -186,14 +201,14 @@ private:
             if (m_window.end < std::size_t(m_importer.m_reader.recordCount()))
                 request(m_window.end);
         }
-        m_importer.m_datesReadAhead = m_window.dates.reader ? &m_window.dates : nullptr;
+        m_importer.m_readAhead = m_window.ahead.reader ? &m_window.ahead : nullptr;
         m_importer.m_lastEventDateFormat = nullptr;
         m_pendingAtBuild = m_importer.m_pendingMediaNotes.size();
     }
 
     void release()
     {
-        m_importer.m_datesReadAhead = nullptr;
+        m_importer.m_readAhead = nullptr;
         m_importer.m_lastEventDateFormat = nullptr;
         std::unique_ptr<GedcomImporterLine> tree = std::move(m_window.tree);
         if (tree && m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild)
@@ -444,25 +459,35 @@ void GedcomImporter::setDateOfEvent(Event *event, const GedcomImporterLine &date
 {
     const QString date = trimmedText(dateLine.content());
     const DateTextReader::Reading *ahead = nullptr;
-    if (m_datesReadAhead && m_datesReadAhead->reader->isCurrent()) {
-        const auto found = m_datesReadAhead->dates.constFind(&dateLine);
-        if (found != m_datesReadAhead->dates.cend())
+    if (m_readAhead && m_readAhead->reader->isCurrent()) {
+        const auto found = m_readAhead->dates.constFind(&dateLine);
+        if (found != m_readAhead->dates.cend())
             ahead = &*found;
     }
     // The event then finds its date in the parser's cache.
     if (ahead)
-        DateParser::setDateReadElsewhere(ahead->date, date, *m_datesReadAhead->reader);
+        DateParser::setDateReadElsewhere(ahead->date, date, *m_readAhead->reader);
     event->setDate(date);
     if (date.isEmpty())
         return;
     if (!ahead) {
         m_eventDateTexts.insert(date);
     } else if (ahead->fullDateFormat >= 0) {
-        const QString &format = m_datesReadAhead->reader->formats().at(ahead->fullDateFormat);
+        const QString &format = m_readAhead->reader->formats().at(ahead->fullDateFormat);
         if (&format != m_lastEventDateFormat)
             m_eventDateFormats.insert(format);
         m_lastEventDateFormat = &format;
     }
+}
+
+GedcomImporter::SplitName GedcomImporter::splitNameOfLine(const GedcomImporterLine &line) const
+{
+    if (m_readAhead) {
+        const auto found = m_readAhead->names.constFind(&line);
+        if (found != m_readAhead->names.cend())
+            return *found;
+    }
+    return splitNameContent(line.content());
 }
 
 Result<void> GedcomImporter::importFileAtPath(const QString &path)
