@@ -29,8 +29,7 @@ void DrawableRegistry::registerClass(const QString &className, Factory factory)
         const GraphicsObjectPtr object = factory();
         if (!object)
             return Error{u"the class %1 made no object"_s.arg(className)};
-        object->prepareForDecoding();
-        if (const Result<void> read = object->initWithCoder(coder); !read)
+        if (const Result<void> read = object->readWithCoder(coder); !read)
             return Error{read.error()};
         return QVariant::fromValue(KeyedArchivablePtr(object));
     };

@@ -4,6 +4,8 @@
 #include "drawing/PngWriter.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/DrawplaneView.h"
+#include "drawing/objects/PreparedProperties.h"
+#include "drawing/objects/SeveralThreads.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -473,22 +474,10 @@ void prepareArchivedProperties(const std::vector<GraphicsObjectPtr> &objects)
         if (!object->hasArchivedProperties())
             pending.push_back(object.get());
     }
-    constexpr size_t perThread = 512;
-    const size_t threads = std::min<size_t>({pending.size() / perThread, std::max(1u, std::thread::hardware_concurrency()), 8});
-    if (threads < 2)
-        return;
-    std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (size_t t = 0; t < threads; ++t) {
-        workers.emplace_back([&pending, t, threads] {
-            const size_t begin = pending.size() * t / threads;
-            const size_t end = pending.size() * (t + 1) / threads;
-            for (size_t i = begin; i < end; ++i)
-                pending[i]->prepareArchivedProperties();
-        });
-    }
-    for (std::thread &worker : workers)
-        worker.join();
+    onSeveralThreads(pending.size(), [&pending](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            pending[i]->prepareArchivedProperties();
+    });
 }
 
 } // namespace
@@ -519,6 +508,9 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
     KeyedUnarchiver unarchiver(DrawableRegistry::classNames());
     if (const Result<void> opened = unarchiver.open(data); !opened)
         return Error{opened.error()};
+    const PreparedProperties prepared = PreparedProperties::decodeAll(unarchiver);
+    if (!prepared.isEmpty())
+        unarchiver.setPrepared(&prepared);
     if (!unarchiver.containsValue(u"objects"_s))
         return Error{u"Not a chart archive: it has no \"objects\"."_s};
     const Result<QVariant> decoded = unarchiver.decodeObject(u"objects"_s);

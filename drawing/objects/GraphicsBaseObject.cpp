@@ -4,6 +4,7 @@
 #include "drawing/GraphicsUtilities.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/DrawplaneView.h"
+#include "drawing/objects/PreparedProperties.h"
 #include "drawing/objects/PropertyChecks.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/LocalizedString.h"
@@ -63,7 +64,14 @@ void GraphicsBaseObject::prepareForDecoding()
     applyStandardProperties();
 }
 
-void GraphicsBaseObject::applyStandardProperties()
+Result<void> GraphicsBaseObject::readWithCoder(KeyedUnarchiver &coder)
+{
+    applyStandardProperties(false);
+    m_typedCopiesPending = true;
+    return initWithCoder(coder);
+}
+
+void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
 {
     auto &byClass = standardPropertiesByClass();
     const std::type_index type(typeid(*this));
@@ -79,7 +87,8 @@ void GraphicsBaseObject::applyStandardProperties()
     m_properties = found->second.properties;
     m_userInterfaceProperties = found->second.entries;
     m_archivedProperties.clear();
-    propertyDidChange(QString());
+    if (typedCopies)
+        propertyDidChange(QString());
     m_cacheValid = false;
 }
 
@@ -555,38 +564,68 @@ void GraphicsBaseObject::encodeWithCoder(KeyedArchiver &coder) const
     coder.encodeBytes(u"propertiesData"_s, m_archivedProperties);
 }
 
-Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
+Result<bool> GraphicsBaseObject::mergeStoredProperties(const PropertyDictionary &stored,
+                                                       PropertyDictionary &properties) const
 {
-    if (!coder.containsValue(u"propertiesData"_s))
-        return success();
-    const Result<QByteArray> data = coder.decodeBytes(u"propertiesData"_s);
-    if (!data)
-        return Error{data.error()};
-    const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(*data);
-    if (!stored)
-        return Error{stored.error()};
     // Only keys without a default need the other known ones, built per class on demand.
     std::optional<PropertyDictionary> known;
     bool asStored = true;
-    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-        const auto standard = m_properties.constFind(it.key());
-        if (standard == m_properties.cend() && !known)
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const auto standard = properties.constFind(it.key());
+        if (standard == properties.cend() && !known)
             known = knownPropertiesWithoutDefault();
-        const QVariant expected = standard != m_properties.cend() ? *standard : known->value(it.key());
+        const QVariant expected = standard != properties.cend() ? *standard : known->value(it.key());
         Result<QVariant> value = PropertyChecks::checkedValue(it.key(), it.value(), expected);
         if (!value)
             return Error{value.error()};
         if (value->isValid()) {
             const QVariant clamped = clampedPropertyValue(it.key(), *value);
             asStored = asStored && clamped == it.value();
-            m_properties.insert(it.key(), clamped);
+            properties.insert(it.key(), clamped);
         } else {
-            m_properties.remove(it.key());
+            properties.remove(it.key());
         }
+    }
+    return asStored;
+}
+
+Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
+{
+    if (!coder.containsValue(u"propertiesData"_s)) {
+        if (m_typedCopiesPending) {
+            m_typedCopiesPending = false;
+            propertyDidChange(QString());
+        }
+        return success();
+    }
+    const Result<QByteArray> data = coder.decodeBytes(u"propertiesData"_s);
+    if (!data)
+        return Error{data.error()};
+    bool asStored = true;
+    // What a chart reader prepared holds for an object with its class's defaults only.
+    const auto standard = standardPropertiesByClass().find(std::type_index(typeid(*this)));
+    const Result<PreparedProperties::Merged> *prepared =
+        standard != standardPropertiesByClass().end() && m_properties.isSharedWith(standard->second.properties)
+            ? PreparedProperties::find(coder, *this)
+            : nullptr;
+    if (prepared) {
+        if (!*prepared)
+            return Error{prepared->error()};
+        m_properties = (*prepared)->properties;
+        asStored = (*prepared)->asStored;
+    } else {
+        const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(*data);
+        if (!stored)
+            return Error{stored.error()};
+        const Result<bool> merged = mergeStoredProperties(*stored, m_properties);
+        if (!merged)
+            return Error{merged.error()};
+        asStored = *merged;
     }
     // Saved again unchanged, the object writes the archive it was read from.
     m_archivedProperties = asStored ? *data : QByteArray();
     m_cacheValid = false;
+    m_typedCopiesPending = false;
     propertyDidChange(QString());
     return success();
 }

@@ -166,10 +166,17 @@ public:
     // Reads the stored properties over the defaults, strictly (see the drawable registry); an
     // error leaves the object unusable, and the reader drops it.
     virtual Result<void> initWithCoder(KeyedUnarchiver &coder);
+    // The strict part of reading: the stored properties of an archive checked and written over
+    // properties, which hold the class's defaults; whether every value stayed as stored. A chart
+    // reader runs it ahead on other threads for an object of each class (PreparedProperties).
+    Result<bool> mergeStoredProperties(const PropertyDictionary &stored, PropertyDictionary &properties) const;
 
     // Gives the object its class defaults without a layer: what the registry does before
     // initWithCoder().
     void prepareForDecoding();
+    // prepareForDecoding() and initWithCoder(), as the registry reads an object: the typed copies
+    // of the properties are taken once, when initWithCoder() has read them.
+    Result<void> readWithCoder(KeyedUnarchiver &coder);
 
     double currentViewScalingFactor() const { return m_currentViewScalingFactor; }
     DrawplaneView *currentViewForDrawing() const { return m_currentViewForDrawing; }
@@ -184,7 +191,8 @@ protected:
     // template of every later object of the class, so it must not depend on the object's state.
     virtual void addStandardProperties();
     // The keys a class knows beyond those with a default, with an example of their kind
-    // (blendColor: a colour); used to check stored values.
+    // (blendColor: a colour); used to check stored values. Like clampedPropertyValue(), it must
+    // not depend on the object's state: both run on other threads for an object of the class.
     virtual PropertyDictionary knownPropertiesWithoutDefault() const;
     // Called after a value was stored by the write path or read from an archive, so classes can
     // keep typed copies of the keys they read on every draw and hit test.
@@ -202,7 +210,7 @@ protected:
 
 private:
     friend class GraphicsBaseObjectAccess;
-    void applyStandardProperties();
+    void applyStandardProperties(bool typedCopies = true);
     void notifyObservers(const QString &keyPath);
     int handleAt(const QList<QPointF> &handles, const QPointF &point, QPointF *offset,
                  const DrawplaneView *view) const;
@@ -231,6 +239,8 @@ private:
     // The last "propertiesData" written, until a property changes: a saved chart is mostly
     // unchanged since its last save.
     mutable QByteArray m_archivedProperties;
+    // Set by readWithCoder() until initWithCoder() has taken the typed copies.
+    bool m_typedCopiesPending = false;
     mutable bool m_cacheValid = false;
     mutable QRectF m_bounds;
     mutable QRectF m_frameBounds;

@@ -154,9 +154,13 @@ Result<void> GedcomExporter::runExport()
     m_readsInParts = !m_personsGiven || m_persons.items.size() >= prefetchThreshold;
     m_cited = {};
     m_annotated = {};
+    m_queuedPart = {};
     if (m_readsInParts) {
         if (Result<void> prepared = prepareReadingInParts(); !prepared)
             return prepared;
+        // The first persons are read while the labels and the header are.
+        queueFirstPart(m_persons.items, recordsPerPart, true,
+                       [this](qsizetype from, qsizetype to) { return planPersonsPart(from, to); });
         // Unsaved changes may add links the store does not hold.
         m_cited.known = m_annotated.known = !m_context.hasChanges();
     }
@@ -217,8 +221,15 @@ std::vector<qint64> keysOf(const std::vector<const ManagedObject *> &objects, co
 {
     std::vector<qint64> keys;
     keys.reserve(objects.size());
+    // Objects of one entity come in long stretches: its kind is asked once per stretch.
+    const EntityDescription *known = nullptr;
+    bool ofKind = !kind;
     for (const ManagedObject *object : objects) {
-        if ((!kind || object->entity()->isKindOf(kind)) && (!faultsOnly || object->isFault()))
+        if (kind && object->entity() != known) {
+            known = object->entity();
+            ofKind = known->isKindOf(kind);
+        }
+        if (ofKind && (!faultsOnly || object->isFault()))
             keys.push_back(object->primaryKey());
     }
     return keys;
@@ -298,28 +309,27 @@ Result<void> GedcomExporter::readObjects(const EntityDescription *entity, const 
 {
     if (!entity)
         return success();
-    for (const auto &[first, last] : keyRuns(keysOf(objects, nullptr, true), widestGapInRun)) {
-        if (Result<QList<ManagedObject *>> read = m_context.fetchObjectsInKeyRange(entity, first, last); !read)
-            return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
-                             .arg(entity->name(), read.error())};
-    }
+    if (Result<QList<ManagedObject *>> read = m_context.fetchObjectsWithKeys(entity, keysOf(objects, nullptr, true),
+                                                                            widestGapInRun);
+        !read)
+        return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
+                         .arg(entity->name(), read.error())};
     return success();
 }
 
 Result<QList<ManagedObject *>> GedcomExporter::readPointingInto(const RelationshipDescription *toOne,
-                                                                const std::vector<const ManagedObject *> &owners)
+                                                                const std::vector<const ManagedObject *> &owners,
+                                                                bool listsOnly)
 {
-    QList<ManagedObject *> found;
     if (!toOne)
-        return found;
-    for (const auto &[first, last] : keyRuns(keysOf(owners, toOne->destination(), false), widestGapInRun)) {
-        Result<QList<ManagedObject *>> read = m_context.fetchObjectsPointingIntoKeyRange(toOne, first, last);
-        if (!read)
-            return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
-                             .arg(toOne->entity()->name(), read.error())};
-        found.append(*read);
-    }
-    return found;
+        return QList<ManagedObject *>();
+    // Only the rows pointing to the owners are taken: a run of near keys holds others too.
+    Result<QList<ManagedObject *>> read = m_context.fetchObjectsPointingIntoKeys(
+        toOne, keysOf(owners, toOne->destination(), false), widestGapInRun, listsOnly);
+    if (!read)
+        return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
+                         .arg(toOne->entity()->name(), read.error())};
+    return read;
 }
 
 namespace {
@@ -362,6 +372,13 @@ std::vector<const RelationshipDescription *> GedcomExporter::belowFamiliesRead()
 {
     const PartKeys &keys = m_partKeys;
     return presentOnes({{m_present.events, keys.eventOfFamily}, {m_present.childRelations, keys.childRelationOfFamily}});
+}
+
+bool GedcomExporter::readsListsOnly(const RelationshipDescription *toOne) const
+{
+    // A person's part needs its families as pointers alone; their own part reads them whole.
+    const PartKeys &keys = m_partKeys;
+    return toOne == keys.familyOfMan || toOne == keys.familyOfWoman;
 }
 
 bool GedcomExporter::readsContainers(const RelationshipDescription *toOne) const
@@ -430,13 +447,19 @@ Result<void> GedcomExporter::readLinksOf(const std::vector<const ManagedObject *
 Result<void> GedcomExporter::readPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity,
                                       const std::vector<const RelationshipDescription *> &below)
 {
+    // The lists the reads tell are filled once, at the end of the part.
+    struct PartEnd {
+        ObjectContext &context;
+        explicit PartEnd(ObjectContext &context) : context(context) { context.beginReadingPart(); }
+        ~PartEnd() { context.endReadingPart(); }
+    } partEnd(m_context);
     if (Result<void> read = readObjects(entity, records); !read)
         return read;
     // The links of the events and facts read come along; one that an unsaved change moved into the
     // part is read when it is asked for.
     std::vector<const ManagedObject *> containers = records;
     for (const RelationshipDescription *toOne : below) {
-        Result<QList<ManagedObject *>> read = readPointingInto(toOne, records);
+        Result<QList<ManagedObject *>> read = readPointingInto(toOne, records, readsListsOnly(toOne));
         if (!read)
             return Error{read.error()};
         if (readsContainers(toOne))
@@ -541,6 +564,12 @@ std::vector<KeyRangeRead> GedcomExporter::planRecordsPart(const std::vector<cons
 void GedcomExporter::readAhead(std::vector<KeyRangeRead> plan)
 {
     m_context.readAhead(std::move(plan));
+}
+
+bool GedcomExporter::takeQueuedPart(const void *records, qsizetype from, qsizetype to)
+{
+    const QueuedPart queued = std::exchange(m_queuedPart, {});
+    return queued.records == records && queued.from == from && queued.to == to;
 }
 
 void GedcomExporter::releasePart()

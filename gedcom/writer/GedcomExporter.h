@@ -31,6 +31,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -390,9 +391,11 @@ private:
     // Loads the faults among the objects of the entity, by runs of near keys.
     Result<void> readObjects(const EntityDescription *entity, const std::vector<const ManagedObject *> &objects);
     // Loads the objects whose to-one points to one of the owners (those of its destination's kind),
-    // filling the owners' lists; answers the objects read.
+    // filling the owners' lists; answers the objects read. With listsOnly, fills the lists alone
+    // (their members stay faults) and answers none.
     Result<QList<ManagedObject *>> readPointingInto(const RelationshipDescription *toOne,
-                                                    const std::vector<const ManagedObject *> &owners);
+                                                    const std::vector<const ManagedObject *> &owners,
+                                                    bool listsOnly = false);
     // The citations, notes and media links of the containers, the coordinates of the events among
     // them and the regions of the media links.
     Result<void> readLinksOf(const std::vector<const ManagedObject *> &containers);
@@ -402,6 +405,8 @@ private:
     std::vector<const RelationshipDescription *> belowFamiliesRead() const;
     // The citations, notes, coordinates and media links (regions follow media links).
     std::vector<const RelationshipDescription *> linksRead() const;
+    // Whether a part below its records needs the lists of the to-one alone, not its objects.
+    bool readsListsOnly(const RelationshipDescription *toOne) const;
     // Whether the objects read through the to-one (events and facts) have links of their own to read.
     bool readsContainers(const RelationshipDescription *toOne) const;
     // The reads of a part as the functions above ask for them, in that order, for the store to read
@@ -430,19 +435,24 @@ private:
                      const std::vector<size_t> &containersOfReads) const;
     // Visits the positions from first on of a collection that the visits do not grow, a part at a
     // time: each part read before its visits and let go after them. The store reads the next
-    // part's rows (as plan names them) while this part is read and visited.
+    // part's rows (as plan names them) while this part is read and visited; with the last part,
+    // beforeLast queues the first part of what comes next. The parts grow from an eighth of
+    // perPart: the first one is read while the writer waits, unless queued before.
     template <typename T, typename Read, typename Plan, typename Visit>
     Result<void> inParts(const QList<T *> &records, qsizetype first, Read &&read, Plan &&plan, Visit &&visit,
-                         qsizetype perPart = recordsPerPart)
+                         qsizetype perPart = recordsPerPart, const std::function<void()> &beforeLast = {})
     {
-        for (qsizetype from = first; from < records.size(); from += perPart) {
-            const qsizetype to = std::min(records.size(), from + perPart);
+        qsizetype size = firstPartSize(perPart);
+        for (qsizetype from = first; from < records.size(); from += size, size = std::min(size * 2, perPart)) {
+            const qsizetype to = std::min(records.size(), from + size);
             if (m_readsInParts) {
-                if (from == first)
+                if (from == first && !takeQueuedPart(&records, from, to))
                     readAhead(plan(from, to));
                 // The next part is read behind this one, while this one is taken and written.
                 if (to < records.size())
-                    readAhead(plan(to, std::min(records.size(), to + perPart)));
+                    readAhead(plan(to, std::min(records.size(), to + std::min(size * 2, perPart))));
+                else if (beforeLast)
+                    beforeLast();
                 if (Result<void> fetched = read(from, to); !fetched)
                     return fetched;
             }
@@ -453,16 +463,38 @@ private:
         }
         return success();
     }
+    static constexpr qsizetype firstPartSize(qsizetype perPart) { return std::max<qsizetype>(perPart / 8, 1); }
+    // The first part of a walk over records, queued ahead (complete: the records do not grow any
+    // more; else only a first part they already fill is). The walk takes it instead of queuing it.
+    template <typename T, typename Plan>
+    void queueFirstPart(const QList<T *> &records, qsizetype perPart, bool complete, Plan &&plan)
+    {
+        const qsizetype to = std::min(records.size(), firstPartSize(perPart));
+        if (!m_readsInParts || to == 0 || (!complete && to < firstPartSize(perPart)))
+            return;
+        readAhead(plan(0, to));
+        m_queuedPart = {&records, 0, to};
+    }
+    // Whether [from, to) of records is the part queued ahead; forgets it either way.
+    bool takeQueuedPart(const void *records, qsizetype from, qsizetype to);
+    struct QueuedPart {
+        const void *records = nullptr;
+        qsizetype from = 0;
+        qsizetype to = 0;
+    } m_queuedPart;
     // inParts over records of one kind, each part read with what sits below its records.
     template <typename T, typename Visit>
     Result<void> recordsInParts(const QList<T *> &records, qsizetype first, const EntityDescription *entity,
-                                Visit &&visit)
+                                Visit &&visit, const std::function<void()> &beforeLast = {})
     {
         return inParts(
             records, first, [&](qsizetype from, qsizetype to) { return readRecordsPart(records, from, to, entity); },
             [&](qsizetype from, qsizetype to) { return planRecordsPart(records, from, to, entity); },
-            std::forward<Visit>(visit));
+            std::forward<Visit>(visit), recordsPerPart, beforeLast);
     }
+    // The notes are all known once the sources and media are collected: their first part is read
+    // while the last sources or media are written.
+    void queueNotes();
     // Sources and media point to each other; collects until neither grows, so that a partial
     // export writes a record for every pointer.
     Result<void> collectDependenciesOfSourcesAndMedia();

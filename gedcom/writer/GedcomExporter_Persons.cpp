@@ -117,6 +117,12 @@ Result<void> GedcomExporter::generatePersons()
 {
     const auto read = [this](qsizetype from, qsizetype to) { return readPersonsPart(from, to); };
     const auto plan = [this](qsizetype from, qsizetype to) { return planPersonsPart(from, to); };
+    // The families met so far are those of the first persons: the first of them are read while the
+    // last persons are written.
+    const auto queueFamilies = [this] {
+        queueFirstPart(m_families.items, familiesPerPart, false,
+                       [this](qsizetype from, qsizetype to) { return planFamiliesPart(from, to); });
+    };
     return inParts(m_persons.items, 0, read, plan, [this](qsizetype i) {
         Person *person = m_persons.items.at(i);
         // Each list is read once for collecting and writing.
@@ -141,7 +147,7 @@ Result<void> GedcomExporter::generatePersons()
         generateFamilyReferences(parts, 1);
 
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Persons"), i, m_persons.items.size(), 500);
-    });
+    }, recordsPerPart, queueFamilies);
 }
 
 void GedcomExporter::addDependenciesToExportForPerson(Person *person)

@@ -328,9 +328,21 @@ void GedcomExporter::addDependenciesToExportForSource(ManagedObject *source)
 
 Result<void> GedcomExporter::generateSources()
 {
+    if (m_medias.items.isEmpty() && m_sources.items.isEmpty())
+        queueNotes();
     return recordsInParts(m_sources.items, 0, m_partKeys.source, [this](qsizetype i) {
         generateSource(m_sources.items.at(i));
         setProgressText(QStringLiteral("_GedcomExport_ProgressText_Sources"), i, m_sources.items.size(), 100);
+    }, [this] {
+        if (m_medias.items.isEmpty())
+            queueNotes();
+    });
+}
+
+void GedcomExporter::queueNotes()
+{
+    queueFirstPart(m_notes.items, recordsPerPart, true, [this](qsizetype from, qsizetype to) {
+        return planRecordsPart(m_notes.items, from, to, m_partKeys.note);
     });
 }
 
@@ -385,7 +397,9 @@ Result<void> GedcomExporter::generateMedia()
         if (Result<void> written = writeMediaToFile(); !written)
             return written;
     }
-    return recordsInParts(m_medias.items, 0, m_partKeys.media, [this](qsizetype i) { generateMedia(m_medias.items.at(i)); });
+    return recordsInParts(
+        m_medias.items, 0, m_partKeys.media, [this](qsizetype i) { generateMedia(m_medias.items.at(i)); },
+        [this] { queueNotes(); });
 }
 
 Result<void> GedcomExporter::writeMediaToFile()

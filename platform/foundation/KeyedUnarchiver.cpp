@@ -315,6 +315,47 @@ Result<KeyedArchivablePtr> KeyedUnarchiver::decodeArchivable(const QString &key)
     return object->value<KeyedArchivablePtr>();
 }
 
+std::vector<KeyedUnarchiver::DataValue> KeyedUnarchiver::dataInObjectsOfAllowedClasses(QStringView key)
+{
+    std::vector<DataValue> values;
+    for (quint64 uid = 1; uid < m_objectCount; ++uid) {
+        const quint64 object = m_plist.element(m_objectElements, uid);
+        if (m_plist.type(object) != Type::Dictionary)
+            continue;
+        const std::optional<quint64> classReference = m_plist.find(object, u"$class");
+        if (!classReference)
+            continue;
+        // A class that does not resolve fails the decoding itself, later.
+        const Result<const ClassRecord *> record = classAt(*classReference);
+        if (!record || (*record)->kind != ClassRecord::Kind::Registered || !(*record)->allowed)
+            continue;
+        const std::optional<quint64> value = m_plist.find(object, key);
+        if (!value)
+            continue;
+        if (const std::optional<QByteArrayView> bytes = m_plist.dataBytes(*value))
+            values.push_back({*value, (*record)->name, *bytes});
+    }
+    const auto order = [](const DataValue &a, const DataValue &b) {
+        return a.place != b.place ? a.place < b.place : a.className < b.className;
+    };
+    const auto same = [](const DataValue &a, const DataValue &b) {
+        return a.place == b.place && a.className == b.className;
+    };
+    // The archiver numbers the records' data in the order of the records: sorted as a rule.
+    if (!std::is_sorted(values.cbegin(), values.cend(), order))
+        std::sort(values.begin(), values.end(), order);
+    values.erase(std::unique(values.begin(), values.end(), same), values.end());
+    return values;
+}
+
+std::optional<quint64> KeyedUnarchiver::placeOfData(const QString &key) const
+{
+    const std::optional<quint64> object = valueObject(key);
+    if (!object || m_plist.type(*object) != Type::Data)
+        return std::nullopt;
+    return object;
+}
+
 Result<QVariant> KeyedUnarchiver::decodeReference(quint64 object)
 {
     if (m_plist.type(object) != BinaryPropertyList::Type::Uid)

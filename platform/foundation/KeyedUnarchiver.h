@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <any>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +67,23 @@ public:
     // value is an error.
     Result<KeyedArchivablePtr> decodeArchivable(const QString &key);
 
+    // Work ahead of decoding: the data under key in every object of an allowed registered class,
+    // for a caller that decodes it beforehand (on several threads, say) instead of in each decode
+    // callback. Nothing is checked here beyond the value being data: the callbacks' own reads
+    // check everything as always. Each value is named by its place in the archive, which
+    // placeOfData() answers inside a callback, and comes once for each class whose objects hold
+    // it, in the order of places.
+    struct DataValue {
+        quint64 place = 0;
+        QString className;
+        QByteArrayView bytes; // valid while the archive is open
+    };
+    std::vector<DataValue> dataInObjectsOfAllowedClasses(QStringView key);
+    std::optional<quint64> placeOfData(const QString &key) const;
+    // What the caller prepared for its decode callbacks; the unarchiver only carries it.
+    void setPrepared(std::any prepared) { m_prepared = std::move(prepared); }
+    const std::any &prepared() const { return m_prepared; }
+
 private:
     enum class State : unsigned char { Unvisited, Open, Done };
     // What a class record names, resolved once per archive.
@@ -103,4 +121,5 @@ private:
     // The registered-class objects being decoded (their dictionaries), innermost last.
     std::vector<quint64> m_open;
     int m_depth = 0;
+    std::any m_prepared;
 };

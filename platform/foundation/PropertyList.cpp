@@ -737,6 +737,15 @@ public:
         return bytes ? readBigEndian(bytes, info + 1) : 0;
     }
 
+    std::optional<QByteArrayView> dataView(quint64 object) const
+    {
+        quint64 length = 0;
+        quint64 pos = 0;
+        if (typeOf(object) != Type::Data || !lengthOf(object, length, pos) || length > m_tableOffset - pos)
+            return std::nullopt;
+        return QByteArrayView(reinterpret_cast<const char *>(m_bytes + pos), qsizetype(length));
+    }
+
     Result<QVariant> scalarValue(quint64 object)
     {
         const Type type = typeOf(object);
@@ -855,6 +864,11 @@ quint64 BinaryPropertyList::uid(quint64 object) const
 Result<QVariant> BinaryPropertyList::scalar(quint64 object) const
 {
     return d->scalarValue(object);
+}
+
+std::optional<QByteArrayView> BinaryPropertyList::dataBytes(quint64 object) const
+{
+    return d->dataView(object);
 }
 
 namespace {

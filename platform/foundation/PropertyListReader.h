@@ -46,6 +46,9 @@ public:
     quint64 uid(quint64 object) const;
     // Any object but a container as PropertyList::fromData reads it.
     Result<QVariant> scalar(quint64 object) const;
+    // The bytes of a data object where they lie, valid while the list lives; none for another
+    // object or one cut short.
+    std::optional<QByteArrayView> dataBytes(quint64 object) const;
 
 private:
     class Reader;

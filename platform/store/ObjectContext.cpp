@@ -291,15 +291,55 @@ void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot, std::
     listDeltas.erase(found);
 }
 
-void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links, qint64 first, qint64 last)
+void ObjectContextPrivate::fillList(ManagedObject *owner, const ListLinks &link, size_t &at)
 {
-    // Each owner table is walked once in key order beside each relationship's links sorted by
-    // owner key (a stable sort keeps every owner's members in key order, as the rows came).
+    const qint64 key = owner->m_primaryKey;
+    while (at < link.pairs.size() && link.pairs[at].first < key)
+        ++at;
+    const int slot = link.relationship->slot();
+    // Every loaded owner with an unloaded list learns it: the rows were all read, so an owner that no
+    // row points at has an empty list. (A loaded list already holds any unsaved change.)
+    ManagedObject::List &list = owner->m_lists[size_t(slot)];
+    if (list.loaded)
+        return;
+    list.loaded = true;
+    size_t to = at;
+    while (to < link.pairs.size() && link.pairs[to].first == key)
+        ++to;
+    list.members.clear();
+    if (to == at) {
+        applyListDelta(owner, slot, list.members);
+        return;
+    }
+    list.members.reserve(to - at);
+    for (size_t m = at; m < to; ++m) {
+        ManagedObject *member = link.pairs[m].second;
+        if (!(member->m_flags & ManagedObject::Deleted))
+            list.members.push_back(member);
+    }
+    if (!std::is_sorted(list.members.begin(), list.members.end(), byKey))
+        std::sort(list.members.begin(), list.members.end(), byKey);
+    // A row that two reads of one part found is one member.
+    list.members.erase(std::unique(list.members.begin(), list.members.end()), list.members.end());
+    applyListDelta(owner, slot, list.members);
+}
+
+void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
+{
+    // The links sorted by owner key (a stable sort keeps every owner's members in key order, as the
+    // rows came). Links of every owner (a whole fetch's) share one walk over each owner table in key
+    // order; links of some owners (a part's) walk those owners alone, each link on its own.
     std::vector<std::vector<size_t>> byTable(tables.size());
+    const auto byOwner = [](const auto &a, const auto &b) { return a.first < b.first; };
     for (size_t i = 0; i < links.size(); ++i) {
-        std::stable_sort(links[i].pairs.begin(), links[i].pairs.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        byTable[size_t(links[i].relationship->entity()->rootIndex())].push_back(i);
+        ListLinks &link = links[i];
+        // Rows read ahead come in the order of their owners.
+        if (!std::is_sorted(link.pairs.begin(), link.pairs.end(), byOwner))
+            std::stable_sort(link.pairs.begin(), link.pairs.end(), byOwner);
+        if (link.ranges.empty())
+            byTable[size_t(link.relationship->entity()->rootIndex())].push_back(i);
+        else
+            fillListsInRanges(link);
     }
     // The links that apply to an owner, by its entity number - 1.
     std::vector<std::vector<size_t>> ofEntity(model->entities().size());
@@ -318,8 +358,7 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links, qint64 first
         const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[t].objects;
         constexpr size_t objectsAhead = 16;
         constexpr size_t listsAhead = 8;
-        const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
-        for (size_t k = size_t(std::clamp<qint64>(first, 0, qint64(end))); k < end; ++k) {
+        for (size_t k = 0; k < objects.size(); ++k) {
             if (k + objectsAhead < objects.size()) {
                 if (const ManagedObject *ahead = objects[k + objectsAhead].get())
                     __builtin_prefetch(ahead);
@@ -331,30 +370,39 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links, qint64 first
             const std::unique_ptr<ManagedObject> &owner = objects[k];
             if (!owner || (owner->m_flags & ManagedObject::Fault))
                 continue;
-            for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)]) {
-                const ListLinks &link = links[i];
-                size_t &at = cursors[i];
-                while (at < link.pairs.size() && link.pairs[at].first < owner->m_primaryKey)
-                    ++at;
-                const int slot = link.relationship->slot();
-                // Every loaded owner with an unloaded list learns it: the rows were all read, so an
-                // owner that no row points at has an empty list. (A loaded list already holds any
-                // unsaved change.)
-                ManagedObject::List &list = owner->m_lists[size_t(slot)];
-                if (list.loaded)
-                    continue;
-                list.loaded = true;
-                list.members.clear();
-                for (size_t k = at; k < link.pairs.size() && link.pairs[k].first == owner->m_primaryKey; ++k) {
-                    ManagedObject *member = link.pairs[k].second;
-                    if (!(member->m_flags & ManagedObject::Deleted))
-                        list.members.push_back(member);
-                }
-                if (!std::is_sorted(list.members.begin(), list.members.end(), byKey))
-                    std::sort(list.members.begin(), list.members.end(), byKey);
-                applyListDelta(owner.get(), slot, list.members);
-            }
+            for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)])
+                fillList(owner.get(), links[i], cursors[i]);
         }
+    }
+}
+
+void ObjectContextPrivate::fillListsInRanges(ListLinks &link)
+{
+    // Only an owner in the link's ranges has all its members among the link's rows.
+    std::vector<std::pair<qint64, qint64>> &ranges = link.ranges;
+    if (!std::is_sorted(ranges.begin(), ranges.end()))
+        std::sort(ranges.begin(), ranges.end());
+    const EntityDescription *kind = link.relationship->entity();
+    const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[size_t(kind->rootIndex())].objects;
+    size_t at = 0;
+    qint64 next = 0;  // ranges overlap where reads of one part did
+    // Owners of one entity come in long stretches: its kind is asked once per stretch.
+    const EntityDescription *known = nullptr;
+    bool ofKind = false;
+    for (const auto &[first, last] : ranges) {
+        const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
+        for (size_t k = size_t(std::clamp<qint64>(std::max(first, next), 0, qint64(end))); k < end; ++k) {
+            const std::unique_ptr<ManagedObject> &owner = objects[k];
+            if (!owner || (owner->m_flags & ManagedObject::Fault))
+                continue;
+            if (owner->m_entity != known) {
+                known = owner->m_entity;
+                ofKind = known->isKindOf(kind);
+            }
+            if (ofKind)
+                fillList(owner.get(), link, at);
+        }
+        next = std::max(next, last + 1);
     }
 }
 
@@ -1003,6 +1051,8 @@ Result<void> ObjectContext::save()
     d->keepWholeFetchesAfterSave(changes);
     // The store's rows now say what the deferred list changes said.
     d->listDeltas.clear();
+    // The rows a part read before tell the lists as they were.
+    d->partLinks.clear();
     for (auto *list : {&d->insertedList, &d->updatedList, &d->deletedList}) {
         for (ManagedObject *object : *list)
             object->m_flags &= ~(ManagedObject::InInsertedList | ManagedObject::InUpdatedList |
@@ -1027,9 +1077,12 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
     // Objects that keep their values stay in the list for a later refresh.
     std::vector<ManagedObject *> &loaded = d->loadedList;
     size_t kept = std::min(mark, loaded.size());
-    // The values came from the store's rows: it lets them go (perhaps on the thread that read them).
+    // The values came from the store's rows: it lets them go with the lists (perhaps on the thread
+    // that read them; freeing them was much of a refresh).
     std::vector<std::vector<QVariant>> values;
     values.reserve(loaded.size() - kept);
+    auto lists = std::make_shared<std::vector<std::vector<ManagedObject::List>>>();
+    lists->reserve(loaded.size() - kept);
     for (size_t i = kept; i < loaded.size(); ++i) {
         ManagedObject *object = loaded[i];
         const quint32 flags = object->m_flags;
@@ -1040,7 +1093,8 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
         }
         values.push_back(std::move(object->m_values));
         object->m_values = {};
-        std::vector<ManagedObject::List>().swap(object->m_lists);
+        lists->push_back(std::move(object->m_lists));
+        object->m_lists = {};
         object->m_flags = (flags | ManagedObject::Fault) & ~ManagedObject::InLoadedList;
         --d->loadedOfEntity[size_t(object->m_entity->number() - 1)];
     }
@@ -1049,7 +1103,7 @@ void ObjectContext::refreshObjectsLoadedSince(std::size_t mark)
         d->wholeFetches.clear();
     loaded.resize(kept);
     if (d->store)
-        d->store->releaseValues(std::move(values));
+        d->store->releaseValues(std::move(values), lists->empty() ? nullptr : std::move(lists));
 }
 
 int ObjectContext::registeredObjectCount() const
@@ -1069,7 +1123,7 @@ std::vector<qint64> ObjectContext::primaryKeyMarks() const
 int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
 {
     // An object with values may point to any other, and a waiting list change names its members.
-    if (!d->loadedList.empty() || !d->listDeltas.isEmpty() || !d->pendingList.empty() || !d->insertedList.empty()
+    if (!d->loadedList.empty() || !d->listDeltas.isEmpty() || !d->partLinks.empty() || !d->pendingList.empty() || !d->insertedList.empty()
         || !d->updatedList.empty() || !d->deletedList.empty())
         return 0;
     constexpr quint32 kept = ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InInsertedList

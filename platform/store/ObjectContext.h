@@ -125,7 +125,22 @@ public:
     //   stays as it is): the owners are to be loaded first.
     Result<QList<ManagedObject *>> fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne,
                                                                     qint64 first, qint64 last);
-    // - the reads the two above will be asked for next (see PersistentStore::readAhead): the store
+    // - as the two above for the keys given instead of a range: read by their runs (keyRuns with
+    //   widestGap), of whose rows only those of the keys are taken; the lists only of the owners
+    //   with the keys are filled. With listsOnly, the members stay as they are (a fault stays one:
+    //   only for a to-one whose inverse is a to-many) and none is answered;
+    Result<QList<ManagedObject *>> fetchObjectsWithKeys(const EntityDescription *entity, std::vector<qint64> keys,
+                                                        qint64 widestGap);
+    Result<QList<ManagedObject *>> fetchObjectsPointingIntoKeys(const RelationshipDescription *toOne,
+                                                                std::vector<qint64> keys, qint64 widestGap,
+                                                                bool listsOnly = false);
+    // - between beginReadingPart and endReadingPart (nested, the outermost pair counts), the two above
+    //   leave the lists they tell to the end, which fills each owner's lists in one go instead of
+    //   once per read; a list asked for in between is read from the store as before, and a save in
+    //   between leaves the lists to be read so;
+    void beginReadingPart();
+    void endReadingPart();
+    // - the reads the ones above will be asked for next (see PersistentStore::readAhead): the store
     //   may read their rows meanwhile; their answers stay as they would be without it.
     void readAhead(std::vector<KeyRangeRead> reads);
     // The number of objects executeFetchRequest would answer, counted by the store without loading

@@ -42,13 +42,38 @@ public:
     ManagedObject *takeRow(StoreRow &row, std::vector<ManagedObject *> &found);
     void loadList(ManagedObject *object, int slot);
     QVariant toValue(const RelationshipDescription *relationship, const QVariant &stored);
-    // The members a whole fetch found for one to-many relationship, by owner key.
+    // The members a fetch found for one to-many relationship, by owner key: all the members of the
+    // owners with keys in ranges (every owner for none).
     struct ListLinks {
         const RelationshipDescription *relationship = nullptr;
         std::vector<std::pair<qint64, ManagedObject *>> pairs;
+        std::vector<std::pair<qint64, qint64>> ranges;
     };
-    // Fills the lists of the owners with keys in [first, last] (all by default).
-    void fillLists(std::vector<ListLinks> &links, qint64 first = 0, qint64 last = std::numeric_limits<qint64>::max());
+    // Fills the unloaded lists of the loaded owners that links tell.
+    void fillLists(std::vector<ListLinks> &links);
+    void fillListsInRanges(ListLinks &link);
+    // The owner's list as link tells it, at the first of link's pairs not below the owner's key.
+    void fillList(ManagedObject *owner, const ListLinks &link, size_t &at);
+    // Between ObjectContext::beginReadingPart and endReadingPart: the links of the reads pointing
+    // into key ranges, for one fillLists at the end.
+    int partDepth = 0;
+    std::vector<ListLinks> partLinks;
+    // Reads the rows of entity in the runs of keys, by primary key (toOne nullptr) or through toOne,
+    // taking those whose key (or pointee) is wanted (all for nullptr; sorted): loaded into found,
+    // or with listsOnly left as they are; their pairs join links (when given).
+    Result<void> readRuns(const EntityDescription *entity, const RelationshipDescription *toOne,
+                          const std::vector<std::pair<qint64, qint64>> &runs, const std::vector<qint64> *wanted,
+                          bool listsOnly, ListLinks *links, std::vector<ManagedObject *> &found);
+    // The objects of the entity in the runs (and wanted), the unsaved ones too.
+    Result<QList<ManagedObject *>> fetchObjects(const EntityDescription *entity,
+                                                const std::vector<std::pair<qint64, qint64>> &runs,
+                                                const std::vector<qint64> *wanted);
+    // The objects pointing into the runs (and wanted) through toOne, filling the lists of the loaded
+    // owners in owners: the part's, when one is read, else at once.
+    Result<QList<ManagedObject *>> fetchPointingInto(const RelationshipDescription *toOne,
+                                                     const std::vector<std::pair<qint64, qint64>> &runs,
+                                                     const std::vector<std::pair<qint64, qint64>> &owners,
+                                                     const std::vector<qint64> *wanted, bool listsOnly);
     // A fetch whose whole-entity links join links, for fillLists once the caller is done.
     Result<QList<ManagedObject *>> fetch(const FetchRequest &request, std::vector<ListLinks> &links);
 

@@ -136,7 +136,7 @@ Result<void> PersistentStore::fetchRowsInKeyRange(const EntityDescription *entit
     });
 }
 
-std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys, qint64 widestGap)
+void sortKeys(std::vector<qint64> &keys)
 {
     // Keys mostly come as a few ascending stretches (records in key order, then what lies below
     // them): those are merged; anything less ordered is sorted.
@@ -156,6 +156,11 @@ std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys, qint64 
             sorted = end;
         }
     }
+}
+
+std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys, qint64 widestGap)
+{
+    sortKeys(keys);
     std::vector<std::pair<qint64, qint64>> runs;
     for (const qint64 key : keys) {
         if (key <= 0)

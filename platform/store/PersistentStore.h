@@ -57,6 +57,8 @@ struct KeyRangeRead {
 // widestGap apart: a run is read with one range of keys, and a wide gap in one would read many rows
 // that nobody asked for.
 std::vector<std::pair<qint64, qint64>> keyRuns(std::vector<qint64> keys, qint64 widestGap);
+// Sorts keys that mostly come as a few ascending stretches (merged) or in any order.
+void sortKeys(std::vector<qint64> &keys);
 
 // What a save writes: the objects themselves are read for their current values.
 struct StoreChanges {
@@ -131,10 +133,14 @@ public:
     // them when one of them covers it. The rows of older plans that were not asked for are
     // dropped; an empty plan drops all. A save drops them too. The base reads nothing ahead.
     virtual void readAhead(std::vector<KeyRangeRead> reads) { (void)reads; }
-    // Values of rows read before that the caller no longer holds: a store that reads ahead frees
-    // them on its reader's thread, which made most of them, between its reads. The base frees them
-    // at once.
-    virtual void releaseValues(std::vector<std::vector<QVariant>> values) { (void)values; }
+    // Values of rows read before that the caller no longer holds, and whatever else the caller lets
+    // go with them (more, when it holds the last reference): a store that reads ahead frees them on
+    // its reader's thread, which made most of them, between its reads. The base frees them at once.
+    virtual void releaseValues(std::vector<std::vector<QVariant>> values, std::shared_ptr<void> more = {})
+    {
+        (void)values;
+        (void)more;
+    }
     // A mark that moves whenever the file's rows were changed other than by this store's own saves
     // (another program or connection wrote to it): objects read earlier stand for the rows only
     // while it stays. Fails as a read does. The base's content cannot change so: always 0.

@@ -90,7 +90,7 @@ public:
                                      const std::function<void(StoreRow &row)> &sink) override;
     Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity) override;
     void readAhead(std::vector<KeyRangeRead> reads) override;
-    void releaseValues(std::vector<std::vector<QVariant>> values) override;
+    void releaseValues(std::vector<std::vector<QVariant>> values, std::shared_ptr<void> more = {}) override;
     Result<qint64> outsideChangeMark() override;
     Result<void> save(const StoreChanges &changes) override;
     void beginBulkSaves() override;

@@ -238,7 +238,7 @@ public:
     // Queues a plan behind the one before, which stays; the earlier ones go.
     void plan(std::shared_ptr<Plan> plan);
     // Frees the values between the reads.
-    void release(std::vector<std::vector<QVariant>> values);
+    void release(std::vector<std::vector<QVariant>> values, std::shared_ptr<void> more);
     // Hands the rows of a read done or to come that covers the range, none of them handed before,
     // to sink; false when no read covers it (or its read failed).
     bool answer(const EntityDescription *entity, const RelationshipDescription *through, qint64 first, qint64 last,
@@ -261,7 +261,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::shared_ptr<Plan>> m_plans;
-    std::vector<std::vector<std::vector<QVariant>>> m_released;
+    struct Released {
+        std::vector<std::vector<QVariant>> values;
+        std::shared_ptr<void> more;
+    };
+    std::vector<Released> m_released;
     bool m_stop = false;
 };
 

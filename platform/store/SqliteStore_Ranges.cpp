@@ -148,10 +148,10 @@ void SqliteStore::readAhead(std::vector<KeyRangeRead> reads)
     m_rangeReader->plan(std::move(plan));
 }
 
-void SqliteStore::releaseValues(std::vector<std::vector<QVariant>> values)
+void SqliteStore::releaseValues(std::vector<std::vector<QVariant>> values, std::shared_ptr<void> more)
 {
-    if (m_rangeReader && !values.empty())
-        m_rangeReader->release(std::move(values));
+    if (m_rangeReader && (!values.empty() || more))
+        m_rangeReader->release(std::move(values), std::move(more));
 }
 
 SqliteStore::RangeReader::RangeReader(const SqliteStore &store, const std::vector<sqlite3 *> &connections)
@@ -203,11 +203,11 @@ void SqliteStore::RangeReader::plan(std::shared_ptr<Plan> plan)
     m_changed.notify_all();
 }
 
-void SqliteStore::RangeReader::release(std::vector<std::vector<QVariant>> values)
+void SqliteStore::RangeReader::release(std::vector<std::vector<QVariant>> values, std::shared_ptr<void> more)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_released.push_back(std::move(values));
+        m_released.push_back({std::move(values), std::move(more)});
     }
     m_changed.notify_one();
 }
@@ -236,7 +236,7 @@ void SqliteStore::RangeReader::run(Worker &worker)
     for (;;) {
         std::shared_ptr<Plan> plan;
         size_t index = 0;
-        std::vector<std::vector<std::vector<QVariant>>> released;
+        std::vector<Released> released;
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [&] {
@@ -328,6 +328,8 @@ bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const Rel
 {
     std::shared_ptr<Plan> plan;
     Read *found = nullptr;
+    size_t from = 0;
+    size_t to = 0;
     {
         std::unique_lock lock(m_mutex);
         for (const std::shared_ptr<Plan> &queued : m_plans) {
@@ -342,6 +344,16 @@ bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const Rel
                                                     [](qint64 key, const auto &range) { return key < range.first; });
                 if (after == read.ranges.begin() || std::prev(after)->second < last)
                     continue;
+                // Rows handed out before have lost their values; a later read may hold them still
+                // (the ranges of neighbouring parts overlap), else the store reads them again. The
+                // read is done: its rows are this thread's now.
+                const auto begin = std::lower_bound(read.rowKeys.begin(), read.rowKeys.end(), first);
+                const auto end = std::upper_bound(begin, read.rowKeys.end(), last);
+                from = size_t(begin - read.rowKeys.begin());
+                to = size_t(end - read.rowKeys.begin());
+                if (std::find(read.handed.begin() + qsizetype(from), read.handed.begin() + qsizetype(to), true) !=
+                    read.handed.begin() + qsizetype(to))
+                    continue;
                 plan = queued;
                 found = &read;
                 break;
@@ -351,15 +363,6 @@ bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const Rel
         }
     }
     if (!found)
-        return false;
-    // The read is done: its rows are this thread's now.
-    const auto begin = std::lower_bound(found->rowKeys.begin(), found->rowKeys.end(), first);
-    const auto end = std::upper_bound(begin, found->rowKeys.end(), last);
-    const size_t from = size_t(begin - found->rowKeys.begin());
-    const size_t to = size_t(end - found->rowKeys.begin());
-    // Rows handed out before have lost their values: the store reads them again.
-    if (std::find(found->handed.begin() + qsizetype(from), found->handed.begin() + qsizetype(to), true) !=
-        found->handed.begin() + qsizetype(to))
         return false;
     for (size_t i = from; i < to; ++i) {
         found->handed[i] = true;

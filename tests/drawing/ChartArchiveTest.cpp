@@ -3,10 +3,13 @@
 #include "drawing/objects/GraphicsConnectionLine.h"
 #include "drawing/objects/GraphicsFramedTextBox.h"
 #include "drawing/objects/GraphicsText.h"
+#include "drawing/objects/PreparedProperties.h"
 #include "drawing/objects/PropertyChecks.h"
 #include "drawing/objects/RichTextDocument.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListWriter.h"
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/support/TestData.h"
 
@@ -14,6 +17,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -123,6 +128,74 @@ void fillSmallChart(Drawplane &layer)
     line->setOriginObject(person);
     line->setDestionationObject(bubble);
     layer.addGraphicsObject(line);
+}
+
+// The small chart first, so that its objects keep their places in the archive, then enough
+// boxes that a reader decodes the property archives on several threads.
+constexpr int largeChartPadding = 1200;
+
+void fillLargeChart(Drawplane &layer)
+{
+    fillSmallChart(layer);
+    for (int i = 0; i < largeChartPadding; ++i) {
+        auto box = GraphicsBaseObject::create<GraphicsBox>(&layer);
+        box->moveObjectTo({(i % 40) * 30.0, 300.0 + (i / 40) * 30.0});
+        layer.addGraphicsObject(box);
+    }
+}
+
+// Whether reading the archive prepares its property archives on several threads, as the large
+// chart's cases mean to test; false on a machine of one core.
+bool readsOnSeveralThreads(const QByteArray &data)
+{
+    DrawableRegistry::registerLibraryClasses();
+    KeyedUnarchiver coder(DrawableRegistry::classNames());
+    return coder.open(data).ok() && !PreparedProperties::decodeAll(coder).isEmpty();
+}
+
+// The plist written with equal data values stored as one object, as other writers may.
+QByteArray withSharedData(const QVariant &plist)
+{
+    BinaryPropertyListWriter writer(1u << 20);
+    QHash<QByteArray, quint64> written;
+    const std::function<quint64(const QVariant &)> write = [&](const QVariant &value) -> quint64 {
+        switch (value.typeId()) {
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = value.toMap();
+            std::vector<quint64> children;
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                children.push_back(writer.string(it.key(), true));
+            for (const QVariant &item : map)
+                children.push_back(write(item));
+            return writer.dictionary(children.data(), children.size());
+        }
+        case QMetaType::QVariantList: {
+            std::vector<quint64> children;
+            for (const QVariant &item : value.toList())
+                children.push_back(write(item));
+            return writer.array(children.data(), children.size());
+        }
+        case QMetaType::QString:
+            return writer.string(value.toString());
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            if (!written.contains(bytes))
+                written.insert(bytes, writer.data(bytes));
+            return written.value(bytes);
+        }
+        case QMetaType::Bool:
+            return writer.boolean(value.toBool());
+        case QMetaType::Double:
+            return writer.real(value.toDouble());
+        default:
+            break;
+        }
+        if (value.metaType() == QMetaType::fromType<PlistUid>())
+            return writer.uid(uidValue(value));
+        return writer.signedInteger(value.toLongLong());
+    };
+    const quint64 top = write(plist);
+    return *writer.finish(top);
 }
 
 TEST(ChartArchive, RoundTripKeepsPropertiesClassesAndConnections)
@@ -307,6 +380,12 @@ TEST(ChartArchive, MissingKeysTakeTheirDefaults)
     // The text box without a property archive has its defaults, and the text of its own key.
     EXPECT_EQ(read.objects()[0]->stringProperty(u"attributedString"_s), u"<b>Anna</b>"_s);
     EXPECT_EQ(read.objects()[0]->origin(), QPointF(0, 0));
+    // It measures as a new text box does: the typed copies of its defaults are taken too.
+    const auto *textBox = dynamic_cast<const GraphicsFramedTextBox *>(read.objects()[0].get());
+    ASSERT_NE(textBox, nullptr);
+    const auto fresh = GraphicsBaseObject::create<GraphicsFramedTextBox>();
+    EXPECT_EQ(textBox->size(), fresh->size());
+    EXPECT_EQ(textBox->cachedBounds(), fresh->cachedBounds());
 }
 
 struct DamagedArchive {
@@ -456,6 +535,114 @@ TEST(ChartArchive, DamagedArchivesAreRejectedAndLeaveTheLayerAsItWas)
     for (const QByteArray &bytes : {QByteArray(), QByteArray("not a plist"), QByteArray("bplist00")})
         EXPECT_FALSE(layer.readObjectsFromData(bytes).ok());
     EXPECT_EQ(layer.data(), beforeData);
+}
+
+// A large chart has its property archives decoded and checked ahead on several threads: every
+// damage must fail it with the very error the small chart, read one drawable after another,
+// gives, and leave the layer as it was.
+TEST(ChartArchive, ALargeDamagedChartFailsWithTheErrorOfASmallOne)
+{
+    Drawplane smallSource;
+    fillSmallChart(smallSource);
+    const QByteArray small = smallSource.data();
+    Drawplane largeSource;
+    fillLargeChart(largeSource);
+    const QByteArray large = largeSource.data();
+    if (std::thread::hardware_concurrency() >= 2)
+        ASSERT_TRUE(readsOnSeveralThreads(large));
+    // Only the archive's own size differs between the two.
+    const auto sizeless = [](QString message) {
+        return message.replace(QRegularExpression(u"holds only \\d+ objects"_s), u"holds only N objects"_s);
+    };
+
+    Drawplane layer;
+    DrawingTestSupport::fillGallery(layer);
+    const std::vector<GraphicsObjectPtr> before = layer.objects();
+    for (const DamagedArchive &c : damagedArchives()) {
+        EditableArchive smallArchive(small);
+        c.damage(smallArchive);
+        EditableArchive largeArchive(large);
+        c.damage(largeArchive);
+        const Result<void> expected = layer.readObjectsFromData(smallArchive.data());
+        const Result<void> result = layer.readObjectsFromData(largeArchive.data());
+        ASSERT_FALSE(expected.ok()) << c.name;
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(sizeless(result.error()).toStdString(), sizeless(expected.error()).toStdString()) << c.name;
+        EXPECT_EQ(layer.objects(), before) << c.name;
+        for (const GraphicsObjectPtr &object : layer.objects())
+            EXPECT_EQ(object->hostDrawplane(), &layer) << c.name;
+    }
+}
+
+// With several drawables damaged, the first in drawing order is the one reported, wherever the
+// threads that decoded their archives happened to be.
+TEST(ChartArchive, OfSeveralDamagedDrawablesTheFirstInDrawingOrderIsReported)
+{
+    Drawplane source;
+    fillLargeChart(source);
+    const QByteArray good = source.data();
+    const auto stringSize = propertiesArchive({{u"size"_s, u"large"_s}});
+    const auto infiniteRotation = propertiesArchive({{u"rotation"_s, std::numeric_limits<double>::infinity()}});
+    struct Case {
+        int early;
+        int late;
+        QByteArray earlyDamage;
+        QByteArray lateDamage;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {3, largeChartPadding - 2, stringSize, infiniteRotation, "where a point or a size belongs"},
+        {3, largeChartPadding - 2, infiniteRotation, stringSize, "not a finite number"},
+        {largeChartPadding / 2, largeChartPadding / 2 + 1, infiniteRotation, stringSize, "not a finite number"},
+        {largeChartPadding - 2, largeChartPadding - 1, stringSize, infiniteRotation, "where a point or a size belongs"},
+    };
+    Drawplane layer;
+    for (const Case &c : cases) {
+        EditableArchive archive(good);
+        const qsizetype early = archive.indexOfClass(u"GraphicsBox"_s, c.early);
+        archive.setKey(early, u"propertiesData"_s, c.earlyDamage);
+        archive.setKey(archive.indexOfClass(u"GraphicsBox"_s, c.late), u"propertiesData"_s, c.lateDamage);
+        for (int run = 0; run < 3; ++run) {
+            const Result<void> result = layer.readObjectsFromData(archive.data());
+            ASSERT_FALSE(result.ok()) << c.early;
+            EXPECT_TRUE(result.error().contains(u"object %1 (GraphicsBox): "_s.arg(early)) &&
+                        result.error().contains(QString::fromUtf8(c.expected)))
+                << c.early << ": " << result.error().toStdString();
+            EXPECT_TRUE(layer.objects().empty());
+        }
+    }
+}
+
+// Drawables of two classes may share one stored property archive: each reads it over its own
+// class's defaults and checks, as a small chart read one drawable after another does.
+TEST(ChartArchive, APropertyArchiveSharedByTwoClassesIsReadForEachClass)
+{
+    const auto shared = [](const QByteArray &data) {
+        EditableArchive archive(data);
+        const QVariant boxArchive = archive.object(archive.indexOfClass(u"GraphicsFramedBox"_s)).value(u"propertiesData"_s);
+        archive.setKey(archive.indexOfClass(u"GraphicsConnectionLine"_s), u"propertiesData"_s, boxArchive);
+        return withSharedData(archive.plist);
+    };
+    Drawplane smallSource;
+    fillSmallChart(smallSource);
+    Drawplane largeSource;
+    fillLargeChart(largeSource);
+    const QByteArray large = shared(largeSource.data());
+    if (std::thread::hardware_concurrency() >= 2)
+        ASSERT_TRUE(readsOnSeveralThreads(large));
+
+    Drawplane expected;
+    const Result<void> expectedRead = expected.readObjectsFromData(shared(smallSource.data()));
+    ASSERT_TRUE(expectedRead.ok()) << expectedRead.error().toStdString();
+    Drawplane read;
+    const Result<void> result = read.readObjectsFromData(large);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    ASSERT_EQ(read.objects().size(), expected.objects().size() + largeChartPadding);
+    for (size_t i = 0; i < expected.objects().size(); ++i)
+        EXPECT_EQ(read.objects()[i]->properties(), expected.objects()[i]->properties()) << i;
+    // The line kept its own class's keys beside the box's.
+    EXPECT_TRUE(read.objects()[2]->properties().contains(u"lineWidth"_s));
+    EXPECT_TRUE(read.objects()[2]->properties().contains(u"fillColor"_s));
 }
 
 // A text holding U+0000 (as a damaged or hostile file may) reads without it, so that the chart

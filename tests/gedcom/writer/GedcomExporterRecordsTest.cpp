@@ -27,6 +27,7 @@
 #include "model/SourceRelation.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
+#include "testsupport/treegen/TreeGenerator.h"
 
 #include <QDir>
 #include <QFile>
@@ -491,4 +492,45 @@ TEST_F(GedcomExporterRecordsTest, aReopenedDocumentWritesTheLinksOfTheFileAndTho
     const QStringList changed = records(QString::fromUtf8(readFile(path)));
     EXPECT_EQ(record(changed, u"@I2@"_s).filter(u"PAGE"_s), (QStringList{u"3 PAGE p. 4"_s, u"2 PAGE p. 12"_s}));
     EXPECT_EQ(changed.filter(u"PAGE"_s).size(), 3);
+}
+
+// A large document read back from its file is exported a part at a time: the parts grow from small
+// first ones, the first part of a kind is read ahead while the kind before is written, and parts of
+// one kind overlap in their key ranges. The records come out as from the same file read whole first.
+TEST_F(GedcomExporterRecordsTest, aLargeReopenedDocumentReadInPartsWritesTheRecordsOfTheFileReadWhole)
+{
+    const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context(), {12000, 3});
+    ASSERT_TRUE(tree.ok()) << tree.error().toStdString();
+    ASSERT_TRUE(context().save().ok());
+    GedcomExportOptions options;
+    options.useAllSources = true;
+    options.encoding = GedcomFormat::TextEncoding::Utf8;
+    const auto exported = [&](bool readWhole) {
+        std::unique_ptr<ObjectContext> reopened = openDocument(u"Document.arbsql"_s);
+        EXPECT_TRUE(reopened);
+        if (!reopened)
+            return QStringList();
+        if (readWhole) {
+            // Every object loaded with its lists: the parts find nothing left to read.
+            QList<FetchRequest> requests{FetchRequest(u"BaseObject"_s)};
+            for (const QString &kind : {u"AdditionalName"_s, u"ChildRelation"_s, u"MediaRelation"_s, u"Coordinate"_s,
+                                        u"MediaRelationAssignmentPicture"_s, u"Label"_s})
+                requests.append(FetchRequest(kind));
+            EXPECT_TRUE(reopened->executeFetchRequests(requests).ok());
+        }
+        const QString path = filePath(readWhole ? u"Whole.uged"_s : u"Parts.uged"_s);
+        EXPECT_TRUE(GedcomExporter::exportDocument(*reopened, path, options).ok());
+        const QStringList all = lines(QString::fromUtf8(readFile(path)));
+        // The records, without the header and its moment of writing.
+        return all.mid(all.indexOf(record(all, u"@I0@"_s).value(0)));
+    };
+    const QStringList whole = exported(true);
+    ASSERT_GT(recordIdentifiers(whole, u"FAM"_s).size(), 2048) << "more than the first families part";
+    const QStringList parts = exported(false);
+    // The first line that differs, instead of both texts.
+    const auto differs = std::mismatch(parts.begin(), parts.end(), whole.begin(), whole.end());
+    EXPECT_TRUE(differs.first == parts.end() && differs.second == whole.end())
+        << "line " << (differs.first - parts.begin()) << ": "
+        << (differs.first == parts.end() ? std::string("(end)") : differs.first->toStdString()) << " instead of "
+        << (differs.second == whole.end() ? std::string("(end)") : differs.second->toStdString());
 }

@@ -802,4 +802,74 @@ TEST_F(KeyedArchiverTest, TopLevelKeysAreFoundInEitherStringForm)
     }
 }
 
+// Data that decode callbacks will read, found ahead for work beforehand: in objects of allowed
+// registered classes only, once per place and class, named by the place that placeOfData()
+// answers inside the callbacks.
+TEST_F(KeyedArchiverTest, DataOfAllowedClassesIsFoundAheadByItsPlace)
+{
+    for (const QString &name : {u"ARPortrait"_s, u"ARMiniature"_s}) {
+        ArchivedClass archived;
+        archived.className = name;
+        archived.decode = [](KeyedUnarchiver &coder) -> Result<QVariant> {
+            const std::optional<quint64> place = coder.placeOfData(u"photo"_s);
+            return QVariant(place ? qint64(*place) : qint64(-1));
+        };
+        KeyedArchiveRegistry::shared().registerClass(std::move(archived));
+    }
+    using B = BinaryPlistBuilder;
+    B b;
+    const auto data = [](const char *bytes) {
+        QByteArray object(1, char(0x40 | int(qstrlen(bytes))));
+        return object.append(bytes);
+    };
+    const int classKey = b.add(B::ascii("$class"));
+    const int photoKey = b.add(B::ascii("photo"));
+    const int nameKey = b.add(B::ascii("$classname"));
+    const int objectsKey = b.add(B::ascii("NS.objects"));
+    const int ring = b.add(data("ring"));
+    const int seal = b.add(data("seal"));
+    const int text = b.add(B::ascii("ring"));
+    const auto record = [&](quint8 classUid, int photo) {
+        return b.add(B::dictionary({classKey, photoKey}, {b.add(B::uid(classUid)), photo}));
+    };
+    // $objects: 0 $null, 1 the root array, 2-6 records, 7-11 class records.
+    const QList<int> objects{
+        b.add(B::ascii("$null")),
+        b.add(B::dictionary({classKey, objectsKey},
+                            {b.add(B::uid(7)), b.add(B::array({b.add(B::uid(2)), b.add(B::uid(3)),
+                                                                b.add(B::uid(4)), b.add(B::uid(6))}))})),
+        record(8, ring),
+        record(9, ring), // another allowed class sharing the data
+        record(8, ring), // the same class and data again
+        record(10, seal), // a class not allowed
+        record(8, text),  // not data
+        b.add(B::dictionary({nameKey}, {b.add(B::ascii("NSArray"))})),
+        b.add(B::dictionary({nameKey}, {b.add(B::ascii("ARPortrait"))})),
+        b.add(B::dictionary({nameKey}, {b.add(B::ascii("ARMiniature"))})),
+        b.add(B::dictionary({nameKey}, {b.add(B::ascii("ARSecret"))})),
+        b.add(B::dictionary({classKey, objectsKey}, {b.add(B::uid(11)), b.add(B::array({}))})),
+        b.add(B::dictionary({nameKey}, {b.add(B::ascii("NSDictionary"))})),
+    };
+    const int top = b.add(B::dictionary({b.add(B::ascii("root"))}, {b.add(B::uid(1))}));
+    const int archive = b.add(B::dictionary(
+        {b.add(B::ascii("$archiver")), b.add(B::ascii("$version")), b.add(B::ascii("$top")), b.add(B::ascii("$objects"))},
+        {b.add(B::ascii("NSKeyedArchiver")), b.add(B::integer(100000)), top, b.add(B::array(objects))}));
+
+    KeyedUnarchiver unarchiver({u"ARPortrait"_s, u"ARMiniature"_s, u"NSDictionary"_s});
+    const Result<void> opened = unarchiver.open(b.build(archive));
+    ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    const std::vector<KeyedUnarchiver::DataValue> found = unarchiver.dataInObjectsOfAllowedClasses(u"photo");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].place, quint64(ring));
+    EXPECT_EQ(found[0].className, u"ARMiniature"_s);
+    EXPECT_EQ(found[1].place, quint64(ring));
+    EXPECT_EQ(found[1].className, u"ARPortrait"_s);
+    for (const KeyedUnarchiver::DataValue &value : found)
+        EXPECT_EQ(value.bytes, QByteArrayView("ring"));
+
+    const Result<QVariant> places = unarchiver.decodeObject(u"root"_s);
+    ASSERT_TRUE(places.ok()) << places.error().toStdString();
+    EXPECT_EQ(places->toList(), (QVariantList{qint64(ring), qint64(ring), qint64(ring), qint64(-1)}));
+}
+
 } // namespace

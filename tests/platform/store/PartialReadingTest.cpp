@@ -1,6 +1,6 @@
 // Reading a document a part at a time: every object of a kind as a fault, the objects of a key
-// range, the objects pointing into one with the lists they make up, and letting go of what was read
-// since a mark. The SQLite store answers through its indexes, the binary store through the base's
+// range, the objects pointing into one with the lists they make up (or those lists alone), the
+// lists of a part's reads filled at its end, and letting go of what was read since a mark. The SQLite store answers through its indexes, the binary store through the base's
 // reading of every row: both answer the same.
 
 #include "platform/store/FetchRequest.h"
@@ -17,6 +17,14 @@ QList<ManagedObject *> ok(const Result<QList<ManagedObject *>> &answer)
 {
     EXPECT_TRUE(answer.ok()) << answer.error().toStdString();
     return answer.ok() ? *answer : QList<ManagedObject *>();
+}
+
+std::vector<qint64> keysOf(const QList<ManagedObject *> &objects)
+{
+    std::vector<qint64> keys;
+    for (const ManagedObject *object : objects)
+        keys.push_back(object->primaryKey());
+    return keys;
 }
 
 QStringList namesOf(const QList<ManagedObject *> &objects)
@@ -80,6 +88,19 @@ protected:
         ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
     }
 
+    // The context with its persons as faults, in key order: Ann, Bob, Cid and Dan.
+    struct Opened {
+        std::unique_ptr<ObjectContext> context;
+        QList<ManagedObject *> persons;
+    };
+    Opened openWithPersons() const
+    {
+        std::unique_ptr<ObjectContext> context = open();
+        QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+        return {std::move(context), persons};
+    }
+    static const EntityDescription *personEntity() { return genealogyModel()->entity(str("Person")); }
+
     // Unsaved: Cid's birth moves to Bob, and Cid gets a new event; answers both (the birth nullptr
     // when it is missing).
     static std::pair<ManagedObject *, ManagedObject *> moveCidsBirthToBob(ObjectContext &context, ManagedObject *bob,
@@ -96,6 +117,20 @@ protected:
         set(christening, str("person"), obj(cid));
         return {cidsBirth, christening};
     }
+
+    // Deletes the rows of the SQLite file that match the condition behind the context's back (the
+    // binary store is left alone): what is read from the file from then on lacks them.
+    void deleteStoredRows(const QString &condition) const
+    {
+        if (GetParam() != PersistentStore::Type::SQLite)
+            return;
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QString sql = str("DELETE FROM ZBASEOBJECT WHERE ") + condition;
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    static QString everyEvent() { return str("Z_ENT = %1").arg(genealogyModel()->entity(str("Event"))->number()); }
 
     static const RelationshipDescription *relationship(const char *entity, const char *key)
     {
@@ -138,16 +173,14 @@ TEST_P(PartialReadingTest, EveryObjectOfAKindComesAsAFaultInKeyOrderWithTheUnsav
 
 TEST_P(PartialReadingTest, AKeyRangeLoadsItsObjectsAndWhatPointsIntoItFillsTheListsOfItsOwners)
 {
-    auto context = open();
-    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
     ManagedObject *bob = persons[1];
     ManagedObject *cid = persons[2];
     ManagedObject *dan = persons[3];
 
-    const EntityDescription *personEntity = genealogyModel()->entity(str("Person"));
     const QList<ManagedObject *> middle =
-        ok(context->fetchObjectsInKeyRange(personEntity, bob->primaryKey(), cid->primaryKey()));
+        ok(context->fetchObjectsInKeyRange(personEntity(), bob->primaryKey(), cid->primaryKey()));
     EXPECT_EQ(middle, (QList<ManagedObject *>{bob, cid}));
     EXPECT_FALSE(bob->isFault());
     EXPECT_FALSE(cid->isFault());
@@ -160,15 +193,8 @@ TEST_P(PartialReadingTest, AKeyRangeLoadsItsObjectsAndWhatPointsIntoItFillsTheLi
     const QList<ManagedObject *> events =
         ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), bob->primaryKey(), cid->primaryKey()));
     EXPECT_EQ(namesOf(events), QStringList{str("1803")}) << "as the store holds them";
-    if (GetParam() == PersistentStore::Type::SQLite) {
-        // Whatever is read from the file from now on finds no events: the lists filled keep theirs.
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        const QString sql = str("DELETE FROM ZBASEOBJECT WHERE Z_ENT = %1")
-                                .arg(genealogyModel()->entity(str("Event"))->number());
-        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close_v2(db);
-    }
+    // Whatever is read from the file from now on finds no events: the lists filled keep theirs.
+    deleteStoredRows(everyEvent());
     EXPECT_EQ(bob->objectsForKey(str("events")), QList<ManagedObject *>{cidsBirth});
     EXPECT_EQ(cid->objectsForKey(str("events")), QList<ManagedObject *>{christening});
 
@@ -179,8 +205,7 @@ TEST_P(PartialReadingTest, AKeyRangeLoadsItsObjectsAndWhatPointsIntoItFillsTheLi
 
 TEST_P(PartialReadingTest, OwnersOutsideTheRangeKeepTheirListsAndAFamilyRangeReadsItsEvents)
 {
-    auto context = open();
-    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
     for (ManagedObject *person : persons)
         (void)person->stringForKey(str("firstName"));
@@ -203,12 +228,11 @@ TEST_P(PartialReadingTest, OwnersOutsideTheRangeKeepTheirListsAndAFamilyRangeRea
 
 TEST_P(PartialReadingTest, RefreshingWhatWasLoadedSinceAMarkLeavesWhatCameBeforeAndWhatChanged)
 {
-    auto context = open();
-    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
     (void)persons[0]->stringForKey(str("firstName"));
     const std::size_t mark = context->loadedObjectsMark();
-    ok(context->fetchObjectsInKeyRange(genealogyModel()->entity(str("Person")), persons[1]->primaryKey(),
+    ok(context->fetchObjectsInKeyRange(personEntity(), persons[1]->primaryKey(),
                                        persons[3]->primaryKey()));
     set(persons[2], str("lastName"), str("Changed"));
 
@@ -229,8 +253,7 @@ TEST_P(PartialReadingTest, RefreshingWhatWasLoadedSinceAMarkLeavesWhatCameBefore
 // again is read from the file), ranges outside the plan from the file, unsaved changes applied.
 TEST_P(PartialReadingTest, ReadsPlannedAheadAnswerAsTheFileWouldWithTheUnsavedChanges)
 {
-    auto context = open();
-    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
     ManagedObject *bob = persons[1];
     ManagedObject *cid = persons[2];
@@ -238,18 +261,17 @@ TEST_P(PartialReadingTest, ReadsPlannedAheadAnswerAsTheFileWouldWithTheUnsavedCh
     const auto [cidsBirth, christening] = moveCidsBirthToBob(*context, bob, cid);
     ASSERT_TRUE(cidsBirth);
 
-    const EntityDescription *personEntity = genealogyModel()->entity(str("Person"));
     const RelationshipDescription *eventOfPerson = relationship("Event", "person");
     const RelationshipDescription *citationOfContainer = relationship("SourceRelation", "sourceContainer");
     // One run from Bob to Dan. The citations of the events read (of Bob, Cid and Dan as they are
     // stored) come with them.
     const std::vector<qint64> keys{bob->primaryKey(), cid->primaryKey(), dan->primaryKey()};
     const qint64 gap = dan->primaryKey() - bob->primaryKey();
-    context->readAhead({{personEntity, nullptr, keys, {}, gap},
+    context->readAhead({{personEntity(), nullptr, keys, {}, gap},
                         {eventOfPerson->entity(), eventOfPerson, keys, {}, gap},
                         {citationOfContainer->entity(), citationOfContainer, {}, {1}, gap}});
 
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity, bob->primaryKey(), cid->primaryKey()))),
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), bob->primaryKey(), cid->primaryKey()))),
               (QStringList{str("Bob"), str("Cid")}));
     EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, bob->primaryKey(), cid->primaryKey()))),
               QStringList{str("1803")})
@@ -265,13 +287,13 @@ TEST_P(PartialReadingTest, ReadsPlannedAheadAnswerAsTheFileWouldWithTheUnsavedCh
     // Dan from the plan, let go, and asked again: his row was handed out before.
     const std::size_t mark = context->loadedObjectsMark();
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity, dan->primaryKey(), dan->primaryKey()))),
+        EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), dan->primaryKey(), dan->primaryKey()))),
                   QStringList{str("Dan")})
             << round;
         context->refreshObjectsLoadedSince(mark);
         ASSERT_TRUE(dan->isFault());
     }
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity, persons[0]->primaryKey(), dan->primaryKey()))),
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), persons[0]->primaryKey(), dan->primaryKey()))),
               (QStringList{str("Ann"), str("Bob"), str("Cid"), str("Dan")}))
         << "a range wider than the plan's";
 }
@@ -280,10 +302,8 @@ TEST_P(PartialReadingTest, ReadsPlannedAheadAnswerAsTheFileWouldWithTheUnsavedCh
 // Dropping the plan, or saving, sends later calls to the file again.
 TEST_P(PartialReadingTest, RowsReadAheadAnswerLaterCallsUntilThePlanIsDroppedOrASaveChangesTheFile)
 {
-    auto context = open();
-    const QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
+    auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
-    const EntityDescription *personEntity = genealogyModel()->entity(str("Person"));
     const RelationshipDescription *eventOfPerson = relationship("Event", "person");
     const auto eventsOf = [&](ManagedObject *person) {
         return namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, person->primaryKey(), person->primaryKey())));
@@ -291,21 +311,13 @@ TEST_P(PartialReadingTest, RowsReadAheadAnswerLaterCallsUntilThePlanIsDroppedOrA
     // Asking for the later read waits for both.
     const auto planAndWait = [&](ManagedObject *person) {
         context->readAhead({{eventOfPerson->entity(), eventOfPerson, {person->primaryKey()}, {}, 0},
-                            {personEntity, nullptr, {person->primaryKey()}, {}, 0}});
-        EXPECT_EQ(ok(context->fetchObjectsInKeyRange(personEntity, person->primaryKey(), person->primaryKey())),
+                            {personEntity(), nullptr, {person->primaryKey()}, {}, 0}});
+        EXPECT_EQ(ok(context->fetchObjectsInKeyRange(personEntity(), person->primaryKey(), person->primaryKey())),
                   QList<ManagedObject *>{person});
     };
     const bool sqlite = GetParam() == PersistentStore::Type::SQLite;
     const auto deleteStoredEventsOf = [&](ManagedObject *person) {
-        if (!sqlite)
-            return;
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        const QString sql = str("DELETE FROM ZBASEOBJECT WHERE Z_ENT = %1 AND ZPERSON = %2")
-                                .arg(genealogyModel()->entity(str("Event"))->number())
-                                .arg(person->primaryKey());
-        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close_v2(db);
+        deleteStoredRows(everyEvent() + str(" AND ZPERSON = %1").arg(person->primaryKey()));
     };
 
     planAndWait(persons[0]);
@@ -323,6 +335,187 @@ TEST_P(PartialReadingTest, RowsReadAheadAnswerLaterCallsUntilThePlanIsDroppedOrA
     set(burial, str("person"), obj(persons[2]));
     ASSERT_TRUE(context->save().ok());
     EXPECT_EQ(eventsOf(persons[2]), (QStringList{str("1803"), str("1806")})) << "the saved event too";
+}
+
+// Reads by keys go by runs of near keys, but take only the rows of the keys, and fill the lists only
+// of the owners asked for.
+TEST_P(PartialReadingTest, ReadsByKeysTakeOnlyTheRowsOfTheirKeysFromTheirRuns)
+{
+    auto [context, persons] = openWithPersons();
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *cid = persons[2];
+    ManagedObject *dan = persons[3];
+    const qint64 gap = dan->primaryKey() - ann->primaryKey();
+    EXPECT_EQ(ok(context->fetchObjectsWithKeys(personEntity(), {dan->primaryKey(), ann->primaryKey()}, gap)),
+              (QList<ManagedObject *>{ann, dan}));
+    EXPECT_TRUE(persons[1]->isFault());
+    EXPECT_TRUE(cid->isFault());
+    ok(context->fetchObjectsInKeyRange(personEntity(), cid->primaryKey(), cid->primaryKey()));
+
+    const QList<ManagedObject *> events = ok(context->fetchObjectsPointingIntoKeys(
+        relationship("Event", "person"), {ann->primaryKey(), dan->primaryKey()}, gap));
+    EXPECT_EQ(namesOf(events), (QStringList{str("1801"), str("1802"), str("1804")}));
+    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802")}));
+    EXPECT_EQ(namesOf(dan->objectsForKey(str("events"))), QStringList{str("1804")});
+    EXPECT_EQ(namesOf(cid->objectsForKey(str("events"))), QStringList{str("1803")}) << "not asked for: read as before";
+}
+
+// A part's reads leave their lists to its end, which fills them from the rows those reads found:
+// overlapping reads give each member once, unsaved changes are applied, and a list asked for in
+// between is read as before.
+TEST_P(PartialReadingTest, ListsOfAPartAreFilledAtItsEndAsTheReadsFoundThemWithTheUnsavedChanges)
+{
+    auto [context, persons] = openWithPersons();
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *bob = persons[1];
+    ManagedObject *cid = persons[2];
+    ManagedObject *dan = persons[3];
+    ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
+    const auto [cidsBirth, christening] = moveCidsBirthToBob(*context, bob, cid);
+    ASSERT_TRUE(cidsBirth);
+    const RelationshipDescription *eventOfPerson = relationship("Event", "person");
+
+    context->beginReadingPart();
+    context->beginReadingPart();  // nested: the outer end counts
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, ann->primaryKey(), bob->primaryKey()))),
+              (QStringList{str("1801"), str("1802")}));
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, bob->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("1803"), str("1804")}));
+    // Read again over part of the same owners: from the file, the same rows.
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, cid->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("1803"), str("1804")}));
+    context->endReadingPart();
+    const QList<ManagedObject *> dansEvents = dan->objectsForKey(str("events"));  // asked for before the end
+    EXPECT_EQ(namesOf(dansEvents), QStringList{str("1804")});
+    // From here on the file has no events: the lists come from the rows read.
+    deleteStoredRows(everyEvent());
+    context->endReadingPart();
+
+    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802")}));
+    EXPECT_EQ(bob->objectsForKey(str("events")), QList<ManagedObject *>{cidsBirth});
+    EXPECT_EQ(cid->objectsForKey(str("events")), QList<ManagedObject *>{christening});
+    EXPECT_EQ(dan->objectsForKey(str("events")), dansEvents) << "left as it was";
+    context->endReadingPart();  // one too many does nothing
+}
+
+// Each list of a part only for the owners its own reads covered: the reads of other lists reach
+// further.
+TEST_P(PartialReadingTest, APartFillsAListOnlyForTheOwnersItsReadsCovered)
+{
+    auto [context, persons] = openWithPersons();
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *dan = persons[3];
+    ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
+    context->beginReadingPart();
+    ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(), ann->primaryKey()));
+    EXPECT_TRUE(context->fetchObjectsPointingIntoKeys(relationship("Family", "man"), keysOf(persons), 1, true).ok());
+    context->endReadingPart();
+    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802")}));
+    EXPECT_EQ(namesOf(dan->objectsForKey(str("events"))), QStringList{str("1804")}) << "read from the file";
+    EXPECT_EQ(ann->objectsForKey(str("familiesAsMan")).size(), 1);
+}
+
+// The lists alone: their members stay faults, a loaded member stays as it is, and the lists know
+// the unsaved changes.
+TEST_P(PartialReadingTest, ListsAloneLeaveTheirMembersAsTheyWere)
+{
+    auto [context, persons] = openWithPersons();
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *dan = persons[3];
+    ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
+    const RelationshipDescription *manOf = relationship("Family", "man");
+    const RelationshipDescription *womanOf = relationship("Family", "woman");
+
+    for (const bool inPart : {false, true}) {
+        SCOPED_TRACE(inPart ? "in a part" : "alone");
+        context->refreshAllRegisteredObjects();
+        ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
+        if (inPart)
+            context->beginReadingPart();
+        for (const RelationshipDescription *toOne : {manOf, womanOf}) {
+            EXPECT_TRUE(ok(context->fetchObjectsPointingIntoKeys(toOne, keysOf(persons), 0, true)).isEmpty());
+        }
+        if (inPart)
+            context->endReadingPart();
+        const QList<ManagedObject *> asMan = ann->objectsForKey(str("familiesAsMan"));
+        ASSERT_EQ(asMan.size(), 1);
+        EXPECT_TRUE(asMan[0]->isFault());
+        EXPECT_EQ(persons[1]->objectsForKey(str("familiesAsWoman")), asMan);
+        EXPECT_TRUE(dan->objectsForKey(str("familiesAsMan")).isEmpty());
+    }
+
+    // Stored: the family's man is Dan, and Cid has a second family; unsaved: those go to Bob and Ann.
+    ManagedObject *family = ann->objectsForKey(str("familiesAsMan")).value(0);
+    ASSERT_TRUE(family);
+    set(family, str("man"), obj(dan));
+    ManagedObject *second = insert(*context, str("Family"));
+    set(second, str("man"), obj(persons[2]));
+    ASSERT_TRUE(context->save().ok());
+    context->refreshAllRegisteredObjects();
+    ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
+    set(second, str("man"), obj(ann));
+    set(family, str("man"), obj(persons[1]));
+    EXPECT_FALSE(family->isFault());
+    ASSERT_TRUE(context->fetchObjectsPointingIntoKeys(manOf, keysOf(persons), 1, true).ok());
+    EXPECT_FALSE(family->isFault()) << "a loaded member stays loaded";
+    EXPECT_EQ(ann->objectsForKey(str("familiesAsMan")), QList<ManagedObject *>{second});
+    EXPECT_EQ(persons[1]->objectsForKey(str("familiesAsMan")), QList<ManagedObject *>{family});
+    EXPECT_TRUE(persons[2]->objectsForKey(str("familiesAsMan")).isEmpty());
+    EXPECT_TRUE(dan->objectsForKey(str("familiesAsMan")).isEmpty());
+
+    for (const RelationshipDescription *wrong : {relationship("Person", "events"), relationship("Event", "coordinate")})
+        EXPECT_FALSE(context->fetchObjectsPointingIntoKeys(wrong, {1, 100}, 256, true).ok()) << wrong->name().toStdString();
+}
+
+// A save in the middle of a part: the lists the part read before it are read from the file again.
+TEST_P(PartialReadingTest, ASaveInThePartLeavesItsListsToTheFile)
+{
+    auto [context, persons] = openWithPersons();
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), ann->primaryKey()));
+    context->beginReadingPart();
+    ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(), ann->primaryKey()));
+    ManagedObject *burial = insert(*context, str("Event"));
+    set(burial, str("date"), str("1809"));
+    set(burial, str("person"), obj(ann));
+    ASSERT_TRUE(context->save().ok());
+    context->endReadingPart();
+    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802"), str("1809")}));
+}
+
+// Plans one after the other overlap where their keys interleave: a range whose rows the earlier
+// plan handed out already comes from the later plan that holds them still.
+TEST_P(PartialReadingTest, ARangeHandedOutByOnePlanIsAnsweredByTheNextOneThatHoldsIt)
+{
+    auto [context, persons] = openWithPersons();
+    ASSERT_EQ(persons.size(), 4);
+    ManagedObject *ann = persons[0];
+    ManagedObject *cid = persons[2];
+    ManagedObject *dan = persons[3];
+    const RelationshipDescription *eventOfPerson = relationship("Event", "person");
+    const qint64 gap = dan->primaryKey() - ann->primaryKey();
+    const std::size_t mark = context->loadedObjectsMark();
+    std::vector<qint64> all;
+    for (const ManagedObject *person : persons)
+        all.push_back(person->primaryKey());
+    context->readAhead({{personEntity(), nullptr, all, {}, gap}});
+    EXPECT_EQ(ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey())), persons);
+    context->refreshObjectsLoadedSince(mark);
+
+    // The events wait for the persons read before them.
+    context->readAhead({{personEntity(), nullptr, {cid->primaryKey(), dan->primaryKey()}, {}, gap},
+                        {eventOfPerson->entity(), eventOfPerson, {}, {0}, gap}});
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, cid->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("1803"), str("1804")}));
+    deleteStoredRows(str("Z_PK IN (%1, %2)").arg(cid->primaryKey()).arg(dan->primaryKey()));
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), cid->primaryKey(), dan->primaryKey()))),
+              (QStringList{str("Cid"), str("Dan")}))
+        << "as the later plan read them";
 }
 
 TEST(KeyRuns, SplitWhereNeighboursLieFartherApartThanTheWidestGap)
