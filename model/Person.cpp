@@ -268,13 +268,45 @@ QList<Family *> Person::familiesAsWoman() const
 
 // --- names ------------------------------------------------------------------------------------
 
-QString Person::composeNameFromPersonOrAdditionalName(const KeyValueCoding *object)
+namespace {
+
+QString composedOrUnnamed(const NameParts &parts, qint64 format)
 {
-    const qint64 format = UserDefaults::standard().integer(QStringLiteral("nameFormat"));
-    QString name = composeName(namePartsOf(object), format);
+    QString name = composeName(parts, format);
     if (name.isEmpty())
         return localizedString(QStringLiteral("_UnnamedPersonName"));
     return name;
+}
+
+QVariant storedText(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
+qint64 Person::nameFormat()
+{
+    return UserDefaults::standard().integer(QStringLiteral("nameFormat"));
+}
+
+QString Person::composeNameFromPersonOrAdditionalName(const KeyValueCoding *object)
+{
+    return composedOrUnnamed(namePartsOf(object), nameFormat());
+}
+
+void Person::setNamePartsComposedWith(const QString &prefix, const QString &first, const QString &middle,
+                                      const QString &last, const QString &suffix, qint64 format)
+{
+    (void)setPrimitiveValueForKey(namePrefixKey(), storedText(prefix));
+    (void)setPrimitiveValueForKey(firstNameKey(), storedText(first));
+    (void)setPrimitiveValueForKey(nameMiddleKey(), storedText(middle));
+    (void)setPrimitiveValueForKey(lastNameKey(), storedText(last));
+    (void)setPrimitiveValueForKey(nameSuffixKey(), storedText(suffix));
+    // The order of an observed change of firstName, without reading the parts back.
+    willChangeValueForKey(firstNameKey());
+    setStoredValue(cachedFullNameKey(), composedOrUnnamed({prefix, first, middle, last, suffix}, format));
+    SourceContainer::didChangeValueForKey(firstNameKey());
 }
 
 void Person::updateCachedFullName()

@@ -58,6 +58,13 @@ public:
     // The display name of any object answering the five name keys (a Person or an AdditionalName)
     // under the current "nameFormat"; the unnamed text when it comes out empty.
     static QString composeNameFromPersonOrAdditionalName(const KeyValueCoding *object);
+    // The name order "nameFormat" holds now.
+    static qint64 nameFormat();
+    // Stores the five parts quietly (a null text as nil), the cached name composed from them under
+    // format, then announces one change of firstName: for a caller that holds the parts already
+    // and read the format once for many persons.
+    void setNamePartsComposedWith(const QString &prefix, const QString &first, const QString &middle,
+                                  const QString &last, const QString &suffix, qint64 format);
     // Stores the composed name in cached_fullName through the observed setter.
     void updateCachedFullName();
     // A name part's change recomputes the cached name before anyone hears of the part.

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -52,9 +53,10 @@ constexpr qsizetype objectSaveInterval = 25000;
 // A thread of the pass's own reads and builds the next window, its lines' strings included, while
 // this one imports the current one, and frees the windows the pass is done with; it alone uses the
 // reader meanwhile, and a window is in one thread's hands at a time.
-struct GedcomImporter::DatesReadAhead {
+struct GedcomImporter::ReadAhead {
     const DateTextReader *reader = nullptr;
     QHash<const GedcomImporterLine *, DateTextReader::Reading> dates; // by DATE line
+    QHash<const GedcomImporterLine *, SplitName> names;                // by NAME and ALIA line
 };
 
 class GedcomImporter::RecordWindows final {
@@ -73,7 +75,7 @@ public:
     ~RecordWindows()
     {
         release();
-        m_importer.m_datesReadAhead = nullptr;
+        m_importer.m_readAhead = nullptr;
         if (m_worker.joinable()) {
             {
                 std::lock_guard lock(m_mutex);
@@ -109,7 +111,7 @@ private:
         std::vector<std::size_t> indexes; // the records in the window's tree, in order
         std::size_t first = 0;
         std::size_t end = 0; // the first record after the window
-        DatesReadAhead dates;
+        ReadAhead ahead;
     };
 
     Window build(std::size_t first)
@@ -130,6 +132,8 @@ private:
             }
             if (m_readsDates)
                 readDates(window);
+            if (m_kind == RecordKind::Person)
+                splitNames(window);
         }
         return window;
     }
@@ -138,7 +142,7 @@ private:
     // the importer does not read them itself. Change dates are read otherwise.
     void readDates(Window &window)
     {
-        window.dates.reader = &m_dateReader;
+        window.ahead.reader = &m_dateReader;
         for (const auto &record : window.tree->sublines()) {
             for (const auto &line : record->sublines()) {
                 const QString &tag = line->tag();
@@ -146,8 +150,20 @@ private:
                     continue;
                 for (const auto &subline : line->sublines()) {
                     if (subline->tag() == GedcomFormat::tagDate)
-                        window.dates.dates.insert(subline.get(), m_dateReader.read(trimmedText(subline->content())));
+                        window.ahead.dates.insert(subline.get(), m_dateReader.read(trimmedText(subline->content())));
                 }
+            }
+        }
+    }
+
+    // The persons' names split as the importer splits them, so that it only stores them.
+    void splitNames(Window &window)
+    {
+        for (const auto &record : window.tree->sublines()) {
+            for (const auto &line : record->sublines()) {
+                const QString &tag = line->tag();
+                if (tag == GedcomFormat::tagName || tag == GedcomFormat::tagAlias)
+                    window.ahead.names.insert(line.get(), splitNameContent(line->content()));
             }
         }
     }
@@ -185,14 +201,14 @@ private:
             if (m_window.end < std::size_t(m_importer.m_reader.recordCount()))
                 request(m_window.end);
         }
-        m_importer.m_datesReadAhead = m_window.dates.reader ? &m_window.dates : nullptr;
+        m_importer.m_readAhead = m_window.ahead.reader ? &m_window.ahead : nullptr;
         m_importer.m_lastEventDateFormat = nullptr;
         m_pendingAtBuild = m_importer.m_pendingMediaNotes.size();
     }
 
     void release()
     {
-        m_importer.m_datesReadAhead = nullptr;
+        m_importer.m_readAhead = nullptr;
         m_importer.m_lastEventDateFormat = nullptr;
         std::unique_ptr<GedcomImporterLine> tree = std::move(m_window.tree);
         if (tree && m_importer.m_pendingMediaNotes.size() != m_pendingAtBuild)
@@ -296,15 +312,29 @@ QString GedcomObjectMap::unpackedTag(quint64 code)
     return tag + QString::number(code >> 24) + u'@';
 }
 
+namespace {
+
+// A slot taken sends the probe one run and one slot on: a run that meets another run then finds
+// free slots at once in the next run's place instead of walking the whole run in its way. Odd, so
+// the probe reaches every slot of a table whose size is a power of two.
+constexpr std::size_t probeStep = 17;
+// probeStep's inverse modulo 2^64: turns a distance in slots into a number of probe steps.
+constexpr std::size_t probeStepInverse = 0xF0F0F0F0F0F0F0F1ull;
+static_assert(probeStep * probeStepInverse == 1);
+
+} // namespace
+
 std::size_t GedcomObjectMap::slotOf(quint64 code) const
 {
     // Tags numbered one after another, as files number their records, fall on neighbouring slots
     // in runs of 16; the runs are spread over the table. A pass that maps or looks up records in
     // file order then reads the table a cache line after another rather than one slot at random.
+    // The run's place comes from the product's top bits: its low bits hold only the letters.
     constexpr int runBits = 4;
     const quint64 number = code >> 24;
     const quint64 run = (number >> runBits) << 24 | (code & 0xFFFFFF);
-    const std::size_t first = std::size_t((run * 0x9E3779B97F4A7C15ull) >> 20) << runBits;
+    const int placeBits = std::countr_zero(m_slots.size()) - runBits;
+    const std::size_t first = std::size_t((run * 0x9E3779B97F4A7C15ull) >> (64 - placeBits)) << runBits;
     return (first + std::size_t(number & ((1u << runBits) - 1))) & (m_slots.size() - 1);
 }
 
@@ -316,7 +346,7 @@ void GedcomObjectMap::growPacked()
             continue;
         std::size_t i = slotOf(slot.code);
         while (m_slots[i].code != 0)
-            i = (i + 1) & (m_slots.size() - 1);
+            i = (i + probeStep) & (m_slots.size() - 1);
         m_slots[i] = slot;
     }
 }
@@ -341,7 +371,7 @@ void GedcomObjectMap::insert(const QString &tag, ManagedObject *object)
         growPacked();
     std::size_t i = slotOf(code);
     while (m_slots[i].code != 0 && m_slots[i].code != code)
-        i = (i + 1) & (m_slots.size() - 1);
+        i = (i + probeStep) & (m_slots.size() - 1);
     if (m_slots[i].code == 0)
         ++m_packedCount;
     m_slots[i] = {code, ref};
@@ -361,12 +391,14 @@ void GedcomObjectMap::remove(const QString &tag)
     while (m_slots[i].code != code) {
         if (m_slots[i].code == 0)
             return;
-        i = (i + 1) & mask;
+        i = (i + probeStep) & mask;
     }
-    // Backward shift: the slots after it that probed past it move up, so no lookup stops early.
-    for (std::size_t j = (i + 1) & mask; m_slots[j].code != 0; j = (j + 1) & mask) {
+    // Backward shift: the slots further along the probe that probed past it move up, so no lookup
+    // stops early. Distances count probe steps.
+    const auto steps = [mask](std::size_t from, std::size_t to) { return ((to - from) * probeStepInverse) & mask; };
+    for (std::size_t j = (i + probeStep) & mask; m_slots[j].code != 0; j = (j + probeStep) & mask) {
         const std::size_t home = slotOf(m_slots[j].code);
-        if (((j - home) & mask) >= ((j - i) & mask)) {
+        if (steps(home, j) >= steps(i, j)) {
             m_slots[i] = m_slots[j];
             i = j;
         }
@@ -384,7 +416,7 @@ const GedcomObjectMap::Ref *GedcomObjectMap::find(const QString &tag) const
     }
     if (m_slots.empty())
         return nullptr;
-    for (std::size_t i = slotOf(code);; i = (i + 1) & (m_slots.size() - 1)) {
+    for (std::size_t i = slotOf(code);; i = (i + probeStep) & (m_slots.size() - 1)) {
         if (m_slots[i].code == code)
             return &m_slots[i].ref;
         if (m_slots[i].code == 0)
@@ -427,25 +459,35 @@ void GedcomImporter::setDateOfEvent(Event *event, const GedcomImporterLine &date
 {
     const QString date = trimmedText(dateLine.content());
     const DateTextReader::Reading *ahead = nullptr;
-    if (m_datesReadAhead && m_datesReadAhead->reader->isCurrent()) {
-        const auto found = m_datesReadAhead->dates.constFind(&dateLine);
-        if (found != m_datesReadAhead->dates.cend())
+    if (m_readAhead && m_readAhead->reader->isCurrent()) {
+        const auto found = m_readAhead->dates.constFind(&dateLine);
+        if (found != m_readAhead->dates.cend())
             ahead = &*found;
     }
     // The event then finds its date in the parser's cache.
     if (ahead)
-        DateParser::setDateReadElsewhere(ahead->date, date, *m_datesReadAhead->reader);
+        DateParser::setDateReadElsewhere(ahead->date, date, *m_readAhead->reader);
     event->setDate(date);
     if (date.isEmpty())
         return;
     if (!ahead) {
         m_eventDateTexts.insert(date);
     } else if (ahead->fullDateFormat >= 0) {
-        const QString &format = m_datesReadAhead->reader->formats().at(ahead->fullDateFormat);
+        const QString &format = m_readAhead->reader->formats().at(ahead->fullDateFormat);
         if (&format != m_lastEventDateFormat)
             m_eventDateFormats.insert(format);
         m_lastEventDateFormat = &format;
     }
+}
+
+GedcomImporter::SplitName GedcomImporter::splitNameOfLine(const GedcomImporterLine &line) const
+{
+    if (m_readAhead) {
+        const auto found = m_readAhead->names.constFind(&line);
+        if (found != m_readAhead->names.cend())
+            return *found;
+    }
+    return splitNameContent(line.content());
 }
 
 Result<void> GedcomImporter::importFileAtPath(const QString &path)
@@ -799,6 +841,7 @@ void GedcomImporter::importPersons()
     for (std::size_t index = 0; index < std::size_t(m_reader.recordCount()); ++index)
         persons += m_reader.kind(index) == quint8(RecordKind::Person) ? 1 : 0;
     m_personsMapping.reserve(m_personsMapping.size() + persons);
+    m_nameFormat.reset();
     runRecordPass(RecordKind::Person, &GedcomImporter::parsePersonWithLine,
                   QStringLiteral("_GedcomImporter_ProgressText_Persons"), recordSaveInterval);
 }

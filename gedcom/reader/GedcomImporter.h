@@ -73,7 +73,7 @@ private:
     void growPacked();
 
     ObjectContext *m_context;
-    std::vector<Slot> m_slots; // open addressing, linear probing; a power of two in size
+    std::vector<Slot> m_slots; // open addressing, probing in steps of 17 slots; a power of two in size
     qsizetype m_packedCount = 0;
     QHash<QString, Ref> m_refs; // tags of other shapes
 };
@@ -220,10 +220,10 @@ private:
     QSet<QString> m_eventDateFormats;
     QSet<QString> m_eventDateTexts;
     GedcomRecordCounts contextCounts() const;
-    // The dates of the current window's DATE lines, read on the thread that built the window; null
-    // outside the persons and families passes.
-    struct DatesReadAhead;
-    const DatesReadAhead *m_datesReadAhead = nullptr;
+    // The dates of the current window's DATE lines and its persons' split names, made on the
+    // thread that built the window; null outside the persons and families passes.
+    struct ReadAhead;
+    const ReadAhead *m_readAhead = nullptr;
     // The pattern of the reader's list last added to m_eventDateFormats: most dates of a file repeat it.
     const QString *m_lastEventDateFormat = nullptr;
     // The date line's text given to the event, with the reading made ahead if there is one.
@@ -235,6 +235,9 @@ private:
     // Records of the kinds no pass imports (HEAD and TRLR aside), reported whole.
     void reportRecordsNotImported();
     GedcomObjectMap m_personsMapping{m_context};
+    // "nameFormat", read at the first name of the persons pass: a pass runs no event loop in which
+    // it could change, and reading it per name was a large part of a name's cost.
+    std::optional<qint64> m_nameFormat;
     GedcomObjectMap m_noteMapping{m_context};
     GedcomObjectMap m_sourceMapping{m_context};
     GedcomObjectMap m_mediaMapping{m_context};
@@ -296,6 +299,15 @@ private:
     QHash<std::pair<qint64, QString>, int> m_childPedigrees;
     // Blanks and tabs (only those) off both ends; a null text stays null.
     static QString trimmedText(const QString &text);
+    // A NAME line's content: the given name before the first slash, the surname up to the next
+    // (the whole content without a slash), each trimmed; line breaks read as blanks.
+    struct SplitName {
+        QString given;
+        QString surname;
+    };
+    static SplitName splitNameContent(QString content);
+    // The line's split name, as the thread that built the window split it when it did.
+    SplitName splitNameOfLine(const GedcomImporterLine &line) const;
     // The leading decimal integer of a text, with an optional sign; 0 when it does not begin with one.
     static int leadingInteger(const QString &text);
     // The note a NOTE line yields, if any, gets the owner.

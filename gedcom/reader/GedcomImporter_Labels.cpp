@@ -145,12 +145,14 @@ std::optional<QDateTime> GedcomImporter::importDateFromLine(const GedcomImporter
     for (const auto &subline : line.sublines()) {
         if (subline->tag() != tagTime)
             continue;
-        const QList<QStringView> parts = QStringView(subline->content()).split(u':');
-        if (parts.size() < 2)
+        // Each field's number ends at its colon at the latest, so the fields need no splitting.
+        const QStringView time(subline->content());
+        const qsizetype minutes = time.indexOf(u':');
+        if (minutes < 0)
             continue;
-        seconds += qint64(integerPrefix(parts[0]) - 12) * 3600 + qint64(integerPrefix(parts[1])) * 60;
-        if (parts.size() > 2)
-            seconds += integerPrefix(parts[2]);
+        seconds += qint64(integerPrefix(time) - 12) * 3600 + qint64(integerPrefix(time.sliced(minutes + 1))) * 60;
+        if (const qsizetype rest = time.indexOf(u':', minutes + 1); rest >= 0)
+            seconds += integerPrefix(time.sliced(rest + 1));
     }
     if (seconds == 0)
         return day;

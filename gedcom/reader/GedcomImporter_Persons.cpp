@@ -24,12 +24,6 @@ using namespace GedcomFormat;
 
 namespace {
 
-const QString &firstNameKey()
-{
-    static const QString key = QStringLiteral("firstName");
-    return key;
-}
-
 // A null text stores nil; any other text (the empty one included) is stored as it is.
 QVariant storedText(const QString &text)
 {
@@ -271,26 +265,29 @@ std::optional<int> GedcomImporter::pedigreeOfChild(const ManagedObject *person, 
     return found == m_childPedigrees.cend() ? std::nullopt : std::optional<int>(*found);
 }
 
+GedcomImporter::SplitName GedcomImporter::splitNameContent(QString content)
+{
+    content.replace(u'\n', u' ');
+    const qsizetype firstSlash = content.indexOf(u'/');
+    if (firstSlash < 0) {
+        // "John Smith" without slashes: the whole content is the surname.
+        return {QString(), trimmedText(content)};
+    }
+    const qsizetype secondSlash = content.indexOf(u'/', firstSlash + 1);
+    return {trimmedText(content.left(firstSlash)),
+            trimmedText(secondSlash < 0 ? content.mid(firstSlash + 1)
+                                        : content.mid(firstSlash + 1, secondSlash - firstSlash - 1))};
+}
+
 void GedcomImporter::importNameForPerson(ManagedObject *personObject, const GedcomImporterLine &line)
 {
     auto *person = dynamic_cast<Person *>(personObject);
     if (!person)
         return;
 
-    QString content = line.content();
-    content.replace(u'\n', u' ');
-    QString givenName;
-    QString surname;
-    const qsizetype firstSlash = content.indexOf(u'/');
-    if (firstSlash < 0) {
-        // "John Smith" without slashes: the whole content is the surname.
-        surname = content;
-    } else {
-        givenName = content.left(firstSlash);
-        const qsizetype secondSlash = content.indexOf(u'/', firstSlash + 1);
-        surname = secondSlash < 0 ? content.mid(firstSlash + 1)
-                                  : content.mid(firstSlash + 1, secondSlash - firstSlash - 1);
-    }
+    const SplitName split = splitNameOfLine(line);
+    const QString &givenName = split.given;
+    const QString &surname = split.surname;
 
     int type = 2;
     QString middle;
@@ -317,7 +314,7 @@ void GedcomImporter::importNameForPerson(ManagedObject *personObject, const Gedc
         } else if (code == tagCode(tagGivenName) || code == tagCode(tagSurname)) {
             // The name parts again, as most programs write them: lost only when they say more.
             const QString &part = code == tagCode(tagGivenName) ? givenName : surname;
-            if (trimmedText(subline.content()) != trimmedText(part))
+            if (trimmedText(subline.content()) != part)
                 addDroppedLine(&subline);
             dropSublinesExcept(subline);
             continue;
@@ -335,8 +332,8 @@ void GedcomImporter::importNameForPerson(ManagedObject *personObject, const Gedc
         AdditionalName *name = person->addAdditionName();
         if (!name)
             return;
-        name->setFirstName(trimmedText(givenName));
-        name->setLastName(trimmedText(surname));
+        name->setFirstName(givenName);
+        name->setLastName(surname);
         name->setNameMiddle(trimmedText(middle));
         name->setNamePrefix(trimmedText(prefix));
         name->setNameSuffix(trimmedText(suffix));
@@ -344,14 +341,11 @@ void GedcomImporter::importNameForPerson(ManagedObject *personObject, const Gedc
         return;
     }
 
-    // Five quiet stores and one announcement: the person composes its cached name once.
-    (void)person->setPrimitiveValueForKey(firstNameKey(), storedText(trimmedText(givenName)));
-    (void)person->setPrimitiveValueForKey(QStringLiteral("lastName"), storedText(trimmedText(surname)));
-    (void)person->setPrimitiveValueForKey(QStringLiteral("nameMiddle"), storedText(trimmedText(middle)));
-    (void)person->setPrimitiveValueForKey(QStringLiteral("namePrefix"), storedText(trimmedText(prefix)));
-    (void)person->setPrimitiveValueForKey(QStringLiteral("nameSuffix"), storedText(trimmedText(suffix)));
-    person->willChangeValueForKey(firstNameKey());
-    person->didChangeValueForKey(firstNameKey());
+    // Five quiet stores and one announcement; the name order was read when the pass began.
+    if (!m_nameFormat)
+        m_nameFormat = Person::nameFormat();
+    person->setNamePartsComposedWith(trimmedText(prefix), givenName, trimmedText(middle), surname,
+                                     trimmedText(suffix), *m_nameFormat);
 }
 
 void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomImporterLine &line)

@@ -91,6 +91,14 @@ template <typename T> void setParts(T *object, int parts)
     object->setNameSuffix(parts & S ? str("Jr.") : QString());
 }
 
+// The same parts given at once, under the order the setting holds now.
+void setPartsAtOnce(Person *person, int parts)
+{
+    person->setNamePartsComposedWith(parts & P ? str("Dr.") : QString(), parts & F ? str("Anna") : QString(),
+                                     parts & M ? str("Maria") : QString(), parts & L ? str("Berg") : QString(),
+                                     parts & S ? str("Jr.") : QString(), Person::nameFormat());
+}
+
 std::string describe(const NameRow &row)
 {
     return "format " + (row.format ? std::to_string(*row.format) : std::string("missing")) + ", parts " +
@@ -111,6 +119,15 @@ TEST_F(PersonNameTest, ComposesEveryOrderWithEachPartAbsentInTurn)
         EXPECT_EQ(person->fullName(), str(row.expected));
         EXPECT_EQ(person->cached_fullName(), std::optional<QString>(str(row.expected)))
             << "the composed text, the unnamed text included, is what the cache holds";
+
+        Person *atOnce = newPerson();
+        setPartsAtOnce(atOnce, row.parts);
+        EXPECT_EQ(atOnce->cached_fullName(), person->cached_fullName()) << "parts given at once";
+        for (const char *key : {"namePrefix", "firstName", "nameMiddle", "lastName", "nameSuffix"}) {
+            const QVariant stored = atOnce->primitiveValueForKey(str(key));
+            EXPECT_EQ(stored.toString(), person->primitiveValueForKey(str(key)).toString()) << key;
+            EXPECT_EQ(stored.isValid(), !person->stringForKey(str(key)).isNull()) << key << ": a null part is nil";
+        }
 
         AdditionalName *name = person->addAdditionName();
         setParts(name, row.parts);
@@ -172,6 +189,32 @@ TEST_F(PersonNameTest, CachedNameIsCurrentBeforeObserversHear)
     EXPECT_TRUE(seen.contains(str("firstName=Berta Berg")));
     EXPECT_TRUE(seen.contains(str("fullName=Berta Berg")));
     EXPECT_TRUE(seen.contains(str("fullNameWithKekule=Berta Berg")));
+}
+
+TEST_F(PersonNameTest, PartsGivenAtOnceAreHeardAsOneChangeWithTheCachedNameCurrent)
+{
+    setNameFormat(1);
+    Person *person = newPerson();
+    QStringList seen;
+    for (const char *key : {"firstName", "lastName", "fullName", "cached_fullName"}) {
+        context().addObserver(person, str(key), [&, person](ManagedObject *, const QString &changed) {
+            seen.append(changed + u'=' + person->cached_fullName().value_or(QString()));
+        });
+    }
+    // The order is the one passed, not the setting's; an empty part is kept as an empty text.
+    person->setNamePartsComposedWith(QString(), str("Anna"), str(""), str("Berg"), QString(), 0);
+    EXPECT_EQ(person->fullName(), str("Anna Berg"));
+    EXPECT_TRUE(seen.contains(str("firstName=Anna Berg")));
+    EXPECT_TRUE(seen.contains(str("fullName=Anna Berg")));
+    EXPECT_TRUE(seen.contains(str("cached_fullName=Anna Berg")));
+    EXPECT_FALSE(seen.contains(str("lastName=Anna Berg"))) << "one announcement, of firstName";
+    EXPECT_EQ(seen.count(str("firstName=Anna Berg")), 1);
+    EXPECT_FALSE(person->primitiveValueForKey(str("namePrefix")).isValid());
+    EXPECT_EQ(person->primitiveValueForKey(str("nameMiddle")), QVariant(str("")));
+
+    // A later edit composes under the setting again.
+    person->setNameMiddle(str("Maria"));
+    EXPECT_EQ(person->fullName(), str("Berg Anna Maria"));
 }
 
 TEST_F(PersonNameTest, CachedNameKeepsItsOrderUntilRecomputedWhileAdditionalNamesFollowAtOnce)

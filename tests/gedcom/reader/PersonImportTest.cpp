@@ -211,6 +211,8 @@ TEST_F(PersonImportTest, NameLinesGiveTheOwnNameAndAdditionalNames)
         {"1 NAME John Smith", "|||John Smith|", {}},
         {"1 NAME John /Smith/ Jr", "|John||Smith|", {}},
         {"1 NAME  Anna Maria  /  Weber /", "|Anna Maria||Weber|", {}},
+        {"1 NAME \tAnna\t/\tWeber", "|Anna||Weber|", {}},
+        {"1 NAME Anna /Weber/\n2 SURN  Weber \n2 GIVN Anna", "|Anna||Weber|", {}},
         {"1 NAME Jan /Berg/\n2 SPFX van\n2 NPFX Dr.\n2 NSFX III\n2 GIVN Jan", "Dr.|Jan|van|Berg|III", {}},
         {"1 NAME Jan /Berg/\n2 NPFX Dr.\n2 NPFX Prof.", "Prof.|Jan||Berg|", {}},
         // A TITL line overwrites the prefix; a later own name clears it again.
@@ -518,4 +520,41 @@ TEST_F(PersonImportTest, DatesReadWhileTheWindowsAreBuiltAreThoseTheParserReads)
     EXPECT_TRUE(importer->eventDateTexts().isEmpty());
     EXPECT_EQ(importer->eventDateFormats(), expectedFormats);
     EXPECT_GE(expectedFormats.size(), 3);
+}
+
+TEST_F(PersonImportTest, NamesSplitWhileTheWindowsAreBuiltReachTheirOwnPersons)
+{
+    // Long lines make the file span several windows of the reader; every third person has an
+    // alias and every fifth a name without slashes.
+    const QString filler = QString(700, u'x');
+    const int persons = 6000;
+    QString records;
+    for (int i = 0; i < persons; ++i) {
+        records += i % 5 == 0 ? u"0 @I%1@ INDI\n1 NAME Only%1\n"_s.arg(i)
+                              : u"0 @I%1@ INDI\n1 NAME  Given%1 /Sur%1/ x\n"_s.arg(i);
+        if (i % 3 == 0)
+            records += u"1 ALIA Alias%1 /Other%1/\n"_s.arg(i);
+        records += u"1 OCCU %1\n"_s.arg(filler);
+    }
+    ASSERT_GT(records.size(), 2 * (qsizetype(1) << 21));
+    const auto importer = importRecords(records);
+    for (int i = 0; i < persons; ++i) {
+        const QString tag = u"@I%1@"_s.arg(i);
+        SCOPED_TRACE(tag.toStdString());
+        const Person *person = personFor(*importer, tag);
+        ASSERT_NE(person, nullptr);
+        if (i % 5 == 0) {
+            EXPECT_TRUE(person->firstName().isNull());
+            EXPECT_EQ(person->lastName(), u"Only%1"_s.arg(i));
+        } else {
+            EXPECT_EQ(person->firstName(), u"Given%1"_s.arg(i));
+            EXPECT_EQ(person->lastName(), u"Sur%1"_s.arg(i));
+        }
+        const QList<AdditionalName *> names = person->additionalNames();
+        ASSERT_EQ(names.size(), i % 3 == 0 ? 1 : 0);
+        if (!names.isEmpty()) {
+            EXPECT_EQ(names.front()->firstName(), u"Alias%1"_s.arg(i));
+            EXPECT_EQ(names.front()->lastName(), u"Other%1"_s.arg(i));
+        }
+    }
 }
