@@ -29,6 +29,15 @@ protected:
         return {SortDescriptor(str("lastName"), true, SortDescriptor::Comparison::CaseInsensitiveCompare),
                 SortDescriptor(str("firstName"), true, SortDescriptor::Comparison::CaseInsensitiveCompare)};
     }
+
+    // Shows every object of the entity sorted by the order, sorted once more: the first sort of a
+    // content keeps no sort keys, the second keeps them for the sorts after it.
+    void showKeepingSortKeys(ArrayController &controller, const char *entity, const QList<SortDescriptor> &order)
+    {
+        controller.setSortDescriptors(order);
+        controller.setEntityContent(&context, str(entity));
+        controller.setSortDescriptors(order);
+    }
 };
 
 // Records the controller's row signals as text, so a test states the whole sequence it expects.
@@ -642,9 +651,7 @@ TEST_F(ArrayControllerTest, ALongListSortedAgainFollowsChangesAlongItsSortPaths)
     context.processPendingChanges();
     const QList<SortDescriptor> byMan{SortDescriptor(str("man.lastName"))};
     ArrayController controller;
-    controller.setSortDescriptors(byMan);
-    controller.setEntityContent(&context, str("Family"));
-    controller.setSortDescriptors(byMan);  // the first sort of a content keeps no keys
+    showKeepingSortKeys(controller, "Family", byMan);
     for (int i = 0; i < 40; ++i)
         set(men[size_t(i * 7)], str("lastName"), QString::number(i));
     context.processPendingChanges();
@@ -677,9 +684,7 @@ TEST_F(ArrayControllerTest, ASortAfterTheTimeZoneChangedOrdersByTheNewZone)
 
     const QList<SortDescriptor> byDate{SortDescriptor(str("creationDate"))};
     ArrayController controller;
-    controller.setSortDescriptors(byDate);
-    controller.setEntityContent(&context, str("Person"));
-    controller.setSortDescriptors(byDate);  // the first sort of a content keeps no keys
+    showKeepingSortKeys(controller, "Person", byDate);
     EXPECT_LT(controller.indexOf(local), controller.indexOf(utc));
 
     setZone("UTC");

@@ -1,7 +1,8 @@
 // Reading a document a part at a time: every object of a kind as a fault, the objects of a key
 // range, the objects pointing into one with the lists they make up (or those lists alone), the
-// lists of a part's reads filled at its end, and letting go of what was read since a mark. The SQLite store answers through its indexes, the binary store through the base's
-// reading of every row: both answer the same.
+// lists of a part's reads filled at its end, and letting go of what was read since a mark. The
+// SQLite store answers through its indexes, the binary store through the base's reading of every
+// row: both answer the same.
 
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStore.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <array>
 
 namespace {
 
@@ -99,6 +102,11 @@ protected:
         QList<ManagedObject *> persons = ok(context->fetchFaults(str("Person")));
         return {std::move(context), persons};
     }
+    // The document's persons in key order: Ann, Bob, Cid and Dan.
+    static std::array<ManagedObject *, 4> fourPersons(const QList<ManagedObject *> &persons)
+    {
+        return {persons[0], persons[1], persons[2], persons[3]};
+    }
     static const EntityDescription *personEntity() { return genealogyModel()->entity(str("Person")); }
 
     // Unsaved: Cid's birth moves to Bob, and Cid gets a new event; answers both (the birth nullptr
@@ -175,9 +183,7 @@ TEST_P(PartialReadingTest, AKeyRangeLoadsItsObjectsAndWhatPointsIntoItFillsTheLi
 {
     auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
-    ManagedObject *bob = persons[1];
-    ManagedObject *cid = persons[2];
-    ManagedObject *dan = persons[3];
+    const auto [ann, bob, cid, dan] = fourPersons(persons);
 
     const QList<ManagedObject *> middle =
         ok(context->fetchObjectsInKeyRange(personEntity(), bob->primaryKey(), cid->primaryKey()));
@@ -255,9 +261,7 @@ TEST_P(PartialReadingTest, ReadsPlannedAheadAnswerAsTheFileWouldWithTheUnsavedCh
 {
     auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
-    ManagedObject *bob = persons[1];
-    ManagedObject *cid = persons[2];
-    ManagedObject *dan = persons[3];
+    const auto [ann, bob, cid, dan] = fourPersons(persons);
     const auto [cidsBirth, christening] = moveCidsBirthToBob(*context, bob, cid);
     ASSERT_TRUE(cidsBirth);
 
@@ -343,9 +347,7 @@ TEST_P(PartialReadingTest, ReadsByKeysTakeOnlyTheRowsOfTheirKeysFromTheirRuns)
 {
     auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
-    ManagedObject *ann = persons[0];
-    ManagedObject *cid = persons[2];
-    ManagedObject *dan = persons[3];
+    const auto [ann, bob, cid, dan] = fourPersons(persons);
     const qint64 gap = dan->primaryKey() - ann->primaryKey();
     EXPECT_EQ(ok(context->fetchObjectsWithKeys(personEntity(), {dan->primaryKey(), ann->primaryKey()}, gap)),
               (QList<ManagedObject *>{ann, dan}));
@@ -368,10 +370,7 @@ TEST_P(PartialReadingTest, ListsOfAPartAreFilledAtItsEndAsTheReadsFoundThemWithT
 {
     auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
-    ManagedObject *ann = persons[0];
-    ManagedObject *bob = persons[1];
-    ManagedObject *cid = persons[2];
-    ManagedObject *dan = persons[3];
+    const auto [ann, bob, cid, dan] = fourPersons(persons);
     ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
     const auto [cidsBirth, christening] = moveCidsBirthToBob(*context, bob, cid);
     ASSERT_TRUE(cidsBirth);
@@ -406,8 +405,7 @@ TEST_P(PartialReadingTest, APartFillsAListOnlyForTheOwnersItsReadsCovered)
 {
     auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
-    ManagedObject *ann = persons[0];
-    ManagedObject *dan = persons[3];
+    const auto [ann, bob, cid, dan] = fourPersons(persons);
     ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
     context->beginReadingPart();
     ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(), ann->primaryKey()));
@@ -424,8 +422,7 @@ TEST_P(PartialReadingTest, ListsAloneLeaveTheirMembersAsTheyWere)
 {
     auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
-    ManagedObject *ann = persons[0];
-    ManagedObject *dan = persons[3];
+    const auto [ann, bob, cid, dan] = fourPersons(persons);
     ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
     const RelationshipDescription *manOf = relationship("Family", "man");
     const RelationshipDescription *womanOf = relationship("Family", "woman");
@@ -494,9 +491,7 @@ TEST_P(PartialReadingTest, ARangeHandedOutByOnePlanIsAnsweredByTheNextOneThatHol
 {
     auto [context, persons] = openWithPersons();
     ASSERT_EQ(persons.size(), 4);
-    ManagedObject *ann = persons[0];
-    ManagedObject *cid = persons[2];
-    ManagedObject *dan = persons[3];
+    const auto [ann, bob, cid, dan] = fourPersons(persons);
     const RelationshipDescription *eventOfPerson = relationship("Event", "person");
     const qint64 gap = dan->primaryKey() - ann->primaryKey();
     const std::size_t mark = context->loadedObjectsMark();
