@@ -5,7 +5,9 @@
 // archive the drawing is stored in, and its rendering to PNG.
 //
 // The layer owns its objects through shared pointers and holds its views without owning them.
-// Main thread only. Failures of reading come back as errors and leave the layer as it was.
+// Main thread only; archiving a large layer prepares its drawables' property archives on helper
+// threads (parallelFor), which read the drawables and change nothing. Failures of reading come back
+// as errors and leave the layer as it was.
 
 #include "drawing/objects/GraphicsBaseObject.h"
 #include "platform/foundation/Result.h"

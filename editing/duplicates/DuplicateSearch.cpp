@@ -8,20 +8,23 @@
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/ParallelFor.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QHash>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -531,39 +534,44 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicate
     constexpr qsizetype blockSize = 64;
     const qsizetype blocks = (n + blockSize - 1) / blockSize;
     std::vector<QList<DuplicatePersonDictionary>> results(static_cast<size_t>(blocks));
-    std::atomic<qsizetype> nextBlock{0};
     std::atomic<qsizetype> searchedCount{0};
     const bool dropEmpty = m_dropPracticallyEmptyMatches;
     // Only the calling thread shows the progress, at each whole percent.
+    const std::thread::id caller = std::this_thread::get_id();
     qsizetype shownPercent = 0;
     // Read through a const view: the non-const index of a shared list detaches it, from every thread.
     const QList<Person *> &toSearch = m_personsToSearch;
-    const auto work = [&](bool reports) {
-        Index::Scratch scratch;
-        for (qsizetype block = nextBlock++; block < blocks; block = nextBlock++) {
-            const qsizetype end = std::min(n, (block + 1) * blockSize);
-            for (qsizetype i = block * blockSize; i < end; ++i) {
-                const PersonInfo &p = searched[size_t(i)];
-                index.prepare(p, scratch);
-                appendMatches(results[size_t(block)], toSearch[i], index.passing(p, threshold, scratch),
-                              threshold, dropEmpty,
-                              [&index](const auto &pass) { return std::pair(pass.second, index.info(pass.first).person); });
-            }
-            searchedCount += end - block * blockSize;
-            if (const qsizetype done = searchedCount.load(); reports && done * 100 / n > shownPercent) {
-                shownPercent = done * 100 / n;
-                reportProgress(done);
-            }
+    // A scratch per thread, kept over its chunks: its caches of similar names are what make a
+    // person's preparation cheap once the thread has met the names.
+    std::mutex scratchesLock;
+    std::unordered_map<std::thread::id, std::unique_ptr<Index::Scratch>> scratches;
+    const auto searchChunk = [&](size_t begin, size_t end) {
+        Index::Scratch *own = nullptr;
+        {
+            const std::lock_guard lock(scratchesLock);
+            std::unique_ptr<Index::Scratch> &slot = scratches[std::this_thread::get_id()];
+            if (!slot)
+                slot = std::make_unique<Index::Scratch>();
+            own = slot.get();
+        }
+        Index::Scratch &scratch = *own;
+        const qsizetype block = qsizetype(begin) / blockSize;
+        for (qsizetype i = qsizetype(begin); i < qsizetype(end); ++i) {
+            const PersonInfo &p = searched[size_t(i)];
+            index.prepare(p, scratch);
+            appendMatches(results[size_t(block)], toSearch[i], index.passing(p, threshold, scratch),
+                          threshold, dropEmpty, [&index](const auto &pass) {
+                              return std::pair(pass.second, index.info(pass.first).person);
+                          });
+        }
+        searchedCount += qsizetype(end - begin);
+        if (const qsizetype done = searchedCount.load();
+            std::this_thread::get_id() == caller && done * 100 / n > shownPercent) {
+            shownPercent = done * 100 / n;
+            reportProgress(done);
         }
     };
-    const int threads = int(std::min<qsizetype>(blocks, std::max(1, QThread::idealThreadCount())));
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads - 1));
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work, false);
-    work(true);
-    for (std::thread &worker : workers)
-        worker.join();
+    parallelFor(size_t(n), searchChunk, {.grain = size_t(blockSize)});
     reportProgress(n);
     QList<DuplicatePersonDictionary> result;
     qsizetype total = 0;

@@ -2,6 +2,7 @@
 // retried when they fail, their log synced at the end.
 #include "platform/store/SqliteStorePrivate.h"
 
+#include "platform/foundation/ParallelFor.h"
 #include "platform/store/ManagedObject.h"
 
 #include <sqlite3.h>
@@ -25,44 +26,18 @@ thread_local const SqliteStore *writingFor = nullptr;
 
 } // namespace sqlitestore
 
-namespace {
-
-// Runs work(0) … work(count - 1) on this thread and up to a few others; answers when all are done.
-void runInParallel(size_t count, const std::function<void(size_t)> &work)
-{
-    std::atomic<size_t> next{0};
-    const auto drain = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    const size_t helpers = std::min<size_t>({count > 0 ? count - 1 : 0, 7,
-                                             std::max(1u, std::thread::hardware_concurrency()) - 1});
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(drain);
-        } catch (const std::system_error &) {
-            break;  // fewer helpers, or none: this thread does the rest
-        }
-    }
-    drain();
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
-} // namespace
-
 bool SqliteStore::startBulkWrite(const StoreChanges &changes, const SaveShape &shape)
 {
     auto batch = std::make_unique<BulkBatch>();
     const std::vector<ManagedObject *> &objects = changes.inserted;
     batch->inserted.resize((objects.size() + encodedChunkRows - 1) / encodedChunkRows);
     const Schema &schema = *m_schema;
-    runInParallel(batch->inserted.size(), [&](size_t chunk) {
-        EncodedRows &encoded = batch->inserted[chunk];
-        for (size_t i = chunk * encodedChunkRows; i < std::min(objects.size(), (chunk + 1) * encodedChunkRows); ++i)
+    const auto encodeChunk = [&](size_t begin, size_t end) {
+        EncodedRows &encoded = batch->inserted[begin / encodedChunkRows];
+        for (size_t i = begin; i < end; ++i)
             encodeRow(schema, objects[i], true, encoded, true);
-    });
+    };
+    parallelFor(objects.size(), encodeChunk, {.grain = encodedChunkRows});
     for (const ManagedObject *object : objects)
         collectJoinRows(object, false, batch->insertedJoins);
     for (const ManagedObject *object : changes.updated) {
