@@ -55,13 +55,8 @@ std::unique_ptr<ProgressWindowAdapter> ProgressWindowAdapter::openForFile(QWidge
 
 void ProgressWindowAdapter::installHistoryDatabasePresenter()
 {
-    HistoryDatabase::setProgressPresenter([](const QString &headline) -> std::function<void()> {
-        auto progress = std::make_shared<ProgressWindowAdapter>(nullptr);
-        progress->setProgress(-1);
-        progress->setHeadline(headline);
-        progress->open();
-        return [progress] { progress->close(); };
-    });
+    HistoryDatabase::setProgressPresenter(
+        []() -> std::unique_ptr<Progress> { return std::make_unique<ProgressWindowAdapter>(nullptr); });
 }
 
 void ProgressWindowAdapter::removeHistoryDatabasePresenter()

@@ -1,9 +1,9 @@
 #include "gedcom/reader/GedcomImporter.h"
 
 #include "gedcom/GedcomFormat.h"
-#include "gedcom/GedcomProgress.h"
 #include "gedcom/reader/GedcomImportWarnings.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
+#include "platform/foundation/Progress.h"
 
 #include "model/ChangeDateManager.h"
 #include "model/DateParser.h"

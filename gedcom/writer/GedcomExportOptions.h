@@ -5,6 +5,7 @@
 // list from rows of PartialGedcomExportSelectedPerson. Plain values; persons belong to their context.
 
 #include "gedcom/GedcomFormat.h"
+#include "model/PrivacyFilter.h"
 
 #include <QList>
 #include <QString>
@@ -47,6 +48,7 @@ struct GedcomExportOptions {
     GedcomFormat::TextEncoding encoding = GedcomFormat::TextEncoding::Utf8;
     bool convertDatesToGEDCOMStandard = false;
     bool hideLivingPersonDetails = false;
+    PrivacyFilter privacyFilter() const { return PrivacyFilter(hideLivingPersonDetails); }
     // The persons to write in this order; nullopt writes every person of the context.
     std::optional<QList<Person *>> persons;
     // Every source of the document gets a record (the full export); otherwise only those reached.

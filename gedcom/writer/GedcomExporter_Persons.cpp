@@ -96,7 +96,7 @@ QString GedcomExporter::eventTag(const Event *event, const EventKeys &keys)
 
 bool GedcomExporter::isHiddenPerson(const Person *person) const
 {
-    return m_hideLivingPersonDetails && person && person->isLiving();
+    return m_privacy.isPersonWithheld(person);
 }
 
 GedcomExporter::PersonParts GedcomExporter::partsOf(const Person *person) const

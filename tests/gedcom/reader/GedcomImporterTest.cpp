@@ -1,9 +1,9 @@
 #include "GedcomReaderFixture.h"
 
-#include "gedcom/GedcomProgress.h"
 #include "gedcom/reader/GedcomImportWarnings.h"
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
+#include "platform/foundation/Progress.h"
 
 #include "model/ChangeDateManager.h"
 #include "model/ContextOperations.h"
@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Records every call in order, as "name:value".
-class RecordingProgress final : public GedcomProgress {
+class RecordingProgress final : public Progress {
 public:
     void setHeadline(const QString &text) override { calls.append(u"headline:" + text); }
     void setInformativeText(const QString &text) override { calls.append(u"info:" + text); }
