@@ -15,6 +15,7 @@
 #include "platform/media/MediaPlayback.h"
 #include "platform/store/ObjectContext.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
 #include <QtDebug>
@@ -235,6 +236,13 @@ std::shared_ptr<FunctionPaneDescription> BaseMedia::editPaneDescription(const QS
 BaseMedia::Playback BaseMedia::probePlayback(const QByteArray &bytes, const QString &suffix, bool wantFirstFrame)
 {
     return MediaPlayback::service().probe(bytes, suffix, wantFirstFrame);
+}
+
+void BaseMedia::backgroundPlayback(const QByteArray &bytes, const QString &suffix, bool wantFirstFrame,
+                                   MediaPlayback::Answer answer)
+{
+    MediaPlayback::service().probeLater(bytes, suffix, wantFirstFrame, QCoreApplication::instance(),
+                                        std::move(answer));
 }
 
 QImage BaseMedia::thumbnailOfImage(const QImage &image, const QRectF &sourceRect, const QSizeF &size)
