@@ -1,6 +1,6 @@
 #include "app/shell/MyDocument.h"
 
-#include "editing/EditLabelsSheet.h"
+#include "editing/subviews/EditLabelsSheet.h"
 
 void MyDocument::openEditLabelsSheet()
 {

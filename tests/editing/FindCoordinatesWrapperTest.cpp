@@ -1,7 +1,7 @@
 // The place-coordinate lookup: the document's own events, the request the location service gets,
 // the strict reading of its replies, the search modes, failures, cancelling and the best guess.
 
-#include "editing/FindCoordinatesWrapper.h"
+#include "editing/maintenance/FindCoordinatesWrapper.h"
 
 #include "model/Coordinate.h"
 #include "model/Person.h"

@@ -2,7 +2,7 @@
 // second change during a slide cuts it short, a slide runs to its end, and clicks reach the
 // delegate in the order a double click makes them.
 
-#include "editing/MediaSlidingImageView.h"
+#include "editing/media/MediaSlidingImageView.h"
 #include "model/MediaAudio.h"
 #include "model/MediaPicture.h"
 #include "model/MediaURL.h"

@@ -3,7 +3,7 @@
 
 #include "../model/DocumentFixture.h"
 
-#include "editing/EditPersonPane_OldestAncestors.h"
+#include "editing/persons/EditPersonPane_OldestAncestors.h"
 #include "model/Family.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"

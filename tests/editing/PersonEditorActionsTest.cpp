@@ -2,8 +2,8 @@
 // and facts, the sibling lists of the event and fact editors, the family made around a person, a
 // picked coordinate, and the "personURIs" drag data.
 
-#include "editing/PersonEditorActions.h"
-#include "editing/PersonURIs.h"
+#include "editing/persons/PersonEditorActions.h"
+#include "editing/persons/PersonURIs.h"
 #include "model/ContextOperations.h"
 #include "model/Coordinate.h"
 #include "model/DateParser.h"
