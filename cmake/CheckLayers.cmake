@@ -17,7 +17,7 @@ set(_platform platform/foundation,platform/store,platform/images,platform/media,
 # The drawing library (Drawplane) is shared by the model and every subsystem above it, so it sits
 # on the platform alone, whatever its number in the order of subsystems.
 set(_core ${_platform},drawing,model)
-set(_app ${_core},auxiliary,app/ui,app/panes,app/shell/preferences,app/shell)
+set(_app ${_core},auxiliary,app/ui,app/panes,app/preferences,app/shell)
 set(_layers
     "platform/foundation="
     "platform/store=platform/foundation"
@@ -30,9 +30,9 @@ set(_layers
     "auxiliary=${_core}"
     "app/ui=${_core},auxiliary"
     "app/panes=${_core},auxiliary,app/ui"
-    "app/shell/preferences=${_core},auxiliary,app/ui,app/panes"
+    "app/preferences=${_core},auxiliary,app/ui,app/panes"
     # The shell imports GEDCOM files into new documents and registers the editing panes.
-    "app/shell=${_core},auxiliary,app/ui,app/panes,app/shell/preferences,gedcom,editing"
+    "app/shell=${_core},auxiliary,app/ui,app/panes,app/preferences,gedcom,editing"
     "editing=${_core},auxiliary,app/ui,app/panes"
     "gedcom=${_app},editing"
     "charts=${_app},editing,gedcom"

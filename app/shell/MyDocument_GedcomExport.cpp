@@ -1,11 +1,11 @@
 // The document's GEDCOM exports: the whole tree through the save panel, or the partial export sheet.
 
-#include "app/shell/GedcomExportCommand.h"
-#include "app/shell/GedcomSavePanel.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
-#include "app/shell/PartialGedcomExport.h"
 #include "app/shell/ProgressWindowAdapter.h"
+#include "gedcom/views/GedcomExportCommand.h"
+#include "gedcom/views/GedcomSavePanel.h"
+#include "gedcom/views/PartialGedcomExport.h"
 #include "gedcom/writer/GedcomExporter.h"
 
 Result<void> GedcomExportCommand::exportWithPanel(const GedcomSavePanel &panel, ObjectContext &context,

@@ -1,11 +1,11 @@
 // Reading a GEDCOM file into the open document, and merging its persons with those already there.
 
-#include "app/shell/GedcomImporterWarningSheet.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
 #include "app/shell/ProgressWindowAdapter.h"
 #include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
 #include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/views/GedcomImporterWarningSheet.h"
 #include "model/Person.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"

@@ -2,10 +2,10 @@
 
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/ImageHeaderView.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
-#include "editing/ImageHeaderView.h"
 #include "editing/ListPaneSupport.h"
 #include "editing/persons/PersonListPane.h"
 #include "model/ContextOperations.h"

@@ -1,6 +1,6 @@
 #include "editing/persons/PersonListPaneTableView.h"
 
-#include "editing/ImageHeaderView.h"
+#include "app/ui/ImageHeaderView.h"
 #include "editing/persons/PersonURIs.h"
 #include "model/KekuleNumberGenerator.h"
 #include "model/Person.h"

@@ -12,7 +12,7 @@
 #include "model/Person.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>

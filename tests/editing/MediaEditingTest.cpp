@@ -11,7 +11,7 @@
 #include "model/Person.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include <QDir>
 #include <QFile>

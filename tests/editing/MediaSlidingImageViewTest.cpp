@@ -8,7 +8,7 @@
 #include "model/MediaURL.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include <QBuffer>
 #include <QImage>

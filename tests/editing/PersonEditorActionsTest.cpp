@@ -14,7 +14,7 @@
 #include "model/PersonFact.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include <QMimeData>
 

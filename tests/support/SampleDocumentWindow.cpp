@@ -2,9 +2,9 @@
 
 #include "app/panes/PathControl.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/panes/TopLevelPaneListCategory.h"
 #include "app/panes/TopLevelPaneListController.h"
 #include "app/panes/TopLevelPaneListItem.h"
-#include "app/panes/TopLevelPaneListCategory.h"
 #include "app/panes/TopLevelPaneListOutlineView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"

@@ -1,4 +1,4 @@
-#include "editing/ImageHeaderView.h"
+#include "app/ui/ImageHeaderView.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/shell/GedcomSavePanel.h"
+#include "gedcom/views/GedcomSavePanel.h"
 
 #include "gedcom/writer/GedcomExportOptions.h"
 #include "platform/foundation/LocalizedString.h"

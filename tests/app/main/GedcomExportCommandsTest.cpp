@@ -1,15 +1,15 @@
 // The GEDCOM export commands as a user meets them in the main window of the imported sample: the
 // save panel's formats and dates, the partial export sheet, and failures shown with their reason.
 
-#include "ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 
-#include "app/shell/GedcomSavePanel.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
-#include "app/shell/PartialGedcomExport.h"
-#include "editing/ImageHeaderView.h"
+#include "app/ui/ImageHeaderView.h"
 #include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
 #include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/views/GedcomSavePanel.h"
+#include "gedcom/views/PartialGedcomExport.h"
 #include "model/Family.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"

@@ -2,13 +2,13 @@
 // it lists of a messy file, when it shows the sheet, the no-data alert or nothing, and that the
 // standard labels and the save panel's explanation come with the new document.
 
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 
-#include "app/shell/GedcomImporterWarningSheet.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
 #include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
+#include "gedcom/views/GedcomImporterWarningSheet.h"
 #include "model/DateParser.h"
 #include "model/Label.h"
 #include "platform/foundation/LocalizedString.h"

@@ -1,4 +1,4 @@
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"

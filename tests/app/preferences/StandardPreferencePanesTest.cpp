@@ -1,4 +1,4 @@
-#include "app/shell/preferences/StandardPreferencePanes.h"
+#include "app/preferences/StandardPreferencePanes.h"
 
 #include "auxiliary/NibRegistry.h"
 #include "auxiliary/VexPreferencePane.h"

@@ -1,4 +1,4 @@
-#include "app/shell/GedcomImporterWarningSheet.h"
+#include "gedcom/views/GedcomImporterWarningSheet.h"
 
 #include "app/ui/AquaSelectionInfoTableView.h"
 #include "auxiliary/NibRegistry.h"

@@ -1,9 +1,9 @@
-#include "app/shell/PartialGedcomExport.h"
+#include "gedcom/views/PartialGedcomExport.h"
 
-#include "app/shell/GedcomExportCommand.h"
-#include "app/shell/GedcomSavePanel.h"
+#include "app/ui/ImageHeaderView.h"
 #include "auxiliary/NibRegistry.h"
-#include "editing/ImageHeaderView.h"
+#include "gedcom/views/GedcomExportCommand.h"
+#include "gedcom/views/GedcomSavePanel.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"

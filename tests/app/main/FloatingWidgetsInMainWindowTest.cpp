@@ -26,9 +26,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/app/shell/ShellFixture.h"
-#include "tests/app/ui/FloatingWidgetTestSupport.h"
+#include "tests/support/FloatingWidgetTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ShellFixture.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WidgetTestHelpers.h"
 

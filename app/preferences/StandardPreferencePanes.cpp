@@ -1,4 +1,4 @@
-#include "app/shell/preferences/StandardPreferencePanes.h"
+#include "app/preferences/StandardPreferencePanes.h"
 
 #include "app/ui/UserDefaultsBinding.h"
 #include "auxiliary/NibRegistry.h"

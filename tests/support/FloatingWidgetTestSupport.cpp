@@ -1,4 +1,4 @@
-#include "tests/app/ui/FloatingWidgetTestSupport.h"
+#include "tests/support/FloatingWidgetTestSupport.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"

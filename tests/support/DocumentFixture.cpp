@@ -1,4 +1,4 @@
-#include "DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include "model/ContextOperations.h"
 #include "model/Family.h"

@@ -4,7 +4,7 @@
 
 #include "app/ui/BaseFloatingWidget.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include <QLineEdit>
 #include <QStringList>
