@@ -1,23 +1,21 @@
 // The program's entry: every argument is a file to open.
 
+#include "app/main/Registration.h"
 #include "app/shell/MyDocumentController.h"
-#include "auxiliary/VXAutoUpdate.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    Registration::prepareApplication();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Arborly"));
     QApplication::setApplicationVersion(QStringLiteral(ARBORLY_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("arborly"));
 
     // The maker's services; only the program itself knows their addresses, so tests never reach them.
-    // Both over TLS: place names typed by the user travel to the web service.
-    UserDefaults::standard().registerDefaults(
-        {{VXAutoUpdate::serviceURLKey(), QStringLiteral("https://update.arborly.org/v1")},
-         {QStringLiteral("WebServiceBaseURL"), QStringLiteral("https://www.arborly.org")}});
+    Registration::setServiceAddresses();
+    Registration::registerSubsystems();
 
     MyDocumentController controller;
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller,

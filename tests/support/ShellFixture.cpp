@@ -1,5 +1,6 @@
 #include "tests/support/ShellFixture.h"
 
+#include "app/main/Registration.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "model/DatabaseConverter.h"
@@ -21,6 +22,8 @@
 void ShellFixture::SetUp()
 {
     ASSERT_TRUE(m_folder.isValid());
+    // The program's panes and the sheets the shell opens of them, as the program registers them.
+    Registration::registerSubsystems();
     m_controller = std::make_unique<MyDocumentController>();
     m_controller->setHistoryDatabaseFolder(path(QStringLiteral("support")));
     m_controller->setConversionSettleDelay(0);

@@ -265,7 +265,8 @@ TEST_F(GedcomExportCommandsTest, MergingTheFileAgainOffersItsTwins)
     fileAnswers.push_back(path(str("Sample.ged")));
     FoundSimilarPersonsMergeSheet::MergeAnswer answer = FoundSimilarPersonsMergeSheet::MergeAnswer::Merge;
     FoundSimilarPersonsMergeSheet::setMergeQuestion([&answer](QWidget *) { return answer; });
-    std::shared_ptr<FoundSimilarPersonsMergeSheet> sheet = m_document->mergeGedcomFile();
+    std::shared_ptr<FoundSimilarPersonsMergeSheet> sheet =
+        std::dynamic_pointer_cast<FoundSimilarPersonsMergeSheet>(m_document->mergeGedcomFile());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(fileRequests.back().kind, MyDocumentController::FileDialogKind::MergeGedcom);
     EXPECT_EQ(persons(context).size(), 2 * before);

@@ -272,7 +272,8 @@ TEST_F(GedcomImportWarningsTest, AMergeShowsTheReportBeforeTheDuplicates)
     MyDocument *document = controller().documents().front();
     controller().setImportWarningsPresenter({});
     fileAnswers.push_back(writeGedcom(personsWithDates({str("12 MAR 1850"), str("Easter time")}), str("Twins")));
-    const std::shared_ptr<FoundSimilarPersonsMergeSheet> merge = document->mergeGedcomFile();
+    const std::shared_ptr<FoundSimilarPersonsMergeSheet> merge =
+        std::dynamic_pointer_cast<FoundSimilarPersonsMergeSheet>(document->mergeGedcomFile());
     ASSERT_NE(merge, nullptr);
     EXPECT_FALSE(merge->isOpen()) << "the duplicates wait for the report";
     QDialog *report = nullptr;
