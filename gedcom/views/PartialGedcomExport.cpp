@@ -2,7 +2,6 @@
 
 #include "app/ui/ImageHeaderView.h"
 #include "auxiliary/NibRegistry.h"
-#include "gedcom/views/GedcomExportCommand.h"
 #include "gedcom/views/GedcomSavePanel.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
@@ -134,8 +133,8 @@ void fillPersonRow(QTableWidget *table, int row, const Person *person)
 
 } // namespace
 
-PartialGedcomExport::PartialGedcomExport(ObjectContext &context, MyDocumentController *controller)
-    : m_context(context), m_controller(controller)
+PartialGedcomExport::PartialGedcomExport(ObjectContext &context, WriteFunction write)
+    : m_context(context), m_write(std::move(write))
 {
     NibRegistry::registerNibIfAbsent(nib, buildNib);
 }
@@ -231,8 +230,10 @@ void PartialGedcomExport::exportFile()
     GedcomSavePanel panel(sheet());
     if (!panel.run() || panel.chosenPath().isEmpty())
         return; // the sheet stays open with its lists
-    const Result<void> written = GedcomExportCommand::exportWithPanel(
-        panel, m_context, sheet(), PartialGedcomExportSelectedPerson::personsToExportForRows(m_selected), m_controller);
+    if (!m_write)
+        return;
+    const Result<void> written =
+        m_write(panel, sheet(), PartialGedcomExportSelectedPerson::personsToExportForRows(m_selected));
     if (written)
         close();
 }

@@ -2,14 +2,17 @@
 // The sheet of the partial GEDCOM export: the user moves persons from the document's list to the
 // export list, chooses for each whether its families as a parent go along, and exports through
 // the GEDCOM save panel. The persons are handed to the writer in the order they were added, each
-// once. Made through BaseSheet::create<PartialGedcomExport>(context, document); main thread only.
+// once. Made through BaseSheet::create<PartialGedcomExport>(context, write); main thread only.
 
 #include "app/ui/BaseSheet.h"
 #include "gedcom/writer/GedcomExportOptions.h"
+#include "platform/foundation/Result.h"
 
 #include <QList>
 
-class MyDocumentController;
+#include <functional>
+
+class GedcomSavePanel;
 class ObjectContext;
 class Person;
 class QTableWidget;
@@ -17,8 +20,11 @@ class QTableWidget;
 class PartialGedcomExport final : public BaseSheet {
     Q_OBJECT
 public:
-    // The controller reports a failed export; it may be nullptr.
-    PartialGedcomExport(ObjectContext &context, MyDocumentController *controller);
+    // Writes the file the answered panel names with the persons to export, and reports a failure;
+    // the opener's (the document's export command).
+    using WriteFunction = std::function<Result<void>(const GedcomSavePanel &panel, QWidget *windowForSheet,
+                                                     const QList<Person *> &persons)>;
+    PartialGedcomExport(ObjectContext &context, WriteFunction write);
 
     QString nibName() const override;
     QString titleForHeader() const override;
@@ -37,7 +43,7 @@ private:
     void showLists();
 
     ObjectContext &m_context;
-    MyDocumentController *m_controller;
+    WriteFunction m_write;
     QList<Person *> m_available;
     QList<PartialGedcomExportSelectedPerson> m_selected;
     QTableWidget *m_availableTable = nullptr;
