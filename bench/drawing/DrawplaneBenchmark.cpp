@@ -1,6 +1,6 @@
 // The drawing layer with 10,000 drawables, shaped like a large chart: person boxes with rich
 // text in rows, connection lines between neighbours, free lines and free texts. Measures the
-// chart archive both ways, rendering to an image and to PNG, a hit test, and one property
+// chart built, the chart archive both ways, rendering to an image and to PNG, a hit test, and one property
 // written to 1,000 selected objects with a view attached.
 
 #include "bench/BenchSupport.h"
@@ -33,7 +33,10 @@ public:
     void setNeedsDisplay() override {}
     QSizeF frameSize() const override { return frame; }
     void setFrameSize(const QSizeF &size) override { frame = size; }
-    bool isObjectSelected(const GraphicsBaseObject *object) const override { return selection.contains(object); }
+    bool isObjectSelected(const GraphicsBaseObject *object) const override
+    {
+        return selection.contains(object);
+    }
 };
 
 Drawplane &chart()
@@ -43,6 +46,20 @@ Drawplane &chart()
         bench::fail(u"the benchmark chart holds %1 objects"_s.arg(layer->objects().size()));
     return *layer;
 }
+
+// Building the chart: every drawable made with its class's standard properties, given its
+// values and added to the layer inside one editing bracket.
+void BM_BuildChart(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<Drawplane> layer = bench::makeChart();
+        benchmark::DoNotOptimize(layer->objects().size());
+        state.PauseTiming();
+        layer.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildChart)->Unit(benchmark::kMillisecond);
 
 // A chart saved again unchanged: every drawable writes the property archive it kept. The first
 // save of a fresh chart encodes them all (the case of BM_ArchiveChartAllChanged), so it is done
