@@ -2,8 +2,12 @@
 
 #include "drawing/BezierPathAdditions.h"
 #include "drawing/GraphicsUtilities.h"
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/DrawplaneView.h"
+#include "drawing/objects/GraphicsConnectionLine.h"
+#include "drawing/objects/GraphicsFramedTextBox.h"
+#include "drawing/objects/GraphicsText.h"
 #include "drawing/objects/PreparedProperties.h"
 #include "drawing/objects/PropertyChecks.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -17,6 +21,7 @@
 #include <optional>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +41,17 @@ std::unordered_map<std::type_index, StandardProperties> &standardPropertiesByCla
 {
     static std::unordered_map<std::type_index, StandardProperties> byClass;
     return byClass;
+}
+
+// The classes whose defaults are declared state-free; the library's own from the start.
+std::unordered_set<std::type_index> &stateFreeClasses()
+{
+    static std::unordered_set<std::type_index> classes{
+        typeid(GraphicsBaseObject),     typeid(GraphicsBox),  typeid(GraphicsFramedBox),
+        typeid(GraphicsFramedTextBox),  typeid(GraphicsText), typeid(GraphicsLine),
+        typeid(GraphicsConnectionLine),
+    };
+    return classes;
 }
 
 constexpr qreal handleSize = 16;
@@ -71,21 +87,39 @@ Result<void> GraphicsBaseObject::readWithCoder(KeyedUnarchiver &coder)
     return initWithCoder(coder);
 }
 
+void GraphicsBaseObject::declareStateFreeStandardProperties(std::type_index type)
+{
+    stateFreeClasses().insert(type);
+}
+
+bool GraphicsBaseObject::hasStateFreeStandardProperties() const
+{
+    return stateFreeClasses().contains(std::type_index(typeid(*this)));
+}
+
 void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
 {
-    auto &byClass = standardPropertiesByClass();
-    const std::type_index type(typeid(*this));
-    auto found = byClass.find(type);
-    if (found == byClass.end()) {
+    const auto addOwn = [this] {
         m_properties.clear();
         m_userInterfaceProperties.clear();
         m_properties.reserve(5);
         m_userInterfaceProperties.reserve(5);
         addStandardProperties();
-        found = byClass.emplace(type, StandardProperties{m_properties, m_userInterfaceProperties}).first;
+    };
+    if (hasStateFreeStandardProperties()) {
+        auto &byClass = standardPropertiesByClass();
+        const std::type_index type(typeid(*this));
+        auto found = byClass.find(type);
+        if (found == byClass.end()) {
+            addOwn();
+            found = byClass.emplace(type, StandardProperties{m_properties, m_userInterfaceProperties}).first;
+        }
+        m_properties = found->second.properties;
+        m_userInterfaceProperties = found->second.entries;
+    } else {
+        addOwn();
     }
-    m_properties = found->second.properties;
-    m_userInterfaceProperties = found->second.entries;
+    m_standardProperties = m_properties;
     m_archivedProperties.clear();
     if (typedCopies)
         propertyDidChange(QString());
@@ -227,6 +261,25 @@ QString GraphicsBaseObject::stringProperty(const QString &key) const
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+QString GraphicsBaseObject::richTextProperty(const QString &key) const
+{
+    const QVariant value = m_properties.value(key);
+    if (AttributedString::holds(value))
+        return value.value<AttributedString>().html;
+    return value.typeId() == QMetaType::QString ? value.toString().toHtmlEscaped() : QString();
+}
+
+QByteArray GraphicsBaseObject::dataProperty(const QString &key) const
+{
+    const QVariant value = m_properties.value(key);
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
+}
+
+QImage GraphicsBaseObject::pictureProperty(const QString &key) const
+{
+    return PropertyChecks::pictureFromData(dataProperty(key));
+}
+
 QColor GraphicsBaseObject::colorProperty(const QString &key) const
 {
     const QVariant value = m_properties.value(key);
@@ -236,7 +289,7 @@ QColor GraphicsBaseObject::colorProperty(const QString &key) const
 GraphicsBaseObject::Token GraphicsBaseObject::addObserver(const QString &keyPath, Observer observer)
 {
     const Token token = m_nextToken++;
-    m_observers.push_back({token, keyPath, std::move(observer)});
+    m_observers.push_back({token, keyPath, keyPathsForValuesAffectingKeyPath(keyPath), std::move(observer)});
     return token;
 }
 
@@ -245,15 +298,23 @@ void GraphicsBaseObject::removeObserver(Token token)
     std::erase_if(m_observers, [token](const ObserverEntry &entry) { return entry.token == token; });
 }
 
+QStringList GraphicsBaseObject::keyPathsForValuesAffectingKeyPath(const QString &keyPath) const
+{
+    if (keyPath == u"properties.origin"_s)
+        return {u"properties.rotation"_s};
+    return {};
+}
+
 void GraphicsBaseObject::notifyObservers(const QString &keyPath)
 {
     if (m_observers.empty())
         return;
     // Observers may add or remove observers while they run: each is called only while it is
-    // still registered.
+    // still registered. An observer of a key path that the written one affects hears of it too,
+    // under its own key path.
     std::vector<Token> due;
     for (const ObserverEntry &entry : m_observers) {
-        if (entry.keyPath == keyPath)
+        if (entry.keyPath == keyPath || entry.affectedBy.contains(keyPath))
             due.push_back(entry.token);
     }
     for (const Token token : due) {
@@ -262,7 +323,8 @@ void GraphicsBaseObject::notifyObservers(const QString &keyPath)
         if (found == m_observers.end())
             continue;
         const Observer observer = found->observer;
-        observer(*this, keyPath);
+        const QString observed = found->keyPath;
+        observer(*this, observed);
     }
 }
 
@@ -317,7 +379,8 @@ int GraphicsBaseObject::handleAt(const QList<QPointF> &handles, const QPointF &p
     return -1;
 }
 
-int GraphicsBaseObject::checkPointInHandle(const QPointF &point, QPointF *offset, const DrawplaneView *view) const
+int GraphicsBaseObject::checkPointInHandle(const QPointF &point, QPointF *offset,
+                                           const DrawplaneView *view) const
 {
     return handleAt(resizeHandlePositions(), point, offset, view);
 }
@@ -360,6 +423,9 @@ void GraphicsBaseObject::innerDrawSelectionHandlesInView(QPainter &painter, cons
     const qreal zoom = view ? view->scalingFactor() : 100;
     const qreal f = zoom > 0 ? 100 / zoom : 1;
     const qreal side = handleSize * f;
+    // Composited source-atop: a handle shows only over what is drawn beneath it.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     const QImage &handle = Drawplane::handleImage();
     for (const QPointF &p : resizeHandlePositions())
         painter.drawImage(QRectF(p.x() - 8 * f, p.y() - 8 * f, side, side), handle);
@@ -375,6 +441,7 @@ void GraphicsBaseObject::innerDrawSelectionHandlesInView(QPainter &painter, cons
         painter.drawImage(QRectF(-side / 2, -side / 2, side, side), rotateHandle);
         painter.restore();
     }
+    painter.restore();
 }
 
 bool GraphicsBaseObject::performSelector(const QString &selector)
@@ -533,12 +600,13 @@ Result<QByteArray> GraphicsBaseObject::encodedProperties() const
     // Defaults the object no longer has are written as null: read back, they stay removed
     // instead of returning with their default values.
     PropertyDictionary stored = m_properties;
-    const auto found = standardPropertiesByClass().find(std::type_index(typeid(*this)));
-    if (found != standardPropertiesByClass().end()) {
-        for (auto it = found->second.properties.cbegin(); it != found->second.properties.cend(); ++it) {
-            if (!stored.contains(it.key()))
-                stored.insert(it.key(), QVariant());
-        }
+    for (auto it = m_standardProperties.cbegin(); it != m_standardProperties.cend(); ++it) {
+        if (!stored.contains(it.key()))
+            stored.insert(it.key(), QVariant());
+    }
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (AttributedString::holds(*it))
+            *it = AttributedString::archivedForm(*it);
     }
     return KeyedArchiver::archive(QVariant(stored));
 }
@@ -580,7 +648,7 @@ Result<bool> GraphicsBaseObject::mergeStoredProperties(const PropertyDictionary 
             return Error{value.error()};
         if (value->isValid()) {
             const QVariant clamped = clampedPropertyValue(it.key(), *value);
-            asStored = asStored && clamped == it.value();
+            asStored = asStored && AttributedString::archivedForm(clamped) == it.value();
             properties.insert(it.key(), clamped);
         } else {
             properties.remove(it.key());
@@ -603,9 +671,8 @@ Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
         return Error{data.error()};
     bool asStored = true;
     // What a chart reader prepared holds for an object with its class's defaults only.
-    const auto standard = standardPropertiesByClass().find(std::type_index(typeid(*this)));
     const Result<PreparedProperties::Merged> *prepared =
-        standard != standardPropertiesByClass().end() && m_properties.isSharedWith(standard->second.properties)
+        hasStateFreeStandardProperties() && m_properties.isSharedWith(m_standardProperties)
             ? PreparedProperties::find(coder, *this)
             : nullptr;
     if (prepared) {
