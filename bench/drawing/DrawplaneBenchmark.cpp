@@ -87,20 +87,24 @@ void BM_BuildChartWithOwnDefaults(benchmark::State &state)
 }
 BENCHMARK(BM_BuildChartWithOwnDefaults)->Unit(benchmark::kMillisecond);
 
-void BM_ReadChartWithOwnDefaults(benchmark::State &state)
+void readRepeatedly(benchmark::State &state, const QByteArray &data)
 {
-    DrawableRegistry::registerClass<OwnDefaultsBox>(u"OwnDefaultsBox"_s);
-    const QByteArray data = bench::makeChart<OwnDefaultsBox>()->data();
     for (auto _ : state) {
         auto read = std::make_unique<Drawplane>();
         const Result<void> result = read->readObjectsFromData(data);
         if (!result)
             bench::fail(result.error());
         benchmark::DoNotOptimize(read->objects().size());
-        state.PauseTiming();
+        state.PauseTiming(); // tearing the layer down is not reading it
         read.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_ReadChartWithOwnDefaults(benchmark::State &state)
+{
+    DrawableRegistry::registerClass<OwnDefaultsBox>(u"OwnDefaultsBox"_s);
+    readRepeatedly(state, bench::makeChart<OwnDefaultsBox>()->data());
 }
 BENCHMARK(BM_ReadChartWithOwnDefaults)->Unit(benchmark::kMillisecond);
 
@@ -191,17 +195,7 @@ BENCHMARK(BM_ArchiveChartAllChanged)->Unit(benchmark::kMillisecond);
 
 void BM_ReadChart(benchmark::State &state)
 {
-    const QByteArray data = chart().data();
-    for (auto _ : state) {
-        auto read = std::make_unique<Drawplane>();
-        const Result<void> result = read->readObjectsFromData(data);
-        if (!result)
-            bench::fail(result.error());
-        benchmark::DoNotOptimize(read->objects().size());
-        state.PauseTiming(); // tearing the layer down is not reading it
-        read.reset();
-        state.ResumeTiming();
-    }
+    readRepeatedly(state, chart().data());
 }
 BENCHMARK(BM_ReadChart)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,6 @@
 #include <optional>
 #include <typeindex>
 #include <unordered_map>
-#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -31,27 +30,42 @@ Q_LOGGING_CATEGORY(drawplaneLog, "arborly.drawplane")
 
 const QString propertiesPrefix = u"properties."_s;
 
-// The defaults and inspector entries of each class, made once by its addStandardProperties().
+// What a class declared state-free shares: its defaults and inspector entries, made once by its
+// addStandardProperties() (until then, made is false).
 struct StandardProperties {
+    bool made = false;
     PropertyDictionary properties;
     InspectorEntries entries;
 };
 
-std::unordered_map<std::type_index, StandardProperties> &standardPropertiesByClass()
+// The classes declared state-free, the library's own from the start. Main thread only.
+std::unordered_map<std::type_index, StandardProperties> &stateFreeClasses()
 {
-    static std::unordered_map<std::type_index, StandardProperties> byClass;
-    return byClass;
-}
-
-// The classes whose defaults are declared state-free; the library's own from the start.
-std::unordered_set<std::type_index> &stateFreeClasses()
-{
-    static std::unordered_set<std::type_index> classes{
-        typeid(GraphicsBaseObject),     typeid(GraphicsBox),  typeid(GraphicsFramedBox),
-        typeid(GraphicsFramedTextBox),  typeid(GraphicsText), typeid(GraphicsLine),
-        typeid(GraphicsConnectionLine),
+    static std::unordered_map<std::type_index, StandardProperties> classes{
+        {typeid(GraphicsBaseObject), {}},     {typeid(GraphicsBox), {}},  {typeid(GraphicsFramedBox), {}},
+        {typeid(GraphicsFramedTextBox), {}},  {typeid(GraphicsText), {}}, {typeid(GraphicsLine), {}},
+        {typeid(GraphicsConnectionLine), {}},
     };
     return classes;
+}
+
+// Objects come in runs of one class (a chart's boxes, then its lines): the last class looked up
+// is remembered. A declaration forgets it.
+struct LastClass {
+    const std::type_info *type = nullptr;
+    StandardProperties *entry = nullptr;
+};
+LastClass lastClass;
+
+// The entry of the object's class; null for a class whose objects make their own defaults.
+StandardProperties *stateFreeEntry(const GraphicsBaseObject &object)
+{
+    const std::type_info &type = typeid(object);
+    if (&type != lastClass.type) {
+        const auto found = stateFreeClasses().find(std::type_index(type));
+        lastClass = {&type, found != stateFreeClasses().end() ? &found->second : nullptr};
+    }
+    return lastClass.entry;
 }
 
 constexpr qreal handleSize = 16;
@@ -87,14 +101,55 @@ Result<void> GraphicsBaseObject::readWithCoder(KeyedUnarchiver &coder)
     return initWithCoder(coder);
 }
 
+namespace {
+
+// The library classes' parts of the defaults, by class, with the signature they were made for.
+struct Part {
+    QVariant signature;
+    PropertyDictionary properties;
+    InspectorEntries entries;
+};
+
+std::unordered_map<std::type_index, Part> &partsByClass()
+{
+    static std::unordered_map<std::type_index, Part> parts;
+    return parts;
+}
+
+} // namespace
+
+GraphicsBaseObject::StandardPropertiesPart::StandardPropertiesPart(GraphicsBaseObject &object,
+                                                                   const std::type_info &type,
+                                                                   QVariant signature)
+    : m_object(object), m_type(type), m_signature(std::move(signature))
+{
+    m_startedEmpty = object.m_properties.isEmpty() && object.m_userInterfaceProperties.isEmpty();
+    if (!m_startedEmpty)
+        return;
+    const auto found = partsByClass().find(std::type_index(type));
+    if (found == partsByClass().end() || found->second.signature != m_signature)
+        return;
+    object.m_properties = found->second.properties;
+    object.m_userInterfaceProperties = found->second.entries;
+    m_taken = true;
+}
+
+GraphicsBaseObject::StandardPropertiesPart::~StandardPropertiesPart()
+{
+    if (m_startedEmpty && !m_taken)
+        partsByClass()[std::type_index(m_type)] = {m_signature, m_object.m_properties,
+                                                   m_object.m_userInterfaceProperties};
+}
+
 void GraphicsBaseObject::declareStateFreeStandardProperties(std::type_index type)
 {
-    stateFreeClasses().insert(type);
+    stateFreeClasses().try_emplace(type);
+    lastClass = {};
 }
 
 bool GraphicsBaseObject::hasStateFreeStandardProperties() const
 {
-    return stateFreeClasses().contains(std::type_index(typeid(*this)));
+    return stateFreeEntry(*this) != nullptr;
 }
 
 void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
@@ -106,16 +161,13 @@ void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
         m_userInterfaceProperties.reserve(5);
         addStandardProperties();
     };
-    if (hasStateFreeStandardProperties()) {
-        auto &byClass = standardPropertiesByClass();
-        const std::type_index type(typeid(*this));
-        auto found = byClass.find(type);
-        if (found == byClass.end()) {
+    if (StandardProperties *shared = stateFreeEntry(*this)) {
+        if (!shared->made) {
             addOwn();
-            found = byClass.emplace(type, StandardProperties{m_properties, m_userInterfaceProperties}).first;
+            *shared = StandardProperties{true, m_properties, m_userInterfaceProperties};
         }
-        m_properties = found->second.properties;
-        m_userInterfaceProperties = found->second.entries;
+        m_properties = shared->properties;
+        m_userInterfaceProperties = shared->entries;
     } else {
         addOwn();
     }
@@ -128,6 +180,9 @@ void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
 
 void GraphicsBaseObject::addStandardProperties()
 {
+    const StandardPropertiesPart part(*this, typeid(GraphicsBaseObject));
+    if (part.taken())
+        return;
     m_properties.insert(u"origin"_s, QPointF(0, 0));
     m_properties.insert(u"hidden"_s, false);
     m_properties.insert(u"rotation"_s, 0.0);
@@ -604,9 +659,10 @@ Result<QByteArray> GraphicsBaseObject::encodedProperties() const
         if (!stored.contains(it.key()))
             stored.insert(it.key(), QVariant());
     }
-    for (auto it = stored.begin(); it != stored.end(); ++it) {
-        if (AttributedString::holds(*it))
-            *it = AttributedString::archivedForm(*it);
+    // Read through a const view: a write to the shared copy would copy the whole dictionary.
+    for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it) {
+        if (AttributedString::holds(it.value()))
+            stored.insert(it.key(), AttributedString::archivedForm(it.value()));
     }
     return KeyedArchiver::archive(QVariant(stored));
 }

@@ -222,6 +222,28 @@ protected:
     // constructor set). A class whose defaults depend on nothing but the class declares so with
     // declareStateFreeStandardProperties(), and its result is then made once and shared.
     virtual void addStandardProperties();
+    // Taken at the top of a library class's addStandardProperties(): that class's part of the
+    // defaults depends only on the class and on what signature holds (a box's frame limits), so an
+    // object of a subclass that makes its own defaults takes the part made before for the same
+    // signature instead of making it again (taken() answers true: return at once), and the first
+    // one made is kept when the scope ends. It acts only when the dictionaries are still empty,
+    // as they are when each class calls its superclass first.
+    class StandardPropertiesPart final {
+    public:
+        StandardPropertiesPart(GraphicsBaseObject &object, const std::type_info &type,
+                               QVariant signature = {});
+        ~StandardPropertiesPart();
+        StandardPropertiesPart(const StandardPropertiesPart &) = delete;
+        StandardPropertiesPart &operator=(const StandardPropertiesPart &) = delete;
+        bool taken() const { return m_taken; }
+
+    private:
+        GraphicsBaseObject &m_object;
+        const std::type_info &m_type;
+        QVariant m_signature;
+        bool m_startedEmpty = false;
+        bool m_taken = false;
+    };
     // The keys a class knows beyond those with a default, with an example of their kind
     // (blendColor: a colour); used to check stored values. For a class with state-free defaults
     // it and clampedPropertyValue() run on other threads, for an object of the class, while a

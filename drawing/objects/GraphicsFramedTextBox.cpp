@@ -30,6 +30,10 @@ QStringList GraphicsFramedTextBox::archiveClasses() const
 
 void GraphicsFramedTextBox::addStandardProperties()
 {
+    // Its box part depends on the frame limits.
+    const StandardPropertiesPart part(*this, typeid(GraphicsFramedTextBox), frameLimitsSignature());
+    if (part.taken())
+        return;
     GraphicsFramedBox::addStandardProperties();
     m_properties.insert(
         u"attributedString"_s,

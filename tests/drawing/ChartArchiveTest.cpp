@@ -1,3 +1,4 @@
+#include "drawing/PngWriter.h"
 #include "drawing/objects/AttributedString.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
@@ -109,11 +110,7 @@ struct EditableArchive {
 
 QByteArray pngOf(const QImage &image)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return PngWriter::pngData(image);
 }
 
 QByteArray propertiesArchive(const QVariantMap &properties)
@@ -538,6 +535,24 @@ std::vector<DamagedArchive> damagedArchives()
     };
 }
 
+// Each damage of the good archive fails the reading with its message and leaves the layer as it
+// was.
+void expectRejected(Drawplane &layer, const QByteArray &good, const std::vector<DamagedArchive> &cases)
+{
+    const std::vector<GraphicsObjectPtr> before = layer.objects();
+    for (const DamagedArchive &c : cases) {
+        EditableArchive archive(good);
+        c.damage(archive);
+        const Result<void> result = layer.readObjectsFromData(archive.data());
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_TRUE(result.error().contains(QString::fromUtf8(c.expected)))
+            << c.name << ": " << result.error().toStdString();
+        EXPECT_EQ(layer.objects(), before) << c.name;
+        for (const GraphicsObjectPtr &object : layer.objects())
+            EXPECT_EQ(object->hostDrawplane(), &layer) << c.name;
+    }
+}
+
 TEST(ChartArchive, DamagedArchivesAreRejectedAndLeaveTheLayerAsItWas)
 {
     Drawplane source;
@@ -552,19 +567,10 @@ TEST(ChartArchive, DamagedArchivesAreRejectedAndLeaveTheLayerAsItWas)
     DrawingTestSupport::fillGallery(layer);
     const std::vector<GraphicsObjectPtr> before = layer.objects();
     const QByteArray beforeData = layer.data();
-    for (const DamagedArchive &c : damagedArchives()) {
-        EditableArchive archive(good);
-        c.damage(archive);
-        const Result<void> result = layer.readObjectsFromData(archive.data());
-        ASSERT_FALSE(result.ok()) << c.name;
-        EXPECT_TRUE(result.error().contains(QString::fromUtf8(c.expected)))
-            << c.name << ": " << result.error().toStdString();
-        EXPECT_EQ(layer.objects(), before) << c.name;
-        for (const GraphicsObjectPtr &object : layer.objects())
-            EXPECT_EQ(object->hostDrawplane(), &layer) << c.name;
-    }
+    expectRejected(layer, good, damagedArchives());
     for (const QByteArray &bytes : {QByteArray(), QByteArray("not a plist"), QByteArray("bplist00")})
         EXPECT_FALSE(layer.readObjectsFromData(bytes).ok());
+    EXPECT_EQ(layer.objects(), before);
     EXPECT_EQ(layer.data(), beforeData);
 }
 
@@ -849,7 +855,7 @@ TEST(ChartArchive, PlainObjectsAreCheckedLikeDrawables)
     source.addGraphicsObject(box);
     const QByteArray good = source.data();
     const auto recordIndex = [](const EditableArchive &a) { return a.indexOfClass(u"TestPictureRecord"_s); };
-    const DamagedArchive cases[] = {
+    const std::vector<DamagedArchive> cases = {
         {"a plain object where a drawable belongs",
          [&](EditableArchive &a) { a.setRootReferences({uid(quint64(recordIndex(a)))}); }, "not a drawable"},
         {"a plain class nobody registered",
@@ -873,16 +879,7 @@ TEST(ChartArchive, PlainObjectsAreCheckedLikeDrawables)
     };
     Drawplane layer;
     DrawingTestSupport::fillGallery(layer);
-    const std::vector<GraphicsObjectPtr> before = layer.objects();
-    for (const DamagedArchive &c : cases) {
-        EditableArchive archive(good);
-        c.damage(archive);
-        const Result<void> result = layer.readObjectsFromData(archive.data());
-        ASSERT_FALSE(result.ok()) << c.name;
-        EXPECT_TRUE(result.error().contains(QString::fromUtf8(c.expected)))
-            << c.name << ": " << result.error().toStdString();
-        EXPECT_EQ(layer.objects(), before) << c.name;
-    }
+    expectRejected(layer, good, cases);
 }
 
 // A rotation is kept in [0, 360) however it was stored, once: the chart saved again after being

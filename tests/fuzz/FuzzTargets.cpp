@@ -1,5 +1,6 @@
 #include "tests/fuzz/FuzzTargets.h"
 
+#include "drawing/PngWriter.h"
 #include "drawing/objects/AttributedString.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/GraphicsBaseObject.h"
@@ -351,12 +352,7 @@ bool writeSeeds(const QString &folder)
         ArchivableTestClasses::registerClasses();
         QImage picture(4, 3, QImage::Format_ARGB32);
         picture.fill(QColor(200, 120, 40, 180));
-        QByteArray png;
-        {
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
-        }
+        const QByteArray png = PngWriter::pngData(picture);
         auto record = std::make_shared<ArchivableTestClasses::PictureRecord>();
         record->caption = u"Anna"_s;
         record->png = png;
