@@ -464,6 +464,19 @@ protected:
     }
 };
 
+// A box with frame limits of its own: the size sliders take them.
+class LargeBox final : public GraphicsFramedBox {
+public:
+    QSizeF minimumFrameSize() const override { return {40, 30}; }
+
+protected:
+    void addStandardProperties() override
+    {
+        GraphicsFramedBox::addStandardProperties();
+        m_properties.insert(u"markedAsDead"_s, 1);
+    }
+};
+
 std::shared_ptr<ThemedBox> themedBox(Drawplane &layer, int theme)
 {
     auto object = GraphicsBaseObject::create<ThemedBox>(&layer, theme);
@@ -497,6 +510,21 @@ TEST(GraphicsBaseObject, StandardPropertiesArePerObjectUnlessTheClassDeclaresThe
     ASSERT_EQ(read.objects().size(), 2u);
     EXPECT_FALSE(read.objects()[0]->properties().contains(u"blendColor"_s));
     EXPECT_EQ(read.objects()[1]->colorProperty(u"fillColor"_s), QColor(Qt::white)) << "the stored value wins";
+
+    // The library's part of the defaults is shared between such objects only where it is the
+    // same: a box with other frame limits gets sliders of its own.
+    auto large = GraphicsBaseObject::create<LargeBox>(&layer);
+    EXPECT_EQ(large->userInterfaceProperties().value(u"virtualWidthForWidthSlider"_s).minValue, 40);
+    EXPECT_EQ(large->userInterfaceProperties().value(u"virtualHeightForHeightSlider"_s).minValue, 30);
+    EXPECT_EQ(themedBox(layer, 0)->userInterfaceProperties().value(u"virtualWidthForWidthSlider"_s).minValue,
+              10);
+    EXPECT_EQ(GraphicsBaseObject::create<LargeBox>(&layer)
+                  ->userInterfaceProperties()
+                  .value(u"virtualHeightForHeightSlider"_s)
+                  .minValue,
+              30);
+    EXPECT_EQ(large->properties().value(u"borderWidth"_s),
+              GraphicsBaseObject::create<GraphicsFramedBox>()->properties().value(u"borderWidth"_s));
 
     // Declared state-free, the class makes its defaults once for all its objects.
     GraphicsBaseObject::declareStateFreeStandardProperties<PlainBox>();
