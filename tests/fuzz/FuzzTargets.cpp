@@ -1,5 +1,7 @@
 #include "tests/fuzz/FuzzTargets.h"
 
+#include "drawing/PngWriter.h"
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/GraphicsBaseObject.h"
 #include "drawing/objects/GraphicsConnectionLine.h"
@@ -22,6 +24,7 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/PersistentStore.h"
+#include "tests/drawing/ArchivableTestClasses.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
 #include <QBuffer>
@@ -100,7 +103,8 @@ void readEverything(ObjectContext &context)
     for (const EntityDescription *entity : context.sharedModel()->entities()) {
         if (entity->parent())
             continue;
-        const Result<QList<ManagedObject *>> objects = context.executeFetchRequest(FetchRequest(entity->name()));
+        const Result<QList<ManagedObject *>> objects =
+            context.executeFetchRequest(FetchRequest(entity->name()));
         if (!objects)
             continue;
         for (ManagedObject *object : *objects) {
@@ -143,14 +147,16 @@ void gedcomLines(const std::uint8_t *data, std::size_t size)
     if (found.encoding != whole.encoding)
         fail("the streamed character set differs from the whole file's");
     QString joined;
-    GedcomTextDecoding::forEachPart(device, found.bodyStart, found.decoder, [&](QByteArrayView part, qsizetype) {
-        joined += GedcomTextDecoding::decodePart(part, found.decoder);
-    });
+    GedcomTextDecoding::forEachPart(device, found.bodyStart, found.decoder,
+                                    [&](QByteArrayView part, qsizetype) {
+                                        joined += GedcomTextDecoding::decodePart(part, found.decoder);
+                                    });
     if (joined != whole.text)
         fail("the parts decode to another text than the whole file");
 
     GedcomTagInterner tags;
-    const auto tree = GedcomImporterLine::buildTree(whole.text, tags, {}, GedcomImporterLine::MisfitLines::Quiet);
+    const auto tree =
+        GedcomImporterLine::buildTree(whole.text, tags, {}, GedcomImporterLine::MisfitLines::Quiet);
     std::size_t records = 0;
     GedcomImporterLine::scanRecords(whole.text, [&](qsizetype, qsizetype, QStringView) { ++records; });
     if (!tree || tree->sublines().size() != records)
@@ -199,6 +205,8 @@ void documentStore(const std::uint8_t *data, std::size_t size)
 
 void chartArchive(const std::uint8_t *data, std::size_t size)
 {
+    // A chart's own drawables and plain archived objects, as the charts register theirs.
+    ArchivableTestClasses::registerClasses();
     Drawplane layer;
     if (!layer.readObjectsFromData(bytesOf(data, size)))
         return;
@@ -223,8 +231,9 @@ void chartArchive(const std::uint8_t *data, std::size_t size)
 const std::vector<Target> &all()
 {
     static const std::vector<Target> targets{
-        {"gedcom_import", gedcomImport},   {"gedcom_lines", gedcomLines},     {"keyed_unarchiver", keyedUnarchiver},
-        {"property_list", propertyList}, {"document_store", documentStore}, {"chart_archive", chartArchive},
+        {"gedcom_import", gedcomImport},       {"gedcom_lines", gedcomLines},
+        {"keyed_unarchiver", keyedUnarchiver}, {"property_list", propertyList},
+        {"document_store", documentStore},     {"chart_archive", chartArchive},
     };
     return targets;
 }
@@ -291,10 +300,11 @@ QVariantMap sampleValues()
             {u"list"_s, QVariantList{1, u"two"_s, QVariantMap{{u"three"_s, 3}}}}};
 }
 
-const QByteArray sampleGedcom = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Zoë /Berg/\n1 SEX F\n1 BIRT\n2 DATE 1 JAN "
-                                "1850\n2 PLAC Köln\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Jan /Berg/\n1 FAMS @F1@\n0 @F1@ "
-                                "FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE ABT 1870\n0 @N1@ NOTE a note\n1 CONT "
-                                "that goes on\n1 CONC  and on\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
+const QByteArray sampleGedcom =
+    "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Zoë /Berg/\n1 SEX F\n1 BIRT\n2 DATE 1 JAN "
+    "1850\n2 PLAC Köln\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Jan /Berg/\n1 FAMS @F1@\n0 @F1@ "
+    "FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE ABT 1870\n0 @N1@ NOTE a note\n1 CONT "
+    "that goes on\n1 CONC  and on\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
 
 } // namespace
 
@@ -317,7 +327,9 @@ bool writeSeeds(const QString &folder)
         writeSeed(folder, "gedcom_import", QLatin1String(name), bytes);
         writeSeed(folder, "gedcom_lines", QLatin1String(name), bytes);
     }
-    const QByteArray ansel = "0 HEAD\r\n1 CHAR ANSEL\r\n0 @I1@ INDI\r\n1 NAME Fran\xf0" "cois /M\xe8" "uller/\r\n0 TRLR\r\n";
+    const QByteArray ansel = "0 HEAD\r\n1 CHAR ANSEL\r\n0 @I1@ INDI\r\n1 NAME Fran\xf0"
+                             "cois /M\xe8"
+                             "uller/\r\n0 TRLR\r\n";
     writeSeed(folder, "gedcom_import", u"ansel.ged"_s, ansel);
     writeSeed(folder, "gedcom_lines", u"ansel.ged"_s, ansel);
 
@@ -325,7 +337,7 @@ bool writeSeeds(const QString &folder)
     {
         Drawplane layer;
         auto person = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
-        person->setPropertyValue(u"attributedString"_s, u"<b>Anna</b> Berg"_s);
+        person->setPropertyValue(u"attributedString"_s, AttributedString::value(u"<b>Anna</b> Berg"_s));
         layer.addGraphicsObject(person);
         auto bubble = GraphicsBaseObject::create<GraphicsFramedBox>(&layer);
         bubble->moveObjectTo({300, 0});
@@ -336,6 +348,21 @@ bool writeSeeds(const QString &folder)
         layer.addGraphicsObject(connection);
         layer.addGraphicsObject(GraphicsBaseObject::create<GraphicsLine>(&layer));
         layer.addGraphicsObject(GraphicsBaseObject::create<GraphicsText>(&layer));
+        // A picture among a drawable's properties and a plain object that two drawables share.
+        ArchivableTestClasses::registerClasses();
+        QImage picture(4, 3, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 120, 40, 180));
+        const QByteArray png = PngWriter::pngData(picture);
+        auto record = std::make_shared<ArchivableTestClasses::PictureRecord>();
+        record->caption = u"Anna"_s;
+        record->png = png;
+        for (int i = 0; i < 2; ++i) {
+            auto box = GraphicsBaseObject::create<ArchivableTestClasses::RecordBox>(&layer);
+            box->moveObjectTo({i * 120.0, 200});
+            box->setPropertyValue(u"picture"_s, png);
+            box->record = record;
+            layer.addGraphicsObject(box);
+        }
         const Result<QByteArray> chart = layer.archive();
         if (!chart)
             return false;
