@@ -32,8 +32,8 @@ public:
     virtual PrintInfo printInfo() const { return {}; }
 
     // The chart editor for the layer and its saved chart, and the report editor for the text and
-    // its saved report: windows of the document, made by the factories of EditorWindowFactories,
-    // owned by the document from then on and shown. nullptr when the program installed no factory.
+    // its saved report: windows of the document, made by the factories the program installs,
+    // owned by the document from then on and shown. nullptr when there is no such editor.
     virtual QWidget *newChartEditorForDrawplane(std::unique_ptr<Drawplane> layer, SavedChart *savedChart);
     virtual QWidget *newReportEditorForHTMLString(const QString &html, SavedReport *savedReport);
     // An editor window that has closed for good: the document lets it go (later, not inside the call).

@@ -3,11 +3,11 @@
 
 #include "app/shell/MyDocument.h"
 
-#include "app/panes/EditorWindowFactories.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/PathPaneDeferedWindowController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocumentController.h"
+#include "app/shell/ShellRegistry.h"
 #include "drawing/objects/Drawplane.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -179,7 +179,7 @@ QWidget *MyDocument::addWindowController(std::unique_ptr<QWidget> window)
 
 QWidget *MyDocument::newChartEditorForDrawplane(std::unique_ptr<Drawplane> layer, SavedChart *savedChart)
 {
-    const EditorWindowFactories::ChartEditorFactory &factory = EditorWindowFactories::chartEditorFactory();
+    const ShellRegistry::ChartEditorFactory &factory = ShellRegistry::chartEditorFactory();
     if (!factory || !layer)
         return nullptr;
     return addWindowController(factory(*this, std::move(layer), savedChart));
@@ -187,7 +187,7 @@ QWidget *MyDocument::newChartEditorForDrawplane(std::unique_ptr<Drawplane> layer
 
 QWidget *MyDocument::newReportEditorForHTMLString(const QString &html, SavedReport *savedReport)
 {
-    const EditorWindowFactories::ReportEditorFactory &factory = EditorWindowFactories::reportEditorFactory();
+    const ShellRegistry::ReportEditorFactory &factory = ShellRegistry::reportEditorFactory();
     if (!factory)
         return nullptr;
     return addWindowController(factory(*this, html, savedReport));

@@ -5,7 +5,6 @@
 
 #include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
 #include "app/panes/ButtonBarButton.h"
-#include "app/panes/EditorWindowFactories.h"
 #include "app/panes/EventSelectorView.h"
 #include "app/panes/FontSelectorView.h"
 #include "app/panes/FunctionPaneRegistry.h"
@@ -13,6 +12,7 @@
 #include "app/panes/ViewForPrinting.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
+#include "app/shell/ShellRegistry.h"
 #include "app/ui/ChartOptionWidget.h"
 #include "app/ui/FloatingWidgetWindow.h"
 #include "drawing/objects/Drawplane.h"
@@ -155,8 +155,8 @@ protected:
     }
     void TearDown() override
     {
-        EditorWindowFactories::setChartEditorFactory({});
-        EditorWindowFactories::setReportEditorFactory({});
+        ShellRegistry::setChartEditorFactory({});
+        ShellRegistry::setReportEditorFactory({});
         controller().setPrintPanelRunner({});
         controller().setPageLayoutRunner({});
         SampleDocumentWindow::TearDown();
@@ -437,14 +437,13 @@ TEST_F(SharedViewsInWindowTest, EditorWindowsComeFromTheInstalledFactoriesAndPri
     EXPECT_EQ(document()->newReportEditorForHTMLString(u"<p>x</p>"_s, report), nullptr);
 
     PaneDocument *askedBy = nullptr;
-    EditorWindowFactories::setChartEditorFactory([&askedBy](PaneDocument &owner,
-                                                            std::unique_ptr<Drawplane> layer,
-                                                            SavedChart *saved) -> std::unique_ptr<QWidget> {
+    ShellRegistry::setChartEditorFactory([&askedBy](PaneDocument &owner, std::unique_ptr<Drawplane> layer,
+                                                    SavedChart *saved) -> std::unique_ptr<QWidget> {
         askedBy = &owner;
         return std::make_unique<ChartEditorWindow>(std::move(layer), saved);
     });
     QString htmlGiven;
-    EditorWindowFactories::setReportEditorFactory(
+    ShellRegistry::setReportEditorFactory(
         [&htmlGiven](PaneDocument &, const QString &html, SavedReport *) -> std::unique_ptr<QWidget> {
             htmlGiven = html;
             return std::make_unique<QLabel>(html);
