@@ -24,7 +24,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -365,7 +367,8 @@ void MyDocumentController::sendFeedback()
 QString MyDocumentController::quickStartGuidePath()
 {
     const QString name = localizedString(QStringLiteral("_QuickStartGuideFileName"));
-    for (const QString &folder : QStringList{Resources::resourceDirectory(), QStringLiteral(ARBORLY_GENERATED_RESOURCES)}) {
+    for (const QString &folder :
+         QStringList{Resources::resourceDirectory(), QStringLiteral(ARBORLY_GENERATED_RESOURCES)}) {
         const QString path = folder + u'/' + name;
         if (QFileInfo(path).isFile())
             return path;
@@ -433,6 +436,32 @@ QString MyDocumentController::chooseFile(const FileRequest &request)
     return m_fileChooser(request);
 }
 
+void MyDocumentController::setPageLayoutRunner(PrinterDialogRunner runner)
+{
+    m_pageLayoutRunner = std::move(runner);
+}
+
+bool MyDocumentController::runPageLayoutDialog(QPrinter &printer, QWidget *parent) const
+{
+    if (m_pageLayoutRunner)
+        return m_pageLayoutRunner(printer, parent);
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void MyDocumentController::setPrintPanelRunner(PrinterDialogRunner runner)
+{
+    m_printPanelRunner = std::move(runner);
+}
+
+bool MyDocumentController::runPrintPanel(QPrinter &printer, QWidget *parent) const
+{
+    if (m_printPanelRunner)
+        return m_printPanelRunner(printer, parent);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void MyDocumentController::setImportWarningsPresenter(ImportWarningsPresenter presenter)
 {
     m_importWarningsPresenter = std::move(presenter);
@@ -442,7 +471,8 @@ void MyDocumentController::presentImportWarnings(const std::shared_ptr<GedcomImp
                                                  std::function<void()> then)
 {
     sheet->setDidEndHandler(then);
-    const bool shown = m_importWarningsPresenter ? m_importWarningsPresenter(sheet) : sheet->openSheetIfNeccessary();
+    const bool shown =
+        m_importWarningsPresenter ? m_importWarningsPresenter(sheet) : sheet->openSheetIfNeccessary();
     if (!shown) {
         sheet->setDidEndHandler({});
         if (then)

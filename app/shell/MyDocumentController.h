@@ -27,6 +27,7 @@ class QUrl;
 class MyDocument;
 class QApplication;
 class QMessageBox;
+class QPrinter;
 class QTimer;
 class QWidget;
 class StartupWindowController;
@@ -48,7 +49,14 @@ public:
     using AlertHandler = std::function<int(const AlertRequest &request)>;
 
     // AddGedcom offers every GEDCOM type into the open document; MergeGedcom leaves out "uged16".
-    enum class FileDialogKind { OpenDocument, ImportGedcom, SaveDocument, SaveImportedGedcom, AddGedcom, MergeGedcom };
+    enum class FileDialogKind {
+        OpenDocument,
+        ImportGedcom,
+        SaveDocument,
+        SaveImportedGedcom,
+        AddGedcom,
+        MergeGedcom
+    };
     struct FileRequest {
         FileDialogKind kind;
         QString suggestedPath; // for the save kinds
@@ -178,12 +186,20 @@ public:
     static std::unique_ptr<QMessageBox> messageBoxForAlert(const AlertRequest &request);
     void setFileChooser(FileChooser chooser);
     QString chooseFile(const FileRequest &request);
+    // The page setup dialog and the print dialog, each on the printer it edits; true when the user
+    // accepted. By default Qt's QPageSetupDialog and QPrintDialog; an empty function restores them.
+    using PrinterDialogRunner = std::function<bool(QPrinter &printer, QWidget *parent)>;
+    void setPageLayoutRunner(PrinterDialogRunner runner);
+    bool runPageLayoutDialog(QPrinter &printer, QWidget *parent) const;
+    void setPrintPanelRunner(PrinterDialogRunner runner);
+    bool runPrintPanel(QPrinter &printer, QWidget *parent) const;
     // What opens files and addresses with the desktop's programs (QDesktopServices by default).
     using UrlOpener = std::function<bool(const QUrl &url)>;
     void setUrlOpener(UrlOpener opener);
     // Shows the report of an import (the no-data alert or the warnings sheet) on its window and
     // answers whether it showed anything; by default GedcomImporterWarningSheet::openSheetIfNeccessary.
-    using ImportWarningsPresenter = std::function<bool(const std::shared_ptr<GedcomImporterWarningSheet> &sheet)>;
+    using ImportWarningsPresenter =
+        std::function<bool(const std::shared_ptr<GedcomImporterWarningSheet> &sheet)>;
     void setImportWarningsPresenter(ImportWarningsPresenter presenter);
     // Presents the report; then runs once it has ended, or at once when nothing was shown.
     void presentImportWarnings(const std::shared_ptr<GedcomImporterWarningSheet> &sheet,
@@ -214,6 +230,8 @@ private:
     std::unique_ptr<QTimer> m_autoSaveTimer;
     std::vector<quint64> m_autoSaveObservers;
     AlertHandler m_alertHandler;
+    PrinterDialogRunner m_pageLayoutRunner;
+    PrinterDialogRunner m_printPanelRunner;
     FileChooser m_fileChooser;
     ImportWarningsPresenter m_importWarningsPresenter;
     UrlOpener m_urlOpener;
