@@ -165,10 +165,11 @@ bool MyDocumentController::convertDatabase(const QString &path, int version)
 void MyDocumentController::importGedcomFileAtPath(const QString &path)
 {
     const QFileInfo source(path);
-    QString target = chooseFile({FileDialogKind::SaveImportedGedcom,
-                                 source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral(".arbsql"),
-                                 localizedString(QStringLiteral("_GedcomImporter_SavePanelExplanation"),
-                                                 QStringLiteral("GedcomStrings"))});
+    QString target =
+        chooseFile({FileDialogKind::SaveImportedGedcom,
+                    source.absolutePath() + u'/' + source.completeBaseName() + QStringLiteral(".arbsql"),
+                    localizedString(QStringLiteral("_GedcomImporter_SavePanelExplanation"),
+                                    QStringLiteral("GedcomStrings"))});
     if (target.isEmpty()) {
         showStartWindowIfNoDocument();
         return;

@@ -17,7 +17,8 @@ namespace {
 QList<Person *> allPersons(ObjectContext &context)
 {
     QList<Person *> persons;
-    const Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> fetched =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (fetched) {
         for (ManagedObject *object : *fetched) {
             if (auto *person = dynamic_cast<Person *>(object))

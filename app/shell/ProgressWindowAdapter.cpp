@@ -16,7 +16,9 @@ namespace {
 // destroyed while the event queue is locked.
 class ProgressKeeper final : public QObject {
 public:
-    explicit ProgressKeeper(std::unique_ptr<ProgressWindowAdapter> progress) : m_progress(std::move(progress)) {}
+    explicit ProgressKeeper(std::unique_ptr<ProgressWindowAdapter> progress) : m_progress(std::move(progress))
+    {
+    }
 
 private:
     std::unique_ptr<ProgressWindowAdapter> m_progress;
