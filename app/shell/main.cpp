@@ -8,6 +8,8 @@
 
 int main(int argc, char **argv)
 {
+    // GL views keep their textures when they move into the full-screen window.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Arborly"));
     QApplication::setApplicationVersion(QStringLiteral(ARBORLY_VERSION));
