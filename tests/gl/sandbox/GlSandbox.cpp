@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     SandboxView view;
     view.setTargetRotation({15.0f, 0.0f, 0.0f});
-    view.setTargetDistance(6.0f);
+    view.setTargetDistance(5.0f);
     const QStringList names = GLEngineModels::names();
     const GLEngineColor colours[] = {{0.9f, 0.6f, 0.2f, 1.0f},  {0.3f, 0.6f, 0.9f, 1.0f},
                                      {0.3f, 0.5f, 1.0f, 1.0f},  {1.0f, 0.4f, 0.6f, 1.0f},
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         const QString path = arguments.at(at + 1);
         QTimer::singleShot(0, &view, [&view, path] {
             view.settleCamera();
-            view.handle(0.7f); // a part turn of every model
+            view.handle(0.5f); // a part turn of every model
             QApplication::exit(view.grabFramebuffer().save(path) ? 0 : 1);
         });
     }

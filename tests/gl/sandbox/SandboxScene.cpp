@@ -57,7 +57,7 @@ std::shared_ptr<GLEngineMeshObject> SandboxView::addModel(const QString &name, G
 void SpinningObject::handle(float seconds)
 {
     GLEngineVertex turned = rotation();
-    turned.y += 40.0f * seconds;
+    turned.y += 20.0f * seconds;
     setRotation(turned);
     invalidateTranslatedBoundingBox();
 }
