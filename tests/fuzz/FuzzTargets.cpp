@@ -26,6 +26,11 @@
 #include "platform/store/PersistentStore.h"
 #include "tests/drawing/ArchivableTestClasses.h"
 #include "testsupport/treegen/TreeGenerator.h"
+#if defined(ARBORLY_FUZZ_MESH)
+#include "gl/engine/GLEngineMeshData.h"
+#include "gl/engine/GLEngineMesh_3DSImporter.h"
+#include "gl/engine/GLEngineModels.h"
+#endif
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -39,8 +44,10 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -228,12 +235,37 @@ void chartArchive(const std::uint8_t *data, std::size_t size)
         fail("a chart archive read back writes differently");
 }
 
+#if defined(ARBORLY_FUZZ_MESH)
+void mesh3ds(const std::uint8_t *data, std::size_t size)
+{
+    const std::unique_ptr<GLEngineMeshData> mesh = GLEngineMesh_3DSImporter(bytesOf(data, size)).import();
+    const QByteArray &vertices = mesh->verticesData();
+    if (vertices.size() % 36 != 0 || mesh->normalData().size() != vertices.size())
+        fail("the mesh is no list of triangles with a normal per vertex");
+    const GLEngineCube box = mesh->boundingBox();
+    for (qsizetype at = 0; at < vertices.size(); at += 12) {
+        GLEngineVertex v, n;
+        std::memcpy(&v, vertices.constData() + at, sizeof v);
+        std::memcpy(&n, mesh->normalData().constData() + at, sizeof n);
+        if (!(v.x >= box.start.x && v.x <= box.end.x && v.y >= box.start.y && v.y <= box.end.y
+              && v.z >= box.start.z && v.z <= box.end.z))
+            fail("a vertex lies outside the box");
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (!(length == 0.0f || std::abs(length - 1.0f) < 1e-3f))
+            fail("a normal is neither of unit length nor zero", QString::number(double(length)));
+    }
+}
+#endif
+
 const std::vector<Target> &all()
 {
     static const std::vector<Target> targets{
         {"gedcom_import", gedcomImport},       {"gedcom_lines", gedcomLines},
         {"keyed_unarchiver", keyedUnarchiver}, {"property_list", propertyList},
         {"document_store", documentStore},     {"chart_archive", chartArchive},
+#if defined(ARBORLY_FUZZ_MESH)
+        {"mesh_3ds", mesh3ds},
+#endif
     };
     return targets;
 }
@@ -368,6 +400,14 @@ bool writeSeeds(const QString &folder)
             return false;
         writeSeed(folder, "chart_archive", u"chart.plist"_s, *chart);
     }
+
+#if defined(ARBORLY_FUZZ_MESH)
+    // Our models, and one cut short inside its face list.
+    for (const QString &name : GLEngineModels::names())
+        writeSeed(folder, "mesh_3ds", name + u".3ds"_s, GLEngineModels::file(name));
+    const QByteArray sphere = GLEngineModels::file(u"Sphere"_s);
+    writeSeed(folder, "mesh_3ds", u"cut.3ds"_s, sphere.left(sphere.size() - 100));
+#endif
 
     // A small generated tree, saved and checkpointed into one file.
     const QString store = workPath(u"Seed.arbsql"_s);
