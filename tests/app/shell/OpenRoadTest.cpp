@@ -2,8 +2,11 @@
 
 #include "app/shell/MyDocument.h"
 #include "app/shell/StartupWindowController.h"
+#include "model/ContextOperations.h"
 #include "model/Person.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/PartialFile.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/TestData.h"
@@ -13,11 +16,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 namespace {
 
 QStringList trashedNames()
 {
     return QDir(*Folders::trashFolder() + QStringLiteral("/files")).entryList(QDir::Files);
+}
+
+// SQL run on the file as another program would.
+bool runSql(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    const bool done = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
 }
 
 void emptyTrash()
@@ -190,4 +205,80 @@ TEST_F(OpenRoadTest, MissingAndForeignFilesAreNotHandledHere)
     EXPECT_EQ(controller().openDocumentWithContentsOfURL(foreign, true, &error), nullptr);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(OpenRoadTest, AVersionStampThatIsNoNumberIsRefusedWithAMessageNamingIt)
+{
+    for (const QVariant &stamp :
+         {QVariant(QStringLiteral("nine")), QVariant(8.5), QVariant(QStringLiteral(""))}) {
+        SCOPED_TRACE(stamp.toString().toStdString());
+        alerts.clear();
+        const QString file = path(QStringLiteral("Stamped.arbsql"));
+        QFile::remove(file);
+        makeCurrentStore(file, 9);
+        QVariantMap metadata = *PersistentStore::metadataForStoreAtPath(file);
+        metadata.insert(QStringLiteral("DataVersion"), stamp);
+        ASSERT_TRUE(PersistentStore::setMetadataForStoreAtPath(file, metadata).ok());
+        EXPECT_EQ(controller().openDocumentWithContentsOfURL(file, true), nullptr);
+        ASSERT_EQ(alerts.size(), 1) << "no conversion is offered";
+        EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_OpenFailedMessageText"));
+        EXPECT_TRUE(alerts[0].detail.contains(QStringLiteral("data version “%1”").arg(stamp.toString())))
+            << alerts[0].detail.toStdString();
+        EXPECT_TRUE(controller().documents().isEmpty());
+    }
+}
+
+TEST_F(OpenRoadTest, LeftoversOfKilledSavesAndImportsBesideADocumentGoWhenItOpens)
+{
+    const QString file = path(QStringLiteral("Tree.arbsql"));
+    makeCurrentStore(file, 9);
+    const QStringList stale{file + QStringLiteral(".saving"), file + QStringLiteral(".saving-journal"),
+                            file + QStringLiteral(".importing"), file + QStringLiteral(".importing-wal")};
+    for (const QString &leftover : stale) {
+        QFile out(leftover);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("left by a kill");
+    }
+    MyDocument *document = controller().openDocumentWithContentsOfURL(file, false);
+    ASSERT_NE(document, nullptr);
+    for (const QString &leftover : stale)
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+    // A save in progress in another run keeps its partial file.
+    controller().removeDocument(document);
+    const Result<PartialFile> saving = PartialFile::hold(file + QStringLiteral(".saving"));
+    ASSERT_TRUE(saving.ok());
+    ASSERT_NE(controller().openDocumentWithContentsOfURL(file, false), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".saving")));
+}
+
+TEST_F(OpenRoadTest, DamageFoundWhileWorkingIsShownAndTheNextSaveFails)
+{
+    const QString file = path(QStringLiteral("Tree.arbsql"));
+    makeCurrentStore(file, 9);
+    MyDocument *document = controller().openDocumentWithContentsOfURL(file, false);
+    ASSERT_NE(document, nullptr);
+    ObjectContext &context = *document->managedObjectContext();
+    // Another program damages the pages of the objects while the document is open.
+    ASSERT_TRUE(runSql(file, "PRAGMA wal_checkpoint(TRUNCATE)"));
+    const qint64 pageSize = sqlite(file, QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 root =
+        sqlite(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ZBASEOBJECT'"))
+            .toLongLong();
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(damaged.seek((root - 1) * pageSize));
+        damaged.write(QByteArray(int(pageSize), '\xA5'));
+    }
+    ASSERT_TRUE(runSql(file, "UPDATE Z_METADATA SET Z_UUID = Z_UUID"));
+    alerts.clear();
+    EXPECT_FALSE(context.executeFetchRequest(FetchRequest(QStringLiteral("Person"))).ok());
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return !alerts.isEmpty(); }, 5000));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_DocumentDamagedMessageText"));
+    EXPECT_TRUE(alerts[0].detail.contains(file)) << alerts[0].detail.toStdString();
+    ContextOperations::createNewPerson(context);
+    EXPECT_FALSE(document->saveDocument(nullptr));
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts[1].messageKey, QStringLiteral("_MyDocument_SaveFailedMessageText"));
 }
