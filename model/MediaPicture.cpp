@@ -246,11 +246,13 @@ Result<void> MediaPicture::checkPictureData(const QByteArray &bytes)
         return success();
     }
     QImageReader reader(&device);
-    if (reader.format().isEmpty())
+    // Asked before reading: a failed read leaves the reader without a format.
+    const QString format = QString::fromLatin1(reader.format()).toUpper();
+    if (format.isEmpty())
         return Error{QStringLiteral("not a picture format the program reads")};
     if (reader.read().isNull())
-        return Error{QStringLiteral("the %1 picture cannot be decoded: %2")
-                         .arg(QString::fromLatin1(reader.format()), reader.errorString())};
+        return Error{
+            QStringLiteral("the %1 picture cannot be decoded: %2").arg(format, reader.errorString())};
     // The decoders show what there is of a cut-off file; the end markers tell it is complete.
     if (isJpegData(bytes) && bytes.lastIndexOf("\xFF\xD9") < bytes.lastIndexOf("\xFF\xDA"))
         return Error{QStringLiteral("the JPEG picture is truncated")};

@@ -140,7 +140,7 @@ TEST_F(HostileMediaEditorsTest, ThePickerOffersNoEntryThatWouldShowAPictureInsid
     EXPECT_FALSE(offers(wedding)) << "the album page shows it: it would show the page inside itself";
     EXPECT_FALSE(offers(album));
     EXPECT_TRUE(offers(owner));
-    screenshot(str("media-relations-picker-without-cycles"));
+    screenshotWithSheet(picker, str("media-relations-picker-without-cycles"));
     picker->arrayController()->setSelectedObjects({wedding});
     relations->addDidCommit();
     EXPECT_TRUE(wedding->allMedia().isEmpty());
@@ -160,8 +160,14 @@ TEST_F(HostileMediaEditorsTest, PicturesAlreadyShownInsideEachOtherOpenTheirEdit
         ASSERT_NE(relations, nullptr);
         relations->tableView()->viewport()->repaint();
         const QStringList shown = descriptions(relations);
-        const QString other = medium == wedding ? str("Album - Wedding - ") : str("Wedding - Album - ");
-        EXPECT_TRUE(shown.contains(other)) << shown.join(u'|').toStdString();
+        // The other picture's row names it and what shows it, each medium once.
+        const QString other = medium == wedding ? str("Album") : str("Wedding");
+        const auto row = std::find_if(shown.begin(), shown.end(), [&other](const QString &text) {
+            return text.startsWith(other + str(" - "));
+        });
+        ASSERT_NE(row, shown.end()) << shown.join(u'|').toStdString();
+        EXPECT_EQ(row->count(other), 1) << row->toStdString();
+        EXPECT_EQ(row->count(medium->title()), 1) << row->toStdString();
     }
     screenshot(str("media-relations-stored-cycle"));
 }
