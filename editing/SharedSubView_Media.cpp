@@ -419,10 +419,10 @@ void SharedSubView_Media::addFiles(const QStringList &paths)
         MediaContainer *container = mediaContainer();
         if (!container)
             return;
+        // The selection follows the last file only when it became a medium.
         QString why;
-        if (BaseMedia *added = MediaFiles::createMedium(*container, path, &why))
-            last = added;
-        else
+        last = MediaFiles::createMedium(*container, path, &why);
+        if (!last)
             refused.append(why);
         if (ObjectContext *context = container->context())
             context->processPendingChanges();

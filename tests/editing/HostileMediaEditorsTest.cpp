@@ -140,7 +140,8 @@ TEST_F(HostileMediaEditorsTest, ThePickerOffersNoEntryThatWouldShowAPictureInsid
     EXPECT_FALSE(offers(wedding)) << "the album page shows it: it would show the page inside itself";
     EXPECT_FALSE(offers(album));
     EXPECT_TRUE(offers(owner));
-    screenshotWithSheet(picker, str("media-relations-picker-without-cycles"));
+    ASSERT_NE(picker->contentView(), nullptr);
+    screenshotWithSheet(picker->contentView()->window(), str("media-relations-picker-without-cycles"));
     picker->arrayController()->setSelectedObjects({wedding});
     relations->addDidCommit();
     EXPECT_TRUE(wedding->allMedia().isEmpty());

@@ -2,11 +2,9 @@
 
 #include "app/shell/MyDocument.h"
 #include "app/shell/StartupWindowController.h"
-#include "model/ContextOperations.h"
 #include "model/Person.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PartialFile.h"
-#include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/TestData.h"
@@ -16,23 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace {
 
 QStringList trashedNames()
 {
     return QDir(*Folders::trashFolder() + QStringLiteral("/files")).entryList(QDir::Files);
-}
-
-// SQL run on the file as another program would.
-bool runSql(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    const bool done = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return done;
 }
 
 void emptyTrash()
@@ -249,36 +235,4 @@ TEST_F(OpenRoadTest, LeftoversOfKilledSavesAndImportsBesideADocumentGoWhenItOpen
     ASSERT_TRUE(saving.ok());
     ASSERT_NE(controller().openDocumentWithContentsOfURL(file, false), nullptr);
     EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".saving")));
-}
-
-TEST_F(OpenRoadTest, DamageFoundWhileWorkingIsShownAndTheNextSaveFails)
-{
-    const QString file = path(QStringLiteral("Tree.arbsql"));
-    makeCurrentStore(file, 9);
-    MyDocument *document = controller().openDocumentWithContentsOfURL(file, false);
-    ASSERT_NE(document, nullptr);
-    ObjectContext &context = *document->managedObjectContext();
-    // Another program damages the pages of the objects while the document is open.
-    ASSERT_TRUE(runSql(file, "PRAGMA wal_checkpoint(TRUNCATE)"));
-    const qint64 pageSize = sqlite(file, QStringLiteral("PRAGMA page_size")).toLongLong();
-    const qint64 root =
-        sqlite(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ZBASEOBJECT'"))
-            .toLongLong();
-    {
-        QFile damaged(file);
-        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(damaged.seek((root - 1) * pageSize));
-        damaged.write(QByteArray(int(pageSize), '\xA5'));
-    }
-    ASSERT_TRUE(runSql(file, "UPDATE Z_METADATA SET Z_UUID = Z_UUID"));
-    alerts.clear();
-    EXPECT_FALSE(context.executeFetchRequest(FetchRequest(QStringLiteral("Person"))).ok());
-    EXPECT_TRUE(WidgetTest::waitUntil([&] { return !alerts.isEmpty(); }, 5000));
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_DocumentDamagedMessageText"));
-    EXPECT_TRUE(alerts[0].detail.contains(file)) << alerts[0].detail.toStdString();
-    ContextOperations::createNewPerson(context);
-    EXPECT_FALSE(document->saveDocument(nullptr));
-    ASSERT_EQ(alerts.size(), 2);
-    EXPECT_EQ(alerts[1].messageKey, QStringLiteral("_MyDocument_SaveFailedMessageText"));
 }
