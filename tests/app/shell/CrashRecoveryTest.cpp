@@ -8,7 +8,7 @@
 #include "platform/foundation/PartialFile.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PartialFile.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WidgetTestHelpers.h"
 
