@@ -11,9 +11,12 @@
 #include "model/DatabaseConverter.h"
 #include "model/Label.h"
 #include "model/ModelClasses.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PartialFile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
+#include "platform/store/StoreDamage.h"
 #include "platform/store/UndoManager.h"
 
 #include <QDebug>
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -90,8 +94,26 @@ MyDocument::MyDocument(MyDocumentController *controller) : m_controller(controll
         m_controller->startupWindowController()->close(this);
     if (const std::shared_ptr<const ObjectModel> model = managedObjectModel())
         m_context = std::make_unique<ObjectContext>(model);
-    if (m_context)
+    if (m_context) {
         m_changeDateManager = std::make_unique<ChangeDateManager>(*m_context);
+        // Told during the read that failed, which may be a view painting: the alert comes on the
+        // next turn of the event loop.
+        const NotificationCenter::Token observer = NotificationCenter::defaultCenter().addObserver(
+            StoreDamage::storeDamagedNotification(), m_context.get(),
+            [this](const Notification &notification) {
+                const QString message = notification.userInfo.value(StoreDamage::messageKey()).toString();
+                QTimer::singleShot(0, this, [this, message] {
+                    qWarning().noquote() << message;
+                    if (m_controller)
+                        m_controller->runAlert({QStringLiteral("_MyDocument_DocumentDamagedMessageText"),
+                                                QStringLiteral("_MyDocument_DocumentDamagedInformativeText"),
+                                                {QStringLiteral("_Common_OKButton")},
+                                                message});
+                });
+            });
+        connect(this, &QObject::destroyed,
+                [observer] { NotificationCenter::defaultCenter().removeObserver(observer); });
+    }
     registerNameFormatChangedObserver();
     registerDateFormatChangedObserver();
 }
@@ -226,6 +248,9 @@ Result<void> MyDocument::writeToURL(const QString &path)
         if (QFileInfo(path).absoluteFilePath() != QFileInfo(m_workingStorePath).absoluteFilePath()) {
             if (Result<void> copied = copyWorkingStoreTo(path); !copied)
                 return copied;
+            // The working store now holds nothing the file lacks: after a crash it is not offered.
+            if (m_workingStore)
+                m_workingStore->noteSavedTo(QFileInfo(path).absoluteFilePath());
         }
         return success();
     }();
@@ -257,7 +282,11 @@ void MyDocument::setFileMetadata()
 Result<void> MyDocument::copyWorkingStoreTo(const QString &path) const
 {
     const QString partial = path + QStringLiteral(".saving");
-    QFile::remove(partial);
+    // Held until it has replaced the target: a save killed halfway leaves a file no one holds,
+    // which the next opening of the document removes.
+    const Result<PartialFile> held = PartialFile::hold(partial);
+    if (!held)
+        return Error{QStringLiteral("The document could not be written to “%1”: %2").arg(path, held.error())};
     sqlite3 *source = nullptr;
     sqlite3 *target = nullptr;
     auto closeBoth = [&] {

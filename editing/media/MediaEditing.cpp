@@ -1,5 +1,7 @@
 #include "editing/media/MediaEditing.h"
 
+#include "editing/EditingAlert.h"
+
 #include "model/ContextOperations.h"
 #include "model/MediaRelation.h"
 #include "platform/foundation/LocalizedString.h"
@@ -200,4 +202,15 @@ QString MediaEditing::timeText(qint64 milliseconds)
 {
     const qint64 seconds = milliseconds > 0 ? milliseconds / 1000 : 0;
     return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+}
+
+void MediaEditing::tellRefusedFiles(QWidget *window, const QStringList &reasons)
+{
+    if (reasons.isEmpty())
+        return;
+    EditingAlert::Request alert;
+    alert.message = string("_SharedSubViews_Media_FilesRefusedMessage");
+    alert.informative = reasons.join(u'\n');
+    alert.buttons = {string("_Common_OKButton")};
+    EditingAlert::run(window, alert);
 }

@@ -74,6 +74,9 @@ QList<MediaRelation *> relationsFromMimeData(ObjectContext &context, const QMime
 // The local files of a file drop, in the drop's order; only file URLs count.
 QStringList droppedFilePaths(const QMimeData *data);
 
+// Tells the user which files were not added as media and why (one reason a line); nothing for none.
+void tellRefusedFiles(QWidget *window, const QStringList &reasons);
+
 // Minutes and seconds of a time in milliseconds: "%02d:%02d", the minutes not limited (100:05).
 QString timeText(qint64 milliseconds);
 
