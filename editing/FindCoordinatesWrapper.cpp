@@ -204,6 +204,7 @@ void FindCoordinatesWrapper::startRequest()
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
 
     QNetworkRequest request(url);
+    m_lastFailure.clear();
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &FindCoordinatesWrapper::requestFinished);
 }
@@ -218,6 +219,7 @@ void FindCoordinatesWrapper::requestFinished()
     if (reply->error() != QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
         qWarning().noquote() << QStringLiteral("Coordinates Lookup failed with error %1").arg(reply->errorString());
+        m_lastFailure = reply->errorString();
         // The failure reports the last reply's flag and clears it for the lookups after.
         report(true);
         return;

@@ -16,6 +16,7 @@
 #include "model/ModelValueTransformers.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/Resources.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
@@ -400,6 +401,12 @@ std::unique_ptr<QMessageBox> MyDocumentController::messageBoxForAlert(const Aler
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     QString text = localizedString(request.messageKey);
+    if (!request.messageArguments.isEmpty()) {
+        QVariantList arguments;
+        for (const QString &argument : request.messageArguments)
+            arguments.append(argument);
+        text = formatString(text, arguments);
+    }
     const QString informative = localizedString(request.informativeKey);
     if (request.detail.isEmpty()) {
         box->setText(text);
