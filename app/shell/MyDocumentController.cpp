@@ -6,6 +6,7 @@
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/preferences/StandardPreferencePanes.h"
+#include "app/ui/ListKeyNavigation.h"
 #include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "editing/EditingPanes.h"
@@ -124,6 +125,7 @@ MyDocumentController::MyDocumentController(QObject *parent)
 {
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
+    ListKeyNavigation::install();
     // The sidebar's items and the editors open their panes by class name.
     EditingPanes::registerPanes();
     MainWindow::setEditLabelsHandler([](MainWindow *window) {

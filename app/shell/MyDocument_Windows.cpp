@@ -141,7 +141,7 @@ bool MyDocument::canCloseDocument()
         return true;
     // Quitting asks about each open tree in turn: the question names the one it is about.
     const int answer = m_controller->runAlert(
-        {QStringLiteral("_MyDocument_UnsavedChangesNamedMessageText"),
+        {QStringLiteral("_MyDocument_UnsavedChangesMessageText"),
          QStringLiteral("_MyDocument_UnsavedChangesInformativeText"),
          {QStringLiteral("_MyDocument_SaveButton"), QStringLiteral("_MyDocument_DontSaveButton"),
           QStringLiteral("_Common_CancelButton")},

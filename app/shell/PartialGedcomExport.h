@@ -12,6 +12,7 @@
 class MyDocumentController;
 class ObjectContext;
 class Person;
+class QLineEdit;
 class QTableWidget;
 
 class PartialGedcomExport final : public BaseSheet {
@@ -35,6 +36,8 @@ public:
 
 private:
     void showLists();
+    // Hides the available persons whose names lack a typed word.
+    void filterAvailablePersons();
 
     ObjectContext &m_context;
     MyDocumentController *m_controller;
@@ -42,4 +45,5 @@ private:
     QList<PartialGedcomExportSelectedPerson> m_selected;
     QTableWidget *m_availableTable = nullptr;
     QTableWidget *m_selectedTable = nullptr;
+    QLineEdit *m_searchField = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QTimeZone>
 
 #include <algorithm>
 
