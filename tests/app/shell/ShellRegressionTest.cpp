@@ -15,7 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/UndoManager.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 #include "tests/support/TestData.h"
 
 #include <QApplication>
