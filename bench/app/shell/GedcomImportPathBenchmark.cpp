@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -102,7 +103,8 @@ private:
     QTimer m_timer;
 };
 
-// When the progress window closes, the main window is exposed and the import report shows.
+// When the progress window closes and the import report shows (the main window's exposure is
+// polled: a widget gets no expose event of its own, its platform window does).
 class Marks final : public QObject {
 public:
     explicit Marks(const QElapsedTimer &clock) : m_clock(clock) { qApp->installEventFilter(this); }
@@ -118,8 +120,6 @@ protected:
             return false;
         if (event->type() == QEvent::Hide && widget->objectName() == u"ProgressWindow")
             progressClosed = m_clock.elapsed();
-        else if (event->type() == QEvent::Expose && qobject_cast<MainWindow *>(widget) && windowShown < 0)
-            windowShown = m_clock.elapsed();
         else if (event->type() == QEvent::Show &&
                  widget->findChild<QWidget *>(QStringLiteral("droppedLinesTableView")))
             reportShown = m_clock.elapsed();
@@ -159,6 +159,11 @@ void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
         // Until the user sees the window and the report over it.
         while (marks.windowShown < 0 || marks.reportShown < 0) {
             QApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (marks.windowShown < 0 && !controller.documents().isEmpty()) {
+                const QWidget *window = controller.documents().front()->mainWindow();
+                if (window && window->windowHandle() && window->windowHandle()->isExposed())
+                    marks.windowShown = clock.elapsed();
+            }
             if (clock.elapsed() > 600000)
                 bench::fail(QStringLiteral("The window or the report never came"));
         }
