@@ -182,10 +182,24 @@ bool MyDocument::isDocumentEdited() const
 {
     if (!m_context)
         return false;
-    // A change not yet announced would leave the flag set: announce it first.
+    if (m_fileURL.isEmpty() && m_workingStoreHoldsWork)
+        return true;
+    if (m_changedOutsideUndo)
+        return true;
+    if (const UndoManager *undo = m_context->undoManager())
+        return undo->undoCount() != m_undoCountAtSave;
+    // Without undo the context's own changes decide. A change not yet announced would leave the
+    // flag set: announce it first.
     if (m_contentUnedited)
         m_context->processPendingChanges();
-    return (m_context->hasChanges() && !m_contentUnedited) || (m_fileURL.isEmpty() && m_workingStoreHoldsWork);
+    return m_context->hasChanges() && !m_contentUnedited;
+}
+
+void MyDocument::noteSaved()
+{
+    m_changedOutsideUndo = false;
+    if (const UndoManager *undo = m_context ? m_context->undoManager() : nullptr)
+        m_undoCountAtSave = undo->undoCount();
 }
 
 void MyDocument::treatContentAsUnedited()
@@ -197,6 +211,8 @@ void MyDocument::treatContentAsUnedited()
     m_context->processPendingChanges();
     if (UndoManager *undo = m_context->undoManager())
         undo->removeAllActions();
+    m_changedOutsideUndo = false;
+    m_undoCountAtSave = 0;
     if (m_contentUnedited)
         return;
     m_contentUnedited = true;
@@ -254,6 +270,8 @@ Result<void> MyDocument::writeToURL(const QString &path)
         }
         return success();
     }();
+    if (result)
+        noteSaved();
     if (!result)
         qWarning().noquote() << result.error();
     else if (m_fileURL != path) {

@@ -6,6 +6,7 @@
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/ShellRegistry.h"
 #include "app/shell/StartupWindowController.h"
+#include "app/ui/ListKeyNavigation.h"
 #include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "gedcom/views/GedcomImporterWarningSheet.h"
@@ -14,6 +15,7 @@
 #include "model/ModelValueTransformers.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/Resources.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
@@ -123,6 +125,7 @@ MyDocumentController::MyDocumentController(QObject *parent)
 {
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
+    ListKeyNavigation::install();
     MainWindow::setEditLabelsHandler([](MainWindow *window) {
         if (window->document())
             window->document()->openEditLabelsSheet();
@@ -397,6 +400,12 @@ std::unique_ptr<QMessageBox> MyDocumentController::messageBoxForAlert(const Aler
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     QString text = localizedString(request.messageKey);
+    if (!request.messageArguments.isEmpty()) {
+        QVariantList arguments;
+        for (const QString &argument : request.messageArguments)
+            arguments.append(argument);
+        text = formatString(text, arguments);
+    }
     const QString informative = localizedString(request.informativeKey);
     if (request.detail.isEmpty()) {
         box->setText(text);

@@ -44,6 +44,8 @@ public:
         QString informativeKey;
         QStringList buttonKeys;
         QString detail;
+        // Fill the message's "%@" places in order (a document's name).
+        QStringList messageArguments;
     };
     // Answers the index of the button the user chose (0 the first).
     using AlertHandler = std::function<int(const AlertRequest &request)>;

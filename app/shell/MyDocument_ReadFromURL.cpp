@@ -29,5 +29,7 @@ Result<void> MyDocument::readFromURL(const QString &path)
     const QVariant stored = m_context->store()->metadata().value(nameFormatKey());
     if (!stored.isValid() || stored.toLongLong() != UserDefaults::standard().integer(nameFormatKey()))
         updateNameCache();
+    // What opening recomputed is no edit of the user's.
+    treatContentAsUnedited();
     return success();
 }

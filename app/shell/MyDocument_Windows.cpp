@@ -142,12 +142,14 @@ bool MyDocument::canCloseDocument()
 {
     if (m_closeApproved || !isDocumentEdited() || !m_controller)
         return true;
+    // Quitting asks about each open tree in turn: the question names the one it is about.
     const int answer = m_controller->runAlert(
         {QStringLiteral("_MyDocument_UnsavedChangesMessageText"),
          QStringLiteral("_MyDocument_UnsavedChangesInformativeText"),
          {QStringLiteral("_MyDocument_SaveButton"), QStringLiteral("_MyDocument_DontSaveButton"),
           QStringLiteral("_Common_CancelButton")},
-         {}});
+         {},
+         {displayName()}});
     if (answer == 0)
         return saveDocument(nullptr);
     return answer == 1;

@@ -207,6 +207,7 @@ void FindCoordinatesWrapper::startRequest()
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
 
     QNetworkRequest request(url);
+    m_lastFailure.clear();
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &FindCoordinatesWrapper::requestFinished);
     // A reply larger than any list of places is no answer: it is cut off instead of read whole.
@@ -231,12 +232,14 @@ void FindCoordinatesWrapper::requestFinished()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool succeeded = status.isValid() && status.toInt() >= 200 && status.toInt() < 300;
     if (reply->property("tooLarge").toBool() || !succeeded) {
-        qWarning().noquote()
-            << QStringLiteral("Coordinates Lookup failed with error %1")
-                   .arg(reply->property("tooLarge").toBool()
-                            ? QStringLiteral("a reply larger than %1 bytes").arg(largestReplySize)
-                        : status.isValid() ? QStringLiteral("HTTP status %1").arg(status.toInt())
-                                           : reply->errorString());
+        const QString reason = reply->property("tooLarge").toBool()
+                                   ? QStringLiteral("a reply larger than %1 bytes").arg(largestReplySize)
+                               : status.isValid() ? QStringLiteral("HTTP status %1").arg(status.toInt())
+                                                  : reply->errorString();
+        qWarning().noquote() << QStringLiteral("Coordinates Lookup failed with error %1").arg(reason);
+        // No answer at all means the service is out of reach, for every place after this one too.
+        if (!status.isValid())
+            m_lastFailure = reason;
         // The failure reports the last reply's flag and clears it for the lookups after.
         report(true);
         return;

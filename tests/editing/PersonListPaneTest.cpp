@@ -331,3 +331,21 @@ TEST_F(PersonListPaneTest, AsAChooserInFrontOfAChartItOffersOnlyChoosing)
     QTest::keyClick(chooserTable, Qt::Key_Backspace);
     EXPECT_EQ(allPersons().size(), persons) << "a chooser removes nobody";
 }
+
+// Fails before the fix: Home and End moved between the columns of one row, not to the list's ends.
+TEST_F(PersonListPaneTest, HomeAndEndGoToTheFirstAndTheLastPerson)
+{
+    ASSERT_GT(rows(), 2);
+    clickRow(table, 1, 5);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_End);
+    EXPECT_EQ(table->currentIndex().row(), rows() - 1);
+    EXPECT_EQ(table->currentIndex().column(), 5) << "the column stays";
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), rows() - 1);
+    EXPECT_TRUE(pane->editButton()->isEnabled());
+    QTest::keyClick(table, Qt::Key_Home);
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);
+    screenshot(str("person-list-home"));
+}
