@@ -6,14 +6,18 @@
 #include "app/panes/FunctionPaneContainerView.h"
 #include "app/panes/FunctionPaneLayoutGridLeafNode.h"
 #include "app/panes/FunctionPaneLayoutGridSplitNode.h"
+#include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QDragEnterEvent>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -145,6 +149,23 @@ bool FunctionPaneSubViewContainerView::closeButtonShown() const
 }
 
 // --- mouse ---------------------------------------------------------------------------------------
+
+bool FunctionPaneSubViewContainerView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_controller) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QRect button = rectForCloseButton().toAlignedRect();
+        if (closeButtonShown() && button.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(),
+                               formatString(localizedString(QStringLiteral(
+                                                "_FunctionPaneSubViewContainerView_CloseButtonToolTip")),
+                                            m_controller->subViewDisplayName()),
+                               this, button);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
 
 bool FunctionPaneSubViewContainerView::mouseDownAt(const QPointF &point, Qt::KeyboardModifiers, bool redirected)
 {
