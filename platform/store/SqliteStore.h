@@ -96,6 +96,10 @@ public:
     void beginBulkSaves() override;
     Result<void> endBulkSaves() override;
     Result<void> finishWrites() override { return settleBulkWrite(); }
+    // Folds what the saves so far keep in the write-ahead log into the file itself, so that a copy
+    // of the file alone holds them. The saves stay in the store whether it succeeds or not; a
+    // failure (a reader holding an older state) only leaves the file to be brought up to date later.
+    Result<void> checkpoint();
 
     struct Schema;  // the table layout derived from the model
     class RowReader;
