@@ -1,19 +1,20 @@
 #include "editing/FamilyListPane.h"
 
-#include "app/ui/TableColumnAutosave.h"
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/ColumnFitter.h"
+#include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
 #include "editing/ImageHeaderView.h"
 #include "editing/ListPaneSupport.h"
 #include "editing/PersonListPane.h"
-#include "model/Person.h"
 #include "model/ContextOperations.h"
 #include "model/Family.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/KekuleNumberGenerator.h"
 #include "model/Label.h"
+#include "model/Person.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/foundation/LocalizedString.h"
@@ -149,6 +150,7 @@ void FamilyListPane::nibDidLoad()
     restoreLastSelectedObject();
     if (controller->sortDescriptors().isEmpty())
         controller->setSortDescriptors({SortDescriptor(str("man.fullName"), true)});
+    showSortOrderInHeader(m_familyListTableView);
     updateButtons();
     updateEmptyListLabel();
 }
@@ -213,10 +215,11 @@ void FamilyListPane::applyColumns()
         if (partner)
             m_familyListTableView->setItemDelegateForColumn(i, ListPaneSupport::boldNameDelegate(m_familyListTableView));
     }
-    header->setStretchLastSection(true);
-    // The columns are new: the widths and order the user gave them come back.
+    // The columns are new: the widths and order the user gave them come back, or else widths that
+    // fit their content.
     if (columnAutosave())
         columnAutosave()->restore();
+    fitColumns();
 }
 
 void FamilyListPane::updateTableHeaders()
