@@ -1,8 +1,31 @@
-# arborly_library(<target> [GUI|WIDGETS] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# arborly_folder(<folder>): adds one of the top list's folders; a folder without its
+# CMakeLists.txt fails the configure instead of leaving its targets out without a word.
+function(arborly_folder dir)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        message(FATAL_ERROR "${dir}/ is listed among the folders but has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+endfunction()
+
+# arborly_views_folder(<subfolder>): a subsystem's views (its widgets), added with ARBORLY_GUI.
+function(arborly_views_folder dir)
+    if(ARBORLY_GUI)
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/ has no CMakeLists.txt")
+        endif()
+        add_subdirectory(${dir})
+    endif()
+endfunction()
+
+# arborly_library(<target> [GUI|WIDGETS] [REGISTERED] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
 # One library per folder; Qt headers precompiled: Core by default, Gui for GUI targets, Gui and
-# Widgets for WIDGETS targets (which must link Qt6::Widgets).
+# Widgets for WIDGETS targets (which must link Qt6::Widgets). A REGISTERED library exports a
+# registration function that the program (app/main) calls; the program links every one of them.
 function(arborly_library target)
-    cmake_parse_arguments(ARG "SHARED;GUI;WIDGETS;WIDGETS_PCH" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED;GUI;WIDGETS;WIDGETS_PCH;REGISTERED" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    if(ARG_REGISTERED)
+        set_property(GLOBAL APPEND PROPERTY ARBORLY_REGISTERED_TARGETS ${target})
+    endif()
     # Every library is shared, so that a singleton (the notification center, the user
     # defaults) exists once even when the two shared deliverables and the program all use it.
     add_library(${target} SHARED ${ARG_SOURCES})

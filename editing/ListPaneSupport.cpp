@@ -4,7 +4,7 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
-#include "editing/PersonEditorActions.h"
+#include "editing/persons/PersonEditorActions.h"
 #include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/FunctionPaneDescription.h"

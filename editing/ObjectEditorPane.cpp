@@ -7,11 +7,11 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/SubViewControllerRegistry.h"
 #include "app/ui/FieldBinding.h"
-#include "editing/PersonEditorActions.h"
+#include "editing/persons/PersonEditorActions.h"
 #include "model/FunctionPaneDescription.h"
-#include "platform/store/ManagedObject.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
+#include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QPointer>

@@ -4,12 +4,12 @@
 #include "app/panes/TopLevelPaneListCategory.h"
 #include "app/panes/TopLevelPaneListController.h"
 #include "app/panes/TopLevelPaneListItem.h"
-#include "app/ui/BaseSheet.h"
-#include "editing/FindMissingCoordinatesForPlacesSheet.h"
-#include "model/FunctionPaneDescription.h"
 #include "app/shell/MainWindowSplitView.h"
-#include "app/ui/FieldBinding.h"
 #include "app/shell/MyDocument.h"
+#include "app/shell/ShellRegistry.h"
+#include "app/ui/BaseSheet.h"
+#include "app/ui/FieldBinding.h"
+#include "model/FunctionPaneDescription.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
 
@@ -93,10 +93,10 @@ void MainWindow::showSearchPane()
 void MainWindow::findMissingCoordinates()
 {
     ObjectContext *context = m_document ? m_document->managedObjectContext() : nullptr;
-    if (!context)
+    const ShellRegistry::SheetOpener &open = ShellRegistry::findMissingCoordinatesSheet();
+    if (!context || !open)
         return;
-    // The open sheet keeps itself alive.
-    BaseSheet::create<FindMissingCoordinatesForPlacesSheet>(context)->openAsSheetModalForWindow(this);
+    open(*context, this);
 }
 
 void MainWindow::buildMenus()

@@ -27,7 +27,7 @@ class ChangeDateManager;
 class MainWindow;
 class MyDocumentController;
 class ObjectModel;
-class FoundSimilarPersonsMergeSheet;
+class BaseSheet;
 class PartialGedcomExport;
 class PathPaneDeferedWindowController;
 class QPrinter;
@@ -135,8 +135,8 @@ public:
     void addGedcomFile();
     // addGedcomFile, then the persons the file brought are searched among those that were there
     // before (fuzziness 0.1, persons without a match left out) and the merge sheet opens with
-    // them; nullptr when the dialog was cancelled.
-    std::shared_ptr<FoundSimilarPersonsMergeSheet> mergeGedcomFile();
+    // them; nullptr when the dialog was cancelled or the program has no merge sheet.
+    std::shared_ptr<BaseSheet> mergeGedcomFile();
 
     // Every person's cached full name in the current name order; no change dates, no undo steps,
     // unchanged names not written.

@@ -1,16 +1,14 @@
 #include "app/shell/MyDocumentController.h"
 
-#include "app/shell/GedcomImporterWarningSheet.h"
+#include "app/preferences/StandardPreferencePanes.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/ProgressWindowAdapter.h"
+#include "app/shell/ShellRegistry.h"
 #include "app/shell/StartupWindowController.h"
-#include "app/shell/preferences/StandardPreferencePanes.h"
 #include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
-#include "editing/EditingPanes.h"
-#include "editing/PersonListPane.h"
-#include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
+#include "gedcom/views/GedcomImporterWarningSheet.h"
 #include "model/ContextOperations.h"
 #include "model/HistoryDatabase.h"
 #include "model/ModelValueTransformers.h"
@@ -144,16 +142,10 @@ MyDocumentController::MyDocumentController(QObject *parent)
 {
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
-    // The sidebar's items and the editors open their panes by class name.
-    EditingPanes::registerPanes();
     MainWindow::setEditLabelsHandler([](MainWindow *window) {
         if (window->document())
             window->document()->openEditLabelsSheet();
     });
-    PersonListPane::setDuplicateSearchHandler(
-        [](QWidget *window, ObjectContext &context, const QList<Person *> &persons) {
-            FoundSimilarPersonsMergeSheet::openForPersons(window, context, persons);
-        });
     initAutoSave();
     initAutoUpdate();
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -200,6 +192,8 @@ void MyDocumentController::applicationWillTerminate()
 void MyDocumentController::addPreferencePanes()
 {
     addProgramPreferencePanes(*m_preferenceWindowController);
+    for (const ShellRegistry::PreferencePanesAdder &add : ShellRegistry::preferencePanes())
+        add(*m_preferenceWindowController);
     addAutoUpdatePreferencePane();
 }
 

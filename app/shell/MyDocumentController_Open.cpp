@@ -3,11 +3,11 @@
 
 #include "app/shell/MyDocumentController.h"
 
-#include "app/shell/GedcomImporterWarningSheet.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
 #include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/views/GedcomImporterWarningSheet.h"
 #include "model/ContextOperations.h"
 #include "model/DatabaseConverter.h"
 #include "platform/foundation/Folders.h"

@@ -1,9 +1,10 @@
 #include "app/shell/MyDocument.h"
 
-#include "editing/EditLabelsSheet.h"
+#include "app/shell/ShellRegistry.h"
 
 void MyDocument::openEditLabelsSheet()
 {
-    // The open sheet keeps itself alive until it closes.
-    EditLabelsSheet::openEditLabelsSheet(managedObjectContext(), windowForSheet());
+    const ShellRegistry::SheetOpener &open = ShellRegistry::editLabelsSheet();
+    if (open && managedObjectContext())
+        open(*managedObjectContext(), windowForSheet());
 }

@@ -1,11 +1,11 @@
 // The document's GEDCOM exports: the whole tree through the save panel, or the partial export sheet.
 
 #include "app/shell/GedcomExportCommand.h"
-#include "app/shell/GedcomSavePanel.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
-#include "app/shell/PartialGedcomExport.h"
 #include "app/shell/ProgressWindowAdapter.h"
+#include "gedcom/views/GedcomSavePanel.h"
+#include "gedcom/views/PartialGedcomExport.h"
 #include "gedcom/writer/GedcomExporter.h"
 
 Result<void> GedcomExportCommand::exportWithPanel(const GedcomSavePanel &panel, ObjectContext &context,
@@ -46,7 +46,13 @@ Result<void> MyDocument::exportGedcomFile()
 
 std::shared_ptr<PartialGedcomExport> MyDocument::openPartialGedcomExportSheet()
 {
-    auto sheet = BaseSheet::create<PartialGedcomExport>(*managedObjectContext(), m_controller);
+    ObjectContext &context = *managedObjectContext();
+    MyDocumentController *controller = m_controller;
+    auto write = [&context, controller](const GedcomSavePanel &panel, QWidget *window,
+                                        const QList<Person *> &persons) {
+        return GedcomExportCommand::exportWithPanel(panel, context, window, persons, controller);
+    };
+    auto sheet = BaseSheet::create<PartialGedcomExport>(context, write);
     sheet->openAsSheetModalForWindow(windowForSheet());
     return sheet;
 }

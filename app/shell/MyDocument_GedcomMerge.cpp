@@ -1,11 +1,11 @@
 // Reading a GEDCOM file into the open document, and merging its persons with those already there.
 
-#include "app/shell/GedcomImporterWarningSheet.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
 #include "app/shell/ProgressWindowAdapter.h"
-#include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
+#include "app/shell/ShellRegistry.h"
 #include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/views/GedcomImporterWarningSheet.h"
 #include "model/Person.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
@@ -53,9 +53,10 @@ void MyDocument::addGedcomFile()
         m_controller->presentImportWarnings(importInto(*this, path));
 }
 
-std::shared_ptr<FoundSimilarPersonsMergeSheet> MyDocument::mergeGedcomFile()
+std::shared_ptr<BaseSheet> MyDocument::mergeGedcomFile()
 {
-    if (!m_controller)
+    const ShellRegistry::MergeSheetBuilder &buildMergeSheet = ShellRegistry::gedcomMergeSheet();
+    if (!m_controller || !buildMergeSheet)
         return nullptr;
     const QString path = m_controller->chooseFile({MyDocumentController::FileDialogKind::MergeGedcom, {}});
     if (path.isEmpty())
@@ -69,13 +70,8 @@ std::shared_ptr<FoundSimilarPersonsMergeSheet> MyDocument::mergeGedcomFile()
         if (!before.contains(person))
             imported.append(person);
     }
-    auto search = std::make_unique<DuplicateSearch>(*m_context);
-    search->setDropPracticallyEmptyMatches(true);
-    search->setFuzziness(0.1f);
-    search->setPersonsArrayToSearchForDuplicates(imported);
-    search->setPersonsToMatchAgainst(earlier);
-    auto sheet = BaseSheet::create<FoundSimilarPersonsMergeSheet>(std::move(search), windowForSheet());
+    ShellRegistry::MergeSheet merge = buildMergeSheet(*m_context, windowForSheet(), imported, earlier);
     // What the file did not bring comes first; the duplicates once that report is closed.
-    m_controller->presentImportWarnings(warnings, [sheet] { sheet->open(); });
-    return sheet;
+    m_controller->presentImportWarnings(warnings, std::move(merge.open));
+    return merge.sheet;
 }

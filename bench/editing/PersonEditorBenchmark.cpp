@@ -2,9 +2,9 @@
 // person has 20 events and 5 facts. Goal: under 50 ms from choosing the person to the painted pane.
 
 #include "app/panes/PathPaneContainerController.h"
-#include "editing/EditPersonPane.h"
 #include "editing/EditingPanes.h"
-#include "editing/PersonEditorActions.h"
+#include "editing/persons/EditPersonPane.h"
+#include "editing/persons/PersonEditorActions.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
 

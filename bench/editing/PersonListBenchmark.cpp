@@ -6,7 +6,7 @@
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "editing/EditingPanes.h"
-#include "editing/PersonListPane.h"
+#include "editing/persons/PersonListPane.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
 #include "platform/controllers/ArrayTableModel.h"

@@ -6,10 +6,10 @@
 
 #include "app/panes/FunctionPaneContainerView.h"
 #include "app/panes/PathPaneContainerController.h"
-#include "editing/EditPersonPane_OldestAncestors.h"
 #include "editing/EditingPanes.h"
 #include "editing/history/SharedSubView_History.h"
 #include "editing/maintenance/DatabaseMaintenanceTools.h"
+#include "editing/persons/EditPersonPane_OldestAncestors.h"
 #include "editing/search/SearchPredicates.h"
 #include "model/ContextOperations.h"
 #include "model/FunctionPaneDescription.h"

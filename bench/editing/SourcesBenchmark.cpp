@@ -4,14 +4,14 @@
 // by every person opens under 100 ms; the label box lists the 50,000 objects of a label under
 // 100 ms; the source list filters 10,000 sources per typed character under 20 ms.
 
-#include "app/panes/PathPaneContainerController.h"
-#include "editing/EditPersonPane.h"
-#include "editing/EditSourcePane.h"
-#include "editing/EditSourcePane_ObjectsWithSource.h"
-#include "editing/EditingPanes.h"
-#include "editing/SharedSubView_Label.h"
-#include "editing/SourcesListPane.h"
 #include "app/panes/FunctionPaneContainerView.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "editing/EditingPanes.h"
+#include "editing/persons/EditPersonPane.h"
+#include "editing/sources/EditSourcePane.h"
+#include "editing/sources/EditSourcePane_ObjectsWithSource.h"
+#include "editing/sources/SourcesListPane.h"
+#include "editing/subviews/SharedSubView_Label.h"
 #include "model/ContextOperations.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Label.h"

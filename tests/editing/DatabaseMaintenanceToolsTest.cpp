@@ -1,7 +1,7 @@
 // The maintenance repairs on a small document: empty entries, date rewriting (qualifiers and ranges
 // kept), name cases, switched partners; each change is one undo step.
 
-#include "../model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include "editing/maintenance/DatabaseMaintenanceTools.h"
 #include "model/BaseObject.h"

@@ -1,16 +1,16 @@
 // The Edit menu of the main window over the sample document: undo and redo take back what the user
 // did to the tree, a field's own typing first; the text commands act on the focused field only.
 
+#include "app/panes/FunctionPaneContainerView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
-#include "editing/EditPersonPane.h"
-#include "editing/EditPersonPane_PersonName.h"
+#include "editing/persons/EditPersonPane.h"
+#include "editing/persons/EditPersonPane_PersonName.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/Predicate.h"
-#include "app/panes/FunctionPaneContainerView.h"
 #include "tests/support/SampleDocumentWindow.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 // nothing else holds on to them) and children (the relation goes), the families "add partner",
 // "add parents" and a child's jump make, and the order of a person's partner families.
 
-#include "editing/FamilyEditorActions.h"
+#include "editing/families/FamilyEditorActions.h"
 #include "model/ChildRelation.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
@@ -12,7 +12,7 @@
 #include "model/Person.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 namespace {
 

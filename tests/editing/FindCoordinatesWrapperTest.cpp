@@ -1,7 +1,7 @@
 // The place-coordinate lookup: the document's own events, the request the location service gets,
 // the strict reading of its replies, the search modes, failures, cancelling and the best guess.
 
-#include "editing/FindCoordinatesWrapper.h"
+#include "editing/maintenance/FindCoordinatesWrapper.h"
 
 #include "model/Coordinate.h"
 #include "model/Person.h"
@@ -9,7 +9,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>

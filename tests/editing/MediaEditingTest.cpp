@@ -2,8 +2,8 @@
 // load, the format hint made of a stored suffix, the time texts, the atomic copy, the order numbers
 // of a container's links and the order a dropped row gets, and the "mediaRelationURIs" drag data.
 
-#include "editing/MediaEditing.h"
-#include "editing/SharedSubView_Media.h"
+#include "editing/media/MediaEditing.h"
+#include "editing/subviews/SharedSubView_Media.h"
 #include "model/ContextOperations.h"
 #include "model/MediaContainer.h"
 #include "model/MediaRelation.h"
@@ -11,7 +11,7 @@
 #include "model/Person.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,13 @@
 // second change during a slide cuts it short, a slide runs to its end, and clicks reach the
 // delegate in the order a double click makes them.
 
-#include "editing/MediaSlidingImageView.h"
+#include "editing/media/MediaSlidingImageView.h"
 #include "model/MediaAudio.h"
 #include "model/MediaPicture.h"
 #include "model/MediaURL.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include <QBuffer>
 #include <QImage>

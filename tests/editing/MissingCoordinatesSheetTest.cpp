@@ -3,7 +3,7 @@
 // double click giving every event of the place the chosen coordinate.
 
 #include "app/shell/MainWindow.h"
-#include "editing/FindMissingCoordinatesForPlacesSheet.h"
+#include "editing/maintenance/FindMissingCoordinatesForPlacesSheet.h"
 #include "model/Coordinate.h"
 #include "model/Event.h"
 #include "model/Person.h"

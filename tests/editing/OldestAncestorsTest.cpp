@@ -1,9 +1,9 @@
 // The oldest-ancestors walk on its own: generations, fathers before mothers, each person once,
 // loops in the data, and the depth limit.
 
-#include "../model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
-#include "editing/EditPersonPane_OldestAncestors.h"
+#include "editing/persons/EditPersonPane_OldestAncestors.h"
 #include "model/Family.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"

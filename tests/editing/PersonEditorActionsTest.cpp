@@ -2,8 +2,8 @@
 // and facts, the sibling lists of the event and fact editors, the family made around a person, a
 // picked coordinate, and the "personURIs" drag data.
 
-#include "editing/PersonEditorActions.h"
-#include "editing/PersonURIs.h"
+#include "editing/persons/PersonEditorActions.h"
+#include "editing/persons/PersonURIs.h"
 #include "model/ContextOperations.h"
 #include "model/Coordinate.h"
 #include "model/DateParser.h"
@@ -14,7 +14,7 @@
 #include "model/PersonFact.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include <QMimeData>
 

@@ -4,9 +4,9 @@
 
 #include "app/panes/ButtonBarButton.h"
 #include "app/shell/MainWindow.h"
-#include "editing/PersonListPane.h"
-#include "editing/PersonListPaneTableView.h"
 #include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
+#include "editing/persons/PersonListPane.h"
+#include "editing/persons/PersonListPaneTableView.h"
 #include "gedcom/reader/GedcomImporter.h"
 #include "model/Person.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"

@@ -2,12 +2,12 @@
 // GEDCOM: opened from the sidebar, its columns switched, filtered word by word, persons added,
 // removed (asking unless every one is empty), bookmarked, numbered, and dragged out.
 
+#include "editing/persons/PersonListPane.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
-#include "editing/PersonListPane.h"
-#include "editing/PersonListPaneTableView.h"
-#include "editing/PersonURIs.h"
+#include "editing/persons/PersonListPaneTableView.h"
+#include "editing/persons/PersonURIs.h"
 #include "model/Person.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"

@@ -1,4 +1,4 @@
-#include "../model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include "editing/duplicates/DuplicateSearch.h"
 #include "model/AdditionalName.h"

@@ -3,7 +3,7 @@
 // alternative, labels, and user text that never becomes predicate syntax; and the search itself,
 // which must find exactly what its filters find, also after the document changed.
 
-#include "../model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include "editing/search/SearchPredicates.h"
 #include "model/ContextOperations.h"

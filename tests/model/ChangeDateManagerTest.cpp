@@ -1,7 +1,7 @@
 // Change-date stamping: updated entities only, nothing while suspended, and nothing (no undo step
 // either) when the document recomputes every cached name after a name-format change.
 
-#include "DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include "model/ChangeDateManager.h"
 #include "model/ChildRelation.h"

@@ -1,7 +1,7 @@
 // Creators and removers of the document's entities, the standard labels of a new document, and
 // object-ID strings turned back into objects.
 
-#include "DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include "model/ChildRelation.h"
 #include "model/ContextOperations.h"

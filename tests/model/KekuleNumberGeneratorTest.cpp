@@ -2,7 +2,7 @@
 // collapse, and bad data (cycles, more generations than 64 bits hold) that must neither hang nor
 // wrap.
 
-#include "DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include "model/ChildRelation.h"
 #include "model/ContextOperations.h"

@@ -1,10 +1,11 @@
 #include "tests/support/SampleDocumentWindow.h"
 
+#include "app/main/Registration.h"
 #include "app/panes/PathControl.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/panes/TopLevelPaneListCategory.h"
 #include "app/panes/TopLevelPaneListController.h"
 #include "app/panes/TopLevelPaneListItem.h"
-#include "app/panes/TopLevelPaneListCategory.h"
 #include "app/panes/TopLevelPaneListOutlineView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
@@ -30,6 +31,8 @@
 void SampleDocumentWindow::SetUp()
 {
     ASSERT_TRUE(m_folder.isValid());
+    // The program's panes and the sheets the shell opens of them, as the program registers them.
+    Registration::registerSubsystems();
     m_controller = std::make_unique<MyDocumentController>();
     m_controller->setHistoryDatabaseFolder(m_folder.filePath(QStringLiteral("support")));
     m_controller->setConversionSettleDelay(0);

@@ -5,6 +5,7 @@
 // person with its cached name, as a person list does; a third runs the new-document-from-GEDCOM
 // command on the tree's GEDCOM file.
 
+#include "app/main/Registration.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
@@ -58,6 +59,7 @@ qint64 count(ObjectContext &context, const char *entity)
 void openToWindow(benchmark::State &state, bool fetchPersons)
 {
     const QString &path = documentPath();
+    Registration::registerSubsystems(); // the program's panes, as the program registers them
     for (auto _ : state) {
         auto document = std::make_unique<MyDocument>(nullptr);
         if (const Result<void> read = document->readFromURL(path); !read)
@@ -123,6 +125,7 @@ const QString &gedcomPath()
 void BM_NewDocumentFromGedcomToUsableWindow(benchmark::State &state)
 {
     const QString &source = gedcomPath();
+    Registration::registerSubsystems();
     QTemporaryDir folder;
     int run = 0;
     for (auto _ : state) {

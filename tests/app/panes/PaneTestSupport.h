@@ -8,7 +8,7 @@
 
 #include "app/panes/PathPaneDeferedWindowController.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 
 #include <QLabel>
 #include <QStringList>

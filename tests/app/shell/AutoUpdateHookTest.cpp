@@ -11,8 +11,8 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/app/shell/ShellFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ShellFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

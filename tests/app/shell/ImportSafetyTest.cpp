@@ -6,7 +6,7 @@
 #include "model/ContextOperations.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

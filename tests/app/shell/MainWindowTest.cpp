@@ -18,8 +18,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/app/shell/ShellFixture.h"
 #include "tests/support/ScopeGuard.h"
+#include "tests/support/ShellFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QApplication>

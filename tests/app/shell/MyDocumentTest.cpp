@@ -12,7 +12,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/UndoManager.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 
 #include <QDir>
 #include <QFile>

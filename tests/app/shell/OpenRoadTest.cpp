@@ -5,7 +5,7 @@
 #include "model/Person.h"
 #include "platform/foundation/Folders.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WidgetTestHelpers.h"
 

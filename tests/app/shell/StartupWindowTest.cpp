@@ -6,7 +6,7 @@
 #include "app/shell/StartupWindowViews.h"
 #include "model/ContextOperations.h"
 #include "platform/foundation/Folders.h"
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // sample GEDCOM: the pane's bottom bar in both background styles, the help bar sliding in, a field
 // completing from the document's places, and the toolbar's items.
 
-#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ShellFixture.h"
 
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/ButtonBar.h"

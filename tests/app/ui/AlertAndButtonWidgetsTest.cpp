@@ -3,7 +3,7 @@
 #include "app/ui/AlertBoxWidget.h"
 #include "app/ui/ButtonsOptionsWidget.h"
 #include "app/ui/FloatingWidgetWindow.h"
-#include "tests/app/ui/FloatingWidgetTestSupport.h"
+#include "tests/support/FloatingWidgetTestSupport.h"
 
 #include <QFontMetrics>
 #include <QLabel>

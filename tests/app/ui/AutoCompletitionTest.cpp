@@ -6,7 +6,7 @@
 #include "model/Person.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 #include "app/ui/CoordinatesSelectionWidget.h"
 #include "app/ui/FloatingWidgetWindow.h"
 #include "model/Coordinate.h"
-#include "tests/app/ui/FloatingWidgetTestSupport.h"
+#include "tests/support/FloatingWidgetTestSupport.h"
 
 #include <QLineEdit>
 #include <QTableView>

@@ -6,7 +6,7 @@
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/app/ui/FloatingWidgetTestSupport.h"
+#include "tests/support/FloatingWidgetTestSupport.h"
 
 #include <QCalendarWidget>
 #include <QHelpEvent>

@@ -6,7 +6,7 @@
 #include "platform/controllers/ValueBinding.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/UndoManager.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "app/ui/FloatingWidgetWindow.h"
 #include "app/ui/FloatingWidgetWindowContentView.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/app/ui/FloatingWidgetTestSupport.h"
+#include "tests/support/FloatingWidgetTestSupport.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QApplication>

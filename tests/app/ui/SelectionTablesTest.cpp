@@ -8,7 +8,7 @@
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/model/DocumentFixture.h"
+#include "tests/support/DocumentFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 #include "testsupport/treegen/TreeGenerator.h"
 

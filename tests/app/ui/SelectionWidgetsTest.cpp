@@ -10,7 +10,7 @@
 #include "model/Source.h"
 #include "platform/controllers/ArrayController.h"
 #include "platform/store/ObjectContext.h"
-#include "tests/app/ui/FloatingWidgetTestSupport.h"
+#include "tests/support/FloatingWidgetTestSupport.h"
 
 #include <QLineEdit>
 #include <QTableView>

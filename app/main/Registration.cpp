@@ -1,0 +1,70 @@
+#include "app/main/Registration.h"
+
+#include "app/shell/ShellRegistry.h"
+#include "app/ui/BaseSheet.h"
+#include "auxiliary/VXAutoUpdate.h"
+#include "editing/EditingPanes.h"
+#include "editing/duplicates/DuplicateSearch.h"
+#include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
+#include "editing/maintenance/FindMissingCoordinatesForPlacesSheet.h"
+#include "editing/persons/PersonListPane.h"
+#include "editing/subviews/EditLabelsSheet.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+
+namespace Registration {
+namespace {
+
+void registerEditing()
+{
+    // The sidebar's items and the editors open their panes by class name.
+    EditingPanes::registerPanes();
+    PersonListPane::setDuplicateSearchHandler(
+        [](QWidget *window, ObjectContext &context, const QList<Person *> &persons) {
+            FoundSimilarPersonsMergeSheet::openForPersons(window, context, persons);
+        });
+    // The open sheets keep themselves alive until they close.
+    ShellRegistry::setEditLabelsSheet([](ObjectContext &context, QWidget *window) {
+        EditLabelsSheet::openEditLabelsSheet(&context, window);
+    });
+    ShellRegistry::setFindMissingCoordinatesSheet([](ObjectContext &context, QWidget *window) {
+        BaseSheet::create<FindMissingCoordinatesForPlacesSheet>(&context)->openAsSheetModalForWindow(window);
+    });
+    ShellRegistry::setGedcomMergeSheet([](ObjectContext &context, QWidget *window,
+                                          const QList<Person *> &imported, const QList<Person *> &earlier) {
+        auto search = std::make_unique<DuplicateSearch>(context);
+        search->setDropPracticallyEmptyMatches(true);
+        search->setFuzziness(0.1f);
+        search->setPersonsArrayToSearchForDuplicates(imported);
+        search->setPersonsToMatchAgainst(earlier);
+        auto sheet = BaseSheet::create<FoundSimilarPersonsMergeSheet>(std::move(search), window);
+        return ShellRegistry::MergeSheet{sheet, [sheet] { sheet->open(); }};
+    });
+}
+
+} // namespace
+
+void prepareApplication()
+{
+    // One OpenGL context group for the whole program: the web views and the OpenGL views draw
+    // through Qt Quick and QOpenGLWidget in one process. Qt reads this when the application starts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // URL schemes of the program's own web pages go here (QWebEngineUrlScheme::registerScheme):
+    // Qt WebEngine accepts them only before the application object exists.
+}
+
+void registerSubsystems()
+{
+    registerEditing();
+}
+
+void setServiceAddresses()
+{
+    // Both over TLS: place names typed by the user travel to the web service.
+    UserDefaults::standard().registerDefaults(
+        {{VXAutoUpdate::serviceURLKey(), QStringLiteral("https://update.arborly.org/v1")},
+         {QStringLiteral("WebServiceBaseURL"), QStringLiteral("https://www.arborly.org")}});
+}
+
+} // namespace Registration

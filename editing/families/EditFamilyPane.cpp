@@ -1,0 +1,190 @@
+#include "editing/families/EditFamilyPane.h"
+
+#include "app/panes/BaseFunctionPaneContainerSubViewController.h"
+#include "app/panes/ButtonBar.h"
+#include "app/panes/FunctionPaneContainerView.h"
+#include "app/panes/FunctionPaneRegistry.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "model/Family.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/Person.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/images/Images.h"
+
+#include <QMetaObject>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+Family *familyIn(const FunctionPaneDescription &description)
+{
+    return dynamic_cast<Family *>(ObjectEditorPane::objectInDescription(description, str("familyObject")));
+}
+
+// The chart and report buttons: image, pane, tool-tip key, the key the pane reads its object
+// under; a gap of 16 before the report.
+struct PaneButton {
+    const char *image;
+    const char *pane;
+    const char *toolTip;
+    const char *attribute;
+};
+constexpr PaneButton chartButtons[] = {
+    {"CreateAncestorChart.png", "AncestorChartPane", "_EditFamilyPane_CreateAncestorChartButtonToolTip",
+     "familyObject"},
+    {"CreateDescendantChart.png", "DescendantChartPane", "_EditFamilyPane_CreateDescendantChartButtonToolTip",
+     "familyObject"},
+    {"CreateGenogramChart.png", "GenogramChartPane", "_EditFamilyPane_CreateGenogramChartButtonToolTip",
+     "familyObject"},
+    {"CreateFamilyChart.png", "FamilyChartPane", "_EditFamilyPane_CreateFamilyChartButtonToolTip", "familyObject"},
+    {"CreateFamily3DChart.png", "VirtualTreeChartPane", "_EditFamilyPane_CreateVirtualTreeChartButtonToolTip",
+     "personObject"},
+};
+constexpr PaneButton reportButton = {"CreateFamilyGroupReportButton.png", "FamilyGroupReportPane",
+                                     "_EditFamilyPane_CreateFamilyGroupReportButtonToolTip", "familyObject"};
+
+} // namespace
+
+EditFamilyPane::EditFamilyPane(std::shared_ptr<FunctionPaneDescription> description)
+    : ObjectEditorPane(std::move(description), str("familyObject"))
+{
+}
+
+EditFamilyPane::~EditFamilyPane() = default;
+
+QString EditFamilyPane::displayNameWithDescription(const FunctionPaneDescription &description)
+{
+    QString name = localizedString(str("_EditFamilyPaneName"));
+    if (const Family *family = familyIn(description)) {
+        const QString familyName = family->familyName();
+        if (!familyName.isEmpty())
+            name += str(" ") + familyName;
+    }
+    return name;
+}
+
+QImage EditFamilyPane::displayIconWithDescription(const FunctionPaneDescription &)
+{
+    return Images::imageNamed(str("EditFamilyListIcon.png"));
+}
+
+QList<ObjectEditorPane::SubViewPlace> EditFamilyPane::subViewPlaces() const
+{
+    // Available in this order; a fresh pane opens them in the order of defaultValueForKey. Sub
+    // views of later features join by their class being registered.
+    return {
+        {str("EditFamilyPane_ManPersonView"), str("L;0.01;H")},
+        {str("EditFamilyPane_WomanPersonView"), str("L/R;0.5;V")},
+        {str("EditFamilyPane_Childs"), str("R")},
+        {str("EditFamilyPane_FamilyEvents"), str("R")},
+        {str("SharedSubView_Media"), str("R")},
+        {str("SharedSubView_Note"), str("R")},
+        {str("SharedSubView_Source"), str("R")},
+        {str("SharedSubView_Label"), str("R")},
+        {str("SharedSubView_ChangeDate"), QString(), false},
+        {str("SharedSubView_QuickNavigation"), str("R")},
+        {str("SharedSubView_History"), str("R")},
+    };
+}
+
+QVariant EditFamilyPane::defaultValueForKey(const QString &key) const
+{
+    if (key == u"openFunctionPaneNames") {
+        static const char *const openOrder[] = {
+            "EditFamilyPane_ManPersonView", "EditFamilyPane_WomanPersonView", "EditFamilyPane_Childs",
+            "EditFamilyPane_FamilyEvents",  "SharedSubView_QuickNavigation",  "SharedSubView_Note",
+            "SharedSubView_Media",          "SharedSubView_Source",           "SharedSubView_Label",
+            "SharedSubView_History"};
+        const QStringList open = openSubViewNames();
+        QStringList names;
+        for (const char *name : openOrder) {
+            if (open.contains(str(name)))
+                names.append(str(name));
+        }
+        return names;
+    }
+    return ObjectEditorPane::defaultValueForKey(key);
+}
+
+Family *EditFamilyPane::familyObject() const
+{
+    return dynamic_cast<Family *>(editedObject());
+}
+
+ManagedObject *EditFamilyPane::objectForNote() const { return familyObject(); }
+ManagedObject *EditFamilyPane::objectForSource() const { return familyObject(); }
+ManagedObject *EditFamilyPane::objectForMedia() const { return familyObject(); }
+ManagedObject *EditFamilyPane::objectForChangeDate() const { return familyObject(); }
+ManagedObject *EditFamilyPane::objectForLabel() const { return familyObject(); }
+ManagedObject *EditFamilyPane::objectForHistory() const { return familyObject(); }
+
+Person *EditFamilyPane::personForQuickNavigation() const
+{
+    const Family *family = familyObject();
+    return family ? family->representativePerson() : nullptr;
+}
+
+QDateTime EditFamilyPane::referenceStartDateForHistoryAgeCalculation() const
+{
+    const Family *family = familyObject();
+    return family ? family->eariestDateOfManAndWoman() : QDateTime();
+}
+
+QDateTime EditFamilyPane::referenceEndDateForHistoryAgeCalculation() const
+{
+    const Family *family = familyObject();
+    return family ? family->latestDateOfManAndWoman() : QDateTime();
+}
+
+void EditFamilyPane::nibDidLoad()
+{
+    ObjectEditorPane::nibDidLoad();
+    Family *family = familyObject();
+    if (!family)
+        return;
+    const char *keys[] = {"man", "woman", "childRelations"};
+    for (size_t i = 0; i < m_familyObservers.size(); ++i)
+        m_familyObservers[i].observe(family, str(keys[i]), [this] { coupleOrChildrenChanged(); });
+}
+
+void EditFamilyPane::coupleOrChildrenChanged()
+{
+    auto *container = dynamic_cast<FunctionPaneContainerView *>(contentView());
+    BaseFunctionPaneContainerSubViewController *navigation =
+        container ? container->functionPaneSubViewControllerWithName(str("SharedSubView_QuickNavigation")) : nullptr;
+    // The quick-navigation view belongs to another feature; it is asked by name when it is open.
+    if (navigation)
+        QMetaObject::invokeMethod(navigation, "refreshExplorationViewContent");
+}
+
+void EditFamilyPane::populateBottomButtonBar(ButtonBar *bar)
+{
+    auto add = [this, bar](const PaneButton &spec) {
+        const QString pane = str(spec.pane);
+        addPaneButton(bar, spec.image, pane, spec.toolTip, [this, pane] { openPaneForFamily(pane); });
+    };
+    for (const PaneButton &spec : chartButtons)
+        add(spec);
+    bar->addEmtpySpace(16, false);
+    add(reportButton);
+}
+
+void EditFamilyPane::openPaneForFamily(const QString &paneName)
+{
+    Family *family = familyObject();
+    if (!family)
+        return;
+    const PaneButton *spec = &reportButton;
+    for (const PaneButton &chart : chartButtons) {
+        if (paneName == QLatin1String(chart.pane))
+            spec = &chart;
+    }
+    const QString key = str(spec->attribute);
+    // The three-dimensional tree starts from a person, the others from the family.
+    appendPaneWithObject(paneName, key,
+                         key == u"personObject" ? static_cast<ManagedObject *>(family->representativePerson()) : family);
+}

@@ -1,0 +1,186 @@
+#include "editing/media/AddMediaController.h"
+
+#include "app/ui/ButtonsOptionsWidget.h"
+#include "app/ui/MediaSelectionWidget.h"
+#include "editing/media/MediaEditing.h"
+#include "editing/persons/PersonEditorActions.h"
+#include "model/MediaAudio.h"
+#include "model/MediaContainer.h"
+#include "model/MediaPicture.h"
+#include "model/MediaURL.h"
+#include "model/MediaVideo.h"
+#include "platform/images/Images.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QWidget>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+AddMediaController::AddMediaController(MediaContainer *mediaContainer, QWidget *windowForSheet,
+                                       ObjectContext *context, QWidget *widgetRelationView, QObject *parent)
+    : QObject(parent), m_mediaContainer(mediaContainer), m_windowForSheet(windowForSheet), m_context(context),
+      m_widgetRelationView(widgetRelationView)
+{
+}
+
+AddMediaController::~AddMediaController()
+{
+    if (m_createWidget)
+        m_createWidget->close();
+    if (m_mediaSelectionWidget)
+        m_mediaSelectionWidget->close();
+}
+
+MediaContainer *AddMediaController::liveContainer() const
+{
+    return PersonEditorActions::isLive(m_mediaContainer) ? m_mediaContainer : nullptr;
+}
+
+QWidget *AddMediaController::sheetWindow() const
+{
+    if (m_windowForSheet)
+        return m_windowForSheet;
+    return m_widgetRelationView ? m_widgetRelationView->window() : nullptr;
+}
+
+void AddMediaController::open()
+{
+    if (!liveContainer())
+        return;
+    if (!m_createWidget) {
+        m_createWidget = new ButtonsOptionsWidget(this);
+        m_createWidget->setTitle(MediaEditing::string("_SharedSubView_Media_AddMediaWidgetTitle"));
+        // The camera, recording and photo-library ways join with their sheets; the spacings stay.
+        struct Way {
+            const char *title;
+            const char *image;
+            void (AddMediaController::*action)();
+            int spacingAfter;
+        };
+        const Way ways[] = {
+            {"_SharedSubView_Media_AddPictureButton", "MediaAddPictureIcon.png", &AddMediaController::addPicture, 8},
+            {"_SharedSubView_Media_AddPDFButton", "MediaAddPDFIcon.png", &AddMediaController::addPicture, 8},
+            {"_SharedSubView_Media_AddAudioButton", "MediaAddAudioIcon.png", &AddMediaController::addAudio, 8},
+            {"_SharedSubView_Media_AddVideoButton", "MediaAddVideoIcon.png", &AddMediaController::addVideo, 8},
+            {"_SharedSubView_Media_AddURLButton", "MediaAddURLIcon.png", &AddMediaController::addURL, 18},
+            {"_SharedSubView_Media_AddExistingMedia", "MediaAddExistingMediaIcon.png",
+             &AddMediaController::addExistingMedia, 0},
+        };
+        for (const Way &way : ways) {
+            const auto action = way.action;
+            m_createWidget->addButtonWithTitle(MediaEditing::string(way.title), Images::imageNamed(str(way.image)),
+                                               [this, action] { (this->*action)(); });
+            if (way.spacingAfter)
+                m_createWidget->insertSpacing(way.spacingAfter);
+        }
+    }
+    m_createWidget->showAttachedToView(m_widgetRelationView, QSize(-1, -1), 0);
+}
+
+void AddMediaController::closePanel()
+{
+    if (m_createWidget)
+        m_createWidget->close();
+}
+
+void AddMediaController::addPicture()
+{
+    closePanel();
+    MediaEditing::FileRequest request;
+    request.multiple = true;
+    // Picture files first; any file stays one choice away (a picture may have an odd name).
+    request.suffixes = MediaEditing::pictureSuffixes();
+    request.alsoAnyFile = true;
+    const QStringList paths = MediaEditing::chooseFiles(sheetWindow(), request);
+    QList<BaseMedia *> added;
+    for (const QString &path : paths) {
+        MediaContainer *container = liveContainer();
+        if (!container)
+            return;
+        if (MediaPicture *picture = container->createNewMediaPictureWithPath(path)) {
+            container->orderMediaToBack(picture);
+            added.append(picture);
+        }
+    }
+    notifyDelegateAboutAddedMedia(added);
+}
+
+void AddMediaController::addAudio()
+{
+    MediaEditing::FileRequest request;
+    request.suffixes = {str("wav"), str("mp3"), str("mp4"), str("mpa"), str("mov")};
+    const QStringList paths = MediaEditing::chooseFiles(sheetWindow(), request);
+    MediaContainer *container = liveContainer();
+    if (paths.isEmpty() || !container)
+        return;
+    if (MediaAudio *audio = container->createNewMediaAudioWithPath(paths.front())) {
+        container->orderMediaToBack(audio);
+        notifyDelegateAboutAddedMedia({audio});
+    }
+}
+
+void AddMediaController::addVideo()
+{
+    const QStringList paths = MediaEditing::chooseFiles(sheetWindow(), MediaEditing::FileRequest());
+    MediaContainer *container = liveContainer();
+    if (paths.isEmpty() || !container)
+        return;
+    if (MediaVideo *video = container->createNewMediaVideoWithPath(paths.front())) {
+        container->orderMediaToBack(video);
+        notifyDelegateAboutAddedMedia({video});
+    }
+}
+
+void AddMediaController::addURL()
+{
+    MediaContainer *container = liveContainer();
+    if (!container)
+        return;
+    MediaURL *url = container->createNewMediaURL();
+    closePanel();
+    if (!url)
+        return;
+    container->orderMediaToBack(url);
+    notifyDelegateAboutAddedMedia({url});
+}
+
+void AddMediaController::addExistingMedia()
+{
+    if (!m_context || !liveContainer())
+        return;
+    if (!m_mediaSelectionWidget) {
+        m_mediaSelectionWidget = new MediaSelectionWidget(m_context, this);
+        m_mediaSelectionWidget->setCommitAction([this] { selectMediaDidCommit(); });
+    }
+    m_mediaSelectionWidget->showAttachedToView(m_widgetRelationView, QSize(300, 500), 0);
+}
+
+void AddMediaController::selectMediaDidCommit()
+{
+    MediaContainer *container = liveContainer();
+    BaseMedia *media = m_mediaSelectionWidget ? m_mediaSelectionWidget->selectedMedia() : nullptr;
+    // The picker lists this document's media only; anything else, or a deleted one, adds nothing.
+    if (!container || !PersonEditorActions::isLive(media) || media->context() != container->context())
+        return;
+    if (!container->addMedia(media))
+        return;
+    container->orderMediaToBack(media);
+    notifyDelegateAboutAddedMedia({media});
+}
+
+void AddMediaController::notifyDelegateAboutAddedMedia(const QList<BaseMedia *> &media)
+{
+    if (media.isEmpty())
+        return;
+    if (ObjectContext *context = media.front()->context())
+        context->processPendingChanges();
+    if (m_delegate)
+        m_delegate(media);
+}

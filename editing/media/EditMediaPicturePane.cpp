@@ -1,0 +1,386 @@
+#include "editing/media/EditMediaPicturePane.h"
+
+#include "app/panes/ButtonBar.h"
+#include "app/panes/ButtonBarButton.h"
+#include "editing/EditingAlert.h"
+#include "editing/media/MediaEditing.h"
+#include "editing/persons/EditPersonSubViews.h"
+#include "model/MediaPicture.h"
+#include "platform/images/Images.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+constexpr double minimumScaling = 1.0 / 32.0;
+constexpr double maximumScaling = 32.0;
+
+} // namespace
+
+// The pane.
+
+EditMediaPicturePane::EditMediaPicturePane(std::shared_ptr<FunctionPaneDescription> description)
+    : EditMediaPane(std::move(description))
+{
+}
+
+EditMediaPicturePane::~EditMediaPicturePane() = default;
+
+QString EditMediaPicturePane::displayNameWithDescription(const FunctionPaneDescription &description)
+{
+    return displayNameWithKey(description, "_EditMediaPicturePaneName");
+}
+
+QImage EditMediaPicturePane::displayIconWithDescription(const FunctionPaneDescription &)
+{
+    return Images::imageNamed(str("Media.png"));
+}
+
+bool EditMediaPicturePane::canUseMediaRelationAssignments() const
+{
+    // Decided by the bytes, so the answer is the same whether the picture sub view is open or not.
+    const auto *picture = dynamic_cast<const MediaPicture *>(mediaObject());
+    return picture && !picture->isPDF();
+}
+
+QList<ObjectEditorPane::SubViewPlace> EditMediaPicturePane::subViewPlaces() const
+{
+    return pictureLikePlaces(str("EditMediaPicturePane_StandardInfo"), str("EditMediaPicturePane_Picture"));
+}
+
+QString EditMediaPicturePane_StandardInfo::subViewDisplayName()
+{
+    return MediaEditing::string("_EditMediaPicturePane_StandardInfoSubViewName");
+}
+
+// The picture view.
+
+EditMediaPicturePane_Picture_ImageView::EditMediaPicturePane_Picture_ImageView(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+double EditMediaPicturePane_Picture_ImageView::clampedScaling(double scaling)
+{
+    if (!std::isfinite(scaling) || scaling <= 0)
+        return 1.0;
+    return std::clamp(scaling, minimumScaling, maximumScaling);
+}
+
+void EditMediaPicturePane_Picture_ImageView::setImage(const QImage &image)
+{
+    m_image = image;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void EditMediaPicturePane_Picture_ImageView::setScaling(double scaling)
+{
+    const double clamped = clampedScaling(scaling);
+    // The image point in the middle of the viewport stays there.
+    const QPointF centre = visibleImageRect().center();
+    m_scaling = clamped;
+    updateScrollBars();
+    if (!m_image.isNull()) {
+        horizontalScrollBar()->setValue(int(std::lround(centre.x() * m_scaling - viewport()->width() / 2.0)));
+        verticalScrollBar()->setValue(int(std::lround(centre.y() * m_scaling - viewport()->height() / 2.0)));
+    }
+    viewport()->update();
+}
+
+void EditMediaPicturePane_Picture_ImageView::scaleToFit()
+{
+    if (m_image.isNull())
+        return;
+    const QSize area = maximumViewportSize();
+    if (area.isEmpty())
+        return;
+    setScaling(std::min(double(area.width()) / m_image.width(), double(area.height()) / m_image.height()));
+}
+
+void EditMediaPicturePane_Picture_ImageView::updateScrollBars()
+{
+    const QSizeF scaled = QSizeF(m_image.size()) * m_scaling;
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setPageStep(view.height());
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(scaled.width())) - view.width()));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(scaled.height())) - view.height()));
+}
+
+QPointF EditMediaPicturePane_Picture_ImageView::imageOrigin() const
+{
+    // A picture smaller than the viewport stands centred; a larger one follows the scroll bars.
+    const QSizeF scaled = QSizeF(m_image.size()) * m_scaling;
+    const QSize view = viewport()->size();
+    const double x = scaled.width() < view.width() ? (view.width() - scaled.width()) / 2
+                                                   : -double(horizontalScrollBar()->value());
+    const double y = scaled.height() < view.height() ? (view.height() - scaled.height()) / 2
+                                                     : -double(verticalScrollBar()->value());
+    return {x, y};
+}
+
+QRectF EditMediaPicturePane_Picture_ImageView::visibleImageRect() const
+{
+    if (m_image.isNull())
+        return {};
+    const QPointF origin = imageOrigin();
+    const QRectF view(-origin / m_scaling, QSizeF(viewport()->size()) / m_scaling);
+    return view.intersected(QRectF(QPointF(0, 0), QSizeF(m_image.size())));
+}
+
+void EditMediaPicturePane_Picture_ImageView::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_scaling < 1.0);
+    const QRectF source = visibleImageRect();
+    if (source.isEmpty())
+        return;
+    // Whole source pixels, so the drawn part lines up with the transform.
+    const QRectF pixels(std::floor(source.left()), std::floor(source.top()),
+                        std::ceil(source.right()) - std::floor(source.left()),
+                        std::ceil(source.bottom()) - std::floor(source.top()));
+    painter.translate(imageOrigin());
+    painter.scale(m_scaling, m_scaling);
+    painter.drawImage(pixels, m_image, pixels);
+}
+
+void EditMediaPicturePane_Picture_ImageView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void EditMediaPicturePane_Picture_ImageView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+// The picture sub view.
+
+EditMediaPicturePane_Picture::EditMediaPicturePane_Picture() = default;
+EditMediaPicturePane_Picture::~EditMediaPicturePane_Picture() = default;
+
+QString EditMediaPicturePane_Picture::subViewDisplayName()
+{
+    return MediaEditing::string("_EditMediaPicturePane_PictureSubViewName");
+}
+
+QVariant EditMediaPicturePane_Picture::defaultValueForKey(const QString &key) const
+{
+    if (key == u"minFrameSize")
+        return EditPersonSubViews::sizeString(250, 300);
+    return BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
+}
+
+MediaPicture *EditMediaPicturePane_Picture::mediaObject() const
+{
+    return dynamic_cast<MediaPicture *>(paneMediaObject(*this));
+}
+
+QWidget *EditMediaPicturePane_Picture::buildContentView(const QString &)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MediaPicture *picture = mediaObject();
+    const QByteArray bytes = picture ? picture->pictureData() : QByteArray();
+    m_isPDF = MediaPicture::isPDFData(bytes);
+    if (m_isPDF) {
+        // The file loader reads the document at once and reports its error.
+        m_pdfFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + str("/arborly-pdf-XXXXXX.pdf"));
+        m_pdfDocument = new QPdfDocument(this);
+        if (m_pdfFile->open() && m_pdfFile->write(bytes) == bytes.size() && m_pdfFile->flush())
+            (void)m_pdfDocument->load(m_pdfFile->fileName());
+        m_pdfView = new QPdfView(content);
+        m_pdfView->setPageMode(QPdfView::PageMode::SinglePage);
+        m_pdfView->setZoomMode(QPdfView::ZoomMode::FitInView);
+        m_pdfView->setDocument(m_pdfDocument);
+        m_pdfView->setStyleSheet(str("QPdfView { background: white; }"));
+        layout->addWidget(m_pdfView);
+    } else {
+        m_imageView = new EditMediaPicturePane_Picture_ImageView(content);
+        m_imageView->setImage(picture ? picture->picture() : QImage());
+        layout->addWidget(m_imageView);
+    }
+    return content;
+}
+
+void EditMediaPicturePane_Picture::populateBottomButtonBar()
+{
+    BaseFunctionPaneContainerSubViewController::populateBottomButtonBar();
+    ButtonBar *bar = bottomButtonBar();
+    if (!bar)
+        return;
+    m_buttons.clear();
+    auto add = [this, bar](const char *image, const char *toolTip, void (EditMediaPicturePane_Picture::*action)(),
+                           int width, bool right) {
+        auto *button = new ButtonBarButton(Images::imageNamed(str(image)), MediaEditing::string(toolTip),
+                                           [this, action] { (this->*action)(); }, width);
+        bar->addView(button, true, right);
+        m_buttons.append({str(toolTip), button});
+        return button;
+    };
+    add("MagnifyPlus.png", "_EditMediaPicturePane_MagnifyPlusTooltip", &EditMediaPicturePane_Picture::magnifyPlus,
+        20, false);
+    add("MagnifyMinus.png", "_EditMediaPicturePane_MagnifyMinusTooltip",
+        &EditMediaPicturePane_Picture::magnifyMinus, 20, false);
+    bar->addEmtpySpace(20, false);
+    if (m_isPDF) {
+        add("SmallBackButton.png", "_EditMediaPicturePane_PreviousPageTooltip",
+            &EditMediaPicturePane_Picture::previousPage, 14, false);
+        add("SmallForwardButton.png", "_EditMediaPicturePane_NextPageTooltip",
+            &EditMediaPicturePane_Picture::nextPage, 14, false);
+    } else {
+        add("MagnifyFit.png", "_EditMediaPicturePane_MagnifyFitTooltip", &EditMediaPicturePane_Picture::scaleToFit,
+            20, false);
+    }
+    // A copy exists of a PDF's bytes or of a picture that decoded (encoding it here would be slow).
+    const MediaPicture *picture = mediaObject();
+    const bool savable = m_isPDF ? picture && !picture->pictureData().isEmpty()
+                                 : m_imageView && !m_imageView->image().isNull();
+    add("SaveToHardDiskButton.png", "_EditMediaPicturePane_saveAsFileTooltip",
+        &EditMediaPicturePane_Picture::saveAsFile, 20, true)
+        ->setEnabled(savable);
+    add("OpenInPreview.png", "_EditMediaPicturePane_OpenInPreviewTooltip",
+        &EditMediaPicturePane_Picture::openInPreview, 20, true)
+        ->setEnabled(savable);
+    // The first show fits the picture once the view has its size.
+    if (m_imageView)
+        QMetaObject::invokeMethod(this, &EditMediaPicturePane_Picture::scaleToFit, Qt::QueuedConnection);
+}
+
+ButtonBarButton *EditMediaPicturePane_Picture::buttonWithToolTipKey(const char *key) const
+{
+    for (const auto &[name, button] : m_buttons) {
+        if (name == QLatin1String(key))
+            return button;
+    }
+    return nullptr;
+}
+
+int EditMediaPicturePane_Picture::currentPage() const
+{
+    return m_pdfView ? m_pdfView->pageNavigator()->currentPage() : 0;
+}
+
+void EditMediaPicturePane_Picture::magnifyPlus()
+{
+    if (m_imageView) {
+        m_imageView->setScaling(m_imageView->scaling() * 2);
+    } else if (m_pdfView) {
+        m_pdfView->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_pdfView->setZoomFactor(EditMediaPicturePane_Picture_ImageView::clampedScaling(m_pdfView->zoomFactor() * 1.25));
+    }
+}
+
+void EditMediaPicturePane_Picture::magnifyMinus()
+{
+    if (m_imageView) {
+        m_imageView->setScaling(m_imageView->scaling() / 2);
+    } else if (m_pdfView) {
+        m_pdfView->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_pdfView->setZoomFactor(EditMediaPicturePane_Picture_ImageView::clampedScaling(m_pdfView->zoomFactor() / 1.25));
+    }
+}
+
+void EditMediaPicturePane_Picture::scaleToFit()
+{
+    if (m_imageView)
+        m_imageView->scaleToFit();
+}
+
+void EditMediaPicturePane_Picture::previousPage()
+{
+    if (!m_pdfView || !m_pdfDocument)
+        return;
+    const int page = currentPage();
+    if (page > 0)
+        m_pdfView->pageNavigator()->jump(page - 1, QPointF(), m_pdfView->zoomFactor());
+}
+
+void EditMediaPicturePane_Picture::nextPage()
+{
+    if (!m_pdfView || !m_pdfDocument)
+        return;
+    const int page = currentPage();
+    if (page + 1 < m_pdfDocument->pageCount())
+        m_pdfView->pageNavigator()->jump(page + 1, QPointF(), m_pdfView->zoomFactor());
+}
+
+QByteArray EditMediaPicturePane_Picture::bytesForSaving() const
+{
+    if (m_isPDF) {
+        const MediaPicture *picture = mediaObject();
+        return picture ? picture->pictureData() : QByteArray();
+    }
+    if (!m_imageView || m_imageView->image().isNull())
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!m_imageView->image().save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+void EditMediaPicturePane_Picture::saveAsFile()
+{
+    const QByteArray bytes = bytesForSaving();
+    if (bytes.isEmpty())
+        return;
+    const QString suffix = m_isPDF ? str("pdf") : str("png");
+    MediaEditing::FileRequest request;
+    request.kind = MediaEditing::FileRequest::Save;
+    request.suffixes = {suffix};
+    const QStringList chosen = MediaEditing::chooseFiles(contentView() ? contentView()->window() : nullptr, request);
+    if (chosen.isEmpty())
+        return;
+    QString path = chosen.front();
+    if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+        path += str(".") + suffix;
+    if (const Result<void> written = MediaEditing::writeFileAtomically(path, bytes); !written) {
+        EditingAlert::Request alert;
+        alert.message = MediaEditing::string("_EditMediaPicturePane_SaveFailedMessage");
+        alert.informative = written.error();
+        alert.buttons = {MediaEditing::string("_Common_OKButton")};
+        EditingAlert::run(contentView() ? contentView()->window() : nullptr, alert);
+    }
+}
+
+void EditMediaPicturePane_Picture::openInPreview()
+{
+    const QByteArray bytes = bytesForSaving();
+    if (bytes.isEmpty())
+        return;
+    // The suffix is ours ("pdf" or "png"), never the one stored with the medium.
+    QTemporaryFile file(QDir::tempPath() + (m_isPDF ? str("/arborly-XXXXXX.pdf") : str("/arborly-XXXXXX.png")));
+    file.setAutoRemove(false);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return;
+    file.close();
+    MediaEditing::openFile(file.fileName());
+}

@@ -1,0 +1,68 @@
+#include "editing/persons/EditPersonFactPane_StandardInfo.h"
+
+#include "app/ui/FieldBinding.h"
+#include "editing/PopUpBinding.h"
+#include "editing/persons/EditPersonSubViews.h"
+#include "model/PersonFact.h"
+#include "platform/controllers/ValueBinding.h"
+#include "platform/foundation/LocalizedString.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPixmap>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+EditPersonFactPane_StandardInfo::EditPersonFactPane_StandardInfo() = default;
+EditPersonFactPane_StandardInfo::~EditPersonFactPane_StandardInfo() = default;
+
+QString EditPersonFactPane_StandardInfo::subViewDisplayName()
+{
+    return localizedString(str("_EditPersonFactPane_StandardInfoSubViewName"));
+}
+
+QVariant EditPersonFactPane_StandardInfo::defaultValueForKey(const QString &key) const
+{
+    if (key == u"minFrameSize")
+        return EditPersonSubViews::sizeString(300, 96);
+    if (key == u"maxFrameSize")
+        return EditPersonSubViews::unlimitedWidthSizeString(96);
+    return BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
+}
+
+PersonFact *EditPersonFactPane_StandardInfo::personFactObject() const
+{
+    return dynamic_cast<PersonFact *>(EditPersonSubViews::paneObject(*this, str("personFactObject")));
+}
+
+QWidget *EditPersonFactPane_StandardInfo::buildContentView(const QString &)
+{
+    PersonFact *fact = personFactObject();
+    auto *content = new QWidget;
+    auto *form = new QFormLayout(content);
+    form->setContentsMargins(12, 8, 12, 8);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_factTypePopupButton = new QComboBox(content);
+    m_factTypePopupButton->setObjectName(str("type"));
+    for (const MenuItemData &item : PersonFact::factMenu())
+        m_factTypePopupButton->addItem(QIcon(QPixmap::fromImage(item.image)), item.title, item.tag);
+    form->addRow(localizedString(str("_EditPersonFactPane_TypeLabel")), m_factTypePopupButton);
+    PopUpBinding::bind(m_factTypePopupButton, fact, str("type"));
+    m_valueField = new QLineEdit(content);
+    m_valueField->setObjectName(str("value"));
+    form->addRow(localizedString(str("_EditPersonFactPane_ValueLabel")), m_valueField);
+    EditPersonSubViews::bindField(m_valueField, fact, str("value"));
+    QWidget::setTabOrder(m_factTypePopupButton, m_valueField);
+    setFirstKeyView(m_factTypePopupButton);
+    setLastKeyView(m_valueField);
+    return content;
+}

@@ -1,0 +1,122 @@
+#include "editing/persons/EditPersonPane_AdditionalNames.h"
+
+#include "app/ui/AquaSelectionContextualTableView.h"
+#include "editing/persons/EditPersonSubViews.h"
+#include "model/AdditionalName.h"
+#include "model/Person.h"
+#include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QMenu>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+EditPersonPane_AdditionalNames::EditPersonPane_AdditionalNames() = default;
+EditPersonPane_AdditionalNames::~EditPersonPane_AdditionalNames() = default;
+
+QString EditPersonPane_AdditionalNames::subViewDisplayName()
+{
+    return localizedString(str("_EditPersonPane_AdditionalNamesName"));
+}
+
+QVariant EditPersonPane_AdditionalNames::defaultValueForKey(const QString &key) const
+{
+    if (key == u"minFrameSize")
+        return EditPersonSubViews::sizeString(200, 140);
+    return RelationshipListSubView::defaultValueForKey(key);
+}
+
+RelationshipListSubView::ListSetup EditPersonPane_AdditionalNames::listSetup() const
+{
+    ListSetup setup;
+    setup.relationshipKey = str("additionalNames");
+    setup.arrayControllerKey = str("AdditionalNamesArrayController");
+    setup.tableAutosaveName = str("AdditionalNamesTableView");
+    constexpr std::pair<const char *, const char *> columns[] = {
+        {"typeString", "_EditPersonPane_AdditionalNames_TypeColumn"},
+        {"namePrefix", "_EditPersonPane_PersonName_PrefixLabel"},
+        {"firstName", "_EditPersonPane_PersonName_FirstNameLabel"},
+        {"nameMiddle", "_EditPersonPane_PersonName_MiddleNameLabel"},
+        {"lastName", "_EditPersonPane_PersonName_LastNameLabel"},
+        {"nameSuffix", "_EditPersonPane_PersonName_SuffixLabel"},
+    };
+    for (const auto &[keyPath, title] : columns) {
+        ArrayTableModel::Column column;
+        column.identifier = keyPath == std::string_view("typeString") ? str("type") : str(keyPath);
+        column.keyPath = str(keyPath);
+        column.sortKeyPath = column.identifier;
+        column.title = localizedString(str(title));
+        column.editable = true;
+        setup.columns.append(column);
+    }
+    return setup;
+}
+
+QWidget *EditPersonPane_AdditionalNames::buildContentView(const QString &nibName)
+{
+    QWidget *content = RelationshipListSubView::buildContentView(nibName);
+    QList<TypeItem> items;
+    for (const MenuItemData &item : AdditionalName::menuForAdditionalNameType())
+        items.append({item.title, item.tag, item.image});
+    setTypeMenu(str("type"), items);
+    tableView()->setKeyboardDelegate({[this] {
+                                          if (!canRemove())
+                                              return false;
+                                          removeAdditionalName();
+                                          return true;
+                                      },
+                                      {}});
+    return content;
+}
+
+void EditPersonPane_AdditionalNames::populateBottomButtonBar()
+{
+    RelationshipListSubView::populateBottomButtonBar();
+    addListButtons([this] { addAdditionalName(); }, QString(), [this] { removeAdditionalName(); }, QString(), {},
+                   QString());
+}
+
+void EditPersonPane_AdditionalNames::addAdditionalName()
+{
+    Person *person = personObject();
+    if (!person)
+        return;
+    arrayController()->setSelectionIndexes({});
+    person->addAdditionName();
+    if (person->context())
+        person->context()->processPendingChanges();
+}
+
+void EditPersonPane_AdditionalNames::removeAdditionalName()
+{
+    Person *person = personObject();
+    const QList<ManagedObject *> selected = selectedObjects();
+    if (!person || selected.isEmpty())
+        return;
+    person->removeAdditionalName(dynamic_cast<AdditionalName *>(selected.front()));
+    if (person->context())
+        person->context()->processPendingChanges();
+}
+
+QMenu *EditPersonPane_AdditionalNames::menuForSelectedObjects(const QList<ManagedObject *> &selected)
+{
+    if (!personObject())
+        return nullptr;
+    auto *menu = new QMenu(tableView());
+    addMenuItem(menu, str("_EditPersonPane_AdditionalName_AddAdditionalNameContextualMenuItem"),
+                [this] { addAdditionalName(); });
+    if (!selected.isEmpty()) {
+        menu->addSeparator();
+        addMenuItem(menu, str("_EditPersonPane_AdditionalName_RemoveAdditionalNameContextualMenuItem"),
+                    [this] { removeAdditionalName(); });
+    }
+    return menu;
+}

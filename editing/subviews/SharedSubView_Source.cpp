@@ -1,0 +1,201 @@
+#include "editing/subviews/SharedSubView_Source.h"
+
+#include "app/panes/BaseFunctionPaneController.h"
+#include "app/panes/ButtonBar.h"
+#include "app/panes/ButtonBarButton.h"
+#include "app/panes/PathPaneContainerController.h"
+#include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/SourceSelectionWidget.h"
+#include "editing/ObjectProtocols.h"
+#include "editing/persons/EditPersonSubViews.h"
+#include "editing/persons/PersonEditorActions.h"
+#include "editing/subviews/SharedSubViews.h"
+#include "model/ContextOperations.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/Source.h"
+#include "model/SourceContainer.h"
+#include "model/SourceRelation.h"
+#include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/images/Images.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QMenu>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+SharedSubView_Source::SharedSubView_Source() = default;
+SharedSubView_Source::~SharedSubView_Source() = default;
+
+QString SharedSubView_Source::subViewDisplayName()
+{
+    return localizedString(str("_SharedSubViews_SourceSubViewName"));
+}
+
+QVariant SharedSubView_Source::defaultValueForKey(const QString &key) const
+{
+    if (key == u"minFrameSize")
+        return EditPersonSubViews::sizeString(160, 100);
+    return RelationshipListSubView::defaultValueForKey(key);
+}
+
+SourceContainer *SharedSubView_Source::sourceContainer() const
+{
+    return dynamic_cast<SourceContainer *>(
+        SharedSubViews::providedObject<SourceObjectProtocol>(*this, &SourceObjectProtocol::objectForSource));
+}
+
+ManagedObject *SharedSubView_Source::ownerObject() const
+{
+    return sourceContainer();
+}
+
+RelationshipListSubView::ListSetup SharedSubView_Source::listSetup() const
+{
+    ListSetup setup;
+    setup.relationshipKey = str("sourceRelations");
+    setup.arrayControllerKey = str("SourcesArrayControllerV2");
+    setup.tableAutosaveName = str("SourcesTableViewV2");
+    setup.emptyListKey = str("_SharedSubViews_Source_EmptyListInformativeString");
+    ArrayTableModel::Column title;
+    title.identifier = str("title");
+    title.keyPath = str("source.title");
+    title.title = localizedString(str("_SharedSubViews_Source_TitleColumnTitle"));
+    ArrayTableModel::Column page;
+    page.identifier = str("page");
+    page.keyPath = str("page");
+    page.title = localizedString(str("_SharedSubViews_Source_PageColumnTitle"));
+    page.editable = true;
+    setup.columns = {SharedSubViews::imageColumn(str("label"), str("labelImage"), str("LabelTableHeader.png"),
+                                                 str("label.title")),
+                     SharedSubViews::imageColumn(str("hasMedia"), str("source.hasMediaIcon"),
+                                                 str("HasMediaTableHeader.png"), str("source.hasMedia")),
+                     title, page, SharedSubViews::certaintyColumn()};
+    setup.defaultSortDescriptors = {SortDescriptor(str("source.title"), true)};
+    return setup;
+}
+
+QWidget *SharedSubView_Source::buildContentView(const QString &nibName)
+{
+    QWidget *content = RelationshipListSubView::buildContentView(nibName);
+    arrayController()->addObservedKeyPath(str("source.title"));
+    setTypeMenu(str("certainty"), SharedSubViews::certaintyItems(), str("certainty"));
+    SharedSubViews::resizeColumns(tableView(), {{str("title"), 240}, {str("page"), 90}});
+    tableView()->setKeyboardDelegate({[this] {
+                                          if (!canRemove())
+                                              return false;
+                                          removeSource();
+                                          return true;
+                                      },
+                                      {}});
+    return content;
+}
+
+void SharedSubView_Source::populateBottomButtonBar()
+{
+    RelationshipListSubView::populateBottomButtonBar();
+    if (ButtonBar *bar = bottomButtonBar()) {
+        m_selectSourceButton = new ButtonBarButton(Images::imageNamed(str("SearchPerson.png")),
+                                                   localizedString(str("_SharedSubViews_Source_SelectSourceButtonToolTip")),
+                                                   [this] { selectSource(); }, 20);
+        m_selectSourceButton->setEnabled(sourceContainer() != nullptr);
+        bar->addView(m_selectSourceButton, true, false);
+    }
+    addListButtons([this] { addSource(); }, localizedString(str("_SharedSubViews_Source_AddButtonToolTip")),
+                   [this] { removeSource(); }, localizedString(str("_SharedSubViews_Source_RemoveButtonToolTip")),
+                   [this] { editSource(); }, localizedString(str("_SharedSubViews_Source_EditButtonToolTip")));
+}
+
+void SharedSubView_Source::selectSource()
+{
+    if (!sourceContainer() || !managedObjectContext())
+        return;
+    if (!m_sourceSelectionWidget) {
+        m_sourceSelectionWidget = new SourceSelectionWidget(managedObjectContext(), this);
+        m_sourceSelectionWidget->setCommitAction([this] { selectSourceDidEnd(); });
+    }
+    QWidget *anchor = m_selectSourceButton ? static_cast<QWidget *>(m_selectSourceButton) : tableView();
+    m_sourceSelectionWidget->showAttachedToView(anchor, QSize(300, 200), 0);
+}
+
+void SharedSubView_Source::selectSourceDidEnd()
+{
+    SourceContainer *container = sourceContainer();
+    Source *source = m_sourceSelectionWidget ? m_sourceSelectionWidget->selectedSource() : nullptr;
+    // A pick of nothing, of a deleted source or of another document's source cites nothing.
+    if (!container || !PersonEditorActions::isLive(source) || source->context() != container->context())
+        return;
+    Result<SourceRelation *> citation = source->addObjectToSource(container);
+    if (!citation)
+        return;
+    container->context()->processPendingChanges();
+    selectObject(*citation);
+}
+
+void SharedSubView_Source::addSource()
+{
+    SourceContainer *container = sourceContainer();
+    if (!container)
+        return;
+    Source *source = ContextOperations::createNewSource(*container->context());
+    if (!source)
+        return;
+    Result<SourceRelation *> citation = source->addObjectToSource(container);
+    container->context()->processPendingChanges();
+    if (!citation)
+        return;
+    selectObject(*citation);
+    if (UserDefaults::standard().value(str("editInsertedObjects")).toInt() != 0)
+        editSource();
+}
+
+void SharedSubView_Source::removeSource()
+{
+    const QList<ManagedObject *> selected = selectedObjects();
+    SourceContainer *container = sourceContainer();
+    if (selected.isEmpty() || !container)
+        return;
+    // Only this citation goes: the object may cite the same source once more with another page,
+    // and the source itself stays in the document.
+    SharedSubViews::deleteObjects({selected.front()});
+}
+
+void SharedSubView_Source::editSource()
+{
+    const QList<ManagedObject *> selected = selectedObjects();
+    SourceContainer *container = sourceContainer();
+    const auto *citation = selected.isEmpty() ? nullptr : dynamic_cast<const SourceRelation *>(selected.front());
+    Source *source = citation ? citation->source() : nullptr;
+    BaseFunctionPaneController *pane = functionPane();
+    if (!container || !PersonEditorActions::isLive(source) || !pane || !pane->pathPaneContainerController())
+        return;
+    QVariantList siblings;
+    for (ManagedObject *cited : container->allSources())
+        siblings.append(KeyValueCoding::toVariant(cited));
+    const auto description =
+        PersonEditorActions::editorDescription(str("EditSourcePane"), str("sourceObject"), source, siblings);
+    if (description)
+        pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
+QMenu *SharedSubView_Source::menuForSelectedObjects(const QList<ManagedObject *> &selected)
+{
+    if (!sourceContainer())
+        return nullptr;
+    auto *menu = new QMenu(tableView());
+    addMenuItem(menu, str("_SharedSubViews_Source_AddSourceContextualMenuItem"), [this] { addSource(); });
+    if (!selected.isEmpty()) {
+        menu->addSeparator();
+        addMenuItem(menu, str("_SharedSubViews_Source_RemoveSourceContextualMenuItem"), [this] { removeSource(); });
+        addMenuItem(menu, str("_SharedSubViews_Source_EditSourceContextualMenuItem"), [this] { editSource(); });
+    }
+    return menu;
+}

@@ -1,0 +1,299 @@
+// The GEDCOM export commands as a user meets them in the main window of the imported sample: the
+// save panel's formats and dates, the partial export sheet, and failures shown with their reason.
+
+#include "tests/support/ShellFixture.h"
+
+#include "app/shell/MainWindow.h"
+#include "app/shell/MyDocument.h"
+#include "app/ui/ImageHeaderView.h"
+#include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
+#include "gedcom/reader/GedcomImporter.h"
+#include "gedcom/views/GedcomSavePanel.h"
+#include "gedcom/views/PartialGedcomExport.h"
+#include "model/Family.h"
+#include "model/Person.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+QString str(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class GedcomExportCommandsTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        m_window = openImportedSampleWindow();
+        ASSERT_NE(m_window, nullptr);
+        m_document = controller().documents().front();
+        alerts.clear();
+    }
+    void TearDown() override
+    {
+        GedcomSavePanel::setRunner({});
+        ShellFixture::TearDown();
+    }
+
+    // Answers the next save panel with the format item, the date item and the file.
+    void answerPanel(int formatItem, int dateItem, const QString &file, bool ok = true)
+    {
+        GedcomSavePanel::setRunner([=, this](GedcomSavePanel &panel) {
+            ++m_panels;
+            m_panelFileType = panel.requiredFileType();
+            panel.fileFormatPopUp()->setCurrentIndex(formatItem);
+            panel.dateFormatPopUp()->setCurrentIndex(dateItem);
+            panel.selectFile(file);
+            if (!m_panelShot) {
+                panel.resize(760, 520);
+                panel.show();
+                WidgetTest::saveScreenshot(&panel, str("gedcom-export-save-panel"));
+                panel.hide();
+                m_panelShot = true;
+            }
+            return ok;
+        });
+    }
+
+    void trigger(const char *key)
+    {
+        const QString title = localizedString(QString::fromLatin1(key));
+        for (QAction *action : m_window->menuBar()->findChildren<QAction *>()) {
+            if (action->text() == title) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << key;
+    }
+
+    static QStringList sortedNames(ObjectContext &context)
+    {
+        QStringList names;
+        for (Person *person : persons(context))
+            names.append(person->fullName());
+        names.sort();
+        return names;
+    }
+
+    // The file read into a fresh document.
+    std::unique_ptr<ObjectContext> reimport(const QString &file, const QString &storeName)
+    {
+        auto context = std::make_unique<ObjectContext>(MyDocument::managedObjectModel());
+        EXPECT_TRUE(context->openStore(path(storeName)).ok());
+        GedcomImporter importer(*context, nullptr);
+        importer.importFileAtPath(file);
+        context->processPendingChanges();
+        return context;
+    }
+
+    MyDocument *m_document = nullptr;
+    MainWindow *m_window = nullptr;
+    int m_panels = 0;
+    QString m_panelFileType;
+    bool m_panelShot = false;
+};
+
+TEST_F(GedcomExportCommandsTest, EveryFormatReimportsWithTheSameCountsAndNames)
+{
+    ObjectContext &context = *m_document->managedObjectContext();
+    const QStringList names = sortedNames(context);
+    ASSERT_FALSE(names.isEmpty());
+    struct Case {
+        int item;
+        const char *file;
+        QByteArray charset; // as the header line reads in the file's bytes (UTF-16 checked decoded)
+    };
+    const Case cases[] = {{0, "Tree.uged", "1 CHAR UTF-8"}, {1, "Tree.uged16", "1 CHAR UNICODE"}, {2, "Tree.ged", ""}};
+    for (const Case &c : cases) {
+        answerPanel(c.item, 0, path(str(c.file)));
+        trigger("_MainWindowMenu_ExportGedcom");
+        EXPECT_TRUE(alerts.isEmpty()) << c.file;
+        QFile written(path(str(c.file)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.file;
+        const QByteArray bytes = written.readAll();
+        if (c.item == 1) {
+            // Either byte order.
+            const QString header = QString::fromLatin1(c.charset);
+            QByteArray little, big;
+            for (const QChar ch : header) {
+                little.append(char(ch.unicode() & 0xff)).append(char(ch.unicode() >> 8));
+                big.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xff));
+            }
+            EXPECT_TRUE(bytes.contains(little) || bytes.contains(big)) << c.file;
+        } else if (!c.charset.isEmpty()) {
+            EXPECT_TRUE(bytes.contains(c.charset)) << c.file;
+        } else {
+            EXPECT_TRUE(bytes.contains("1 CHAR ASCII") || bytes.contains("1 CHAR MACINTOSH")) << c.file;
+        }
+        const auto copy = reimport(written.fileName(), QString::fromLatin1(c.file) + str(".arbsql"));
+        EXPECT_EQ(sortedNames(*copy), names) << c.file;
+    }
+    EXPECT_EQ(m_panels, 3);
+    EXPECT_EQ(m_panelFileType, str("uged")); // every panel opens on the first format
+}
+
+TEST_F(GedcomExportCommandsTest, FailedExportIsShownWithItsReason)
+{
+    QFile blocker(path(str("NotAFolder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    answerPanel(0, 0, path(str("NotAFolder/Tree.uged")));
+    trigger("_MainWindowMenu_ExportGedcom");
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, str("_MyDocument_GedcomExportFailedMessageText"));
+    EXPECT_FALSE(alerts[0].detail.isEmpty());
+}
+
+TEST_F(GedcomExportCommandsTest, CancelledPanelWritesNothing)
+{
+    answerPanel(0, 0, path(str("Cancelled.uged")), false);
+    trigger("_MainWindowMenu_ExportGedcom");
+    EXPECT_EQ(m_panels, 1);
+    EXPECT_FALSE(QFile::exists(path(str("Cancelled.uged"))));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChildrenOnce)
+{
+    ObjectContext &context = *m_document->managedObjectContext();
+    const Result<QList<ManagedObject *>> families = context.executeFetchRequest(FetchRequest(str("Family")));
+    ASSERT_TRUE(families.ok());
+    // A couple whose names no one else has, so the user can tell them apart in the list.
+    QStringList names;
+    for (Person *person : persons(context))
+        names.append(person->fullName());
+    Family *couple = nullptr;
+    for (ManagedObject *object : *families) {
+        auto *family = static_cast<Family *>(object);
+        if (family->man() && family->woman() && !family->allChildsInFamily().isEmpty() &&
+            family->man()->familiesWithPersonAsParent().size() == 1 &&
+            family->woman()->familiesWithPersonAsParent().size() == 1 &&
+            names.count(family->man()->fullName()) == 1 && names.count(family->woman()->fullName()) == 1) {
+            couple = family;
+            break;
+        }
+    }
+    ASSERT_NE(couple, nullptr);
+    const qsizetype children = couple->allChildsInFamily().size();
+
+    trigger("_MainWindowMenu_PartialGedcomExport");
+    QDialog *dialog = nullptr;
+    for (QDialog *candidate : m_window->findChildren<QDialog *>()) {
+        if (candidate->isVisible() && candidate->findChild<QTableWidget *>(str("availablePersonsTableView")))
+            dialog = candidate;
+    }
+    ASSERT_NE(dialog, nullptr);
+    auto *available = dialog->findChild<QTableWidget *>(str("availablePersonsTableView"));
+    auto *selected = dialog->findChild<QTableWidget *>(str("selectedPersonsTableView"));
+    ASSERT_TRUE(available && selected);
+    // The gender and label headers are images drawn by a header that fits them in 24 points.
+    for (QTableWidget *table : {available, selected}) {
+        EXPECT_NE(qobject_cast<ImageHeaderView *>(table->horizontalHeader()), nullptr);
+        for (int column : {0, 1})
+            EXPECT_FALSE(table->model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QImage>().isNull());
+    }
+    const int total = available->rowCount();
+    // Choose the man and the woman with the mouse (Ctrl adds to the selection).
+    bool first = true;
+    for (int row = 0; row < available->rowCount(); ++row) {
+        const QString name = available->item(row, 2)->text();
+        if (name != couple->man()->fullName() && name != couple->woman()->fullName())
+            continue;
+        available->scrollToItem(available->item(row, 2));
+        const QRect cell = available->visualItemRect(available->item(row, 2));
+        QTest::mouseClick(available->viewport(), Qt::LeftButton, first ? Qt::NoModifier : Qt::ControlModifier,
+                          cell.center());
+        first = false;
+    }
+    QTest::mouseClick(dialog->findChild<QPushButton *>(str("addButton")), Qt::LeftButton);
+    ASSERT_EQ(selected->rowCount(), 2);
+    EXPECT_EQ(available->rowCount(), total - 2);
+    for (int row = 0; row < 2; ++row) {
+        auto *mode = qobject_cast<QComboBox *>(selected->cellWidget(row, 3));
+        ASSERT_NE(mode, nullptr);
+        mode->setCurrentIndex(1);
+    }
+    WidgetTest::saveScreenshot(dialog, str("gedcom-partial-export-sheet"));
+
+    // A cancelled panel keeps the sheet and its lists.
+    answerPanel(0, 0, path(str("Couple.uged")), false);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(str("exportButton")), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(selected->rowCount(), 2);
+
+    answerPanel(0, 0, path(str("Couple.uged")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(str("exportButton")), Qt::LeftButton);
+    EXPECT_TRUE(alerts.isEmpty());
+    QFile written(path(str("Couple.uged")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(bytes.count("@ INDI"), 2 + children);
+    const auto copy = reimport(written.fileName(), str("Couple.arbsql"));
+    EXPECT_EQ(persons(*copy).size(), 2 + children);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Merging the sample into the document imported from it: every person of the file is offered with
+// its twin, and a merge keeps the twin's events.
+TEST_F(GedcomExportCommandsTest, MergingTheFileAgainOffersItsTwins)
+{
+    ObjectContext &context = *m_document->managedObjectContext();
+    const qsizetype before = persons(context).size();
+    fileAnswers.push_back(path(str("Sample.ged")));
+    FoundSimilarPersonsMergeSheet::MergeAnswer answer = FoundSimilarPersonsMergeSheet::MergeAnswer::Merge;
+    FoundSimilarPersonsMergeSheet::setMergeQuestion([&answer](QWidget *) { return answer; });
+    std::shared_ptr<FoundSimilarPersonsMergeSheet> sheet =
+        std::dynamic_pointer_cast<FoundSimilarPersonsMergeSheet>(m_document->mergeGedcomFile());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(fileRequests.back().kind, MyDocumentController::FileDialogKind::MergeGedcom);
+    EXPECT_EQ(persons(context).size(), 2 * before);
+    EXPECT_TRUE(m_document->isDocumentEdited());
+    ASSERT_TRUE(sheet->isOpen());
+    const QList<DuplicatePersonDictionary> &found = sheet->personDictionaries();
+    ASSERT_FALSE(found.isEmpty());
+    for (const DuplicatePersonDictionary &entry : found) {
+        const bool twin = std::any_of(entry.matches->begin(), entry.matches->end(), [&entry](const DuplicateMatch &m) {
+            return m.person->fullName() == entry.personToSearch->fullName() &&
+                   m.person->birthDate() == entry.personToSearch->birthDate();
+        });
+        EXPECT_TRUE(twin) << qPrintable(entry.personToSearch->fullName());
+    }
+    WidgetTest::saveScreenshot(sheet->sheet(), str("gedcom-merge-sheet"));
+    sheet->close();
+    FoundSimilarPersonsMergeSheet::setMergeQuestion({});
+}
+
+TEST(GedcomMergeFileTypes, UnicodeSixteenIsNotOfferedForMerging)
+{
+    const QString merge = MyDocumentController::nameFilterForKind(MyDocumentController::FileDialogKind::MergeGedcom);
+    EXPECT_TRUE(merge.contains(str("*.ged ")));
+    EXPECT_TRUE(merge.contains(str("*.uged ")));
+    EXPECT_FALSE(merge.contains(str("uged16")));
+    EXPECT_TRUE(MyDocumentController::nameFilterForKind(MyDocumentController::FileDialogKind::AddGedcom)
+                    .contains(str("*.uged16")));
+}
+
+} // namespace
