@@ -6,6 +6,7 @@
 #include "app/panes/FunctionPaneContainerView.h"
 #include "app/panes/FunctionPaneLayoutGridLeafNode.h"
 #include "app/panes/FunctionPaneLayoutGridSplitNode.h"
+#include "app/panes/SubViewControllerRegistry.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/StringFormat.h"
@@ -148,6 +149,17 @@ bool FunctionPaneSubViewContainerView::closeButtonShown() const
     return pane && pane->showAvailableSubViewsPopUpButtonIfAvailable();
 }
 
+namespace {
+
+// The views menu's name of the sub view's class (empty for a class nobody registered).
+QString viewsMenuName(const BaseFunctionPaneContainerSubViewController *controller)
+{
+    const SubViewControllerClass *registered = SubViewControllerRegistry::classNamed(controller->className());
+    return registered ? registered->subViewDisplayName() : QString();
+}
+
+} // namespace
+
 // --- mouse ---------------------------------------------------------------------------------------
 
 bool FunctionPaneSubViewContainerView::event(QEvent *event)
@@ -159,7 +171,7 @@ bool FunctionPaneSubViewContainerView::event(QEvent *event)
             QToolTip::showText(help->globalPos(),
                                formatString(localizedString(QStringLiteral(
                                                 "_FunctionPaneSubViewContainerView_CloseButtonToolTip")),
-                                            m_controller->subViewDisplayName()),
+                                            viewsMenuName(m_controller)),
                                this, button);
             return true;
         }

@@ -84,15 +84,15 @@ void ColumnFitter::scheduleFit()
     m_scheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
-        // A table out of sight (a closed window on its way out) is measured when it shows again.
-        if (m_table && m_table->isVisible())
-            fit();
+        fit();
     });
 }
 
 void ColumnFitter::fit()
 {
-    if (!isFitting() || !m_table->model())
+    // A table out of sight (a closed window on its way out, its rows maybe gone) is measured when
+    // it shows again.
+    if (!isFitting() || !m_table->model() || !m_table->isVisible())
         return;
     QHeaderView *header = m_table->horizontalHeader();
     struct Text {

@@ -21,7 +21,8 @@ public:
     explicit ColumnFitter(QTableView *table, QString autosaveName = {});
     ~ColumnFitter() override;
 
-    // Fits now (when fitting is on); changes ask for a fit on the next pass of the event loop.
+    // Fits now (when fitting is on and the table shows); changes ask for a fit on the next pass of
+    // the event loop.
     void fit();
     bool isFitting() const;
 

@@ -129,7 +129,7 @@ TEST_F(EditorTabOrderTest, ThePersonEditorGoesThroughTheNameFieldsThenTheOtherBo
 {
     auto *editor = dynamic_cast<EditPersonPane *>(addFromToolbar("AddPerson"));
     ASSERT_NE(editor, nullptr);
-    QWidget *prefix = editor->findChild<QLineEdit *>(str("namePrefix"));
+    QWidget *prefix = EditorTest::containerOf(editor)->findChild<QLineEdit *>(str("namePrefix"));
     ASSERT_NE(prefix, nullptr);
     const QList<QWidget *> stops = tabThrough(editor, prefix);
     ASSERT_GE(stops.size(), 6);
@@ -155,7 +155,7 @@ TEST_F(EditorTabOrderTest, TheSourceEditorGoesFromTitleToAbbreviationAndKeepsWha
     doubleClickRow(list->sourcesListTableView(), 0, 3);
     auto *editor = dynamic_cast<EditSourcePane *>(currentPane());
     ASSERT_NE(editor, nullptr);
-    QWidget *title = editor->findChild<QLineEdit *>(str("title"));
+    QWidget *title = EditorTest::containerOf(editor)->findChild<QLineEdit *>(str("title"));
     ASSERT_NE(title, nullptr);
     const QList<QWidget *> stops = tabThrough(editor, title);
     ASSERT_GE(stops.size(), 9);

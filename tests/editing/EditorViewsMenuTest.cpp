@@ -6,6 +6,7 @@
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 #include "app/panes/FunctionPaneContainerView.h"
 #include "app/panes/FunctionPaneSubViewContainerView.h"
+#include "app/panes/SubViewControllerRegistry.h"
 #include "app/shell/MainWindow.h"
 #include "app/ui/MyImagePopUpButton.h"
 #include "editing/families/EditFamilyPane.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QToolBar>
@@ -102,11 +104,11 @@ protected:
         return names;
     }
 
-    static QString displayName(BaseFunctionPaneController *pane, const char *className)
+    // The name the views menu gives the sub view class.
+    static QString displayName(BaseFunctionPaneController *, const char *className)
     {
-        BaseFunctionPaneContainerSubViewController *subView =
-            EditorTest::containerOf(pane)->functionPaneSubViewControllerWithName(str(className));
-        return subView ? subView->subViewDisplayName() : QString();
+        const SubViewControllerClass *subViewClass = SubViewControllerRegistry::classNamed(str(className));
+        return subViewClass ? subViewClass->subViewDisplayName() : QString();
     }
 };
 
@@ -173,7 +175,8 @@ TEST_F(EditorViewsMenuTest, ABoxClosedByItsTabSaysHowItComesBackAndTheViewsMenuR
         container->functionPaneSubViewControllerWithName(str("EditPersonPane_Facts"));
     ASSERT_NE(facts, nullptr);
     EditorTest::bringToFront(facts);
-    const QString factsName = facts->subViewDisplayName();
+    const QString factsName = displayName(editor, "EditPersonPane_Facts");
+    ASSERT_FALSE(factsName.isEmpty());
     FunctionPaneSubViewContainerView *frame = facts->view();
     ASSERT_NE(frame, nullptr);
 
@@ -182,6 +185,10 @@ TEST_F(EditorViewsMenuTest, ABoxClosedByItsTabSaysHowItComesBackAndTheViewsMenuR
     ASSERT_TRUE(WidgetTest::waitUntil([this] { return window()->isActiveWindow(); }));
     const QPoint button = frame->rectForCloseButton().center().toPoint();
     QTest::mouseMove(frame, button);
+    // The offscreen platform moves no pointer: the move the frame would get.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(button), QPointF(frame->mapToGlobal(button)), Qt::NoButton,
+                      Qt::NoButton, {});
+    QCoreApplication::sendEvent(frame, &hover);
     ASSERT_TRUE(frame->closeButtonShown());
     QHelpEvent help(QEvent::ToolTip, button, frame->mapToGlobal(button));
     QCoreApplication::sendEvent(frame, &help);

@@ -262,11 +262,12 @@ TEST_F(PersonEditorTest, TheWindowTitleMarksUnsavedChangesUntilTheyAreSaved)
     ASSERT_NE(names, nullptr);
     typeInto(names->fieldForKey(str("firstName")), str("Ada"));
     QTest::keyClick(names->fieldForKey(str("firstName")), Qt::Key_Tab);
-    EXPECT_TRUE(window()->isWindowModified());
+    // The mark follows once the event loop comes round.
     EXPECT_EQ(shownTitle(), str("Sample*"));
+    EXPECT_TRUE(window()->isWindowModified());
     QTest::keyClick(names->fieldForKey(str("lastName")), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(shownTitle(), str("Sample"));
     EXPECT_FALSE(document()->isDocumentEdited());
     EXPECT_FALSE(window()->isWindowModified());
-    EXPECT_EQ(shownTitle(), str("Sample"));
     screenshot(str("person-editor-saved-title"));
 }

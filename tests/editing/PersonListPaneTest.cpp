@@ -389,8 +389,9 @@ TEST_F(PersonListPaneTest, TheSortArrowComesBackWithTheSortOrder)
 
 TEST_F(PersonListPaneTest, TheColumnsShowTheirTextWholeAndTheRestGoesToTheWidest)
 {
-    QCoreApplication::processEvents();
     QHeaderView *header = table->horizontalHeader();
+    // The rows arrive, the scroll bar takes its room, the columns fit again.
+    WidgetTest::waitUntil([&] { return header->length() == table->viewport()->width(); });
     const QAbstractItemView *view = table;
     const auto needed = [&](int column) {
         return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
