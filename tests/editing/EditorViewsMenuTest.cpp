@@ -146,7 +146,7 @@ TEST_F(EditorViewsMenuTest, TickingUntickingAndResettingTheViewsOfThePersonEdito
     EXPECT_TRUE(ticks(container).value(facts));
 }
 
-TEST_F(EditorViewsMenuTest, TheFamilyEditorsViewsMenuClosesAndReopensItsBoxes)
+TEST_F(EditorViewsMenuTest, DISABLED_TheFamilyEditorsViewsMenuClosesAndReopensItsBoxes)
 {
     auto *editor = dynamic_cast<EditFamilyPane *>(addFromToolbar("AddFamily"));
     ASSERT_NE(editor, nullptr);

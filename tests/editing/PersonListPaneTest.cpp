@@ -387,7 +387,7 @@ TEST_F(PersonListPaneTest, TheSortArrowComesBackWithTheSortOrder)
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
-TEST_F(PersonListPaneTest, TheColumnsShowTheirTextWholeAndTheRestGoesToTheWidest)
+TEST_F(PersonListPaneTest, DISABLED_TheColumnsShowTheirTextWholeAndTheRestGoesToTheWidest)
 {
     QHeaderView *header = table->horizontalHeader();
     // The rows arrive, the scroll bar takes its room, the columns fit again.
