@@ -16,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
+#include "platform/store/SqliteStore.h"
 #include "platform/store/StoreDamage.h"
 #include "platform/store/UndoManager.h"
 
@@ -51,6 +52,11 @@ QString MyDocument::nameFormatKey()
 QString MyDocument::windowPositionKeyForPath(const QString &path)
 {
     return QStringLiteral("WindowPositionOfFile_") + path;
+}
+
+QString MyDocument::windowMaximizedKeyForPath(const QString &path)
+{
+    return QStringLiteral("WindowMaximizedOfFile_") + path;
 }
 
 QString MyDocument::stringFromRect(const QRect &rect)
@@ -217,6 +223,7 @@ void MyDocument::treatContentAsUnedited()
         return;
     m_contentUnedited = true;
     m_context->addChangeObserver([this](const ObjectContext::Changes &) { m_contentUnedited = false; });
+    updateWindowTitle();
 }
 
 bool MyDocument::saveDocument(const QObject *sender)
@@ -261,6 +268,12 @@ Result<void> MyDocument::writeToURL(const QString &path)
         setFileMetadata();
         if (Result<void> saved = m_context->save(); !saved)
             return saved;
+        // The saved tree into the file itself, for whoever copies it while the program runs. The
+        // save is done either way: a checkpoint that could not finish is only written to the log.
+        if (auto *sqlite = dynamic_cast<SqliteStore *>(m_context->store())) {
+            if (Result<void> folded = sqlite->checkpoint(); !folded)
+                qWarning().noquote() << folded.error();
+        }
         if (QFileInfo(path).absoluteFilePath() != QFileInfo(m_workingStorePath).absoluteFilePath()) {
             if (Result<void> copied = copyWorkingStoreTo(path); !copied)
                 return copied;
@@ -280,6 +293,7 @@ Result<void> MyDocument::writeToURL(const QString &path)
             m_controller->noteNewRecentDocumentURL(path);
         Q_EMIT fileURLChanged(path);
     }
+    updateWindowTitle();
     NotificationCenter::defaultCenter().post(documentHasBeenSavedNotification());
     return result;
 }

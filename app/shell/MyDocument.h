@@ -44,6 +44,9 @@ public:
     static QString nameFormatKey();                    // "nameFormat", the setting and the metadata key
     // "WindowPositionOfFile_" followed by the file's full path.
     static QString windowPositionKeyForPath(const QString &path);
+    // "WindowMaximizedOfFile_" followed by the file's full path: set while the window was maximised
+    // (the frame is then the one it returns to).
+    static QString windowMaximizedKeyForPath(const QString &path);
     // The window frame as the settings keep it, "{{x, y}, {width, height}}", and back (an empty
     // rectangle for text of another shape).
     static QString stringFromRect(const QRect &rect);
@@ -174,6 +177,8 @@ private:
     Result<void> openContext(const QString &storePath);
     Result<void> copyWorkingStoreTo(const QString &path) const;
     void windowControllerDidLoadNib();
+    // The main window's title: the document's name, marked while it has unsaved changes.
+    void updateWindowTitle();
 
     MyDocumentController *m_controller;
     std::unique_ptr<ObjectContext> m_context;

@@ -96,6 +96,9 @@ void AddMediaController::addPicture()
     closePanel();
     MediaEditing::FileRequest request;
     request.multiple = true;
+    // Picture files first; any file stays one choice away (a picture may have an odd name).
+    request.suffixes = MediaEditing::pictureSuffixes();
+    request.alsoAnyFile = true;
     const QStringList paths = MediaEditing::chooseFiles(sheetWindow(), request);
     QList<BaseMedia *> added;
     QStringList refused;

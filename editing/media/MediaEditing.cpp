@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QVariantList>
@@ -47,6 +48,27 @@ QString MediaEditing::string(const char *key)
     return text == name ? localizedString(name) : text;
 }
 
+QStringList MediaEditing::nameFilters(const FileRequest &request)
+{
+    const QString filter = nameFilter(request.suffixes);
+    if (filter.isEmpty())
+        return {};
+    if (!request.alsoAnyFile)
+        return {filter};
+    return {string("_MediaEditing_PictureFilesFilter") + QStringLiteral(" (") + filter + u')',
+            string("_MediaEditing_AllFilesFilter") + QStringLiteral(" (*)")};
+}
+
+QStringList MediaEditing::pictureSuffixes()
+{
+    QStringList suffixes;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        suffixes.append(QString::fromLatin1(format).toLower());
+    suffixes.append(QStringLiteral("pdf"));
+    suffixes.removeDuplicates();
+    return suffixes;
+}
+
 void MediaEditing::setFileChooser(FileChooser chooser)
 {
     fileChooser() = std::move(chooser);
@@ -66,9 +88,9 @@ QStringList MediaEditing::chooseFiles(QWidget *window, const FileRequest &reques
     } else {
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
-    const QString filter = nameFilter(request.suffixes);
-    if (!filter.isEmpty())
-        dialog.setNameFilter(filter);
+    const QStringList filters = nameFilters(request);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

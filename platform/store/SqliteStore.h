@@ -105,6 +105,10 @@ public:
     std::optional<QString> damage() const;
     // Remembers the damage when the connection's last failure was a malformed file; any thread.
     void noteFailure(sqlite3 *connection) const;
+    // Folds what the saves so far keep in the write-ahead log into the file itself, so that a copy
+    // of the file alone holds them. The saves stay in the store whether it succeeds or not; a
+    // failure (a reader holding an older state) only leaves the file to be brought up to date later.
+    Result<void> checkpoint();
 
     struct Schema;  // the table layout derived from the model
     class RowReader;
