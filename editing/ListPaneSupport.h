@@ -1,8 +1,9 @@
 #pragma once
-// What the person and family lists share: the grey help text over an empty list, the search
-// field, the word filter (each word, passed as an argument, must match the condition), the label
-// submenu of the context menu, and the first selected object kept in the pane's description
-// across a path change.
+// The building blocks of the object lists. ObjectListPane assembles the help text, the search
+// field, selecting and removing, and the selection kept across a path change from them; the lists
+// themselves use the rest: their column tables, the word filter (each word, passed as an argument,
+// must match the condition), the label submenu of the context menu, the bold names and the
+// follow-up pane.
 
 #include "platform/controllers/ArrayTableModel.h"
 

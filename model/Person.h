@@ -4,8 +4,9 @@
 // partner or a child; its events, facts and additional names; and its answers to the entity hooks.
 // The context owns the person and everything it creates.
 //
-// Events and facts are the objects of the entities "PersonEvent" and "PersonFact"; until their own
-// classes exist they are handled through key-value access (their "type", "date", "coordinate").
+// Events and facts are PersonEvent and PersonFact objects. events() and facts() hand them out as
+// plain managed objects because their callers treat person and family events alike, by key
+// ("type", "date", "coordinate"); cast to PersonEvent where its own methods are wanted.
 
 #include "model/SourceContainer.h"
 
