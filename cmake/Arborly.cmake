@@ -73,3 +73,11 @@ function(arborly_test name)
             PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${_env}")
     endif()
 endfunction()
+
+# arborly_bench(<name> SOURCES ... LIBS ...): one Google Benchmark program (bench/), built with
+# ARBORLY_BUILD_BENCH and run by scripts/bench.
+function(arborly_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE arborly_common ${ARG_LIBS} benchmark::benchmark)
+endfunction()
