@@ -1,5 +1,6 @@
 #include "platform/store/ManagedObject.h"
 
+#include "platform/store/ClassRegistry.h"
 #include "platform/store/ObjectContextPrivate.h"
 #include "platform/store/ObjectModel.h"
 
@@ -130,13 +131,11 @@ void ManagedObject::operator delete(void *pointer, std::size_t size)
     pool().release(pointer, size);
 }
 
-// Entry points the context uses; kept here beside the registry they read.
 ManagedObject::Factory registeredFactory(const QString &className)
 {
     return registry().factories.value(className);
 }
 
-// The registered factory itself (nullptr for none), valid while registeredClassGeneration stays.
 const ManagedObject::Factory *registeredFactoryPointer(const QString &className)
 {
     const auto it = registry().factories.constFind(className);

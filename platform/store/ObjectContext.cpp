@@ -1,6 +1,7 @@
 #include "platform/store/ObjectContext.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/store/ClassRegistry.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContextPrivate.h"
 #include "platform/store/ObjectModel.h"
@@ -14,12 +15,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-
-ManagedObject::Factory registeredFactory(const QString &className);
-const ManagedObject::Factory *registeredFactoryPointer(const QString &className);
-int registeredClassGeneration();
-int registeredDependencyGeneration();
-const std::vector<std::pair<QString, QStringList>> *registeredDependencies(const QString &className);
 
 namespace {
 
