@@ -1,9 +1,11 @@
 #pragma once
-// What the media tests share: finding a sub view of a pane by class name, and small media files: a JPEG of one colour, a PDF of numbered pages, a short
-// WAV tone and (where the GStreamer tools can record one) a short motion-JPEG movie.
+// What the media tests share: finding a sub view of a pane by class name, and small media files: a JPEG of
+// one colour, a PDF of numbered pages, a short WAV tone and (where the GStreamer tools can record one) a
+// short motion-JPEG movie.
 
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/FunctionPaneContainerView.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -11,7 +13,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QtEndian>
@@ -24,7 +25,8 @@ namespace MediaTestFiles {
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(QString::fromLatin1(name)))
+    return container ? dynamic_cast<T *>(
+                           container->functionPaneSubViewControllerWithName(QString::fromLatin1(name)))
                      : nullptr;
 }
 
@@ -105,16 +107,15 @@ inline QString recordMovie(const QString &path, QString *why)
         *why = QStringLiteral("gst-launch-1.0 is not installed (package gstreamer1.0-tools)");
         return {};
     }
-    QProcess process;
-    process.start(tool, {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=10"),
-                         QStringLiteral("pattern=smpte"), QStringLiteral("!"),
-                         QStringLiteral("video/x-raw,width=64,height=48,framerate=10/1"), QStringLiteral("!"),
-                         QStringLiteral("jpegenc"), QStringLiteral("!"), QStringLiteral("avimux"),
-                         QStringLiteral("!"), QStringLiteral("filesink"), QStringLiteral("location=") + path});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        process.kill();
-        *why = QStringLiteral("gst-launch-1.0 could not record a movie: ") +
-               QString::fromLocal8Bit(process.readAllStandardError());
+    const ProgramRun run = runProgram(
+        tool, {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=10"),
+               QStringLiteral("pattern=smpte"), QStringLiteral("!"),
+               QStringLiteral("video/x-raw,width=64,height=48,framerate=10/1"), QStringLiteral("!"),
+               QStringLiteral("jpegenc"), QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"),
+               QStringLiteral("filesink"), QStringLiteral("location=") + path});
+    if (!run.succeeded()) {
+        *why =
+            QStringLiteral("gst-launch-1.0 could not record a movie: ") + QString::fromLocal8Bit(run.errors);
         return {};
     }
     return path;

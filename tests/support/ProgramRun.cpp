@@ -20,9 +20,24 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The process's environment with the variables of overrides set over it, as NAME=value.
+std::vector<QByteArray> environmentWith(const QMap<QString, QString> &overrides)
+{
+    std::vector<QByteArray> entries;
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        if (!overrides.contains(QString::fromLocal8Bit(variable.left(variable.indexOf('=')))))
+            entries.push_back(variable);
+    }
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+        entries.push_back(it.key().toLocal8Bit() + '=' + it.value().toLocal8Bit());
+    return entries;
+}
+
 } // namespace
 
-ProgramRun runProgram(const QString &path, const QStringList &arguments, const QByteArray &input)
+ProgramRun runProgram(const QString &path, const QStringList &arguments, const QByteArray &input,
+                      const QMap<QString, QString> &environment)
 {
     ProgramRun run;
     QTemporaryDir files;
@@ -43,6 +58,11 @@ ProgramRun runProgram(const QString &path, const QStringList &arguments, const Q
     for (QByteArray &argument : encoded)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> variables = environmentWith(environment);
+    std::vector<char *> envp;
+    for (QByteArray &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -50,7 +70,7 @@ ProgramRun runProgram(const QString &path, const QStringList &arguments, const Q
     posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         run.errors = QByteArray("cannot start ") + argv[0] + ": " + std::strerror(spawned);

@@ -7,6 +7,7 @@
 // after multi-threaded fork"). posix_spawn's clone is glibc's own and passes unseen.
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,8 @@ struct ProgramRun {
     bool succeeded() const { return started && exitedNormally && exitCode == 0; }
 };
 
-// Runs the program at path with the process's environment, input on its standard input, and waits
-// for it to end. Output and errors go through files, so neither can fill up and stall the program.
-ProgramRun runProgram(const QString &path, const QStringList &arguments, const QByteArray &input = {});
+// Runs the program at path (a bare name is looked up in PATH) with the process's environment (each variable
+// of environment set over it), input on its standard input, and waits for it to end. Output and errors go
+// through files, so neither can fill up and stall the program.
+ProgramRun runProgram(const QString &path, const QStringList &arguments, const QByteArray &input = {},
+                      const QMap<QString, QString> &environment = {});

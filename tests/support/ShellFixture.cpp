@@ -12,6 +12,7 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/UndoManager.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WidgetTestHelpers.h"
 
@@ -44,10 +45,11 @@ void ShellFixture::SetUp()
         return answer;
     });
     // Kept, not shown: a sheet over the window would take the clicks of the tests.
-    m_controller->setImportWarningsPresenter([this](const std::shared_ptr<GedcomImporterWarningSheet> &sheet) {
-        importWarnings.append(sheet);
-        return false;
-    });
+    m_controller->setImportWarningsPresenter(
+        [this](const std::shared_ptr<GedcomImporterWarningSheet> &sheet) {
+            importWarnings.append(sheet);
+            return false;
+        });
 }
 
 void ShellFixture::TearDown()
@@ -65,11 +67,9 @@ void ShellFixture::TearDown()
 
 QString ShellFixture::sqlite(const QString &file, const QString &query)
 {
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, query});
-    EXPECT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    const ProgramRun run = runProgram(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, query});
+    EXPECT_TRUE(run.succeeded()) << run.errors.toStdString();
+    return QString::fromUtf8(run.output).trimmed();
 }
 
 void ShellFixture::makeOldStore(const QString &file, int version, const QString &firstName,

@@ -48,6 +48,16 @@ TEST(ProgramRunTest, KeepsOutputErrorsAndHowTheProgramEnded)
     }
 }
 
+TEST(ProgramRunTest, SetsTheGivenVariablesOverTheTestsEnvironmentAndFindsBareNamesInPath)
+{
+    ASSERT_FALSE(shell().isEmpty());
+    const ProgramRun run =
+        runProgram(u"sh"_s, {u"-c"_s, u"printf '%s|%s|%s' \"$HOME\" \"$ARBORLY_RUN_A\" \"$PATH\""_s}, {},
+                   {{u"ARBORLY_RUN_A"_s, u"one two"_s}, {u"HOME"_s, u"/nowhere"_s}});
+    ASSERT_TRUE(run.succeeded()) << run.errors.constData();
+    EXPECT_EQ(run.output, "/nowhere|one two|" + qgetenv("PATH")) << "set, replaced, and the rest kept";
+}
+
 TEST(ProgramRunTest, AProgramThatIsNotThereDoesNotStartAndSaysWhy)
 {
     const ProgramRun run = runProgram(u"/nonexistent/recorder"_s, {u"-q"_s});

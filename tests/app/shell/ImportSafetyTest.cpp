@@ -6,14 +6,13 @@
 #include "model/ContextOperations.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ShellFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <sys/resource.h>
 
@@ -76,7 +75,8 @@ TEST_F(ImportChild, ImportsOverTheTargetWithItsFilesLimited)
         ASSERT_TRUE(controller().documents().isEmpty());
         std::_Exit(0);
     }
-    ASSERT_TRUE(alerts.isEmpty()) << alerts.value(0).messageKey.toStdString() << alerts.value(0).detail.toStdString();
+    ASSERT_TRUE(alerts.isEmpty()) << alerts.value(0).messageKey.toStdString()
+                                  << alerts.value(0).detail.toStdString();
     ASSERT_EQ(controller().documents().size(), 1);
     std::_Exit(0);
 }
@@ -87,16 +87,13 @@ protected:
     // whether it was killed by the limit. It ends either way: the limit or the import's end.
     bool runChild(qint64 limit, const QString &source, const QString &target, const QString &mode = u"kill"_s)
     {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(childVariable),
-                           QString::number(limit) + u'\n' + source + u'\n' + target + u'\n' + mode);
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=ImportChild.*"_s});
-        EXPECT_TRUE(child.waitForStarted(-1));
-        EXPECT_TRUE(child.waitForFinished(-1));
-        if (child.exitStatus() == QProcess::NormalExit) {
-            EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        const ProgramRun child =
+            runProgram(QCoreApplication::applicationFilePath(), {u"--gtest_filter=ImportChild.*"_s}, {},
+                       {{QString::fromLatin1(childVariable),
+                         QString::number(limit) + u'\n' + source + u'\n' + target + u'\n' + mode}});
+        EXPECT_TRUE(child.started) << child.errors.toStdString();
+        if (child.exitedNormally) {
+            EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
             return false;
         }
         return true;
@@ -195,14 +192,16 @@ TEST_F(ImportSafety, AnImportWhoseWritesFailIsReportedAndLeavesTheOldDocumentAnd
     // Writes fail early in the records, at their end, and over an existing document or none.
     for (const qint64 limit : {full / 4, full * 15 / 16}) {
         for (const QString &into : {target, newTarget}) {
-            SCOPED_TRACE(testing::Message() << "writes fail past " << limit << " bytes into " << into.toStdString());
+            SCOPED_TRACE(testing::Message()
+                         << "writes fail past " << limit << " bytes into " << into.toStdString());
             ASSERT_FALSE(runChild(limit, source, into, u"fail"_s)) << "the child ends on its own";
             if (into == target)
                 EXPECT_EQ(contentOf(target), oldContent) << "the old document stays as it was";
             else
                 EXPECT_FALSE(QFileInfo::exists(newTarget)) << "no document under the new name";
             for (const QString &name : QDir(path({})).entryList(QDir::Files))
-                EXPECT_FALSE(name.contains(u".importing"_s) || name.startsWith(u"New"_s)) << name.toStdString();
+                EXPECT_FALSE(name.contains(u".importing"_s) || name.startsWith(u"New"_s))
+                    << name.toStdString();
         }
     }
 }

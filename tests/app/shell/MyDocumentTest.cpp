@@ -12,12 +12,12 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/UndoManager.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ShellFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -84,11 +84,11 @@ TEST_F(MyDocumentTest, ASavedPersonIsThereAfterReopeningAndTheFileNamesDataVersi
     const QString plist = path(QStringLiteral("metadata.plist"));
     EXPECT_EQ(sqlite(file, QStringLiteral("select writefile('%1', Z_PLIST) > 0 from Z_METADATA").arg(plist)),
               QStringLiteral("1"));
-    QProcess plistutil;
-    plistutil.start(QStringLiteral("plistutil"),
-                    {QStringLiteral("-i"), plist, QStringLiteral("-f"), QStringLiteral("xml")});
-    ASSERT_TRUE(plistutil.waitForFinished(10000));
-    const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput()).simplified().remove(u' ');
+    const ProgramRun plistutil =
+        runProgram(QStringLiteral("plistutil"),
+                   {QStringLiteral("-i"), plist, QStringLiteral("-f"), QStringLiteral("xml")});
+    ASSERT_TRUE(plistutil.succeeded()) << plistutil.errors.toStdString();
+    const QString xml = QString::fromUtf8(plistutil.output).simplified().remove(u' ');
     EXPECT_TRUE(xml.contains(u"<key>DataVersion</key><integer>9</integer>")) << xml.toStdString();
     EXPECT_TRUE(xml.contains(u"<key>nameFormat</key><integer>3</integer>")) << xml.toStdString();
     const Result<QVariantMap> metadata = PersistentStore::metadataForStoreAtPath(file);

@@ -4,13 +4,12 @@
 #include "app/ui/ProgressWindow.h"
 #include "model/HistoryDatabase.h"
 #include "platform/foundation/LocalizedString.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -120,7 +119,8 @@ TEST(ProgressWindowAdapterTest, TheHistoryStoreRebuildShowsAWindowWhileItReads)
 TEST(ProgressWindowAdapterTest, ACloseOnTheNextTurnWaitsForTheLoopAndNeverHangsTheProgramsEnd)
 {
     ProgressWindowAdapter::closeOnNextTurn(ProgressWindowAdapter::openForFile(
-        nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"), QStringLiteral("/data/Tree.arbsql")));
+        nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"),
+        QStringLiteral("/data/Tree.arbsql")));
     QDialog *window = visibleProgressWindow();
     ASSERT_NE(window, nullptr) << "shown until the loop turns";
     if (!qEnvironmentVariableIsEmpty("ARBORLY_PROGRESS_CHILD"))
@@ -130,14 +130,11 @@ TEST(ProgressWindowAdapterTest, ACloseOnTheNextTurnWaitsForTheLoopAndNeverHangsT
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull() || !watched->isVisible()) << "closed on the next turn";
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ARBORLY_PROGRESS_CHILD"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ProgressWindowAdapterTest.ACloseOnTheNextTurn*")});
-    ASSERT_TRUE(child.waitForStarted(-1));
-    ASSERT_TRUE(child.waitForFinished(-1));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const ProgramRun child =
+        runProgram(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=ProgressWindowAdapterTest.ACloseOnTheNextTurn*")}, {},
+                   {{QStringLiteral("ARBORLY_PROGRESS_CHILD"), QStringLiteral("1")}});
+    ASSERT_TRUE(child.started) << child.errors.toStdString();
+    EXPECT_TRUE(child.exitedNormally);
+    EXPECT_EQ(child.exitCode, 0) << child.errors.toStdString();
 }
