@@ -39,7 +39,8 @@ struct ColumnSpec {
     const char *titleKey;
     const char *preference;
 };
-// The table column of one entry of a list's column table: its image (16 by 16) in the header, else its localized title.
+// The table column of one entry of a list's column table: its image (16 by 16) in the header, else its
+// localized title.
 ArrayTableModel::Column tableColumn(const ColumnSpec &spec);
 
 // The help text's label over the table's rows; hidden until updateEmptyListLabel shows it.
@@ -48,7 +49,8 @@ QLabel *makeEmptyListLabel(QAbstractItemView *table);
 // wants help texts.
 void updateEmptyListLabel(QLabel *label, QAbstractItemView *table, bool enabled, int count);
 // The list's search field, 150 by 20, with the placeholder text of the key.
-QLineEdit *makeSearchField(const QString &placeholderKey = QStringLiteral("_PersonListPane_SearchFieldPlaceholder"));
+QLineEdit *
+makeSearchField(const QString &placeholderKey = QStringLiteral("_PersonListPane_SearchFieldPlaceholder"));
 // The condition (a format with %@ for the word, repeated as often as it has them) for every
 // blank-separated word, joined by AND; nullopt for no words.
 std::optional<Predicate> wordFilter(const QString &text, const QString &condition);
