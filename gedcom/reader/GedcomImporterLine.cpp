@@ -1,5 +1,7 @@
 #include "gedcom/reader/GedcomImporterLine.h"
 
+#include "gedcom/GedcomFormat.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr char16_t blank = u' ';
-constexpr qsizetype maximumTagLength = 4;
+using GedcomFormat::maximumTagLength;
 // A hostile line of many megabytes must not flood the log.
 constexpr qsizetype maximumLoggedLineLength = 200;
 
@@ -148,7 +150,8 @@ Q_ALWAYS_INLINE qsizetype lineEnd(const char16_t *data, qsizetype from, qsizetyp
     const __m128i lf = _mm_set1_epi16(u'\n');
     for (; i + 8 <= size; i += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)));
         if (mask != 0)
             return i + (qCountTrailingZeroBits(quint32(mask)) >> 1);
     }
@@ -221,8 +224,7 @@ public:
     {
     }
 
-    template<typename Visit>
-    void split(const char16_t *data, qsizetype size, Visit &&visit)
+    template <typename Visit> void split(const char16_t *data, qsizetype size, Visit &&visit)
     {
         qsizetype lineIndex = 0;
         qsizetype start = 0;
@@ -281,12 +283,14 @@ struct GedcomImporterLine::Storage {
 
     static Block *blockOf(const GedcomImporterLine *line)
     {
-        return reinterpret_cast<Block *>(reinterpret_cast<std::uintptr_t>(line) & ~std::uintptr_t(blockBytes - 1));
+        return reinterpret_cast<Block *>(reinterpret_cast<std::uintptr_t>(line) &
+                                         ~std::uintptr_t(blockBytes - 1));
     }
     static GedcomImporterLine *lineAt(Block *block, std::size_t index)
     {
-        return reinterpret_cast<GedcomImporterLine *>(reinterpret_cast<std::byte *>(block) + firstLineOffset)
-               + index;
+        return reinterpret_cast<GedcomImporterLine *>(reinterpret_cast<std::byte *>(block) +
+                                                      firstLineOffset) +
+               index;
     }
 
     Block *newBlock()
@@ -335,8 +339,8 @@ struct GedcomImporterLine::Storage {
 
     void trimSublines(std::size_t used)
     {
-        const std::size_t kept = std::max(hugePageBytes, (used * sizeof(Sublines::value_type) + hugePageBytes - 1)
-                                                             & ~(hugePageBytes - 1));
+        const std::size_t kept = std::max(
+            hugePageBytes, (used * sizeof(Sublines::value_type) + hugePageBytes - 1) & ~(hugePageBytes - 1));
         if (sublinesBytes > kept) {
             unmap(static_cast<std::byte *>(sublines) + kept, sublinesBytes - kept);
             sublinesBytes = kept;
@@ -468,7 +472,8 @@ qsizetype GedcomImporterLine::descendantCount() const
 
 qsizetype GedcomImporterLine::linesSince(const GedcomImporterLine &earlier) const
 {
-    if (!(m_flags & InTree) || !(earlier.m_flags & InTree) || !m_text || !earlier.m_text || m_text < earlier.m_text)
+    if (!(m_flags & InTree) || !(earlier.m_flags & InTree) || !m_text || !earlier.m_text ||
+        m_text < earlier.m_text)
         return -1;
     qsizetype lines = 0;
     for (const char16_t *c = earlier.m_text; c < m_text; ++c) {
@@ -619,7 +624,8 @@ public:
         : m_tags(tags), m_storage(new Storage), m_misfits(misfits)
     {
         // A text that does not own its characters is copied, as contents are read later.
-        m_storage->text = text.isEmpty() || text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
+        m_storage->text =
+            text.isEmpty() || text.data_ptr().isMutable() ? text : QString(text.constData(), text.size());
     }
 
     ~TreeBuilder()
@@ -736,7 +742,8 @@ private:
     {
         LineFields fields;
         splitTagAndContent(line, length, i, fields);
-        GedcomImporterLine *const added = ::new (slot()) GedcomImporterLine(level, line + fields.tagStart, InTree);
+        GedcomImporterLine *const added =
+            ::new (slot()) GedcomImporterLine(level, line + fields.tagStart, InTree);
         ++m_used;
         if (length > qsizetype(std::numeric_limits<quint32>::max())) {
             // Beyond what the offsets hold: this line keeps its own strings.
@@ -774,7 +781,8 @@ private:
         for (std::size_t i = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;; i = (i + 1) & mask) {
             TagSlot &slot = m_tagSlots[i];
             if (slot.tag == nullptr) {
-                const QString *interned = &m_storage->tags.emplace_back(m_tags.internedRef(QStringView(tag, size)));
+                const QString *interned =
+                    &m_storage->tags.emplace_back(m_tags.internedRef(QStringView(tag, size)));
                 slot = TagSlot{key, interned, size};
                 if (++m_tagCount * 2 > m_tagSlots.size())
                     growTags();
@@ -820,20 +828,24 @@ private:
     bool m_built = false;
 };
 
-std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(const QString &text, GedcomTagInterner &tags,
-                                                                  const TreeProgress &progress, MisfitLines misfits)
+std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(const QString &text,
+                                                                  GedcomTagInterner &tags,
+                                                                  const TreeProgress &progress,
+                                                                  MisfitLines misfits)
 {
     TreeBuilder builder(text, tags, misfits);
     return builder.build(progress);
 }
 
 std::unique_ptr<GedcomImporterLine> GedcomImporterLine::buildTree(QStringView text, GedcomTagInterner &tags,
-                                                                  const TreeProgress &progress, MisfitLines misfits)
+                                                                  const TreeProgress &progress,
+                                                                  MisfitLines misfits)
 {
     return buildTree(text.toString(), tags, progress, misfits);
 }
 
-void GedcomImporterLine::scanRecords(QStringView text, const RecordVisitor &visit, const TreeProgress &progress)
+void GedcomImporterLine::scanRecords(QStringView text, const RecordVisitor &visit,
+                                     const TreeProgress &progress)
 {
     RecordScanner scanner(progress);
     scanner.scan(text, visit);
@@ -842,25 +854,27 @@ void GedcomImporterLine::scanRecords(QStringView text, const RecordVisitor &visi
 
 void GedcomImporterLine::RecordScanner::scan(QStringView part, const RecordVisitor &visit)
 {
-    LineSplitter(m_progress, m_lines, m_nextProgress).split(part.utf16(), part.size(), [&](const char16_t *line, qsizetype length, qsizetype index,
-                                                 qsizetype start) {
-        qsizetype i = 0;
-        int level = -1;
-        if (!splitLevel(line, length, i, level) || level < 0)
-            return;
-        // A line fits when it is at most one level deeper than the last line that fitted, as the
-        // tree builder's path of open lines decides.
-        if (qsizetype(level) > m_lastLevel + 1) {
-            logMisfit(level, line, length);
-            return;
-        }
-        m_lastLevel = level;
-        if (level != 0)
-            return;
-        LineFields fields;
-        splitTagAndContent(line, length, i, fields);
-        visit(index, start, QStringView(line + fields.contentStart, fields.contentEnd - fields.contentStart));
-    });
+    LineSplitter(m_progress, m_lines, m_nextProgress)
+        .split(part.utf16(), part.size(),
+               [&](const char16_t *line, qsizetype length, qsizetype index, qsizetype start) {
+                   qsizetype i = 0;
+                   int level = -1;
+                   if (!splitLevel(line, length, i, level) || level < 0)
+                       return;
+                   // A line fits when it is at most one level deeper than the last line that fitted, as the
+                   // tree builder's path of open lines decides.
+                   if (qsizetype(level) > m_lastLevel + 1) {
+                       logMisfit(level, line, length);
+                       return;
+                   }
+                   m_lastLevel = level;
+                   if (level != 0)
+                       return;
+                   LineFields fields;
+                   splitTagAndContent(line, length, i, fields);
+                   visit(index, start,
+                         QStringView(line + fields.contentStart, fields.contentEnd - fields.contentStart));
+               });
 }
 
 void GedcomImporterLine::RecordScanner::finish()
