@@ -20,7 +20,7 @@ struct ClassRegistry {
     QHash<QString, ManagedObject::Factory> factories;
     QHash<QString, std::vector<std::pair<QString, QStringList>>> dependencies;
     int generation = 0;
-    int classGeneration = 0;  // changes with every registerClass
+    int classGeneration = 0; // changes with every registerClass
 };
 
 ClassRegistry &registry()
@@ -103,7 +103,7 @@ private:
         if (const std::uintptr_t tail = begin + 2 * chunkSize - (aligned + chunkSize))
             munmap(reinterpret_cast<void *>(aligned + chunkSize), tail);
         void *chunk = reinterpret_cast<void *>(aligned);
-        madvise(chunk, chunkSize, MADV_HUGEPAGE);  // a hint; without huge pages it works as well
+        madvise(chunk, chunkSize, MADV_HUGEPAGE); // a hint; without huge pages it works as well
         return chunk;
     }
     FreeNode *m_free[largest / granule + 1] = {};
@@ -204,7 +204,8 @@ void ManagedObject::fire() const
     if (m_flags & Fault) {
         if (m_flags & Forgotten)
             qFatal("ManagedObject: %s %lld was used after the context forgot it; ask the context for it "
-                   "again by key", qUtf8Printable(m_entity->name()), static_cast<long long>(m_primaryKey));
+                   "again by key",
+                   qUtf8Printable(m_entity->name()), static_cast<long long>(m_primaryKey));
         m_context->d->fulfill(const_cast<ManagedObject *>(this));
     }
 }
@@ -285,7 +286,7 @@ Result<void> ManagedObject::setValueForKey(const QString &key, const QVariant &v
         }
         const QVariant &current = m_values[property->slot()];
         if (!coerced && &value == &current)
-            coerced = value;  // the store below must not read the slot it overwrites
+            coerced = value; // the store below must not read the slot it overwrites
         const QVariant &stored = coerced ? *coerced : value;
         if (current.isValid() == stored.isValid() && current == stored)
             return success();
@@ -446,7 +447,8 @@ QVariant ManagedObject::primitiveValueForKey(const QString &key) const
 
 QVariant ManagedObject::primitiveValue(const PropertyDescription *property) const
 {
-    if (!property || (!property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany()))
+    if (!property ||
+        (!property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany()))
         return {};
     fire();
     return m_values[property->slot()];

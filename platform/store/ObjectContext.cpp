@@ -61,7 +61,8 @@ bool eraseSorted(std::vector<ManagedObject *> &members, ManagedObject *member)
 // --- ObjectContextPrivate ---------------------------------------------------------------------
 
 ObjectContextPrivate::ObjectContextPrivate(ObjectContext *q, std::shared_ptr<const ObjectModel> model)
-    : q(q), model(std::move(model)), ownIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    : q(q), model(std::move(model)),
+      ownIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
 {
     tables.resize(this->model->rootEntities().size());
     loadedOfEntity.assign(this->model->entities().size(), 0);
@@ -69,7 +70,8 @@ ObjectContextPrivate::ObjectContextPrivate(ObjectContext *q, std::shared_ptr<con
 
 ObjectContextPrivate::~ObjectContextPrivate() = default;
 
-const std::vector<const PropertyDescription *> &ObjectContextPrivate::requiredPropertiesOf(const EntityDescription *entity)
+const std::vector<const PropertyDescription *> &
+ObjectContextPrivate::requiredPropertiesOf(const EntityDescription *entity)
 {
     const size_t index = size_t(entity->number() - 1);
     if (requiredProperties.size() <= index)
@@ -78,8 +80,8 @@ const std::vector<const PropertyDescription *> &ObjectContextPrivate::requiredPr
     if (!required) {
         required.emplace();
         for (const PropertyDescription *property : entity->properties()) {
-            const bool toMany =
-                !property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany();
+            const bool toMany = !property->isAttribute() &&
+                                static_cast<const RelationshipDescription *>(property)->isToMany();
             if (!property->isOptional() && !toMany)
                 required->push_back(property);
         }
@@ -119,7 +121,7 @@ ManagedObject *ObjectContextPrivate::registered(int rootIndex, qint64 primaryKey
 }
 
 const EntityDescription *ObjectContextPrivate::entityForReference(const EntityDescription *destination,
-                                                                 int entityNumber) const
+                                                                  int entityNumber) const
 {
     if (entityNumber > 0) {
         const EntityDescription *entity = model->entityWithNumber(entityNumber);
@@ -267,7 +269,8 @@ void ObjectContextPrivate::fulfill(ManagedObject *object)
         return;
     std::optional<StoreRow> row;
     if (store) {
-        Result<std::optional<StoreRow>> fetched = store->fetchRow(object->m_entity->root(), object->m_primaryKey);
+        Result<std::optional<StoreRow>> fetched =
+            store->fetchRow(object->m_entity->root(), object->m_primaryKey);
         if (fetched)
             row = std::move(*fetched);
         else
@@ -329,7 +332,8 @@ bool ObjectContextPrivate::defersList(const ManagedObject *object, int slot) con
     return inverse && !inverse->isToMany();
 }
 
-void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot, std::vector<ManagedObject *> &members)
+void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot,
+                                          std::vector<ManagedObject *> &members)
 {
     if (listDeltas.isEmpty())
         return;
@@ -343,11 +347,12 @@ void ObjectContextPrivate::applyListDelta(ManagedObject *object, int slot, std::
                         std::back_inserter(kept), byKey);
     std::vector<ManagedObject *> merged;
     merged.reserve(kept.size() + delta.added.size());
-    std::set_union(kept.begin(), kept.end(), delta.added.begin(), delta.added.end(), std::back_inserter(merged),
-                   byKey);
-    merged.erase(std::remove_if(merged.begin(), merged.end(),
-                                [](const ManagedObject *member) { return member->m_flags & ManagedObject::Deleted; }),
-                 merged.end());
+    std::set_union(kept.begin(), kept.end(), delta.added.begin(), delta.added.end(),
+                   std::back_inserter(merged), byKey);
+    merged.erase(
+        std::remove_if(merged.begin(), merged.end(),
+                       [](const ManagedObject *member) { return member->m_flags & ManagedObject::Deleted; }),
+        merged.end());
     members = std::move(merged);
     listDeltas.erase(found);
 }
@@ -453,7 +458,7 @@ void ObjectContextPrivate::fillListsInRanges(ListLinks &link)
     const Table &table = tables[size_t(kind->rootIndex())];
     const std::vector<std::unique_ptr<ManagedObject>> &objects = table.objects;
     size_t at = 0;
-    qint64 next = 0;  // ranges overlap where reads of one part did
+    qint64 next = 0; // ranges overlap where reads of one part did
     // Owners of one entity come in long stretches: its kind is asked once per stretch.
     const EntityDescription *known = nullptr;
     bool ofKind = false;
@@ -478,8 +483,8 @@ void ObjectContextPrivate::fillListsInRanges(ListLinks &link)
     }
 }
 
-Result<std::optional<std::vector<ManagedObject *>>> ObjectContextPrivate::loadedRows(const EntityDescription *entity,
-                                                                                   qint64 outsideMark)
+Result<std::optional<std::vector<ManagedObject *>>>
+ObjectContextPrivate::loadedRows(const EntityDescription *entity, qint64 outsideMark)
 {
     using Answer = std::optional<std::vector<ManagedObject *>>;
     const auto known = std::find_if(wholeFetches.begin(), wholeFetches.end(),
@@ -487,7 +492,7 @@ Result<std::optional<std::vector<ManagedObject *>>> ObjectContextPrivate::loaded
     if (known != wholeFetches.end()) {
         if (known->outsideMark == outsideMark)
             return Answer(known->rows);
-        wholeFetches.erase(known);  // rows may have come or gone from outside
+        wholeFetches.erase(known); // rows may have come or gone from outside
     }
     // The keys alone are worth reading only when the context holds as many objects of the entity
     // loaded as it has rows, and from a store that does not read every row to tell them.
@@ -510,7 +515,8 @@ Result<std::optional<std::vector<ManagedObject *>>> ObjectContextPrivate::loaded
     for (const ObjectRef &ref : *keys) {
         ManagedObject *object = registered(rootIndex, ref.primaryKey);
         // A row whose object is not loaded (or is registered as another entity) is to be read.
-        if (!object || (object->m_flags & ManagedObject::Fault) || object->m_entity->number() != ref.entityNumber)
+        if (!object || (object->m_flags & ManagedObject::Fault) ||
+            object->m_entity->number() != ref.entityNumber)
             return Answer();
         rows.push_back(object);
     }
@@ -518,8 +524,8 @@ Result<std::optional<std::vector<ManagedObject *>>> ObjectContextPrivate::loaded
     return Answer(std::move(rows));
 }
 
-void ObjectContextPrivate::rememberWholeFetch(const EntityDescription *entity, std::vector<ManagedObject *> rows,
-                                              qint64 outsideMark)
+void ObjectContextPrivate::rememberWholeFetch(const EntityDescription *entity,
+                                              std::vector<ManagedObject *> rows, qint64 outsideMark)
 {
     if (!std::is_sorted(rows.begin(), rows.end(), byKey))
         std::sort(rows.begin(), rows.end(), byKey);
@@ -661,7 +667,7 @@ void ObjectContextPrivate::rawSetDeleted(ManagedObject *object, bool deleted)
             deletedList.push_back(object);
         }
         if (flags & ManagedObject::PendingInserted)
-            flags &= ~ManagedObject::PendingInserted;  // came and went within one turn
+            flags &= ~ManagedObject::PendingInserted; // came and went within one turn
         else
             flags |= ManagedObject::PendingDeleted;
     } else {
@@ -689,11 +695,12 @@ void ObjectContextPrivate::setToOne(ManagedObject *object, const RelationshipDes
 {
     object->fire();
     const int slot = relationship->slot();
-    ManagedObject *old = static_cast<ManagedObject *>(KeyValueCoding::fromVariant(object->m_values[size_t(slot)]));
+    ManagedObject *old =
+        static_cast<ManagedObject *>(KeyValueCoding::fromVariant(object->m_values[size_t(slot)]));
     if (old == target)
         return;
     const RelationshipDescription *inverse = relationship->inverse();
-    ManagedObject *displaced = nullptr;  // the object that pointed at target through a one-to-one
+    ManagedObject *displaced = nullptr; // the object that pointed at target through a one-to-one
     object->willChangeValueForKey(relationship->name());
     if (inverse) {
         if (old) {
@@ -916,9 +923,11 @@ Result<ManagedObject *> ObjectContext::insertNewObject(const QString &entityName
 {
     const EntityDescription *entity = d->model->entity(entityName);
     if (!entity)
-        return Error{QStringLiteral("The object model “%1” has no entity “%2”.").arg(d->model->name(), entityName)};
+        return Error{
+            QStringLiteral("The object model “%1” has no entity “%2”.").arg(d->model->name(), entityName)};
     if (entity->isAbstract())
-        return Error{QStringLiteral("The entity “%1” is abstract; no object of it can be inserted.").arg(entityName)};
+        return Error{
+            QStringLiteral("The entity “%1” is abstract; no object of it can be inserted.").arg(entityName)};
     std::unique_ptr<ManagedObject> created = d->instantiateForInsert(entity);
     created->m_entity = entity;
     created->m_context = this;
@@ -930,7 +939,7 @@ Result<ManagedObject *> ObjectContext::insertNewObject(const QString &entityName
     for (ManagedObject::List &list : created->m_lists)
         list.loaded = true;
     created->m_version = 0;
-    created->m_flags = ManagedObject::Deleted;  // rawSetDeleted(false) below makes it live
+    created->m_flags = ManagedObject::Deleted; // rawSetDeleted(false) below makes it live
     ManagedObject *object = d->adopt(std::move(created), ++d->tables[size_t(entity->rootIndex())].maxKey);
     d->noteLoaded(object);
     d->rawSetDeleted(object, false);
@@ -943,7 +952,8 @@ Result<void> ObjectContext::deleteObject(ManagedObject *object)
     if (!object)
         return Error{QStringLiteral("No object to delete.")};
     if (object->m_context != this)
-        return Error{QStringLiteral("The %1 to delete belongs to another context.").arg(object->m_entity->name())};
+        return Error{
+            QStringLiteral("The %1 to delete belongs to another context.").arg(object->m_entity->name())};
     if (object->isDeleted())
         return success();
 
@@ -957,8 +967,9 @@ Result<void> ObjectContext::deleteObject(ManagedObject *object)
             if (relationship->deleteRule() != DeleteRule::Cascade)
                 continue;
             const QList<ManagedObject *> targets =
-                relationship->isToMany() ? current->objectsForKey(relationship->name())
-                                         : QList<ManagedObject *>{current->objectForKey(relationship->name())};
+                relationship->isToMany()
+                    ? current->objectsForKey(relationship->name())
+                    : QList<ManagedObject *>{current->objectForKey(relationship->name())};
             for (ManagedObject *target : targets) {
                 if (target && !target->isDeleted() && !seen.contains(target)) {
                     seen.insert(target);
@@ -971,15 +982,16 @@ Result<void> ObjectContext::deleteObject(ManagedObject *object)
         for (const RelationshipDescription *relationship : current->m_entity->relationships()) {
             if (relationship->deleteRule() != DeleteRule::Deny)
                 continue;
-            QList<ManagedObject *> targets = relationship->isToMany()
-                                                 ? current->objectsForKey(relationship->name())
-                                                 : QList<ManagedObject *>{current->objectForKey(relationship->name())};
+            QList<ManagedObject *> targets =
+                relationship->isToMany()
+                    ? current->objectsForKey(relationship->name())
+                    : QList<ManagedObject *>{current->objectForKey(relationship->name())};
             for (ManagedObject *target : targets) {
                 if (target && !target->isDeleted() && !seen.contains(target)) {
-                    return Error{QStringLiteral("The %1 cannot be deleted: its “%2” still refers to a %3 "
-                                                "(delete rule deny).")
-                                     .arg(current->m_entity->name(), relationship->name(),
-                                          target->m_entity->name())};
+                    return Error{
+                        QStringLiteral("The %1 cannot be deleted: its “%2” still refers to a %3 "
+                                       "(delete rule deny).")
+                            .arg(current->m_entity->name(), relationship->name(), target->m_entity->name())};
                 }
             }
         }
@@ -1034,9 +1046,10 @@ bool ObjectContext::hasChanges() const
     };
     return any(d->insertedList, [](ManagedObject *o) { return o->isInserted(); }) ||
            any(d->updatedList, [](ManagedObject *o) { return o->isUpdated(); }) ||
-           any(d->deletedList, [](ManagedObject *o) {
-               return o->isDeleted() && ObjectContextPrivate::flag(o, ManagedObject::Persisted);
-           }) ||
+           any(d->deletedList,
+               [](ManagedObject *o) {
+                   return o->isDeleted() && ObjectContextPrivate::flag(o, ManagedObject::Persisted);
+               }) ||
            (d->store && d->store->metadataChanged());
 }
 
@@ -1052,7 +1065,8 @@ void ObjectContext::processPendingChanges()
     // With no one to tell (an import before any window shows it) the lists are not made. Only a
     // change observer could add a notification observer in time for this post.
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    const bool told = !d->changeObservers.empty() || center.hasObservers(objectsDidChangeNotification(), this);
+    const bool told =
+        !d->changeObservers.empty() || center.hasObservers(objectsDidChangeNotification(), this);
     for (ManagedObject *object : pending) {
         const quint32 flags = object->m_flags;
         object->m_flags &= ~(ManagedObject::PendingInserted | ManagedObject::PendingUpdated |
@@ -1120,11 +1134,12 @@ Result<void> ObjectContext::save()
     for (const auto *list : {&changes.inserted, &changes.updated}) {
         for (ManagedObject *object : *list) {
             if (object->m_flags & ManagedObject::Fault)
-                continue;  // only a deferred list changed: the values are those of its row
+                continue; // only a deferred list changed: the values are those of its row
             for (const PropertyDescription *property : d->requiredPropertiesOf(object->m_entity)) {
                 if (!object->m_values[size_t(property->slot())].isValid()) {
-                    return Error{QStringLiteral("The %1 %2 has no value for its required key “%3”.")
-                                     .arg(object->m_entity->name(), object->objectIDString(), property->name())};
+                    return Error{
+                        QStringLiteral("The %1 %2 has no value for its required key “%3”.")
+                            .arg(object->m_entity->name(), object->objectIDString(), property->name())};
                 }
             }
         }
@@ -1142,7 +1157,7 @@ Result<void> ObjectContext::save()
     }
     for (ManagedObject *object : changes.updated) {
         if (object->m_flags & ManagedObject::ValuesDirty)
-            ++object->m_version;  // its row was written
+            ++object->m_version; // its row was written
         object->m_flags &= ~(ManagedObject::Dirty | ManagedObject::ValuesDirty);
         object->m_dirtyLists = 0;
     }
@@ -1223,20 +1238,22 @@ std::vector<qint64> ObjectContext::primaryKeyMarks() const
 int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
 {
     // An object with values may point to any other, and a waiting list change names its members.
-    if (!d->loadedList.empty() || !d->listDeltas.isEmpty() || !d->partLinks.empty() || !d->pendingList.empty() || !d->insertedList.empty()
-        || !d->updatedList.empty() || !d->deletedList.empty())
+    if (!d->loadedList.empty() || !d->listDeltas.isEmpty() || !d->partLinks.empty() ||
+        !d->pendingList.empty() || !d->insertedList.empty() || !d->updatedList.empty() ||
+        !d->deletedList.empty())
         return 0;
-    constexpr quint32 kept = ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InInsertedList
-                             | ManagedObject::InUpdatedList | ManagedObject::InDeletedList | ManagedObject::InPendingList
-                             | ManagedObject::Observed | ManagedObject::InAccessor | ManagedObject::InLoadedList;
+    constexpr quint32 kept = ManagedObject::Deleted | ManagedObject::Dirty | ManagedObject::InInsertedList |
+                             ManagedObject::InUpdatedList | ManagedObject::InDeletedList |
+                             ManagedObject::InPendingList | ManagedObject::Observed |
+                             ManagedObject::InAccessor | ManagedObject::InLoadedList;
     int forgotten = 0;
     // Answers whether the key stays a candidate for the next call.
     const auto consider = [&](std::unique_ptr<ManagedObject> &held) {
         const ManagedObject *object = held.get();
         if (!object)
             return false;
-        if (!(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted)
-            || (object->m_flags & kept))
+        if (!(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted) ||
+            (object->m_flags & kept))
             return true;
         if (d->keepForgotten) {
             held->m_flags |= ManagedObject::Forgotten;
@@ -1251,7 +1268,7 @@ int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
     for (std::size_t t = 0; t < d->tables.size(); ++t) {
         std::vector<qint64> &candidates = d->forgetCandidates[t];
         if (t >= marks.size()) {
-            candidates.clear();  // a later call that covers the table looks at all its keys
+            candidates.clear(); // a later call that covers the table looks at all its keys
             continue;
         }
         ObjectContextPrivate::Table &table = d->tables[t];
@@ -1321,9 +1338,10 @@ Result<QList<QList<ManagedObject *>>> ObjectContext::executeFetchRequests(const 
     return results;
 }
 
-Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &request, std::vector<ListLinks> &links)
+Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &request,
+                                                           std::vector<ListLinks> &links)
 {
-    ObjectContextPrivate *const d = this;  // the fetch reads as the context's own code
+    ObjectContextPrivate *const d = this; // the fetch reads as the context's own code
     const EntityDescription *entity = d->model->entity(request.entityName());
     if (!entity)
         return Error{QStringLiteral("The object model “%1” has no entity “%2” to fetch.")
@@ -1334,9 +1352,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
     if (d->store) {
         std::optional<SqlWhere> where;
         if (predicate && d->store->evaluatesSql()) {
-            where = predicate->toSql([d, entity](const QString &keyPath) {
-                return d->store->columnForKeyPath(entity, keyPath);
-            });
+            where = predicate->toSql(
+                [d, entity](const QString &keyPath) { return d->store->columnForKeyPath(entity, keyPath); });
         }
         // A fetch that reads every row of an entity also tells the members of the to-many lists that
         // point at its rows' to-ones: those lists are filled from the rows, without a query each.
@@ -1351,7 +1368,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
                                [inverse](const auto &link) { return link.relationship == inverse; });
         };
         // Per entity number - 1 of a row: its (to-one value slot, index into links) pairs.
-        std::vector<std::optional<std::vector<std::pair<int, size_t>>>> linksOfEntity(d->model->entities().size());
+        std::vector<std::optional<std::vector<std::pair<int, size_t>>>> linksOfEntity(
+            d->model->entities().size());
         if (wholeEntity) {
             for (const RelationshipDescription *relationship : entity->relationships()) {
                 const RelationshipDescription *inverse = relationship->inverse();
@@ -1361,7 +1379,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
             }
         }
         // The to-ones of an entity that fill lists, once looked up.
-        const auto linksOf = [&](const EntityDescription *rowEntity) -> const std::vector<std::pair<int, size_t>> & {
+        const auto linksOf =
+            [&](const EntityDescription *rowEntity) -> const std::vector<std::pair<int, size_t>> & {
             auto &known = linksOfEntity[size_t(rowEntity->number() - 1)];
             if (!known) {
                 known.emplace();
@@ -1370,8 +1389,9 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
                     if (relationship->isToMany() || !inverse || !inverse->isToMany() ||
                         !relationship->entity()->isKindOf(entity) || gatheredBefore(inverse))
                         continue;
-                    auto found = std::find_if(links.begin() + qsizetype(ownLinks), links.end(),
-                                              [inverse](const auto &link) { return link.relationship == inverse; });
+                    auto found =
+                        std::find_if(links.begin() + qsizetype(ownLinks), links.end(),
+                                     [inverse](const auto &link) { return link.relationship == inverse; });
                     if (found == links.end())
                         found = links.insert(links.end(), {inverse, {}});
                     known->emplace_back(relationship->slot(), size_t(found - links.begin()));
@@ -1385,8 +1405,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
             for (const auto &[slot, index] : linksOf(rowEntity)) {
                 const QVariant &value = values[size_t(slot)];
                 if (value.metaType() == QMetaType::fromType<ObjectRef>()) {
-                    links[index].pairs.emplace_back(static_cast<const ObjectRef *>(value.constData())->primaryKey,
-                                                    object);
+                    links[index].pairs.emplace_back(
+                        static_cast<const ObjectRef *>(value.constData())->primaryKey, object);
                 } else if (const KeyValueCoding *target = KeyValueCoding::fromVariant(value)) {
                     links[index].pairs.emplace_back(target->asManagedObject()->primaryKey(), object);
                 }
@@ -1412,8 +1432,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
                 linksFromLoaded = linksFromLoaded || !linksOf(member).empty();
             if (linksFromLoaded) {
                 for (const ManagedObject *object : d->updatedList) {
-                    if ((object->m_flags & ManagedObject::ValuesDirty) && !(object->m_flags & ManagedObject::Deleted)
-                        && object->m_entity->isKindOf(entity))
+                    if ((object->m_flags & ManagedObject::ValuesDirty) &&
+                        !(object->m_flags & ManagedObject::Deleted) && object->m_entity->isKindOf(entity))
                         loaded.reset();
                 }
             }
@@ -1438,7 +1458,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
                 // Changed objects count by their stored to-ones too: the lists learn their unsaved
                 // changes from the deferred list changes.
                 if (wholeEntity)
-                    collect(row.entity, row.values, object ? object : d->objectFor(row.entity, row.primaryKey));
+                    collect(row.entity, row.values,
+                            object ? object : d->objectFor(row.entity, row.primaryKey));
                 if (!object)
                     object = d->objectFor(row.entity, row.primaryKey);
                 if (object->m_entity != row.entity) {
@@ -1453,7 +1474,7 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetch(const FetchRequest &r
                 if (remember)
                     rows.push_back(object);
                 if (object->m_flags & (ManagedObject::Deleted | ManagedObject::Dirty))
-                    return;  // judged on its current values below
+                    return; // judged on its current values below
                 if (predicate && !where && !predicate->evaluate(object))
                     return;
                 found.push_back(object);
@@ -1519,8 +1540,9 @@ Result<qint64> ObjectContext::countForFetchRequest(const FetchRequest &request)
             d->tellDamage();
             return stored;
         }
-        qint64 total = *stored + pendingOfKind(d->insertedList, [](ManagedObject *o) { return o->isInserted(); }) -
-                       pendingOfKind(d->deletedList, isPersistedDeleted);
+        qint64 total = *stored + pendingOfKind(d->insertedList, [](ManagedObject *o) {
+            return o->isInserted();
+        }) - pendingOfKind(d->deletedList, isPersistedDeleted);
         if (request.fetchLimit() > 0)
             total = std::min<qint64>(total, request.fetchLimit());
         return total;
@@ -1528,10 +1550,8 @@ Result<qint64> ObjectContext::countForFetchRequest(const FetchRequest &request)
     if (d->store && d->store->evaluatesSql() &&
         pendingOfKind(d->updatedList, [](ManagedObject *o) { return o->isUpdated(); }) == 0 &&
         pendingOfKind(d->deletedList, isPersistedDeleted) == 0) {
-        const std::optional<SqlWhere> where =
-            request.predicate()->toSql([this, entity](const QString &keyPath) {
-                return d->store->columnForKeyPath(entity, keyPath);
-            });
+        const std::optional<SqlWhere> where = request.predicate()->toSql(
+            [this, entity](const QString &keyPath) { return d->store->columnForKeyPath(entity, keyPath); });
         if (where) {
             Result<qint64> stored = d->store->count(entity, &*where);
             if (!stored)
