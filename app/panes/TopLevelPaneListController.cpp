@@ -70,7 +70,7 @@ public:
     {
         if (role == Qt::ToolTipRole)
             if (const auto *row = dynamic_cast<TopLevelPaneListItem *>(item(index)))
-                return row->displayName();
+                return row->toolTip().isEmpty() ? row->displayName() : row->toolTip();
         return {};
     }
 
