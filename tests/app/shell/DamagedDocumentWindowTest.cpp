@@ -4,11 +4,11 @@
 
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ShellFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <QToolBar>
 
@@ -17,10 +17,7 @@ namespace {
 // SQL run on the file by the sqlite3 tool, as another program would.
 bool runSql(const QString &file, const QString &sql)
 {
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), {file, sql});
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    return runProgram(QStringLiteral("sqlite3"), {file, sql}).succeeded();
 }
 
 QByteArray contents(const QString &file)
