@@ -2,10 +2,12 @@
 // 1,000 bookmarks (600 persons, 300 families, 100 media): opening it (goal: under 50 ms) rebuilds it
 // from the store, lays it out and paints it, as a click on the pull-down button does.
 
+#include "app/main/Registration.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/QuickAccessController.h"
 #include "model/BaseMedia.h"
 #include "model/Family.h"
+#include "model/ModelClasses.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
 #include "testsupport/treegen/TreeGenerator.h"
@@ -25,6 +27,8 @@ namespace {
 
 void BM_OpenQuickAccessMenuWithThousandBookmarks(benchmark::State &state)
 {
+    registerModelClasses();
+    Registration::registerSubsystems();
     QTemporaryDir folder;
     auto document = std::make_unique<MyDocument>(nullptr);
     if (const Result<void> read = document->readFromURL(folder.filePath(QStringLiteral("Tree.arbsql")));

@@ -457,6 +457,13 @@ TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDrop
         << "the window shows it at once";
     EXPECT_EQ(dialog->stripIdentifiers().mid(0, 3),
               (QStringList{str("AddPerson"), str("Separator"), str("AddFamily")}));
+    EXPECT_TRUE(WidgetTest::waitUntil([&] {
+        const QList<QAction *> actions = m_window->toolbar()->actions();
+        return !actions.isEmpty() && std::all_of(actions.begin(), actions.end(), [&](QAction *action) {
+            QWidget *shown = m_window->toolbar()->widgetForAction(action);
+            return !action->isVisible() || (shown && shown->isVisible());
+        });
+    })) << "the rebuilt toolbar shows its items";
     ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_ToolbarSeparatorPlaced")).ok());
     ASSERT_TRUE(WidgetTest::saveScreenshot(dialog, str("MainWindow_ToolbarCustomisation")).ok());
 
