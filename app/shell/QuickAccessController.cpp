@@ -124,13 +124,9 @@ void QuickAccessController::popUpWillOpen(QMenu *menu)
 {
     if (!menu)
         return;
-    // The previous opening's entries go now; their represented objects may be gone.
-    const QList<QAction *> old = menu->actions();
+    // The previous opening's entries go now (the menu deletes those it owns); their represented
+    // objects may be gone.
     menu->clear();
-    for (QAction *action : old) {
-        if (action->parent() == menu)
-            delete action;
-    }
     ObjectContext *context = m_document ? m_document->managedObjectContext() : nullptr;
     IconCache icons;
     const auto addObjects = [&](const QString &entity, const QString &sortKey, auto describe,
