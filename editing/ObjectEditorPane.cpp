@@ -53,10 +53,19 @@ QStringList ObjectEditorPane::availableSubViewNames() const
 
 QStringList ObjectEditorPane::openSubViewNames() const
 {
-    QStringList names;
+    QStringList open;
     for (const SubViewPlace &place : subViewPlaces()) {
         if (place.open && SubViewControllerRegistry::classNamed(place.name))
-            names.append(place.name);
+            open.append(place.name);
+    }
+    QStringList names;
+    for (const QString &name : openSubViewOrder()) {
+        if (open.contains(name) && !names.contains(name))
+            names.append(name);
+    }
+    for (const QString &name : open) {
+        if (!names.contains(name))
+            names.append(name);
     }
     return names;
 }
@@ -128,7 +137,8 @@ void ObjectEditorPane::contentViewWillBeRemovedFromSuperView()
 void ObjectEditorPane::addPaneButton(ButtonBar *bar, const char *image, const QString &paneName,
                                      const char *toolTipKey, std::function<void()> open)
 {
-    auto *button = new ButtonBarButton(Images::imageNamed(QString::fromLatin1(image)), QString(), std::move(open), 30);
+    auto *button =
+        new ButtonBarButton(Images::imageNamed(QString::fromLatin1(image)), QString(), std::move(open), 30);
     button->setToolTip(localizedString(QString::fromLatin1(toolTipKey)));
     // A chart or report that is not part of this program yet has nothing to open.
     button->setEnabled(editedObject() && FunctionPaneRegistry::classNamed(paneName));
@@ -145,11 +155,13 @@ ButtonBarButton *ObjectEditorPane::buttonForPane(const QString &paneName) const
     return nullptr;
 }
 
-void ObjectEditorPane::appendPaneWithObject(const QString &paneName, const QString &key, ManagedObject *object)
+void ObjectEditorPane::appendPaneWithObject(const QString &paneName, const QString &key,
+                                            ManagedObject *object)
 {
     if (!editedObject() || !pathPaneContainerController() || !FunctionPaneRegistry::classNamed(paneName))
         return;
-    auto description = FunctionPaneDescription::create(paneName, functionPaneDescription()->managedObjectContext());
+    auto description =
+        FunctionPaneDescription::create(paneName, functionPaneDescription()->managedObjectContext());
     if (object)
         description->localFunctionPaneAttributes().insert(key, KeyValueCoding::toVariant(object));
     pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);

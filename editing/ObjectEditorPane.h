@@ -53,6 +53,9 @@ public:
 
 protected:
     virtual QList<SubViewPlace> subViewPlaces() const = 0;
+    // The order in which a fresh pane opens its sub views when it differs from the places' order:
+    // names of open places; the ones it leaves out follow in the places' order. Empty by default.
+    virtual QStringList openSubViewOrder() const { return {}; }
     QWidget *buildInterface(const QString &nibName) override;
     // Takes the pane off the path on the next pass of the event loop when the object is gone.
     void removeIfObjectIsGone();

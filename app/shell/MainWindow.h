@@ -72,14 +72,13 @@ public:
     static void setToolbarItemIdentifiers(const QStringList &identifiers);
     // A new item for a known identifier (the window its target); nullptr for any other.
     QAction *toolbarItemForItemIdentifier(const QString &identifier);
-    // The label editor and the bookmarks pop-up live in features of their own: their items
-    // ("EditLabels", "QuickAccessMenu") exist once the feature registered here; an empty function
-    // takes the item away again.
+    // The label editor lives in a feature of its own: its item ("EditLabels") exists once the
+    // feature registered here; an empty function takes the item away again. The bookmarks item
+    // ("QuickAccessMenu") shows the document's own pull-down button.
     using EditLabelsHandler = std::function<void(MainWindow *window)>;
     static void setEditLabelsHandler(EditLabelsHandler handler);
-    // The pop-up button shown in the toolbar; the toolbar owns it.
-    using QuickAccessMenuProvider = std::function<QWidget *(MainWindow *window)>;
-    static void setQuickAccessMenuProvider(QuickAccessMenuProvider provider);
+    // The customisation dialog over the window, shown (it deletes itself when closed).
+    class ToolbarCustomisationDialog *customizeToolbar();
     void addPerson();
     void addFamily();
     void addSource();
@@ -105,7 +104,7 @@ private:
     void undoOrRedo(bool redo);
     class UndoManager *documentUndoManager() const;
     void rebuildToolbar();
-    // The customisation menu: one checkable entry per allowed item.
+    // The customisation menu: one checkable entry per allowed item, then the customisation dialog.
     void showToolbarCustomisationMenu(const QPoint &position);
     void openEditorOf(class BaseObject *object);
 

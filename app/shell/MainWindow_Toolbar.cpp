@@ -6,6 +6,8 @@
 #include "app/panes/TopLevelPaneListController.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
+#include "app/shell/QuickAccessController.h"
+#include "app/shell/ToolbarCustomisationDialog.h"
 #include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/Family.h"
@@ -15,8 +17,11 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 namespace {
@@ -30,12 +35,6 @@ MainWindow::EditLabelsHandler &editLabelsHandler()
 {
     static MainWindow::EditLabelsHandler handler;
     return handler;
-}
-
-MainWindow::QuickAccessMenuProvider &quickAccessMenuProvider()
-{
-    static MainWindow::QuickAccessMenuProvider provider;
-    return provider;
 }
 
 QWidget *spacer(bool flexible)
@@ -72,28 +71,23 @@ QString MainWindow::toolbarConfigurationKey()
 
 QStringList MainWindow::toolbarDefaultItemIdentifiers()
 {
-    return {identifier("AddPerson"),       identifier("AddFamily"),   identifier("AddSource"),
-            flexibleSpaceIdentifier(),     identifier("QuickAccessMenu"), flexibleSpaceIdentifier(),
-            identifier("EditLabels"),      identifier("Preferences"), spaceIdentifier(),
+    return {identifier("AddPerson"),   identifier("AddFamily"),       identifier("AddSource"),
+            flexibleSpaceIdentifier(), identifier("QuickAccessMenu"), flexibleSpaceIdentifier(),
+            identifier("EditLabels"),  identifier("Preferences"),     spaceIdentifier(),
             identifier("Print")};
 }
 
 // "QuickAccessMenu" is not among them: once removed it stays away from that configuration.
 QStringList MainWindow::toolbarAllowedItemIdentifiers()
 {
-    return {identifier("AddPerson"), identifier("AddFamily"),   identifier("AddSource"),
-            identifier("EditLabels"), identifier("Print"),      identifier("Preferences"),
+    return {identifier("AddPerson"),   identifier("AddFamily"), identifier("AddSource"),
+            identifier("EditLabels"),  identifier("Print"),     identifier("Preferences"),
             flexibleSpaceIdentifier(), spaceIdentifier(),       separatorIdentifier()};
 }
 
 void MainWindow::setEditLabelsHandler(EditLabelsHandler handler)
 {
     editLabelsHandler() = std::move(handler);
-}
-
-void MainWindow::setQuickAccessMenuProvider(QuickAccessMenuProvider provider)
-{
-    quickAccessMenuProvider() = std::move(provider);
 }
 
 QStringList MainWindow::toolbarItemIdentifiers()
@@ -114,21 +108,34 @@ QAction *MainWindow::toolbarItemForItemIdentifier(const QString &itemIdentifier)
         void (MainWindow::*action)();
     };
     static constexpr Item items[] = {
-        {"AddPerson", &MainWindow::addPerson},   {"AddFamily", &MainWindow::addFamily},
-        {"AddSource", &MainWindow::addSource},   {"EditLabels", &MainWindow::editLabels},
+        {"AddPerson", &MainWindow::addPerson},     {"AddFamily", &MainWindow::addFamily},
+        {"AddSource", &MainWindow::addSource},     {"EditLabels", &MainWindow::editLabels},
         {"Preferences", &MainWindow::preferences}, {"Print", &MainWindow::print},
     };
     if (itemIdentifier == u"QuickAccessMenu") {
-        QWidget *popUpButton = quickAccessMenuProvider() ? quickAccessMenuProvider()(this) : nullptr;
+        QuickAccessController *controller = m_document ? m_document->quickAccessController() : nullptr;
+        QToolButton *popUpButton = controller ? controller->getPopUpButtonForToolbar() : nullptr;
         if (!popUpButton)
             return nullptr;
         auto *item = new QWidgetAction(this);
         item->setObjectName(itemIdentifier);
         item->setText(localizedString(QStringLiteral("_MainWindowToolbar_QuickAccessMenu")));
         item->setToolTip(localizedString(QStringLiteral("_MainWindowToolbar_QuickAccessMenu_ToolTip")));
+        // The pull-down with the item's label under it, as every other item has its label.
+        auto *view = new QWidget;
+        view->setObjectName(QStringLiteral("quickAccessToolbarItem"));
+        auto *layout = new QVBoxLayout(view);
+        layout->setContentsMargins(4, 6, 4, 2);
+        layout->setSpacing(4);
         popUpButton->setToolTip(item->toolTip());
         popUpButton->setMinimumSize(popUpButton->size());
-        item->setDefaultWidget(popUpButton);
+        layout->addWidget(popUpButton, 0, Qt::AlignHCenter);
+        auto *label = new QLabel(item->text(), view);
+        label->setObjectName(QStringLiteral("quickAccessToolbarItemLabel"));
+        label->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(label);
+        view->setMinimumSize(view->sizeHint());
+        item->setDefaultWidget(view);
         return item;
     }
     if (itemIdentifier == u"EditLabels" && !editLabelsHandler())
@@ -202,7 +209,20 @@ void MainWindow::showToolbarCustomisationMenu(const QPoint &position)
             setToolbarItemIdentifiers(items);
         });
     }
+    menu.addSeparator();
+    connect(menu.addAction(localizedString(QStringLiteral("_MainWindowToolbar_Customize"))),
+            &QAction::triggered, this, [this] { customizeToolbar(); });
     menu.exec(m_toolbar->mapToGlobal(position));
+}
+
+ToolbarCustomisationDialog *MainWindow::customizeToolbar()
+{
+    QStringList palette = toolbarAllowedItemIdentifiers();
+    if (!editLabelsHandler())
+        palette.removeAll(identifier("EditLabels")); // nothing to put there yet
+    auto *dialog = new ToolbarCustomisationDialog(this, palette);
+    dialog->show();
+    return dialog;
 }
 
 void MainWindow::setPrintingEnabled(bool enabled)

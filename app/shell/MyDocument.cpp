@@ -5,6 +5,7 @@
 
 #include "app/shell/MyDocumentController.h"
 #include "app/shell/ProgressWindowAdapter.h"
+#include "app/shell/QuickAccessController.h"
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/WorkingStore.h"
 #include "model/ChangeDateManager.h"
@@ -120,6 +121,7 @@ MyDocument::MyDocument(MyDocumentController *controller) : m_controller(controll
         connect(this, &QObject::destroyed,
                 [observer] { NotificationCenter::defaultCenter().removeObserver(observer); });
     }
+    m_quickAccessController = std::make_unique<QuickAccessController>(this);
     registerNameFormatChangedObserver();
     registerDateFormatChangedObserver();
 }

@@ -30,6 +30,7 @@ class ObjectModel;
 class BaseSheet;
 class PartialGedcomExport;
 class PathPaneDeferedWindowController;
+class QuickAccessController;
 class QPrinter;
 class QWidget;
 class ViewForPrinting;
@@ -92,6 +93,8 @@ public:
     // The document's file; empty for a new, never saved document.
     QString fileURL() const { return m_fileURL; }
     MyDocumentController *documentController() const { return m_controller; }
+    // The bookmarks pull-down of the toolbar, made with the document.
+    QuickAccessController *quickAccessController() const { return m_quickAccessController.get(); }
     ChangeDateManager *changeDateManager() const { return m_changeDateManager.get(); }
 
     // PaneDocument
@@ -182,6 +185,7 @@ private:
 
     MyDocumentController *m_controller;
     std::unique_ptr<ObjectContext> m_context;
+    std::unique_ptr<QuickAccessController> m_quickAccessController;
     std::unique_ptr<ChangeDateManager> m_changeDateManager;
     QString m_fileURL;
     QString m_workingStorePath; // differs from m_fileURL only for a document begun as a new one

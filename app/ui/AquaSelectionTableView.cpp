@@ -31,8 +31,10 @@ public:
             gradient.setColorAt(1, m_table->selectionBottomColor());
             painter->fillRect(rect, gradient);
             painter->setPen(QPen(m_table->selectionBottomColor(), 1));
-            painter->drawLine(QPointF(rect.left(), rect.top() + 0.5), QPointF(rect.right() + 1, rect.top() + 0.5));
-            painter->drawLine(QPointF(rect.left(), rect.bottom() + 0.5), QPointF(rect.right() + 1, rect.bottom() + 0.5));
+            painter->drawLine(QPointF(rect.left(), rect.top() + 0.5),
+                              QPointF(rect.right() + 1, rect.top() + 0.5));
+            painter->drawLine(QPointF(rect.left(), rect.bottom() + 0.5),
+                              QPointF(rect.right() + 1, rect.bottom() + 0.5));
             plain.backgroundBrush = Qt::NoBrush;
         }
         const bool white = selected && !editing && m_table->hasFocus();
@@ -46,9 +48,24 @@ public:
             if (plain.decorationSize.height() > side || plain.decorationSize.width() > side)
                 plain.decorationSize = plain.decorationSize.scaled(side, side, Qt::KeepAspectRatio);
         }
+        // An image alone in a centred column sits in the middle of its cell; the style would put
+        // it at the left.
+        const bool centredImage = plain.features.testFlag(QStyleOptionViewItem::HasDecoration) &&
+                                  plain.text.isEmpty() && plain.displayAlignment.testFlag(Qt::AlignHCenter);
+        const QIcon icon = plain.icon;
+        const QSize iconSize = plain.decorationSize;
+        if (centredImage) {
+            plain.features &= ~QStyleOptionViewItem::HasDecoration;
+            plain.icon = QIcon();
+        }
         // Drawn from the option as made here: the base's paint would make it anew.
         QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, option.widget);
+        if (centredImage) {
+            QRect target(QPoint(), iconSize.boundedTo(option.rect.size()));
+            target.moveCenter(option.rect.center());
+            icon.paint(painter, target);
+        }
     }
 
     // The field being edited never takes the white of a selected row.
@@ -96,12 +113,14 @@ bool AquaSelectionTableView::drawsSelectionAsFocused() const
 
 QColor AquaSelectionTableView::selectionTopColor() const
 {
-    return drawsSelectionAsFocused() ? QColor::fromRgbF(0.361f, 0.576f, 0.835f) : QColor::fromRgbF(0.8f, 0.8f, 0.8f);
+    return drawsSelectionAsFocused() ? QColor::fromRgbF(0.361f, 0.576f, 0.835f)
+                                     : QColor::fromRgbF(0.8f, 0.8f, 0.8f);
 }
 
 QColor AquaSelectionTableView::selectionBottomColor() const
 {
-    return drawsSelectionAsFocused() ? QColor::fromRgbF(0.102f, 0.345f, 0.678f) : QColor::fromRgbF(0.6f, 0.6f, 0.6f);
+    return drawsSelectionAsFocused() ? QColor::fromRgbF(0.102f, 0.345f, 0.678f)
+                                     : QColor::fromRgbF(0.6f, 0.6f, 0.6f);
 }
 
 bool AquaSelectionTableView::isEditingRow(int row) const

@@ -67,7 +67,7 @@ public:
         return parent.isValid() ? 0 : int(m_table->m_items.size());
     }
     int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : 1; }
-    QVariant data(const QModelIndex &, int) const override { return {}; }  // the rows draw themselves
+    QVariant data(const QModelIndex &, int) const override { return {}; } // the rows draw themselves
     void reset(const std::function<void()> &change)
     {
         beginResetModel();
@@ -81,7 +81,8 @@ private:
 
 // --- rows ----------------------------------------------------------------------------------------
 
-AquaSelectionTopicTableView_BaseRow::AquaSelectionTopicTableView_BaseRow(AquaSelectionTopicTableView *tableView)
+AquaSelectionTopicTableView_BaseRow::AquaSelectionTopicTableView_BaseRow(
+    AquaSelectionTopicTableView *tableView)
     : m_tableView(tableView)
 {
 }
@@ -104,8 +105,8 @@ void AquaSelectionTopicTableView_BaseRow::drawInRect(QPainter &painter, const QR
     painter.fillRect(band, gradient);
 }
 
-AquaSelectionTopicTableView_TopicRow::AquaSelectionTopicTableView_TopicRow(AquaSelectionTopicTableView *tableView,
-                                                                           const QString &title)
+AquaSelectionTopicTableView_TopicRow::AquaSelectionTopicTableView_TopicRow(
+    AquaSelectionTopicTableView *tableView, const QString &title)
     : AquaSelectionTopicTableView_BaseRow(tableView), m_title(title)
 {
 }
@@ -132,7 +133,8 @@ void AquaSelectionTopicTableView_TopicRow::drawInRect(QPainter &painter, const Q
     painter.setClipRect(rect);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath gloss;
-    gloss.addEllipse(QRectF(rect.x() - 0.1 * rect.width(), rect.y() - rect.height() / 4, 1.2 * rect.width(), rect.height()));
+    gloss.addEllipse(QRectF(rect.x() - 0.1 * rect.width(), rect.y() - rect.height() / 4, 1.2 * rect.width(),
+                            rect.height()));
     painter.fillPath(gloss, QColor(255, 255, 255, 128));
     painter.restore();
     const QRectF textRect = rect.adjusted(8, 2, -8, -2);
@@ -143,8 +145,8 @@ void AquaSelectionTopicTableView_TopicRow::drawInRect(QPainter &painter, const Q
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, m_title);
 }
 
-AquaSelectionTopicTableView_PersonRow::AquaSelectionTopicTableView_PersonRow(AquaSelectionTopicTableView *tableView,
-                                                                             Person *person)
+AquaSelectionTopicTableView_PersonRow::AquaSelectionTopicTableView_PersonRow(
+    AquaSelectionTopicTableView *tableView, Person *person)
     : AquaSelectionTopicTableView_BaseRow(tableView), m_person(person)
 {
 }
@@ -192,7 +194,8 @@ void AquaSelectionTopicTableView_PersonRow::drawInRect(QPainter &painter, const 
             break;
         if (!piece.image.isNull()) {
             const QSizeF size = piece.imageSize.isEmpty() ? QSizeF(piece.image.size()) : piece.imageSize;
-            painter.drawImage(QRectF(x, line.center().y() - size.height() / 2, size.width(), size.height()), piece.image);
+            painter.drawImage(QRectF(x, line.center().y() - size.height() / 2, size.width(), size.height()),
+                              piece.image);
             x += size.width();
             continue;
         }
@@ -220,7 +223,8 @@ AquaSelectionTopicTableView::AquaSelectionTopicTableView(QWidget *parent)
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &AquaSelectionTopicTableView::selectionDidChange);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &AquaSelectionTopicTableView::selectionDidChange);
 }
 
 AquaSelectionTopicTableView::~AquaSelectionTopicTableView()
@@ -228,12 +232,28 @@ AquaSelectionTopicTableView::~AquaSelectionTopicTableView()
     removeDelegateAndDataSource();
 }
 
-void AquaSelectionTopicTableView::setItems(std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> items)
+void AquaSelectionTopicTableView::setItems(
+    std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> items)
 {
+    const bool hadSelection = selectionModel()->hasSelection();
+    // The reset drops the selection without telling: the delegate hears of it here.
     m_model->reset([&] { m_items = std::move(items); });
+    applyRowHeights();
+    clearSelection();
+    if (hadSelection && m_delegate.selectedRow)
+        m_delegate.selectedRow(nullptr);
+}
+
+void AquaSelectionTopicTableView::applyRowHeights()
+{
     for (size_t row = 0; row < m_items.size(); ++row)
         setRowHeight(int(row), int(std::ceil(m_items[row]->height())));
-    clearSelection();
+}
+
+void AquaSelectionTopicTableView::reloadData()
+{
+    applyRowHeights();
+    viewport()->update();
 }
 
 void AquaSelectionTopicTableView::removeDelegateAndDataSource()

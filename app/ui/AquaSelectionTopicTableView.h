@@ -20,7 +20,7 @@ public:
     virtual ~AquaSelectionTopicTableView_BaseRow();
 
     AquaSelectionTopicTableView *tableView() const { return m_tableView; }
-    virtual double height() const;  // 16
+    virtual double height() const; // 16
     // The base draws the short shadow at the top when asked.
     virtual void drawInRect(QPainter &painter, const QRectF &rect) const;
     void setDrawTopOverhangShadow(bool draw) { m_drawTopOverhangShadow = draw; }
@@ -35,7 +35,7 @@ class AquaSelectionTopicTableView_TopicRow final : public AquaSelectionTopicTabl
 public:
     AquaSelectionTopicTableView_TopicRow(AquaSelectionTopicTableView *tableView, const QString &title);
     const QString &title() const { return m_title; }
-    double height() const override;  // 14
+    double height() const override; // 14
     void drawInRect(QPainter &painter, const QRectF &rect) const override;
 
 private:
@@ -49,19 +49,19 @@ public:
         QImage image;
         QSizeF imageSize;
         QString text;
-        bool small = false;  // 8 points, grey, raised a point more
+        bool small = false; // 8 points, grey, raised a point more
     };
 
     AquaSelectionTopicTableView_PersonRow(AquaSelectionTopicTableView *tableView, Person *person);
     Person *person() const { return m_person; }
-    double height() const override;  // 19
+    double height() const override; // 19
     void drawInRect(QPainter &painter, const QRectF &rect) const override;
     // The line drawn for the person: label icon and a blank, gender icon, " name", then "  ", the
     // birth icon and the birth date when the person has one.
     static std::vector<Piece> stringWithGenderForPerson(const Person *person);
 
 private:
-    Person *m_person;  // owned by its context
+    Person *m_person; // owned by its context
 };
 
 class AquaSelectionTopicTableView final : public AquaSelectionContextualTableView {
@@ -80,16 +80,20 @@ public:
     // Replaces every row and leaves none selected.
     void setItems(std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> items);
     const std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> &items() const { return m_items; }
+    // The rows changed what they show: each row's height is asked again and all rows redraw.
+    void reloadData();
     void setTopicTableViewDelegate(Delegate delegate) { m_delegate = std::move(delegate); }
     // The table asks nothing more of its delegate (while its owner replaces the pane around it).
     void removeDelegateAndDataSource();
 
 protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
 
 private:
     class RowsModel;
     bool mayBeSelected(int row) const;
+    void applyRowHeights();
     void selectionDidChange();
 
     std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> m_items;

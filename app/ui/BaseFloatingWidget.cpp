@@ -10,8 +10,8 @@
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 #include <QtDebug>
 
 namespace {
@@ -19,7 +19,6 @@ namespace {
 constexpr int fadeMilliseconds = 500;
 constexpr int sideMargin = 8;
 constexpr int titleMargin = 28;
-constexpr int bubbleMargin = 48;
 
 } // namespace
 
@@ -67,10 +66,9 @@ void BaseFloatingWidget::registerInterface(const QString &nibName)
     });
 }
 
+// Both looks alike: room for the title bar when there is a title.
 int BaseFloatingWidget::contentTopMargin() const
 {
-    if (floatingWidgetWindowContentViewClass() == ContentViewClass::Bubble)
-        return bubbleMargin;
     return title().isNull() ? sideMargin : titleMargin;
 }
 
@@ -205,7 +203,7 @@ void BaseFloatingWidget::showWithRect(QRect rect)
         m_originalOrigin = rect.topLeft();
     rect = clampedRect(rect, usableAreaForPoint(rect.topLeft()));
     createNibAndWindow();
-    m_widgetWindow->setWindowOpacity(0);
+    m_widgetWindow->setOpacity(0);
     m_isOpen = true;
     m_widgetWindow->setGeometry(rect);
     m_widgetWindow->show();
@@ -214,7 +212,7 @@ void BaseFloatingWidget::showWithRect(QRect rect)
     if (animationsEnabled()) {
         startFade(1);
     } else {
-        m_widgetWindow->setWindowOpacity(1);
+        m_widgetWindow->setOpacity(1);
     }
     if (m_delegate.widgetWillOpen)
         m_delegate.widgetWillOpen(this);
@@ -225,7 +223,7 @@ void BaseFloatingWidget::showWithRect(QRect rect)
 void BaseFloatingWidget::startFade(qreal to)
 {
     m_isAnimating = true;
-    auto *fade = new QPropertyAnimation(m_widgetWindow, "windowOpacity", this);
+    auto *fade = new QPropertyAnimation(m_widgetWindow, "opacity", this);
     fade->setDuration(fadeMilliseconds);
     fade->setEndValue(to);
     connect(fade, &QPropertyAnimation::finished, this, [this, fade] {

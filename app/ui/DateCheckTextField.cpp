@@ -15,20 +15,23 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 DateCheckTextField::DateCheckTextField(QWidget *parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("DateCheckTextField"));
     connect(this, &QLineEdit::textChanged, this, [this] { checkDate(); });
     if (parent) {
-        QAction *calendar = addAction(
-            QIcon(QPixmap::fromImage(Images::imageNamed(QStringLiteral("DatePickerIcon.png"), QSize(16, 16)))),
-            QLineEdit::TrailingPosition);
-        calendar->setObjectName(QStringLiteral("datePickerAction"));
-        connect(calendar, &QAction::triggered, this, [this] { openDatePicker(); });
-        for (QToolButton *button : findChildren<QToolButton *>()) {
-            if (button->defaultAction() == calendar)
-                m_datePickerButton = button;
-        }
+        // Beside the field in the same view, not inside it: the field gives up 18 points for it.
+        m_datePickerButton = new QToolButton(parent);
+        m_datePickerButton->setObjectName(QStringLiteral("datePickerButton"));
+        m_datePickerButton->setAutoRaise(true);
+        m_datePickerButton->setFocusPolicy(Qt::NoFocus);
+        m_datePickerButton->setIcon(QIcon(
+            QPixmap::fromImage(Images::imageNamed(QStringLiteral("DatePickerIcon.png"), QSize(16, 16)))));
+        m_datePickerButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        connect(m_datePickerButton, &QToolButton::clicked, this, [this] { openDatePicker(); });
+        placeDatePickerButton();
     }
     // Room for the warning icon, so the text never runs under it.
     setTextMargins(0, 0, 18, 0);
@@ -38,6 +41,7 @@ DateCheckTextField::DateCheckTextField(QWidget *parent) : QLineEdit(parent)
 DateCheckTextField::~DateCheckTextField()
 {
     unbind();
+    delete m_datePickerButton; // it lives in the field's view, not in the field
 }
 
 void DateCheckTextField::checkDate()
@@ -55,10 +59,52 @@ void DateCheckTextField::checkDate()
     }
 }
 
+// 14 by 14 at the right end: 2 from the top, 4 from the right edge.
 QRect DateCheckTextField::warningIconRect() const
 {
-    const int trailing = m_datePickerButton ? m_datePickerButton->width() + 2 : 0;
-    return {width() - 18 - trailing, (height() - 14) / 2, 14, 14};
+    return {width() - 18, 2, 14, 14};
+}
+
+void DateCheckTextField::placeDatePickerButton()
+{
+    if (!m_datePickerButton)
+        return;
+    const QRect frame = geometry();
+    m_datePickerButton->setGeometry(frame.right() + 1 + 2, frame.y() + 2, frame.height(), frame.height());
+    m_datePickerButton->setVisible(isVisibleTo(parentWidget()));
+    m_datePickerButton->raise();
+}
+
+void DateCheckTextField::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    // Whoever lays the field out gives it the frame of field and button; the field keeps all but
+    // the last 18 points.
+    if (m_datePickerButton && !m_narrowing) {
+        m_narrowing = true;
+        resize(std::max(0, width() - 18), height());
+        m_narrowing = false;
+    }
+    placeDatePickerButton();
+}
+
+void DateCheckTextField::moveEvent(QMoveEvent *event)
+{
+    QLineEdit::moveEvent(event);
+    placeDatePickerButton();
+}
+
+void DateCheckTextField::showEvent(QShowEvent *event)
+{
+    QLineEdit::showEvent(event);
+    placeDatePickerButton();
+}
+
+void DateCheckTextField::hideEvent(QHideEvent *event)
+{
+    QLineEdit::hideEvent(event);
+    if (m_datePickerButton)
+        m_datePickerButton->hide();
 }
 
 QString DateCheckTextField::warningToolTip() const
@@ -134,11 +180,12 @@ void DateCheckTextField::bind(ManagedObject *object, const QString &key)
     setText(object->valueForKey(key).toString());
     if (ObjectContext *context = object->context()) {
         m_boundContext = context;
-        m_bindingToken = context->addObserver(object, key, [this](ManagedObject *changed, const QString &changedKey) {
-            const QString value = changed->valueForKey(changedKey).toString();
-            if (value != text())
-                setText(value);
-        });
+        m_bindingToken =
+            context->addObserver(object, key, [this](ManagedObject *changed, const QString &changedKey) {
+                const QString value = changed->valueForKey(changedKey).toString();
+                if (value != text())
+                    setText(value);
+            });
     }
 }
 

@@ -2,8 +2,9 @@
 // The field of a free-text date. Dates stay text; while the user types (and whenever the text is
 // set) the field asks the date parser whether it reads the text and, when it does not, draws a
 // warning icon at its right end, whose tool tip (also shown by a click on it) says so and how a date
-// is written. A field made inside a view gets a calendar button that opens the
-// date picker; the picked date goes to the bound object's key as text in the picker's format.
+// is written. A field made inside a view gets a calendar button beside it in that view (the field
+// narrows itself by 18 points for it) that opens the date picker; the picked date goes to the
+// bound object's key as text in the picker's format.
 
 #include "platform/store/ObjectContext.h"
 
@@ -48,13 +49,20 @@ protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void unbind();
+    // The calendar button 2 points right of the field, 2 below its top, as high as the field.
+    void placeDatePickerButton();
+    bool m_narrowing = false;
 
     QPointer<QToolButton> m_datePickerButton;
     DatePickerWidget *m_currentPicker = nullptr; // owned through the Qt parent
-    ManagedObject *m_boundObject = nullptr;     // not owned
+    ManagedObject *m_boundObject = nullptr;      // not owned
     QString m_boundKey;
     QPointer<ObjectContext> m_boundContext;
     quint64 m_bindingToken = 0;

@@ -8,9 +8,8 @@
 
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -24,31 +23,6 @@ SelectionListWidget::~SelectionListWidget() = default;
 namespace {
 
 constexpr int iconColumnWidth = 22;
-
-// Draws an image value centred in its cell; texts as usual.
-class IconDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QVariant value = index.data(Qt::DisplayRole);
-        if (value.typeId() != QMetaType::QImage) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
-        const QImage image = value.value<QImage>();
-        if (image.isNull())
-            return;
-        const QSize size = image.size().scaled(option.rect.size().boundedTo(QSize(16, 16)), Qt::KeepAspectRatio);
-        QRect target(QPoint(), size);
-        target.moveCenter(option.rect.center());
-        painter->drawImage(target, image);
-    }
-};
 
 // The table's model as the header sees it: the same sections, with images beside their titles.
 class HeaderImageModel final : public QIdentityProxyModel {
@@ -113,11 +87,13 @@ QWidget *SelectionListWidget::buildInterface()
     m_model->setColumns(columns());
     m_tableView->setModel(m_model);
     m_model->attachSelectionModel(m_tableView->selectionModel());
-    m_tableView->setItemDelegate(new IconDelegate(m_tableView));
+    // The table's own delegate draws the selection (blue while focused, grey otherwise) and
+    // centres the icon columns.
     QHash<int, QImage> headerImages;
     const QHash<QString, QString> imageNames = headerImageNames();
     for (auto it = imageNames.cbegin(); it != imageNames.cend(); ++it)
-        headerImages.insert(m_model->columnForIdentifier(it.key()), Images::imageNamed(it.value(), QSize(14, 14)));
+        headerImages.insert(m_model->columnForIdentifier(it.key()),
+                            Images::imageNamed(it.value(), QSize(14, 14)));
     auto *headerModel = new HeaderImageModel(headerImages, m_tableView);
     headerModel->setSourceModel(m_model);
     auto *header = new QHeaderView(Qt::Horizontal, m_tableView);

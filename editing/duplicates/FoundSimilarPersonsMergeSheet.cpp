@@ -32,13 +32,14 @@ FoundSimilarPersonsMergeSheet::MergeAnswer askMerge(QWidget *parent)
 {
     {
         QMessageBox box(QMessageBox::Warning, QString(),
-                        text(QStringLiteral("_FoundSimilarPersonsMergeSheet_MergePersonMessage")), QMessageBox::NoButton,
-                        parent);
+                        text(QStringLiteral("_FoundSimilarPersonsMergeSheet_MergePersonMessage")),
+                        QMessageBox::NoButton, parent);
         box.setInformativeText(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_MergePersonInformative")));
         QPushButton *merge = box.addButton(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_MergeButton")),
                                            QMessageBox::AcceptRole);
-        QPushButton *replace = box.addButton(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_ReplaceButton")),
-                                             QMessageBox::DestructiveRole);
+        QPushButton *replace =
+            box.addButton(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_ReplaceButton")),
+                          QMessageBox::DestructiveRole);
         box.addButton(localizedString(QStringLiteral("_Common_CancelButton")), QMessageBox::RejectRole);
         box.setWindowModality(Qt::WindowModal);
         box.exec();
@@ -93,11 +94,13 @@ QWidget *buildNib(QObject *)
     content->resize(700, 460);
     auto *layout = new QVBoxLayout(content);
     auto *settings = new QHBoxLayout;
-    auto *fuzzinessLabel = new QLabel(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_FuzzinessLabel")), content);
+    auto *fuzzinessLabel =
+        new QLabel(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_FuzzinessLabel")), content);
     auto *slider = new QSlider(Qt::Horizontal, content);
     slider->setObjectName(QStringLiteral("fuzzinessSlider"));
     slider->setRange(0, 100); // hundredths of the fuzziness
-    auto *dates = new QCheckBox(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_CheckDatesButton")), content);
+    auto *dates =
+        new QCheckBox(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_CheckDatesButton")), content);
     dates->setObjectName(QStringLiteral("checkBirthAndDeathDatesButton"));
     settings->addWidget(fuzzinessLabel);
     settings->addWidget(slider, 1);
@@ -121,7 +124,8 @@ QWidget *buildNib(QObject *)
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
     barLayout->addStretch(1);
-    auto *merge = new QPushButton(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_MergeSelectionButton")), bar);
+    auto *merge =
+        new QPushButton(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_MergeSelectionButton")), bar);
     merge->setObjectName(QStringLiteral("mergeButton"));
     auto *close = new QPushButton(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_CloseButton")), bar);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -163,7 +167,8 @@ FoundSimilarPersonsMergeSheet::FoundSimilarPersonsMergeSheet(std::unique_ptr<Dup
 FoundSimilarPersonsMergeSheet::~FoundSimilarPersonsMergeSheet() = default;
 
 std::shared_ptr<FoundSimilarPersonsMergeSheet>
-FoundSimilarPersonsMergeSheet::openForPersons(QWidget *window, ObjectContext &context, const QList<Person *> &persons)
+FoundSimilarPersonsMergeSheet::openForPersons(QWidget *window, ObjectContext &context,
+                                              const QList<Person *> &persons)
 {
     auto search = std::make_unique<DuplicateSearch>(context);
     search->setPersonsArrayToSearchForDuplicates(persons);
@@ -219,10 +224,13 @@ void FoundSimilarPersonsMergeSheet::refresh()
     std::shared_ptr<ProgressWindow> progress;
     m_lastProgressParent = nullptr;
     if (m_search->totalMatchesToPerform() > 1000) {
-        QWidget *parent = sheet() && sheet()->isVisible() ? static_cast<QWidget *>(sheet()) : m_windowForSheet.data();
+        QWidget *parent =
+            sheet() && sheet()->isVisible() ? static_cast<QWidget *>(sheet()) : m_windowForSheet.data();
         progress = ProgressWindow::create(parent);
-        progress->setHeadlineTextString(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_ProgressHeadline")));
-        progress->setInformativeTextString(text(QStringLiteral("_FoundSimilarPersonsMergeSheet_ProgressInformative")));
+        progress->setHeadlineTextString(
+            text(QStringLiteral("_FoundSimilarPersonsMergeSheet_ProgressHeadline")));
+        progress->setInformativeTextString(
+            text(QStringLiteral("_FoundSimilarPersonsMergeSheet_ProgressInformative")));
         progress->setIcon(Images::imageNamed(QStringLiteral("DocIcon.icns")));
         progress->open();
         m_search->setProgressWindow(progress.get());
@@ -272,7 +280,8 @@ QList<DuplicateMatch> FoundSimilarPersonsMergeSheet::selectedPersonMatches() con
     if (row < 0 || row >= m_dictionaries.size() || !m_dictionaries[row].matches)
         return {};
     QList<DuplicateMatch> matches = *m_dictionaries[row].matches;
-    std::stable_sort(matches.begin(), matches.end(), [](const auto &a, const auto &b) { return a.score > b.score; });
+    std::stable_sort(matches.begin(), matches.end(),
+                     [](const auto &a, const auto &b) { return a.score > b.score; });
     return matches;
 }
 
@@ -321,38 +330,7 @@ void FoundSimilarPersonsMergeSheet::mergeCurrentSelection()
     m_search->context().processPendingChanges();
     if (!merged)
         refusalPresenter()(sheet(), merged.error());
-    else
-        updateAfterMerge(kept, removed);
-    showPersons();
-}
-
-void FoundSimilarPersonsMergeSheet::updateAfterMerge(Person *kept, Person *removed)
-{
-    QList<DuplicatePersonDictionary> updated;
-    for (DuplicatePersonDictionary &entry : m_dictionaries) {
-        if (entry.personToSearch == removed)
-            continue;
-        if (entry.personToSearch == kept) {
-            entry.matches = m_search->findSimilarPersonsForPerson(kept);
-        } else if (entry.matches) {
-            QList<DuplicateMatch> kept_;
-            for (DuplicateMatch &match : *entry.matches) {
-                if (match.person == removed)
-                    continue;
-                // The kept person gained what the removed one had: score the pair again.
-                if (match.person == kept) {
-                    match.score = m_search->matchScoreForPerson1(entry.personToSearch, kept);
-                    if (!(match.score > 1.1f - m_search->fuzziness()))
-                        continue;
-                }
-                kept_.append(match);
-            }
-            entry.matches = kept_.isEmpty() ? std::nullopt : std::optional(kept_);
-        }
-        entry.foundMatchesCount = entry.matches ? int(entry.matches->size()) : 0;
-        if (m_search->dropPracticallyEmptyMatches() && entry.foundMatchesCount == 0)
-            continue;
-        updated.append(entry);
-    }
-    m_dictionaries = updated;
+    // A new search: the kept person may now match persons it did not match before (it took the
+    // removed one's dates), which no update of the old pairs would find.
+    refresh();
 }

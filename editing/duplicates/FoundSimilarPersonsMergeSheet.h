@@ -1,8 +1,8 @@
 #pragma once
 // The document-modal sheet that runs a prepared duplicate search, lists every searched person with
 // its matches best first, lets the user change the fuzziness and the use of dates and search again,
-// and merges or replaces a chosen pair. After a merge only the entries the merge touched are
-// brought up to date; the search does not run again.
+// and merges or replaces a chosen pair. After a merge the search runs again, so the list is what a
+// fresh search finds.
 //
 // Made through BaseSheet::create<FoundSimilarPersonsMergeSheet>(search, window); open() runs the
 // search and shows the sheet. Main thread only.
@@ -34,8 +34,8 @@ public:
     FoundSimilarPersonsMergeSheet(std::unique_ptr<DuplicateSearch> search, QWidget *windowForSheet);
     // The search of a list's selected persons against every person of the context, shown on the
     // window; what the person list's duplicate button and menu item run. Answers the open sheet.
-    static std::shared_ptr<FoundSimilarPersonsMergeSheet> openForPersons(QWidget *window, ObjectContext &context,
-                                                                         const QList<Person *> &persons);
+    static std::shared_ptr<FoundSimilarPersonsMergeSheet>
+    openForPersons(QWidget *window, ObjectContext &context, const QList<Person *> &persons);
     ~FoundSimilarPersonsMergeSheet() override;
 
     QString nibName() const override;
@@ -62,8 +62,6 @@ private:
     void showMatchesOfSelection();
     // The matches of the selected person, best first.
     QList<DuplicateMatch> selectedPersonMatches() const;
-    // After a merge: the removed person leaves every entry, the kept one is searched again.
-    void updateAfterMerge(Person *kept, Person *removed);
 
     std::unique_ptr<DuplicateSearch> m_search;
     QPointer<QWidget> m_windowForSheet;

@@ -17,6 +17,8 @@
 
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 
 QString str(const char *text)
@@ -62,7 +64,8 @@ RelationshipListSubView::ListSetup EditFamilyPane_FamilyEvents::listSetup() cons
     setup.emptyListKey = str("_EditFamilyPane_FamilyEvents_EmptyListInformativeString");
     setup.defaultSortDescriptors = {SortDescriptor(str("dateAsDate"), true)};
     // The column titles are those of the person's events list.
-    ArrayTableModel::Column type = textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
+    ArrayTableModel::Column type =
+        textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
     type.editable = true;
     setup.columns = {imageColumn("labelImage", "LabelTableHeader.png"),
                      imageColumn("icon", "FamilyEventTableHeader.png"),
@@ -94,7 +97,8 @@ QWidget *EditFamilyPane_FamilyEvents::buildContentView(const QString &nibName)
 void EditFamilyPane_FamilyEvents::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
-    addListButtons([this] { addFamilyEvent(); }, localizedString(str("_EditFamilyPane_FamilyEvents_AddButtonToolTip")),
+    addListButtons([this] { addFamilyEvent(); },
+                   localizedString(str("_EditFamilyPane_FamilyEvents_AddButtonToolTip")),
                    [this] { removeFamilyEvent(); },
                    localizedString(str("_EditFamilyPane_FamilyEvents_RemoveButtonToolTip")),
                    [this] { editFamilyEvent(); },
@@ -136,8 +140,8 @@ void EditFamilyPane_FamilyEvents::editFamilyEvent()
     QVariantList siblings;
     for (ManagedObject *sibling : family->events())
         siblings.append(KeyValueCoding::toVariant(sibling));
-    auto description = PersonEditorActions::editorDescription(str("EditFamilyEventPane"), str("familyEventObject"),
-                                                              event, siblings);
+    auto description = PersonEditorActions::editorDescription(str("EditFamilyEventPane"),
+                                                              str("familyEventObject"), event, siblings);
     if (description)
         pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
@@ -153,7 +157,8 @@ void EditFamilyPane_FamilyEvents::removeFamilyEvent()
                                   [](const ManagedObject *event) { return asksBeforeRemoving(event); });
     if (asks) {
         const auto *first = dynamic_cast<const Event *>(selected.front());
-        if (!EditingAlert::confirmRemoval(tableView()->window(), str("_EditFamilyPane_Events_RemoveFamilyEventMessage"),
+        if (!EditingAlert::confirmRemoval(tableView()->window(),
+                                          str("_EditFamilyPane_Events_RemoveFamilyEventMessage"),
                                           first ? first->localizedEventTypeString() : QString(),
                                           str("_EditFamilyPane_Events_RemoveFamilyEventInformative")))
             return;
@@ -169,7 +174,8 @@ QMenu *EditFamilyPane_FamilyEvents::menuForSelectedObjects(const QList<ManagedOb
     if (!familyObject())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_EditFamilyPane_Events_AddPersonEventContextualMenuItem"), [this] { addFamilyEvent(); });
+    addMenuItem(menu, str("_EditFamilyPane_Events_AddPersonEventContextualMenuItem"),
+                [this] { addFamilyEvent(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
         addMenuItem(menu, str("_EditFamilyPane_Events_RemovePersonEventContextualMenuItem"),
@@ -178,10 +184,16 @@ QMenu *EditFamilyPane_FamilyEvents::menuForSelectedObjects(const QList<ManagedOb
                     [this] { editFamilyEvent(); });
         menu->addSeparator();
         addLabelSubmenu(menu, selected);
-        menu->addSeparator();
-        QAction *lookUp = addMenuItem(menu, str("_EditFamilyPane_Events_LookUpBestGuessCoordinate"),
-                                      [this] { lookUpBestGuessCoordinate(); });
-        lookUp->setEnabled(singleSelectedEvent() != nullptr);
+        // Only a place can be looked up.
+        const bool hasPlace = std::any_of(selected.begin(), selected.end(), [](const ManagedObject *object) {
+            const auto *event = dynamic_cast<const Event *>(object);
+            return event && !event->place().isEmpty();
+        });
+        if (hasPlace) {
+            menu->addSeparator();
+            addMenuItem(menu, str("_EditFamilyPane_Events_LookUpBestGuessCoordinate"),
+                        [this] { lookUpBestGuessCoordinate(); });
+        }
     }
     return menu;
 }

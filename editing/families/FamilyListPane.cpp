@@ -46,8 +46,8 @@ constexpr ColumnSpec columnSpecs[] = {
     {"coordinate", "hasCoordinatesImage", "", "HasCoordinateTableHeader.png", "", ""},
     {"man", "man.fullName", "", "", "_Common_Man", ""},
     {"woman", "woman.fullName", "", "", "_Common_Woman", ""},
-    {"marriagedate", "cached_marriageDate", "cached_marriageDateAsDate", "", "_FamilyListPane_MarriageDateColumnTitle",
-     "showMarriageDateColumn"},
+    {"marriagedate", "cached_marriageDate", "cached_marriageDateAsDate", "",
+     "_FamilyListPane_MarriageDateColumnTitle", "showMarriageDateColumn"},
     {"marriageplace", "cached_marriageLocation", "", "", "_FamilyListPane_MarriagePlaceColumnTitle",
      "showMarriagePlaceColumn"},
 };
@@ -58,7 +58,8 @@ constexpr int iconColumnCount = 4;
 
 bool FamilyListPaneTableView::setKekuleNumber()
 {
-    auto *family = dynamic_cast<Family *>(m_familyArrayController ? m_familyArrayController->selectedObject() : nullptr);
+    auto *family =
+        dynamic_cast<Family *>(m_familyArrayController ? m_familyArrayController->selectedObject() : nullptr);
     if (!family || !m_familyArrayController->context()) {
         QApplication::beep();
         return false;
@@ -95,7 +96,8 @@ QWidget *FamilyListPane::buildInterface(const QString &)
 {
     QWidget *content = makeContent();
     PreferenceSavingArrayController *controller = listArrayController();
-    controller->setSearchKeyPaths({str("man.fullName"), str("woman.fullName"), str("stringWithAllChildNames")});
+    controller->setSearchKeyPaths(
+        {str("man.fullName"), str("woman.fullName"), str("stringWithAllChildNames")});
     // The children's names reach the family through its child relations.
     controller->addObservedKeyPath(str("childRelations.child.fullName"));
     m_familyListTableView = new FamilyListPaneTableView(content);
@@ -165,7 +167,8 @@ void FamilyListPane::populateBottomButtonBar(ButtonBar *bar)
         bar->addEmtpySpace(32, true);
         m_findDuplicatedToMergeButton = new ButtonBarButton(
             Images::imageNamed(str("FindDuplicatedToMergeButton.png")),
-            localizedString(str("_PersonListPane_FindDuplicatedToMergeButton")), [this] { findDuplicatedToMerge(); }, 20);
+            localizedString(str("_PersonListPane_FindDuplicatedToMergeButton")),
+            [this] { findDuplicatedToMerge(); }, 20);
         bar->addView(m_findDuplicatedToMergeButton, true, true);
     }
     updateButtons();
@@ -213,7 +216,8 @@ void FamilyListPane::applyColumns()
         const bool partner = columns.at(i).identifier == u"man" || columns.at(i).identifier == u"woman";
         header->resizeSection(i, partner ? 220 : 120);
         if (partner)
-            m_familyListTableView->setItemDelegateForColumn(i, ListPaneSupport::boldNameDelegate(m_familyListTableView));
+            m_familyListTableView->setItemDelegateForColumn(
+                i, ListPaneSupport::boldNameDelegate(m_familyListTableView));
     }
     // The columns are new: the widths and order the user gave them come back, or else widths that
     // fit their content.
@@ -262,7 +266,8 @@ void FamilyListPane::editFamily(bool fromTable)
     if (fromTable && !m_familyListTableView->currentIndex().isValid())
         return;
     if (!attribute(str("followUpPaneClassName")).toString().isEmpty())
-        ListPaneSupport::openInFollowUpPane(*this, str("familyObject"), dynamic_cast<Family *>(selected.front()));
+        ListPaneSupport::openInFollowUpPane(*this, str("familyObject"),
+                                            dynamic_cast<Family *>(selected.front()));
 }
 
 void FamilyListPane::addFamily()
@@ -283,8 +288,9 @@ void FamilyListPane::removeFamily()
 
 void FamilyListPane::toggleFamilyBookmarked()
 {
+    // Only a single family: with several, which one's flag to flip would be a guess.
     const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
-    auto *family = selected.isEmpty() ? nullptr : dynamic_cast<Family *>(selected.front());
+    auto *family = selected.size() == 1 ? dynamic_cast<Family *>(selected.front()) : nullptr;
     if (!family)
         return;
     family->setIsBookmarked(!family->isBookmarked());
@@ -310,13 +316,13 @@ QList<Person *> FamilyListPane::personsForDuplicateSearch(const QList<ManagedObj
 
 void FamilyListPane::findDuplicatedToMerge()
 {
-    const PersonListPane::DuplicateSearchHandler &handler = PersonListPane::registeredDuplicateSearchHandler();
+    const PersonListPane::DuplicateSearchHandler &handler =
+        PersonListPane::registeredDuplicateSearchHandler();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
     const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (!handler || !context || selected.isEmpty())
         return;
-    handler(tableWindow(), *context,
-            personsForDuplicateSearch(selected));
+    handler(tableWindow(), *context, personsForDuplicateSearch(selected));
 }
 
 void FamilyListPane::labelChanged(ManagedObject *label)

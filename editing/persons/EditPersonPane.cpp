@@ -34,9 +34,11 @@ constexpr PaneButton chartButtons[] = {
     {"CreateAncestorChart.png", "AncestorChartPane", "_EditPersonPane_CreateAncestorChartButtonToolTip"},
     {"CreateGenogramChart.png", "GenogramChartPane", "_EditPersonPane_CreateGenogramChartButtonToolTip"},
     {"CreateFamilyChart.png", "FamilyChartPane", "_EditPersonPane_CreateFamilyChartButtonToolTip"},
-    {"CreateDescendantChart.png", "DescendantChartPane", "_EditPersonPane_CreateDescendantChartButtonToolTip"},
+    {"CreateDescendantChart.png", "DescendantChartPane",
+     "_EditPersonPane_CreateDescendantChartButtonToolTip"},
     {"CreateFanChart.png", "FanChartPane", "_EditPersonPane_CreateFanChartButtonToolTip"},
-    {"CreateFamily3DChart.png", "VirtualTreeChartPane", "_EditPersonPane_CreateVirtualTreeChartButtonToolTip"},
+    {"CreateFamily3DChart.png", "VirtualTreeChartPane",
+     "_EditPersonPane_CreateVirtualTreeChartButtonToolTip"},
 };
 constexpr PaneButton reportButton = {"CreatePersonReport.png", "PersonReportPane",
                                      "_EditPersonPane_CreatePersonReportButtonToolTip"};
@@ -83,18 +85,55 @@ QList<ObjectEditorPane::SubViewPlace> EditPersonPane::subViewPlaces() const
     };
 }
 
+QStringList EditPersonPane::openSubViewOrder() const
+{
+    return {str("EditPersonPane_PersonName"),
+            str("EditPersonPane_AdditionalNames"),
+            str("EditPersonPane_Events"),
+            str("EditPersonPane_Facts"),
+            str("SharedSubView_Note"),
+            str("SharedSubView_Source"),
+            str("SharedSubView_QuickNavigation"),
+            str("SharedSubView_Media"),
+            str("EditPersonPane_RelatedFamilies"),
+            str("SharedSubView_Label"),
+            str("SharedSubView_History"),
+            str("EditPersonPane_OldestAncestors")};
+}
+
 Person *EditPersonPane::personObject() const
 {
     return dynamic_cast<Person *>(editedObject());
 }
 
-ManagedObject *EditPersonPane::objectForNote() const { return personObject(); }
-ManagedObject *EditPersonPane::objectForSource() const { return personObject(); }
-ManagedObject *EditPersonPane::objectForMedia() const { return personObject(); }
-ManagedObject *EditPersonPane::objectForChangeDate() const { return personObject(); }
-ManagedObject *EditPersonPane::objectForLabel() const { return personObject(); }
-Person *EditPersonPane::personForQuickNavigation() const { return personObject(); }
-ManagedObject *EditPersonPane::objectForHistory() const { return personObject(); }
+ManagedObject *EditPersonPane::objectForNote() const
+{
+    return personObject();
+}
+ManagedObject *EditPersonPane::objectForSource() const
+{
+    return personObject();
+}
+ManagedObject *EditPersonPane::objectForMedia() const
+{
+    return personObject();
+}
+ManagedObject *EditPersonPane::objectForChangeDate() const
+{
+    return personObject();
+}
+ManagedObject *EditPersonPane::objectForLabel() const
+{
+    return personObject();
+}
+Person *EditPersonPane::personForQuickNavigation() const
+{
+    return personObject();
+}
+ManagedObject *EditPersonPane::objectForHistory() const
+{
+    return personObject();
+}
 
 QDateTime EditPersonPane::referenceStartDateForHistoryAgeCalculation() const
 {
@@ -159,11 +198,12 @@ void EditPersonPane::createNewFamilyDidEnd()
 {
     if (!m_alertBoxWidget)
         return;
-    Family *family = PersonEditorActions::createFamilyAroundPerson(personObject(), m_alertBoxWidget->lastButtonClickedTag());
+    Family *family = PersonEditorActions::createFamilyAroundPerson(personObject(),
+                                                                   m_alertBoxWidget->lastButtonClickedTag());
     if (!family || !pathPaneContainerController())
         return;
-    auto description =
-        FunctionPaneDescription::create(str("EditFamilyPane"), functionPaneDescription()->managedObjectContext());
+    auto description = FunctionPaneDescription::create(str("EditFamilyPane"),
+                                                       functionPaneDescription()->managedObjectContext());
     description->localFunctionPaneAttributes().insert(str("familyObject"), KeyValueCoding::toVariant(family));
     pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }

@@ -34,7 +34,10 @@ public:
 
     QString nibName() const override { return QStringLiteral("EditPersonPane.nib"); }
     QString nameForSavingPreferences() const override { return QStringLiteral("EditPersonPaneV6"); }
-    QStringList keysForObjectToObserveForDisplayNameChange() const override { return {QStringLiteral("fullName")}; }
+    QStringList keysForObjectToObserveForDisplayNameChange() const override
+    {
+        return {QStringLiteral("fullName")};
+    }
     void populateBottomButtonBar(ButtonBar *bar) override;
 
     ManagedObject *objectForNote() const override;
@@ -58,6 +61,7 @@ public:
 
 protected:
     QList<SubViewPlace> subViewPlaces() const override;
+    QStringList openSubViewOrder() const override;
 
 private:
     QPointer<ButtonBarButton> m_createNewFamilyButon;

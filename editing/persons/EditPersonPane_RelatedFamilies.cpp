@@ -73,7 +73,7 @@ double nameWidth(const Person *person)
 } // namespace
 
 void EditPersonPane_RelatedFamilies_BaseRow::drawNameWithGender(QPainter &painter, const Person *person,
-                                                               const QRectF &rect)
+                                                                const QRectF &rect)
 {
     if (!person)
         return;
@@ -88,8 +88,8 @@ void EditPersonPane_RelatedFamilies_BaseRow::drawNameWithGender(QPainter &painte
     const QRectF textRect(x, rect.y(), rect.right() - x, rect.height());
     // The name is outside text: drawn as it stands, never read as markup.
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(painter.font()).elidedText(str(" ") + person->fullName(), Qt::ElideRight,
-                                                              textRect.width()));
+                     QFontMetricsF(painter.font())
+                         .elidedText(str(" ") + person->fullName(), Qt::ElideRight, textRect.width()));
 }
 
 void EditPersonPane_RelatedFamilies_BaseRow::observeFamily(Family *family, const QStringList &keyPaths)
@@ -97,9 +97,10 @@ void EditPersonPane_RelatedFamilies_BaseRow::observeFamily(Family *family, const
     for (const QString &keyPath : keyPaths) {
         auto observer = std::make_unique<KeyPathObserver>();
         QPointer<AquaSelectionTopicTableView> table(tableView());
+        // A changed name redraws; an added or removed child also changes the row's height.
         observer->observe(family, keyPath, [table] {
             if (table)
-                table->viewport()->update();
+                table->reloadData();
         });
         m_observers.push_back(std::move(observer));
     }
@@ -121,7 +122,8 @@ void EditPersonPane_RelatedFamilies_ParentsRow::drawInRect(QPainter &painter, co
     const Person *man = PersonEditorActions::isLive(m_family) ? m_family->man() : nullptr;
     const Person *woman = PersonEditorActions::isLive(m_family) ? m_family->woman() : nullptr;
     if (!man && !woman) {
-        drawGreyText(painter, localizedString(str("_EditPersonPane_RelatedFamilies_NoParentsFoundInFamily")), text);
+        drawGreyText(painter, localizedString(str("_EditPersonPane_RelatedFamilies_NoParentsFoundInFamily")),
+                     text);
         return;
     }
     drawNameWithGender(painter, man, QRectF(text.x(), text.y(), half, text.height()));
@@ -132,8 +134,8 @@ EditPersonPane_RelatedFamilies_PartnersRow::EditPersonPane_RelatedFamilies_Partn
     AquaSelectionTopicTableView *tableView, Family *family, Person *hiddenPerson)
     : EditPersonPane_RelatedFamilies_BaseRow(tableView), m_family(family), m_hiddenPerson(hiddenPerson)
 {
-    observeFamily(family,
-                  {str("childRelations"), str("man"), str("man.fullName"), str("woman"), str("woman.fullName")});
+    observeFamily(family, {str("allChildsInFamily"), str("man"), str("man.fullName"), str("woman"),
+                           str("woman.fullName")});
 }
 
 double EditPersonPane_RelatedFamilies_PartnersRow::height() const
@@ -199,7 +201,8 @@ void EditPersonPane_RelatedFamilies_ClickableRow::drawInRect(QPainter &painter, 
         painter.drawImage(QPointF(rect.x() + 32, rect.y() + 6), plus);
     painter.setFont(systemFont(10));
     painter.setPen(QColor::fromRgbF(0.3, 0.3, 0.3));
-    painter.drawText(rect.adjusted(50, 4, -50, -4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+    painter.drawText(rect.adjusted(50, 4, -50, -4), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     m_title);
 }
 
 EditPersonPane_RelatedFamilies::EditPersonPane_RelatedFamilies() = default;
@@ -235,8 +238,8 @@ QWidget *EditPersonPane_RelatedFamilies::buildContentView(const QString &)
     m_relatedFamiliesTableView->horizontalHeader()->setStretchLastSection(true);
     m_relatedFamiliesTableView->setShowGrid(false);
     // No row is ever selected; a click acts at once.
-    m_relatedFamiliesTableView->setTopicTableViewDelegate({[](AquaSelectionTopicTableView_BaseRow *) { return false; },
-                                                          {}});
+    m_relatedFamiliesTableView->setTopicTableViewDelegate(
+        {[](AquaSelectionTopicTableView_BaseRow *) { return false; }, {}});
     connect(m_relatedFamiliesTableView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         const auto &items = m_relatedFamiliesTableView->items();
         if (index.isValid() && size_t(index.row()) < items.size())
@@ -315,5 +318,6 @@ void EditPersonPane_RelatedFamilies::rowClicked(AquaSelectionTopicTableView_Base
     m_opening = true;
     PathPaneContainerController *path = pane->pathPaneContainerController();
     auto description = family->objectEditFunctionPaneDescription();
-    QTimer::singleShot(0, path, [path, description] { path->appendFunctionPaneWithFunctionPaneDescription(description); });
+    QTimer::singleShot(
+        0, path, [path, description] { path->appendFunctionPaneWithFunctionPaneDescription(description); });
 }

@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -89,8 +90,8 @@ constexpr ColumnSpec columnSpecs[] = {
     {3, "CREATED - place", "_SearchPane_Place", 125, "place", ""},
 };
 
-constexpr const char *modeTitleKeys[] = {"_SearchPane_ModeAll", "_SearchPane_ModePersons", "_SearchPane_ModeFamilies",
-                                         "_SearchPane_ModeSources"};
+constexpr const char *modeTitleKeys[] = {"_SearchPane_ModeAll", "_SearchPane_ModePersons",
+                                         "_SearchPane_ModeFamilies", "_SearchPane_ModeSources"};
 
 // The table's own columns, which a mode change keeps.
 QList<ArrayTableModel::Column> interfaceColumns()
@@ -211,10 +212,14 @@ void SearchPane::nibDidLoad()
     m_listTableView->setDoubleAction([this](AquaSelectionTableView *) { edit(true); });
     m_columnAutosave = new TableColumnAutosave(header, tableAutosaveName());
 
-    const QString followUp = functionPaneDescription()->localFunctionPaneAttributes().value(str("followUpPaneClassName")).toString();
+    const QString followUp = functionPaneDescription()
+                                 ->localFunctionPaneAttributes()
+                                 .value(str("followUpPaneClassName"))
+                                 .toString();
     // An absent follow-up pane is written as the platform writes an absent object, as stored keys expect.
-    m_arrayController->setKeyForSavingUserDefaults(formatString(
-        str("%@_%@_ArrayControllerPreferences"), followUp.isEmpty() ? str("(null)") : followUp, str("SearchPane")));
+    m_arrayController->setKeyForSavingUserDefaults(formatString(str("%@_%@_ArrayControllerPreferences"),
+                                                                followUp.isEmpty() ? str("(null)") : followUp,
+                                                                str("SearchPane")));
     m_arrayController->setAvoidsEmptySelection(false);
     if (m_arrayController->sortDescriptors().isEmpty())
         m_arrayController->setSortDescriptors({SortDescriptor(str("objectDescription"), true)});
@@ -237,8 +242,9 @@ QWidget *SearchPane::firstResponderAfterNibDidLoad() const
 void SearchPane::populateBottomButtonBar(ButtonBar *bar)
 {
     BaseFunctionPaneController::populateBottomButtonBar(bar);
-    m_editButton = new ButtonBarButton(Images::imageNamed(str("EditButton.png")),
-                                       localizedString(str("_SearchPane_EditButtonToolTip")), [this] { edit(false); }, 20);
+    m_editButton = new ButtonBarButton(
+        Images::imageNamed(str("EditButton.png")), localizedString(str("_SearchPane_EditButtonToolTip")),
+        [this] { edit(false); }, 20);
     bar->addView(m_editButton, true, true);
     m_foundEntriesCountTextField = new QLabel;
     m_foundEntriesCountTextField->setObjectName(str("foundEntriesCountTextField"));
@@ -288,12 +294,13 @@ void SearchPane::addRowsForMode(int mode)
     for (const RowSpec &spec : rowSpecs) {
         if (spec.mode != mode)
             continue;
-        auto *row = new SearchPaneSearchOptionsViewRow(localizedString(str(spec.title)), str(spec.identifier), this, first);
+        auto *row = new SearchPaneSearchOptionsViewRow(localizedString(str(spec.title)), str(spec.identifier),
+                                                       this, first);
         first = false;
         switch (spec.field) {
         case Field::Text:
-            row->addTextField()->setPlaceholderText(
-                mode == 0 ? localizedString(str("_SearchPane_NameTitle")) : QString());
+            row->addTextField()->setPlaceholderText(mode == 0 ? localizedString(str("_SearchPane_NameTitle"))
+                                                              : QString());
             break;
         case Field::DateRange:
             row->addDateField()->setPlaceholderText(localizedString(str("_SearchPane_DateRangeFrom")));
@@ -362,8 +369,49 @@ QStringList SearchPane::columnIdentifiers() const
     return identifiers;
 }
 
+namespace {
+
+// Qt's focus chain runs through the whole window; this closes the fields' part of it into a loop:
+// Tab on the last field goes to the first, Shift+Tab on the first to the last.
+class KeyViewLoop final : public QObject {
+public:
+    KeyViewLoop(const QList<QWidget *> &fields, QObject *parent) : QObject(parent)
+    {
+        for (QWidget *field : fields) {
+            m_fields.append(field);
+            field->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || m_fields.isEmpty())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        const bool backward = key->key() == Qt::Key_Backtab ||
+                              (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        QWidget *target = nullptr;
+        if (forward && watched == m_fields.last())
+            target = m_fields.front();
+        else if (backward && watched == m_fields.front())
+            target = m_fields.last();
+        if (!target)
+            return false;
+        target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_fields;
+};
+
+} // namespace
+
 void SearchPane::buildKeyViewChain()
 {
+    delete m_keyViewLoop;
     QList<QWidget *> fields;
     for (SearchPaneSearchOptionsViewRow *row : m_topView->rows())
         fields += row->valueFields();
@@ -371,6 +419,7 @@ void SearchPane::buildKeyViewChain()
         return;
     for (int i = 0; i + 1 < fields.size(); ++i)
         QWidget::setTabOrder(fields.at(i), fields.at(i + 1));
+    m_keyViewLoop = new KeyViewLoop(fields, this);
     fields.front()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -436,15 +485,18 @@ void SearchPane::delayedValuesDidChange()
     m_arrayController->setArrayContent(context, str("BaseObject"), found);
     const int count = m_arrayController->count();
     if (m_foundEntriesCountTextField)
-        m_foundEntriesCountTextField->setText(formatString(localizedString(str("_SearchPane_CountString")), count));
+        m_foundEntriesCountTextField->setText(
+            formatString(localizedString(str("_SearchPane_CountString")), count));
     updateEditButton();
     Q_EMIT searchFinished(count);
 }
 
-QList<ManagedObject *> SearchPane::objectsOfType(const QString &entityName, const std::optional<Predicate> &predicate) const
+QList<ManagedObject *> SearchPane::objectsOfType(const QString &entityName,
+                                                 const std::optional<Predicate> &predicate) const
 {
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    return context ? SearchPredicates::objectsOfType(*context, entityName, predicate) : QList<ManagedObject *>();
+    return context ? SearchPredicates::objectsOfType(*context, entityName, predicate)
+                   : QList<ManagedObject *>();
 }
 
 void SearchPane::updateEditButton()

@@ -9,9 +9,9 @@
 #include "app/panes/ButtonBarButton.h"
 #include "editing/search/SearchPaneSearchOptionsView.h"
 
+#include <QLabel>
 #include <QList>
 #include <QPointer>
-#include <QLabel>
 #include <QString>
 
 #include <optional>
@@ -59,7 +59,8 @@ public:
     void searchModeChanged();
     void delayedValuesDidChange();
     // The objects of the entity that pass the filter, fetched whole and filtered in memory.
-    QList<ManagedObject *> objectsOfType(const QString &entityName, const std::optional<Predicate> &predicate) const;
+    QList<ManagedObject *> objectsOfType(const QString &entityName,
+                                         const std::optional<Predicate> &predicate) const;
     void removeCustomColumns();
     void buildKeyViewChain();
     // Animates the criteria area to the height; the table below takes the rest. A running
@@ -100,6 +101,7 @@ private:
     QPointer<AquaSelectionInfoTableView> m_listTableView;
     ArrayTableModel *m_tableModel = nullptr;
     QPointer<SearchPaneSearchOptionsView> m_topView;
+    QPointer<QObject> m_keyViewLoop; // the Tab loop round the criteria fields
     QButtonGroup *m_searchModeMatrix = nullptr;
     QPointer<ButtonBarButton> m_editButton;
     QPointer<QLabel> m_foundEntriesCountTextField;

@@ -32,9 +32,9 @@ QFont rowFont(bool bold)
 
 } // namespace
 
-SearchPaneSearchOptionsViewRow::SearchPaneSearchOptionsViewRow(const QString &title, const QString &identifier,
-                                                               SearchPaneSearchOptionsViewRowDelegate *delegate,
-                                                               bool boldRow)
+SearchPaneSearchOptionsViewRow::SearchPaneSearchOptionsViewRow(
+    const QString &title, const QString &identifier, SearchPaneSearchOptionsViewRowDelegate *delegate,
+    bool boldRow)
     : m_identifier(identifier), m_delegate(delegate), m_bold(boldRow)
 {
     setObjectName(identifier);
@@ -42,7 +42,7 @@ SearchPaneSearchOptionsViewRow::SearchPaneSearchOptionsViewRow(const QString &ti
     m_label = new QLabel(formatString(str("%@:"), title), this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(rowFont(boldRow));
-    m_label->setGeometry(0, rowHeight / 2 - 9, 145, 18);
+    m_label->setGeometry(0, rowHeight / 2 - 8, 140, 16);
 }
 
 SearchPaneSearchOptionsViewRow::~SearchPaneSearchOptionsViewRow() = default;
@@ -64,7 +64,10 @@ QLineEdit *SearchPaneSearchOptionsViewRow::addTextField()
 
 QLineEdit *SearchPaneSearchOptionsViewRow::addDateField()
 {
-    auto *field = new DateCheckTextField(this);
+    // Made before it is placed, as a row's fields are: a date field without a calendar button,
+    // whose full width the row's alignment gives it.
+    auto *field = new DateCheckTextField;
+    field->setParent(this);
     field->setFont(rowFont(m_bold));
     field->resize(50, 22);
     connect(field, &QLineEdit::textEdited, this, &SearchPaneSearchOptionsViewRow::changed);
@@ -92,7 +95,8 @@ QComboBox *SearchPaneSearchOptionsViewRow::addPopupButton(ObjectContext *context
                 continue;
             }
             // The data is the label's identity; the no-label entry has none.
-            const QVariant data = item.representedObject ? QVariant(item.representedObject->objectIDString()) : QVariant();
+            const QVariant data =
+                item.representedObject ? QVariant(item.representedObject->objectIDString()) : QVariant();
             popUp->addItem(QIcon(QPixmap::fromImage(item.image)), item.title, data);
         }
     }
@@ -134,6 +138,8 @@ void SearchPaneSearchOptionsViewRow::alignFields()
 void SearchPaneSearchOptionsViewRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The title keeps its size and stays centred in the row's height.
+    m_label->move(0, height() / 2 - 8);
     alignFields();
 }
 

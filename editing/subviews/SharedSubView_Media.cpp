@@ -168,7 +168,8 @@ void SharedSubView_Media::checkForOrderSetInMediaRelations(MediaContainer *conta
         return;
     const QList<ManagedObject *> relations = container->mediaRelations();
     for (const ManagedObject *object : relations) {
-        if (const auto *relation = dynamic_cast<const MediaRelation *>(object); relation && relation->order() > 0.0)
+        if (const auto *relation = dynamic_cast<const MediaRelation *>(object);
+            relation && relation->order() > 0.0)
             return;
     }
     int position = 0;
@@ -179,7 +180,8 @@ void SharedSubView_Media::checkForOrderSetInMediaRelations(MediaContainer *conta
     }
 }
 
-void SharedSubView_Media::reorderRelations(MediaContainer *container, const QList<MediaRelation *> &dragged, int row)
+void SharedSubView_Media::reorderRelations(MediaContainer *container, const QList<MediaRelation *> &dragged,
+                                           int row)
 {
     if (!PersonEditorActions::isLive(container))
         return;
@@ -267,11 +269,32 @@ QWidget *SharedSubView_Media::buildContentView(const QString &)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableModel = new ArrayTableModel(m_mediaArrayController, this);
     m_tableModel->setColumns({
-        {str("label"), str("baseMedia.labelImage"), QString(), {}, {}, {}, false, Qt::AlignCenter,
+        {str("label"),
+         str("baseMedia.labelImage"),
+         QString(),
+         {},
+         {},
+         {},
+         false,
+         Qt::AlignCenter,
          Images::imageNamed(str("LabelTableHeader.png"))},
-        {str("icon"), str("baseMedia.objectIcon"), QString(), {}, {}, {}, false, Qt::AlignCenter,
+        {str("icon"),
+         str("baseMedia.objectIcon"),
+         QString(),
+         {},
+         {},
+         {},
+         false,
+         Qt::AlignCenter,
          Images::imageNamed(str("HasMediaTableHeader.png"))},
-        {str("assignment"), str("hasMediaRelationAssignmentIcon"), QString(), {}, {}, {}, false, Qt::AlignCenter,
+        {str("assignment"),
+         str("hasMediaRelationAssignmentIcon"),
+         QString(),
+         {},
+         {},
+         {},
+         false,
+         Qt::AlignCenter,
          Images::imageNamed(str("HasMediaRelationAssignmentTableHeader.png"))},
         {str("title"), str("baseMedia.title"), MediaEditing::string("_SharedSubViews_Media_TitleColumn")},
     });
@@ -282,15 +305,15 @@ QWidget *SharedSubView_Media::buildContentView(const QString &)
         table->horizontalHeader()->resizeSection(column, 22);
     }
     table->setArrayControllerForContextualMenuSelection(m_mediaArrayController);
-    table->setContextualMenuDelegate([this](const QList<ManagedObject *> &selected) {
-        return menuForSelectedObjects(selected);
-    });
+    table->setContextualMenuDelegate(
+        [this](const QList<ManagedObject *> &selected) { return menuForSelectedObjects(selected); });
     table->setDoubleAction([this](AquaSelectionTableView *view) {
         if (view->currentIndex().isValid())
             editMedia();
     });
     table->setEmptyListInformativeStringFontSize(10);
-    table->setEmptyListInformativeString(MediaEditing::string("_SharedSubViews_Media_EmptyListInformativeString"));
+    table->setEmptyListInformativeString(
+        MediaEditing::string("_SharedSubViews_Media_EmptyListInformativeString"));
 
     m_tabView->addWidget(slideshow);
     m_tabView->addWidget(table);
@@ -308,8 +331,10 @@ QWidget *SharedSubView_Media::buildContentView(const QString &)
     m_firstMediaImageView->setDelegate({[this] { stopSlideshow(); }, [this] { editMedia(); },
                                         [this] { return contextMenuForSlidingView(); }});
     showSelection();
-    connect(m_mediaArrayController, &ArrayController::selectionChanged, this, &SharedSubView_Media::showSelection);
-    connect(m_mediaArrayController, &ArrayController::selectionChanged, this, &SharedSubView_Media::updateButtons);
+    connect(m_mediaArrayController, &ArrayController::selectionChanged, this,
+            &SharedSubView_Media::showSelection);
+    connect(m_mediaArrayController, &ArrayController::selectionChanged, this,
+            &SharedSubView_Media::updateButtons);
     setFirstKeyView(table);
     setLastKeyView(table);
     return m_tabView;
@@ -322,18 +347,18 @@ void SharedSubView_Media::populateBottomButtonBar()
     if (!bar)
         return;
     const bool hasContainer = mediaContainer() != nullptr;
-    m_addButton = new ButtonBarButton(Images::imageNamed(str("AddButton.png")),
-                                      MediaEditing::string("_SharedSubViews_Media_AddButtonToolTip"),
-                                      [this] { addMedia(); }, 20);
+    m_addButton = new ButtonBarButton(
+        Images::imageNamed(str("AddButton.png")),
+        MediaEditing::string("_SharedSubViews_Media_AddButtonToolTip"), [this] { addMedia(); }, 20);
     m_addButton->setEnabled(hasContainer);
     bar->addView(m_addButton, true, false);
-    m_removeButton = new ButtonBarButton(Images::imageNamed(str("RemoveButton.png")),
-                                         MediaEditing::string("_SharedSubViews_Media_RemoveButtonToolTip"),
-                                         [this] { removeMedia(); }, 20);
+    m_removeButton = new ButtonBarButton(
+        Images::imageNamed(str("RemoveButton.png")),
+        MediaEditing::string("_SharedSubViews_Media_RemoveButtonToolTip"), [this] { removeMedia(); }, 20);
     bar->addView(m_removeButton, true, false);
-    m_editButton = new ButtonBarButton(Images::imageNamed(str("EditButton.png")),
-                                       MediaEditing::string("_SharedSubViews_Media_EditButtonToolTip"),
-                                       [this] { editMedia(); }, 20);
+    m_editButton = new ButtonBarButton(
+        Images::imageNamed(str("EditButton.png")),
+        MediaEditing::string("_SharedSubViews_Media_EditButtonToolTip"), [this] { editMedia(); }, 20);
     bar->addView(m_editButton, true, true);
 
     // The tab switch: two small exclusive segments.
@@ -344,7 +369,7 @@ void SharedSubView_Media::populateBottomButtonBar()
     layout->setSpacing(0);
     auto *group = new QButtonGroup(segments);
     QFont font = segments->font();
-    font.setPointSizeF(8);
+    font.setPointSizeF(9);
     m_segments.clear();
     for (const char *key : {"_SharedSubView_Media_Slideshow", "_SharedSubView_Media_List"}) {
         auto *segment = new QToolButton(segments);
@@ -666,8 +691,8 @@ QMenu *SharedSubView_Media::contextMenuForSlidingView()
     const bool running = isSlideshowRunning();
     QAction *action = menu->addAction(EditingMenus::escapedMenuTitle(MediaEditing::string(
         running ? "_SharedSubViews_Media_StopSlideShow" : "_SharedSubViews_Media_StartSlideShow")));
-    connect(action, &QAction::triggered, this, running ? &SharedSubView_Media::stopSlideshow
-                                                       : &SharedSubView_Media::startSlideshow);
+    connect(action, &QAction::triggered, this,
+            running ? &SharedSubView_Media::stopSlideshow : &SharedSubView_Media::startSlideshow);
     return menu;
 }
 

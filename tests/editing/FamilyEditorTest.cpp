@@ -39,12 +39,12 @@
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/Predicate.h"
+#include "tests/editing/EditorTestHelpers.h"
 #include "tests/editing/MediaTestFiles.h"
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QAction>
-#include <QSet>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -55,6 +55,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -71,7 +72,8 @@ QString str(const char *text)
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name))) : nullptr;
+    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name)))
+                     : nullptr;
 }
 
 QString cellText(const QAbstractItemView *view, int row, const QString &identifier)
@@ -107,9 +109,9 @@ protected:
             return;
         for (const char *key :
              {"EditFamilyPaneV3_openFunctionPaneNames", "EditPersonEventPaneV3_openFunctionPaneNames",
-              "EditPersonPaneV6_openFunctionPaneNames", "FamilyEventsArrayControllerV5", "FamilyChildsArrayControllerV4",
-              "EditFamilyPane_FamilyListPane_ArrayControllerPreferencesV2", "editInsertedObjects",
-              "familyMemberLabelDisplayStyle"})
+              "EditPersonPaneV6_openFunctionPaneNames", "FamilyEventsArrayControllerV5",
+              "FamilyChildsArrayControllerV4", "EditFamilyPane_FamilyListPane_ArrayControllerPreferencesV2",
+              "editInsertedObjects", "familyMemberLabelDisplayStyle"})
             setDefault(str(key), QVariant());
         setDefault(str("showRemoveItemsWarning"), true);
     }
@@ -247,10 +249,12 @@ TEST_F(FamilyEditorTest, TheFilterFollowsRenamedChildrenAndPartners)
         return QSet<ManagedObject *>(objects.cbegin(), objects.cend());
     };
     const auto byPredicate = [&](const QString &word) {
-        const Result<Predicate> predicate = Predicate::parse(
-            str("man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@ OR stringWithAllChildNames CONTAINS[cd] %@"),
-            {word, word, word});
-        const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest(str("Family"), *predicate));
+        const Result<Predicate> predicate =
+            Predicate::parse(str("man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@ OR "
+                                 "stringWithAllChildNames CONTAINS[cd] %@"),
+                             {word, word, word});
+        const Result<QList<ManagedObject *>> found =
+            context->executeFetchRequest(FetchRequest(str("Family"), *predicate));
         return QSet<ManagedObject *>(found->cbegin(), found->cend());
     };
 
@@ -336,11 +340,13 @@ TEST_F(FamilyEditorTest, TheDuplicateSearchOfFamiliesListsTheirMembersFamilyByFa
     onlyChildren->addChildToFamily(child);
     context().processPendingChanges();
 
-    const QList<Person *> persons = FamilyListPane::personsForDuplicateSearch({hanna, childless, onlyChildren});
+    const QList<Person *> persons =
+        FamilyListPane::personsForDuplicateSearch({hanna, childless, onlyChildren});
     QList<Person *> expected{hanna->man(), hanna->woman()};
     expected += hanna->allChildsInFamily();
     expected += {childless->man(), childless->woman(), child};
-    EXPECT_EQ(persons, expected) << "a family without partners gives its children; a person of two families twice";
+    EXPECT_EQ(persons, expected)
+        << "a family without partners gives its children; a person of two families twice";
 }
 
 TEST_F(FamilyEditorTest, TheChooserRoleOffersOnlyEditAndSearch)
@@ -548,7 +554,8 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
 
     // Oldest first until the user sorts otherwise.
     for (int row = 1; row < 4; ++row) {
-        auto *before = static_cast<ChildRelation *>(children->arrayController()->arrangedObjects().at(row - 1));
+        auto *before =
+            static_cast<ChildRelation *>(children->arrayController()->arrangedObjects().at(row - 1));
         auto *after = static_cast<ChildRelation *>(children->arrayController()->arrangedObjects().at(row));
         EXPECT_LE(before->childBirthDateAsDate(), after->childBirthDateAsDate());
     }
@@ -586,9 +593,8 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     for (int row = 0; row < 6; ++row)
         names.append(cellText(table, row, str("name")));
     QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return QString::localeAwareCompare(a, b) < 0;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
     const bool ascending = names == sorted;
     std::reverse(sorted.begin(), sorted.end());
     EXPECT_TRUE(ascending || names == sorted) << names.join(str(", ")).toStdString();
@@ -608,7 +614,8 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     }
     ASSERT_GE(magnesRow, 0);
     EXPECT_EQ(cellText(table, magnesRow, str("type")), str("Biological"));
-    const QModelIndex typeCell = table->model()->index(magnesRow, children->tableModel()->columnForIdentifier(str("type")));
+    const QModelIndex typeCell =
+        table->model()->index(magnesRow, children->tableModel()->columnForIdentifier(str("type")));
     clickRow(table, magnesRow, typeCell.column());
     table->openPersistentEditor(typeCell);
     auto *popUp = qobject_cast<QComboBox *>(table->indexWidget(typeCell));
@@ -649,8 +656,14 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     doubleClickRow(children->tableView(), 0, nameColumn);
     auto *childEditor = dynamic_cast<EditPersonPane *>(currentPane());
     ASSERT_NE(childEditor, nullptr);
-    EXPECT_EQ(path()->functionPaneDescriptions().last()->localFunctionPaneAttributes()
-                  .value(str("forwardBackwardObjectsArray")).toList().size(), 5);
+    EXPECT_EQ(path()
+                  ->functionPaneDescriptions()
+                  .last()
+                  ->localFunctionPaneAttributes()
+                  .value(str("forwardBackwardObjectsArray"))
+                  .toList()
+                  .size(),
+              5);
 }
 
 TEST_F(FamilyEditorTest, FamilyEventsAreAMarriageThenADivorceAndOpenInTheirEditor)
@@ -684,8 +697,12 @@ TEST_F(FamilyEditorTest, FamilyEventsAreAMarriageThenADivorceAndOpenInTheirEdito
     EXPECT_EQ(eventEditor->nameForSavingPreferences(), str("EditPersonEventPaneV3"));
     EXPECT_EQ(eventEditor->referenceStartDateForHistoryAgeCalculation().date().year(), 1845);
     EXPECT_EQ(eventEditor->referenceEndDateForHistoryAgeCalculation().date().year(), 1855);
-    const auto siblings = path()->functionPaneDescriptions().last()->localFunctionPaneAttributes()
-                              .value(str("forwardBackwardObjectsArray")).toList();
+    const auto siblings = path()
+                              ->functionPaneDescriptions()
+                              .last()
+                              ->localFunctionPaneAttributes()
+                              .value(str("forwardBackwardObjectsArray"))
+                              .toList();
     EXPECT_EQ(siblings.size(), 3);
     auto *info = subView<EditFamilyEventPane_StandardInfo>(eventEditor, "EditFamilyEventPane_StandardInfo");
     ASSERT_NE(info, nullptr);
@@ -712,6 +729,41 @@ TEST_F(FamilyEditorTest, FamilyEventsAreAMarriageThenADivorceAndOpenInTheirEdito
     EXPECT_EQ(alertMessages.size(), 1);
     EXPECT_TRUE(family->events().isEmpty());
     EXPECT_EQ(events->tableView()->model()->rowCount(), 0);
+}
+
+TEST_F(FamilyEditorTest, TheEventsMenuOffersTheCoordinateLookUpOnlyWhenASelectedEventHasAPlace)
+{
+    EditFamilyPane *editor = addFamily();
+    ASSERT_NE(editor, nullptr);
+    Family *family = editor->familyObject();
+    auto *events = subView<EditFamilyPane_FamilyEvents>(editor, "EditFamilyPane_FamilyEvents");
+    ASSERT_NE(events, nullptr);
+    QTest::mouseClick(events->addButton(), Qt::LeftButton);
+    QTest::mouseClick(events->addButton(), Qt::LeftButton);
+    ASSERT_EQ(family->events().size(), 2);
+    auto *marriage = static_cast<FamilyEvent *>(family->firstEventOfType(FamilyEvent::marriageType));
+    ASSERT_NE(marriage, nullptr);
+    marriage->setPlace(str("Åby"));
+    context().processPendingChanges();
+    const int withPlace = events->arrayController()->indexOf(marriage);
+    const int withoutPlace = 1 - withPlace;
+    const QString lookUp = str("Look Up Coordinates");
+    EditorTest::bringToFront(events); // its tab in front of the children's
+    settle();
+
+    clickRow(events->tableView(), withoutPlace);
+    QStringList menu = rightClickRow(events->tableView(), withoutPlace);
+    EXPECT_TRUE(menu.contains(str("Add Family Event"))) << menu.join(u',').toStdString();
+    EXPECT_FALSE(menu.contains(lookUp)) << "no place, nothing to look up";
+
+    clickRow(events->tableView(), withPlace);
+    menu = rightClickRow(events->tableView(), withPlace);
+    EXPECT_TRUE(menu.contains(lookUp)) << menu.join(u',').toStdString();
+
+    // One of two selected events with a place is enough.
+    events->arrayController()->setSelectedObjects(family->events());
+    menu = rightClickRow(events->tableView(), withoutPlace);
+    EXPECT_TRUE(menu.contains(lookUp)) << menu.join(u',').toStdString();
 }
 
 TEST_F(FamilyEditorTest, RelatedFamiliesShowParentsAndPartnersAndAddParentsOpensTheNewFamily)
@@ -749,6 +801,20 @@ TEST_F(FamilyEditorTest, RelatedFamiliesShowParentsAndPartnersAndAddParentsOpens
     EXPECT_TRUE(parentsRow->drawTopOverhangShadow());
     settle();
     screenshot(str("person-related-families"));
+
+    // A child added elsewhere (not through this editor) makes the marriage's row taller at once,
+    // so the new child is not cut off.
+    auto *table = related->relatedFamiliesTableView();
+    const int before = table->rowHeight(4);
+    EXPECT_EQ(before, 20 + 19 * 4);
+    Person *newborn = ContextOperations::createNewPerson(context());
+    newborn->setFirstName(str("Newborn"));
+    partnerRow->family()->addChildToFamily(newborn);
+    context().processPendingChanges();
+    EXPECT_EQ(partnerRow->height(), 20 + 19 * 5);
+    EXPECT_EQ(table->rowHeight(4), 20 + 19 * 5) << "the row took its new height";
+    settle();
+    screenshot(str("person-related-families-child-added"));
 
     // A click on a topic selects nothing and opens nothing.
     const int depth = int(path()->functionPaneDescriptions().size());
@@ -842,7 +908,8 @@ TEST_F(FamilyEditorTest, APartnersPictureButtonAddsMediaToThePersonInTheSlotAndO
     auto *pictureEditor = dynamic_cast<EditMediaPicturePane *>(currentPane());
     ASSERT_NE(pictureEditor, nullptr);
     EXPECT_EQ(KeyValueCoding::fromVariant(
-                  pictureEditor->functionPaneDescription()->localFunctionPaneAttributes().value(str("personObject"))),
+                  pictureEditor->functionPaneDescription()->localFunctionPaneAttributes().value(
+                      str("personObject"))),
               martin);
     ASSERT_TRUE(path()->removeLastFunctionPane());
     settle();

@@ -144,9 +144,11 @@ protected:
     // The person gets a picture of each colour, a PDF, a sound and a web link, in that order.
     void giveOwnerMedia()
     {
-        for (const auto &[name, colour] : {std::pair{"Red", QColor(200, 40, 40)}, std::pair{"Green", QColor(40, 160, 60)},
-                                           std::pair{"Blue", QColor(40, 70, 200)}}) {
-            MediaPicture *picture = owner->createNewMediaPictureWithPath(jpeg((std::string(name) + ".jpg").c_str(), colour));
+        for (const auto &[name, colour] :
+             {std::pair{"Red", QColor(200, 40, 40)}, std::pair{"Green", QColor(40, 160, 60)},
+              std::pair{"Blue", QColor(40, 70, 200)}}) {
+            MediaPicture *picture =
+                owner->createNewMediaPictureWithPath(jpeg((std::string(name) + ".jpg").c_str(), colour));
             ASSERT_NE(picture, nullptr);
             owner->orderMediaToBack(picture);
         }
@@ -211,6 +213,9 @@ TEST_F(MediaBoxTest, TheSlideShowStepsRoundAndTheListTabIsRememberedPerEditor)
     QTest::mouseClick(box->nextButton(), Qt::LeftButton);
     EXPECT_EQ(selectedTitle(box), str("Green"));
 
+    // The tab switch's segments are in the small font of 9 points.
+    for (int segment : {0, 1})
+        EXPECT_EQ(box->segmentButton(segment)->font().pointSizeF(), 9.0) << segment;
     // The list tab stops the show and is what the editor shows next time.
     box->startSlideshow();
     QTest::mouseClick(box->segmentButton(1), Qt::LeftButton);
@@ -324,7 +329,8 @@ TEST_F(MediaBoxTest, ThreeDroppedFilesAttachAndTheThirdIsSelected)
     SharedSubView_Media *box = openOwner();
     ASSERT_NE(box, nullptr);
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(jpeg("First.jpg", Qt::red)), QUrl::fromLocalFile(jpeg("Second.jpg", Qt::green)),
+    data.setUrls({QUrl::fromLocalFile(jpeg("First.jpg", Qt::red)),
+                  QUrl::fromLocalFile(jpeg("Second.jpg", Qt::green)),
                   QUrl::fromLocalFile(jpeg("Third.jpg", Qt::blue))});
     QWidget *frame = box->view();
     ASSERT_TRUE(frame->acceptDrops());
@@ -358,21 +364,24 @@ TEST_F(MediaBoxTest, ReorderingByDragSurvivesASaveAndReopening)
     // The third row dropped above the first.
     std::unique_ptr<QMimeData> third(box->mimeDataForRows({2}));
     ASSERT_NE(third, nullptr);
-    EXPECT_TRUE(dropOnto(table->viewport(), third.get(), QPoint(first.center().x(), first.top() + 1), Qt::MoveAction));
-    const QStringList reordered = {str("Blue"), str("Red"), str("Green"), str("Letters"), str("Voice"), str("Homepage")};
+    EXPECT_TRUE(dropOnto(table->viewport(), third.get(), QPoint(first.center().x(), first.top() + 1),
+                         Qt::MoveAction));
+    const QStringList reordered = {str("Blue"),    str("Red"),   str("Green"),
+                                   str("Letters"), str("Voice"), str("Homepage")};
     EXPECT_EQ(titles(owner), reordered);
     EXPECT_EQ(table->model()->index(0, 3).data().toString(), str("Blue"));
 
     // A drop onto the middle of a row is refused; so is another document's drag data.
     std::unique_ptr<QMimeData> last(box->mimeDataForRows({5}));
     EXPECT_FALSE(dropOnto(table->viewport(), last.get(), second.center(), Qt::MoveAction));
-    std::unique_ptr<ObjectContext> other = DocumentTestFixture::openStoreAtPath(files.filePath(str("Other.arbsql")));
+    std::unique_ptr<ObjectContext> other =
+        DocumentTestFixture::openStoreAtPath(files.filePath(str("Other.arbsql")));
     ASSERT_NE(other, nullptr);
     Person *stranger = ContextOperations::createNewPerson(*other);
     MediaURL *strangeLink = stranger->createNewMediaURL();
     other->processPendingChanges();
-    std::unique_ptr<QMimeData> foreign(MediaEditing::mimeDataForRelations(
-        *other, {strangeLink->findRelationToMediaContainer(stranger)}));
+    std::unique_ptr<QMimeData> foreign(
+        MediaEditing::mimeDataForRelations(*other, {strangeLink->findRelationToMediaContainer(stranger)}));
     dropOnto(table->viewport(), foreign.get(), QPoint(first.center().x(), first.top() + 1), Qt::MoveAction);
     EXPECT_EQ(titles(owner), reordered);
     screenshot(str("media-box-reordered"));
@@ -438,7 +447,9 @@ TEST_F(MediaBoxTest, TheContextMenuBookmarksEachMediumOnItsOwnAndRemovesAndEdits
     EXPECT_EQ(box->numberOfItemsForDisplayName(), 4);
 }
 
-TEST_F(MediaBoxTest, TheAddButtonOffersEveryWayOfAdding)
+// The panel has the six ways built so far (files of pictures, PDF, sound and video, a web link, an
+// existing medium); the photo library, camera and recordings come with their sheets.
+TEST_F(MediaBoxTest, TheAddPanelsSixButtonsAddPicturesPdfsSoundsLinksAndExistingMedia)
 {
     SharedSubView_Media *box = openOwner();
     ASSERT_NE(box, nullptr);
@@ -449,34 +460,31 @@ TEST_F(MediaBoxTest, TheAddButtonOffersEveryWayOfAdding)
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isOpen());
     QStringList buttons;
-    QPushButton *pictureButton = nullptr;
-    QPushButton *pdfButton = nullptr;
-    QPushButton *linkButton = nullptr;
-    for (QPushButton *button : panel->contentView()->findChildren<QPushButton *>()) {
+    for (QPushButton *button : panel->contentView()->findChildren<QPushButton *>())
         buttons.append(button->text());
-        if (button->text() == str("Add Picture…"))
-            pictureButton = button;
-        if (button->text() == str("Add PDF Document…"))
-            pdfButton = button;
-        if (button->text() == str("Add Web Link"))
-            linkButton = button;
-    }
-    for (const QString &title : buttons)
-        EXPECT_FALSE(title.startsWith(u'_')) << title.toStdString();
-    EXPECT_EQ(buttons.size(), 6);
-    ASSERT_NE(pictureButton, nullptr);
+    EXPECT_EQ(buttons,
+              (QStringList{str("Add Picture…"), str("Add PDF Document…"), str("Add Sound File…"),
+                           str("Add Video File…"), str("Add Web Link"), str("Add Existing Medium…")}));
     screenshot(str("media-add-panel"));
 
+    // Opens the panel with the box's add button, as a user does, and clicks the way of that title.
+    const auto clickWay = [&](const char *title) {
+        if (!panel->isOpen())
+            QTest::mouseClick(box->addButton(), Qt::LeftButton);
+        ASSERT_TRUE(panel->isOpen()) << title;
+        QPushButton *way = nullptr;
+        for (QPushButton *button : panel->contentView()->findChildren<QPushButton *>()) {
+            if (button->text() == str(title))
+                way = button;
+        }
+        ASSERT_NE(way, nullptr) << title;
+        QTest::mouseClick(way, Qt::LeftButton);
+    };
+
     // Three pictures chosen at once come in the chooser's order, the last one selected.
+    const QStringList before = titles(owner);
     chosenFiles = {jpeg("One.jpg", Qt::red), jpeg("Two.jpg", Qt::green), jpeg("Three.jpg", Qt::blue)};
-    int told = 0;
-    QList<BaseMedia *> reported;
-    adder->setDelegate([&](const QList<BaseMedia *> &media) {
-        ++told;
-        reported = media;
-        box->didAddMedia(media);
-    });
-    QTest::mouseClick(pictureButton, Qt::LeftButton);
+    clickWay("Add Picture…");
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests.back().multiple);
     // The chooser offers picture files first, any file second.
@@ -487,48 +495,44 @@ TEST_F(MediaBoxTest, TheAddButtonOffersEveryWayOfAdding)
     ASSERT_EQ(filters.size(), 2);
     EXPECT_TRUE(filters.front().contains(str("*.jpg"))) << filters.front().toStdString();
     EXPECT_TRUE(filters.back().endsWith(str("(*)"))) << filters.back().toStdString();
-    EXPECT_EQ(told, 1);
-    EXPECT_EQ(reported.size(), 3);
-    EXPECT_EQ(titles(owner), (QStringList{str("One"), str("Two"), str("Three")}));
+    EXPECT_EQ(titles(owner), before + QStringList({str("One"), str("Two"), str("Three")}));
     EXPECT_EQ(selectedTitle(box), str("Three"));
 
-    // The PDF button asks the same way; a cancelled chooser adds nothing and tells nobody.
+    // The PDF button asks the same way; a cancelled chooser adds nothing.
     chosenFiles.clear();
-    adder->open();
-    QTest::mouseClick(pdfButton, Qt::LeftButton);
+    clickWay("Add PDF Document…");
     EXPECT_EQ(requests.size(), 2);
     EXPECT_TRUE(requests.back().multiple);
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(titles(owner).size(), before.size() + 3);
+    EXPECT_EQ(selectedTitle(box), str("Three"));
 
     // A sound file through the sound chooser.
     chosenFiles = {MediaTestFiles::writeFile(files.filePath(str("Chime.wav")), MediaTestFiles::waveBytes())};
-    adder->addAudio();
+    clickWay("Add Sound File…");
     EXPECT_FALSE(requests.back().multiple);
     EXPECT_TRUE(requests.back().suffixes.contains(str("wav")));
-    EXPECT_EQ(told, 2);
-    EXPECT_NE(dynamic_cast<MediaAudio *>(reported.front()), nullptr);
+    EXPECT_NE(dynamic_cast<MediaAudio *>(owner->allMedia().back()), nullptr);
+    EXPECT_EQ(selectedTitle(box), str("Chime"));
 
     // A web link is added at once, empty.
-    adder->open();
-    QTest::mouseClick(linkButton, Qt::LeftButton);
-    EXPECT_EQ(told, 3);
-    auto *link = dynamic_cast<MediaURL *>(reported.front());
+    const int requestsBefore = int(requests.size());
+    clickWay("Add Web Link");
+    EXPECT_EQ(int(requests.size()), requestsBefore) << "no chooser for a link";
+    auto *link = dynamic_cast<MediaURL *>(owner->allMedia().back());
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->url().isEmpty());
-    EXPECT_EQ(owner->allMedia().back(), link);
 
     // An existing medium already linked gets no second link but moves behind the others.
-    adder->addExistingMedia();
+    clickWay("Add Existing Medium…");
     MediaSelectionWidget *picker = adder->mediaSelectionWidget();
     ASSERT_NE(picker, nullptr);
     const int relations = int(owner->mediaRelations().size());
     BaseMedia *firstMedium = owner->allMedia().front();
-    picker->arrayController()->setSelectedObjects({firstMedium});
-    ASSERT_EQ(picker->selectedMedia(), firstMedium);
-    adder->selectMediaDidCommit();
+    const int row = picker->arrayController()->indexOf(firstMedium);
+    ASSERT_GE(row, 0);
+    doubleClickRow(picker->tableView(), row, 1);
     EXPECT_EQ(int(owner->mediaRelations().size()), relations);
     EXPECT_EQ(owner->allMedia().back(), firstMedium);
-    EXPECT_EQ(told, 4);
-    adder->addExistingMedia();
+    clickWay("Add Existing Medium…");
     EXPECT_EQ(adder->mediaSelectionWidget(), picker) << "the picker is reused";
 }

@@ -20,6 +20,8 @@
 
 namespace {
 
+using MergeAnswer = FoundSimilarPersonsMergeSheet::MergeAnswer;
+
 class MergeSheetTest : public DocumentFixture {
 protected:
     void SetUp() override
@@ -46,7 +48,8 @@ protected:
     QList<Person *> allPersons()
     {
         QList<Person *> persons;
-        const Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+        const Result<QList<ManagedObject *>> fetched =
+            context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
         EXPECT_TRUE(fetched.ok());
         if (fetched)
             for (ManagedObject *object : *fetched)
@@ -93,9 +96,8 @@ TEST_F(MergeSheetTest, FileMergedTwiceOffersItsTwinsAndMergesThem)
     auto sheet = BaseSheet::create<FoundSimilarPersonsMergeSheet>(std::move(search), &m_window);
     ASSERT_TRUE(sheet->open());
     // More than 1000 comparisons: the first run's progress went on the document window.
-    if (qint64(imported.size()) * earlier.size() > 1000) {
-        EXPECT_EQ(sheet->lastProgressParent(), &m_window);
-    }
+    ASSERT_GT(qint64(imported.size()) * earlier.size(), 1000);
+    EXPECT_EQ(sheet->lastProgressParent(), &m_window);
     auto *persons = sheet->outlet<QTableWidget>(QStringLiteral("personDictionaryTableView"));
     auto *matches = sheet->outlet<QTableWidget>(QStringLiteral("foundMatchesTableView"));
     auto *merge = sheet->outlet<QPushButton>(QStringLiteral("mergeButton"));
@@ -105,10 +107,11 @@ TEST_F(MergeSheetTest, FileMergedTwiceOffersItsTwinsAndMergesThem)
     // Each listed newcomer has among its matches the person of the first import with its names and dates.
     for (const DuplicatePersonDictionary &entry : sheet->personDictionaries()) {
         ASSERT_TRUE(entry.matches.has_value());
-        const bool twin = std::any_of(entry.matches->begin(), entry.matches->end(), [&entry](const DuplicateMatch &m) {
-            return m.person->fullName() == entry.personToSearch->fullName() &&
-                   m.person->birthDate() == entry.personToSearch->birthDate();
-        });
+        const bool twin =
+            std::any_of(entry.matches->begin(), entry.matches->end(), [&entry](const DuplicateMatch &m) {
+                return m.person->fullName() == entry.personToSearch->fullName() &&
+                       m.person->birthDate() == entry.personToSearch->birthDate();
+            });
         EXPECT_TRUE(twin) << qPrintable(entry.personToSearch->fullName());
     }
 
@@ -128,9 +131,10 @@ TEST_F(MergeSheetTest, FileMergedTwiceOffersItsTwinsAndMergesThem)
     WidgetTest::saveScreenshot(sheet->sheet(), QStringLiteral("merge-sheet-twins"));
 
     const QList<DuplicateMatch> &candidates = *sheet->personDictionaries()[row].matches;
-    Person *removed = std::max_element(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) {
-                          return a.score < b.score;
-                      })->person;
+    Person *removed =
+        std::max_element(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) {
+            return a.score < b.score;
+        })->person;
     QTest::mouseClick(merge, Qt::LeftButton);
     EXPECT_EQ(m_questions, 1);
     EXPECT_TRUE(m_refusals.isEmpty());
@@ -146,6 +150,86 @@ TEST_F(MergeSheetTest, FileMergedTwiceOffersItsTwinsAndMergesThem)
             EXPECT_NE(m.person, removed);
     }
     sheet->close();
+}
+
+// What the sheet lists, as comparable values.
+std::vector<std::pair<Person *, std::vector<Person *>>>
+listed(const QList<DuplicatePersonDictionary> &dictionaries)
+{
+    std::vector<std::pair<Person *, std::vector<Person *>>> result;
+    for (const DuplicatePersonDictionary &entry : dictionaries) {
+        std::vector<Person *> matches;
+        for (const DuplicateMatch &match : entry.matches.value_or(QList<DuplicateMatch>()))
+            matches.push_back(match.person);
+        result.emplace_back(entry.personToSearch, matches);
+    }
+    return result;
+}
+
+// Johann without dates matches the Johann born in 1800 (one date missing), who matches the Johann
+// born in 1800 who died in 1870; the dateless one does not match the one with both dates. Merged
+// into the dateless Johann, the one born in 1800 hands him his birth, and then he matches the third.
+TEST_F(MergeSheetTest, AfterAMergeTheListIsWhatAFreshSearchFinds)
+{
+    for (const auto answer : {MergeAnswer::Merge, MergeAnswer::Replace}) {
+        for (const bool allAgainstAll : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (answer == MergeAnswer::Merge ? "merge" : "replace")
+                                            << (allAgainstAll ? ", all against all" : ", one against all"));
+            for (Person *old : allPersons())
+                ASSERT_TRUE(context().deleteObject(old));
+            context().processPendingChanges();
+            Person *dateless = person(QStringLiteral("Johann"), QStringLiteral("Schmidt"));
+            Person *born = person(QStringLiteral("Johann"), QStringLiteral("Schmidt"));
+            born->setBirthDate(QStringLiteral("01.02.1800"));
+            Person *bornAndDied = person(QStringLiteral("Johann"), QStringLiteral("Schmidt"));
+            bornAndDied->setBirthDate(QStringLiteral("01.02.1800"));
+            bornAndDied->setDeathDate(QStringLiteral("03.04.1870"));
+            person(QStringLiteral("Maria"), QStringLiteral("Weber"), true);
+            context().processPendingChanges();
+
+            const auto configure = [&](DuplicateSearch &search) {
+                search.setDropPracticallyEmptyMatches(true);
+                search.setPersonsArrayToSearchForDuplicates(
+                    allAgainstAll ? allPersons() : QList<Person *>{dateless, bornAndDied});
+            };
+            auto search = std::make_unique<DuplicateSearch>(context());
+            configure(*search);
+            auto sheet = BaseSheet::create<FoundSimilarPersonsMergeSheet>(std::move(search), &m_window);
+            ASSERT_TRUE(sheet->open());
+            auto *persons = sheet->outlet<QTableWidget>(QStringLiteral("personDictionaryTableView"));
+            auto *matches = sheet->outlet<QTableWidget>(QStringLiteral("foundMatchesTableView"));
+            int row = -1;
+            for (int i = 0; i < int(sheet->personDictionaries().size()); ++i) {
+                if (sheet->personDictionaries()[i].personToSearch == dateless)
+                    row = i;
+            }
+            ASSERT_GE(row, 0);
+            ASSERT_EQ(listed({sheet->personDictionaries()[row]}).front().second, std::vector<Person *>{born})
+                << "the dateless Johann matches only the one born in 1800";
+            selectRow(persons, row);
+            ASSERT_EQ(matches->rowCount(), 1);
+            selectRow(matches, 0);
+            m_answer = answer;
+            QTest::mouseClick(sheet->outlet<QPushButton>(QStringLiteral("mergeButton")), Qt::LeftButton);
+            ASSERT_TRUE(born->isDeleted());
+            EXPECT_EQ(dateless->birthDate().has_value(), answer == MergeAnswer::Merge);
+
+            DuplicateSearch fresh(context());
+            configure(fresh);
+            const auto expected = listed(fresh.personDictionariesForDuplicates());
+            EXPECT_EQ(listed(sheet->personDictionaries()), expected);
+            EXPECT_EQ(persons->rowCount(), int(expected.size())) << "the table shows what the sheet holds";
+            if (answer == MergeAnswer::Merge) {
+                // With the birth he took, the kept Johann and the third one are a pair now.
+                const bool paired = std::any_of(expected.begin(), expected.end(), [&](const auto &entry) {
+                    return entry.first == bornAndDied && std::find(entry.second.begin(), entry.second.end(),
+                                                                   dateless) != entry.second.end();
+                });
+                EXPECT_TRUE(paired);
+            }
+            sheet->close();
+        }
+    }
 }
 
 TEST_F(MergeSheetTest, ParentAndChildAreNotMerged)

@@ -49,7 +49,8 @@ QString str(const char *text)
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name))) : nullptr;
+    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name)))
+                     : nullptr;
 }
 
 } // namespace
@@ -61,9 +62,10 @@ protected:
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char *key : {"EditPersonPaneV6_openFunctionPaneNames", "EditPersonEventPaneV2_openFunctionPaneNames",
-                                "EditPersonFactPane_openFunctionPaneNames", "PersonEventsArrayControllerV9",
-                                "FactsArrayControllerV3", "editInsertedObjects"})
+        for (const char *key :
+             {"EditPersonPaneV6_openFunctionPaneNames", "EditPersonEventPaneV2_openFunctionPaneNames",
+              "EditPersonFactPane_openFunctionPaneNames", "PersonEventsArrayControllerV9",
+              "FactsArrayControllerV3", "editInsertedObjects"})
             setDefault(str(key), QVariant());
         setDefault(str("showRemoveItemsWarning"), true);
     }
@@ -122,17 +124,51 @@ TEST_F(PersonEditorTest, TypingANameRetitlesThePathAndSavingKeepsAnUncommittedFi
     screenshot(str("person-editor"));
 }
 
+TEST_F(PersonEditorTest, AFreshEditorOpensItsSubViewsInTheirOwnOrder)
+{
+    addPerson();
+    // Not the order of the available ones: notes and citations come before the media box.
+    const QStringList order{str("EditPersonPane_PersonName"),
+                            str("EditPersonPane_AdditionalNames"),
+                            str("EditPersonPane_Events"),
+                            str("EditPersonPane_Facts"),
+                            str("SharedSubView_Note"),
+                            str("SharedSubView_Source"),
+                            str("SharedSubView_QuickNavigation"),
+                            str("SharedSubView_Media"),
+                            str("EditPersonPane_RelatedFamilies"),
+                            str("SharedSubView_Label"),
+                            str("SharedSubView_History"),
+                            str("EditPersonPane_OldestAncestors")};
+    QStringList expected;
+    for (const QString &name : order) {
+        if (editor->availableSubViewNames().contains(name))
+            expected.append(name);
+    }
+    ASSERT_GE(expected.size(), 10) << "the program has these sub views";
+    EXPECT_EQ(editor->openSubViewNames(), expected);
+    EXPECT_EQ(editor->defaultValueForKey(str("openFunctionPaneNames")).toStringList(), expected);
+    EXPECT_FALSE(editor->openSubViewNames().contains(str("SharedSubView_ChangeDate")));
+    EXPECT_LT(editor->availableSubViewNames().indexOf(str("SharedSubView_Media")),
+              editor->availableSubViewNames().indexOf(str("SharedSubView_Note")))
+        << "the available ones keep their own order";
+}
+
 TEST_F(PersonEditorTest, EventsAreAddedInOrderOpenedRetitledAndSteppedThroughByDate)
 {
     addPerson();
     auto *events = subView<EditPersonPane_Events>(editor, "EditPersonPane_Events");
     ASSERT_NE(events, nullptr);
-    for (int i = 0; i < 3; ++i)
+    // Each click adds the first of birth, christening and death the person lacks, and selects it.
+    QList<PersonEvent *> added;
+    for (const char *expected : {"Birth", "Christening", "Death"}) {
         QTest::mouseClick(events->addButton(), Qt::LeftButton);
-    for (PersonEvent *event : {person->firstEventOfType(PersonEvent::eventTypeForKey(str("_PersonEvent_Birth"))),
-                               person->firstEventOfType(PersonEvent::eventTypeForKey(str("_PersonEvent_Christening"))),
-                               person->firstEventOfType(PersonEvent::eventTypeForKey(str("_PersonEvent_Death")))})
-        EXPECT_NE(event, nullptr);
+        auto *event = dynamic_cast<PersonEvent *>(events->arrayController()->selectedObject());
+        ASSERT_NE(event, nullptr) << expected;
+        EXPECT_EQ(event->localizedEventTypeString(), str(expected));
+        EXPECT_FALSE(added.contains(event)) << "a new event each time";
+        added.append(event);
+    }
     EXPECT_EQ(events->arrayController()->count(), 3);
     PersonEvent *birth = person->firstEventOfType(PersonEvent::birthType);
     PersonEvent *death = person->firstEventOfType(PersonEvent::deathType);
@@ -169,7 +205,8 @@ TEST_F(PersonEditorTest, EventsAreAddedInOrderOpenedRetitledAndSteppedThroughByD
     type->setCurrentIndex(baptism);
     Q_EMIT type->activated(baptism);
     EXPECT_EQ(birth->type(), PersonEvent::eventTypeForKey(str("_PersonEvent_Baptism")));
-    EXPECT_TRUE(pathTitles().last().endsWith(birth->localizedEventTypeString())) << pathTitles().last().toStdString();
+    EXPECT_TRUE(pathTitles().last().endsWith(birth->localizedEventTypeString()))
+        << pathTitles().last().toStdString();
 
     // The place typed into the event editor is the event's.
     typeInto(info->placeComboBox()->lineEdit(), str("London"));
@@ -195,7 +232,8 @@ TEST_F(PersonEditorTest, FactsOpenTheirEditorTitledByType)
     auto *factEditor = dynamic_cast<EditPersonFactPane *>(currentPane());
     ASSERT_NE(factEditor, nullptr);
     PersonFact *fact = factEditor->personFactObject();
-    EXPECT_TRUE(pathTitles().last().endsWith(fact->localizedFactTypeString())) << pathTitles().last().toStdString();
+    EXPECT_TRUE(pathTitles().last().endsWith(fact->localizedFactTypeString()))
+        << pathTitles().last().toStdString();
     auto *info = subView<EditPersonFactPane_StandardInfo>(factEditor, "EditPersonFactPane_StandardInfo");
     ASSERT_NE(info, nullptr);
     typeInto(info->valueField(), str("blue"));
@@ -227,8 +265,8 @@ TEST_F(PersonEditorTest, CreateFamilyAsTheManOpensTheNewFamily)
     const auto &descriptions = path()->functionPaneDescriptions();
     ASSERT_FALSE(descriptions.isEmpty());
     EXPECT_EQ(descriptions.last()->functionPaneName(), str("EditFamilyPane"));
-    auto *family = dynamic_cast<Family *>(
-        KeyValueCoding::fromVariant(descriptions.last()->localFunctionPaneAttributes().value(str("familyObject"))));
+    auto *family = dynamic_cast<Family *>(KeyValueCoding::fromVariant(
+        descriptions.last()->localFunctionPaneAttributes().value(str("familyObject"))));
     ASSERT_NE(family, nullptr);
     EXPECT_EQ(family->man(), person);
 }

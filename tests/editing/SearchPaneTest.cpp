@@ -3,29 +3,30 @@
 // same criteria, labels kept by identity, hostile text that finds nothing unexpected, the criteria
 // area's resize animation and the result columns the user arranged.
 
+#include "editing/search/SearchPane.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
-#include "editing/search/SearchPane.h"
 #include "model/ContextOperations.h"
 #include "model/Label.h"
 #include "model/Person.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
-#include "platform/foundation/UserDefaults.h"
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QMenu>
-#include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -118,7 +119,8 @@ protected:
     void chooseMode(int mode)
     {
         QSignalSpy searched(pane, &SearchPane::searchFinished);
-        QTest::mouseClick(pane->modeButton(mode), Qt::LeftButton, {}, QPoint(6, pane->modeButton(mode)->height() / 2));
+        QTest::mouseClick(pane->modeButton(mode), Qt::LeftButton, {},
+                          QPoint(6, pane->modeButton(mode)->height() / 2));
         ASSERT_EQ(searched.count(), 1) << "a mode change searches at once";
     }
 
@@ -135,13 +137,17 @@ TEST_F(SearchPaneTest, OpensInTheAllModeWithItsRowsAndColumn)
     EXPECT_EQ(identifiers, (QStringList{str("All_Text"), str("All_DateRange"), str("All_Label")}));
     EXPECT_EQ(pane->topView()->requiredHeight(), 156);
     EXPECT_EQ(pane->topView()->height(), 164);
-    EXPECT_EQ(pane->columnIdentifiers(), (QStringList{str("icon"), str("label"), str("objectDescription"), str("CREATED - date")}));
+    EXPECT_EQ(pane->columnIdentifiers(),
+              (QStringList{str("icon"), str("label"), str("objectDescription"), str("CREATED - date")}));
     // Nothing typed: nothing found.
     EXPECT_EQ(pane->tableModel()->rowCount(), 0);
     EXPECT_EQ(pane->foundEntriesCountTextField()->text(), str("0 entries found"));
     EXPECT_EQ(pane->topView()->rows().front()->titleLabel()->text(), str("Search for:"));
     EXPECT_TRUE(pane->topView()->rows().front()->titleLabel()->font().bold());
     EXPECT_FALSE(pane->topView()->rows().at(1)->titleLabel()->font().bold());
+    // The title sits at the left, 16 high and centred in the row.
+    for (const SearchPaneSearchOptionsViewRow *row : pane->topView()->rows())
+        EXPECT_EQ(row->titleLabel()->geometry(), QRect(0, row->height() / 2 - 8, 140, 16)) << row->height();
     // Two date fields in a row of 520 points.
     const QList<QWidget *> dates = pane->topView()->rows().at(1)->valueFields();
     ASSERT_EQ(dates.size(), 2);
@@ -189,9 +195,9 @@ TEST_F(SearchPaneTest, EachModeKeepsItsOwnCriteriaAndColumns)
     EXPECT_EQ(typeAndSearch(field("All_Text"), str("Testerson")), 5);
     screenshot(str("search-all"));
     chooseMode(3);
-    EXPECT_EQ(pane->columnIdentifiers(),
-              (QStringList{str("icon"), str("label"), str("objectDescription"), str("CREATED - date"),
-                           str("CREATED - referenceNumber"), str("CREATED - author"), str("CREATED - place")}));
+    EXPECT_EQ(pane->columnIdentifiers(), (QStringList{str("icon"), str("label"), str("objectDescription"),
+                                                      str("CREATED - date"), str("CREATED - referenceNumber"),
+                                                      str("CREATED - author"), str("CREATED - place")}));
     EXPECT_EQ(pane->tableModel()->rowCount(), 0);
     Result<QList<ManagedObject *>> sources = context().executeFetchRequest(FetchRequest(str("Source")));
     ASSERT_TRUE(sources);
@@ -211,10 +217,34 @@ TEST_F(SearchPaneTest, EachModeKeepsItsOwnCriteriaAndColumns)
     EXPECT_EQ(pane->tableModel()->rowCount(), 5);
 }
 
+TEST_F(SearchPaneTest, TabGoesRoundTheCriteriaFieldsTheLastLeadingBackToTheFirst)
+{
+    for (int mode : {0, 1, 2, 3}) {
+        if (mode != 0)
+            chooseMode(mode);
+        QList<QWidget *> fields;
+        for (SearchPaneSearchOptionsViewRow *row : pane->topView()->rows())
+            fields += row->valueFields();
+        ASSERT_GE(fields.size(), 2) << "mode " << mode;
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return QApplication::focusWidget() == fields.front(); }))
+            << "the first field takes the focus, mode " << mode;
+        for (int step = 1; step <= fields.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), fields.at(step % fields.size()))
+                << "mode " << mode << ", Tab number " << step;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), fields.last()) << "Shift+Tab goes back round, mode " << mode;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), fields.at(fields.size() - 2)) << "mode " << mode;
+    }
+}
+
 TEST_F(SearchPaneTest, HostileTextFindsNothingUnexpected)
 {
     chooseMode(1);
-    for (const char *text : {"\"", "'", "%@", "OR 1=1", "' OR '1'='1", "\") OR (fullName != \"", "%K", "\\"}) {
+    for (const char *text :
+         {"\"", "'", "%@", "OR 1=1", "' OR '1'='1", "\") OR (fullName != \"", "%K", "\\"}) {
         EXPECT_EQ(typeAndSearch(field("Persons_Name"), str(text)), 0) << text;
         EXPECT_EQ(pane->tableModel()->rowCount(), 0) << text;
     }
@@ -341,13 +371,17 @@ TEST_F(SearchPaneTest, ResultColumnsTheUserMovedKeepTheirPlaceAcrossModesAndVisi
     };
     QHeaderView *header = pane->listTableView()->horizontalHeader();
     const auto middle = [&header](int logical) {
-        return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
+        return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+                      header->height() / 2);
     };
-    ASSERT_LT(header->visualIndex(section("CREATED - birthDate")), header->visualIndex(section("CREATED - deathPlace")));
+    ASSERT_LT(header->visualIndex(section("CREATED - birthDate")),
+              header->visualIndex(section("CREATED - deathPlace")));
     // The death place dragged onto the left half of the birth date, in front of it.
-    const QPoint birthDate = middle(section("CREATED - birthDate")) - QPoint(header->sectionSize(section("CREATED - birthDate")) / 3, 0);
+    const QPoint birthDate = middle(section("CREATED - birthDate")) -
+                             QPoint(header->sectionSize(section("CREATED - birthDate")) / 3, 0);
     WidgetTest::dragWithLeftButton(header->viewport(), middle(section("CREATED - deathPlace")), birthDate);
-    ASSERT_LT(header->visualIndex(section("CREATED - deathPlace")), header->visualIndex(section("CREATED - birthDate")));
+    ASSERT_LT(header->visualIndex(section("CREATED - deathPlace")),
+              header->visualIndex(section("CREATED - birthDate")));
     EXPECT_FALSE(UserDefaults::standard().value(SearchPane::tableAutosaveName()).toList().isEmpty());
     screenshot(str("search-persons-columns-moved"));
 
@@ -355,13 +389,15 @@ TEST_F(SearchPaneTest, ResultColumnsTheUserMovedKeepTheirPlaceAcrossModesAndVisi
     chooseMode(3);
     chooseMode(1);
     header = pane->listTableView()->horizontalHeader();
-    EXPECT_LT(header->visualIndex(section("CREATED - deathPlace")), header->visualIndex(section("CREATED - birthDate")));
+    EXPECT_LT(header->visualIndex(section("CREATED - deathPlace")),
+              header->visualIndex(section("CREATED - birthDate")));
 
     // And so does the pane opened again from the sidebar.
     clickSidebarItem(str("Persons"));
     openPane();
     header = pane->listTableView()->horizontalHeader();
     EXPECT_TRUE(pane->modeButton(1)->isChecked());
-    EXPECT_LT(header->visualIndex(section("CREATED - deathPlace")), header->visualIndex(section("CREATED - birthDate")));
+    EXPECT_LT(header->visualIndex(section("CREATED - deathPlace")),
+              header->visualIndex(section("CREATED - birthDate")));
     EXPECT_EQ(header->sectionSize(section("CREATED - birthDate")), 125) << "fixed columns keep their width";
 }

@@ -71,7 +71,8 @@ protected:
             EXPECT_TRUE(all);
             for (ManagedObject *object : *all) {
                 if (predicate && predicate->evaluate(object))
-                    result.append(entity + QLatin1Char(':') + object->valueForKey(str("objectDescription")).toString());
+                    result.append(entity + QLatin1Char(':') +
+                                  object->valueForKey(str("objectDescription")).toString());
             }
         }
         return result;
@@ -81,10 +82,12 @@ protected:
 TEST(SearchPredicatesClauses, TheWordClauseHasOnePiecePerWordAndTheWordsAsArguments)
 {
     QVariantList arguments{str("earlier")};
-    EXPECT_EQ(SearchPredicates::buildSearchComponentsString(str("fullName"), str("  Anna   Smith "), arguments),
-              str("(fullName CONTAINS[cd] %@ AND fullName CONTAINS[cd] %@)"));
+    EXPECT_EQ(
+        SearchPredicates::buildSearchComponentsString(str("fullName"), str("  Anna   Smith "), arguments),
+        str("(fullName CONTAINS[cd] %@ AND fullName CONTAINS[cd] %@)"));
     EXPECT_EQ(arguments, (QVariantList{str("earlier"), str("Anna"), str("Smith")}));
-    EXPECT_TRUE(SearchPredicates::buildSearchComponentsString(str("fullName"), str("   "), arguments).isEmpty());
+    EXPECT_TRUE(
+        SearchPredicates::buildSearchComponentsString(str("fullName"), str("   "), arguments).isEmpty());
     EXPECT_EQ(arguments.size(), 3);
 }
 
@@ -108,7 +111,8 @@ TEST(SearchPredicatesClauses, FiltersFollowTheCriteriaOrderAndKeepTypedTextAsArg
     EXPECT_EQ(arguments.at(4).toDateTime(), DateParser::dateFromString(str("1850")));
 
     // No criterion: no filter at all (not everything); an unknown mode has no kinds.
-    const auto empty = SearchPredicates::filtersForMode(SearchPredicates::All, {{str("All_Text"), QVariantList{str("  ")}}});
+    const auto empty =
+        SearchPredicates::filtersForMode(SearchPredicates::All, {{str("All_Text"), QVariantList{str("  ")}}});
     ASSERT_EQ(empty.size(), 3);
     for (const auto &[entity, filter] : empty)
         EXPECT_FALSE(filter) << qPrintable(entity);
@@ -128,13 +132,17 @@ TEST_F(SearchPredicatesTest, NamesMatchWordByWordWhilePatternsNeedTheWholeText)
         return found(SearchPredicates::Persons, {{str("Persons_Name"), QVariantList{str(text)}}});
     };
     // The full name in either order; the additional name only as one piece.
-    EXPECT_EQ(persons("Anna Smith"), (QStringList{str("Person:Person Anna Smith"), str("Person:Person Berta Jones")}));
-    EXPECT_EQ(persons("Smith Anna"), (QStringList{str("Person:Person Anna Smith"), str("Person:Person Carl Brown")}));
+    EXPECT_EQ(persons("Anna Smith"),
+              (QStringList{str("Person:Person Anna Smith"), str("Person:Person Berta Jones")}));
+    EXPECT_EQ(persons("Smith Anna"),
+              (QStringList{str("Person:Person Anna Smith"), str("Person:Person Carl Brown")}));
     // Ignoring case and diacritics, in the words and in the patterns.
-    EXPECT_EQ(persons("ÁNNA smith"), (QStringList{str("Person:Person Anna Smith"), str("Person:Person Berta Jones")}));
+    EXPECT_EQ(persons("ÁNNA smith"),
+              (QStringList{str("Person:Person Anna Smith"), str("Person:Person Berta Jones")}));
     // "*" and "?" are wildcards in the patterns only.
     EXPECT_EQ(persons("Witness*wedding"), (QStringList{str("Person:Person Carl Brown")}));
-    EXPECT_EQ(persons("Sm*th"), (QStringList{str("Person:Person Berta Jones"), str("Person:Person Carl Brown")}));
+    EXPECT_EQ(persons("Sm*th"),
+              (QStringList{str("Person:Person Berta Jones"), str("Person:Person Carl Brown")}));
 }
 
 TEST_F(SearchPredicatesTest, UserTextIsNeverPredicateSyntax)
@@ -165,9 +173,13 @@ TEST_F(SearchPredicatesTest, DateBoundsRestrictEveryAlternativeOfTheText)
     const QStringList result = found(SearchPredicates::Persons, values);
     ASSERT_EQ(result.size(), 1);
     // A bound alone finds by date; an unreadable bound is left out, so the name alone decides.
-    EXPECT_EQ(found(SearchPredicates::Persons, {{str("Persons_BirthDateRange"), QVariantList{QString(), str("1830")}}}).size(), 1);
-    EXPECT_EQ(found(SearchPredicates::Persons, {{str("Persons_Name"), QVariantList{str("anna")}},
-                                                {str("Persons_BirthDateRange"), QVariantList{str("someday"), QString()}}})
+    EXPECT_EQ(found(SearchPredicates::Persons,
+                    {{str("Persons_BirthDateRange"), QVariantList{QString(), str("1830")}}})
+                  .size(),
+              1);
+    EXPECT_EQ(found(SearchPredicates::Persons,
+                    {{str("Persons_Name"), QVariantList{str("anna")}},
+                     {str("Persons_BirthDateRange"), QVariantList{str("someday"), QString()}}})
                   .size(),
               3);
 }
@@ -255,7 +267,9 @@ TEST_F(SearchPredicatesTest, ALabelAloneFindsItsObjectsAndNoLabelFindsNothing)
     EXPECT_EQ(found(SearchPredicates::All, chosen).size(), 2);
     EXPECT_TRUE(found(SearchPredicates::All, {{str("All_Label"), QVariantList{QVariant()}}}).isEmpty());
     // Sources: title words, with the note pattern.
-    EXPECT_EQ(found(SearchPredicates::Sources, {{str("Sources_Title"), QVariantList{str("book church")}}}).size(), 1);
+    EXPECT_EQ(
+        found(SearchPredicates::Sources, {{str("Sources_Title"), QVariantList{str("book church")}}}).size(),
+        1);
 }
 
 // A document with something for every criterion: names with diacritics and "ß", unnamed persons,
@@ -397,17 +411,22 @@ TEST_F(SearchMatchesItsFiltersTest, TheSearchFindsWhatItsFiltersFindInEveryMode)
         {Persons, criteria("Persons_Name", "Sm?th"), true},
         {Persons, criteria("Persons_Name", "nobody"), false},
         {Persons, criteria("Persons_Name", "   "), false},
-        {Persons, criteria("Persons_Name", "\" """), false},
+        {Persons,
+         criteria("Persons_Name", "\" "
+                                  ""),
+         false},
         {Persons, range("Persons_BirthDateRange", "1800", "1850"), true},
         {Persons, range("Persons_BirthDateRange", "", "1849"), true},
         {Persons, range("Persons_BirthDateRange", "12.05.1849", "12.05.1849"), true},
-        {Persons, joined(criteria("Persons_Name", "smith"), range("Persons_BirthDateRange", "1840", "")), true},
+        {Persons, joined(criteria("Persons_Name", "smith"), range("Persons_BirthDateRange", "1840", "")),
+         true},
         {Persons, criteria("Persons_BirthPlace", "köln"), true},
         {Persons, criteria("Persons_BirthPlace", "koln rhein"), true},
         {Persons, range("Persons_DeathDateRange", "1870", "1890"), true},
         {Persons, criteria("Persons_DeathPlace", "WIEN"), true},
         {Persons, criteria("Persons_Label", QVariantList{redLabel}), true},
-        {Persons, joined(criteria("Persons_Label", QVariantList{redLabel}), criteria("Persons_Name", "dora")), false},
+        {Persons, joined(criteria("Persons_Label", QVariantList{redLabel}), criteria("Persons_Name", "dora")),
+         false},
         {Persons, criteria("Persons_Label", QVariantList{QVariant()}), false},
         {All, criteria("All_Text", "smith"), true},
         {All, criteria("All_Text", "meyer hans"), true},
@@ -432,6 +451,60 @@ TEST_F(SearchMatchesItsFiltersTest, TheSearchFindsWhatItsFiltersFindInEveryMode)
     for (const auto &c : cases) {
         SCOPED_TRACE(QDebug::toString(c.values).toStdString());
         expectSameAsFilters(c.mode, c.values, c.findsSome);
+    }
+}
+
+// Expected results worked out by hand from the document above, not by the search's own rules:
+// persons by first name, families by the man's first name, sources by title.
+TEST_F(SearchMatchesItsFiltersTest, TheSearchFindsTheObjectsWorkedOutByHand)
+{
+    using SearchPredicates::Families;
+    using SearchPredicates::Persons;
+    using SearchPredicates::Sources;
+    const auto describe = [](ManagedObject *object) -> QString {
+        if (auto *person = dynamic_cast<Person *>(object))
+            return person->firstName();
+        if (auto *family = dynamic_cast<Family *>(object))
+            return str("family of ") + (family->man() ? family->man()->firstName() : QString());
+        return object->valueForKey(str("title")).toString();
+    };
+    const struct {
+        int mode;
+        QVariantMap values;
+        QStringList expected; // in any order
+    } cases[] = {
+        // In the full names ignoring case and accents, in the additional name, in a note.
+        {Persons,
+         criteria("Persons_Name", "smith"),
+         {str("Anna"), str("Ánna"), str("Berta"), str("Dora"), str("Karl")}},
+        // Accents typed that the names lack, and lacking those they have.
+        {Persons, criteria("Persons_Name", "ánna smíth"), {str("Anna"), str("Ánna"), str("Berta")}},
+        // 1849 as an upper bound takes in the whole year; "ABT 1850" lies beyond.
+        {Persons,
+         range("Persons_BirthDateRange", "1800", "1849"),
+         {str("Anna"), str("Berta"), str("Hans"), str("Greta")}},
+        {Persons, criteria("Persons_BirthPlace", "köln"), {str("Anna"), str("Ánna"), str("Dora")}},
+        {Persons, criteria("Persons_DeathPlace", "WIEN"), {str("Carl")}},
+        {Persons, criteria("Persons_Label", QVariantList{KeyValueCoding::toVariant(red)}), {str("Anna")}},
+        {Persons,
+         joined(criteria("Persons_Name", "smith"), range("Persons_BirthDateRange", "1840", "")),
+         {str("Ánna"), str("Berta"), str("Dora")}},
+        {Families, criteria("Families_Name", "otto lotte"), {str("family of Hans")}},
+        {Families, criteria("Families_MarriagePlace", "bonn"), {str("family of Hans")}},
+        {Sources, criteria("Sources_Author", "muller"), {str("Church book of Köln")}},
+        {Sources, criteria("Sources_Place", "KÖLN"), {str("Church book of Köln")}},
+        {Sources, range("Sources_DateRange", "1860", "1880"), {str("Census")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QDebug::toString(c.values).toStdString());
+        context().processPendingChanges();
+        QStringList found;
+        for (ManagedObject *object : SearchPredicates::search(context(), c.mode, c.values))
+            found.append(describe(object));
+        found.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(found, expected);
     }
 }
 
@@ -461,7 +534,8 @@ TEST_F(SearchMatchesItsFiltersTest, ASearchAfterAnEditFindsWhatTheEditedDocument
     expectSameAsFilters(SearchPredicates::Families, families, true);
     expectSameAsFilters(SearchPredicates::Sources, titles, false);
     // The edits show: Dora is no Smith any more, Greta's note makes her one, Hans moved into the range.
-    const QList<ManagedObject *> smiths = SearchPredicates::search(context(), SearchPredicates::Persons, smith);
+    const QList<ManagedObject *> smiths =
+        SearchPredicates::search(context(), SearchPredicates::Persons, smith);
     EXPECT_FALSE(smiths.contains(named("Dora")));
     EXPECT_TRUE(smiths.contains(named("Greta")));
     EXPECT_TRUE(SearchPredicates::search(context(), SearchPredicates::Persons, born).contains(named("Hans")));
@@ -485,22 +559,28 @@ TEST_F(SearchMatchesItsFiltersTest, ASearchAfterEditsOfSomePersonsOnlyFindsWhatT
     } rounds[] = {
         {"renamed away", [this] { named("Dora")->setLastName(str("Klein")); }, "Dora", &smith, false, true},
         {"renamed back", [this] { named("Dora")->setLastName(str("Smith")); }, "Dora", &smith, true, true},
-        {"born earlier", [this] { named("Dora")->setBirthDate(str("1 JAN 1859")); }, "Dora", &smithBornLate, false, false},
-        {"born on the bound", [this] { named("Dora")->setBirthDate(str("1 JAN 1860")); }, "Dora", &smithBornLate, true, true},
-        {"birth date removed", [this] { named("Dora")->setBirthDate(QString()); }, "Dora", &smithBornLate, false, false},
+        {"born earlier", [this] { named("Dora")->setBirthDate(str("1 JAN 1859")); }, "Dora", &smithBornLate,
+         false, false},
+        {"born on the bound", [this] { named("Dora")->setBirthDate(str("1 JAN 1860")); }, "Dora",
+         &smithBornLate, true, true},
+        {"birth date removed", [this] { named("Dora")->setBirthDate(QString()); }, "Dora", &smithBornLate,
+         false, false},
         {"died later", [this] { named("Anna")->setDeathDate(str("1895")); }, "Anna", &diedLate, false, false},
-        {"renamed into the text", [this] { named("Hans")->setFirstName(str("Haakon")); }, "Haakon", &anyText, true, true},
-        {"renamed out of the text", [this] { named("Haakon")->setFirstName(str("Ingo")); }, "Ingo", &anyText, false, true},
+        {"renamed into the text", [this] { named("Hans")->setFirstName(str("Haakon")); }, "Haakon", &anyText,
+         true, true},
+        {"renamed out of the text", [this] { named("Haakon")->setFirstName(str("Ingo")); }, "Ingo", &anyText,
+         false, true},
     };
     for (const QVariantMap *values : {&smith, &smithBornLate, &diedLate, &anyText})
-        SearchPredicates::search(context(), values == &anyText ? SearchPredicates::All : SearchPredicates::Persons,
-                                 *values);
+        SearchPredicates::search(
+            context(), values == &anyText ? SearchPredicates::All : SearchPredicates::Persons, *values);
     for (const auto &round : rounds) {
         SCOPED_TRACE(round.what);
         round.edit();
         const int mode = round.values == &anyText ? SearchPredicates::All : SearchPredicates::Persons;
         expectSameAsFilters(mode, *round.values, round.findsSome);
-        EXPECT_EQ(SearchPredicates::search(context(), mode, *round.values).contains(named(round.first)), round.found);
+        EXPECT_EQ(SearchPredicates::search(context(), mode, *round.values).contains(named(round.first)),
+                  round.found);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "editing/sources/EditSourcePane_Text.h"
 #include "editing/sources/SourcesListPane.h"
 #include "editing/subviews/SharedSubView_Source.h"
+#include "model/ContextOperations.h"
 #include "model/Family.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
@@ -44,9 +45,9 @@ protected:
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char *key : {"EditSourcePaneV3_openFunctionPaneNames", "SourcesListPane__ArrayControllerPreferences",
-                                "ObjectsWithSourceArrayController", "editInsertedObjects",
-                                "SourcesListPane_showPlaceColumn"})
+        for (const char *key :
+             {"EditSourcePaneV3_openFunctionPaneNames", "SourcesListPane__ArrayControllerPreferences",
+              "ObjectsWithSourceArrayController", "editInsertedObjects", "SourcesListPane_showPlaceColumn"})
             setDefault(str(key), QVariant());
         setDefault(str("showRemoveItemsWarning"), true);
         setDefault(str("showHelpTextInEmptyList"), true);
@@ -103,27 +104,33 @@ TEST_F(SourcesTest, TheListFiltersByTitleWordsKeepsItsHelpTextAndAddsAndWarnsOnR
               (QStringList{str("label"), str("hasMedia"), str("hasNote"), str("title")}));
     EXPECT_EQ(window()->focusWidget(), list->searchField()) << "typing filters at once";
 
-    // Every word must occur in the title, in any case, accents aside.
+    // Every word must occur in the title, in any case, accents aside: the titles each typed text
+    // finds, written out (the sample's four and one added with an accent).
+    Source *cologne = ContextOperations::createNewSource(context());
+    cologne->setTitle(str("Kirchenbuch Köln, Taufen"));
+    context().processPendingChanges();
     struct Case {
         const char *typed;
-        QStringList words;
+        QStringList titles; // sorted
     };
     const Case cases[] = {
-        {"birth", {str("birth")}},
-        {"RECORDS birth", {str("records"), str("birth")}},
-        {"marriage", {str("marriage")}},
-        {"%@ OR 1=1", {str("%@"), str("or"), str("1=1")}},
+        {"birth", {str("Birth Certificate"), str("Birth Records"), str("Birth, Death and Marriage Records")}},
+        {"RECORDS birth", {str("Birth Records"), str("Birth, Death and Marriage Records")}},
+        {"marriage", {str("Birth, Death and Marriage Records"), str("Marriage Certificae")}},
+        {"bírth récords", {str("Birth Records"), str("Birth, Death and Marriage Records")}},
+        {"koln", {str("Kirchenbuch Köln, Taufen")}},
+        {"KÖLN taufen", {str("Kirchenbuch Köln, Taufen")}},
+        {"death birth, marriage", {str("Birth, Death and Marriage Records")}},
+        {"%@ OR 1=1", {}},
     };
     for (const Case &c : cases) {
         list->searchField()->clear();
         typeInto(list->searchField(), str(c.typed));
-        int expected = 0;
-        for (Source *source : sources()) {
-            expected += std::all_of(c.words.begin(), c.words.end(), [&](const QString &word) {
-                return source->title().contains(word, Qt::CaseInsensitive);
-            });
-        }
-        EXPECT_EQ(list->sourcesArrayController()->count(), expected) << c.typed;
+        QStringList titles;
+        for (ManagedObject *source : list->sourcesArrayController()->arrangedObjects())
+            titles.append(static_cast<Source *>(source)->title());
+        titles.sort();
+        EXPECT_EQ(titles, c.titles) << c.typed;
     }
     list->searchField()->clear();
     typeInto(list->searchField(), str("birth"));
@@ -280,7 +287,8 @@ TEST_F(SourcesTest, ObjectsAreAddedUnderCitedByRemovedAndOpened)
         doubleClickRow(citedBy->tableView(), citedBy->arrayController()->indexOf(eventCitation), 2);
         auto *eventEditor = dynamic_cast<EditPersonEventPane *>(currentPane());
         ASSERT_NE(eventEditor, nullptr);
-        EXPECT_EQ(static_cast<SourceContainer *>(eventEditor->personEventObject()), eventCitation->sourceContainer());
+        EXPECT_EQ(static_cast<SourceContainer *>(eventEditor->personEventObject()),
+                  eventCitation->sourceContainer());
         path()->didClickPathAtIndex(1);
         editor = dynamic_cast<EditSourcePane *>(currentPane());
         ASSERT_NE(editor, nullptr);

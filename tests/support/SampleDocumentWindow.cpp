@@ -97,7 +97,8 @@ QStringList SampleDocumentWindow::pathTitles() const
     QStringList titles;
     const auto &descriptions = path()->functionPaneDescriptions();
     for (int i = 0; i < descriptions.size(); ++i)
-        titles.append(PathControl::segmentForDescription(*descriptions.at(i), i == descriptions.size() - 1).name);
+        titles.append(
+            PathControl::segmentForDescription(*descriptions.at(i), i == descriptions.size() - 1).name);
     return titles;
 }
 
@@ -164,6 +165,37 @@ QStringList SampleDocumentWindow::rightClickRow(QAbstractItemView *view, int row
     QTest::mouseRelease(top->windowHandle(), Qt::RightButton, modifiers, point);
     readMenu();
     return texts;
+}
+
+bool SampleDocumentWindow::rightClickRowAndChoose(QAbstractItemView *view, int row, const QString &entryText,
+                                                  int column)
+{
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QWidget *top = view->window();
+    const QPoint point = view->viewport()->mapTo(top, view->visualRect(index).center());
+    bool chosen = false;
+    bool opened = false;
+    QTimer chooser;
+    chooser.setInterval(0);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || opened)
+            return;
+        opened = true;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entryText && action->isEnabled()) {
+                menu->setActiveAction(action);
+                chosen = true;
+                break;
+            }
+        }
+        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    chooser.start();
+    QTest::mousePress(top->windowHandle(), Qt::RightButton, Qt::NoModifier, point);
+    QTest::mouseRelease(top->windowHandle(), Qt::RightButton, Qt::NoModifier, point);
+    return chosen;
 }
 
 void SampleDocumentWindow::typeInto(QWidget *widget, const QString &text)

@@ -46,6 +46,10 @@ protected:
     // texts of the context menu that opened (closing it again); empty when none opened.
     static QStringList rightClickRow(QAbstractItemView *view, int row, int column = 0,
                                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Right-clicks the row as rightClickRow does and chooses the entry of that text with the
+    // keyboard; false when no menu opened or it had no such entry (the menu then closes).
+    static bool rightClickRowAndChoose(QAbstractItemView *view, int row, const QString &entryText,
+                                       int column = 0);
     // Types the text into the widget as keystrokes (after focusing it).
     static void typeInto(QWidget *widget, const QString &text);
     // Writes build/screens/<name>.png of the window and fails the test when it cannot.

@@ -9,6 +9,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/ui/AlertBoxWidget.h"
+#include "app/ui/AquaSelectionTableView.h"
 #include "app/ui/ButtonsOptionsWidget.h"
 #include "app/ui/ChartOptionWidget.h"
 #include "app/ui/CoordinatesSelectionWidget.h"
@@ -53,7 +54,10 @@ namespace {
 // A list of choices in the speech-bubble look.
 class BubbleChoices final : public ButtonsOptionsWidget {
 public:
-    ContentViewClass floatingWidgetWindowContentViewClass() const override { return ContentViewClass::Bubble; }
+    ContentViewClass floatingWidgetWindowContentViewClass() const override
+    {
+        return ContentViewClass::Bubble;
+    }
 };
 
 // A pane with a few options in its bubble.
@@ -111,7 +115,7 @@ protected:
         QRect area = m_window->frameGeometry();
         for (BaseFloatingWidget *widget : widgets) {
             if (widget->widgetWindow() && widget->widgetWindow()->isVisible())
-                area |= widget->widgetWindow()->geometry();
+                area |= widget->widgetWindow()->shadowWindow()->geometry();
         }
         QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(90, 90, 90));
@@ -119,8 +123,11 @@ protected:
         painter.drawPixmap(m_window->geometry().topLeft() - area.topLeft(), m_window->grab());
         for (BaseFloatingWidget *widget : widgets) {
             FloatingWidgetWindow *window = widget->widgetWindow();
-            if (window && window->isVisible())
-                painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
+            if (!window || !window->isVisible())
+                continue;
+            QWidget *shadow = window->shadowWindow();
+            painter.drawPixmap(shadow->geometry().topLeft() - area.topLeft(), shadow->grab());
+            painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
         }
         painter.end();
         QDir().mkpath(WidgetTest::screensDirectory());
@@ -144,7 +151,8 @@ TEST_F(FloatingWidgetsInMainWindowTest, TheThreeButtonAlertAnswersWithTheTagOfTh
 {
     AlertBoxWidget alert(320);
     alert.setAlertTextHeadline(u"New family"_s);
-    alert.setAlertTextString(u"Should Anna Hansdotter be the wife, the husband or a child of the new family?"_s);
+    alert.setAlertTextString(
+        u"Should Anna Hansdotter be the wife, the husband or a child of the new family?"_s);
     alert.addButtonWithTitle(u"Child"_s, 2);
     QPushButton *husband = alert.addButtonWithTitle(u"Husband"_s, 1);
     alert.addButtonWithTitle(u"Wife"_s, 0);
@@ -154,7 +162,8 @@ TEST_F(FloatingWidgetsInMainWindowTest, TheThreeButtonAlertAnswersWithTheTagOfTh
     ASSERT_TRUE(alert.isOpen());
     EXPECT_EQ(alert.title(), u"Question"_s);
     for (QPushButton *button : alert.buttons())
-        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << "no clipped title";
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+            << "no clipped title";
     screenshot(u"floating-alert-three-buttons"_s, {&alert});
     QTest::mouseClick(husband, Qt::LeftButton);
     EXPECT_EQ(answered, 1);
@@ -166,9 +175,11 @@ TEST_F(FloatingWidgetsInMainWindowTest, BothLooksAndABubbleClampedAtTheScreenEdg
     BubbleChoices choices;
     choices.setTitle(u"Add"_s);
     int chosen = 0;
-    choices.addButtonWithTitle(u"A picture from a file"_s, Images::imageNamed(u"Media.png"_s), [&] { chosen = 1; });
+    choices.addButtonWithTitle(u"A picture from a file"_s, Images::imageNamed(u"Media.png"_s),
+                               [&] { chosen = 1; });
     choices.insertSpacing(6);
-    choices.addButtonWithTitle(u"A web link"_s, Images::imageNamed(u"MediaAddURLIcon.png"_s), [&] { chosen = 2; });
+    choices.addButtonWithTitle(u"A web link"_s, Images::imageNamed(u"MediaAddURLIcon.png"_s),
+                               [&] { chosen = 2; });
     QWidget *anchor = toolbarButton("AddPerson");
     const QPoint tip = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
     choices.setOriginalOrigin(tip);
@@ -237,19 +248,32 @@ TEST_F(FloatingWidgetsInMainWindowTest, TheCoordinatesPickerListsTheServiceResul
 {
     LoopbackHttpServer server([](const LoopbackHttpServer::Request &request) {
         const QVariantList cities{
-            QVariantMap{{u"name"_s, u"Rønne"_s}, {u"latitude"_s, u"55,1"_s}, {u"longitude"_s, u"14.7"_s}, {u"population"_s, 13600}},
-            QVariantMap{{u"name"_s, u"Rønne Strand"_s}, {u"latitude"_s, u"55.09"_s}, {u"longitude"_s, u"14.69"_s}, {u"population"_s, 240}},
-            QVariantMap{{u"name"_s, u"Broken"_s}, {u"latitude"_s, u"north"_s}, {u"longitude"_s, u"14"_s}, {u"population"_s, 99999}},
+            QVariantMap{{u"name"_s, u"Rønne"_s},
+                        {u"latitude"_s, u"55,1"_s},
+                        {u"longitude"_s, u"14.7"_s},
+                        {u"population"_s, 13600}},
+            QVariantMap{{u"name"_s, u"Rønne Strand"_s},
+                        {u"latitude"_s, u"55.09"_s},
+                        {u"longitude"_s, u"14.69"_s},
+                        {u"population"_s, 240}},
+            QVariantMap{{u"name"_s, u"Broken"_s},
+                        {u"latitude"_s, u"north"_s},
+                        {u"longitude"_s, u"14"_s},
+                        {u"population"_s, 99999}},
         };
         const bool known = request.query.queryItemValue(u"country"_s) == u"Denmark"_s;
         return LoopbackHttpServer::Response{
-            200, {}, PropertyList::toData(QVariantMap{{u"cities"_s, cities}, {u"didfoundcountryname"_s, known ? 1 : 0}})};
+            200,
+            {},
+            PropertyList::toData(
+                QVariantMap{{u"cities"_s, cities}, {u"didfoundcountryname"_s, known ? 1 : 0}})};
     });
     ASSERT_TRUE(server.isListening());
     UserDefaults::standard().setValue(u"WebServiceBaseURL"_s, server.url(u"/"_s).toString());
 
-    CoordinatesSelectionWidget picker(u"Rønne, Bornholm"_s, u"Danmark"_s, m_document->managedObjectContext(),
-                                      std::make_unique<FindCoordinatesWrapper>(m_document->managedObjectContext()));
+    CoordinatesSelectionWidget picker(
+        u"Rønne, Bornholm"_s, u"Danmark"_s, m_document->managedObjectContext(),
+        std::make_unique<FindCoordinatesWrapper>(m_document->managedObjectContext()));
     picker.setPlaceNameIgnoringCommaSeperator(u"Rønne, Bornholm"_s);
     std::optional<double> latitude;
     picker.setCommitAction([&] { latitude = picker.selectedLatitude(); });
@@ -288,7 +312,8 @@ TEST_F(FloatingWidgetsInMainWindowTest, TheOptionsBubbleOpensFromThePanesBottomB
         FunctionPaneDescription::create(u"ChartLikePane"_s, m_document->managedObjectContext()));
     auto *pane = dynamic_cast<ChartLikePane *>(path->currentPaneController());
     ASSERT_NE(pane, nullptr);
-    QWidget *button = path->bottomButtonBar()->currentViewContainerView()->findChild<QWidget *>(u"optionsButton"_s);
+    QWidget *button =
+        path->bottomButtonBar()->currentViewContainerView()->findChild<QWidget *>(u"optionsButton"_s);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     ChartOptionWidget *bubble = pane->optionWidget();
@@ -319,7 +344,8 @@ TEST_F(FloatingWidgetsInMainWindowTest, ThePersonPickerNarrowsTheSampleAndLeaves
         names.append(static_cast<Person *>(person)->fullName());
     ASSERT_GE(names.size(), 2) << names.join(u", "_s).toStdString();
     for (const QString &name : names) {
-        EXPECT_TRUE(name.contains(u"anna"_s, Qt::CaseInsensitive) && name.contains(u"smi"_s, Qt::CaseInsensitive))
+        EXPECT_TRUE(name.contains(u"anna"_s, Qt::CaseInsensitive) &&
+                    name.contains(u"smi"_s, Qt::CaseInsensitive))
             << name.toStdString();
     }
     auto *leftOut = static_cast<Person *>(picker.arrayController()->arrangedObjects().front());
@@ -336,6 +362,72 @@ TEST_F(FloatingWidgetsInMainWindowTest, ThePersonPickerNarrowsTheSampleAndLeaves
     EXPECT_NE(chosen, leftOut);
     EXPECT_TRUE(chosen->fullName().contains(u"anna"_s, Qt::CaseInsensitive));
     EXPECT_FALSE(picker.isOpen());
+}
+
+// The selected row's colour a little below its top edge, away from any text: the right end of the
+// row.
+QColor selectionColourOf(QTableView *table, int row)
+{
+    const QImage image = table->viewport()->grab().toImage();
+    const QRect rect = table->visualRect(table->model()->index(row, table->model()->columnCount() - 1));
+    return image.pixelColor(table->viewport()->width() - 3, rect.top() + 3);
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 24)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of the row that are nearly white: the text of a focused selection.
+int whitePixelsOfRow(QTableView *table, int row)
+{
+    const QImage image = table->viewport()->grab().toImage();
+    const QRect rect =
+        table->visualRect(table->model()->index(row, 0))
+            .united(table->visualRect(table->model()->index(row, table->model()->columnCount() - 1)));
+    int white = 0;
+    for (int y = rect.top() + 2; y < rect.bottom() - 1; ++y) {
+        for (int x = rect.left(); x < std::min(rect.right(), image.width()); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            white += colour.red() > 235 && colour.green() > 235 && colour.blue() > 235 ? 1 : 0;
+        }
+    }
+    return white;
+}
+
+TEST_F(FloatingWidgetsInMainWindowTest, ThePickerDrawsItsSelectionBlueWithWhiteTextWhileFocusedGreyOtherwise)
+{
+    PersonSelectionWidget picker(m_document->managedObjectContext());
+    picker.showAttachedToView(toolbarButton("AddFamily"), QSize(400, 300), 0);
+    ASSERT_TRUE(picker.isOpen());
+    auto *table = qobject_cast<AquaSelectionTableView *>(picker.tableView());
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->model()->rowCount(), 3);
+    const QRect second = table->visualRect(table->model()->index(1, 2));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(picker.arrayController()->selectionIndexes(), QList<int>{1});
+    table->window()->activateWindow();
+    table->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return table->hasFocus(); }));
+    EXPECT_TRUE(table->drawsSelectionAsFocused());
+    const QColor focused = selectionColourOf(table, 1);
+    EXPECT_TRUE(near(focused, table->selectionTopColor()))
+        << focused.name().toStdString() << " is the focused gradient";
+    EXPECT_GT(focused.blue(), focused.red() + 40) << "blue";
+    EXPECT_GT(whitePixelsOfRow(table, 1), 10) << "white text";
+    screenshot(u"picker-selection-focused"_s, {&picker});
+
+    // The search field takes the keyboard: the selection turns grey, its text dark.
+    picker.searchField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return picker.searchField()->hasFocus(); }));
+    EXPECT_FALSE(table->drawsSelectionAsFocused());
+    const QColor unfocused = selectionColourOf(table, 1);
+    EXPECT_TRUE(near(unfocused, table->selectionTopColor())) << unfocused.name().toStdString();
+    EXPECT_LE(std::abs(unfocused.red() - unfocused.blue()), 16) << "grey, not blue";
+    EXPECT_EQ(whitePixelsOfRow(table, 1), 0) << "no white text on grey";
+    screenshot(u"picker-selection-unfocused"_s, {&picker});
+    picker.cancel();
 }
 
 TEST_F(FloatingWidgetsInMainWindowTest, TheObjectPickerFindsAnyEntryOfTheSample)

@@ -265,7 +265,8 @@ TEST_F(MainWindowTest, TheToolbarOffersItsItemsAndTheUsersChoiceReachesEveryWind
     EXPECT_EQ(
         toolbarItems(first->mainWindow()),
         (QStringList{QStringLiteral("AddPerson"), QStringLiteral("AddFamily"), QStringLiteral("AddSource"),
-                     QStringLiteral("EditLabels"), QStringLiteral("Preferences"), QStringLiteral("Print")}));
+                     QStringLiteral("QuickAccessMenu"), QStringLiteral("EditLabels"),
+                     QStringLiteral("Preferences"), QStringLiteral("Print")}));
     EXPECT_EQ(first->mainWindow()->toolbarItemForItemIdentifier(QStringLiteral("FromAnotherVersion")),
               nullptr);
 
@@ -336,7 +337,8 @@ TEST_F(MainWindowTest, AddingAPersonFamilyOrSourceCreatesItAndAppendsItsEditor)
 TEST_F(MainWindowTest, PrintingFollowsTheShownPane)
 {
     FunctionPaneRegistry::registerClass<PrintablePane>(QStringLiteral("PrintablePane"));
-    const ScopeGuard registration([] { FunctionPaneRegistry::unregisterClass(QStringLiteral("PrintablePane")); });
+    const ScopeGuard registration(
+        [] { FunctionPaneRegistry::unregisterClass(QStringLiteral("PrintablePane")); });
     MyDocument *document = controller().newDocument();
     MainWindow *window = document->mainWindow();
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
@@ -403,7 +405,8 @@ TEST_F(MainWindowTest, ThePreferenceWindowStaysOnTheScreenForEveryPaneAndEscapeC
         preferences->selectionChanged(pane->nibName());
         if (!pane->contentView())
             continue;
-        const QSize fitted(pane->contentView()->width(), pane->contentView()->height() + preferences->toolbarHeight());
+        const QSize fitted(pane->contentView()->width(),
+                           pane->contentView()->height() + preferences->toolbarHeight());
         ASSERT_TRUE(WidgetTest::waitUntil([&] { return window->size() == fitted; }));
         // A screen of 900 pixels holds the window with its title bar and a desktop panel.
         EXPECT_LE(fitted.height(), 900 - 30 - 48) << "taller than a small screen";

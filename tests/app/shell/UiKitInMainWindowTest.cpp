@@ -13,6 +13,8 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
+#include "app/shell/QuickAccessController.h"
+#include "app/shell/ToolbarCustomisationDialog.h"
 #include "app/ui/AutoCompletition.h"
 #include "app/ui/AutoCompletitionComboBox.h"
 #include "app/ui/BaseSheet.h"
@@ -32,11 +34,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -137,7 +141,8 @@ void screenshotWithPopup(QWidget *window, QWidget *popup, const QString &name)
     QPixmap composed = window->grab();
     {
         QPainter painter(&composed);
-        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), popup->grab());
+        painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)),
+                           popup->grab());
     }
     QLabel holder;
     holder.setPixmap(composed);
@@ -163,7 +168,6 @@ protected:
     void TearDown() override
     {
         MainWindow::setEditLabelsHandler({});
-        MainWindow::setQuickAccessMenuProvider({});
         for (const char *key : {"showHelpBars", "mainWindowToolbarBackground", "AutoCompletitionEnabled"})
             UserDefaults::standard().removeValue(str(key));
         UserDefaults::standard().removeValue(MainWindow::toolbarConfigurationKey());
@@ -196,7 +200,8 @@ protected:
         QList<QAction *> actions = m_window->toolbar()->actions();
         actions.removeIf([](QAction *action) { return action->objectName().isEmpty(); });
         std::sort(actions.begin(), actions.end(), [this](QAction *a, QAction *b) {
-            return m_window->toolbar()->widgetForAction(a)->x() < m_window->toolbar()->widgetForAction(b)->x();
+            return m_window->toolbar()->widgetForAction(a)->x() <
+                   m_window->toolbar()->widgetForAction(b)->x();
         });
         for (QAction *action : actions) {
             QWidget *button = m_window->toolbar()->widgetForAction(action);
@@ -280,7 +285,8 @@ TEST_F(UiKitInMainWindowTest, HelpBarSlidesInAboveThePane)
     // Across the pane, above its content.
     QWidget *content = m_window->pathPaneContainerController()->currentPaneController()->contentView();
     ASSERT_NE(content, nullptr);
-    EXPECT_LE(help->mapTo(m_window, QPoint(0, help->height())).y(), content->mapTo(m_window, QPoint(0, 0)).y());
+    EXPECT_LE(help->mapTo(m_window, QPoint(0, help->height())).y(),
+              content->mapTo(m_window, QPoint(0, 0)).y());
     EXPECT_GE(help->width(), content->width());
     ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_HelpBarMidSlide")).ok());
     help->setCurrentProgress(1.0);
@@ -418,7 +424,134 @@ TEST_F(UiKitInMainWindowTest, APrintItemPutBackTakesTheShownPanesPrintabilityAtO
     EXPECT_FALSE(printButton->isEnabled());
 }
 
-TEST_F(UiKitInMainWindowTest, LabelAndBookmarkItemsAppearOnceTheirFeaturesRegistered)
+// The toolbar as it shows: item names, "|" for a separator and "_" for a space of either kind.
+QStringList toolbarSequence(MainWindow *window)
+{
+    QStringList sequence;
+    for (QAction *action : window->toolbar()->actions()) {
+        if (action->isSeparator())
+            sequence.append(QStringLiteral("|"));
+        else if (action->objectName().isEmpty())
+            sequence.append(QStringLiteral("_"));
+        else
+            sequence.append(action->objectName());
+    }
+    return sequence;
+}
+
+// A drag of the data onto the list's viewport dropped at the position, as the drag manager delivers it.
+bool dropOnto(QAbstractItemView *list, const QMimeData *data, QPoint position)
+{
+    QWidget *target = list->viewport();
+    QDragEnterEvent enter(position, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(position, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    move.accept();
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(position), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+int rowOfIdentifier(QListWidget *list, const char *identifier)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(Qt::UserRole).toString() == QLatin1String(identifier))
+            return row;
+    }
+    return -1;
+}
+
+TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDroppedAndReordersThem)
+{
+    MainWindow::setToolbarItemIdentifiers(MainWindow::toolbarDefaultItemIdentifiers());
+    ASSERT_TRUE(toggleInToolbarMenu(str("Customize Toolbar …"))) << "the toolbar's menu offers it";
+    ToolbarCustomisationDialog *dialog = nullptr;
+    ASSERT_TRUE(WidgetTest::waitUntil([&] {
+        dialog = m_window->findChild<ToolbarCustomisationDialog *>();
+        return dialog && dialog->isVisible();
+    }));
+    ToolbarItemList *palette = dialog->palette();
+    ToolbarItemList *strip = dialog->strip();
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return strip->visualItemRect(strip->item(1)).left() > 0; }))
+        << "laid out";
+    QStringList offered;
+    for (int row = 0; row < palette->count(); ++row)
+        offered.append(palette->item(row)->text());
+    EXPECT_EQ(offered,
+              (QStringList{str("Add Person"), str("Add Family"), str("Add Source"), str("Print"),
+                           str("Preferences"), str("Flexible Space"), str("Space"), str("Separator")}))
+        << "the allowed items (no labels item without its feature, never the bookmarks)";
+    EXPECT_EQ(dialog->stripIdentifiers(), MainWindow::toolbarDefaultItemIdentifiers());
+
+    // A separator dropped on the right half of Add Person goes between it and Add Family.
+    const QRect addPerson = strip->visualItemRect(strip->item(0));
+    std::unique_ptr<QMimeData> separator(palette->mimeDataForRows({rowOfIdentifier(palette, "Separator")}));
+    ASSERT_TRUE(dropOnto(strip, separator.get(), QPoint(addPerson.right() - 5, addPerson.center().y())));
+    EXPECT_EQ(toolbarSequence(m_window).mid(0, 4),
+              (QStringList{str("AddPerson"), str("|"), str("AddFamily"), str("AddSource")}))
+        << "the window shows it at once";
+    EXPECT_EQ(dialog->stripIdentifiers().mid(0, 3),
+              (QStringList{str("AddPerson"), str("Separator"), str("AddFamily")}));
+    EXPECT_TRUE(WidgetTest::waitUntil([&] {
+        const QList<QAction *> actions = m_window->toolbar()->actions();
+        return !actions.isEmpty() && std::all_of(actions.begin(), actions.end(), [&](QAction *action) {
+            QWidget *shown = m_window->toolbar()->widgetForAction(action);
+            return !action->isVisible() || (shown && shown->isVisible());
+        });
+    })) << "the rebuilt toolbar shows its items";
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_ToolbarSeparatorPlaced")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(dialog, str("MainWindow_ToolbarCustomisation")).ok());
+
+    // Add Source dragged within the strip to the front; Print from the palette moves, not doubles.
+    const int source = rowOfIdentifier(strip, "AddSource");
+    std::unique_ptr<QMimeData> dragged(strip->mimeDataForRows({source}));
+    const QRect first = strip->visualItemRect(strip->item(0));
+    ASSERT_TRUE(dropOnto(strip, dragged.get(), QPoint(first.left() + 5, first.center().y())));
+    std::unique_ptr<QMimeData> print(palette->mimeDataForRows({rowOfIdentifier(palette, "Print")}));
+    const QRect second = strip->visualItemRect(strip->item(1));
+    ASSERT_TRUE(dropOnto(strip, print.get(), QPoint(second.left() + 5, second.center().y())));
+    const QStringList afterMoves = MainWindow::toolbarItemIdentifiers();
+    EXPECT_EQ(afterMoves.mid(0, 4),
+              (QStringList{str("AddSource"), str("Print"), str("AddPerson"), str("Separator")}));
+    EXPECT_EQ(afterMoves.count(str("Print")), 1);
+    // A space from the palette can come twice.
+    std::unique_ptr<QMimeData> space(palette->mimeDataForRows({rowOfIdentifier(palette, "Space")}));
+    ASSERT_TRUE(dropOnto(strip, space.get(), QPoint(second.left() + 5, second.center().y())));
+    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().count(str("Space")), 2);
+
+    // Dragged back onto the palette, the bookmarks leave the toolbar.
+    std::unique_ptr<QMimeData> bookmarks(strip->mimeDataForRows({rowOfIdentifier(strip, "QuickAccessMenu")}));
+    ASSERT_TRUE(dropOnto(palette, bookmarks.get(), QPoint(10, 10)));
+    EXPECT_FALSE(MainWindow::toolbarItemIdentifiers().contains(str("QuickAccessMenu")));
+    EXPECT_FALSE(toolbarSequence(m_window).contains(str("QuickAccessMenu")));
+
+    // From the keyboard: Add puts the palette's item after the strip's current one; Move Left and
+    // Remove act on it.
+    strip->setCurrentRow(0);
+    palette->setCurrentRow(rowOfIdentifier(palette, "Separator"));
+    auto *add = dialog->findChild<QPushButton *>(str("addButton"));
+    ASSERT_TRUE(add && add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().mid(0, 3),
+              (QStringList{str("AddSource"), str("Separator"), str("Space")}));
+    EXPECT_EQ(strip->currentRow(), 1);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(str("moveLeftButton")), Qt::LeftButton);
+    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().mid(0, 2),
+              (QStringList{str("Separator"), str("AddSource")}));
+    EXPECT_FALSE(dialog->findChild<QPushButton *>(str("moveLeftButton"))->isEnabled()) << "first already";
+    QTest::mouseClick(dialog->findChild<QPushButton *>(str("removeButton")), Qt::LeftButton);
+    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().front(), str("AddSource"));
+
+    // The default set brings the bookmarks back.
+    QTest::mouseClick(dialog->findChild<QPushButton *>(str("defaultsButton")), Qt::LeftButton);
+    EXPECT_EQ(MainWindow::toolbarItemIdentifiers(), MainWindow::toolbarDefaultItemIdentifiers());
+    dialog->close();
+}
+
+TEST_F(UiKitInMainWindowTest, TheLabelItemWaitsForItsFeatureAndTheBookmarksItemIsTheDocuments)
 {
     const QStringList defaults = MainWindow::toolbarDefaultItemIdentifiers();
     EXPECT_EQ(defaults.indexOf(str("QuickAccessMenu")), 4);
@@ -427,15 +560,9 @@ TEST_F(UiKitInMainWindowTest, LabelAndBookmarkItemsAppearOnceTheirFeaturesRegist
     EXPECT_FALSE(MainWindow::toolbarAllowedItemIdentifiers().contains(str("QuickAccessMenu")))
         << "once removed, the bookmarks stay away";
     EXPECT_EQ(m_window->toolbarItemForItemIdentifier(str("EditLabels")), nullptr);
-    EXPECT_EQ(m_window->toolbarItemForItemIdentifier(str("QuickAccessMenu")), nullptr);
 
     QList<MainWindow *> labelsOpenedFor;
     MainWindow::setEditLabelsHandler([&](MainWindow *window) { labelsOpenedFor.append(window); });
-    MainWindow::setQuickAccessMenuProvider([](MainWindow *) {
-        auto *button = new QPushButton(str("Bookmarks"));
-        button->resize(120, 26);
-        return button;
-    });
     MainWindow::setToolbarItemIdentifiers(defaults);
     QStringList shown;
     for (QAction *action : m_window->toolbar()->actions()) {
@@ -453,7 +580,11 @@ TEST_F(UiKitInMainWindowTest, LabelAndBookmarkItemsAppearOnceTheirFeaturesRegist
             action->trigger();
     }
     ASSERT_NE(bookmarks, nullptr);
-    EXPECT_EQ(bookmarks->minimumSize(), QSize(120, 26));
+    QToolButton *popUp = m_document->quickAccessController()->popUpButton();
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_TRUE(bookmarks->isAncestorOf(popUp)) << "the document's own button";
+    EXPECT_EQ(popUp->minimumSize(), QSize(150, 24));
+    EXPECT_EQ(popUp->height(), 24);
     EXPECT_TRUE(WidgetTest::waitUntil([&] { return bookmarks->isVisible(); }));
     EXPECT_EQ(labelsOpenedFor, QList<MainWindow *>{m_window});
     ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_ToolbarAllItems")).ok());

@@ -57,8 +57,8 @@ TEST_F(DateFieldTest, TheWarningFollowsEveryChangeOfTheText)
     const struct {
         const char *typed;
         bool valid;
-    } steps[] = {{"12", true}, {"12.", false}, {"12.3.1850", true}, {"12.3.1850 x", false}, {"", true},
-                 {"ABT 1850", true}, {"sometime", false}};
+    } steps[] = {{"12", true}, {"12.", false},     {"12.3.1850", true}, {"12.3.1850 x", false},
+                 {"", true},   {"ABT 1850", true}, {"sometime", false}};
     for (const auto &step : steps) {
         SCOPED_TRACE(step.typed);
         field.clear();
@@ -115,12 +115,32 @@ TEST_F(DateFieldTest, TheWarningExplainsItselfOnHoverAndOnAClick)
     EXPECT_FALSE(text.isAccepted());
 }
 
-TEST_F(DateFieldTest, OnlyAFieldMadeInsideAViewGetsTheCalendarButton)
+TEST_F(DateFieldTest, OnlyAFieldMadeInsideAViewGetsTheCalendarButtonBesideIt)
 {
     DateCheckTextField inside(anchorView());
-    EXPECT_NE(inside.datePickerButton(), nullptr);
+    ASSERT_NE(inside.datePickerButton(), nullptr);
+    EXPECT_EQ(inside.datePickerButton()->parentWidget(), anchorView()) << "beside the field, not in it";
+    // Laid out at (20, 30, 160, 22): the field keeps 142 of it, the button follows 2 points on.
+    inside.setGeometry(20, 30, 160, 22);
+    inside.show();
+    EXPECT_EQ(inside.geometry(), QRect(20, 30, 142, 22));
+    EXPECT_EQ(inside.datePickerButton()->geometry(), QRect(20 + 160 - 16, 32, 22, 22));
+    EXPECT_TRUE(inside.datePickerButton()->isVisible());
+    EXPECT_EQ(inside.warningIconRect(), QRect(142 - 18, 2, 14, 14));
+    // Laid out anew (a wider window): the same rule, the button moves along.
+    inside.setGeometry(20, 30, 260, 22);
+    EXPECT_EQ(inside.width(), 242);
+    EXPECT_EQ(inside.datePickerButton()->x(), 20 + 260 - 16);
+    inside.hide();
+    EXPECT_FALSE(inside.datePickerButton()->isVisible()) << "hidden with the field";
+
     DateCheckTextField alone;
     EXPECT_EQ(alone.datePickerButton(), nullptr);
+    alone.setParent(anchorView());
+    alone.setGeometry(20, 70, 160, 22);
+    EXPECT_EQ(alone.datePickerButton(), nullptr) << "placed later: no button";
+    EXPECT_EQ(alone.width(), 160);
+    EXPECT_EQ(alone.warningIconRect(), QRect(160 - 18, 2, 14, 14));
 }
 
 TEST_F(DateFieldTest, ThePickerWritesThePickedDateThroughTheBindingInThePickerFormat)

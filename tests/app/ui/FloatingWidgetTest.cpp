@@ -35,7 +35,9 @@ TEST_F(FloatingWidgetTest, RectanglesAreClampedIntoTheUsableArea)
         QRect placed;
     } cases[] = {
         {"inside stays", {100, 100, 200, 100}, {100, 100, 200, 100}},
-        {"below the bottom moves up to 74 above the screen's bottom", {100, 750, 200, 100}, {100, 626, 200, 100}},
+        {"below the bottom moves up to 74 above the screen's bottom",
+         {100, 750, 200, 100},
+         {100, 626, 200, 100}},
         {"beyond the right ends 10 inside", {900, 100, 200, 100}, {790, 100, 200, 100}},
         {"left of the area moves right", {-50, 100, 200, 100}, {10, 100, 200, 100}},
         {"above the area moves down", {100, -40, 200, 100}, {100, 10, 200, 100}},
@@ -48,7 +50,8 @@ TEST_F(FloatingWidgetTest, RectanglesAreClampedIntoTheUsableArea)
     }
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(BaseFloatingWidget::usableAreaForPoint(primary.center()), primary.adjusted(10, 10, -10, -74));
-    EXPECT_EQ(BaseFloatingWidget::usableAreaForPoint(QPoint(-100000, -100000)), primary.adjusted(10, 10, -10, -74))
+    EXPECT_EQ(BaseFloatingWidget::usableAreaForPoint(QPoint(-100000, -100000)),
+              primary.adjusted(10, 10, -10, -74))
         << "a point on no screen takes the first screen";
 }
 
@@ -71,9 +74,17 @@ TEST_F(FloatingWidgetTest, TheWindowFollowsFromTheContentAndTheTitle)
     TestFloatingWidget bubble(QSize(100, 50));
     bubble.look = BaseFloatingWidget::ContentViewClass::Bubble;
     bubble.showAtPoint(QPoint(300, 300));
-    EXPECT_EQ(bubble.widgetWindow()->size(), QSize(116, 106));
-    const QRect closeButton = bubble.widgetWindow()->findChild<QWidget *>(u"closeButton"_s)->geometry();
-    EXPECT_FALSE(closeButton.intersects(bubble.contentView()->geometry())) << "the close button covers nothing";
+    // The same margins as the standard look: the pointer's 20 points and 8 take the title's room.
+    EXPECT_EQ(bubble.widgetWindow()->size(), QSize(116, 86));
+    EXPECT_EQ(bubble.contentView()->geometry(), QRect(8, 28, 100, 50)) << "8 below the bubble's body";
+    bubble.cancel();
+
+    TestFloatingWidget untitledBubble(QSize(100, 50));
+    untitledBubble.look = BaseFloatingWidget::ContentViewClass::Bubble;
+    untitledBubble.answeredTitle = QString();
+    untitledBubble.showAtPoint(QPoint(300, 300));
+    EXPECT_EQ(untitledBubble.widgetWindow()->size(), QSize(116, 66));
+    untitledBubble.cancel();
 }
 
 TEST_F(FloatingWidgetTest, AttachingPlacesTheWindowByAlignment)
@@ -113,8 +124,9 @@ TEST_F(FloatingWidgetTest, EscapeTheCloseButtonAndAClickElsewhereCloseWithoutCom
         int commits = 0;
         QStringList told;
         widget.setCommitAction([&] { ++commits; });
-        widget.setDelegate({[&](BaseFloatingWidget *) { told << u"open"_s; },
-                            [&](BaseFloatingWidget *w) { told << (w->isOpen() ? u"close?"_s : u"close"_s); }});
+        widget.setDelegate(
+            {[&](BaseFloatingWidget *) { told << u"open"_s; },
+             [&](BaseFloatingWidget *w) { told << (w->isOpen() ? u"close?"_s : u"close"_s); }});
         widget.showAttachedToView(anchorView(), QSize(-1, -1), 0);
         ASSERT_TRUE(widget.isOpen());
         ASSERT_TRUE(widget.widgetWindow()->isVisible());
@@ -124,7 +136,8 @@ TEST_F(FloatingWidgetTest, EscapeTheCloseButtonAndAClickElsewhereCloseWithoutCom
             QTest::keyClick(widget.content()->field, Qt::Key_Escape);
             break;
         case Way::CloseButton: {
-            auto *look = static_cast<FloatingWidgetWindowContentView *>(widget.widgetWindow()->windowContentView());
+            auto *look =
+                static_cast<FloatingWidgetWindowContentView *>(widget.widgetWindow()->windowContentView());
             ASSERT_NE(look->closeButton(), nullptr);
             EXPECT_EQ(look->closeButton()->geometry(), QRect(2, 0, 20, 20));
             QTest::mouseClick(look->closeButton(), Qt::LeftButton);
@@ -232,7 +245,8 @@ TEST_F(FloatingWidgetTest, TheLooksDrawTheirParts)
         SCOPED_TRACE(c.anchorX);
         bubble.setOriginalOrigin(anchor);
         bubble.showAtPoint(anchor - QPoint(c.anchorX, 0));
-        auto *look = dynamic_cast<BubbleFloatingWidgetWindowContentView *>(bubble.widgetWindow()->windowContentView());
+        auto *look =
+            dynamic_cast<BubbleFloatingWidgetWindowContentView *>(bubble.widgetWindow()->windowContentView());
         ASSERT_NE(look, nullptr);
         EXPECT_EQ(look->pointerTip().has_value(), c.pointer);
         EXPECT_EQ(look->closeButton()->geometry(), QRect(0, 20, 20, 20));
@@ -250,6 +264,34 @@ TEST_F(FloatingWidgetTest, TheLooksDrawTheirParts)
     EXPECT_GT(titleBar.alpha(), 200);
     EXPECT_NE(titleBar.rgb(), body.rgb()) << "the title bar has its own colour";
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the rounded corner is transparent";
+}
+
+TEST_F(FloatingWidgetTest, BothLooksCastAShadowThatFollowsTheWindow)
+{
+    for (const auto look :
+         {BaseFloatingWidget::ContentViewClass::Standard, BaseFloatingWidget::ContentViewClass::Bubble}) {
+        SCOPED_TRACE(look == BaseFloatingWidget::ContentViewClass::Bubble ? "bubble" : "standard");
+        TestFloatingWidget widget(QSize(200, 60));
+        widget.look = look;
+        widget.showAtPoint(QPoint(300, 300));
+        FloatingWidgetWindow *window = widget.widgetWindow();
+        QWidget *shadow = window->shadowWindow();
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_TRUE(shadow->isVisible());
+        EXPECT_EQ(shadow->geometry(), window->geometry().marginsAdded(FloatingWidgetWindow::shadowMargins()));
+        const QImage image = shadow->grab().toImage();
+        const QPoint belowWindow =
+            window->geometry().bottomLeft() - shadow->geometry().topLeft() + QPoint(window->width() / 2, 2);
+        EXPECT_GT(image.pixelColor(belowWindow).alpha(), 20) << "dark just under the window";
+        EXPECT_LT(image.pixelColor(belowWindow).lightness(), 40);
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "gone at the outer corner";
+
+        // It follows a drag of the window and goes with it.
+        window->move(window->pos() + QPoint(40, 25));
+        EXPECT_EQ(shadow->geometry(), window->geometry().marginsAdded(FloatingWidgetWindow::shadowMargins()));
+        widget.cancel();
+        EXPECT_FALSE(shadow->isVisible());
+    }
 }
 
 } // namespace

@@ -73,8 +73,10 @@ TEST_F(SelectionTablesTest, APersonListSortsByTwoColumnsAndDrawsItsSelectionByFo
 
     // The user clicks "First name", then "Last name": last name first, first name among equals.
     QHeaderView *header = table->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 10, 5));
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 10, 5));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 10, 5));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, 5));
     ASSERT_EQ(controller.sortDescriptors().size(), 2);
     EXPECT_EQ(controller.sortDescriptors().at(0).keyPath(), text("lastName"));
     EXPECT_EQ(controller.sortDescriptors().at(1).keyPath(), text("firstName"));
@@ -86,12 +88,14 @@ TEST_F(SelectionTablesTest, APersonListSortsByTwoColumnsAndDrawsItsSelectionByFo
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     int ties = 0;
     for (int row = 1; row < model.rowCount(); ++row) {
-        const int order = collator.compare(model.index(row - 1, 0).data().toString(), model.index(row, 0).data().toString());
+        const int order = collator.compare(model.index(row - 1, 0).data().toString(),
+                                           model.index(row, 0).data().toString());
         ASSERT_LE(order * lastDirection, 0) << "row " << row;
         if (order != 0)
             continue;
         ++ties;
-        ASSERT_LE(collator.compare(model.index(row - 1, 1).data().toString(), model.index(row, 1).data().toString()) *
+        ASSERT_LE(collator.compare(model.index(row - 1, 1).data().toString(),
+                                   model.index(row, 1).data().toString()) *
                       firstDirection,
                   0)
             << "row " << row;
@@ -158,9 +162,14 @@ TEST_F(SelectionTablesTest, AnEmptyListShowsItsHelpTextOnlyWhenItFits)
         std::function<void()> change;
     };
     const Case hidden[] = {
-        {"the setting is off", [] { UserDefaults::standard().setValue(QStringLiteral("showHelpTextInEmptyList"), false); }},
+        {"the setting is off",
+         [] { UserDefaults::standard().setValue(QStringLiteral("showHelpTextInEmptyList"), false); }},
         {"the table is too low", [&] { table.resize(400, 40); }},
-        {"the list has a row", [&] { (void)context().insertNewObject(text("Person")); context().processPendingChanges(); }},
+        {"the list has a row",
+         [&] {
+             (void)context().insertNewObject(text("Person"));
+             context().processPendingChanges();
+         }},
     };
     for (const Case &c : hidden) {
         c.change();
@@ -249,26 +258,44 @@ TEST_F(SelectionTablesTest, TopicRowsDrawThemselvesAndTheDelegateChoosesTheSelec
     EXPECT_EQ(line, text(" Anna <b>bold</b> Adler"));
 
     // Without a delegate no row can be selected.
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(1, 0)).center());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                      table.visualRect(table.model()->index(1, 0)).center());
     EXPECT_TRUE(table.selectionModel()->selectedRows().isEmpty());
 
     AquaSelectionTopicTableView_BaseRow *chosen = nullptr;
     table.setTopicTableViewDelegate({[](AquaSelectionTopicTableView_BaseRow *row) {
-                                         return dynamic_cast<AquaSelectionTopicTableView_PersonRow *>(row) != nullptr;
+                                         return dynamic_cast<AquaSelectionTopicTableView_PersonRow *>(row) !=
+                                                nullptr;
                                      },
                                      [&chosen](AquaSelectionTopicTableView_BaseRow *row) { chosen = row; }});
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(0, 0)).center());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                      table.visualRect(table.model()->index(0, 0)).center());
     EXPECT_EQ(chosen, nullptr) << "a topic row cannot be selected";
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(1, 0)).center());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                      table.visualRect(table.model()->index(1, 0)).center());
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(static_cast<AquaSelectionTopicTableView_PersonRow *>(chosen)->person(), anna);
     EXPECT_TRUE(WidgetTest::saveScreenshot(&table, QStringLiteral("topic-table")).ok());
 
-    // New rows leave nothing selected.
+    // New rows leave nothing selected, and the delegate hears that nothing is.
+    int told = 0;
+    table.setTopicTableViewDelegate({[](AquaSelectionTopicTableView_BaseRow *) { return true; },
+                                     [&](AquaSelectionTopicTableView_BaseRow *row) {
+                                         chosen = row;
+                                         ++told;
+                                     }});
     std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> again;
     again.push_back(std::make_unique<AquaSelectionTopicTableView_PersonRow>(&table, anna));
     table.setItems(std::move(again));
     EXPECT_TRUE(table.selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(chosen, nullptr) << "the selected row went with the old rows";
+
+    // Nothing was selected: nothing changed, nothing to tell.
+    std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> none;
+    table.setItems(std::move(none));
+    EXPECT_EQ(table.model()->rowCount(), 0);
+    EXPECT_EQ(told, 1);
 }
 
 TEST(MyImageCellTest, ImagesScaleProportionallyAndCentre)
@@ -279,8 +306,8 @@ TEST(MyImageCellTest, ImagesScaleProportionallyAndCentre)
         QRectF expected;
     };
     const Case cases[] = {
-        {{10, 5}, {0, 0, 40, 40}, {0, 10, 40, 20}},      // enlarged, vertically centred
-        {{100, 400}, {10, 10, 40, 40}, {25, 10, 10, 40}},  // reduced, horizontally centred
+        {{10, 5}, {0, 0, 40, 40}, {0, 10, 40, 20}},       // enlarged, vertically centred
+        {{100, 400}, {10, 10, 40, 40}, {25, 10, 10, 40}}, // reduced, horizontally centred
         {{0, 0}, {0, 0, 40, 40}, {}},
     };
     for (const Case &c : cases)
@@ -293,7 +320,7 @@ TEST(MyImagePopUpButtonTest, APlainClickOpensTheMenuBelowTheButton)
     image.fill(Qt::darkGray);
     MyImagePopUpButton button(QRect(0, 0, 48, 32), image);
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(&button));
-    QTest::mouseClick(&button, Qt::LeftButton);  // no menu: nothing happens
+    QTest::mouseClick(&button, Qt::LeftButton); // no menu: nothing happens
     auto *menu = new QMenu;
     menu->addAction(text("Events"));
     button.setPopUpMenu(menu);
