@@ -1,5 +1,6 @@
 #include "app/main/Registration.h"
 
+#include "app/shell/MyDocument.h"
 #include "app/shell/ShellRegistry.h"
 #include "app/ui/BaseSheet.h"
 #include "auxiliary/VXAutoUpdate.h"
@@ -9,6 +10,7 @@
 #include "editing/maintenance/FindMissingCoordinatesForPlacesSheet.h"
 #include "editing/persons/PersonListPane.h"
 #include "editing/subviews/EditLabelsSheet.h"
+#include "handheld/views/HandheldViews.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,23 @@ void registerEditing()
     });
 }
 
+void registerHandheld()
+{
+    // The device pane reads the document through these; every pane document here is a MyDocument.
+    HandheldViews::registerPanes({[](PaneDocument *document) {
+                                      auto *myDocument = dynamic_cast<MyDocument *>(document);
+                                      return myDocument ? myDocument->fileURL() : QString();
+                                  },
+                                  [](PaneDocument *document) {
+                                      auto *myDocument = dynamic_cast<MyDocument *>(document);
+                                      return myDocument && myDocument->isDocumentEdited();
+                                  },
+                                  [](PaneDocument *document, const QObject *sender) {
+                                      auto *myDocument = dynamic_cast<MyDocument *>(document);
+                                      return myDocument && myDocument->saveDocument(sender);
+                                  }});
+}
+
 } // namespace
 
 void prepareApplication()
@@ -57,6 +76,7 @@ void prepareApplication()
 void registerSubsystems()
 {
     registerEditing();
+    registerHandheld();
 }
 
 void setServiceAddresses()
