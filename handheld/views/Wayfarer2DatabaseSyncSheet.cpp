@@ -59,6 +59,14 @@ QWidget *buildNib(QObject *)
     return holder;
 }
 
+// The kind of entry in words; a kind this program does not know stays as the device named it.
+QString kindText(const QString &affectedClassName)
+{
+    const QString key = QStringLiteral("_Wayfarer2DatabaseSync_Kind_") + affectedClassName;
+    const QString kind = localizedString(key);
+    return kind == key ? affectedClassName : kind;
+}
+
 QString statusText(const Wayfarer2Change &change)
 {
     switch (change.status) {
@@ -108,7 +116,7 @@ void Wayfarer2DatabaseSyncSheet::nibDidLoad()
         QList<QStandardItem *> row = {
             new QStandardItem(locale.toString(change.time.toLocalTime(), QLocale::ShortFormat)),
             new QStandardItem(Wayfarer2DatabaseSync::changeTypeString(change.changeType)),
-            new QStandardItem(change.affectedClassName),
+            new QStandardItem(kindText(change.affectedClassName)),
             new QStandardItem(change.description),
             new QStandardItem(statusText(change)),
         };

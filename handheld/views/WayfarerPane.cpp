@@ -59,7 +59,8 @@ QWidget *WayfarerPane::buildInterface(const QString &)
 {
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(40, 30, 40, 20);
+    // Room on the right for the background's device picture.
+    layout->setContentsMargins(40, 30, 150, 20);
     auto *title = new QLabel(text("_WayfarerPane_Explanation"), content);
     title->setWordWrap(true);
     layout->addWidget(title);
@@ -103,7 +104,8 @@ QWidget *WayfarerPane::buildInterface(const QString &)
     connect(m_deviceTableView, &QAbstractItemView::activated, this, [this] { selectDevice(); });
     connect(m_deviceTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = m_deviceTableView->selectionModel()->selectedRows();
-        m_openButton->setEnabled(!rows.isEmpty() && m_devices.value(rows.first().row())->isDeviceName());
+        const WayfarerNetServicePtr service = rows.isEmpty() ? nullptr : m_devices.value(rows.first().row());
+        m_openButton->setEnabled(service && service->isDeviceName());
     });
     return content;
 }
@@ -135,8 +137,9 @@ void WayfarerPane::deviceRemoved(const WayfarerNetServicePtr &service)
     const qsizetype row = m_devices.indexOf(service);
     if (row < 0)
         return;
-    m_devices.removeAt(row);
+    // The row goes first: the selection's handler reads the devices while the row is removed.
     m_model->removeRow(int(row));
+    m_devices.removeAt(row);
 }
 
 void WayfarerPane::selectDevice()

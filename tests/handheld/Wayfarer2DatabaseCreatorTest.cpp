@@ -13,6 +13,7 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/PersistentStore.h"
+#include "tests/handheld/DeviceStoreEditor.h"
 #include "tests/handheld/HandheldStoreFixture.h"
 
 #include <QImage>
@@ -31,18 +32,17 @@ protected:
 
 TEST_F(Wayfarer2DatabaseCreatorTest, AnEmptyDocumentGivesAnEmptyStoreWithTheDateFormats)
 {
-    const QString path = exportToFile();
-    std::unique_ptr<ObjectContext> device = openDevice(path);
-    ASSERT_TRUE(device);
+    DeviceStoreEditor device(exportToFile());
     for (const QString &entity :
          {QStringLiteral("Person"), QStringLiteral("Family"), QStringLiteral("Source"),
           QStringLiteral("MediaPicture"), QStringLiteral("DatabaseChange")})
-        EXPECT_TRUE(all(*device, entity).isEmpty()) << entity.toStdString();
+        EXPECT_TRUE(all(device.device(), entity).isEmpty()) << entity.toStdString();
     QStringList formats;
     for (const QVariant &format : DateParser::dateFormats())
         formats.append(format.toMap().value(QStringLiteral("formatString")).toString());
-    ASSERT_TRUE(device->store()->metadata().contains(QStringLiteral("dateFormats")));
-    EXPECT_EQ(device->store()->metadata().value(QStringLiteral("dateFormats")).toStringList(), formats);
+    ASSERT_TRUE(device.device().store()->metadata().contains(QStringLiteral("dateFormats")));
+    EXPECT_EQ(device.device().store()->metadata().value(QStringLiteral("dateFormats")).toStringList(),
+              formats);
 }
 
 TEST_F(Wayfarer2DatabaseCreatorTest, CopiesTheTreeWithAddressesPicturesOnceAndSkipsOtherMedia)
@@ -64,10 +64,9 @@ TEST_F(Wayfarer2DatabaseCreatorTest, CopiesTheTreeWithAddressesPicturesOnceAndSk
     ASSERT_NE(anna->createNewMediaVideo(), nullptr);
     ASSERT_TRUE(context().save().ok());
 
-    std::unique_ptr<ObjectContext> device = openDevice(exportToFile());
-    ASSERT_TRUE(device);
-    ASSERT_EQ(all(*device, QStringLiteral("Person")).size(), 2);
-    ManagedObject *wyfAnna = deviceCopy(*device, QStringLiteral("Person"), anna);
+    DeviceStoreEditor device(exportToFile());
+    ASSERT_EQ(all(device.device(), QStringLiteral("Person")).size(), 2);
+    ManagedObject *wyfAnna = device.copyOf(QStringLiteral("Person"), anna);
     ASSERT_TRUE(wyfAnna);
     EXPECT_EQ(wyfAnna->stringForKey(QStringLiteral("firstName")), QStringLiteral("Anna"));
     EXPECT_TRUE(wyfAnna->boolForKey(QStringLiteral("isFemale")));
@@ -79,27 +78,30 @@ TEST_F(Wayfarer2DatabaseCreatorTest, CopiesTheTreeWithAddressesPicturesOnceAndSk
     EXPECT_EQ(wyfCoordinate->stringForKey(QStringLiteral("latitudeDegrees")), QStringLiteral("60"));
     EXPECT_EQ(wyfAnna->objectsForKey(QStringLiteral("notes")).size(), 1);
     // Notes and coordinates carry no desktop address.
-    EXPECT_FALSE(
-        device->model().entity(QStringLiteral("Note"))->property(QStringLiteral("objectIDinARBDatabase")));
-    EXPECT_FALSE(device->model()
+    EXPECT_FALSE(device.device()
+                     .model()
+                     .entity(QStringLiteral("Note"))
+                     ->property(QStringLiteral("objectIDinARBDatabase")));
+    EXPECT_FALSE(device.device()
+                     .model()
                      .entity(QStringLiteral("Coordinate"))
                      ->property(QStringLiteral("objectIDinARBDatabase")));
 
-    const QList<ManagedObject *> pictures = all(*device, QStringLiteral("MediaPicture"));
+    const QList<ManagedObject *> pictures = all(device.device(), QStringLiteral("MediaPicture"));
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_EQ(pictures.first()->stringForKey(QStringLiteral("title")), QStringLiteral("Portrait"));
-    EXPECT_EQ(all(*device, QStringLiteral("MediaRelation")).size(), 2);
+    EXPECT_EQ(all(device.device(), QStringLiteral("MediaRelation")).size(), 2);
     const ManagedObject *data = pictures.first()->objectForKey(QStringLiteral("data"));
     ASSERT_TRUE(data);
     EXPECT_EQ(QImage::fromData(data->dataForKey(QStringLiteral("thumbnailData"))).size(), QSize(128, 64));
     EXPECT_EQ(QImage::fromData(data->dataForKey(QStringLiteral("data"))).size(), QSize(512, 256));
 
-    const QList<ManagedObject *> families = all(*device, QStringLiteral("Family"));
+    const QList<ManagedObject *> families = all(device.device(), QStringLiteral("Family"));
     ASSERT_EQ(families.size(), 1);
     EXPECT_EQ(families.first()->stringForKey(QStringLiteral("objectIDinARBDatabase")),
               family->objectIDString());
     EXPECT_EQ(families.first()->objectForKey(QStringLiteral("man")),
-              deviceCopy(*device, QStringLiteral("Person"), carl));
+              device.copyOf(QStringLiteral("Person"), carl));
     EXPECT_EQ(families.first()->objectForKey(QStringLiteral("woman")), nullptr);
     const QList<ManagedObject *> children = families.first()->objectsForKey(QStringLiteral("childRelations"));
     ASSERT_EQ(children.size(), 1);

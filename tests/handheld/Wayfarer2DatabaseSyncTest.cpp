@@ -8,6 +8,7 @@
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
+#include "tests/handheld/DeviceStoreEditor.h"
 #include "tests/handheld/HandheldStoreFixture.h"
 
 #include <QFile>
@@ -45,11 +46,11 @@ protected:
     // The device renames the person and logs it.
     void renameOnDevice(const QString &path, Person *person, const QString &firstName)
     {
-        std::unique_ptr<ObjectContext> device = openDevice(path);
-        ManagedObject *copy = deviceCopy(*device, QStringLiteral("Person"), person);
+        DeviceStoreEditor device(path);
+        ManagedObject *copy = device.copyOf(QStringLiteral("Person"), person);
         set(copy, QStringLiteral("firstName"), firstName);
-        log(*device, update, QStringLiteral("Person"), copy);
-        saveAndClose(std::move(device));
+        device.log(update, QStringLiteral("Person"), copy);
+        device.save();
     }
     Person *personNamed(const QString &firstName)
     {
@@ -66,28 +67,28 @@ TEST_F(Wayfarer2DatabaseSyncTest, ObjectsMadeOnTheDeviceArriveWithTheirLinks)
     ASSERT_TRUE(context().save().ok());
     const QString path = exportToFile();
     {
-        std::unique_ptr<ObjectContext> device = openDevice(path);
-        ManagedObject *dora = insert(*device, QStringLiteral("Person"));
-        ASSERT_TRUE(device->save().ok());
-        log(*device, insertion, QStringLiteral("Person"), dora);
+        DeviceStoreEditor device(path);
+        ManagedObject *dora = device.insert(QStringLiteral("Person"));
+        device.save();
+        device.log(insertion, QStringLiteral("Person"), dora);
         set(dora, QStringLiteral("firstName"), QStringLiteral("Dora"));
         set(dora, QStringLiteral("lastName"), QStringLiteral("Lind"));
         set(dora, QStringLiteral("isFemale"), true);
-        log(*device, update, QStringLiteral("Person"), dora);
-        ManagedObject *birth = insert(*device, QStringLiteral("PersonEvent"),
-                                      {{QStringLiteral("date"), QStringLiteral("1 JAN 2001")},
-                                       {QStringLiteral("type"), 0},
-                                       {QStringLiteral("person"), KeyValueCoding::toVariant(dora)}});
-        log(*device, insertion, QStringLiteral("PersonEvent"), birth);
-        log(*device, update, QStringLiteral("PersonEvent"), birth);
+        device.log(update, QStringLiteral("Person"), dora);
+        ManagedObject *birth = device.insert(QStringLiteral("PersonEvent"),
+                                             {{QStringLiteral("date"), QStringLiteral("1 JAN 2001")},
+                                              {QStringLiteral("type"), 0},
+                                              {QStringLiteral("person"), KeyValueCoding::toVariant(dora)}});
+        device.log(insertion, QStringLiteral("PersonEvent"), birth);
+        device.log(update, QStringLiteral("PersonEvent"), birth);
         ManagedObject *family =
-            insert(*device, QStringLiteral("Family"),
-                   {{QStringLiteral("woman"), KeyValueCoding::toVariant(dora)},
-                    {QStringLiteral("man"),
-                     KeyValueCoding::toVariant(deviceCopy(*device, QStringLiteral("Person"), carl))}});
-        log(*device, insertion, QStringLiteral("Family"), family);
-        log(*device, update, QStringLiteral("Family"), family);
-        saveAndClose(std::move(device));
+            device.insert(QStringLiteral("Family"),
+                          {{QStringLiteral("woman"), KeyValueCoding::toVariant(dora)},
+                           {QStringLiteral("man"),
+                            KeyValueCoding::toVariant(device.copyOf(QStringLiteral("Person"), carl))}});
+        device.log(insertion, QStringLiteral("Family"), family);
+        device.log(update, QStringLiteral("Family"), family);
+        device.save();
     }
     std::unique_ptr<Wayfarer2DatabaseSync> sync = openSync(path);
     ASSERT_TRUE(sync);
@@ -136,19 +137,19 @@ TEST_F(Wayfarer2DatabaseSyncTest, UpdatesTakeOnlyWhatTheDeviceChangedAndLoseNoth
 
     const QString path = exportToFile();
     {
-        std::unique_ptr<ObjectContext> device = openDevice(path);
-        ManagedObject *wyfAnna = deviceCopy(*device, QStringLiteral("Person"), anna);
+        DeviceStoreEditor device(path);
+        ManagedObject *wyfAnna = device.copyOf(QStringLiteral("Person"), anna);
         set(wyfAnna, QStringLiteral("firstName"), QStringLiteral("Annika"));
         set(wyfAnna, QStringLiteral("lastName"), QStringLiteral("Not recorded as changed"));
-        log(*device, update, QStringLiteral("Person"), wyfAnna, QStringLiteral("firstName"));
-        ManagedObject *wyfBirth = deviceCopy(*device, QStringLiteral("PersonEvent"), birth);
+        device.log(update, QStringLiteral("Person"), wyfAnna, QStringLiteral("firstName"));
+        ManagedObject *wyfBirth = device.copyOf(QStringLiteral("PersonEvent"), birth);
         set(wyfBirth, QStringLiteral("date"), QStringLiteral("ABT 1990"));
-        log(*device, update, QStringLiteral("PersonEvent"), wyfBirth);
-        log(*device, update, QStringLiteral("Family"), deviceCopy(*device, QStringLiteral("Family"), family));
-        ManagedObject *wyfPortrait = deviceCopy(*device, QStringLiteral("MediaPicture"), portrait);
+        device.log(update, QStringLiteral("PersonEvent"), wyfBirth);
+        device.log(update, QStringLiteral("Family"), device.copyOf(QStringLiteral("Family"), family));
+        ManagedObject *wyfPortrait = device.copyOf(QStringLiteral("MediaPicture"), portrait);
         set(wyfPortrait, QStringLiteral("title"), QStringLiteral("Anna, 1990"));
-        log(*device, update, QStringLiteral("MediaPicture"), wyfPortrait);
-        saveAndClose(std::move(device));
+        device.log(update, QStringLiteral("MediaPicture"), wyfPortrait);
+        device.save();
     }
     const Wayfarer2DatabaseSync::Report report = runSync(path);
     EXPECT_EQ(report.applied, 4);
@@ -177,25 +178,26 @@ TEST_F(Wayfarer2DatabaseSyncTest, ChangesThatNameTheWrongObjectAreRefusedAndChan
     ASSERT_TRUE(context().save().ok());
     const QString path = exportToFile();
     {
-        std::unique_ptr<ObjectContext> device = openDevice(path);
-        ManagedObject *wyfAnna = deviceCopy(*device, QStringLiteral("Person"), anna);
+        DeviceStoreEditor device(path);
+        ManagedObject *wyfAnna = device.copyOf(QStringLiteral("Person"), anna);
         set(wyfAnna, QStringLiteral("firstName"), QStringLiteral("Hacked"));
         // A person change that names the family on the desktop.
-        logWithAddresses(*device, update, QStringLiteral("Person"), family->objectIDString(),
-                         wyfAnna->objectIDString());
+        device.logWithAddresses(update, QStringLiteral("Person"), family->objectIDString(),
+                                wyfAnna->objectIDString());
         // A person change whose device object is a family.
-        logWithAddresses(*device, update, QStringLiteral("Person"), anna->objectIDString(),
-                         deviceCopy(*device, QStringLiteral("Family"), family)->objectIDString());
+        device.logWithAddresses(update, QStringLiteral("Person"), anna->objectIDString(),
+                                device.copyOf(QStringLiteral("Family"), family)->objectIDString());
         // Objects that exist nowhere.
-        logWithAddresses(*device, update, QStringLiteral("Person"),
-                         QStringLiteral("x-coredata://nowhere/Person/p999"), wyfAnna->objectIDString());
-        logWithAddresses(*device, deletion, QStringLiteral("Person"), {},
-                         QStringLiteral("x-coredata://nowhere/Person/p1"));
-        log(*device, deletion, QStringLiteral("Person"), deviceCopy(*device, QStringLiteral("Person"), gone));
-        logWithAddresses(*device, update, QStringLiteral("Coordinate"), {}, wyfAnna->objectIDString());
-        logWithAddresses(*device, 7, QStringLiteral("Person"), anna->objectIDString(),
-                         wyfAnna->objectIDString());
-        saveAndClose(std::move(device));
+        device.logWithAddresses(update, QStringLiteral("Person"),
+                                QStringLiteral("x-coredata://nowhere/Person/p999"),
+                                wyfAnna->objectIDString());
+        device.logWithAddresses(deletion, QStringLiteral("Person"), {},
+                                QStringLiteral("x-coredata://nowhere/Person/p1"));
+        device.log(deletion, QStringLiteral("Person"), device.copyOf(QStringLiteral("Person"), gone));
+        device.logWithAddresses(update, QStringLiteral("Coordinate"), {}, wyfAnna->objectIDString());
+        device.logWithAddresses(7, QStringLiteral("Person"), anna->objectIDString(),
+                                wyfAnna->objectIDString());
+        device.save();
     }
     ASSERT_TRUE(ContextOperations::removePerson(context(), gone).ok());
     ASSERT_TRUE(context().save().ok());
@@ -239,25 +241,25 @@ TEST_F(Wayfarer2DatabaseSyncTest, ChangesAreListedInTimeOrderAndAPictureMadeAndD
     ASSERT_TRUE(context().save().ok());
     const QString path = exportToFile();
     {
-        std::unique_ptr<ObjectContext> device = openDevice(path);
-        ManagedObject *wyfAnna = deviceCopy(*device, QStringLiteral("Person"), anna);
-        ManagedObject *data = insert(*device, QStringLiteral("MediaPictureData"),
-                                     {{QStringLiteral("data"), pngOfSize(40, 30)}});
-        ManagedObject *picture = insert(*device, QStringLiteral("MediaPicture"),
-                                        {{QStringLiteral("title"), QStringLiteral("Snap")},
-                                         {QStringLiteral("data"), KeyValueCoding::toVariant(data)}});
+        DeviceStoreEditor device(path);
+        ManagedObject *wyfAnna = device.copyOf(QStringLiteral("Person"), anna);
+        ManagedObject *data =
+            device.insert(QStringLiteral("MediaPictureData"), {{QStringLiteral("data"), pngOfSize(40, 30)}});
+        ManagedObject *picture = device.insert(QStringLiteral("MediaPicture"),
+                                               {{QStringLiteral("title"), QStringLiteral("Snap")},
+                                                {QStringLiteral("data"), KeyValueCoding::toVariant(data)}});
         ManagedObject *relation =
-            insert(*device, QStringLiteral("MediaRelation"),
-                   {{QStringLiteral("baseMedia"), KeyValueCoding::toVariant(picture)},
-                    {QStringLiteral("mediaContainer"), KeyValueCoding::toVariant(wyfAnna)}});
+            device.insert(QStringLiteral("MediaRelation"),
+                          {{QStringLiteral("baseMedia"), KeyValueCoding::toVariant(picture)},
+                           {QStringLiteral("mediaContainer"), KeyValueCoding::toVariant(wyfAnna)}});
         // Logged latest first: the list and the applying go by time.
-        m_nextChange = m_nextChange.addSecs(10);
-        log(*device, deletion, QStringLiteral("MediaPicture"), picture);
-        m_nextChange = m_nextChange.addSecs(-3);
-        log(*device, insertion, QStringLiteral("MediaRelation"), relation);
-        m_nextChange = m_nextChange.addSecs(-3);
-        log(*device, insertion, QStringLiteral("MediaPicture"), picture);
-        saveAndClose(std::move(device));
+        device.nextChange() = device.nextChange().addSecs(10);
+        device.log(deletion, QStringLiteral("MediaPicture"), picture);
+        device.nextChange() = device.nextChange().addSecs(-3);
+        device.log(insertion, QStringLiteral("MediaRelation"), relation);
+        device.nextChange() = device.nextChange().addSecs(-3);
+        device.log(insertion, QStringLiteral("MediaPicture"), picture);
+        device.save();
     }
     std::unique_ptr<Wayfarer2DatabaseSync> sync = openSync(path);
     ASSERT_TRUE(sync);

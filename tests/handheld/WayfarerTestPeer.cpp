@@ -144,8 +144,18 @@ void WayfarerTestPeer::handle(const WayfarerMessage &message)
             m_client->abort();
             return;
         }
-        send({{QStringLiteral("Command"), QStringLiteral("WriteDatabase")},
-              {QStringLiteral("Name"), message.dictionary.value(QStringLiteral("DatabaseName"))}},
-             deviceStore);
+        m_heldName = message.dictionary.value(QStringLiteral("DatabaseName")).toString();
+        m_held = true;
+        if (!holdDatabase)
+            releaseDatabase();
     }
+}
+
+void WayfarerTestPeer::releaseDatabase()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    send({{QStringLiteral("Command"), QStringLiteral("WriteDatabase")}, {QStringLiteral("Name"), m_heldName}},
+         deviceStore);
 }

@@ -33,6 +33,9 @@ public:
     QByteArray deviceStore; // sent after "WriteDatabase" on "GetDatabase"
     bool answerInfo = true;
     bool dropWhenAskedForDatabase = false;
+    // Holds the answer to "GetDatabase" back until releaseDatabase().
+    bool holdDatabase = false;
+    void releaseDatabase();
 
     // What arrived.
     QList<WayfarerMessage> received;
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<Private> d;
     QTcpServer *m_server = nullptr;
     QTcpSocket *m_client = nullptr;
+    QString m_heldName;
+    bool m_held = false;
     WayfarerGeneration m_generation = WayfarerGeneration::Second;
     std::unique_ptr<WayfarerFrameReader> m_reader;
 };
