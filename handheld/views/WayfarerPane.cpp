@@ -27,7 +27,7 @@ QString text(const char *key)
 
 std::function<void(const QUrl &)> &urlOpener()
 {
-    static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    static std::function<void(const QUrl &)> opener;
     return opener;
 }
 
@@ -176,5 +176,8 @@ void WayfarerPane::openProductPage()
         return;
     QUrl url(base);
     url.setPath(QStringLiteral("/products/arborly/index.html"));
-    urlOpener()(url);
+    if (urlOpener())
+        urlOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
 }

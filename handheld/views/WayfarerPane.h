@@ -34,7 +34,7 @@ public:
 
     void selectDevice();
     void openProductPage();
-    // Where openProductPage sends the address (the desktop's browser unless a test sets one).
+    // Where openProductPage sends the address; an empty function: the desktop's browser.
     static void setUrlOpener(std::function<void(const QUrl &)> opener);
 
     AquaSelectionInfoTableView *deviceTableView() const { return m_deviceTableView; }

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -134,7 +135,8 @@ protected:
             device.log(0, QStringLiteral("Person"), wanda);
             ManagedObject *birth =
                 device.insert(QStringLiteral("PersonEvent"),
-                              {{QStringLiteral("date"), QStringLiteral("2 FEB 2020")},
+                              {{QStringLiteral("type"), 5}, // a birth
+                               {QStringLiteral("date"), QStringLiteral("2 FEB 2020")},
                                {QStringLiteral("place"), QStringLiteral("Tromsø")},
                                {QStringLiteral("person"), KeyValueCoding::toVariant(wanda)}});
             device.log(1, QStringLiteral("PersonEvent"), birth);
@@ -329,12 +331,26 @@ TEST_F(HandheldPanesTest, AFullSyncAppliesTheDeviceChangesSavesAndSendsTheTree)
             listed = listed || model->index(row, column).data().toString().contains(QStringLiteral("Wanda"));
     }
     EXPECT_TRUE(listed);
+    QLineEdit *filter = nullptr;
+    for (QLineEdit *field : currentPane()->contentView()->window()->findChildren<QLineEdit *>())
+        if (field->isVisible() && !field->placeholderText().isEmpty())
+            filter = field;
+    ASSERT_TRUE(filter);
+    typeInto(filter, QStringLiteral("Wanda"));
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return model->rowCount() == 1; }));
+    QStringList shown;
+    for (int column = 0; column < model->columnCount(); ++column)
+        shown.append(model->index(0, column).data().toString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("2 FEB 2020"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Tromsø"))) << shown.join(u'|').toStdString();
     Person *wanda = nullptr;
     for (ManagedObject *person : *desktopPersons)
         if (person->stringForKey(QStringLiteral("firstName")) == QStringLiteral("Wanda"))
             wanda = static_cast<Person *>(person);
     ASSERT_TRUE(wanda);
     ASSERT_EQ(wanda->events().size(), 1);
+    EXPECT_EQ(wanda->events().first()->integerForKey(QStringLiteral("type")), 5);
+    EXPECT_EQ(wanda->stringForKey(QStringLiteral("cached_birthDate")), QStringLiteral("2 FEB 2020"));
     EXPECT_EQ(wanda->events().first()->stringForKey(QStringLiteral("place")), QStringLiteral("Tromsø"));
     screenshot(QStringLiteral("handheld-person-list-after-sync"));
 }

@@ -77,7 +77,7 @@ TEST_F(Wayfarer2DatabaseSyncTest, ObjectsMadeOnTheDeviceArriveWithTheirLinks)
         device.log(update, QStringLiteral("Person"), dora);
         ManagedObject *birth = device.insert(QStringLiteral("PersonEvent"),
                                              {{QStringLiteral("date"), QStringLiteral("1 JAN 2001")},
-                                              {QStringLiteral("type"), 0},
+                                              {QStringLiteral("type"), 5},
                                               {QStringLiteral("person"), KeyValueCoding::toVariant(dora)}});
         device.log(insertion, QStringLiteral("PersonEvent"), birth);
         device.log(update, QStringLiteral("PersonEvent"), birth);
@@ -107,6 +107,8 @@ TEST_F(Wayfarer2DatabaseSyncTest, ObjectsMadeOnTheDeviceArriveWithTheirLinks)
     EXPECT_TRUE(dora->boolForKey(QStringLiteral("isFemale")));
     ASSERT_EQ(dora->events().size(), 1);
     EXPECT_EQ(dora->events().first()->stringForKey(QStringLiteral("date")), QStringLiteral("1 JAN 2001"));
+    EXPECT_EQ(dora->stringForKey(QStringLiteral("cached_birthDate")), QStringLiteral("1 JAN 2001"))
+        << "a birth";
     ASSERT_EQ(dora->familiesAsWoman().size(), 1);
     EXPECT_EQ(dora->familiesAsWoman().first()->man(), carl);
     EXPECT_FALSE(context().hasChanges()) << "the sync saves";
