@@ -28,21 +28,21 @@ QByteArray lengthField(qint64 value)
 
 } // namespace
 
+QByteArray header(WayfarerGeneration generation, qint64 archiveLength, qint64 dataLength)
+{
+    if (generation == WayfarerGeneration::First)
+        return lengthField(archiveLength);
+    return lengthField(archiveLength + dataLength) + lengthField(archiveLength);
+}
+
 QByteArray encodeMessage(WayfarerGeneration generation, const QVariantMap &dictionary, const QByteArray &data)
 {
     const QByteArray archive = archiveDictionary(dictionary);
-    QByteArray message;
-    if (generation == WayfarerGeneration::First) {
-        message.reserve(lengthFieldSize + archive.size());
-        message += lengthField(archive.size());
-        message += archive;
-        return message;
-    }
-    message.reserve(2 * lengthFieldSize + archive.size() + data.size());
-    message += lengthField(archive.size() + data.size());
-    message += lengthField(archive.size());
+    const QByteArray payload = generation == WayfarerGeneration::Second ? data : QByteArray();
+    QByteArray message = header(generation, archive.size(), payload.size());
+    message.reserve(message.size() + archive.size() + payload.size());
     message += archive;
-    message += data;
+    message += payload;
     return message;
 }
 

@@ -36,6 +36,8 @@ constexpr int lengthFieldSize = 16;
 int headerSize(WayfarerGeneration generation);
 // The archive of the dictionary (the keyed archiver's format, root key "root").
 QByteArray archiveDictionary(const QVariantMap &dictionary);
+// The header of a message with an archive and data of these lengths (data only in generation 2).
+QByteArray header(WayfarerGeneration generation, qint64 archiveLength, qint64 dataLength = 0);
 // A whole message: header, archive and (generation 2) the data.
 QByteArray encodeMessage(WayfarerGeneration generation, const QVariantMap &dictionary,
                          const QByteArray &data = {});

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QtDebug>
 
+#include <algorithm>
+
 WayfarerLink::WayfarerLink(WayfarerGeneration generation, QObject *parent)
     : QObject(parent), m_reader(generation)
 {
@@ -38,7 +40,8 @@ bool WayfarerLink::connectToAddress(const QString &address, quint16 port)
     connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
         m_written += bytes;
         Q_EMIT bytesWritten(m_written, m_queued);
-        if (m_socket && m_socket->bytesToWrite() == 0) {
+        writePending();
+        if (m_socket && m_socket->bytesToWrite() == 0 && m_pending.empty()) {
             m_queued = m_written = 0;
             Q_EMIT allDataWritten();
         }
@@ -57,9 +60,37 @@ void WayfarerLink::sendDictionary(const QVariantMap &dictionary, const QByteArra
 {
     if (!m_socket)
         return;
-    const QByteArray message = WayfarerFraming::encodeMessage(generation(), dictionary, data);
-    m_queued += message.size();
-    m_socket->write(message);
+    const QByteArray archive = WayfarerFraming::archiveDictionary(dictionary);
+    const QByteArray payload = generation() == WayfarerGeneration::Second ? data : QByteArray();
+    m_pending.push_back(WayfarerFraming::header(generation(), archive.size(), payload.size()) + archive);
+    m_queued += m_pending.back().size() + payload.size();
+    if (!payload.isEmpty())
+        m_pending.push_back(payload);  // shared, not copied
+    writePending();
+}
+
+qint64 WayfarerLink::bytesToWrite() const
+{
+    qint64 pending = -m_pendingOffset;
+    for (const QByteArray &block : m_pending)
+        pending += block.size();
+    return (m_socket ? m_socket->bytesToWrite() : 0) + pending;
+}
+
+void WayfarerLink::writePending()
+{
+    while (m_socket && !m_pending.empty() && m_socket->bytesToWrite() < writeChunk) {
+        const QByteArray &front = m_pending.front();
+        const qint64 length = std::min<qint64>(writeChunk, front.size() - m_pendingOffset);
+        const qint64 written = m_socket->write(front.constData() + m_pendingOffset, length);
+        if (written <= 0)
+            return;  // the socket reports its error
+        m_pendingOffset += written;
+        if (m_pendingOffset == front.size()) {
+            m_pending.pop_front();
+            m_pendingOffset = 0;
+        }
+    }
 }
 
 void WayfarerLink::close()
@@ -72,12 +103,9 @@ void WayfarerLink::close()
     socket->abort();
     // The socket may be inside one of its own signals: it goes when control is back in the loop.
     socket.release()->deleteLater();
+    m_pending.clear();
+    m_pendingOffset = 0;
     m_queued = m_written = 0;
-}
-
-qint64 WayfarerLink::bytesToWrite() const
-{
-    return m_socket ? m_socket->bytesToWrite() : 0;
 }
 
 void WayfarerLink::readAvailable()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 
 class QTcpSocket;
@@ -28,7 +29,9 @@ public:
     // Starts connecting; false (and no signal ever) when address is not an IP address.
     bool connectToAddress(const QString &address, quint16 port = devicePort);
     bool isConnected() const;
-    // Queues the framed message; the data goes only with generation 2.
+    // Queues the framed message; the data goes only with generation 2. It is handed to the socket a
+    // piece at a time as the socket drains, so that a large store neither doubles in memory nor
+    // holds up the event loop (the progress sheet repaints meanwhile).
     void sendDictionary(const QVariantMap &dictionary, const QByteArray &data = {});
     // Closes without a signal.
     void close();
@@ -45,13 +48,19 @@ Q_SIGNALS:
     void allDataWritten();
 
 private:
+    static constexpr qint64 writeChunk = 1 << 20;
+
     void readAvailable();
+    // Hands queued bytes to the socket while it holds less than a chunk.
+    void writePending();
     void lose(const QString &reason);
 
     std::unique_ptr<QTcpSocket> m_socket;
     WayfarerFrameReader m_reader;
     QTimer m_connectTimer;
     int m_connectTimeout = defaultConnectTimeout;
+    std::deque<QByteArray> m_pending;
+    qsizetype m_pendingOffset = 0;  // of m_pending.front() written
     qint64 m_queued = 0;
     qint64 m_written = 0;
 };
