@@ -93,8 +93,12 @@ void BM_Export(benchmark::State &state)
         const double storeMegabytes = size.readAll().toDouble() / (1024.0 * 1024.0);
         state.counters["peak_MB"] = report.peakMegabytes;
         state.counters["store_MB"] = storeMegabytes;
-        state.counters["allowed_MB"] =
-            double(QFileInfo(document).size()) / (1024.0 * 1024.0) + 3 * storeMegabytes;
+        // The document's store keeps its latest writes in the write-ahead log beside it.
+        const double documentMegabytes =
+            double(QFileInfo(document).size() + QFileInfo(document + QStringLiteral("-wal")).size()) /
+            (1024.0 * 1024.0);
+        state.counters["document_MB"] = documentMegabytes;
+        state.counters["allowed_MB"] = documentMegabytes + 3 * storeMegabytes;
     }
 }
 BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
