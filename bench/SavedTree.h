@@ -15,6 +15,20 @@
 
 namespace bench {
 
+// A context on the document store at path (created when missing), with the model's classes.
+inline std::unique_ptr<ObjectContext> openDocument(const QString &path)
+{
+    registerModelClasses();
+    static const Result<std::shared_ptr<ObjectModel>> model =
+        ObjectModel::named(QStringLiteral("MyDocument"));
+    if (!model)
+        fail(model.error());
+    auto context = std::make_unique<ObjectContext>(*model);
+    if (const Result<void> opened = context->openStore(path); !opened)
+        fail(opened.error());
+    return context;
+}
+
 struct SavedTree {
     QTemporaryDir folder;
     std::unique_ptr<ObjectContext> context;
@@ -22,14 +36,7 @@ struct SavedTree {
 
     SavedTree()
     {
-        registerModelClasses();
-        const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
-        if (!model)
-            fail(model.error());
-        context = std::make_unique<ObjectContext>(*model);
-        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
-            !opened)
-            fail(opened.error());
+        context = openDocument(path());
         const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {personCount(), 1});
         if (!tree)
             fail(tree.error());
@@ -38,6 +45,8 @@ struct SavedTree {
             fail(saved.error());
         context->processPendingChanges();
     }
+
+    QString path() const { return folder.filePath(QStringLiteral("Tree.arbsql")); }
 
     static SavedTree &shared()
     {

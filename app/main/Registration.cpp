@@ -1,5 +1,6 @@
 #include "app/main/Registration.h"
 
+#include "app/shell/MyDocument.h"
 #include "app/shell/ShellRegistry.h"
 #include "app/ui/BaseSheet.h"
 #include "auxiliary/VXAutoUpdate.h"
@@ -10,6 +11,7 @@
 #include "editing/persons/PersonListPane.h"
 #include "editing/subviews/EditLabelsSheet.h"
 #include "gl/engine/views/GlViews.h"
+#include "handheld/views/HandheldViews.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -44,6 +46,23 @@ void registerEditing()
     });
 }
 
+void registerHandheld()
+{
+    // The device pane reads the document through these; every pane document here is a MyDocument.
+    HandheldViews::registerPanes({[](PaneDocument *document) {
+                                      auto *myDocument = dynamic_cast<MyDocument *>(document);
+                                      return myDocument ? myDocument->fileURL() : QString();
+                                  },
+                                  [](PaneDocument *document) {
+                                      auto *myDocument = dynamic_cast<MyDocument *>(document);
+                                      return myDocument && myDocument->isDocumentEdited();
+                                  },
+                                  [](PaneDocument *document, const QObject *sender) {
+                                      auto *myDocument = dynamic_cast<MyDocument *>(document);
+                                      return myDocument && myDocument->saveDocument(sender);
+                                  }});
+}
+
 } // namespace
 
 void prepareApplication()
@@ -59,6 +78,7 @@ void prepareApplication()
 void registerSubsystems()
 {
     registerEditing();
+    registerHandheld();
 }
 
 void setServiceAddresses()

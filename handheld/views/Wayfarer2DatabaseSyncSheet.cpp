@@ -1,0 +1,187 @@
+#include "handheld/views/Wayfarer2DatabaseSyncSheet.h"
+
+#include "app/ui/AquaSelectionInfoTableView.h"
+#include "app/ui/ProgressIndicator.h"
+#include "auxiliary/NibRegistry.h"
+#include "handheld/Wayfarer2DatabaseSync.h"
+#include "platform/foundation/LocalizedString.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char *key)
+{
+    return localizedString(QString::fromLatin1(key));
+}
+
+QWidget *buildNib(QObject *)
+{
+    auto *holder = new QWidget;
+    auto *content = new QWidget(holder);
+    content->setObjectName(QStringLiteral("contentView"));
+    content->resize(720, 440);
+    auto *layout = new QVBoxLayout(content);
+    auto *table = new AquaSelectionInfoTableView(content);
+    table->setObjectName(QStringLiteral("changeDictionariesTableView"));
+    layout->addWidget(table, 1);
+    auto *error = new QLabel(content);
+    error->setObjectName(QStringLiteral("errorText"));
+    error->setTextFormat(Qt::PlainText);
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: #b00020;"));
+    error->hide();
+    layout->addWidget(error);
+
+    auto *bar = new QWidget(holder);
+    bar->setObjectName(QStringLiteral("bottomBarContentView"));
+    auto *buttons = new QHBoxLayout(bar);
+    buttons->setContentsMargins(8, 4, 8, 4);
+    auto *indicator = new ProgressIndicator(bar);
+    indicator->setObjectName(QStringLiteral("progressIndicationForSync"));
+    indicator->setIndeterminate(true);
+    indicator->setFixedSize(16, 16);
+    buttons->addWidget(indicator);
+    buttons->addStretch(1);
+    auto *close = new QPushButton(text("_Wayfarer2DatabaseSync_CloseButton"), bar);
+    close->setObjectName(QStringLiteral("closeButton"));
+    buttons->addWidget(close);
+    auto *sync = new QPushButton(text("_Wayfarer2DatabaseSync_SyncButton"), bar);
+    sync->setObjectName(QStringLiteral("syncButton"));
+    sync->setDefault(true);
+    buttons->addWidget(sync);
+    return holder;
+}
+
+// The kind of entry in words; a kind this program does not know stays as the device named it.
+QString kindText(const QString &affectedClassName)
+{
+    const QString key = QStringLiteral("_Wayfarer2DatabaseSync_Kind_") + affectedClassName;
+    const QString kind = localizedString(key);
+    return kind == key ? affectedClassName : kind;
+}
+
+QString statusText(const Wayfarer2Change &change)
+{
+    switch (change.status) {
+    case Wayfarer2Change::Status::Refused:
+        return text("_Wayfarer2DatabaseSync_RefusedStatus") + QStringLiteral(": ") + change.remark;
+    case Wayfarer2Change::Status::Conflict:
+        return change.remark;
+    case Wayfarer2Change::Status::Ready:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+Wayfarer2DatabaseSyncSheet::Wayfarer2DatabaseSyncSheet(std::unique_ptr<Wayfarer2DatabaseSync> sync)
+    : m_sync(std::move(sync))
+{
+}
+
+Wayfarer2DatabaseSyncSheet::~Wayfarer2DatabaseSyncSheet() = default;
+
+void Wayfarer2DatabaseSyncSheet::registerNib()
+{
+    NibRegistry::registerNib(QStringLiteral("Wayfarer2Sync.nib"), buildNib);
+}
+
+QString Wayfarer2DatabaseSyncSheet::titleForHeader() const
+{
+    return text("_Wayfarer2DatabaseSync_SheetTitleHeader");
+}
+
+void Wayfarer2DatabaseSyncSheet::nibDidLoad()
+{
+    m_table = outlet<AquaSelectionInfoTableView>(QStringLiteral("changeDictionariesTableView"));
+    m_progressIndicationForSync = outlet<ProgressIndicator>(QStringLiteral("progressIndicationForSync"));
+    m_errorText = outlet<QLabel>(QStringLiteral("errorText"));
+    if (!m_table)
+        return;
+    m_model = new QStandardItemModel(0, 5, m_table);
+    m_model->setHorizontalHeaderLabels(
+        {text("_Wayfarer2DatabaseSync_TimeColumn"), text("_Wayfarer2DatabaseSync_ChangeColumn"),
+         text("_Wayfarer2DatabaseSync_KindColumn"), text("_Wayfarer2DatabaseSync_ObjectColumn"),
+         text("_Wayfarer2DatabaseSync_RemarkColumn")});
+    const QLocale locale;
+    for (const Wayfarer2Change &change : m_sync->changes()) {
+        QList<QStandardItem *> row = {
+            new QStandardItem(locale.toString(change.time.toLocalTime(), QLocale::ShortFormat)),
+            new QStandardItem(Wayfarer2DatabaseSync::changeTypeString(change.changeType)),
+            new QStandardItem(kindText(change.affectedClassName)),
+            new QStandardItem(change.description),
+            new QStandardItem(statusText(change)),
+        };
+        if (change.status != Wayfarer2Change::Status::Ready)
+            row.last()->setForeground(change.status == Wayfarer2Change::Status::Refused
+                                          ? QColor(0xb0, 0, 0x20)
+                                          : QColor(0x9a, 0x60, 0));
+        m_model->appendRow(row);
+    }
+    m_table->setModel(m_model);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setEmptyListInformativeString(text("_Wayfarer2DatabaseSync_NoChangesOnDeviceInfo"));
+    if (m_progressIndicationForSync)
+        m_progressIndicationForSync->hide();
+    if (auto *close = outlet<QPushButton>(QStringLiteral("closeButton")))
+        connect(close, &QPushButton::clicked, this, [this] { this->close(); });
+    if (auto *syncButton = outlet<QPushButton>(QStringLiteral("syncButton")))
+        connect(syncButton, &QPushButton::clicked, this, [this] { sync(); });
+}
+
+void Wayfarer2DatabaseSyncSheet::openSyncDialogWithWindowForSheet(QWidget *window,
+                                                                  std::function<void()> didCancel,
+                                                                  std::function<void()> didSync)
+{
+    m_didCancel = std::move(didCancel);
+    m_didSync = std::move(didSync);
+    openAsSheetModalForWindow(window);
+}
+
+void Wayfarer2DatabaseSyncSheet::sync()
+{
+    // The sheet's own reference keeps it alive through close() and the callbacks.
+    const std::shared_ptr<BaseSheet> keepAlive = shared_from_this();
+    if (m_progressIndicationForSync) {
+        m_progressIndicationForSync->show();
+        m_progressIndicationForSync->startAnimation();
+        m_progressIndicationForSync->repaint();
+    }
+    Result<Wayfarer2DatabaseSync::Report> report = m_sync->sync();
+    if (m_progressIndicationForSync)
+        m_progressIndicationForSync->hide();
+    if (!report) {
+        if (m_errorText) {
+            m_errorText->setText(text("_Wayfarer2DatabaseSync_SaveFailed") + u' ' + report.error());
+            m_errorText->show();
+        }
+        return;
+    }
+    const std::function<void()> didSync = m_didSync;
+    close();
+    if (didSync)
+        didSync();
+}
+
+void Wayfarer2DatabaseSyncSheet::close()
+{
+    if (!isOpen())
+        return;
+    BaseSheet::close();
+    const std::function<void()> didCancel = std::move(m_didCancel);
+    m_didCancel = nullptr;
+    m_didSync = nullptr;
+    if (didCancel)
+        didCancel();
+}
