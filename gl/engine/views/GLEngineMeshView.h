@@ -44,6 +44,11 @@ public:
     const std::vector<std::shared_ptr<GLEngineMeshObject>> &meshObjects() const { return m_meshObjects; }
     void addSharedMeshData(std::shared_ptr<GLEngineMeshData> meshData);
     std::shared_ptr<GLEngineMeshData> meshDataForName(const QString &name) const;
+    void removeAllSharedMeshData() { m_sharedMeshDataObjects.clear(); }
+    const std::vector<std::shared_ptr<GLEngineMeshData>> &sharedMeshData() const
+    {
+        return m_sharedMeshDataObjects;
+    }
 
     // Hooks with their defaults.
     virtual void setupLighting() {} // no lighting
