@@ -3,11 +3,16 @@
 
 #include "gl/engine/GLEngineMesh.h"
 #include "gl/engine/GLEngineMeshData.h"
+#include "gl/engine/views/GLEngineString.h"
 #include "gl/tree/views/VirtualTree_3DView.h"
 #include "gl/tree/views/VirtualTree_BendConnection.h"
 #include "gl/tree/views/VirtualTree_Node.h"
 #include "gl/tree/views/VirtualTree_Person.h"
+#include "model/DateParser.h"
+#include "model/Event.h"
+#include "model/Family.h"
 #include "model/Person.h"
+#include "model/PersonEvent.h"
 #include "tests/gl/TreeViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +273,87 @@ TEST_F(TreeScene, ANodeBuildsItsTubesOnceBentWhereAPartnerHasSeveralFamilies)
     EXPECT_EQ(motherOnly.getOtherParentForPerson(second), nullptr);
     EXPECT_EQ(motherOnly.getOtherParentForPerson(other), nullptr);
     EXPECT_EQ(alone.getOtherParentForPerson(man), first);
+}
+
+} // namespace
+
+namespace {
+
+// The overlay's text as plain text, images as "[image]".
+QString plain(const GLEngineAttributedString &string)
+{
+    QString text;
+    for (const GLEngineTextRun &run : string)
+        text += run.image.isNull() ? run.text : QStringLiteral("[image]");
+    return text;
+}
+
+class TreeNameOverlay : public TreeViewFixture {
+protected:
+    void SetUp() override
+    {
+        TreeViewFixture::SetUp();
+        if (DateParser::dateFormats().isEmpty())
+            DateParser::setStandardDateFormats();
+    }
+    Event *event(ManagedObject *made, int type, const QString &date, const QString &place = {})
+    {
+        auto *e = dynamic_cast<Event *>(made);
+        EXPECT_TRUE(e);
+        e->setType(type);
+        if (!date.isEmpty())
+            e->setDate(date);
+        if (!place.isEmpty())
+            e->setPlace(place);
+        return e;
+    }
+};
+
+TEST_F(TreeNameOverlay, NameThenOwnEventsByDateThenEachMarriageWithItsPartner)
+{
+    Person *p = person(QStringLiteral("Hans"), QStringLiteral("Voss"));
+    Person *first = person(QStringLiteral("Anna"), QStringLiteral("Koch"), true);
+    Person *second = person(QStringLiteral("Lina"), QStringLiteral("Roth"), true);
+    event(p->createNewPersonEvent(), PersonEvent::deathType, QStringLiteral("02.02.1950"),
+          QStringLiteral("Kiel"));
+    Event *birth = event(p->createNewPersonEvent(), PersonEvent::birthType, QStringLiteral("01.01.1880"));
+    birth->setUserDescription(QStringLiteral("at home"));
+    Event *undated = event(p->createNewPersonEvent(), PersonEvent::deathType, {});
+    event(family(p, first)->createNewFamilyEvent(), Family::marriageEventType, QStringLiteral("03.03.1905"),
+          QStringLiteral("Celle"));
+    event(family(p, second)->createNewFamilyEvent(), Family::marriageEventType, QStringLiteral("04.04.1920"));
+    p->setKekule(12);
+
+    const QString birthType = birth->localizedEventTypeString(),
+                  deathType = undated->localizedEventTypeString();
+    const QString marriage = Family::marriageEventType == 0
+                                 ? dynamic_cast<Event *>(p->familiesWithPersonAsParent()[0]->events()[0])
+                                       ->localizedEventTypeString()
+                                 : QString();
+    const QStringList families{p->familiesWithPersonAsParent()[0]->partnerForPerson(p)->fullName(),
+                               p->familiesWithPersonAsParent()[1]->partnerForPerson(p)->fullName()};
+    const QString expected = QStringLiteral("[image] %1   ").arg(p->fullNameWithKekule()) +
+                             QStringLiteral("\r\r%1").arg(deathType) +                       // undated first
+                             QStringLiteral("\r\r01.01.1880 - %1\rat home").arg(birthType) + // then by date
+                             QStringLiteral("\r\r02.02.1950 - %1\rKiel").arg(deathType) +
+                             QStringLiteral("\r\r%1 - %2\r%3")
+                                 .arg(families[0] == first->fullName() ? u"03.03.1905"_qs : u"04.04.1920"_qs,
+                                      marriage, families[0]) +
+                             (families[0] == first->fullName() ? QStringLiteral("\rCelle") : QString()) +
+                             QStringLiteral("\r\r%1 - %2\r%3")
+                                 .arg(families[1] == first->fullName() ? u"03.03.1905"_qs : u"04.04.1920"_qs,
+                                      marriage, families[1]) +
+                             (families[1] == first->fullName() ? QStringLiteral("\rCelle") : QString());
+    EXPECT_EQ(plain(VirtualTree_3DView::nameOverlayText(*p)), expected);
+    EXPECT_TRUE(p->fullNameWithKekule().contains(QStringLiteral("12")));
+
+    // Each carriage return starts a line: the text texture grows with them.
+    Person *bare = person(QStringLiteral("Bare"));
+    GLEngineString one(VirtualTree_3DView::nameOverlayText(*bare));
+    GLEngineString many(VirtualTree_3DView::nameOverlayText(*p));
+    EXPECT_EQ(plain(VirtualTree_3DView::nameOverlayText(*bare)),
+              QStringLiteral("[image] %1   ").arg(bare->fullName()));
+    EXPECT_GT(many.frameSize().height(), one.frameSize().height() * 8);
 }
 
 } // namespace

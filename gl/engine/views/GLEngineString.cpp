@@ -67,6 +67,9 @@ std::unique_ptr<QTextDocument> GLEngineString::document(double width) const
         QTextCharFormat format;
         format.setFont(run.attributes.font);
         format.setForeground(run.attributes.foregroundColor);
+        if (run.attributes.baselineOffset != 0.0 && run.attributes.font.pointSizeF() > 0.0)
+            format.setBaselineOffset(100.0 * run.attributes.baselineOffset /
+                                     run.attributes.font.pointSizeF());
         if (!run.image.isNull()) {
             const QUrl name(QStringLiteral("image:%1").arg(imageNumber++));
             document->addResource(QTextDocument::ImageResource, name, run.image);

@@ -22,12 +22,16 @@ GLEngineTextAttributes style(double points, bool bold)
     QFont font = QGuiApplication::font();
     font.setPointSizeF(points);
     font.setBold(bold);
-    return {font, Qt::white};
+    return {font, Qt::white, 0.0};
 }
 
 const GLEngineTextAttributes &nameStyle()
 {
-    static const GLEngineTextAttributes attributes = style(12.0, true);
+    static const GLEngineTextAttributes attributes = [] {
+        GLEngineTextAttributes a = style(12.0, true);
+        a.baselineOffset = 2.0;
+        return a;
+    }();
     return attributes;
 }
 const GLEngineTextAttributes &boldEventStyle()
