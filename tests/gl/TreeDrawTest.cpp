@@ -10,6 +10,7 @@
 #include "gl/tree/views/VirtualTree_Person.h"
 #include "model/DateParser.h"
 #include "model/Family.h"
+#include "model/MediaPicture.h"
 #include "model/Person.h"
 #include "platform/appearance/ColorAdditions.h"
 #include "tests/gl/GlTestScene.h"
@@ -17,6 +18,7 @@
 #include "tests/support/DocumentFixture.h"
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QBuffer>
 #include <QCursor>
 #include <QTest>
 
@@ -369,6 +371,58 @@ TEST_F(TreeDraw, AnotherBoxModelChangesTheSilhouetteWithoutANewLayout)
     EXPECT_GT(sphere, 100);
     EXPECT_LT(sphere, cube * 0.95) << "a sphere covers less than a rounded cube";
     EXPECT_EQ(view->sharedMeshData().size(), 5u);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray png(QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(TreeDraw, PicturesCoverTheBoxesAndStandBesideTheNameOneTextureAtATime)
+{
+    husband->createNewMediaPicture()->setPictureData(png(QColor(220, 30, 30), QSize(64, 128)));
+    wife->createNewMediaPicture()->setPictureData(png(QColor(30, 200, 30), QSize(128, 128)));
+    setting("showPersonPictures", true);
+    view->resetObjectMeshs();
+    ASSERT_TRUE(box(husband)->textureForPersonPicture());
+    EXPECT_FALSE(box(children[0])->textureForPersonPicture());
+    EXPECT_EQ(box(husband)->meshs().size(), 1u);
+    TreeTestScene::settle(*view);
+    const QImage picture = scene();
+    GlTestScene::savePicture(picture, QStringLiteral("gl-tree-pictures"));
+    const QColor man = colourAt(picture, box(husband)->position());
+    EXPECT_GT(man.red(), man.green() + 60) << "the man's red picture " << man.name().toStdString();
+    const QColor woman = colourAt(picture, box(wife)->position());
+    EXPECT_GT(woman.green(), woman.red() + 60) << "the woman's green picture " << woman.name().toStdString();
+
+    const std::size_t textures = view->textures().size();
+    view->grabFramebuffer();
+    for (Person *hovered : {husband, wife, husband}) {
+        const GLEngineVertex s = view->screenCoordinatesForVertex(box(hovered)->position());
+        view->setPointerLocation([s] { return QPointF(s.x, s.y); });
+        view->grabFramebuffer();
+        ASSERT_EQ(view->objectUnderMouse(), box(hovered));
+        ASSERT_TRUE(view->nameOverlayPersonPicture());
+        EXPECT_EQ(view->textures().size(), textures + 1) << "the last picture's texture replaced";
+    }
+    TreeTestScene::settle(*view, 20);
+    const QImage hovered = view->grabFramebuffer();
+    GlTestScene::savePicture(hovered, QStringLiteral("gl-tree-hover-picture"));
+    const QRectF frame = view->lastNameOverlayFrame();
+    // The man's picture, 110 high fitted into 128, shown 64 wide: 128 / 2 × … at least 76 high.
+    EXPECT_GE(frame.height(), 76.0);
+    const QColor inPicture = hovered.pixelColor(int(frame.right() - 38), int(frame.top() + 38));
+    EXPECT_GT(inPicture.red(), inPicture.green() + 60) << inPicture.name().toStdString();
 }
 
 } // namespace
