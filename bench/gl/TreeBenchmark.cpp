@@ -1,7 +1,7 @@
 // The 3D tree over a generated tree of 10,000 persons with second marriages (ARBORLY_BENCH_N
 // changes the size), under Xvfb on Mesa's software renderer: the object graph, one tick over every
-// box and tube (settled, and with every box gliding), one pick at the default distance and from
-// far away, and the name overlay of the person with the most events. scripts/bench runs it under
+// box and tube (settled, and with every box gliding), one pick at the default distance and with
+// every box in view, and the name overlay of the person with the most events. scripts/bench runs it under
 // xvfb-run.
 
 #include "gl/engine/GLEngineGL.h"
@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include "bench/BenchSupport.h"
 
@@ -75,15 +77,47 @@ void BM_HandleTickGliding(benchmark::State &state)
 }
 BENCHMARK(BM_HandleTickGliding)->Unit(benchmark::kMillisecond)->Iterations(40);
 
+// The whole scene squeezed into a cube of 120 units about the origin, so that every box is in view
+// from 150 away.
+void squeezeIntoView()
+{
+    GLEngineCube all{{1e9f, 1e9f, 1e9f}, {-1e9f, -1e9f, -1e9f}};
+    for (const auto &object : theView->meshObjects())
+        if (auto *box = dynamic_cast<VirtualTree_Person *>(object.get())) {
+            const GLEngineVertex p = box->position();
+            all = {{std::min(all.start.x, p.x), std::min(all.start.y, p.y), std::min(all.start.z, p.z)},
+                   {std::max(all.end.x, p.x), std::max(all.end.y, p.y), std::max(all.end.z, p.z)}};
+        }
+    const float size =
+        std::max({all.end.x - all.start.x, all.end.y - all.start.y, all.end.z - all.start.z, 1.0f});
+    const float scale = 120.0f / size;
+    const GLEngineVertex middle{(all.start.x + all.end.x) / 2, (all.start.y + all.end.y) / 2,
+                                (all.start.z + all.end.z) / 2};
+    for (const auto &object : theView->meshObjects())
+        if (auto *box = dynamic_cast<VirtualTree_Person *>(object.get())) {
+            const GLEngineVertex p = box->position();
+            const GLEngineVertex at{(p.x - middle.x) * scale, (p.y - middle.y) * scale,
+                                    (p.z - middle.z) * scale};
+            box->setTargetPosition(&at);
+            box->setPosition(at);
+            box->invalidateTranslatedBoundingBox();
+        }
+}
+
 // One pick after a frame, the pointer in the middle of the view.
-void pick(benchmark::State &state, float distance)
+void pick(benchmark::State &state, float distance, bool everything)
 {
     placedScene();
-    // The camera on the middle of the first tree.
     auto centre = std::make_shared<GLEngineMeshObject>(theView);
-    const GLEngineCube extent = theView->measureSizeOfBoxAndAllSubBoxes(theView->startBoxes().front());
-    centre->setPosition({(extent.start.x + extent.end.x) / 2, (extent.start.y + extent.end.y) / 2,
-                         (extent.start.z + extent.end.z) / 2});
+    if (everything) {
+        squeezeIntoView();
+        TreeTestScene::settle(*theView, 5); // the tubes follow
+    } else {
+        // The camera on the middle of the first tree.
+        const GLEngineCube extent = theView->measureSizeOfBoxAndAllSubBoxes(theView->startBoxes().front());
+        centre->setPosition({(extent.start.x + extent.end.x) / 2, (extent.start.y + extent.end.y) / 2,
+                             (extent.start.z + extent.end.z) / 2});
+    }
     theView->focusOnMeshObject(centre);
     theView->setTargetDistance(distance);
     TreeTestScene::settle(*theView, 60);
@@ -108,15 +142,15 @@ void pick(benchmark::State &state, float distance)
 
 void BM_PickAtTheDefaultDistance(benchmark::State &state)
 {
-    pick(state, 20.0f);
+    pick(state, 20.0f, false);
 }
 BENCHMARK(BM_PickAtTheDefaultDistance)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-void BM_PickFromTheFarthestDistance(benchmark::State &state)
+void BM_PickWithEverythingInView(benchmark::State &state)
 {
-    pick(state, 300.0f);
+    pick(state, 150.0f, true);
 }
-BENCHMARK(BM_PickFromTheFarthestDistance)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PickWithEverythingInView)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 void BM_BuildNameOverlay(benchmark::State &state)
 {

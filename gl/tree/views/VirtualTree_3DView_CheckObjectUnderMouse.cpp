@@ -60,14 +60,20 @@ void VirtualTree_3DView::checkObjectUnderMouse()
     gluPickMatrix(pointer.x() * ratio, pointer.y() * ratio, 1.0, 1.0, viewport);
     gluPerspective(60.0, double(width()) / double(std::max(1, height())), 0.01, 500.0);
     glMatrixMode(GL_MODELVIEW);
+    // Only the boxes that reach into the pointer's pixel can be hits: the others are left out here
+    // rather than by the much slower selection.
+    FrustumPlanes underPointer;
+    currentFrustumPlanes(underPointer);
 
     for (std::size_t i = 0; i < m_meshObjects.size(); ++i) {
         auto *box = dynamic_cast<VirtualTree_Person *>(m_meshObjects[i].get());
         if (!box || !box->visible() || !checkCubeInFrustum(box->translatedBoundingBox()))
             continue;
-        glLoadName(GLuint(i));
         GLEngineCube c = box->boundingBox();
         GLEngineGeometryUtils::expandCube(&c, 0.25f);
+        if (!isCubeInPlanes(&c, underPointer))
+            continue;
+        glLoadName(GLuint(i));
         const GLEngineVertex corners[2] = {c.start, c.end};
         glBegin(GL_QUADS);
         for (const auto &face : cubeFaces)

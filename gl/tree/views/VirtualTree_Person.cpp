@@ -7,6 +7,7 @@
 #include "gl/tree/views/VirtualTree_3DView.h"
 #include "model/Person.h"
 
+#include <QOpenGLContext>
 #include <QPainter>
 
 #include <algorithm>
@@ -60,7 +61,8 @@ void VirtualTree_Person::resetMesh()
         m_treeView->removeTexture(m_textureForPersonPicture);
         m_textureForPersonPicture.reset();
     }
-    if (m_treeView->showPersonPictures() && m_person) {
+    // A texture needs the view's context (rebuild and resetObjectMeshs make it current).
+    if (m_treeView->showPersonPictures() && m_person && QOpenGLContext::currentContext()) {
         const QImage picture = m_person->bestImageWithSize(QSizeF(128.0, 128.0));
         if (!picture.isNull()) {
             // Stretched over the whole face: the cube's faces are square.
