@@ -1,14 +1,13 @@
 #include "drawing/PngWriter.h"
 
+#include "platform/foundation/ParallelFor.h"
+
 #include <QImage>
-#include <QThread>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -101,20 +100,12 @@ QByteArray PngWriter::pngData(const QImage &picture)
     const int stripeCount = (image.height() + stripeRows - 1) / stripeRows;
     std::vector<Stripe> stripes;
     stripes.resize(size_t(stripeCount));
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int i = next++; i < stripeCount; i = next++) {
-            const int top = i * stripeRows;
-            stripes[size_t(i)] = compressStripe(image, top, std::min(stripeRows, image.height() - top));
+    parallelFor(size_t(stripeCount), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int top = int(i) * stripeRows;
+            stripes[i] = compressStripe(image, top, std::min(stripeRows, image.height() - top));
         }
-    };
-    const int helpers = std::min(QThread::idealThreadCount(), stripeCount) - 1;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < helpers; ++i)
-        threads.emplace_back(work);
-    work();
-    for (std::thread &thread : threads)
-        thread.join();
+    });
 
     const qsizetype rowBytes = qsizetype(image.width()) * 4 + 1;
     QByteArray compressed("\x78\x01", 2); // deflate, 32 KiB window, fastest

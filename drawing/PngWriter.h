@@ -1,7 +1,9 @@
 #pragma once
 // The drawing library's PNG writer: 8-bit RGBA, unfiltered rows at a fast compression level.
 // Written here rather than by Qt's image writer, which tries every row filter on every row: for a
-// chart (mostly empty, flat colours) that costs three times as much for about the same size.
+// chart (mostly empty, flat colours) that costs three times as much for about the same size. The
+// stripes of a picture are compressed on helper threads (parallelFor); the bytes do not depend on
+// how many took part.
 
 #include <QByteArray>
 

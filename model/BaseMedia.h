@@ -61,6 +61,9 @@ protected:
     // the suffix is the format hint.
     using Playback = MediaPlayback::Probe;
     static Playback probePlayback(const QByteArray &bytes, const QString &suffix, bool wantFirstFrame);
+    // The same in the background: answer runs from the main event loop on a later turn.
+    static void backgroundPlayback(const QByteArray &bytes, const QString &suffix, bool wantFirstFrame,
+                                   MediaPlayback::Answer answer);
     // A new image of the source rectangle of the image (Qt's top-down pixels), scaled
     // proportionally to touch the size and rounded to whole pixels, copied at full opacity; null
     // for a null image, a rectangle or a size without area.

@@ -6,6 +6,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Progress.h"
 #include "platform/foundation/Resources.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
@@ -253,9 +254,14 @@ void HistoryDatabase::parseFiles()
 {
     if (!m_context)
         return;
-    std::function<void()> closeProgress;
+    std::unique_ptr<Progress> progress;
     if (const ProgressPresenter &presenter = progressPresenter())
-        closeProgress = presenter(localizedString(QStringLiteral("_HistoryDatabase_ProgressHeadline")));
+        progress = presenter();
+    if (progress) {
+        progress->setProgress(-1);
+        progress->setHeadline(localizedString(QStringLiteral("_HistoryDatabase_ProgressHeadline")));
+        progress->open();
+    }
 
     QHash<QString, HistoryCategory *> categoryMapping;
     if (!fetchCategoryNamed(*m_context, customCategoryName()))
@@ -264,8 +270,8 @@ void HistoryDatabase::parseFiles()
     for (const QString &file : files)
         appendEventsInFile(file, categoryMapping);
 
-    if (closeProgress)
-        closeProgress();
+    if (progress)
+        progress->close();
 }
 
 void HistoryDatabase::appendEventsInFile(const QString &path,

@@ -29,6 +29,7 @@
 class HistoryCategory;
 class HistoryEvent;
 class ObjectContext;
+class Progress;
 
 class HistoryDatabase final {
 public:
@@ -40,9 +41,11 @@ public:
         // The shipped reference files; nullopt for every "hdbref" resource of the folder "history".
         std::optional<QStringList> resourceFiles;
     };
-    // Shows a rebuild's progress (the application shell's progress window, which the model cannot
-    // reach): called with the headline when reading starts, it answers what closes the window.
-    using ProgressPresenter = std::function<std::function<void()>(const QString &headline)>;
+    // Makes what shows a rebuild's progress (the application shell's progress window, which the
+    // model cannot reach) when reading starts; nullptr shows nothing. The rebuild gives it the
+    // headline and an indeterminate bar, opens it while it reads and closes it afterwards; a
+    // rebuild does not stop early.
+    using ProgressPresenter = std::function<std::unique_ptr<Progress>()>;
 
     static QString historyDatabaseWillChangeNotification()
     {

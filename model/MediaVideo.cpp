@@ -2,12 +2,17 @@
 
 #include "platform/images/Images.h"
 
+#include <QPointer>
 #include <QtDebug>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
 const QString videoDataKey = QStringLiteral("videoData");
 const QString suffixKey = QStringLiteral("suffix");
+const QString posterFrameKey = QStringLiteral("posterFrame");
 
 } // namespace
 
@@ -16,9 +21,15 @@ QByteArray MediaVideo::videoData() const
     return storedBytes();
 }
 
+// The views waiting for a background probe of the poster frame.
+struct MediaVideo::PosterFrameRequest {
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
 void MediaVideo::setVideoData(const QByteArray &data)
 {
     m_posterFrame.reset();
+    m_posterFrameRequest.reset();
     replaceStoredBytes(data, QStringLiteral("MediaVideoData"), QStringLiteral("video"), videoDataKey);
 }
 
@@ -48,23 +59,64 @@ QImage MediaVideo::posterFrame() const
     if (!m_posterFrame) {
         const QByteArray bytes = videoData();
         m_posterFrame = QImage();
-        if (!bytes.isEmpty()) {
-            const Playback playback = probePlayback(bytes, suffix(), true);
-            if (playback.firstFrame.isNull())
-                qWarning().noquote() << "Media: the video" << title() << "has no poster frame:"
-                                     << (playback.error.isEmpty() ? QStringLiteral("no frame arrived")
-                                                                  : playback.error);
-            m_posterFrame = playback.firstFrame;
-        }
+        if (!bytes.isEmpty())
+            keepPosterFrame(probePlayback(bytes, suffix(), true));
     }
     return *m_posterFrame;
+}
+
+void MediaVideo::keepPosterFrame(const Playback &playback) const
+{
+    if (playback.firstFrame.isNull())
+        qWarning().noquote() << "Media: the video" << title() << "has no poster frame:"
+                             << (playback.error.isEmpty() ? QStringLiteral("no frame arrived")
+                                                          : playback.error);
+    m_posterFrame = playback.firstFrame;
+}
+
+QImage MediaVideo::posterFrameOrPlaceholder(QObject *receiver, std::function<void()> ready) const
+{
+    if (m_posterFrame)
+        return *m_posterFrame;
+    const QByteArray bytes = videoData();
+    if (bytes.isEmpty()) {
+        m_posterFrame = QImage();
+        return *m_posterFrame;
+    }
+    const bool running = m_posterFrameRequest != nullptr;
+    if (!running)
+        m_posterFrameRequest = std::make_shared<PosterFrameRequest>();
+    if (ready)
+        m_posterFrameRequest->waiting.emplace_back(receiver, std::move(ready));
+    if (!running) {
+        // The answer comes through the application object; the request says whether it still counts.
+        const std::weak_ptr<PosterFrameRequest> request = m_posterFrameRequest;
+        auto *self = const_cast<MediaVideo *>(this);
+        backgroundPlayback(bytes, suffix(), true, [self, request](const Playback &playback) {
+            const std::shared_ptr<PosterFrameRequest> current = request.lock();
+            if (!current || current != self->m_posterFrameRequest)
+                return; // new bytes or the object's end came first
+            self->m_posterFrameRequest.reset();
+            self->willChangeValueForKey(posterFrameKey);
+            if (!self->m_posterFrame) // else posterFrame waited for its own answer meanwhile
+                self->keepPosterFrame(playback);
+            self->didChangeValueForKey(posterFrameKey);
+            for (const auto &[receiver, ready] : current->waiting) {
+                if (receiver)
+                    ready();
+            }
+        });
+    }
+    return objectIcon();
 }
 
 void MediaVideo::didChangeValueForKey(const QString &key)
 {
     // New bytes (also by undo, or another data object) are probed again when next asked for.
-    if (key == videoDataKey || key == QStringLiteral("data"))
+    if (key == videoDataKey || key == QStringLiteral("data")) {
         m_posterFrame.reset();
+        m_posterFrameRequest.reset();
+    }
     BaseMedia::didChangeValueForKey(key);
 }
 

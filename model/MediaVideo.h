@@ -8,7 +8,11 @@
 #include <QImage>
 #include <QSizeF>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QObject;
 
 class MediaVideo final : public BaseMedia {
 public:
@@ -24,8 +28,16 @@ public:
 
     // The first frame of the stored movie; null when the bytes are no movie the service plays or
     // no frame arrives in time (logged). The service is asked the first time only, and again after
-    // the bytes change.
+    // the bytes change; the first call waits for its answer (no event loop runs meanwhile).
     QImage posterFrame() const;
+    // For painting, never waiting: the poster frame when it is known, else the placeholder
+    // (objectIcon) while the service decodes the frame in the background. Once the frame is known
+    // it is kept as posterFrame keeps it, the observers of "posterFrame" are told, and then ready
+    // is called if its receiver still exists. A request made while one runs joins it; new bytes
+    // drop the request (their change tells the observers anyway).
+    QImage posterFrameOrPlaceholder(QObject *receiver = nullptr, std::function<void()> ready = {}) const;
+    // Whether posterFrame answers without asking the service.
+    bool isPosterFrameKnown() const { return m_posterFrame.has_value(); }
     QImage icon() const override;
     // The poster frame scaled proportionally to touch the size; null without a poster frame.
     QImage thumbnailFittingInSize(const QSizeF &size) const;
@@ -46,5 +58,11 @@ protected:
     void didChangeValueForKey(const QString &key) override;
 
 private:
+    struct PosterFrameRequest;
+    // Keeps the service's answer (a null image when there is none, logged).
+    void keepPosterFrame(const Playback &playback) const;
+
     mutable std::optional<QImage> m_posterFrame; // empty until probed
+    // The background probe under way; its answer is dropped once this goes.
+    mutable std::shared_ptr<PosterFrameRequest> m_posterFrameRequest;
 };

@@ -3,16 +3,18 @@
 #include "model/AdditionalName.h"
 #include "model/BaseMedia.h"
 #include "model/ChildRelation.h"
+#include "model/Coordinate.h"
 #include "model/Event.h"
 #include "model/Fact.h"
-#include "model/FamilyEvent.h"
-#include "model/Coordinate.h"
 #include "model/Family.h"
+#include "model/FamilyEvent.h"
 #include "model/Label.h"
 #include "model/Note.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "model/PersonFact.h"
+#include "model/SavedChart.h"
+#include "model/SavedReport.h"
 #include "model/SavedView.h"
 #include "model/Source.h"
 #include "model/SourceRelation.h"
@@ -31,6 +33,8 @@ void registerClasses()
     ManagedObject::registerClass<AdditionalName>(QStringLiteral("AdditionalName"));
     ManagedObject::registerClass<ChildRelation>(QStringLiteral("ChildRelation"));
     ManagedObject::registerClass<SavedView>(QStringLiteral("SavedView"));
+    ManagedObject::registerClass<SavedChart>(QStringLiteral("SavedChart"));
+    ManagedObject::registerClass<SavedReport>(QStringLiteral("SavedReport"));
     ManagedObject::registerClass<Coordinate>(QStringLiteral("Coordinate"));
     Label::registerLabelClass();
     ManagedObject::registerClass<Source>(QStringLiteral("Source"));
@@ -46,8 +50,6 @@ void registerClasses()
     // Each line gives way to the class's own registration when that class comes.
     // Media, their relations and region assignments, with their key dependencies.
     BaseMedia::registerMediaClasses();
-    ManagedObject::registerClass<SavedView>(QStringLiteral("SavedChart"));
-    ManagedObject::registerClass<SavedView>(QStringLiteral("SavedReport"));
 }
 
 void registerKeyDependencies()

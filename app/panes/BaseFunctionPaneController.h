@@ -9,6 +9,7 @@
 // observation; pathPaneBackgroundMode and viewForPrinting; handleEvent while shown; removal.
 
 #include "app/panes/NibLoadingPaneController.h"
+#include "app/panes/ViewForPrinting.h"
 
 #include <QImage>
 #include <QStringList>
@@ -21,12 +22,9 @@ class ManagedObject;
 class PathPaneContainerController;
 class QEvent;
 
-class BaseFunctionPaneController : public NibLoadingPaneController {
+class BaseFunctionPaneController : public NibLoadingPaneController, public ViewForPrinting {
     Q_OBJECT
 public:
-    // How printing spreads the printable view over pages.
-    enum Pagination { AutoPagination = 0, FitPagination = 1, ClipPagination = 2 };
-
     explicit BaseFunctionPaneController(std::shared_ptr<FunctionPaneDescription> description);
     ~BaseFunctionPaneController() override;
 
@@ -53,9 +51,9 @@ public:
     // What the content view answers when it is a PaneContentView; false otherwise.
     virtual bool handleEvent(QEvent *event);
     virtual QWidget *firstResponderAfterNibDidLoad() const;
-    virtual QWidget *viewForPrinting() const;
-    virtual Pagination horizontalPagination() const;
-    virtual Pagination verticalPagination() const;
+    QWidget *viewForPrinting() const override;
+    Pagination horizontalPagination() const override;
+    Pagination verticalPagination() const override;
     // A help bar of 32 points with the description's "topBarHelpString" while "showHelpBars" is on.
     QWidget *topBarAboveContentView() override;
 

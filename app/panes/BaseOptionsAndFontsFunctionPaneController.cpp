@@ -27,8 +27,13 @@ void BaseOptionsAndFontsFunctionPaneController::nibDidLoad()
         m_eventSelectorView->setChangedAction([this] { eventSelectorChanged(); });
     }
     if (m_historyCategorySelectorView) {
-        m_historyCategorySelectorView->setKeyForPreferenceSaving(prefix + QStringLiteral("_HistoryCategorySelector"));
+        m_historyCategorySelectorView->setKeyForPreferenceSaving(prefix +
+                                                                 QStringLiteral("_HistoryCategorySelector"));
         m_historyCategorySelectorView->setChangedAction([this] { historyCategorySelectorChanged(); });
+    }
+    if (m_fontSelectorView) {
+        m_fontSelectorView->observeMainContentView();
+        m_fontSelectorView->updateFontName();
     }
     BaseFunctionPaneController::nibDidLoad();
 }
@@ -106,7 +111,8 @@ QFont BaseOptionsAndFontsFunctionPaneController::normalFont() const
         return baseFont();
     const QByteArray data = valueForKey(QStringLiteral("baseFontData")).toByteArray();
     if (!data.isEmpty()) {
-        const Result<QVariant> font = KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSFont")});
+        const Result<QVariant> font =
+            KeyedUnarchiver::unarchiveObjectWithData(data, {QStringLiteral("NSFont")});
         if (font && font->typeId() == QMetaType::QFont)
             return font->value<QFont>();
     }
@@ -210,7 +216,8 @@ QVariantMap BaseOptionsAndFontsFunctionPaneController::italicFontAttributes() co
 
 QVariantMap BaseOptionsAndFontsFunctionPaneController::boldFontAttributes() const
 {
-    return m_cachedBoldFontAttributes ? *m_cachedBoldFontAttributes : cached(m_cachedBoldFontAttributes, boldFont());
+    return m_cachedBoldFontAttributes ? *m_cachedBoldFontAttributes
+                                      : cached(m_cachedBoldFontAttributes, boldFont());
 }
 
 QVariantMap BaseOptionsAndFontsFunctionPaneController::largerBoldFontAttributes() const

@@ -15,6 +15,9 @@ public:
     // Run after every change of the selection.
     virtual void setChangedAction(std::function<void()> action) = 0;
     virtual QStringList enabledEventsIdentifiers() const = 0;
+    // Every event type as the standard selection instead of the basic set; sent before the
+    // identifier, it also becomes the selection of a pane without a stored one.
+    virtual void setUsesAllEventsAsStandard(bool usesAll) = 0;
 };
 
 class HistoryCategorySelector {
@@ -30,4 +33,8 @@ public:
 class FontSelector {
 public:
     virtual ~FontSelector() = default;
+    // Shows the pane's current base font.
+    virtual void updateFontName() = 0;
+    // Follows the font changes of the pane's main content view (once the pane's interface is built).
+    virtual void observeMainContentView() = 0;
 };

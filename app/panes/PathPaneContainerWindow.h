@@ -15,7 +15,7 @@
 
 class PathPaneContainerController;
 
-class PathPaneContainerWindow : public QMainWindow {
+class PathPaneContainerWindow : public QMainWindow, public ViewForPrinting {
     Q_OBJECT
 public:
     explicit PathPaneContainerWindow(QWidget *parent = nullptr);
@@ -30,9 +30,9 @@ public:
     // Whether the current pane has a printable view; the main window's print item follows it.
     virtual void setPrintingEnabled(bool enabled);
 
-    QWidget *viewForPrinting() const;
-    BaseFunctionPaneController::Pagination horizontalPagination() const;
-    BaseFunctionPaneController::Pagination verticalPagination() const;
+    QWidget *viewForPrinting() const override;
+    Pagination horizontalPagination() const override;
+    Pagination verticalPagination() const override;
 
 protected:
     bool event(QEvent *event) override;

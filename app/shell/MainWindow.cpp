@@ -83,7 +83,8 @@ void MainWindow::showSearchPane()
             if (panes.isEmpty() || panes.front()->functionPaneName() != u"SearchPane")
                 continue;
             m_topLevelPaneListController->setSelectedItem(entry.get());
-            if (m_pathPaneContainerController && m_pathPaneContainerController->functionPaneDescriptions().size() > 1)
+            if (m_pathPaneContainerController &&
+                m_pathPaneContainerController->functionPaneDescriptions().size() > 1)
                 m_pathPaneContainerController->removeAllFunctionPanesToIndex(0);
             return;
         }
@@ -139,13 +140,13 @@ void MainWindow::buildMenus()
     buildEditMenu();
 
     QMenu *help = menuBar()->addMenu(localizedString(QStringLiteral("_MainWindowMenu_Help")));
-    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_QuickStartGuide"))), &QAction::triggered,
-            controller, &MyDocumentController::openQuickstartGuide);
-    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_SendFeedback"))), &QAction::triggered,
-            controller, &MyDocumentController::sendFeedback);
+    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_QuickStartGuide"))),
+            &QAction::triggered, controller, &MyDocumentController::openQuickstartGuide);
+    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_SendFeedback"))),
+            &QAction::triggered, controller, &MyDocumentController::sendFeedback);
     help->addSeparator();
-    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_CheckForUpdates"))), &QAction::triggered,
-            controller, &MyDocumentController::checkForUpdates);
+    connect(help->addAction(localizedString(QStringLiteral("_MainWindowMenu_CheckForUpdates"))),
+            &QAction::triggered, controller, &MyDocumentController::checkForUpdates);
 }
 
 void MainWindow::showToolbar()
@@ -173,8 +174,9 @@ QBrush MainWindow::woodColor()
     const QImage wood = Images::imageNamed(QStringLiteral("Wood.png"));
     // The texture's average colour goes with it: what paints with the brush's colour instead of its
     // texture (the toolbar's gradient) would take black otherwise.
-    const QColor average = wood.isNull() ? QColor(0xa9, 0x78, 0x4c)
-                                         : wood.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
+    const QColor average =
+        wood.isNull() ? QColor(0xa9, 0x78, 0x4c)
+                      : wood.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
     return QBrush(average, QPixmap::fromImage(wood));
 }
 
@@ -209,8 +211,15 @@ void MainWindow::storeFrame()
 {
     if (!m_document || m_document->fileURL().isEmpty())
         return;
+    // A maximised window keeps the frame it returns to, and comes back maximised.
+    const bool maximized = isMaximized();
     UserDefaults::standard().setValue(MyDocument::windowPositionKeyForPath(m_document->fileURL()),
-                                      MyDocument::stringFromRect(geometry()));
+                                      MyDocument::stringFromRect(maximized ? normalGeometry() : geometry()));
+    const QString maximizedKey = MyDocument::windowMaximizedKeyForPath(m_document->fileURL());
+    if (maximized)
+        UserDefaults::standard().setValue(maximizedKey, true);
+    else
+        UserDefaults::standard().removeValue(maximizedKey);
     UserDefaults::standard().synchronize();
 }
 

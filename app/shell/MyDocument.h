@@ -32,6 +32,7 @@ class PartialGedcomExport;
 class PathPaneDeferedWindowController;
 class QPrinter;
 class QWidget;
+class ViewForPrinting;
 class WorkingStore;
 
 class MyDocument final : public QObject, public PaneDocument {
@@ -43,6 +44,9 @@ public:
     static QString nameFormatKey();                    // "nameFormat", the setting and the metadata key
     // "WindowPositionOfFile_" followed by the file's full path.
     static QString windowPositionKeyForPath(const QString &path);
+    // "WindowMaximizedOfFile_" followed by the file's full path: set while the window was maximised
+    // (the frame is then the one it returns to).
+    static QString windowMaximizedKeyForPath(const QString &path);
     // The window frame as the settings keep it, "{{x, y}, {width, height}}", and back (an empty
     // rectangle for text of another shape).
     static QString stringFromRect(const QRect &rect);
@@ -74,11 +78,16 @@ public:
     // The save command: an unchanged document is written only when sender is nullptr (a save asked
     // for in code). A document without a file asks where to go; a cancel answers false.
     bool saveDocument(const QObject *sender);
-    // Unsaved changes, except the content a new document starts with until the user changes it.
+    // Edited exactly when undo holds steps the last save did not (or lost steps it did), or when a
+    // change was made outside undo since; a new document's own content and what opening a file
+    // recomputes are no edits.
     bool isDocumentEdited() const;
-    // The content so far is the new document's own (its standard labels): not an edit to ask about.
-    // Undo does not reach before it either.
+    // The content so far is the document's own (a new document's standard labels, a file as it was
+    // opened): not an edit to ask about. Undo does not reach before it either.
     void treatContentAsUnedited();
+    // A change that undo does not hold (a GEDCOM file read into the document) makes the document
+    // edited until the next save.
+    void noteChangeOutsideUndo() { m_changedOutsideUndo = true; }
 
     // The document's file; empty for a new, never saved document.
     QString fileURL() const { return m_fileURL; }
@@ -110,16 +119,32 @@ public:
     // The main window has closed: the document goes.
     void windowDidClose();
 
-    // Printing the shown pane's view for printing.
-    // The key window's answer, else the main window's; nullptr when nothing can be printed.
+    // Page setup and printing (MyDocument_Printing.cpp).
+    static QString printInfoChangedNotification(); // "PrintInfoChanged"
+    PrintInfo printInfo() const override { return m_printInfo; }
+    // Stores the page setup and posts "PrintInfoChanged" without an object.
+    void setPrintInfo(const PrintInfo &printInfo);
+    // The page setup dialog on the document's page setup; an accepted one is stored (setPrintInfo).
+    void runPageLayout(QWidget *sender);
+    // The key window's printing answers (a pane window or an editor of this document), else the
+    // main window's; nullptr when nothing can be printed.
+    ViewForPrinting *windowForPrinting() const;
     QWidget *findViewForPrinting() const;
-    // Asks for a printer, then prints.
+    // Asks for a printer with the print dialog (set up from the page setup), then prints.
     void printDocument(QWidget *sender);
+    // Prints the key window's view on the printer. A canvas prints itself, with its own page setup
+    // (the document's when it has none) and its tiling; any other view is drawn page by page at the
+    // printer's resolution, spread over pages by the window's pagination. Fails (domain "Arborly",
+    // code -100) when there is no view to print.
+    Result<void> printOperationWithSettings(QPrinter &printer) const;
     // The label editor over the document's window (MyDocument_EditLabelsSheet.cpp).
     void openEditLabelsSheet();
-    // Prints the view on the printer with margins of 20 points, spread over pages by the pane's
-    // pagination. Fails (domain "Arborly", code -100) when there is no view to print.
-    Result<void> printOperationWithSettings(QPrinter &printer) const;
+
+    // Editor windows of saved charts and reports, made by the installed factories.
+    QWidget *newChartEditorForDrawplane(std::unique_ptr<Drawplane> layer, SavedChart *savedChart) override;
+    QWidget *newReportEditorForHTMLString(const QString &html, SavedReport *savedReport) override;
+    void removeWindowController(QWidget *window) override;
+    const std::vector<std::unique_ptr<QWidget>> &windowControllers() const { return m_windowControllers; }
 
     // GEDCOM export: the save panel, then the whole tree with every source. A cancel writes
     // nothing and answers success; a failed write is shown to the user and answered.
@@ -152,6 +177,8 @@ private:
     Result<void> openContext(const QString &storePath);
     Result<void> copyWorkingStoreTo(const QString &path) const;
     void windowControllerDidLoadNib();
+    // The main window's title: the document's name, marked while it has unsaved changes.
+    void updateWindowTitle();
 
     MyDocumentController *m_controller;
     std::unique_ptr<ObjectContext> m_context;
@@ -159,14 +186,21 @@ private:
     QString m_fileURL;
     QString m_workingStorePath; // differs from m_fileURL only for a document begun as a new one
     std::unique_ptr<WorkingStore> m_workingStore; // held while the document lives
-    bool m_workingStoreHoldsWork = false; // written by saveWorkingStore or left by a crash
+    bool m_workingStoreHoldsWork = false;         // written by saveWorkingStore or left by a crash
     quint64 m_nameFormatObserver = 0;
     // Moves the main window off the corner of any other shown document window.
     void cascadeFromOtherWindows();
     bool m_contentUnedited = false; // see treatContentAsUnedited
+    bool m_changedOutsideUndo = false;
+    int m_undoCountAtSave = 0; // the undo manager's count at the last save or at the start
+    void noteSaved();
     bool m_closeApproved = false;
     ScopedObserver m_dateFormatObserver;
     std::vector<std::unique_ptr<PathPaneDeferedWindowController>> m_deferedWindows;
+    std::vector<std::unique_ptr<QWidget>> m_windowControllers; // editor windows
+    PrintInfo m_printInfo;
+    // Shows the made editor window and keeps it; nullptr for none.
+    QWidget *addWindowController(std::unique_ptr<QWidget> window);
     // Declared last: the window and its panes go before the context they show.
     std::unique_ptr<MainWindow> m_mainWindow;
 };

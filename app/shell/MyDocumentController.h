@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ class QUrl;
 class MyDocument;
 class QApplication;
 class QMessageBox;
+class QPrinter;
 class QTimer;
 class QWidget;
 class StartupWindowController;
@@ -43,12 +45,21 @@ public:
         QString informativeKey;
         QStringList buttonKeys;
         QString detail;
+        // Fill the message's "%@" places in order (a document's name).
+        QStringList messageArguments;
     };
     // Answers the index of the button the user chose (0 the first).
     using AlertHandler = std::function<int(const AlertRequest &request)>;
 
     // AddGedcom offers every GEDCOM type into the open document; MergeGedcom leaves out "uged16".
-    enum class FileDialogKind { OpenDocument, ImportGedcom, SaveDocument, SaveImportedGedcom, AddGedcom, MergeGedcom };
+    enum class FileDialogKind {
+        OpenDocument,
+        ImportGedcom,
+        SaveDocument,
+        SaveImportedGedcom,
+        AddGedcom,
+        MergeGedcom
+    };
     struct FileRequest {
         FileDialogKind kind;
         QString suggestedPath; // for the save kinds
@@ -111,8 +122,15 @@ public:
     // Help actions.
     void sendFeedback();
     // Opens "Arborly Quick Start Guide.pdf" from the resources (installed, source, or made by the
-    // build); an alert when it is nowhere.
+    // build) with the desktop's program for PDF files; where the desktop names none, or cannot open
+    // it, the guide shows in a window of the program's own with the file's place above it. An alert
+    // when the file is nowhere.
     void openQuickstartGuide();
+    // The window of the guide when the program shows it itself; nullptr otherwise.
+    QWidget *quickStartGuideWindow() const { return m_guideWindow; }
+    // Whether the desktop names a program for PDF files (by default: xdg-mime's answer).
+    using PdfViewerCheck = std::function<bool()>;
+    void setPdfViewerCheck(PdfViewerCheck check);
     // The guide's file; empty when it is missing.
     static QString quickStartGuidePath();
 
@@ -178,12 +196,20 @@ public:
     static std::unique_ptr<QMessageBox> messageBoxForAlert(const AlertRequest &request);
     void setFileChooser(FileChooser chooser);
     QString chooseFile(const FileRequest &request);
+    // The page setup dialog and the print dialog, each on the printer it edits; true when the user
+    // accepted. By default Qt's QPageSetupDialog and QPrintDialog; an empty function restores them.
+    using PrinterDialogRunner = std::function<bool(QPrinter &printer, QWidget *parent)>;
+    void setPageLayoutRunner(PrinterDialogRunner runner);
+    bool runPageLayoutDialog(QPrinter &printer, QWidget *parent) const;
+    void setPrintPanelRunner(PrinterDialogRunner runner);
+    bool runPrintPanel(QPrinter &printer, QWidget *parent) const;
     // What opens files and addresses with the desktop's programs (QDesktopServices by default).
     using UrlOpener = std::function<bool(const QUrl &url)>;
     void setUrlOpener(UrlOpener opener);
     // Shows the report of an import (the no-data alert or the warnings sheet) on its window and
     // answers whether it showed anything; by default GedcomImporterWarningSheet::openSheetIfNeccessary.
-    using ImportWarningsPresenter = std::function<bool(const std::shared_ptr<GedcomImporterWarningSheet> &sheet)>;
+    using ImportWarningsPresenter =
+        std::function<bool(const std::shared_ptr<GedcomImporterWarningSheet> &sheet)>;
     void setImportWarningsPresenter(ImportWarningsPresenter presenter);
     // Presents the report; then runs once it has ended, or at once when nothing was shown.
     void presentImportWarnings(const std::shared_ptr<GedcomImporterWarningSheet> &sheet,
@@ -214,9 +240,13 @@ private:
     std::unique_ptr<QTimer> m_autoSaveTimer;
     std::vector<quint64> m_autoSaveObservers;
     AlertHandler m_alertHandler;
+    PrinterDialogRunner m_pageLayoutRunner;
+    PrinterDialogRunner m_printPanelRunner;
     FileChooser m_fileChooser;
     ImportWarningsPresenter m_importWarningsPresenter;
     UrlOpener m_urlOpener;
+    PdfViewerCheck m_pdfViewerCheck;
+    QPointer<QWidget> m_guideWindow; // deletes itself when closed
     int m_conversionSettleDelayMs = 2000;
     QString m_historyDatabaseFolder;
 };

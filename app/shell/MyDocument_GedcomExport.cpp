@@ -9,7 +9,8 @@
 #include "gedcom/writer/GedcomExporter.h"
 
 Result<void> GedcomExportCommand::exportWithPanel(const GedcomSavePanel &panel, ObjectContext &context,
-                                                  QWidget *windowForSheet, const std::optional<QList<Person *>> &persons,
+                                                  QWidget *windowForSheet,
+                                                  const std::optional<QList<Person *>> &persons,
                                                   MyDocumentController *controller)
 {
     const QString path = panel.chosenPath();
@@ -40,8 +41,8 @@ Result<void> MyDocument::exportGedcomFile()
     GedcomSavePanel panel(windowForSheet());
     if (!panel.run() || panel.chosenPath().isEmpty())
         return success();
-    return GedcomExportCommand::exportWithPanel(panel, *managedObjectContext(), windowForSheet(), std::nullopt,
-                                                m_controller);
+    return GedcomExportCommand::exportWithPanel(panel, *managedObjectContext(), windowForSheet(),
+                                                std::nullopt, m_controller);
 }
 
 std::shared_ptr<PartialGedcomExport> MyDocument::openPartialGedcomExportSheet()

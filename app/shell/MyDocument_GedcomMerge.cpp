@@ -17,7 +17,8 @@ namespace {
 QList<Person *> allPersons(ObjectContext &context)
 {
     QList<Person *> persons;
-    const Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> fetched =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (fetched) {
         for (ManagedObject *object : *fetched) {
             if (auto *person = dynamic_cast<Person *>(object))
@@ -39,6 +40,8 @@ std::shared_ptr<GedcomImporterWarningSheet> importInto(MyDocument &document, con
     importer.importFileAtPath(path);
     progress.close();
     document.managedObjectContext()->processPendingChanges();
+    // The import runs without undo: the document must still ask before the file's data is lost.
+    document.noteChangeOutsideUndo();
     return warnings;
 }
 

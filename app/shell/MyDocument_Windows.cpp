@@ -1,5 +1,5 @@
 // The document's windows: the main window with its frame per file, separate pane windows, closing
-// with the question about unsaved changes, and printing the shown pane.
+// with the question about unsaved changes, and the editor windows of saved charts and reports.
 
 #include "app/shell/MyDocument.h"
 
@@ -7,14 +7,14 @@
 #include "app/panes/PathPaneDeferedWindowController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocumentController.h"
+#include "app/shell/ShellRegistry.h"
+#include "drawing/objects/Drawplane.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/ObjectContext.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPrintDialog>
 #include <QPointer>
-#include <QPrinter>
 #include <QScreen>
 #include <QTimer>
 
@@ -59,9 +59,30 @@ void MyDocument::makeWindowControllers()
     if (m_mainWindow)
         return;
     m_mainWindow = std::make_unique<MainWindow>(this);
-    connect(this, &MyDocument::fileURLChanged, m_mainWindow.get(),
-            [this] { m_mainWindow->setWindowTitle(displayName()); });
+    connect(this, &MyDocument::fileURLChanged, m_mainWindow.get(), [this] { updateWindowTitle(); });
+    // After the change is announced: asked during the announcement, the document would announce
+    // again.
+    if (m_context) {
+        auto *titleTimer = new QTimer(m_mainWindow.get());
+        titleTimer->setSingleShot(true);
+        titleTimer->setInterval(0);
+        connect(titleTimer, &QTimer::timeout, m_mainWindow.get(), [this] { updateWindowTitle(); });
+        m_context->addChangeObserver([timer = QPointer<QTimer>(titleTimer)](const ObjectContext::Changes &) {
+            if (timer)
+                timer->start();
+        });
+    }
+    updateWindowTitle();
     windowControllerDidLoadNib();
+}
+
+void MyDocument::updateWindowTitle()
+{
+    if (!m_mainWindow)
+        return;
+    // "[*]" is where the desktop's mark of unsaved changes goes while the window is modified.
+    m_mainWindow->setWindowTitle(displayName() + QStringLiteral("[*]"));
+    m_mainWindow->setWindowModified(isDocumentEdited());
 }
 
 void MyDocument::windowControllerDidLoadNib()
@@ -72,6 +93,8 @@ void MyDocument::windowControllerDidLoadNib()
             rectFromString(UserDefaults::standard().string(windowPositionKeyForPath(m_fileURL)));
         if (frame.isValid()) {
             m_mainWindow->setGeometry(frame);
+            if (UserDefaults::standard().boolean(windowMaximizedKeyForPath(m_fileURL)))
+                m_mainWindow->setWindowState(m_mainWindow->windowState() | Qt::WindowMaximized);
             return;
         }
     }
@@ -112,6 +135,10 @@ QWidget *MyDocument::windowForSheet() const
         if (key && key == static_cast<QWidget *>(defered->window()))
             return key;
     }
+    for (const std::unique_ptr<QWidget> &editor : m_windowControllers) {
+        if (key && key == editor.get())
+            return key;
+    }
     return m_mainWindow.get();
 }
 
@@ -139,12 +166,14 @@ bool MyDocument::canCloseDocument()
 {
     if (m_closeApproved || !isDocumentEdited() || !m_controller)
         return true;
+    // Quitting asks about each open tree in turn: the question names the one it is about.
     const int answer = m_controller->runAlert(
         {QStringLiteral("_MyDocument_UnsavedChangesMessageText"),
          QStringLiteral("_MyDocument_UnsavedChangesInformativeText"),
          {QStringLiteral("_MyDocument_SaveButton"), QStringLiteral("_MyDocument_DontSaveButton"),
           QStringLiteral("_Common_CancelButton")},
-         {}});
+         {},
+         {displayName()}});
     if (answer == 0)
         return saveDocument(nullptr);
     return answer == 1;
@@ -162,70 +191,38 @@ void MyDocument::windowDidClose()
     });
 }
 
-QWidget *MyDocument::findViewForPrinting() const
+QWidget *MyDocument::addWindowController(std::unique_ptr<QWidget> window)
 {
-    if (auto *key = qobject_cast<PathPaneContainerWindow *>(windowForSheet()))
-        return key->viewForPrinting();
-    return nullptr;
+    if (!window)
+        return nullptr;
+    QWidget *made = window.get();
+    m_windowControllers.push_back(std::move(window));
+    made->show();
+    made->raise();
+    made->activateWindow();
+    return made;
 }
 
-void MyDocument::printDocument(QWidget *sender)
+QWidget *MyDocument::newChartEditorForDrawplane(std::unique_ptr<Drawplane> layer, SavedChart *savedChart)
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, sender ? sender->window() : windowForSheet());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (const Result<void> printed = printOperationWithSettings(printer); !printed && m_controller)
-        m_controller->runAlert({QStringLiteral("_MyDocument_PrintFailedMessageText"),
-                                QStringLiteral("_MyDocument_PrintFailedInformativeText"),
-                                {QStringLiteral("_Common_OKButton")},
-                                printed.error()});
+    const ShellRegistry::ChartEditorFactory &factory = ShellRegistry::chartEditorFactory();
+    if (!factory || !layer)
+        return nullptr;
+    return addWindowController(factory(*this, std::move(layer), savedChart));
 }
 
-Result<void> MyDocument::printOperationWithSettings(QPrinter &printer) const
+QWidget *MyDocument::newReportEditorForHTMLString(const QString &html, SavedReport *savedReport)
 {
-    QWidget *view = findViewForPrinting();
-    if (!view)
-        return Error{QStringLiteral("Arborly error -100: there is nothing to print in this window.")};
-    auto *window = qobject_cast<PathPaneContainerWindow *>(windowForSheet());
-    const BaseFunctionPaneController::Pagination horizontal =
-        window ? window->horizontalPagination() : BaseFunctionPaneController::AutoPagination;
-    const BaseFunctionPaneController::Pagination vertical =
-        window ? window->verticalPagination() : BaseFunctionPaneController::AutoPagination;
-    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Point);
+    const ShellRegistry::ReportEditorFactory &factory = ShellRegistry::reportEditorFactory();
+    if (!factory)
+        return nullptr;
+    return addWindowController(factory(*this, html, savedReport));
+}
 
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return Error{QStringLiteral("The printer could not be started.")};
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    const QSizeF size = view->size();
-    const double perPoint = printer.resolution() / 72.0;
-    // Fit scales that direction onto one page; automatic and clipped pages keep the view's scale,
-    // automatic ones go on over further pages, clipped ones stop at the first.
-    double scaleX = perPoint, scaleY = perPoint;
-    if (horizontal == BaseFunctionPaneController::FitPagination && size.width() > 0)
-        scaleX = page.width() / size.width();
-    if (vertical == BaseFunctionPaneController::FitPagination && size.height() > 0)
-        scaleY = page.height() / size.height();
-    const double scale = std::min(scaleX, scaleY);
-    const int columns = horizontal == BaseFunctionPaneController::AutoPagination
-                            ? std::max(1, int(std::ceil(size.width() * scale / page.width())))
-                            : 1;
-    const int rows = vertical == BaseFunctionPaneController::AutoPagination
-                         ? std::max(1, int(std::ceil(size.height() * scale / page.height())))
-                         : 1;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            if (row || column)
-                printer.newPage();
-            painter.save();
-            painter.setClipRect(QRectF(QPointF(0, 0), page.size()));
-            painter.translate(-column * page.width(), -row * page.height());
-            painter.scale(scale, scale);
-            view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-            painter.restore();
-        }
-    }
-    painter.end();
-    return success();
+void MyDocument::removeWindowController(QWidget *window)
+{
+    // The window may be inside its own close: it goes once that has run its course.
+    QTimer::singleShot(0, this, [this, window] {
+        std::erase_if(m_windowControllers, [&window](const auto &editor) { return editor.get() == window; });
+    });
 }

@@ -16,7 +16,9 @@ namespace {
 // destroyed while the event queue is locked.
 class ProgressKeeper final : public QObject {
 public:
-    explicit ProgressKeeper(std::unique_ptr<ProgressWindowAdapter> progress) : m_progress(std::move(progress)) {}
+    explicit ProgressKeeper(std::unique_ptr<ProgressWindowAdapter> progress) : m_progress(std::move(progress))
+    {
+    }
 
 private:
     std::unique_ptr<ProgressWindowAdapter> m_progress;
@@ -55,13 +57,8 @@ std::unique_ptr<ProgressWindowAdapter> ProgressWindowAdapter::openForFile(QWidge
 
 void ProgressWindowAdapter::installHistoryDatabasePresenter()
 {
-    HistoryDatabase::setProgressPresenter([](const QString &headline) -> std::function<void()> {
-        auto progress = std::make_shared<ProgressWindowAdapter>(nullptr);
-        progress->setProgress(-1);
-        progress->setHeadline(headline);
-        progress->open();
-        return [progress] { progress->close(); };
-    });
+    HistoryDatabase::setProgressPresenter(
+        []() -> std::unique_ptr<Progress> { return std::make_unique<ProgressWindowAdapter>(nullptr); });
 }
 
 void ProgressWindowAdapter::removeHistoryDatabasePresenter()

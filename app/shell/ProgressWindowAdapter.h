@@ -1,8 +1,10 @@
 #pragma once
-// Lets the work below the shell that cannot reach a window (the GEDCOM reader and writer, the
-// history store's rebuild) drive the progress window. Main thread only.
+// The progress window behind the one progress interface of long work: lets the work below the
+// shell that cannot reach a window (the GEDCOM reader and writer, the history store's rebuild)
+// drive it. The window has no cancel button; cancel() on it is seen by the work as from any other
+// caller. Main thread only.
 
-#include "gedcom/GedcomProgress.h"
+#include "platform/foundation/Progress.h"
 
 #include <QString>
 
@@ -11,7 +13,7 @@
 class ProgressWindow;
 class QWidget;
 
-class ProgressWindowAdapter final : public GedcomProgress {
+class ProgressWindowAdapter final : public Progress {
 public:
     // A window that is not shown yet, a sheet on windowForSheet or, with nullptr, on its own.
     explicit ProgressWindowAdapter(QWidget *windowForSheet);

@@ -8,6 +8,8 @@ struct Entries {
     SheetOpener findMissingCoordinates;
     MergeSheetBuilder gedcomMerge;
     QList<PreferencePanesAdder> preferencePanes;
+    ChartEditorFactory chartEditor;
+    ReportEditorFactory reportEditor;
 };
 
 Entries &entries()
@@ -56,6 +58,26 @@ void addPreferencePanes(PreferencePanesAdder adder)
 const QList<PreferencePanesAdder> &preferencePanes()
 {
     return entries().preferencePanes;
+}
+
+void setChartEditorFactory(ChartEditorFactory factory)
+{
+    entries().chartEditor = std::move(factory);
+}
+
+const ChartEditorFactory &chartEditorFactory()
+{
+    return entries().chartEditor;
+}
+
+void setReportEditorFactory(ReportEditorFactory factory)
+{
+    entries().reportEditor = std::move(factory);
+}
+
+const ReportEditorFactory &reportEditorFactory()
+{
+    return entries().reportEditor;
 }
 
 } // namespace ShellRegistry

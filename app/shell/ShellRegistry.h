@@ -4,12 +4,17 @@
 // effect.
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
 
 class BaseSheet;
+class Drawplane;
 class ObjectContext;
+class PaneDocument;
+class SavedChart;
+class SavedReport;
 class Person;
 class QWidget;
 class VexPreferenceWindowController;
@@ -43,5 +48,17 @@ const MergeSheetBuilder &gedcomMergeSheet();
 using PreferencePanesAdder = std::function<void(VexPreferenceWindowController &controller)>;
 void addPreferencePanes(PreferencePanesAdder adder);
 const QList<PreferencePanesAdder> &preferencePanes();
+
+// The editor windows of saved charts and reports, which the document owns once made: the chart
+// editor for a layer (which it takes over) and its saved chart, the report editor for an HTML text
+// and its saved report.
+using ChartEditorFactory = std::function<std::unique_ptr<QWidget>(
+    PaneDocument &document, std::unique_ptr<Drawplane> layer, SavedChart *savedChart)>;
+void setChartEditorFactory(ChartEditorFactory factory);
+const ChartEditorFactory &chartEditorFactory();
+using ReportEditorFactory = std::function<std::unique_ptr<QWidget>(
+    PaneDocument &document, const QString &html, SavedReport *savedReport)>;
+void setReportEditorFactory(ReportEditorFactory factory);
+const ReportEditorFactory &reportEditorFactory();
 
 } // namespace ShellRegistry

@@ -57,10 +57,14 @@ LocalizationManager::LocalizationManager(const QString &localizationIdentifier)
 QString LocalizationManager::pathForFile(const QString &name, const QString &type, const QString &identifier)
 {
     // An identifier is one folder name, never a path.
-    const bool usable = !identifier.isEmpty() && !identifier.contains(u'/') && !identifier.contains(u'\\') &&
-                        identifier != QStringLiteral("..") && identifier != QStringLiteral(".");
-    if (usable) {
-        const QString path = Resources::pathForResource(name, type, stringsFolder + u'/' + identifier);
+    const auto usable = [](const QString &code) {
+        return !code.isEmpty() && !code.contains(u'/') && !code.contains(u'\\') &&
+               code != QStringLiteral("..") && code != QStringLiteral(".");
+    };
+    for (const QString &code : {identifier, runningLocalization()}) {
+        if (!usable(code) || code == developmentLocalization())
+            continue;
+        const QString path = Resources::pathForResource(name, type, stringsFolder + u'/' + code);
         if (!path.isEmpty())
             return path;
     }

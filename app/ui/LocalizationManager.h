@@ -4,8 +4,8 @@
 // dictionary (a later table wins for a key in several); a table the language lacks comes from the
 // running language, and a key in no table falls back to the running language's main table.
 //
-// A language's tables live in "strings/<identifier>" below the resource folder, the running
-// language's in "strings".
+// A language's tables live in "strings/<identifier>" below the resource folder, English ones in
+// "strings" itself.
 
 #include <QHash>
 #include <QString>
@@ -18,7 +18,8 @@ public:
     // main table "Localizable" cannot be read, no table is merged and every text falls back.
     explicit LocalizationManager(const QString &localizationIdentifier = {});
 
-    // The path of "<name>.<type>" for the language, else the running language's; empty when neither has it.
+    // The path of "<name>.<type>" for the language, else the running language's, else the English
+    // one; empty when none has it.
     static QString pathForFile(const QString &name, const QString &type, const QString &identifier);
 
     // The merged text of the key, else the running language's main-table text, else the key.

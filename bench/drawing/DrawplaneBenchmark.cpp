@@ -1,10 +1,13 @@
 // The drawing layer with 10,000 drawables, shaped like a large chart: person boxes with rich
 // text in rows, connection lines between neighbours, free lines and free texts. Measures the
-// chart archive both ways, rendering to an image and to PNG, a hit test, and one property
-// written to 1,000 selected objects with a view attached.
+// chart built (with the library's boxes, and with boxes that make their own defaults), the chart
+// archive both ways (read also with such boxes), rendering to an image and to PNG, a hit test,
+// one property written to 1,000 selected objects with a view attached, and 1,000 of 2,000
+// objects sent to the back.
 
 #include "bench/BenchSupport.h"
 #include "bench/drawing/ChartLayer.h"
+#include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/DrawplaneView.h"
 #include "drawing/objects/GraphicsConnectionLine.h"
@@ -33,7 +36,10 @@ public:
     void setNeedsDisplay() override {}
     QSizeF frameSize() const override { return frame; }
     void setFrameSize(const QSizeF &size) override { frame = size; }
-    bool isObjectSelected(const GraphicsBaseObject *object) const override { return selection.contains(object); }
+    bool isObjectSelected(const GraphicsBaseObject *object) const override
+    {
+        return selection.contains(object);
+    }
 };
 
 Drawplane &chart()
@@ -43,6 +49,113 @@ Drawplane &chart()
         bench::fail(u"the benchmark chart holds %1 objects"_s.arg(layer->objects().size()));
     return *layer;
 }
+
+// Building the chart: every drawable made with its class's standard properties, given its
+// values and added to the layer inside one editing bracket.
+void BM_BuildChart(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<Drawplane> layer = bench::makeChart();
+        benchmark::DoNotOptimize(layer->objects().size());
+        state.PauseTiming();
+        layer.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildChart)->Unit(benchmark::kMillisecond);
+
+// A person box as a chart makes it: a text box with a key of its own, whose class does not declare
+// its defaults state-free, so each box makes its own standard properties.
+class OwnDefaultsBox final : public GraphicsFramedTextBox {
+protected:
+    void addStandardProperties() override
+    {
+        GraphicsFramedTextBox::addStandardProperties();
+        m_properties.insert(u"markedAsDead"_s, 0);
+    }
+};
+
+void BM_BuildChartWithOwnDefaults(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<Drawplane> layer = bench::makeChart<OwnDefaultsBox>();
+        benchmark::DoNotOptimize(layer->objects().size());
+        state.PauseTiming();
+        layer.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildChartWithOwnDefaults)->Unit(benchmark::kMillisecond);
+
+void readRepeatedly(benchmark::State &state, const QByteArray &data)
+{
+    for (auto _ : state) {
+        auto read = std::make_unique<Drawplane>();
+        const Result<void> result = read->readObjectsFromData(data);
+        if (!result)
+            bench::fail(result.error());
+        benchmark::DoNotOptimize(read->objects().size());
+        state.PauseTiming(); // tearing the layer down is not reading it
+        read.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ReadChartWithOwnDefaults(benchmark::State &state)
+{
+    DrawableRegistry::registerClass<OwnDefaultsBox>(u"OwnDefaultsBox"_s);
+    readRepeatedly(state, bench::makeChart<OwnDefaultsBox>()->data());
+}
+BENCHMARK(BM_ReadChartWithOwnDefaults)->Unit(benchmark::kMillisecond);
+
+// 2,000 boxes, every second one of them to be sent to the back.
+struct Reordering {
+    Drawplane layer;
+    std::vector<GraphicsObjectPtr> half;
+    Reordering()
+    {
+        layer.beginEditing();
+        for (int i = 0; i < 2000; ++i) {
+            auto box = GraphicsBaseObject::create<GraphicsFramedBox>(&layer);
+            box->setPropertyValue(u"origin"_s, QPointF((i % 50) * 20.0, (i / 50) * 30.0));
+            layer.addGraphicsObject(box);
+            if (i % 2)
+                half.push_back(box);
+        }
+        layer.endEditing();
+    }
+};
+
+// 1,000 of 2,000 objects sent to the back in one call.
+void BM_SendHalfToBackInOneCall(benchmark::State &state)
+{
+    Reordering r;
+    CountingView view;
+    r.layer.addGraphicsView(&view);
+    for (auto _ : state) {
+        r.layer.sendToBack(r.half);
+        benchmark::DoNotOptimize(r.layer.objects().data());
+    }
+    r.layer.removeGraphicsView(&view);
+}
+BENCHMARK(BM_SendHalfToBackInOneCall)->Unit(benchmark::kMillisecond);
+
+// The same one object at a time inside an editing bracket, as a chart sends each new line back.
+void BM_SendHalfToBackOneByOneWhileEditing(benchmark::State &state)
+{
+    Reordering r;
+    CountingView view;
+    r.layer.addGraphicsView(&view);
+    for (auto _ : state) {
+        r.layer.beginEditing();
+        for (const GraphicsObjectPtr &object : r.half)
+            r.layer.sendToBack(object);
+        r.layer.endEditing();
+        benchmark::DoNotOptimize(r.layer.objects().data());
+    }
+    r.layer.removeGraphicsView(&view);
+}
+BENCHMARK(BM_SendHalfToBackOneByOneWhileEditing)->Unit(benchmark::kMillisecond);
 
 // A chart saved again unchanged: every drawable writes the property archive it kept. The first
 // save of a fresh chart encodes them all (the case of BM_ArchiveChartAllChanged), so it is done
@@ -82,17 +195,7 @@ BENCHMARK(BM_ArchiveChartAllChanged)->Unit(benchmark::kMillisecond);
 
 void BM_ReadChart(benchmark::State &state)
 {
-    const QByteArray data = chart().data();
-    for (auto _ : state) {
-        auto read = std::make_unique<Drawplane>();
-        const Result<void> result = read->readObjectsFromData(data);
-        if (!result)
-            bench::fail(result.error());
-        benchmark::DoNotOptimize(read->objects().size());
-        state.PauseTiming(); // tearing the layer down is not reading it
-        read.reset();
-        state.ResumeTiming();
-    }
+    readRepeatedly(state, chart().data());
 }
 BENCHMARK(BM_ReadChart)->Unit(benchmark::kMillisecond);
 

@@ -39,7 +39,8 @@ ObjectContext *treeContext()
 
 int familyCount()
 {
-    const Result<qint64> counted = treeContext()->countForFetchRequest(FetchRequest(QStringLiteral("Family")));
+    const Result<qint64> counted =
+        treeContext()->countForFetchRequest(FetchRequest(QStringLiteral("Family")));
     return counted ? int(*counted) : -1;
 }
 
@@ -176,11 +177,13 @@ void BM_RelatedFamiliesOfAPersonWithThreeMarriages(benchmark::State &state)
     ShownPath shown;
     Person *person = personWithThreeMarriages();
     shown.show(person->objectEditFunctionPaneDescription());
-    auto *container = dynamic_cast<FunctionPaneContainerView *>(shown.container.currentPaneController()->contentView());
-    auto *related = container ? dynamic_cast<EditPersonPane_RelatedFamilies *>(
-                                    container->functionPaneSubViewControllerWithName(
-                                        QStringLiteral("EditPersonPane_RelatedFamilies")))
-                              : nullptr;
+    auto *container =
+        dynamic_cast<FunctionPaneContainerView *>(shown.container.currentPaneController()->contentView());
+    auto *related =
+        container
+            ? dynamic_cast<EditPersonPane_RelatedFamilies *>(container->functionPaneSubViewControllerWithName(
+                  QStringLiteral("EditPersonPane_RelatedFamilies")))
+            : nullptr;
     if (!related)
         bench::fail(QStringLiteral("no related families"));
     for (auto _ : state) {

@@ -62,7 +62,8 @@ QByteArray jpegBytes(QSize size, int seed)
     painter.fillRect(image.rect(), gradient);
     painter.setPen(QPen(Qt::white, size.width() / 100 + 1));
     for (int i = 0; i < 20; ++i)
-        painter.drawEllipse(QPoint(size.width() * i / 20, size.height() / 2), size.width() / 10, size.height() / 4);
+        painter.drawEllipse(QPoint(size.width() * i / 20, size.height() / 2), size.width() / 10,
+                            size.height() / 4);
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -111,13 +112,16 @@ void BM_MediaBoxOfAnOwnerWith200MediaOpens(benchmark::State &state)
     Shown shown(context);
     for (auto _ : state) {
         auto description = FunctionPaneDescription::create(str("MediaBoxOnlyPane"), context);
-        description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(owner));
+        description->localFunctionPaneAttributes().insert(str("personObject"),
+                                                          KeyValueCoding::toVariant(owner));
         shown.container.setPanesWithFunctionPaneDescriptions({description});
-        auto *view = dynamic_cast<FunctionPaneContainerView *>(shown.container.currentPaneController()->contentView());
+        auto *view =
+            dynamic_cast<FunctionPaneContainerView *>(shown.container.currentPaneController()->contentView());
         auto *box = view ? dynamic_cast<SharedSubView_Media *>(
                                view->functionPaneSubViewControllerWithName(str("SharedSubView_Media")))
                          : nullptr;
-        if (!box || box->numberOfItemsForDisplayName() != 200 || box->slidingImageView()->currentImage().isNull())
+        if (!box || box->numberOfItemsForDisplayName() != 200 ||
+            box->slidingImageView()->currentImage().isNull())
             bench::fail(str("the media box did not show the 200 media"));
         shown.container.view()->repaint();
         state.PauseTiming();
@@ -146,7 +150,8 @@ MediaPicture *bigPicture(ObjectContext &context)
 EditMediaPicturePane_Picture *openPicture(Shown &shown, MediaPicture *picture)
 {
     shown.container.setPanesWithFunctionPaneDescriptions({picture->objectEditFunctionPaneDescription()});
-    auto *view = dynamic_cast<FunctionPaneContainerView *>(shown.container.currentPaneController()->contentView());
+    auto *view =
+        dynamic_cast<FunctionPaneContainerView *>(shown.container.currentPaneController()->contentView());
     auto *sub = view ? dynamic_cast<EditMediaPicturePane_Picture *>(
                            view->functionPaneSubViewControllerWithName(str("EditMediaPicturePane_Picture")))
                      : nullptr;

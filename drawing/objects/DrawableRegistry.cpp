@@ -18,6 +18,12 @@ QHash<QString, DrawableRegistry::Factory> &factories()
     return byName;
 }
 
+QStringList &archivableClasses()
+{
+    static QStringList names;
+    return names;
+}
+
 } // namespace
 
 void DrawableRegistry::registerClass(const QString &className, Factory factory)
@@ -39,6 +45,17 @@ void DrawableRegistry::registerClass(const QString &className, Factory factory)
 QStringList DrawableRegistry::classNames()
 {
     return factories().keys();
+}
+
+void DrawableRegistry::registerArchivableClass(const QString &className)
+{
+    if (!archivableClasses().contains(className))
+        archivableClasses().append(className);
+}
+
+QStringList DrawableRegistry::archiveClassNames()
+{
+    return classNames() + archivableClasses();
 }
 
 GraphicsObjectPtr DrawableRegistry::create(const QString &className)

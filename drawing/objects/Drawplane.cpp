@@ -103,6 +103,31 @@ QString Drawplane::rotateHandleImagePath()
     return u"%1/RotateHandle.png"_s.arg(Resources::resourceDirectory() + u"/images"_s);
 }
 
+namespace {
+
+Drawplane::GraphicsViewFactory &graphicsViewFactory()
+{
+    static Drawplane::GraphicsViewFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void Drawplane::setGraphicsViewFactory(GraphicsViewFactory factory)
+{
+    graphicsViewFactory() = std::move(factory);
+}
+
+std::unique_ptr<DrawplaneView> Drawplane::getNewGraphicsView()
+{
+    if (!graphicsViewFactory())
+        return nullptr;
+    std::unique_ptr<DrawplaneView> view = graphicsViewFactory()(*this);
+    if (view)
+        addGraphicsView(view.get());
+    return view;
+}
+
 void Drawplane::addGraphicsView(DrawplaneView *view)
 {
     if (!view || std::find(m_views.begin(), m_views.end(), view) != m_views.end())
@@ -132,8 +157,8 @@ void Drawplane::invalidateRectOnViews(const QRectF &rect)
 {
     for (DrawplaneView *view : m_views) {
         const qreal z = zoomFraction(view);
-        const QRectF area((rect.x() + m_drawOffset.x()) * z, (rect.y() + m_drawOffset.y()) * z, rect.width() * z,
-                          rect.height() * z);
+        const QRectF area((rect.x() + m_drawOffset.x()) * z, (rect.y() + m_drawOffset.y()) * z,
+                          rect.width() * z, rect.height() * z);
         view->setNeedsDisplayInRect(area.adjusted(-32 * z, -32 * z, 32 * z, 32 * z));
     }
 }
@@ -173,7 +198,8 @@ void Drawplane::uniteExtent(const QRectF &frame) const
 
 bool Drawplane::touchesExtentEdge(const QRectF &frame) const
 {
-    return frame.left() <= m_minX || frame.top() <= m_minY || frame.right() >= m_maxX || frame.bottom() >= m_maxY;
+    return frame.left() <= m_minX || frame.top() <= m_minY || frame.right() >= m_maxX ||
+           frame.bottom() >= m_maxY;
 }
 
 void Drawplane::recomputeExtent() const
@@ -184,7 +210,7 @@ void Drawplane::recomputeExtent() const
     m_extentValid = true;
 }
 
-void Drawplane::reindex(size_t from)
+void Drawplane::reindex(size_t from) const
 {
     for (size_t i = from; i < m_objects.size(); ++i)
         m_objects[i]->setLayerIndex(i);
@@ -193,6 +219,7 @@ void Drawplane::reindex(size_t from)
 
 const std::vector<QRectF> &Drawplane::drawingExtents() const
 {
+    settleOrder();
     if (!m_drawingExtentsValid) {
         m_drawingExtents.clear();
         m_drawingExtents.reserve(m_objects.size());
@@ -308,6 +335,9 @@ void Drawplane::addGraphicsObject(const GraphicsObjectPtr &object)
 {
     if (!object || m_members.contains(object.get()))
         return;
+    // An object noted for the front stays above those added after the note.
+    if (m_pendingToFront)
+        settleOrder();
     if (Drawplane *previous = object->hostDrawplane(); previous && previous != this)
         previous->removeGraphicsObject(object);
     object->setHostDrawplane(this);
@@ -331,6 +361,7 @@ void Drawplane::insertGraphicsObject(const GraphicsObjectPtr &object, size_t ind
 {
     if (!object || m_members.contains(object.get()))
         return;
+    settleOrder();
     addGraphicsObject(object);
     const auto found = std::find(m_objects.begin(), m_objects.end(), object);
     if (found != m_objects.end() && index < m_objects.size())
@@ -340,7 +371,11 @@ void Drawplane::insertGraphicsObject(const GraphicsObjectPtr &object, size_t ind
 
 void Drawplane::detach(const GraphicsObjectPtr &object)
 {
-    const auto found = std::find(m_objects.begin(), m_objects.end(), object);
+    settleOrder();
+    const size_t at = object->layerIndex();
+    const auto found = at < m_objects.size() && m_objects[at] == object
+                           ? m_objects.begin() + qsizetype(at)
+                           : std::find(m_objects.begin(), m_objects.end(), object);
     if (found == m_objects.end())
         return;
     if (m_extentValid && touchesExtentEdge(object->cachedFrameCheckBounds()))
@@ -388,6 +423,8 @@ void Drawplane::removeAllObjects()
         view->allObjectsWereRemoved();
     const std::vector<GraphicsObjectPtr> removed = std::move(m_objects);
     m_objects.clear();
+    m_pendingOrder.clear();
+    m_pendingToFront = false;
     m_members.clear();
     m_drawingExtentsValid = false;
     for (const GraphicsObjectPtr &object : removed) {
@@ -410,32 +447,91 @@ void Drawplane::resortObjects()
 {
     if (m_sortKey.isEmpty())
         return;
-    std::stable_sort(m_objects.begin(), m_objects.end(), [this](const GraphicsObjectPtr &a, const GraphicsObjectPtr &b) {
-        return QVariant::compare(a->valueForKeyPath(m_sortKey), b->valueForKeyPath(m_sortKey)) ==
-               QPartialOrdering::Less;
-    });
+    settleOrder();
+    std::stable_sort(m_objects.begin(), m_objects.end(),
+                     [this](const GraphicsObjectPtr &a, const GraphicsObjectPtr &b) {
+                         return QVariant::compare(a->valueForKeyPath(m_sortKey),
+                                                  b->valueForKeyPath(m_sortKey)) == QPartialOrdering::Less;
+                     });
     reindex();
 }
 
 void Drawplane::sendToBack(const GraphicsObjectPtr &object)
 {
-    const auto found = std::find(m_objects.begin(), m_objects.end(), object);
-    if (found == m_objects.end())
-        return;
-    std::rotate(m_objects.begin(), found, found + 1);
-    reindex();
-    invalidateForObject(*object);
+    reorder({object}, false);
 }
 
 void Drawplane::sendToFront(const GraphicsObjectPtr &object)
 {
-    const auto found = std::find(m_objects.begin(), m_objects.end(), object);
-    if (found == m_objects.end())
-        return;
-    const size_t index = size_t(found - m_objects.begin());
-    std::rotate(found, found + 1, m_objects.end());
-    reindex(index);
-    invalidateForObject(*object);
+    reorder({object}, true);
+}
+
+void Drawplane::sendToBack(const std::vector<GraphicsObjectPtr> &objects)
+{
+    reorder(objects, false);
+}
+
+void Drawplane::sendToFront(const std::vector<GraphicsObjectPtr> &objects)
+{
+    reorder(objects, true);
+}
+
+void Drawplane::reorder(const std::vector<GraphicsObjectPtr> &objects, bool toFront)
+{
+    bool moved = false;
+    for (const GraphicsObjectPtr &object : objects) {
+        if (!object || !m_members.contains(object.get()))
+            continue;
+        m_pendingOrder.push_back({object.get(), toFront});
+        m_pendingToFront = m_pendingToFront || toFront;
+        moved = true;
+        if (!isEditing())
+            invalidateForObject(*object);
+        else
+            noteAreaChangedWhileEditing(object->cachedDrawingExtent());
+    }
+    if (moved && !isEditing())
+        settleOrder();
+}
+
+void Drawplane::applyPendingOrder() const
+{
+    // Each object ends where its last move put it: the later a move to the back, the nearer the
+    // start; the later a move to the front, the nearer the end. The others keep their order.
+    // The objects' indices are current until the moves are made (removals settle them first).
+    const size_t count = m_objects.size();
+    std::vector<qsizetype> lastMove(count, -1);
+    std::vector<char> toFront(count, 0);
+    for (size_t move = 0; move < m_pendingOrder.size(); ++move) {
+        const size_t index = m_pendingOrder[move].object->layerIndex();
+        if (index < count && m_objects[index].get() == m_pendingOrder[move].object) {
+            lastMove[index] = qsizetype(move);
+            toFront[index] = m_pendingOrder[move].toFront;
+        }
+    }
+    std::vector<std::pair<qsizetype, size_t>> back;
+    std::vector<std::pair<qsizetype, size_t>> front;
+    std::vector<GraphicsObjectPtr> order;
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (lastMove[i] < 0)
+            continue;
+        (toFront[i] ? front : back).emplace_back(lastMove[i], i);
+    }
+    std::sort(back.begin(), back.end(), std::greater<>());
+    std::sort(front.begin(), front.end());
+    for (const auto &[move, index] : back)
+        order.push_back(m_objects[index]);
+    for (size_t i = 0; i < count; ++i) {
+        if (lastMove[i] < 0)
+            order.push_back(m_objects[i]);
+    }
+    for (const auto &[move, index] : front)
+        order.push_back(m_objects[index]);
+    m_objects = std::move(order);
+    m_pendingOrder.clear();
+    m_pendingToFront = false;
+    reindex();
 }
 
 void Drawplane::beginEditing()
@@ -448,6 +544,7 @@ void Drawplane::endEditing()
     if (m_currentlyEditing <= 0)
         return;
     if (m_currentlyEditing == 1) {
+        settleOrder();
         resortObjects();
         setOptimalViewSizeForAllObjectsAndAdjustTopLeftWithDrawOffset(true);
         // What changed meanwhile was not redrawn yet.
@@ -460,7 +557,8 @@ void Drawplane::endEditing()
 
 void Drawplane::noteAreaChangedWhileEditing(const QRectF &area)
 {
-    m_areaChangedWhileEditing = m_areaChangedWhileEditing.isNull() ? area : m_areaChangedWhileEditing.united(area);
+    m_areaChangedWhileEditing =
+        m_areaChangedWhileEditing.isNull() ? area : m_areaChangedWhileEditing.united(area);
 }
 
 namespace {
@@ -484,6 +582,7 @@ void prepareArchivedProperties(const std::vector<GraphicsObjectPtr> &objects)
 
 Result<QByteArray> Drawplane::archive() const
 {
+    settleOrder();
     prepareArchivedProperties(m_objects);
     QVariantList list;
     list.reserve(qsizetype(m_objects.size()));
@@ -505,7 +604,7 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
     if (data.isEmpty())
         return Error{u"There is no chart data to read."_s};
     DrawableRegistry::registerLibraryClasses();
-    KeyedUnarchiver unarchiver(DrawableRegistry::classNames());
+    KeyedUnarchiver unarchiver(DrawableRegistry::archiveClassNames());
     if (const Result<void> opened = unarchiver.open(data); !opened)
         return Error{opened.error()};
     const PreparedProperties prepared = PreparedProperties::decodeAll(unarchiver);
@@ -527,9 +626,10 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
     QSet<const GraphicsBaseObject *> members;
     members.reserve(list.size());
     for (const QVariant &entry : list) {
-        const GraphicsObjectPtr object = entry.metaType() == QMetaType::fromType<KeyedArchivablePtr>()
-                                             ? std::dynamic_pointer_cast<GraphicsBaseObject>(entry.value<KeyedArchivablePtr>())
-                                             : nullptr;
+        const GraphicsObjectPtr object =
+            entry.metaType() == QMetaType::fromType<KeyedArchivablePtr>()
+                ? std::dynamic_pointer_cast<GraphicsBaseObject>(entry.value<KeyedArchivablePtr>())
+                : nullptr;
         if (!object)
             return Error{u"Not a valid chart archive: \"objects\" holds something that is not a drawable."_s};
         if (members.contains(object.get()))
@@ -540,7 +640,8 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
     for (const GraphicsObjectPtr &object : objects) {
         for (const GraphicsObjectPtr &referenced : object->referencedObjects()) {
             if (referenced && !members.contains(referenced.get()))
-                return Error{u"Not a valid chart archive: a connection refers to an object outside the drawing."_s};
+                return Error{
+                    u"Not a valid chart archive: a connection refers to an object outside the drawing."_s};
         }
     }
 
@@ -550,6 +651,8 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
         if (old->hostDrawplane() == this)
             old->setHostDrawplane(nullptr);
     }
+    m_pendingOrder.clear();
+    m_pendingToFront = false;
     m_objects = std::move(objects);
     m_members = std::move(members);
     reindex();
@@ -562,7 +665,7 @@ Result<void> Drawplane::readObjectsFromData(const QByteArray &data)
 void Drawplane::drawObjects(QPainter &painter, const QRectF &layerRect, DrawplaneView *view) const
 {
     const bool all = layerRect.isNull();
-    const std::vector<QRectF> &extents = drawingExtents();
+    const std::vector<QRectF> &extents = drawingExtents(); // settles the order
     for (size_t i = 0; i < m_objects.size(); ++i) {
         if (all || extents[i].intersects(layerRect))
             m_objects[i]->drawWithClipRect(painter, layerRect, view);
@@ -582,7 +685,8 @@ QImage Drawplane::pngImage() const
         size = GraphicsUtilities::proportionallyScaleSize(size, QSizeF(maximumImageSide, maximumImageSide));
         f = std::min(size.width() / r.width(), size.height() / r.height());
     }
-    const QSize pixels(std::max(1, int(std::ceil(size.width() - 1e-6))), std::max(1, int(std::ceil(size.height() - 1e-6))));
+    const QSize pixels(std::max(1, int(std::ceil(size.width() - 1e-6))),
+                       std::max(1, int(std::ceil(size.height() - 1e-6))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -607,6 +711,7 @@ GraphicsObjectPtr Drawplane::objectAtPoint(const QPointF &point) const
 {
     // Shapes lie within their bounds, lines within 15 units of theirs.
     constexpr qreal slack = 16;
+    settleOrder();
     for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) {
         const QRectF b = (*it)->cachedBounds();
         if (point.x() < b.left() - slack || point.x() > b.right() + slack || point.y() < b.top() - slack ||
@@ -631,8 +736,8 @@ void Drawplane::callDrawplaneChangedActionWithObject(GraphicsBaseObject &object)
 
 void Drawplane::beginMoveObjects(const std::vector<GraphicsObjectPtr> &, const QPointF &) {}
 
-void Drawplane::moveObjects(const std::vector<GraphicsObjectPtr> &objects, const QPointF &draggingMouseStartPoint,
-                            const QPointF &newLocation)
+void Drawplane::moveObjects(const std::vector<GraphicsObjectPtr> &objects,
+                            const QPointF &draggingMouseStartPoint, const QPointF &newLocation)
 {
     const QString before = u"originBeforeDragging"_s;
     for (const GraphicsObjectPtr &object : objects) {

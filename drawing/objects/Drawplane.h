@@ -5,7 +5,9 @@
 // archive the drawing is stored in, and its rendering to PNG.
 //
 // The layer owns its objects through shared pointers and holds its views without owning them.
-// Main thread only. Failures of reading come back as errors and leave the layer as it was.
+// Main thread only; archiving a large layer prepares its drawables' property archives on helper
+// threads (parallelFor), which read the drawables and change nothing. Failures of reading come back
+// as errors and leave the layer as it was.
 
 #include "drawing/objects/GraphicsBaseObject.h"
 #include "platform/foundation/Result.h"
@@ -14,6 +16,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class DrawplaneView;
@@ -39,6 +42,14 @@ public:
     static QString rotateHandleImagePath();
 
     // Views: appended and sized to the drawing (with top-left adjustment); removal forgets them.
+    // A view new on this layer, among its views and sized, made by the canvas library's factory
+    // (the canvas view); null while none is installed. The caller owns it: a widget, it goes to
+    // its parent or scroll area.
+    std::unique_ptr<DrawplaneView> getNewGraphicsView();
+    using GraphicsViewFactory = std::function<std::unique_ptr<DrawplaneView>(Drawplane &layer)>;
+    // Installed by the canvas library when it loads; the view it makes is not yet among the
+    // layer's views.
+    static void setGraphicsViewFactory(GraphicsViewFactory factory);
     void addGraphicsView(DrawplaneView *view);
     void removeGraphicsView(DrawplaneView *view);
     const std::vector<DrawplaneView *> &views() const { return m_views; }
@@ -65,7 +76,11 @@ public:
     void setDontShrinkViewWhenResizing(bool dontShrink) { m_dontShrinkViewWhenResizing = dontShrink; }
     bool dontShrinkViewWhenResizing() const { return m_dontShrinkViewWhenResizing; }
 
-    const std::vector<GraphicsObjectPtr> &objects() const { return m_objects; }
+    const std::vector<GraphicsObjectPtr> &objects() const
+    {
+        settleOrder();
+        return m_objects;
+    }
     // Every object's drawing extent, in the order of objects(): one contiguous walk decides
     // what a redraw must paint, instead of a visit to each object.
     const std::vector<QRectF> &drawingExtents() const;
@@ -83,8 +98,17 @@ public:
     void removeAllObjects();
     void sortObjectsByKey(const QString &keyPath);
     void resortObjects();
+    // Moves the object to the start of the drawing order (drawn first) or to its end (on top).
+    // Inside an editing bracket the move is noted and made together with the others the next
+    // time the order is read, so a chart that sends each of its lines to the back while it is
+    // built reorders once, not once per line.
     void sendToBack(const GraphicsObjectPtr &object);
     void sendToFront(const GraphicsObjectPtr &object);
+    // Many objects in one pass, as the single moves one after another would leave them: sent
+    // to the back, the last of the list ends first; to the front, the last ends on top. Objects
+    // not in the layer are passed over.
+    void sendToBack(const std::vector<GraphicsObjectPtr> &objects);
+    void sendToFront(const std::vector<GraphicsObjectPtr> &objects);
 
     void beginEditing();
     void endEditing();
@@ -118,19 +142,35 @@ public:
     void endMoveObjects(const std::vector<GraphicsObjectPtr> &objects, const QPointF &atLocation);
 
     // From the write path of the objects.
-    void objectFrameDidChange(const GraphicsBaseObject &object, const QRectF &oldFrame, const QRectF &newFrame);
+    void objectFrameDidChange(const GraphicsBaseObject &object, const QRectF &oldFrame,
+                              const QRectF &newFrame);
     void noteAreaChangedWhileEditing(const QRectF &area);
 
 private:
+    void reorder(const std::vector<GraphicsObjectPtr> &objects, bool toFront);
+    // Makes the noted moves to the back and the front.
+    void settleOrder() const
+    {
+        if (!m_pendingOrder.empty())
+            applyPendingOrder();
+    }
+    void applyPendingOrder() const;
     void detach(const GraphicsObjectPtr &object);
     void recomputeExtent() const;
     // The objects' indices from the given place on, after the order changed.
-    void reindex(size_t from = 0);
+    void reindex(size_t from = 0) const;
     void uniteExtent(const QRectF &frame) const;
     bool touchesExtentEdge(const QRectF &frame) const;
     void invalidateEverything();
 
-    std::vector<GraphicsObjectPtr> m_objects;
+    // Mutable: moves noted inside an editing bracket are made when the order is next read.
+    mutable std::vector<GraphicsObjectPtr> m_objects;
+    struct PendingMove {
+        const GraphicsBaseObject *object;
+        bool toFront;
+    };
+    mutable std::vector<PendingMove> m_pendingOrder;
+    mutable bool m_pendingToFront = false;
     QSet<const GraphicsBaseObject *> m_members;
     std::vector<DrawplaneView *> m_views;
     QPointF m_drawOffset;

@@ -2,8 +2,12 @@
 
 #include "drawing/BezierPathAdditions.h"
 #include "drawing/GraphicsUtilities.h"
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/DrawplaneView.h"
+#include "drawing/objects/GraphicsConnectionLine.h"
+#include "drawing/objects/GraphicsFramedTextBox.h"
+#include "drawing/objects/GraphicsText.h"
 #include "drawing/objects/PreparedProperties.h"
 #include "drawing/objects/PropertyChecks.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -26,16 +30,42 @@ Q_LOGGING_CATEGORY(drawplaneLog, "arborly.drawplane")
 
 const QString propertiesPrefix = u"properties."_s;
 
-// The defaults and inspector entries of each class, made once by its addStandardProperties().
+// What a class declared state-free shares: its defaults and inspector entries, made once by its
+// addStandardProperties() (until then, made is false).
 struct StandardProperties {
+    bool made = false;
     PropertyDictionary properties;
     InspectorEntries entries;
 };
 
-std::unordered_map<std::type_index, StandardProperties> &standardPropertiesByClass()
+// The classes declared state-free, the library's own from the start. Main thread only.
+std::unordered_map<std::type_index, StandardProperties> &stateFreeClasses()
 {
-    static std::unordered_map<std::type_index, StandardProperties> byClass;
-    return byClass;
+    static std::unordered_map<std::type_index, StandardProperties> classes{
+        {typeid(GraphicsBaseObject), {}},     {typeid(GraphicsBox), {}},  {typeid(GraphicsFramedBox), {}},
+        {typeid(GraphicsFramedTextBox), {}},  {typeid(GraphicsText), {}}, {typeid(GraphicsLine), {}},
+        {typeid(GraphicsConnectionLine), {}},
+    };
+    return classes;
+}
+
+// Objects come in runs of one class (a chart's boxes, then its lines): the last class looked up
+// is remembered. A declaration forgets it.
+struct LastClass {
+    const std::type_info *type = nullptr;
+    StandardProperties *entry = nullptr;
+};
+LastClass lastClass;
+
+// The entry of the object's class; null for a class whose objects make their own defaults.
+StandardProperties *stateFreeEntry(const GraphicsBaseObject &object)
+{
+    const std::type_info &type = typeid(object);
+    if (&type != lastClass.type) {
+        const auto found = stateFreeClasses().find(std::type_index(type));
+        lastClass = {&type, found != stateFreeClasses().end() ? &found->second : nullptr};
+    }
+    return lastClass.entry;
 }
 
 constexpr qreal handleSize = 16;
@@ -71,21 +101,77 @@ Result<void> GraphicsBaseObject::readWithCoder(KeyedUnarchiver &coder)
     return initWithCoder(coder);
 }
 
+namespace {
+
+// The library classes' parts of the defaults, by class, with the signature they were made for.
+struct Part {
+    QVariant signature;
+    PropertyDictionary properties;
+    InspectorEntries entries;
+};
+
+std::unordered_map<std::type_index, Part> &partsByClass()
+{
+    static std::unordered_map<std::type_index, Part> parts;
+    return parts;
+}
+
+} // namespace
+
+GraphicsBaseObject::StandardPropertiesPart::StandardPropertiesPart(GraphicsBaseObject &object,
+                                                                   const std::type_info &type,
+                                                                   QVariant signature)
+    : m_object(object), m_type(type), m_signature(std::move(signature))
+{
+    m_startedEmpty = object.m_properties.isEmpty() && object.m_userInterfaceProperties.isEmpty();
+    if (!m_startedEmpty)
+        return;
+    const auto found = partsByClass().find(std::type_index(type));
+    if (found == partsByClass().end() || found->second.signature != m_signature)
+        return;
+    object.m_properties = found->second.properties;
+    object.m_userInterfaceProperties = found->second.entries;
+    m_taken = true;
+}
+
+GraphicsBaseObject::StandardPropertiesPart::~StandardPropertiesPart()
+{
+    if (m_startedEmpty && !m_taken)
+        partsByClass()[std::type_index(m_type)] = {m_signature, m_object.m_properties,
+                                                   m_object.m_userInterfaceProperties};
+}
+
+void GraphicsBaseObject::declareStateFreeStandardProperties(std::type_index type)
+{
+    stateFreeClasses().try_emplace(type);
+    lastClass = {};
+}
+
+bool GraphicsBaseObject::hasStateFreeStandardProperties() const
+{
+    return stateFreeEntry(*this) != nullptr;
+}
+
 void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
 {
-    auto &byClass = standardPropertiesByClass();
-    const std::type_index type(typeid(*this));
-    auto found = byClass.find(type);
-    if (found == byClass.end()) {
+    const auto addOwn = [this] {
         m_properties.clear();
         m_userInterfaceProperties.clear();
         m_properties.reserve(5);
         m_userInterfaceProperties.reserve(5);
         addStandardProperties();
-        found = byClass.emplace(type, StandardProperties{m_properties, m_userInterfaceProperties}).first;
+    };
+    if (StandardProperties *shared = stateFreeEntry(*this)) {
+        if (!shared->made) {
+            addOwn();
+            *shared = StandardProperties{true, m_properties, m_userInterfaceProperties};
+        }
+        m_properties = shared->properties;
+        m_userInterfaceProperties = shared->entries;
+    } else {
+        addOwn();
     }
-    m_properties = found->second.properties;
-    m_userInterfaceProperties = found->second.entries;
+    m_standardProperties = m_properties;
     m_archivedProperties.clear();
     if (typedCopies)
         propertyDidChange(QString());
@@ -94,6 +180,9 @@ void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
 
 void GraphicsBaseObject::addStandardProperties()
 {
+    const StandardPropertiesPart part(*this, typeid(GraphicsBaseObject));
+    if (part.taken())
+        return;
     m_properties.insert(u"origin"_s, QPointF(0, 0));
     m_properties.insert(u"hidden"_s, false);
     m_properties.insert(u"rotation"_s, 0.0);
@@ -227,6 +316,25 @@ QString GraphicsBaseObject::stringProperty(const QString &key) const
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+QString GraphicsBaseObject::richTextProperty(const QString &key) const
+{
+    const QVariant value = m_properties.value(key);
+    if (AttributedString::holds(value))
+        return value.value<AttributedString>().html;
+    return value.typeId() == QMetaType::QString ? value.toString().toHtmlEscaped() : QString();
+}
+
+QByteArray GraphicsBaseObject::dataProperty(const QString &key) const
+{
+    const QVariant value = m_properties.value(key);
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
+}
+
+QImage GraphicsBaseObject::pictureProperty(const QString &key) const
+{
+    return PropertyChecks::pictureFromData(dataProperty(key));
+}
+
 QColor GraphicsBaseObject::colorProperty(const QString &key) const
 {
     const QVariant value = m_properties.value(key);
@@ -236,7 +344,7 @@ QColor GraphicsBaseObject::colorProperty(const QString &key) const
 GraphicsBaseObject::Token GraphicsBaseObject::addObserver(const QString &keyPath, Observer observer)
 {
     const Token token = m_nextToken++;
-    m_observers.push_back({token, keyPath, std::move(observer)});
+    m_observers.push_back({token, keyPath, keyPathsForValuesAffectingKeyPath(keyPath), std::move(observer)});
     return token;
 }
 
@@ -245,15 +353,23 @@ void GraphicsBaseObject::removeObserver(Token token)
     std::erase_if(m_observers, [token](const ObserverEntry &entry) { return entry.token == token; });
 }
 
+QStringList GraphicsBaseObject::keyPathsForValuesAffectingKeyPath(const QString &keyPath) const
+{
+    if (keyPath == u"properties.origin"_s)
+        return {u"properties.rotation"_s};
+    return {};
+}
+
 void GraphicsBaseObject::notifyObservers(const QString &keyPath)
 {
     if (m_observers.empty())
         return;
     // Observers may add or remove observers while they run: each is called only while it is
-    // still registered.
+    // still registered. An observer of a key path that the written one affects hears of it too,
+    // under its own key path.
     std::vector<Token> due;
     for (const ObserverEntry &entry : m_observers) {
-        if (entry.keyPath == keyPath)
+        if (entry.keyPath == keyPath || entry.affectedBy.contains(keyPath))
             due.push_back(entry.token);
     }
     for (const Token token : due) {
@@ -262,7 +378,8 @@ void GraphicsBaseObject::notifyObservers(const QString &keyPath)
         if (found == m_observers.end())
             continue;
         const Observer observer = found->observer;
-        observer(*this, keyPath);
+        const QString observed = found->keyPath;
+        observer(*this, observed);
     }
 }
 
@@ -317,7 +434,8 @@ int GraphicsBaseObject::handleAt(const QList<QPointF> &handles, const QPointF &p
     return -1;
 }
 
-int GraphicsBaseObject::checkPointInHandle(const QPointF &point, QPointF *offset, const DrawplaneView *view) const
+int GraphicsBaseObject::checkPointInHandle(const QPointF &point, QPointF *offset,
+                                           const DrawplaneView *view) const
 {
     return handleAt(resizeHandlePositions(), point, offset, view);
 }
@@ -360,6 +478,9 @@ void GraphicsBaseObject::innerDrawSelectionHandlesInView(QPainter &painter, cons
     const qreal zoom = view ? view->scalingFactor() : 100;
     const qreal f = zoom > 0 ? 100 / zoom : 1;
     const qreal side = handleSize * f;
+    // Composited source-atop: a handle shows only over what is drawn beneath it.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     const QImage &handle = Drawplane::handleImage();
     for (const QPointF &p : resizeHandlePositions())
         painter.drawImage(QRectF(p.x() - 8 * f, p.y() - 8 * f, side, side), handle);
@@ -375,6 +496,7 @@ void GraphicsBaseObject::innerDrawSelectionHandlesInView(QPainter &painter, cons
         painter.drawImage(QRectF(-side / 2, -side / 2, side, side), rotateHandle);
         painter.restore();
     }
+    painter.restore();
 }
 
 bool GraphicsBaseObject::performSelector(const QString &selector)
@@ -533,12 +655,14 @@ Result<QByteArray> GraphicsBaseObject::encodedProperties() const
     // Defaults the object no longer has are written as null: read back, they stay removed
     // instead of returning with their default values.
     PropertyDictionary stored = m_properties;
-    const auto found = standardPropertiesByClass().find(std::type_index(typeid(*this)));
-    if (found != standardPropertiesByClass().end()) {
-        for (auto it = found->second.properties.cbegin(); it != found->second.properties.cend(); ++it) {
-            if (!stored.contains(it.key()))
-                stored.insert(it.key(), QVariant());
-        }
+    for (auto it = m_standardProperties.cbegin(); it != m_standardProperties.cend(); ++it) {
+        if (!stored.contains(it.key()))
+            stored.insert(it.key(), QVariant());
+    }
+    // Read through a const view: a write to the shared copy would copy the whole dictionary.
+    for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it) {
+        if (AttributedString::holds(it.value()))
+            stored.insert(it.key(), AttributedString::archivedForm(it.value()));
     }
     return KeyedArchiver::archive(QVariant(stored));
 }
@@ -580,7 +704,7 @@ Result<bool> GraphicsBaseObject::mergeStoredProperties(const PropertyDictionary 
             return Error{value.error()};
         if (value->isValid()) {
             const QVariant clamped = clampedPropertyValue(it.key(), *value);
-            asStored = asStored && clamped == it.value();
+            asStored = asStored && AttributedString::archivedForm(clamped) == it.value();
             properties.insert(it.key(), clamped);
         } else {
             properties.remove(it.key());
@@ -603,9 +727,8 @@ Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
         return Error{data.error()};
     bool asStored = true;
     // What a chart reader prepared holds for an object with its class's defaults only.
-    const auto standard = standardPropertiesByClass().find(std::type_index(typeid(*this)));
     const Result<PreparedProperties::Merged> *prepared =
-        standard != standardPropertiesByClass().end() && m_properties.isSharedWith(standard->second.properties)
+        hasStateFreeStandardProperties() && m_properties.isSharedWith(m_standardProperties)
             ? PreparedProperties::find(coder, *this)
             : nullptr;
     if (prepared) {

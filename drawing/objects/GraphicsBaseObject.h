@@ -19,16 +19,19 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeindex>
 #include <vector>
 
 class Drawplane;
 class DrawplaneView;
 class KeyedUnarchiver;
+class QImage;
 class QPainter;
 
 class GraphicsBaseObject;
@@ -47,12 +50,13 @@ public:
     GraphicsBaseObject(const GraphicsBaseObject &) = delete;
     GraphicsBaseObject &operator=(const GraphicsBaseObject &) = delete;
 
-    // A new object of class T on the layer (which may be null). It is not in the layer yet: its
-    // creator adds it with Drawplane::addGraphicsObject().
-    template <typename T>
-    static std::shared_ptr<T> create(Drawplane *layer = nullptr)
+    // A new object of class T on the layer (which may be null), made with the arguments (a chart
+    // box's pane, read by its defaults). It is not in the layer yet: its creator adds it with
+    // Drawplane::addGraphicsObject().
+    template <typename T, typename... Arguments>
+    static std::shared_ptr<T> create(Drawplane *layer = nullptr, Arguments &&...arguments)
     {
-        auto object = std::make_shared<T>();
+        auto object = std::make_shared<T>(std::forward<Arguments>(arguments)...);
         object->initWithDrawplane(layer);
         return object;
     }
@@ -75,7 +79,16 @@ public:
     QSizeF sizeProperty(const QString &key, QSizeF fallback = {}) const;
     double numberProperty(const QString &key, double fallback = 0) const;
     bool boolProperty(const QString &key, bool fallback = false) const;
+    // A plain string property; empty for rich text or anything else.
     QString stringProperty(const QString &key) const;
+    // The HTML of a rich-text property (AttributedString); a plain string as HTML showing it
+    // literally.
+    QString richTextProperty(const QString &key) const;
+    // Binary data (pictures are stored as PNG); empty when absent or of another kind.
+    QByteArray dataProperty(const QString &key) const;
+    // The picture in a property's PNG data, decoded with the limits of stored pictures; null
+    // when there is none.
+    QImage pictureProperty(const QString &key) const;
     // A colour property; invalid when absent.
     QColor colorProperty(const QString &key) const;
 
@@ -113,6 +126,22 @@ public:
     virtual void endRotateObject() {}
     // Sends the operation of that name ("beginRotateObject" ...); false for an unknown name.
     virtual bool performSelector(const QString &selector);
+
+    // Declares that addStandardProperties() of exactly the class T gives every object the same
+    // keys, values and entries (it reads nothing of the object, its layer or its pane): it then
+    // runs once for T, and each new object shares the result. Subclasses of T are not covered
+    // (they may add defaults of their own that do depend on the object); each declares its own.
+    template <typename T> static void declareStateFreeStandardProperties()
+    {
+        declareStateFreeStandardProperties(std::type_index(typeid(T)));
+    }
+    static void declareStateFreeStandardProperties(std::type_index type);
+    bool hasStateFreeStandardProperties() const;
+
+    // The key paths whose writes observers of keyPath are told of as well, as a write of keyPath
+    // itself: "properties.rotation" for "properties.origin" (a rotation moves what the origin
+    // places). Subclasses add theirs to the superclass's.
+    virtual QStringList keyPathsForValuesAffectingKeyPath(const QString &keyPath) const;
 
     void moveObjectTo(const QPointF &point);
     // Sets the rotation to the angle (absolute, not an increment).
@@ -169,7 +198,8 @@ public:
     // The strict part of reading: the stored properties of an archive checked and written over
     // properties, which hold the class's defaults; whether every value stayed as stored. A chart
     // reader runs it ahead on other threads for an object of each class (PreparedProperties).
-    Result<bool> mergeStoredProperties(const PropertyDictionary &stored, PropertyDictionary &properties) const;
+    Result<bool> mergeStoredProperties(const PropertyDictionary &stored,
+                                       PropertyDictionary &properties) const;
 
     // Gives the object its class defaults without a layer: what the registry does before
     // initWithCoder().
@@ -187,12 +217,37 @@ protected:
     void discardArchivedProperties() { m_archivedProperties.clear(); }
     virtual void initWithDrawplane(Drawplane *layer);
     // Adds the class's keys and inspector entries, writing straight into the two dictionaries.
-    // Subclasses call the superclass first. It runs once per class: its result is kept as the
-    // template of every later object of the class, so it must not depend on the object's state.
+    // Subclasses call the superclass first. It runs for every object, at creation and before the
+    // object reads its archive, so defaults may follow the object's own state (what its
+    // constructor set). A class whose defaults depend on nothing but the class declares so with
+    // declareStateFreeStandardProperties(), and its result is then made once and shared.
     virtual void addStandardProperties();
+    // Taken at the top of a library class's addStandardProperties(): that class's part of the
+    // defaults depends only on the class and on what signature holds (a box's frame limits), so an
+    // object of a subclass that makes its own defaults takes the part made before for the same
+    // signature instead of making it again (taken() answers true: return at once), and the first
+    // one made is kept when the scope ends. It acts only when the dictionaries are still empty,
+    // as they are when each class calls its superclass first.
+    class StandardPropertiesPart final {
+    public:
+        StandardPropertiesPart(GraphicsBaseObject &object, const std::type_info &type,
+                               QVariant signature = {});
+        ~StandardPropertiesPart();
+        StandardPropertiesPart(const StandardPropertiesPart &) = delete;
+        StandardPropertiesPart &operator=(const StandardPropertiesPart &) = delete;
+        bool taken() const { return m_taken; }
+
+    private:
+        GraphicsBaseObject &m_object;
+        const std::type_info &m_type;
+        QVariant m_signature;
+        bool m_startedEmpty = false;
+        bool m_taken = false;
+    };
     // The keys a class knows beyond those with a default, with an example of their kind
-    // (blendColor: a colour); used to check stored values. Like clampedPropertyValue(), it must
-    // not depend on the object's state: both run on other threads for an object of the class.
+    // (blendColor: a colour); used to check stored values. For a class with state-free defaults
+    // it and clampedPropertyValue() run on other threads, for an object of the class, while a
+    // chart is read: there they must not depend on the object's state either.
     virtual PropertyDictionary knownPropertiesWithoutDefault() const;
     // Called after a value was stored by the write path or read from an archive, so classes can
     // keep typed copies of the keys they read on every draw and hit test.
@@ -218,6 +273,7 @@ private:
     struct ObserverEntry {
         Token token;
         QString keyPath;
+        QStringList affectedBy; // keyPathsForValuesAffectingKeyPath(keyPath), asked once
         Observer observer;
     };
     struct DeletionEntry {
@@ -239,6 +295,9 @@ private:
     // The last "propertiesData" written, until a property changes: a saved chart is mostly
     // unchanged since its last save.
     mutable QByteArray m_archivedProperties;
+    // The defaults addStandardProperties() gave this object (shared by every object of a class
+    // with state-free defaults): a default the object no longer has is archived as null.
+    PropertyDictionary m_standardProperties;
     // Set by readWithCoder() until initWithCoder() has taken the typed copies.
     bool m_typedCopiesPending = false;
     mutable bool m_cacheValid = false;

@@ -28,8 +28,17 @@ QStringList GraphicsBox::archiveClasses() const
     return {u"GraphicsBox"_s, u"GraphicsBaseObject"_s, u"NSObject"_s};
 }
 
+QVariant GraphicsBox::frameLimitsSignature() const
+{
+    return QVariantList{minimumFrameSize(), maximumFrameSize()};
+}
+
 void GraphicsBox::addStandardProperties()
 {
+    // The frame limits set the size sliders' ranges.
+    const StandardPropertiesPart part(*this, typeid(GraphicsBox), frameLimitsSignature());
+    if (part.taken())
+        return;
     GraphicsBaseObject::addStandardProperties();
     m_userInterfaceProperties.insert(u"geometryTopic"_s, InspectorEntry::topic(u"_GeometryTopic"_s, 0));
     m_properties.insert(u"size"_s, QSizeF(100, 100));

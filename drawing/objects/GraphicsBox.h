@@ -43,6 +43,9 @@ public:
 
 protected:
     void addStandardProperties() override;
+    // What a box's defaults depend on beyond its class: the frame limits give the size sliders
+    // their ranges (see StandardPropertiesPart).
+    QVariant frameLimitsSignature() const;
     void propertyDidChange(const QString &key) override;
     QVariant clampedPropertyValue(const QString &key, const QVariant &value) const override;
     // The four corners of the unrotated box rotated about the centre.

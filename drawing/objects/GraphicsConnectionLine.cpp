@@ -23,7 +23,6 @@ void GraphicsConnectionLine::detachEnd(End &end)
     if (!end.object)
         return;
     end.object->removeObserver(end.originToken);
-    end.object->removeObserver(end.rotationToken);
     end.object->removeWillBeDeletedObserver(end.deletionToken);
     end = End{};
 }
@@ -37,10 +36,10 @@ void GraphicsConnectionLine::attach(End &end, const GraphicsObjectPtr &object)
             if (&changed == m_originObject.object.get() || &changed == m_destinationObject.object.get())
                 calculateNewOriginAndDestination();
         };
+        // A rotation is announced to observers of the origin as well.
         end.originToken = object->addObserver(u"properties.origin"_s, follow);
-        end.rotationToken = object->addObserver(u"properties.rotation"_s, follow);
-        end.deletionToken =
-            object->addWillBeDeletedObserver([this](GraphicsBaseObject &deleted) { drawplaneObjectWillBeDeleted(deleted); });
+        end.deletionToken = object->addWillBeDeletedObserver(
+            [this](GraphicsBaseObject &deleted) { drawplaneObjectWillBeDeleted(deleted); });
     }
     calculateNewOriginAndDestination();
 }

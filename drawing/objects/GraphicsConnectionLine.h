@@ -30,7 +30,6 @@ private:
     struct End {
         GraphicsObjectPtr object;
         Token originToken = 0;
-        Token rotationToken = 0;
         Token deletionToken = 0;
     };
     void attach(End &end, const GraphicsObjectPtr &object);

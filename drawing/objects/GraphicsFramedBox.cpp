@@ -18,6 +18,10 @@ QStringList GraphicsFramedBox::archiveClasses() const
 
 void GraphicsFramedBox::addStandardProperties()
 {
+    // Its box part depends on the frame limits.
+    const StandardPropertiesPart part(*this, typeid(GraphicsFramedBox), frameLimitsSignature());
+    if (part.taken())
+        return;
     GraphicsBox::addStandardProperties();
     m_userInterfaceProperties.insert(u"borderFillTopic"_s, InspectorEntry::topic(u"_BorderAndFillTopic"_s, 100));
 

@@ -1,6 +1,7 @@
 #include "drawing/objects/GraphicsFramedTextBox.h"
 
 #include "drawing/StringAdditions.h"
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/PropertyChecks.h"
 #include "drawing/objects/RichTextDocument.h"
 #include "drawing/objects/SimpleRichText.h"
@@ -8,10 +9,10 @@
 #include "platform/foundation/LocalizedString.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QPainter>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -29,8 +30,14 @@ QStringList GraphicsFramedTextBox::archiveClasses() const
 
 void GraphicsFramedTextBox::addStandardProperties()
 {
+    // Its box part depends on the frame limits.
+    const StandardPropertiesPart part(*this, typeid(GraphicsFramedTextBox), frameLimitsSignature());
+    if (part.taken())
+        return;
     GraphicsFramedBox::addStandardProperties();
-    m_properties.insert(u"attributedString"_s, localizedString(u"_NoText"_s, u"Drawplane"_s).toHtmlEscaped());
+    m_properties.insert(
+        u"attributedString"_s,
+        AttributedString::value(localizedString(u"_NoText"_s, u"Drawplane"_s).toHtmlEscaped()));
     InspectorEntry text;
     text.editorClass = u"TextView"_s;
     text.editorTitle = localizedString(u"_Text"_s, u"Drawplane"_s);
@@ -51,7 +58,7 @@ void GraphicsFramedTextBox::propertyDidChange(const QString &key)
 const SimpleRichText *GraphicsFramedTextBox::simpleText() const
 {
     if (!m_simpleTextCurrent) {
-        m_simpleText = SimpleRichText::fromHtml(stringProperty(u"attributedString"_s));
+        m_simpleText = SimpleRichText::fromHtml(richTextProperty(u"attributedString"_s));
         const qreal inset = numberProperty(u"textRectInset"_s, 2);
         if (m_simpleText && !m_simpleText->layOut(std::max<qreal>(size().width() - 2 * inset, 0)))
             m_simpleText.reset();
@@ -65,7 +72,7 @@ RichTextDocument &GraphicsFramedTextBox::document() const
     if (!m_document)
         m_document = std::make_unique<RichTextDocument>();
     if (!m_documentCurrent) {
-        m_document->setRichText(stringProperty(u"attributedString"_s));
+        m_document->setRichText(richTextProperty(u"attributedString"_s));
         m_document->setDocumentMargin(0);
         const qreal inset = numberProperty(u"textRectInset"_s, 2);
         m_document->setTextWidth(std::max<qreal>(size().width() - 2 * inset, 0));
@@ -128,7 +135,7 @@ void GraphicsFramedTextBox::sizeHeightToFit()
 void GraphicsFramedTextBox::encodeWithCoder(KeyedArchiver &coder) const
 {
     GraphicsFramedBox::encodeWithCoder(coder);
-    coder.encodeBytes(u"attributedStringData"_s, stringProperty(u"attributedString"_s).toUtf8());
+    coder.encodeBytes(u"attributedStringData"_s, richTextProperty(u"attributedString"_s).toUtf8());
 }
 
 Result<void> GraphicsFramedTextBox::initWithCoder(KeyedUnarchiver &coder)
@@ -148,7 +155,8 @@ Result<void> GraphicsFramedTextBox::initWithCoder(KeyedUnarchiver &coder)
     if (decoder.hasError())
         return success();
     // Checked as a stored property is: the same limits, and a NUL dropped.
-    const Result<QVariant> text = PropertyChecks::checkedValue(u"attributedString"_s, html, QString());
+    const Result<QVariant> text =
+        PropertyChecks::checkedValue(u"attributedString"_s, html, QVariant::fromValue(AttributedString{}));
     if (!text)
         return Error{text.error()};
     if (m_properties.value(u"attributedString"_s) != *text)

@@ -44,6 +44,9 @@ QStringList GraphicsLine::archiveClasses() const
 
 void GraphicsLine::addStandardProperties()
 {
+    const StandardPropertiesPart part(*this, typeid(GraphicsLine));
+    if (part.taken())
+        return;
     GraphicsBaseObject::addStandardProperties();
     m_userInterfaceProperties.remove(u"rotation"_s);
     m_properties.insert(u"destination"_s, QSizeF(100, 100));

@@ -17,6 +17,10 @@ QStringList GraphicsText::archiveClasses() const
 
 void GraphicsText::addStandardProperties()
 {
+    // Its box part depends on the frame limits.
+    const StandardPropertiesPart part(*this, typeid(GraphicsText), frameLimitsSignature());
+    if (part.taken())
+        return;
     GraphicsBox::addStandardProperties();
     m_properties.insert(u"size"_s, QSizeF(200, 40));
     m_properties.insert(u"shadow"_s, true);

@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 PreparedProperties PreparedProperties::decodeAll(KeyedUnarchiver &coder)
 {
     PreparedProperties prepared;
-    const std::vector<KeyedUnarchiver::DataValue> archives = coder.dataInObjectsOfAllowedClasses(u"propertiesData");
+    const std::vector<KeyedUnarchiver::DataValue> archives =
+        coder.dataInObjectsOfAllowedClasses(u"propertiesData");
     if (archives.size() > size_t(Drawplane::maximumObjectCount))
         return prepared;
     // An object of each class, made here: the threads only read them.
@@ -24,8 +25,14 @@ PreparedProperties PreparedProperties::decodeAll(KeyedUnarchiver &coder)
     classOf.reserve(archives.size());
     for (const KeyedUnarchiver::DataValue &archive : archives) {
         auto found = prototypes.find(archive.className);
-        if (found == prototypes.end())
-            found = prototypes.insert(archive.className, DrawableRegistry::create(archive.className));
+        if (found == prototypes.end()) {
+            GraphicsObjectPtr prototype = DrawableRegistry::create(archive.className);
+            // Defaults that follow an object's state are its own: such objects check their
+            // stored properties themselves, over their own defaults.
+            if (prototype && !prototype->hasStateFreeStandardProperties())
+                prototype = nullptr;
+            found = prototypes.insert(archive.className, prototype);
+        }
         classOf.push_back(found->get());
     }
     std::vector<Entry> entries(archives.size());
@@ -37,7 +44,8 @@ PreparedProperties PreparedProperties::decodeAll(KeyedUnarchiver &coder)
                 continue;
             entries[i].type = typeid(*prototype);
             // Not copied: the bytes live as long as the coder's archive, longer than this call.
-            const QByteArray bytes = QByteArray::fromRawData(archives[i].bytes.data(), archives[i].bytes.size());
+            const QByteArray bytes =
+                QByteArray::fromRawData(archives[i].bytes.data(), archives[i].bytes.size());
             const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(bytes);
             if (!stored) {
                 entries[i].result.emplace(Error{stored.error()});
@@ -59,7 +67,7 @@ PreparedProperties PreparedProperties::decodeAll(KeyedUnarchiver &coder)
 }
 
 const Result<PreparedProperties::Merged> *PreparedProperties::find(const KeyedUnarchiver &coder,
-                                                                     const GraphicsBaseObject &object)
+                                                                   const GraphicsBaseObject &object)
 {
     const auto *carried = std::any_cast<const PreparedProperties *>(&coder.prepared());
     if (!carried)

@@ -1,5 +1,5 @@
 #pragma once
-// The property archives of a whole chart read ahead on several threads: each drawable's
+// The property archives of a whole chart read ahead on helper threads (parallelFor): each drawable's
 // archive is independent of the others, and decoding and checking them is most of reading a
 // chart. The chart reader's coder carries them; each drawable then takes its result instead of
 // doing the same work itself. Errors are kept, not reported: the drawable meeting one reports

@@ -1,8 +1,11 @@
 #include "drawing/objects/PropertyChecks.h"
 
+#include "drawing/objects/AttributedString.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QImageReader>
 
 #include <cmath>
 
@@ -12,18 +15,21 @@ namespace PropertyChecks {
 
 namespace {
 
-enum class Kind { Number, Geometry, String, Colour, Other };
+enum class Kind { Number, Geometry, String, Colour, Data, Other };
 
 Kind kindOf(const QVariant &value)
 {
     if (isNumber(value))
         return Kind::Number;
-    if (value.metaType() == QMetaType::fromType<QPointF>() || value.metaType() == QMetaType::fromType<QSizeF>())
+    if (value.metaType() == QMetaType::fromType<QPointF>() ||
+        value.metaType() == QMetaType::fromType<QSizeF>())
         return Kind::Geometry;
-    if (value.typeId() == QMetaType::QString)
+    if (value.typeId() == QMetaType::QString || AttributedString::holds(value))
         return Kind::String;
     if (value.metaType() == QMetaType::fromType<QColor>())
         return Kind::Colour;
+    if (value.typeId() == QMetaType::QByteArray)
+        return Kind::Data;
     return Kind::Other;
 }
 
@@ -38,11 +44,15 @@ QString kindName(Kind kind)
         return u"a string"_s;
     case Kind::Colour:
         return u"a colour"_s;
+    case Kind::Data:
+        return u"data"_s;
     case Kind::Other:
         break;
     }
     return u"a value of another kind"_s;
 }
+
+const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
 
 double limited(double value)
 {
@@ -57,13 +67,39 @@ struct Range {
 
 // The library's own numeric keys and what they can sensibly hold.
 constexpr Range ranges[] = {
-    {u"lineWidth", 0, 1000},       {u"borderWidth", 0, 1000}, {u"roundEdges", 0, 100000},
-    {u"fontSize", 1, 1000},        {u"textRectInset", 0, 1000}, {u"lineType", 0, 2},
-    {u"lineStyle", 0, 2},          {u"arrowStart", 0, 2},     {u"arrowEnd", 0, 2},
+    {u"lineWidth", 0, 1000},  {u"borderWidth", 0, 1000},   {u"roundEdges", 0, 100000},
+    {u"fontSize", 1, 1000},   {u"textRectInset", 0, 1000}, {u"lineType", 0, 2},
+    {u"lineStyle", 0, 2},     {u"arrowStart", 0, 2},       {u"arrowEnd", 0, 2},
     {u"textAlignment", 0, 2},
 };
 
 } // namespace
+
+double normalizedDegrees(double degrees)
+{
+    double normalized = std::fmod(degrees, 360.0);
+    if (normalized < 0)
+        normalized += 360;
+    // A tiny negative angle plus 360 rounds to 360 itself, which would read back as 0: a second
+    // save must equal the first.
+    if (normalized >= 360 || normalized == 0)
+        normalized = 0;
+    return normalized;
+}
+
+QImage pictureFromData(const QByteArray &data)
+{
+    if (!data.startsWith(pngSignature))
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maximumPictureSide || size.height() > maximumPictureSide)
+        return {};
+    return reader.read();
+}
 
 bool isNumber(const QVariant &value)
 {
@@ -84,7 +120,8 @@ bool isNumber(const QVariant &value)
 Result<PropertyDictionary> decodeProperties(const QByteArray &data)
 {
     if (data.size() > maximumPropertiesDataSize)
-        return Error{u"the properties of a drawable take %1 bytes, more than a drawable can hold"_s.arg(data.size())};
+        return Error{
+            u"the properties of a drawable take %1 bytes, more than a drawable can hold"_s.arg(data.size())};
     const Result<QVariant> decoded =
         KeyedUnarchiver::unarchiveObjectWithData(data, {u"NSColor"_s, u"NSValue"_s});
     if (!decoded)
@@ -93,7 +130,8 @@ Result<PropertyDictionary> decodeProperties(const QByteArray &data)
         return Error{u"the properties of a drawable are not a dictionary"_s};
     const QVariantMap map = decoded->toMap();
     if (map.size() > maximumPropertyCount)
-        return Error{u"a drawable has %1 properties, more than %2"_s.arg(map.size()).arg(maximumPropertyCount)};
+        return Error{
+            u"a drawable has %1 properties, more than %2"_s.arg(map.size()).arg(maximumPropertyCount)};
     PropertyDictionary properties;
     properties.reserve(map.size());
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
@@ -127,7 +165,7 @@ Result<QVariant> checkedValue(const QString &key, const QVariant &value, const Q
         break;
     }
     case Kind::String: {
-        QString text = value.toString();
+        QString text = AttributedString::archivedForm(value).toString();
         if (text.size() > maximumStringLength)
             return Error{u"the text of the property \"%1\" is too long"_s.arg(key)};
         // A NUL shows as nothing, and no property list may store it: kept, it would make the
@@ -140,6 +178,11 @@ Result<QVariant> checkedValue(const QString &key, const QVariant &value, const Q
         if (!value.value<QColor>().isValid())
             return Error{u"the property \"%1\" holds an invalid colour"_s.arg(key)};
         break;
+    case Kind::Data:
+        // Pictures are kept as PNG: nothing else is ever decoded from a property's data.
+        if (!value.toByteArray().isEmpty() && !value.toByteArray().startsWith(pngSignature))
+            return Error{u"the property \"%1\" holds data that is not a PNG picture"_s.arg(key)};
+        break;
     case Kind::Other:
         break;
     }
@@ -147,7 +190,11 @@ Result<QVariant> checkedValue(const QString &key, const QVariant &value, const Q
         return value;
     const Kind expectedKind = kindOf(expected);
     if (kind != expectedKind)
-        return Error{u"the property \"%1\" holds %2 where %3 belongs"_s.arg(key, kindName(kind), kindName(expectedKind))};
+        return Error{u"the property \"%1\" holds %2 where %3 belongs"_s.arg(key, kindName(kind),
+                                                                            kindName(expectedKind))};
+    // Charts stored their rich texts as plain strings of HTML.
+    if (kind == Kind::String && AttributedString::holds(expected) && !AttributedString::holds(value))
+        return AttributedString::value(value.toString());
     if (kind == Kind::Number) {
         const double number = value.toDouble();
         switch (expected.typeId()) {
@@ -176,12 +223,8 @@ QVariant clampedValue(const QString &key, const QVariant &value)
     }
     if (!isNumber(value) || value.typeId() == QMetaType::Bool)
         return value;
-    if (key == u"rotation"_s) {
-        double degrees = std::fmod(value.toDouble(), 360.0);
-        if (degrees < 0)
-            degrees += 360;
-        return degrees;
-    }
+    if (key == u"rotation"_s)
+        return normalizedDegrees(value.toDouble());
     for (const Range &range : ranges) {
         if (key == QStringView(range.key)) {
             const double number = std::clamp(value.toDouble(), range.minimum, range.maximum);

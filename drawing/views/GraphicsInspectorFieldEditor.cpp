@@ -1,5 +1,6 @@
 #include "drawing/views/GraphicsInspectorFieldEditor.h"
 
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/RichTextDocument.h"
 #include "drawing/views/GraphicsInspectorView.h"
 #include "platform/images/Images.h"
@@ -82,14 +83,14 @@ protected:
         m_well = new QPushButton(this);
         m_well->setAccessibleName(userInterfacePropertyForKey().editorTitle);
         placeControl(m_well, 30);
-        connect(m_well, &QPushButton::clicked, this, [this] {
-            setColor(chooseColor(currentValue().value<QColor>(), this));
-        });
+        connect(m_well, &QPushButton::clicked, this,
+                [this] { setColor(chooseColor(currentValue().value<QColor>(), this)); });
     }
     void valueChanged() override
     {
         const QColor colour = currentValue().value<QColor>();
-        m_well->setStyleSheet(colour.isValid() ? u"background-color: %1; border: 1px solid #888;"_s.arg(colour.name(QColor::HexArgb))
+        m_well->setStyleSheet(colour.isValid() ? u"background-color: %1; border: 1px solid #888;"_s.arg(
+                                                     colour.name(QColor::HexArgb))
                                                : u"border: 1px solid #888;"_s);
         m_well->setText(colour.isValid() ? QString() : u"\u2014"_s);
     }
@@ -111,7 +112,8 @@ protected:
         for (int i = 0; i < options.size(); ++i)
             m_button->addItem(options[i], i);
         placeControl(m_button, 22);
-        connect(m_button, &QComboBox::activated, this, [this](int index) { applyValue(m_button->itemData(index).toInt()); });
+        connect(m_button, &QComboBox::activated, this,
+                [this](int index) { applyValue(m_button->itemData(index).toInt()); });
     }
     void valueChanged() override
     {
@@ -147,10 +149,14 @@ protected:
         m_slider->setRange(0, steps);
         placeControl(m_slider, entry.circular ? 40 : 20);
         // Only the first object hears the begin and end of a drag.
-        connect(m_slider, &QAbstractSlider::sliderPressed, this,
-                [this, entry] { if (!entry.beginSelector.isEmpty()) m_object->performSelector(entry.beginSelector); });
-        connect(m_slider, &QAbstractSlider::sliderReleased, this,
-                [this, entry] { if (!entry.endSelector.isEmpty()) m_object->performSelector(entry.endSelector); });
+        connect(m_slider, &QAbstractSlider::sliderPressed, this, [this, entry] {
+            if (!entry.beginSelector.isEmpty())
+                m_object->performSelector(entry.beginSelector);
+        });
+        connect(m_slider, &QAbstractSlider::sliderReleased, this, [this, entry] {
+            if (!entry.endSelector.isEmpty())
+                m_object->performSelector(entry.endSelector);
+        });
         connect(m_slider, &QAbstractSlider::valueChanged, this,
                 [this](int position) { applyValue(m_minimum + (m_maximum - m_minimum) * position / steps); });
     }
@@ -174,8 +180,9 @@ public:
 protected:
     void buildControls() override
     {
-        // Rich text is the text of text boxes; every other text property is plain.
-        m_rich = key() == u"attributedString"_s;
+        // The mode is decided once, by the first object's value: a plain string is edited as
+        // one, anything else as rich text.
+        m_rich = currentValue().typeId() != QMetaType::QString;
         m_text = new QTextEdit(this);
         m_text->setAcceptRichText(m_rich);
         if (m_rich)
@@ -183,18 +190,20 @@ protected:
         placeControl(m_text, 80);
         connect(m_text, &QTextEdit::textChanged, this, [this] {
             setIgnoringEcho(true);
-            applyValue(m_rich ? m_text->toHtml() : m_text->toPlainText());
+            applyValue(m_rich ? AttributedString::value(m_text->toHtml()) : QVariant(m_text->toPlainText()));
             setIgnoringEcho(false);
         });
     }
     void valueChanged() override
     {
         const QSignalBlocker block(m_text);
-        const QString text = currentValue().toString();
+        const QVariant value = currentValue();
         if (m_rich)
-            static_cast<RichTextDocument *>(m_text->document())->setRichText(text);
+            static_cast<RichTextDocument *>(m_text->document())
+                ->setRichText(AttributedString::holds(value) ? value.value<AttributedString>().html
+                                                             : QString());
         else
-            m_text->setPlainText(text);
+            m_text->setPlainText(value.toString());
     }
 
 private:
@@ -247,8 +256,7 @@ private:
     QLabel *m_label = nullptr;
 };
 
-template <typename T>
-GraphicsInspectorBaseFieldEditor::Factory factoryFor()
+template <typename T> GraphicsInspectorBaseFieldEditor::Factory factoryFor()
 {
     return [](GraphicsObjectPtr object, std::vector<GraphicsObjectPtr> others, QString key,
               GraphicsInspectorView *inspector) -> GraphicsInspectorBaseFieldEditor * {
@@ -278,9 +286,9 @@ void registerLibraryEditors()
 
 } // namespace
 
-GraphicsInspectorBaseFieldEditor::GraphicsInspectorBaseFieldEditor(GraphicsObjectPtr object,
-                                                                   std::vector<GraphicsObjectPtr> otherObjects,
-                                                                   QString key, GraphicsInspectorView *inspector)
+GraphicsInspectorBaseFieldEditor::GraphicsInspectorBaseFieldEditor(
+    GraphicsObjectPtr object, std::vector<GraphicsObjectPtr> otherObjects, QString key,
+    GraphicsInspectorView *inspector)
     : m_object(std::move(object)), m_otherObjects(std::move(otherObjects)), m_key(std::move(key)),
       m_inspector(inspector)
 {
@@ -311,17 +319,17 @@ void GraphicsInspectorBaseFieldEditor::registerEditorClass(const QString &classN
     editorClasses().insert(className, std::move(factory));
 }
 
-GraphicsInspectorBaseFieldEditor *GraphicsInspectorBaseFieldEditor::create(const QString &className,
-                                                                           GraphicsObjectPtr object,
-                                                                           std::vector<GraphicsObjectPtr> otherObjects,
-                                                                           QString key,
-                                                                           GraphicsInspectorView *inspector)
+GraphicsInspectorBaseFieldEditor *
+GraphicsInspectorBaseFieldEditor::create(const QString &className, GraphicsObjectPtr object,
+                                         std::vector<GraphicsObjectPtr> otherObjects, QString key,
+                                         GraphicsInspectorView *inspector)
 {
     registerLibraryEditors();
     const Factory factory = editorClasses().value(className);
     if (!factory)
         return nullptr;
-    GraphicsInspectorBaseFieldEditor *editor = factory(std::move(object), std::move(otherObjects), std::move(key), inspector);
+    GraphicsInspectorBaseFieldEditor *editor =
+        factory(std::move(object), std::move(otherObjects), std::move(key), inspector);
     if (editor)
         editor->finishConstruction();
     return editor;

@@ -48,12 +48,63 @@ GraphicsView::GraphicsView(Drawplane *layer, QWidget *parent) : QWidget(parent),
         m_layer->addGraphicsView(this);
         m_layer->moveAllObjectsToTopLeft(true);
     }
+    followScrollArea();
 }
 
 GraphicsView::~GraphicsView()
 {
+    if (m_followedScrollArea)
+        m_followedScrollArea->removeEventFilter(this);
     if (m_layer)
         m_layer->removeGraphicsView(this);
+}
+
+namespace {
+
+// The layer's getNewGraphicsView() makes canvas views.
+const bool graphicsViewFactoryInstalled = [] {
+    Drawplane::setGraphicsViewFactory([](Drawplane &layer) -> std::unique_ptr<DrawplaneView> {
+        return std::make_unique<GraphicsView>(&layer);
+    });
+    return true;
+}();
+
+} // namespace
+
+bool GraphicsView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange)
+        followScrollArea();
+    return handled;
+}
+
+void GraphicsView::followScrollArea()
+{
+    // Moved into a scroll area (or out of one): follow the new one's frame.
+    QScrollArea *area = scrollArea();
+    if (area == m_followedScrollArea)
+        return;
+    if (m_followedScrollArea)
+        m_followedScrollArea->removeEventFilter(this);
+    m_followedScrollArea = area;
+    if (area) {
+        area->installEventFilter(this);
+        scrollViewFrameChanged();
+    }
+}
+
+bool GraphicsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_followedScrollArea && event->type() == QEvent::Resize)
+        scrollViewFrameChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void GraphicsView::scrollViewFrameChanged()
+{
+    if (m_layer && !m_layer->isEditing())
+        m_layer->setOptimalViewSizeForAllObjectsAndAdjustTopLeftWithDrawOffset(true);
 }
 
 void GraphicsView::setDrawplane(Drawplane *layer)
@@ -98,8 +149,10 @@ void GraphicsView::setScalingFactor(qreal percent, const QPointF &centeringPoint
             m_layer->setOptimalViewSizeForAllObjectsAndAdjustTopLeftWithDrawOffset(true);
         if (QScrollArea *area = scrollArea()) {
             const QWidget *viewport = area->viewport();
-            area->horizontalScrollBar()->setValue(int(std::round(centeringPoint.x() * ratio - viewport->width() * 0.5)));
-            area->verticalScrollBar()->setValue(int(std::round(centeringPoint.y() * ratio - viewport->height() * 0.5)));
+            area->horizontalScrollBar()->setValue(
+                int(std::round(centeringPoint.x() * ratio - viewport->width() * 0.5)));
+            area->verticalScrollBar()->setValue(
+                int(std::round(centeringPoint.y() * ratio - viewport->height() * 0.5)));
         }
         update();
     }
@@ -258,14 +311,14 @@ void GraphicsView::setInspectorArrayController(SelectionController *controller)
 
 void GraphicsView::sendSelectedObjectsToFront()
 {
-    for (const GraphicsObjectPtr &object : std::vector<GraphicsObjectPtr>(m_selectedObjects))
-        m_layer->sendToFront(object);
+    if (m_layer)
+        m_layer->sendToFront(m_selectedObjects);
 }
 
 void GraphicsView::sendSelectedObjectsToBack()
 {
-    for (const GraphicsObjectPtr &object : std::vector<GraphicsObjectPtr>(m_selectedObjects))
-        m_layer->sendToBack(object);
+    if (m_layer)
+        m_layer->sendToBack(m_selectedObjects);
 }
 
 void GraphicsView::deleteSelectedObjects()
@@ -368,7 +421,8 @@ bool GraphicsView::undo()
 QRectF GraphicsView::currentSelectionRect() const
 {
     const QRectF band = m_currentSelectionRect.normalized();
-    return QRectF(std::round(band.x()), std::round(band.y()), std::round(band.width()), std::round(band.height()));
+    return QRectF(std::round(band.x()), std::round(band.y()), std::round(band.width()),
+                  std::round(band.height()));
 }
 
 std::vector<GraphicsObjectPtr> GraphicsView::objectsUnderPoint(const QPointF &layerPoint) const
@@ -501,19 +555,21 @@ void GraphicsView::mouseDraggedTo(const QPointF &viewPoint)
             const QPointF o = object->origin();
             const QPointF c = object->centerPointForRotateHandle(m_clickedRotateHandle);
             const QPointF q = p + m_handleOffset;
-            const double a = GraphicsUtilities::angleOfRay(QPointF(q.x() - (o.x() + c.x()), q.y() - (o.y() + c.y())));
+            const double a =
+                GraphicsUtilities::angleOfRay(QPointF(q.x() - (o.x() + c.x()), q.y() - (o.y() + c.y())));
             if (!m_lastRotationAngle) {
                 m_lastRotationAngle = a;
                 return;
             }
-            const double applied =
-                object->rotateHandleAtIndex(m_clickedRotateHandle, float((a - *m_lastRotationAngle) * degreesPerRadian));
+            const double applied = object->rotateHandleAtIndex(
+                m_clickedRotateHandle, float((a - *m_lastRotationAngle) * degreesPerRadian));
             *m_lastRotationAngle += applied / degreesPerRadian;
         }
         return;
     }
     invalidateBand();
-    m_currentSelectionRect.setSize(QSizeF(p.x() - m_currentSelectionRect.x(), p.y() - m_currentSelectionRect.y()));
+    m_currentSelectionRect.setSize(
+        QSizeF(p.x() - m_currentSelectionRect.x(), p.y() - m_currentSelectionRect.y()));
     invalidateBand();
     const QRectF band = m_currentSelectionRect.normalized();
     bool changed = false;
@@ -582,7 +638,8 @@ void GraphicsView::mouseUpAt(std::optional<QPointF> viewPoint)
         const QRectF band = currentSelectionRect();
         if (band.width() < 8 && band.height() < 8) {
             for (const GraphicsObjectPtr &object : m_layer->objects()) {
-                if (object->isBackgroundObject() && object->checkPointInObject(m_currentSelectionRect.topLeft()))
+                if (object->isBackgroundObject() &&
+                    object->checkPointInObject(m_currentSelectionRect.topLeft()))
                     select(object);
             }
         }
@@ -597,7 +654,8 @@ void GraphicsView::mouseUpAt(std::optional<QPointF> viewPoint)
             moved.push_back(object);
     }
     if (!moved.empty()) {
-        const QPointF where = layerPointFromViewPoint(viewPoint ? *viewPoint : QPointF(mapFromGlobal(QCursor::pos())));
+        const QPointF where =
+            layerPointFromViewPoint(viewPoint ? *viewPoint : QPointF(mapFromGlobal(QCursor::pos())));
         m_layer->endMoveObjects(moved, where);
     }
     for (const GraphicsObjectPtr &object : moved)
@@ -679,7 +737,8 @@ void GraphicsView::contextMenuEvent(QContextMenuEvent *event)
     mouseDownAt(event->pos(), event->modifiers(), 1);
     if (!m_contextMenuProvider)
         return;
-    QMenu *menu = m_contextMenuProvider(m_selectedObjects.empty() ? nullptr : m_selectedObjects.front(), event->globalPos());
+    QMenu *menu = m_contextMenuProvider(m_selectedObjects.empty() ? nullptr : m_selectedObjects.front(),
+                                        event->globalPos());
     if (menu)
         menu->popup(event->globalPos());
 }
@@ -692,24 +751,28 @@ void GraphicsView::paintEvent(QPaintEvent *event)
     drawRect(painter, event->rect());
 }
 
+bool GraphicsView::isDrawingToScreen(const QPainter &painter)
+{
+    return BezierPathAdditions::isDrawingToScreen(painter);
+}
+
 void GraphicsView::drawRect(QPainter &painter, const QRectF &rect)
 {
     if (!m_layer)
         return;
-    const bool toScreen = BezierPathAdditions::isDrawingToScreen(painter);
+    const bool toScreen = isDrawingToScreen(painter);
     const QPointF d = m_layer->drawOffsetForGraphicsView(this);
     const double z = m_scalingFactor;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    drawBackgroundWithClipRect(painter, rect);
     if (toScreen) {
-        painter.fillRect(rect, Qt::white);
         drawGridWithClipRect(painter, rect);
         drawPageFramesWithClipRect(painter, rect);
     }
     const QRectF c(rect.x() / z - d.x(), rect.y() / z - d.y(), rect.width() / z, rect.height() / z);
-    if (!toScreen && m_printInfo && m_printInfo->canTile())
-        painter.scale(m_printInfo->scalingFactor, m_printInfo->scalingFactor);
+    // Printing and PDF set the print scaling up before they call here (see printPages()).
     painter.scale(z, z);
     painter.translate(d);
     // Off the screen too only what can reach the area is drawn: a printed tile gets every object
@@ -724,6 +787,12 @@ void GraphicsView::drawRect(QPainter &painter, const QRectF &rect)
     if (toScreen)
         drawSelectionRect(painter);
     painter.restore();
+}
+
+void GraphicsView::drawBackgroundWithClipRect(QPainter &painter, const QRectF &rect)
+{
+    if (isDrawingToScreen(painter))
+        painter.fillRect(rect, Qt::white);
 }
 
 void GraphicsView::drawGridWithClipRect(QPainter &painter, const QRectF &rect)
@@ -805,7 +874,8 @@ void GraphicsView::drawPageFramesWithClipRect(QPainter &painter, const QRectF &r
             painter.drawRect(inset);
             painter.setPen(QColor::fromRgbF(0, 0, 0, 0.2f));
             const int number = row * columns + column + 1;
-            painter.drawText(frame, Qt::AlignCenter, drawplaneString(u"_PageNumber"_s).replace(u"%d"_s, QString::number(number)));
+            painter.drawText(frame, Qt::AlignCenter,
+                             drawplaneString(u"_PageNumber"_s).replace(u"%d"_s, QString::number(number)));
         }
     }
     painter.restore();
@@ -875,6 +945,10 @@ QRectF GraphicsView::rectForPage(int page) const
 
 void GraphicsView::beginPrintingOperation()
 {
+    // Nested brackets (a print command around printPages(), which brackets itself) keep the
+    // zoom of the outermost: saving again would remember 100 % and lose the user's zoom.
+    if (m_printingDepth++ > 0)
+        return;
     m_scalingFactorBeforePrinting = m_scalingFactor;
     m_neverSmallerBeforePrinting = m_neverSmaller;
     setScalingFactor(100);
@@ -883,6 +957,8 @@ void GraphicsView::beginPrintingOperation()
 
 void GraphicsView::endPrintingOperation()
 {
+    if (m_printingDepth == 0 || --m_printingDepth > 0)
+        return;
     setScalingFactor(m_scalingFactorBeforePrinting * 100);
     setNeverSmallerSizeThanEnclosingScrollView(m_neverSmallerBeforePrinting);
     update();
@@ -892,6 +968,10 @@ bool GraphicsView::printPages(QPagedPaintDevice &device)
 {
     if (!m_layer)
         return false;
+    const bool tiled = m_printsToMultiplePages && m_printInfo && m_printInfo->canTile();
+    // The tiles are pages of the print info's printable area.
+    if (tiled)
+        device.setPageLayout(m_printInfo->pageLayout);
     beginPrintingOperation();
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -900,8 +980,8 @@ bool GraphicsView::printPages(QPagedPaintDevice &device)
     }
     // One unit of the drawing is one point on paper.
     const qreal pointScale = device.logicalDpiX() / 72.0;
-    const QRectF all(QPointF(0, 0), QWidget::size());
-    if (m_printsToMultiplePages && m_printInfo && m_printInfo->canTile()) {
+    const double s = m_printInfo && m_printInfo->canTile() ? m_printInfo->scalingFactor : 1.0;
+    if (tiled) {
         for (int page = 1; page <= pageCount(); ++page) {
             if (page > 1)
                 device.newPage();
@@ -910,7 +990,7 @@ bool GraphicsView::printPages(QPagedPaintDevice &device)
             painter.scale(pointScale, pointScale);
             painter.setClipRect(QRectF(QPointF(0, 0), area.size()));
             painter.translate(-area.topLeft());
-            const double s = m_printInfo->scalingFactor;
+            painter.scale(s, s);
             drawRect(painter, QRectF(area.topLeft() / s, area.size() / s));
             painter.restore();
         }
@@ -918,12 +998,11 @@ bool GraphicsView::printPages(QPagedPaintDevice &device)
         // One page: the drawing fitted to the printable area.
         const QRectF r = m_layer->optimalRectForAllObjects().translated(m_layer->drawOffset());
         const QSizeF page = device.pageLayout().paintRect(QPageLayout::Point).size();
-        const double s = m_printInfo && m_printInfo->canTile() ? m_printInfo->scalingFactor : 1.0;
         const QSizeF drawn(r.right() * s, r.bottom() * s);
         const double fit = std::min({1.0, drawn.width() > 0 ? page.width() / drawn.width() : 1.0,
                                      drawn.height() > 0 ? page.height() / drawn.height() : 1.0});
-        painter.scale(pointScale * fit, pointScale * fit);
-        drawRect(painter, all);
+        painter.scale(pointScale * fit * s, pointScale * fit * s);
+        drawRect(painter, QRectF(QPointF(0, 0), QWidget::size()));
     }
     painter.end();
     endPrintingOperation();
@@ -959,9 +1038,11 @@ QByteArray GraphicsView::pdfData()
         writer.setResolution(72);
         // The page is the drawing's rectangle with the print scaling applied, so nothing is cut.
         const QSizeF pageSize(std::max(1.0, r.width() * s), std::max(1.0, r.height() * s));
-        writer.setPageLayout(QPageLayout(QPageSize(pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
         QPainter painter(&writer);
-        painter.translate(-r.topLeft() * s);
+        painter.scale(s, s);
+        painter.translate(-r.topLeft());
         drawRect(painter, r);
         painter.end();
     }

@@ -13,6 +13,8 @@
 #include "drawing/views/PrintInfo.h"
 
 #include <QColor>
+#include <QPointer>
+#include <QScrollArea>
 #include <QSet>
 #include <QWidget>
 
@@ -22,7 +24,6 @@
 
 class QMenu;
 class QPagedPaintDevice;
-class QScrollArea;
 class SelectionController;
 
 class GraphicsView : public QWidget, public DrawplaneView {
@@ -50,6 +51,13 @@ public:
     QSizeF size() const;
     bool neverSmallerSizeThanEnclosingScrollView() const override { return m_neverSmaller; }
     void setNeverSmallerSizeThanEnclosingScrollView(bool neverSmaller);
+    // The view follows the frame of the scroll area it is in: moved into one, and whenever that
+    // area changes size, the layer sizes its views (not while the layer is in an editing bracket,
+    // whose end sizes them).
+    void scrollViewFrameChanged();
+    // A widget's coordinates are always one unit per device-independent pixel (the zoom is applied
+    // while drawing), so there is no scaling of the view's own coordinates to undo.
+    void resetScaling() {}
     QColor gridColor() const { return m_gridColor; }
     void setGridColor(const QColor &colour) { m_gridColor = colour; }
 
@@ -77,12 +85,28 @@ public:
     bool selectionRectActive() const { return m_selectionRectActive; }
 
     // Answers the context menu for the first selected object (or none); the view shows it.
-    void setContextMenuProvider(std::function<QMenu *(const GraphicsObjectPtr &object, const QPoint &globalPosition)> provider)
+    void setContextMenuProvider(
+        std::function<QMenu *(const GraphicsObjectPtr &object, const QPoint &globalPosition)> provider)
     {
         m_contextMenuProvider = std::move(provider);
     }
 
-    // Printing.
+    // Printing. Whoever prints the view (the document's print command) brackets the whole
+    // printing with beginPrintingOperation() and endPrintingOperation(), asks the paginations,
+    // gives the printer the view's page layout and calls printPages() with it:
+    //     view.beginPrintingOperation();
+    //     printer.setPageLayout(view.printInfo()->pageLayout);
+    //     view.printPages(printer);
+    //     view.endPrintingOperation();
+    // printPages() brackets itself when nobody else did. Tiling (printsToMultiplePages) cuts the
+    // drawing into pages of the print info's printable area; without it the drawing is fitted
+    // onto one page.
+    enum class Pagination { Fit = 1, Clip = 2 };
+    Pagination horizontalPaginationForPrinting() const
+    {
+        return m_printsToMultiplePages ? Pagination::Clip : Pagination::Fit;
+    }
+    Pagination verticalPaginationForPrinting() const { return horizontalPaginationForPrinting(); }
     const std::optional<PrintInfo> &printInfo() const { return m_printInfo; }
     void setPrintInfo(const PrintInfo &printInfo);
     bool showPageFrames() const { return m_showPageFrames; }
@@ -95,10 +119,14 @@ public:
     int pageCount() const;
     // The printed page k (from 1), row by row, in points of the scaled drawing.
     QRectF rectForPage(int page) const;
+    // Saves the zoom and the never-smaller flag and sets the view to 100 % and the drawing's own
+    // extent; the end restores both. Brackets nest: only the outermost saves and restores.
     void beginPrintingOperation();
     void endPrintingOperation();
-    // Prints every page on the device (one page, or the tiles with printsToMultiplePages); false
-    // when the device could not be painted on.
+    bool isPrinting() const { return m_printingDepth > 0; }
+    // Prints every page on the device (one page, or the tiles with printsToMultiplePages, the
+    // device then taking the print info's page layout); false when the device could not be
+    // painted on.
     bool printPages(QPagedPaintDevice &device);
     // Asks for a printer with the print dialog (set up from the print info) and prints there;
     // false when the user cancelled or printing failed.
@@ -106,9 +134,14 @@ public:
     // PDF of the whole drawing at 100 %, scaled by the print info's scaling.
     QByteArray pdfData();
 
-    // Draws the layer rectangle of the view's own coordinates: the screen path (background,
-    // grid, page frames, handles, rubber band) or, on a document device, the objects only.
-    void drawRect(QPainter &painter, const QRectF &rect);
+    // Draws the rectangle of the view's own coordinates: the screen path (background, grid,
+    // page frames, handles, rubber band) or, on a printer or in a PDF, the objects only. Screen,
+    // print and PDF all draw through it, the painter set up so that view coordinates land where
+    // they belong (the print scaling applied), so a subclass that draws more (a background, a
+    // notice) overrides it and calls it, and what it adds appears in all three.
+    virtual void drawRect(QPainter &painter, const QRectF &rect);
+    // Whether the painter draws to the screen (not a printer, a PDF or a picture).
+    static bool isDrawingToScreen(const QPainter &painter);
 
     // DrawplaneView
     void setNeedsDisplayInRect(const QRectF &rect) override;
@@ -131,6 +164,8 @@ Q_SIGNALS:
     void scalingFactorChanged(qreal percent);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -138,12 +173,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // The background under everything, in screen, print and PDF alike: white on the screen, none
+    // on paper and in a PDF. A subclass with a background of its own draws it here.
+    virtual void drawBackgroundWithClipRect(QPainter &painter, const QRectF &rect);
     virtual void drawGridWithClipRect(QPainter &painter, const QRectF &rect);
     void drawPageFramesWithClipRect(QPainter &painter, const QRectF &rect);
     void drawSelectionRect(QPainter &painter);
 
 private:
     QScrollArea *scrollArea() const;
+    void followScrollArea();
     std::vector<GraphicsObjectPtr> objectsUnderPoint(const QPointF &layerPoint) const;
     // Adds or drops one object; its area is redrawn unless the caller collects the areas itself.
     void select(const GraphicsObjectPtr &object, QRectF *collectedArea = nullptr);
@@ -192,4 +231,7 @@ private:
     bool m_printsToMultiplePages = false;
     double m_scalingFactorBeforePrinting = 1.0;
     bool m_neverSmallerBeforePrinting = true;
+    int m_printingDepth = 0;
+    // The scroll area whose frame the view follows.
+    QPointer<QScrollArea> m_followedScrollArea;
 };

@@ -3,6 +3,7 @@
 // margins) and the scaling of the drawing on paper (1.0 = 100 %).
 
 #include <QPageLayout>
+#include <QRectF>
 #include <QSizeF>
 
 struct PrintInfo {

@@ -3,25 +3,31 @@
 #include "app/ui/ProgressWindow.h"
 #include "model/AdditionalName.h"
 #include "model/ChildRelation.h"
+#include "model/ContextOperations.h"
 #include "model/Family.h"
+#include "model/MediaRelation.h"
 #include "model/Note.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/ParallelFor.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
 
 #include <QHash>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -531,39 +537,44 @@ QList<DuplicatePersonDictionary> DuplicateSearch::personDictionariesForDuplicate
     constexpr qsizetype blockSize = 64;
     const qsizetype blocks = (n + blockSize - 1) / blockSize;
     std::vector<QList<DuplicatePersonDictionary>> results(static_cast<size_t>(blocks));
-    std::atomic<qsizetype> nextBlock{0};
     std::atomic<qsizetype> searchedCount{0};
     const bool dropEmpty = m_dropPracticallyEmptyMatches;
     // Only the calling thread shows the progress, at each whole percent.
+    const std::thread::id caller = std::this_thread::get_id();
     qsizetype shownPercent = 0;
     // Read through a const view: the non-const index of a shared list detaches it, from every thread.
     const QList<Person *> &toSearch = m_personsToSearch;
-    const auto work = [&](bool reports) {
-        Index::Scratch scratch;
-        for (qsizetype block = nextBlock++; block < blocks; block = nextBlock++) {
-            const qsizetype end = std::min(n, (block + 1) * blockSize);
-            for (qsizetype i = block * blockSize; i < end; ++i) {
-                const PersonInfo &p = searched[size_t(i)];
-                index.prepare(p, scratch);
-                appendMatches(results[size_t(block)], toSearch[i], index.passing(p, threshold, scratch),
-                              threshold, dropEmpty,
-                              [&index](const auto &pass) { return std::pair(pass.second, index.info(pass.first).person); });
-            }
-            searchedCount += end - block * blockSize;
-            if (const qsizetype done = searchedCount.load(); reports && done * 100 / n > shownPercent) {
-                shownPercent = done * 100 / n;
-                reportProgress(done);
-            }
+    // A scratch per thread, kept over its chunks: its caches of similar names are what make a
+    // person's preparation cheap once the thread has met the names.
+    std::mutex scratchesLock;
+    std::unordered_map<std::thread::id, std::unique_ptr<Index::Scratch>> scratches;
+    const auto searchChunk = [&](size_t begin, size_t end) {
+        Index::Scratch *own = nullptr;
+        {
+            const std::lock_guard lock(scratchesLock);
+            std::unique_ptr<Index::Scratch> &slot = scratches[std::this_thread::get_id()];
+            if (!slot)
+                slot = std::make_unique<Index::Scratch>();
+            own = slot.get();
+        }
+        Index::Scratch &scratch = *own;
+        const qsizetype block = qsizetype(begin) / blockSize;
+        for (qsizetype i = qsizetype(begin); i < qsizetype(end); ++i) {
+            const PersonInfo &p = searched[size_t(i)];
+            index.prepare(p, scratch);
+            appendMatches(results[size_t(block)], toSearch[i], index.passing(p, threshold, scratch),
+                          threshold, dropEmpty, [&index](const auto &pass) {
+                              return std::pair(pass.second, index.info(pass.first).person);
+                          });
+        }
+        searchedCount += qsizetype(end - begin);
+        if (const qsizetype done = searchedCount.load();
+            std::this_thread::get_id() == caller && done * 100 / n > shownPercent) {
+            shownPercent = done * 100 / n;
+            reportProgress(done);
         }
     };
-    const int threads = int(std::min<qsizetype>(blocks, std::max(1, QThread::idealThreadCount())));
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads - 1));
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work, false);
-    work(true);
-    for (std::thread &worker : workers)
-        worker.join();
+    parallelFor(size_t(n), searchChunk, {.grain = size_t(blockSize)});
     reportProgress(n);
     QList<DuplicatePersonDictionary> result;
     qsizetype total = 0;
@@ -659,6 +670,154 @@ std::optional<QString> DuplicateSearch::refusalForMerging(const Person *replaced
     return std::nullopt;
 }
 
+namespace {
+
+// Whether two objects of one entity hold the same data, as a user would compare them: every
+// attribute but the dates of creation and change and the cached values; a null text and an empty
+// one are the same. To-one links are compared by the linked object's own data (a coordinate, the
+// cited source, the medium), so that the copies a second import made of them count as the same.
+bool holdSameData(const ManagedObject *a, const ManagedObject *b, int depth = 0)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->entity() != b->entity())
+        return false;
+    const auto isEmptyValue = [](const QVariant &value) {
+        return value.isNull() ||
+               (value.metaType().id() == QMetaType::QString && value.toString().isEmpty()) ||
+               (value.metaType().id() == QMetaType::QByteArray && value.toByteArray().isEmpty());
+    };
+    for (const AttributeDescription *attribute : a->entity()->attributes()) {
+        const QString &name = attribute->name();
+        if (name == u"creationDate" || name == u"changeDate" || name.startsWith(u"cached_"))
+            continue;
+        const QVariant va = a->primitiveValue(attribute);
+        const QVariant vb = b->primitiveValue(attribute);
+        if (isEmptyValue(va) && isEmptyValue(vb))
+            continue;
+        if (va != vb)
+            return false;
+    }
+    // The links that belong to the data; the owner and the to-many sides are not compared.
+    static const QStringList comparedLinks = {QStringLiteral("coordinate"), QStringLiteral("source"),
+                                              QStringLiteral("baseMedia"), QStringLiteral("label")};
+    for (const QString &key : comparedLinks) {
+        if (!a->entity()->property(key))
+            continue;
+        const ManagedObject *la = a->objectForKey(key);
+        const ManagedObject *lb = b->objectForKey(key);
+        if (la == lb)
+            continue;
+        if (key == u"label" || depth > 1 || !holdSameData(la, lb, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// Of the objects in a list, those that hold the same data as one before them; the first of each
+// kind stays, the later are returned with the one they repeat.
+std::vector<std::pair<ManagedObject *, ManagedObject *>>
+repeatedObjects(const QList<ManagedObject *> &objects)
+{
+    std::vector<std::pair<ManagedObject *, ManagedObject *>> repeats;
+    QList<ManagedObject *> kept;
+    for (ManagedObject *object : objects) {
+        if (!object || object->isDeleted())
+            continue;
+        const auto same = std::find_if(kept.cbegin(), kept.cend(), [object](const ManagedObject *earlier) {
+            return holdSameData(earlier, object);
+        });
+        if (same == kept.cend())
+            kept.append(object);
+        else
+            repeats.emplace_back(object, *same);
+    }
+    return repeats;
+}
+
+QList<ManagedObject *> asObjects(const QList<Note *> &notes)
+{
+    return QList<ManagedObject *>(notes.begin(), notes.end());
+}
+
+// Deletes the citations, notes and media links of the container that repeat an earlier one; a
+// medium left without any link goes with its link.
+Result<void> removeRepeatedParts(ObjectContext &context, ManagedObject *containerObject)
+{
+    auto *container = dynamic_cast<SourceContainer *>(containerObject);
+    if (!container)
+        return success();
+    for (const QList<ManagedObject *> &parts :
+         {container->sourceRelations(), asObjects(container->notes())}) {
+        for (const auto &[repeat, original] : repeatedObjects(parts)) {
+            if (Result<void> deleted = context.deleteObject(repeat); !deleted)
+                return deleted;
+        }
+    }
+    for (const auto &[repeat, original] : repeatedObjects(container->mediaRelations())) {
+        if (auto *relation = dynamic_cast<MediaRelation *>(repeat))
+            container->removeMediaRelationAndMediaIfEmpty(relation);
+    }
+    return success();
+}
+
+// Moves the citations, notes and media links of one object to another.
+Result<void> moveParts(ManagedObject *from, ManagedObject *to)
+{
+    auto *source = dynamic_cast<SourceContainer *>(from);
+    if (!source)
+        return success();
+    const QVariant target = KeyValueCoding::toVariant(to);
+    for (const auto &[objects, key] :
+         {std::pair(source->sourceRelations(), QStringLiteral("sourceContainer")),
+          std::pair(asObjects(source->notes()), QStringLiteral("object")),
+          std::pair(source->mediaRelations(), QStringLiteral("mediaContainer"))}) {
+        for (ManagedObject *object : objects) {
+            if (Result<void> moved = object->setValueForKey(key, target); !moved)
+                return moved;
+        }
+    }
+    return success();
+}
+
+// Events and facts that repeat an earlier one of the person go, their citations, notes and media
+// joining the one they repeat; then no citation, note or medium of the person or of what it keeps
+// is there twice.
+Result<void> foldRepeatedData(ObjectContext &context, Person *person)
+{
+    for (const QList<ManagedObject *> &list : {person->events(), person->facts()}) {
+        for (const auto &[repeat, original] : repeatedObjects(list)) {
+            if (Result<void> moved = moveParts(repeat, original); !moved)
+                return moved;
+            if (Result<void> deleted = context.deleteObject(repeat); !deleted)
+                return deleted;
+        }
+    }
+    if (Result<void> folded = removeRepeatedParts(context, person); !folded)
+        return folded;
+    for (const QList<ManagedObject *> &list : {person->events(), person->facts()}) {
+        for (ManagedObject *object : list) {
+            if (object->isDeleted())
+                continue;
+            if (Result<void> folded = removeRepeatedParts(context, object); !folded)
+                return folded;
+        }
+    }
+    return success();
+}
+
+// A family that lost its substance in a merge: at most one of man, woman and children left, and
+// nothing of its own (the rule the import uses for the families it keeps).
+bool isLeftWithoutSubstance(const Family &family)
+{
+    const int members = int(family.man() != nullptr) + int(family.woman() != nullptr) +
+                        int(!family.childRelations().isEmpty());
+    return members <= 1 && family.events().isEmpty() && !family.hasMedia() && !family.hasNote() &&
+           !family.label();
+}
+
+} // namespace
+
 Result<void> DuplicateSearch::replacePerson(Person *replaced, Person *kept, bool keepingEventsMedia)
 {
     if (const std::optional<QString> refusal = refusalForMerging(replaced, kept))
@@ -671,12 +830,20 @@ Result<void> DuplicateSearch::replacePerson(Person *replaced, Person *kept, bool
         }
         return success();
     };
-    for (Family *family : replaced->familiesAsMan())
+    // The families the replaced person was in: those left with nothing go after the merge.
+    QList<Family *> touchedFamilies;
+    for (Family *family : replaced->familiesAsMan()) {
         family->setMan(kept);
-    for (Family *family : replaced->familiesAsWoman())
+        touchedFamilies.append(family);
+    }
+    for (Family *family : replaced->familiesAsWoman()) {
         family->setWoman(kept);
+        touchedFamilies.append(family);
+    }
     for (ChildRelation *relation : replaced->childRelations()) {
-        const Family *family = relation->family();
+        Family *family = relation->family();
+        if (family)
+            touchedFamilies.append(family);
         if (family && family->allChildsInFamily().contains(kept)) {
             if (Result<void> deleted = m_context.deleteObject(relation); !deleted)
                 return deleted;
@@ -711,7 +878,18 @@ Result<void> DuplicateSearch::replacePerson(Person *replaced, Person *kept, bool
                 event->setPlace(event->place());
             }
         }
+        // The same file added twice holds the same birth, the same citation …: the user keeps one.
+        if (Result<void> folded = foldRepeatedData(m_context, kept); !folded)
+            return folded;
     }
     forgetPerson(replaced);
-    return m_context.deleteObject(replaced);
+    if (Result<void> deleted = m_context.deleteObject(replaced); !deleted)
+        return deleted;
+    for (Family *family : touchedFamilies) {
+        if (family->isDeleted() || !isLeftWithoutSubstance(*family))
+            continue;
+        if (Result<void> removed = ContextOperations::removeFamily(m_context, family); !removed)
+            return removed;
+    }
+    return success();
 }

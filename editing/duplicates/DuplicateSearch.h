@@ -8,7 +8,8 @@
 // The result is the same as comparing every pair; pairs that provably cannot pass the threshold
 // (birth dates too far apart for their names' best score, names too unlike) are never scored, so
 // a whole 100,000-person document is searched in seconds. Main thread only: a large search scores
-// on worker threads too, which read only what the calling thread read of the persons beforehand.
+// on helper threads too (parallelFor), which read only what the calling thread read of the persons
+// beforehand.
 
 #include "platform/foundation/Result.h"
 

@@ -2,6 +2,7 @@
 
 #include "model/BaseMedia.h"
 #include "model/MediaPicture.h"
+#include "model/MediaVideo.h"
 #include "platform/appearance/ColorAdditions.h"
 
 #include <QContextMenuEvent>
@@ -76,6 +77,9 @@ QImage MediaSlidingImageView::pictureForMedia(BaseMedia *media, const MediaConta
         return {};
     if (auto *picture = dynamic_cast<MediaPicture *>(media))
         return picture->thumbnailFittingInSizeForMediaContainer(QSizeF(500, 500), container);
+    // A movie's frame decodes in the background: the placeholder stands in until it is known.
+    if (auto *video = dynamic_cast<MediaVideo *>(media))
+        return video->posterFrameOrPlaceholder();
     return media->picture();
 }
 
@@ -93,6 +97,14 @@ void MediaSlidingImageView::setCurrentMedia(BaseMedia *media, const MediaContain
         m_lastMedia = m_currentMedia;
     m_currentMedia = media;
     m_currentImage = pictureForMedia(media, container);
+    if (auto *video = dynamic_cast<MediaVideo *>(media); video && !video->isPosterFrameKnown()) {
+        video->posterFrameOrPlaceholder(this, [this, video] {
+            if (m_currentMedia != video)
+                return;
+            m_currentImage = video->posterFrame();
+            update();
+        });
+    }
     if (m_lastMedia) {
         if (!m_animation) {
             startSlide();

@@ -46,7 +46,8 @@ public:
     const QImage &currentImage() const { return m_currentImage; }
 
     // The picture shown for a medium: a picture's thumbnail fitting 500 by 500 for the container,
-    // any other medium's picture, null for none.
+    // a movie's poster frame once known (its placeholder until then: the view shows the frame when
+    // it arrives), any other medium's picture, null for none. Never waits for a decoder.
     static QImage pictureForMedia(BaseMedia *media, const MediaContainer *container);
     // A test switch: slides end at once.
     static void setAnimationsInstant(bool instant);

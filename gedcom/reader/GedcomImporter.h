@@ -3,7 +3,13 @@
 // them in a fixed order of passes, each reading its records' lines from the file a window at a time
 // (GedcomRecordReader), so that a file of any size is never in memory whole. The caller owns the importer and
 // reads its results (the identifier maps and the dropped lines) afterwards. Runs synchronously on
-// the main thread; unhandled input is never fatal and the import always runs to its end.
+// the calling thread, which alone touches the context; unhandled input is never fatal and the
+// import always runs to its end (a cancel request on its progress is not asked).
+//
+// Threads: each pass starts one read-ahead thread that reads and builds the next window of the
+// file's records (strings, dates and names parsed) while the calling thread imports the current
+// one; it never touches the context. When it cannot start, the calling thread reads the windows
+// itself.
 //
 // The methods are grouped by record kind, each group in a file of its own:
 // GedcomImporter.cpp (driver and record windows), GedcomImporter_Persons.cpp, GedcomImporter_Families.cpp,
@@ -31,7 +37,7 @@ class DateTextReader;
 class EntityDescription;
 class Event;
 class GedcomImportWarnings;
-class GedcomProgress;
+class Progress;
 class ManagedObject;
 class ObjectContext;
 
@@ -96,7 +102,7 @@ public:
     GedcomImporter &operator=(const GedcomImporter &) = delete;
 
     // Configuration, before importFileAtPath. Neither the progress window nor the sheet is owned.
-    void setProgressWindow(GedcomProgress *progress) { m_progressWindow = progress; }
+    void setProgressWindow(Progress *progress) { m_progressWindow = progress; }
     void setWarningSheet(GedcomImportWarnings *sheet) { m_warningSheet = sheet; }
     void setOpenWarningSheetAfterImport(bool open) { m_openWarningSheetAfterImport = open; }
     void setSaveWhileImporting(bool save) { m_saveWhileImporting = save; }
@@ -195,7 +201,7 @@ public:
 private:
     ObjectContext &m_context;
     ChangeDateManager *m_changeDateManager = nullptr;
-    GedcomProgress *m_progressWindow = nullptr;
+    Progress *m_progressWindow = nullptr;
     GedcomImportWarnings *m_warningSheet = nullptr;
     bool m_openWarningSheetAfterImport = true;
     bool m_saveWhileImporting = false;
@@ -297,6 +303,12 @@ private:
     void readPedigreeOfChild(ManagedObject *person, const GedcomImporterLine &line);
     std::optional<int> pedigreeOfChild(const ManagedObject *person, const QString &family) const;
     QHash<std::pair<qint64, QString>, int> m_childPedigrees;
+    // FAMC pedigrees the model cannot hold, by child and family: the entry in m_droppedLines made
+    // for each. A pedigree under the family's CHIL line decides instead, and the report goes.
+    QHash<std::pair<qint64, QString>, qsizetype> m_unknownChildPedigrees;
+    QList<qsizetype> m_supersededDroppedLines;
+    void removeUnknownChildPedigree(const ManagedObject *child, const QString &family);
+    void removeSupersededDroppedLines();
     // Blanks and tabs (only those) off both ends; a null text stays null.
     static QString trimmedText(const QString &text);
     // A NAME line's content: the given name before the first slash, the surname up to the next

@@ -1,12 +1,12 @@
 #include "gedcom/writer/GedcomExporter.h"
 
-#include "gedcom/GedcomProgress.h"
 #include "model/BaseMedia.h"
 #include "model/ChildRelation.h"
 #include "model/Family.h"
 #include "model/Note.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/Progress.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
@@ -57,6 +57,13 @@ bool isPureAscii(const QByteArray &bytes)
     return true;
 }
 
+// A run stopped on the progress's request: the output is dropped with the run, so the target file
+// stays as it was.
+Error cancelledRun()
+{
+    return Error{QStringLiteral("The GEDCOM export was cancelled.")};
+}
+
 QString applicationVersion()
 {
     const QString version = QCoreApplication::applicationVersion();
@@ -86,7 +93,7 @@ GedcomExporter::GedcomExporter(const QString &filePath, ObjectContext &context)
 GedcomExporter::~GedcomExporter() = default;
 
 Result<void> GedcomExporter::exportDocument(ObjectContext &context, const QString &filePath,
-                                            const GedcomExportOptions &options, GedcomProgress *progress)
+                                            const GedcomExportOptions &options, Progress *progress)
 {
     GedcomExporter exporter(filePath, context);
     exporter.setProgressWindow(progress);
@@ -102,7 +109,7 @@ void GedcomExporter::setOptions(const GedcomExportOptions &options)
 {
     m_documentStringEncoding = options.encoding;
     m_convertDatesToGEDCOMStandard = options.convertDatesToGEDCOMStandard;
-    m_hideLivingPersonDetails = options.hideLivingPersonDetails;
+    m_privacy = options.privacyFilter();
     if (options.persons)
         setPersonsArray(*options.persons);
 }
@@ -138,7 +145,7 @@ Result<void> GedcomExporter::runExport()
     }
     // The window closes on every way out, failures included.
     struct Closer {
-        GedcomProgress *progress;
+        Progress *progress;
         ~Closer()
         {
             if (progress)
@@ -181,10 +188,19 @@ Result<void> GedcomExporter::runExport()
     m_text.reserve(m_output ? outputPartBytes + outputPartBytes / 4 : m_persons.items.size() * 448 + 4096);
     generateHeader();
 
-    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Persons"), 30);
+    // Before each group of records a cancel request ends the run, the earlier file untouched.
+    const auto nextGroup = [this](const QString &informativeTextKey, double value) {
+        if (isCancelled(m_progressWindow))
+            return false;
+        setProgress(informativeTextKey, value);
+        return true;
+    };
+    if (!nextGroup(QStringLiteral("_GedcomExportProgressWindowInfo_Persons"), 30))
+        return cancelledRun();
     if (Result<void> written = generatePersons(); !written)
         return written;
-    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Families"), 50);
+    if (!nextGroup(QStringLiteral("_GedcomExportProgressWindowInfo_Families"), 50))
+        return cancelledRun();
     if (Result<void> written = generateFamilies(); !written)
         return written;
 
@@ -192,20 +208,27 @@ Result<void> GedcomExporter::runExport()
     // group writes the sources that only media cite too.
     if (Result<void> collected = collectDependenciesOfSourcesAndMedia(); !collected)
         return collected;
-    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Sources"), 70);
+    if (!nextGroup(QStringLiteral("_GedcomExportProgressWindowInfo_Sources"), 70))
+        return cancelledRun();
     if (Result<void> written = generateSources(); !written)
         return written;
-    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Medias"), 85);
+    if (!nextGroup(QStringLiteral("_GedcomExportProgressWindowInfo_Medias"), 85))
+        return cancelledRun();
     if (Result<void> written = generateMedia(); !written)
         return written;
-    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Notes"), 75);
+    if (!nextGroup(QStringLiteral("_GedcomExportProgressWindowInfo_Notes"), 75))
+        return cancelledRun();
     if (Result<void> written = generateNotes(); !written)
         return written;
-    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Labels"), 85);
+    if (!nextGroup(QStringLiteral("_GedcomExportProgressWindowInfo_Labels"), 85))
+        return cancelledRun();
     generateLabels();
 
     generateFooter();
-    setProgress(QStringLiteral("_GedcomExportProgressWindowInfo_Finished"), 100);
+    if (!nextGroup(QStringLiteral("_GedcomExportProgressWindowInfo_Finished"), 100))
+        return cancelledRun();
+    if (isCancelled(m_progressWindow))
+        return cancelledRun();
     return writeToFile();
 }
 
@@ -477,7 +500,8 @@ Result<void> GedcomExporter::readPersonsPart(qsizetype from, qsizetype to)
 Result<void> GedcomExporter::readFamiliesPart(qsizetype from, qsizetype to)
 {
     const std::vector<const ManagedObject *> families(m_families.items.begin() + from, m_families.items.begin() + to);
-    if (Result<void> read = readPart(families, m_partKeys.family, belowFamiliesRead()); !read || !m_hideLivingPersonDetails)
+    if (Result<void> read = readPart(families, m_partKeys.family, belowFamiliesRead());
+        !read || !m_privacy.hidesLivingPersonDetails())
         return read;
     // Whether a partner is living decides about the family's events.
     std::vector<const ManagedObject *> partners;
@@ -622,15 +646,18 @@ QList<Family *> GedcomExporter::familiesAsParentOf(const Person *person) const
     return families;
 }
 
-QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
+QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person, QList<int> *relationTypes) const
 {
     QList<Family *> families;
     if (!m_present.childRelations)
         return families;
-    forEachMember(person, childRelationsKey, [this, &families](ManagedObject *member) {
-        if (dynamic_cast<ChildRelation *>(member)) {
-            if (auto *family = dynamic_cast<Family *>(storedObject(member, m_keys.family)))
+    forEachMember(person, childRelationsKey, [this, &families, relationTypes](ManagedObject *member) {
+        if (auto *relation = dynamic_cast<ChildRelation *>(member)) {
+            if (auto *family = dynamic_cast<Family *>(storedObject(member, m_keys.family))) {
                 families.append(family);
+                if (relationTypes)
+                    relationTypes->append(relation->relationType());
+            }
         }
     });
     return families;

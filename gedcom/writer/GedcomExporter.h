@@ -4,7 +4,9 @@
 // "Media" beside the file. The text goes to a temporary file a part of a megabyte or so at a time
 // (a Mac OS Roman file's in one step at the end), which replaces the target only when everything
 // succeeded; a failed run leaves an earlier file untouched. Synchronous, main thread only; the
-// progress window, when set, shows it.
+// progress window, when set, shows it, and a cancel request on it ends the run with an error
+// before the next group of records (persons, families, sources, media, notes, labels), before the
+// file is replaced.
 //
 // The writer collects what its records point to while it writes them; an object's identifier is its
 // 0-based position in the collection of its kind. The caller owns the writer (one run per writer);
@@ -16,6 +18,7 @@
 
 #include "gedcom/GedcomFormat.h"
 #include "gedcom/writer/GedcomExportOptions.h"
+#include "model/PrivacyFilter.h"
 #include "platform/foundation/Result.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/PersistentStore.h"
@@ -42,7 +45,7 @@ class PropertyDescription;
 class RelationshipDescription;
 class Event;
 class Family;
-class GedcomProgress;
+class Progress;
 class Label;
 class ManagedObject;
 class MediaContainer;
@@ -66,14 +69,16 @@ public:
     // the path with the options, run once. The web site passes the default encoding (UTF-8) and its
     // privacy switch, and no progress window.
     static Result<void> exportDocument(ObjectContext &context, const QString &filePath,
-                                       const GedcomExportOptions &options,
-                                       GedcomProgress *progress = nullptr);
+                                       const GedcomExportOptions &options, Progress *progress = nullptr);
 
     // ---- configuration, before runExport ----
-    void setProgressWindow(GedcomProgress *progress) { m_progressWindow = progress; }
+    void setProgressWindow(Progress *progress) { m_progressWindow = progress; }
     void setEncoding(GedcomFormat::TextEncoding encoding) { m_documentStringEncoding = encoding; }
     void setConvertDatesToGEDCOMStandard(bool convert) { m_convertDatesToGEDCOMStandard = convert; }
-    void setHideLivingPersonDetails(bool hide) { m_hideLivingPersonDetails = hide; }
+    // Who is withheld; the default withholds nobody. setHideLivingPersonDetails(hide) sets
+    // PrivacyFilter(hide).
+    void setPrivacyFilter(const PrivacyFilter &filter) { m_privacy = filter; }
+    void setHideLivingPersonDetails(bool hide) { m_privacy = PrivacyFilter(hide); }
     void setOptions(const GedcomExportOptions &options);
     // The persons to write in this order; a person given twice is written once (first position).
     void setPersonsArray(const QList<Person *> &persons);
@@ -92,7 +97,8 @@ public:
     // runExport and of a Mac OS Roman run; of other runs only the part since the last one written.
     const QString &documentString() const;
     GedcomFormat::TextEncoding documentStringEncoding() const { return m_documentStringEncoding; }
-    bool hideLivingPersonDetails() const { return m_hideLivingPersonDetails; }
+    const PrivacyFilter &privacyFilter() const { return m_privacy; }
+    bool hideLivingPersonDetails() const { return m_privacy.hidesLivingPersonDetails(); }
     bool convertDatesToGEDCOMStandard() const { return m_convertDatesToGEDCOMStandard; }
     const QList<Person *> &persons() const { return m_persons.items; }
     const QList<Family *> &families() const { return m_families.items; }
@@ -151,7 +157,7 @@ public:
     void generateFamilyReferencesForPerson(Person *person, int level);
     void generatePlaceStructureForEvent(const Event *event);
     void generateCoordinateForEvent(const Event *event);
-    // Whether the living-person option hides the person.
+    // Whether the privacy filter withholds the person's details.
     bool isHiddenPerson(const Person *person) const;
     Result<void> generateFamilies();
     void addDependenciesToExportForFamily(Family *family);
@@ -277,6 +283,7 @@ private:
     struct PersonParts {
         QList<Family *> asParent;
         QList<Family *> asChild;
+        QList<int> asChildTypes;        // the relation type in each family of asChild
         QList<ManagedObject *> events;  // empty for a hidden person
         QList<ManagedObject *> facts;   // empty for a hidden person
         bool hidden = false;
@@ -332,7 +339,7 @@ private:
     void generatePersonFacts(const QList<ManagedObject *> &facts);
     void generateFamilyReferences(const PersonParts &parts, int level);
     QList<Family *> familiesAsParentOf(const Person *person) const;
-    QList<Family *> familiesAsChildOf(const Person *person) const;
+    QList<Family *> familiesAsChildOf(const Person *person, QList<int> *relationTypes = nullptr) const;
     QList<ManagedObject *> sourcesCitedBy(const SourceContainer *object) const;
     QList<Note *> notesOf(const NoteContainer *object) const;
     QList<BaseMedia *> mediaOf(const MediaContainer *object) const;
@@ -548,9 +555,9 @@ private:
 
     ObjectContext &m_context;
     QString m_exportPath;
-    GedcomProgress *m_progressWindow = nullptr;
+    Progress *m_progressWindow = nullptr;
     GedcomFormat::TextEncoding m_documentStringEncoding = GedcomFormat::TextEncoding::Utf8;
-    bool m_hideLivingPersonDetails = false;
+    PrivacyFilter m_privacy;
     bool m_convertDatesToGEDCOMStandard = false;
     bool m_personsGiven = false;
 

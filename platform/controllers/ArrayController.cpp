@@ -2,6 +2,7 @@
 
 #include "platform/controllers/SortKeyCache.h"
 #include "platform/controllers/SortKeyEncoder.h"
+#include "platform/foundation/ParallelFor.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
@@ -13,8 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -27,27 +26,17 @@ constexpr size_t entriesPerSortPart = 16384;
 template<typename Entry, typename Less>
 void sortInParts(std::vector<Entry> &entries, Less less)
 {
-    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t cores = ParallelFor::defaultThreadCount();
     const size_t parts = std::min(cores, entries.size() / entriesPerSortPart);
     if (parts < 2) {
         std::sort(entries.begin(), entries.end(), less);
         return;
     }
     const auto bound = [&](size_t part) { return entries.begin() + qsizetype(entries.size() * part / parts); };
-    const auto sortPart = [&](size_t part) { std::sort(bound(part), bound(part + 1), less); };
-    std::vector<std::thread> threads;
-    threads.reserve(parts - 1);
-    try {
-        for (size_t part = 1; part < parts; ++part)
-            threads.emplace_back(sortPart, part);
-    } catch (const std::system_error &) {
-        // The parts without a thread are sorted on this one.
-    }
-    for (size_t part = threads.size() + 1; part < parts; ++part)
-        sortPart(part);
-    sortPart(0);
-    for (std::thread &thread : threads)
-        thread.join();
+    parallelFor(parts, [&](size_t begin, size_t end) {
+        for (size_t part = begin; part < end; ++part)
+            std::sort(bound(part), bound(part + 1), less);
+    });
     for (size_t width = 1; width < parts; width *= 2) {
         for (size_t part = 0; part + width < parts; part += 2 * width)
             std::inplace_merge(bound(part), bound(part + width), bound(std::min(part + 2 * width, parts)), less);

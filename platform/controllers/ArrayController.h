@@ -7,7 +7,9 @@
 // change touching many objects at once (an import, a bulk edit) rearranges everything. Sorting a
 // long list again (by another column, say) reuses the sort keys of objects that did not change.
 //
-// Objects belong to their context; the controller only points to them. Main thread only.
+// Objects belong to their context; the controller only points to them. Main thread only; sorting a
+// long list (16,384 objects and more) starts helper threads (parallelFor) that compare the
+// already-built sort keys and touch no object.
 
 #include "platform/foundation/Result.h"
 #include "platform/store/ObjectContext.h"

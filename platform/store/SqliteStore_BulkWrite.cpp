@@ -2,6 +2,7 @@
 // retried when they fail, their log synced at the end.
 #include "platform/store/SqliteStorePrivate.h"
 
+#include "platform/foundation/ParallelFor.h"
 #include "platform/store/ManagedObject.h"
 
 #include <sqlite3.h>
@@ -25,44 +26,18 @@ thread_local const SqliteStore *writingFor = nullptr;
 
 } // namespace sqlitestore
 
-namespace {
-
-// Runs work(0) … work(count - 1) on this thread and up to a few others; answers when all are done.
-void runInParallel(size_t count, const std::function<void(size_t)> &work)
-{
-    std::atomic<size_t> next{0};
-    const auto drain = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    const size_t helpers = std::min<size_t>({count > 0 ? count - 1 : 0, 7,
-                                             std::max(1u, std::thread::hardware_concurrency()) - 1});
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(drain);
-        } catch (const std::system_error &) {
-            break;  // fewer helpers, or none: this thread does the rest
-        }
-    }
-    drain();
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
-} // namespace
-
 bool SqliteStore::startBulkWrite(const StoreChanges &changes, const SaveShape &shape)
 {
     auto batch = std::make_unique<BulkBatch>();
     const std::vector<ManagedObject *> &objects = changes.inserted;
     batch->inserted.resize((objects.size() + encodedChunkRows - 1) / encodedChunkRows);
     const Schema &schema = *m_schema;
-    runInParallel(batch->inserted.size(), [&](size_t chunk) {
-        EncodedRows &encoded = batch->inserted[chunk];
-        for (size_t i = chunk * encodedChunkRows; i < std::min(objects.size(), (chunk + 1) * encodedChunkRows); ++i)
+    const auto encodeChunk = [&](size_t begin, size_t end) {
+        EncodedRows &encoded = batch->inserted[begin / encodedChunkRows];
+        for (size_t i = begin; i < end; ++i)
             encodeRow(schema, objects[i], true, encoded, true);
-    });
+    };
+    parallelFor(objects.size(), encodeChunk, {.grain = encodedChunkRows});
     for (const ManagedObject *object : objects)
         collectJoinRows(object, false, batch->insertedJoins);
     for (const ManagedObject *object : changes.updated) {
@@ -175,4 +150,23 @@ Result<void> SqliteStore::endBulkSaves()
     if (wasBulk)
         syncLog();
     return startIndexBuild();
+}
+
+// After a save of the user's: the log's frames are copied into the file and the log emptied, so
+// that the file alone (copied, backed up) is the saved tree. The commits are durable in the log
+// already; a checkpoint that cannot finish loses nothing.
+Result<void> SqliteStore::checkpoint()
+{
+    if (Result<void> settled = settleBulkWrite(); !settled)
+        return settled;
+    int logFrames = -1;
+    int copiedFrames = -1;
+    const int code =
+        sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    if (code == SQLITE_OK)
+        return success();
+    // Busy while waiting for a reader to let go of the log: every frame is in the file already.
+    if (code == SQLITE_BUSY && logFrames >= 0 && logFrames == copiedFrames)
+        return success();
+    return error(QStringLiteral("could not bring its file up to date with its log"));
 }

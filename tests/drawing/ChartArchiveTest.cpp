@@ -1,3 +1,5 @@
+#include "drawing/PngWriter.h"
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/GraphicsConnectionLine.h"
@@ -10,6 +12,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListWriter.h"
+#include "tests/drawing/ArchivableTestClasses.h"
 #include "tests/drawing/DrawingTestSupport.h"
 #include "tests/support/TestData.h"
 
@@ -85,9 +88,15 @@ struct EditableArchive {
     }
     QVariantMap object(qsizetype index) const { return objects().value(index).toMap(); }
     // The root array of drawables.
-    qsizetype rootIndex() const { return qsizetype(uidValue(plist.value(u"$top"_s).toMap().value(u"objects"_s))); }
+    qsizetype rootIndex() const
+    {
+        return qsizetype(uidValue(plist.value(u"$top"_s).toMap().value(u"objects"_s)));
+    }
     QVariantList rootReferences() const { return object(rootIndex()).value(u"NS.objects"_s).toList(); }
-    void setRootReferences(const QVariantList &references) { setKey(rootIndex(), u"NS.objects"_s, references); }
+    void setRootReferences(const QVariantList &references)
+    {
+        setKey(rootIndex(), u"NS.objects"_s, references);
+    }
     qsizetype append(const QVariant &value)
     {
         QVariantList list = objects();
@@ -98,6 +107,11 @@ struct EditableArchive {
     // Binary, as the layer writes it.
     QByteArray data() const { return PropertyList::toData(plist, PropertyList::Format::Binary); }
 };
+
+QByteArray pngOf(const QImage &image)
+{
+    return PngWriter::pngData(image);
+}
 
 QByteArray propertiesArchive(const QVariantMap &properties)
 {
@@ -119,7 +133,7 @@ QByteArray withNul(QByteArray bytes, const QByteArray &marker)
 void fillSmallChart(Drawplane &layer)
 {
     auto person = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
-    person->setPropertyValue(u"attributedString"_s, u"<b>Anna</b>"_s);
+    person->setPropertyValue(u"attributedString"_s, AttributedString::value(u"<b>Anna</b>"_s));
     layer.addGraphicsObject(person);
     auto bubble = GraphicsBaseObject::create<GraphicsFramedBox>(&layer);
     bubble->moveObjectTo({300, 0});
@@ -339,8 +353,10 @@ TEST(ChartArchive, ChartsSavedAsXmlReadAndSaveAsBinary)
     int kept = 0;
     // Connection lines too: reconnected to their ends, they find their stored end points.
     for (qsizetype i = 0; i < beforeObjects.size(); ++i) {
-        const QByteArray was = before.object(qsizetype(uidValue(beforeObjects[i]))).value(u"propertiesData"_s).toByteArray();
-        const QByteArray is = after.object(qsizetype(uidValue(afterObjects[i]))).value(u"propertiesData"_s).toByteArray();
+        const QByteArray was =
+            before.object(qsizetype(uidValue(beforeObjects[i]))).value(u"propertiesData"_s).toByteArray();
+        const QByteArray is =
+            after.object(qsizetype(uidValue(afterObjects[i]))).value(u"propertiesData"_s).toByteArray();
         EXPECT_EQ(is, was) << "drawable " << i;
         ++kept;
     }
@@ -373,12 +389,13 @@ TEST(ChartArchive, MissingKeysTakeTheirDefaults)
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
     const GraphicsBaseObject &framed = *read.objects()[1];
     EXPECT_EQ(framed.origin(), QPointF(7, 8));
-    EXPECT_EQ(framed.properties().value(u"borderWidth"_s).typeId(), QMetaType::Double) << "stored as the default's kind";
+    EXPECT_EQ(framed.properties().value(u"borderWidth"_s).typeId(), QMetaType::Double)
+        << "stored as the default's kind";
     EXPECT_EQ(framed.numberProperty(u"borderWidth"_s), 4);
     EXPECT_EQ(framed.sizeProperty(u"size"_s), QSizeF(100, 100));
     EXPECT_EQ(framed.colorProperty(u"fillColor"_s), QColor::fromRgbF(0, 0.4f, 0.8f, 0.5f));
     // The text box without a property archive has its defaults, and the text of its own key.
-    EXPECT_EQ(read.objects()[0]->stringProperty(u"attributedString"_s), u"<b>Anna</b>"_s);
+    EXPECT_EQ(read.objects()[0]->richTextProperty(u"attributedString"_s), u"<b>Anna</b>"_s);
     EXPECT_EQ(read.objects()[0]->origin(), QPointF(0, 0));
     // It measures as a new text box does: the typed copies of its defaults are taken too.
     const auto *textBox = dynamic_cast<const GraphicsFramedTextBox *>(read.objects()[0].get());
@@ -415,17 +432,26 @@ std::vector<DamagedArchive> damagedArchives()
              a.setRootReferences(refs);
          },
          "not a drawable"},
-        {"a string where a size belongs", properties({{u"size"_s, u"large"_s}}), "where a point or a size belongs"},
-        {"a colour where a number belongs", properties({{u"borderWidth"_s, QColor(Qt::red)}}), "where a number belongs"},
+        {"a string where a size belongs", properties({{u"size"_s, u"large"_s}}),
+         "where a point or a size belongs"},
+        {"a colour where a number belongs", properties({{u"borderWidth"_s, QColor(Qt::red)}}),
+         "where a number belongs"},
         {"a kind no drawable holds", properties({{u"origin"_s, QRectF(0, 0, 1, 1)}}), "no drawable holds"},
-        {"a kind no drawable holds, under a key no class knows", properties({{u"extra"_s, QVariantList{1, 2}}}),
-         "no drawable holds"},
+        {"data that is not a PNG picture", properties({{u"picture"_s, QByteArray("GIF89a\x01\x00\x01\x00")}}),
+         "not a PNG picture"},
+        {"a picture where a number belongs",
+         properties({{u"borderWidth"_s, pngOf(QImage(2, 2, QImage::Format_RGB32))}}),
+         "where a number belongs"},
+        {"a kind no drawable holds, under a key no class knows",
+         properties({{u"extra"_s, QVariantList{1, 2}}}), "no drawable holds"},
         {"NaN size", properties({{u"size"_s, QSizeF(nan, 10)}}), "cannot be read"},
         {"NaN width", properties({{u"borderWidth"_s, nan}}), "finite"},
-        {"infinite rotation", properties({{u"rotation"_s, std::numeric_limits<double>::infinity()}}), "finite"},
+        {"infinite rotation", properties({{u"rotation"_s, std::numeric_limits<double>::infinity()}}),
+         "finite"},
         {"property data that is not data",
          [](EditableArchive &a) {
-             a.setKey(a.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s, uid(quint64(a.append(u"x"_s))));
+             a.setKey(a.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s,
+                      uid(quint64(a.append(u"x"_s))));
          },
          "not data"},
         {"property data that is no archive",
@@ -497,7 +523,9 @@ std::vector<DamagedArchive> damagedArchives()
          },
          "not data"},
         {"no objects",
-         [](EditableArchive &a) { a.plist.insert(u"$top"_s, QVariantMap{{u"root"_s, uid(1)}}); },
+         [](EditableArchive &a) {
+             a.plist.insert(u"$top"_s, QVariantMap{{u"root"_s, uid(1)}});
+         },
          "no \"objects\""},
         {"objects that are no array",
          [](EditableArchive &a) {
@@ -505,6 +533,24 @@ std::vector<DamagedArchive> damagedArchives()
          },
          "not an array"},
     };
+}
+
+// Each damage of the good archive fails the reading with its message and leaves the layer as it
+// was.
+void expectRejected(Drawplane &layer, const QByteArray &good, const std::vector<DamagedArchive> &cases)
+{
+    const std::vector<GraphicsObjectPtr> before = layer.objects();
+    for (const DamagedArchive &c : cases) {
+        EditableArchive archive(good);
+        c.damage(archive);
+        const Result<void> result = layer.readObjectsFromData(archive.data());
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_TRUE(result.error().contains(QString::fromUtf8(c.expected)))
+            << c.name << ": " << result.error().toStdString();
+        EXPECT_EQ(layer.objects(), before) << c.name;
+        for (const GraphicsObjectPtr &object : layer.objects())
+            EXPECT_EQ(object->hostDrawplane(), &layer) << c.name;
+    }
 }
 
 TEST(ChartArchive, DamagedArchivesAreRejectedAndLeaveTheLayerAsItWas)
@@ -521,19 +567,10 @@ TEST(ChartArchive, DamagedArchivesAreRejectedAndLeaveTheLayerAsItWas)
     DrawingTestSupport::fillGallery(layer);
     const std::vector<GraphicsObjectPtr> before = layer.objects();
     const QByteArray beforeData = layer.data();
-    for (const DamagedArchive &c : damagedArchives()) {
-        EditableArchive archive(good);
-        c.damage(archive);
-        const Result<void> result = layer.readObjectsFromData(archive.data());
-        ASSERT_FALSE(result.ok()) << c.name;
-        EXPECT_TRUE(result.error().contains(QString::fromUtf8(c.expected)))
-            << c.name << ": " << result.error().toStdString();
-        EXPECT_EQ(layer.objects(), before) << c.name;
-        for (const GraphicsObjectPtr &object : layer.objects())
-            EXPECT_EQ(object->hostDrawplane(), &layer) << c.name;
-    }
+    expectRejected(layer, good, damagedArchives());
     for (const QByteArray &bytes : {QByteArray(), QByteArray("not a plist"), QByteArray("bplist00")})
         EXPECT_FALSE(layer.readObjectsFromData(bytes).ok());
+    EXPECT_EQ(layer.objects(), before);
     EXPECT_EQ(layer.data(), beforeData);
 }
 
@@ -582,7 +619,8 @@ TEST(ChartArchive, OfSeveralDamagedDrawablesTheFirstInDrawingOrderIsReported)
     fillLargeChart(source);
     const QByteArray good = source.data();
     const auto stringSize = propertiesArchive({{u"size"_s, u"large"_s}});
-    const auto infiniteRotation = propertiesArchive({{u"rotation"_s, std::numeric_limits<double>::infinity()}});
+    const auto infiniteRotation =
+        propertiesArchive({{u"rotation"_s, std::numeric_limits<double>::infinity()}});
     struct Case {
         int early;
         int late;
@@ -593,8 +631,10 @@ TEST(ChartArchive, OfSeveralDamagedDrawablesTheFirstInDrawingOrderIsReported)
     const Case cases[] = {
         {3, largeChartPadding - 2, stringSize, infiniteRotation, "where a point or a size belongs"},
         {3, largeChartPadding - 2, infiniteRotation, stringSize, "not a finite number"},
-        {largeChartPadding / 2, largeChartPadding / 2 + 1, infiniteRotation, stringSize, "not a finite number"},
-        {largeChartPadding - 2, largeChartPadding - 1, stringSize, infiniteRotation, "where a point or a size belongs"},
+        {largeChartPadding / 2, largeChartPadding / 2 + 1, infiniteRotation, stringSize,
+         "not a finite number"},
+        {largeChartPadding - 2, largeChartPadding - 1, stringSize, infiniteRotation,
+         "where a point or a size belongs"},
     };
     Drawplane layer;
     for (const Case &c : cases) {
@@ -619,7 +659,8 @@ TEST(ChartArchive, APropertyArchiveSharedByTwoClassesIsReadForEachClass)
 {
     const auto shared = [](const QByteArray &data) {
         EditableArchive archive(data);
-        const QVariant boxArchive = archive.object(archive.indexOfClass(u"GraphicsFramedBox"_s)).value(u"propertiesData"_s);
+        const QVariant boxArchive =
+            archive.object(archive.indexOfClass(u"GraphicsFramedBox"_s)).value(u"propertiesData"_s);
         archive.setKey(archive.indexOfClass(u"GraphicsConnectionLine"_s), u"propertiesData"_s, boxArchive);
         return withSharedData(archive.plist);
     };
@@ -677,21 +718,27 @@ TEST(ChartArchive, ANulInAStoredTextIsDroppedSoTheChartStillSaves)
         EditableArchive archive(source.data());
         const qsizetype index = archive.indexOfClass(c.className);
         c.damage(archive, index);
-        const qsizetype position = std::ranges::find_if(source.objects(), [&](const GraphicsObjectPtr &object) {
-                                       return object->archiveClasses().first() == c.className;
-                                   }) - source.objects().begin();
+        const qsizetype position =
+            std::ranges::find_if(source.objects(),
+                                 [&](const GraphicsObjectPtr &object) {
+                                     return object->archiveClasses().first() == c.className;
+                                 }) -
+            source.objects().begin();
 
         Drawplane read;
         const Result<void> opened = read.readObjectsFromData(archive.data());
         ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
         GraphicsBaseObject &box = *read.objects()[size_t(position)];
-        EXPECT_EQ(box.propertyValue(c.key).toString(), c.expected);
+        // Rich text compared as the text it stores.
+        EXPECT_EQ(AttributedString::archivedForm(box.propertyValue(c.key)).toString(), c.expected);
         box.moveObjectTo({500, 40});
         const Result<QByteArray> saved = read.archive();
         ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
         Drawplane again;
         ASSERT_TRUE(again.readObjectsFromData(*saved).ok());
-        EXPECT_EQ(again.objects()[size_t(position)]->propertyValue(c.key).toString(), c.expected);
+        EXPECT_EQ(AttributedString::archivedForm(again.objects()[size_t(position)]->propertyValue(c.key))
+                      .toString(),
+                  c.expected);
     }
 }
 
@@ -717,8 +764,10 @@ TEST(ChartArchive, StoredValuesAreLimitedBeforeTheyAreDrawn)
 
     // Saved again, the box stores its limited values, not the ones it was read from.
     const EditableArchive resaved(read.data());
-    const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(
-        resaved.object(resaved.indexOfClass(u"GraphicsFramedBox"_s)).value(u"propertiesData"_s).toByteArray());
+    const Result<PropertyDictionary> stored =
+        PropertyChecks::decodeProperties(resaved.object(resaved.indexOfClass(u"GraphicsFramedBox"_s))
+                                             .value(u"propertiesData"_s)
+                                             .toByteArray());
     ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
     EXPECT_EQ(stored->value(u"size"_s).toSizeF(), QSizeF(10000, 10));
     EXPECT_LE(stored->value(u"borderWidth"_s).toDouble(), 1000);
@@ -733,7 +782,8 @@ TEST(ChartArchive, RichTextLoadsOnlyInlinePictures)
     ASSERT_TRUE(secret.save(path));
 
     RichTextDocument document;
-    document.setRichText(u"<img src=\"%1\"/><img src=\"%2\"/>"_s.arg(QUrl::fromLocalFile(path).toString(), path));
+    document.setRichText(
+        u"<img src=\"%1\"/><img src=\"%2\"/>"_s.arg(QUrl::fromLocalFile(path).toString(), path));
     EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).isNull());
     EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl(path)).isNull());
     EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(path)).isNull());
@@ -749,6 +799,117 @@ TEST(ChartArchive, RichTextLoadsOnlyInlinePictures)
     const QVariant picture = document.resource(QTextDocument::ImageResource, dataUrl);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.value<QImage>().size(), QSize(8, 8));
+}
+
+// A picture kept as PNG data among a drawable's properties, and a plain archived object (not a
+// drawable) that two drawables share, read back equal; saved again, the archive is the same.
+TEST(ChartArchive, PicturesAndPlainObjectsReadBackEqual)
+{
+    ArchivableTestClasses::registerClasses();
+    using ArchivableTestClasses::PictureRecord;
+    using ArchivableTestClasses::RecordBox;
+    QImage picture(12, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 12; ++x)
+            picture.setPixel(x, y, qRgba(x * 20, y * 30, 128, 255 - x * 10));
+    }
+    const QByteArray png = pngOf(picture);
+
+    Drawplane source;
+    auto first = GraphicsBaseObject::create<RecordBox>(&source);
+    first->setPropertyValue(u"picture"_s, png);
+    first->record = std::make_shared<PictureRecord>();
+    first->record->caption = u"Anna Weber, 1890"_s;
+    first->record->png = png;
+    source.addGraphicsObject(first);
+    auto second = GraphicsBaseObject::create<RecordBox>(&source);
+    second->moveObjectTo({200, 0});
+    second->record = first->record;
+    source.addGraphicsObject(second);
+    const QByteArray data = source.data();
+    ASSERT_FALSE(data.isEmpty());
+
+    Drawplane read;
+    const Result<void> result = read.readObjectsFromData(data);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    ASSERT_EQ(read.objects().size(), 2u);
+    const auto readFirst = std::dynamic_pointer_cast<RecordBox>(read.objects()[0]);
+    const auto readSecond = std::dynamic_pointer_cast<RecordBox>(read.objects()[1]);
+    ASSERT_TRUE(readFirst && readSecond);
+    EXPECT_EQ(readFirst->dataProperty(u"picture"_s), png);
+    EXPECT_EQ(readFirst->pictureProperty(u"picture"_s).convertToFormat(QImage::Format_ARGB32), picture);
+    ASSERT_TRUE(readFirst->record);
+    EXPECT_EQ(readFirst->record->caption, u"Anna Weber, 1890"_s);
+    EXPECT_EQ(readFirst->record->png, png);
+    EXPECT_EQ(readFirst->record, readSecond->record) << "one object, shared as it was";
+    EXPECT_EQ(read.data(), data);
+}
+
+TEST(ChartArchive, PlainObjectsAreCheckedLikeDrawables)
+{
+    ArchivableTestClasses::registerClasses();
+    Drawplane source;
+    auto box = GraphicsBaseObject::create<ArchivableTestClasses::RecordBox>(&source);
+    box->record = std::make_shared<ArchivableTestClasses::PictureRecord>();
+    box->record->caption = u"Karl"_s;
+    source.addGraphicsObject(box);
+    const QByteArray good = source.data();
+    const auto recordIndex = [](const EditableArchive &a) { return a.indexOfClass(u"TestPictureRecord"_s); };
+    const std::vector<DamagedArchive> cases = {
+        {"a plain object where a drawable belongs",
+         [&](EditableArchive &a) { a.setRootReferences({uid(quint64(recordIndex(a)))}); }, "not a drawable"},
+        {"a plain class nobody registered",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClassRecord(u"TestPictureRecord"_s), u"$classname"_s, u"TestBombRecord"_s);
+         },
+         "not allowed"},
+        {"a record that is a drawable",
+         [](EditableArchive &a) {
+             const qsizetype box = a.indexOfClass(u"TestRecordBox"_s);
+             a.setKey(box, u"record"_s, uid(quint64(box)));
+         },
+         "contains itself"},
+        {"a record whose caption is no text",
+         [&](EditableArchive &a) { a.setKey(recordIndex(a), u"caption"_s, 7); }, "caption"},
+        {"a box's record that is a text",
+         [](EditableArchive &a) {
+             a.setKey(a.indexOfClass(u"TestRecordBox"_s), u"record"_s, uid(quint64(a.append(u"x"_s))));
+         },
+         "not an archived object"},
+    };
+    Drawplane layer;
+    DrawingTestSupport::fillGallery(layer);
+    expectRejected(layer, good, cases);
+}
+
+// A rotation is kept in [0, 360) however it was stored, once: the chart saved again after being
+// read back is the chart saved the first time.
+TEST(ChartArchive, RotationsAreNormalisedOnceSoASecondSaveEqualsTheFirst)
+{
+    struct Case {
+        double stored;
+        double expected;
+    };
+    const Case cases[] = {
+        {-1.0e-15, 0}, {-1.0e-14, 0}, {-360, 0}, {720, 0}, {-30, 330}, {400, 40}, {359.5, 359.5}, {-0.0, 0},
+    };
+    Drawplane source;
+    fillSmallChart(source);
+    for (const Case &c : cases) {
+        EditableArchive archive(source.data());
+        archive.setKey(archive.indexOfClass(u"GraphicsFramedBox"_s), u"propertiesData"_s,
+                       propertiesArchive({{u"rotation"_s, c.stored}}));
+        Drawplane read;
+        ASSERT_TRUE(read.readObjectsFromData(archive.data()).ok()) << c.stored;
+        const double rotation = read.objects()[1]->rotation();
+        EXPECT_GE(rotation, 0) << c.stored;
+        EXPECT_LT(rotation, 360) << c.stored;
+        EXPECT_NEAR(rotation, c.expected, 1e-9) << c.stored;
+        const QByteArray first = read.data();
+        Drawplane again;
+        ASSERT_TRUE(again.readObjectsFromData(first).ok());
+        EXPECT_EQ(again.data(), first) << c.stored;
+    }
 }
 
 } // namespace

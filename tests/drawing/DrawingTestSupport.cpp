@@ -1,5 +1,6 @@
 #include "tests/drawing/DrawingTestSupport.h"
 
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/GraphicsConnectionLine.h"
 #include "drawing/objects/GraphicsFramedTextBox.h"
 #include "drawing/objects/GraphicsText.h"
@@ -36,8 +37,7 @@ QString inlinePicture()
     return u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64());
 }
 
-template <typename T>
-std::shared_ptr<T> place(Drawplane &layer, QPointF origin, QSizeF size)
+template <typename T> std::shared_ptr<T> place(Drawplane &layer, QPointF origin, QSizeF size)
 {
     auto object = GraphicsBaseObject::create<T>(&layer);
     object->setPropertyValue(u"origin"_s, origin);
@@ -67,17 +67,22 @@ void fillGallery(Drawplane &layer)
 
     // Text boxes with rich text, one with an inline picture, connected by lines.
     auto person = place<GraphicsFramedTextBox>(layer, {40, 170}, {150, 60});
-    person->setPropertyValue(u"attributedString"_s,
-                             u"<b>Anna Weber</b><br/><i>* 1872 Bremen</i><br/><span style=\"color:#a02020\">"
-                             u"\u271D 1950</span>"_s);
+    person->setPropertyValue(
+        u"attributedString"_s,
+        AttributedString::value(
+            u"<b>Anna Weber</b><br/><i>* 1872 Bremen</i><br/><span style=\"color:#a02020\">"
+            u"\u271D 1950</span>"_s));
     person->setPropertyValue(u"roundEdges"_s, 6.0);
     auto partner = place<GraphicsFramedTextBox>(layer, {330, 170}, {150, 60});
-    partner->setPropertyValue(u"attributedString"_s,
-                              u"<img src=\"%1\" width=\"24\" height=\"24\"/> <b>Karl Weber</b><br/>1868\u20131931"_s.arg(
-                                  inlinePicture()));
+    partner->setPropertyValue(
+        u"attributedString"_s,
+        AttributedString::value(
+            u"<img src=\"%1\" width=\"24\" height=\"24\"/> <b>Karl Weber</b><br/>1868\u20131931"_s.arg(
+                inlinePicture())));
     partner->setPropertyValue(u"fillColor"_s, QColor::fromRgbF(0.9f, 0.85f, 0.7f, 1));
     auto child = place<GraphicsFramedTextBox>(layer, {185, 320}, {150, 50});
-    child->setPropertyValue(u"attributedString"_s, u"<p align=\"center\">Marie Weber</p>"_s);
+    child->setPropertyValue(u"attributedString"_s,
+                            AttributedString::value(u"<p align=\"center\">Marie Weber</p>"_s));
     child->setPropertyValue(u"rotation"_s, 350.0);
 
     const auto connect = [&layer](const GraphicsObjectPtr &from, const GraphicsObjectPtr &to, int arrowEnd) {

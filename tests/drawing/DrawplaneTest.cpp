@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -161,6 +164,98 @@ TEST(Drawplane, Reordering)
     EXPECT_EQ(layer.objects(), (std::vector<GraphicsObjectPtr>{a, b, c}));
     layer.addGraphicsObject(a);
     EXPECT_EQ(layer.objects().size(), 3u) << "adding an object twice keeps it once";
+}
+
+// The order that single moves, one after another, leave.
+std::vector<GraphicsObjectPtr> movedOneByOne(std::vector<GraphicsObjectPtr> order,
+                                             const std::vector<std::pair<GraphicsObjectPtr, bool>> &moves)
+{
+    for (const auto &[object, toFront] : moves) {
+        const auto found = std::find(order.begin(), order.end(), object);
+        if (found == order.end())
+            continue;
+        order.erase(found);
+        if (toFront)
+            order.push_back(object);
+        else
+            order.insert(order.begin(), object);
+    }
+    return order;
+}
+
+TEST(Drawplane, ManyObjectsGoToTheBackOrTheFrontAsSingleMovesWouldLeaveThem)
+{
+    Drawplane layer;
+    std::vector<GraphicsObjectPtr> boxes;
+    for (int i = 0; i < 8; ++i)
+        boxes.push_back(box(layer, {i * 10.0, 0}));
+    const auto [a, b, c, d, e, f, g, h] =
+        std::tuple{boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], boxes[5], boxes[6], boxes[7]};
+    const GraphicsObjectPtr stranger = GraphicsBaseObject::create<GraphicsBox>();
+    struct Case {
+        const char *name;
+        std::vector<std::pair<GraphicsObjectPtr, bool>> moves; // true: to the front
+    };
+    const Case cases[] = {
+        {"three to the back", {{c, false}, {f, false}, {b, false}}},
+        {"three to the front", {{c, true}, {a, true}, {h, true}}},
+        {"one twice", {{c, false}, {d, false}, {c, false}}},
+        {"back, then front", {{e, false}, {b, false}, {e, true}}},
+        {"mixed", {{a, true}, {h, false}, {d, true}, {a, false}, {g, true}}},
+        {"one not in the layer", {{stranger, false}, {g, false}}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<GraphicsObjectPtr> start = layer.objects();
+        const std::vector<GraphicsObjectPtr> expected = movedOneByOne(start, c.moves);
+
+        // In one call per direction, where the moves go one way.
+        const bool oneWay = std::all_of(c.moves.begin(), c.moves.end(), [&](const auto &move) {
+            return move.second == c.moves.front().second;
+        });
+        if (oneWay) {
+            std::vector<GraphicsObjectPtr> objects;
+            for (const auto &move : c.moves)
+                objects.push_back(move.first);
+            if (c.moves.front().second)
+                layer.sendToFront(objects);
+            else
+                layer.sendToBack(objects);
+            EXPECT_EQ(layer.objects(), expected) << c.name << ", in one call";
+        }
+
+        // Single moves inside an editing bracket, made together when the order is read.
+        const std::vector<GraphicsObjectPtr> before = layer.objects();
+        const std::vector<GraphicsObjectPtr> expectedAgain = movedOneByOne(before, c.moves);
+        layer.beginEditing();
+        for (const auto &[object, toFront] : c.moves) {
+            if (toFront)
+                layer.sendToFront(object);
+            else
+                layer.sendToBack(object);
+        }
+        EXPECT_EQ(layer.objects(), expectedAgain) << c.name << ", inside editing";
+        layer.endEditing();
+        for (size_t i = 0; i < layer.objects().size(); ++i)
+            EXPECT_EQ(layer.objects()[i]->layerIndex(), i) << c.name;
+    }
+
+    // Added while moves to the front wait, an object still lands above them; one added after
+    // moves to the back, on top.
+    layer.beginEditing();
+    const std::vector<GraphicsObjectPtr> before = layer.objects();
+    layer.sendToFront(before.front());
+    layer.sendToBack(before.back());
+    auto late = box(layer, {0, 100});
+    EXPECT_EQ(layer.objects().back(), late);
+    EXPECT_EQ(layer.objects().front(), before.back());
+    EXPECT_EQ(layer.objects()[layer.objects().size() - 2], before.front());
+    // Removing an object while moves wait removes that one only.
+    layer.sendToBack(before[3]);
+    layer.removeGraphicsObject(before[2]);
+    layer.endEditing();
+    EXPECT_EQ(layer.objects().front(), before[3]);
+    EXPECT_FALSE(layer.containsObject(before[2].get()));
+    EXPECT_EQ(layer.objects().size(), before.size());
 }
 
 TEST(Drawplane, InvalidationAndOffsetsPerView)

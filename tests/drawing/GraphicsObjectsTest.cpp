@@ -1,4 +1,6 @@
 #include "drawing/GraphicsUtilities.h"
+#include "drawing/objects/AttributedString.h"
+#include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/GraphicsConnectionLine.h"
 #include "drawing/objects/GraphicsFramedTextBox.h"
@@ -60,7 +62,8 @@ TEST(GraphicsBaseObject, WritePathStoresNotifiesAndUpdatesTheViewsUnlessEditing)
     int changed = 0;
     layer.setDrawplaneChangedAction([&changed](GraphicsBaseObject &) { ++changed; });
     QStringList heard;
-    object->addObserver(u"properties.origin"_s, [&heard](GraphicsBaseObject &, const QString &path) { heard << path; });
+    object->addObserver(u"properties.origin"_s,
+                        [&heard](GraphicsBaseObject &, const QString &path) { heard << path; });
 
     view.redisplayed.clear();
     const int sizings = view.frameSizeCalls;
@@ -187,7 +190,8 @@ TEST(GraphicsBox, ResizingStopsAtTheFrameLimits)
     turned->beginMoveHandleAtIndex(0, grabbed);
     turned->moveHandleAtIndex(0, grabbed - QPointF(20, 10));
     turned->endMoveHandleAtIndex(0);
-    expectNear(GraphicsUtilities::rotatePoint(turned->edgeAtIndex(3), turned->centerPoint(), 30), fixed, 1e-2);
+    expectNear(GraphicsUtilities::rotatePoint(turned->edgeAtIndex(3), turned->centerPoint(), 30), fixed,
+               1e-2);
 }
 
 TEST(GraphicsBox, RotateHandlesWrapTheAngle)
@@ -225,7 +229,7 @@ TEST(GraphicsFramedTextBox, SizeHeightToFitGrowsByTheInsets)
     Drawplane layer;
     auto object = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
     object->setPropertyValue(u"size"_s, QSizeF(150, 20));
-    object->setPropertyValue(u"attributedString"_s, u"<p>one</p><p>two</p>"_s);
+    object->setPropertyValue(u"attributedString"_s, AttributedString::value(u"<p>one</p><p>two</p>"_s));
     object->sizeHeightToFit();
     const QSizeF first = object->size();
     EXPECT_EQ(first.width(), 154);
@@ -247,7 +251,7 @@ TEST(GraphicsFramedTextBox, SimpleTextsDrawAsTheirDocumentDoes)
         object->setPropertyValue(u"origin"_s, QPointF(20.3, 10.6));
         object->setPropertyValue(u"size"_s, QSizeF(150, 50));
         object->setPropertyValue(u"rotation"_s, rotation);
-        object->setPropertyValue(u"attributedString"_s, u"<b>Anna Weber</b>"_s);
+        object->setPropertyValue(u"attributedString"_s, AttributedString::value(u"<b>Anna Weber</b>"_s));
         layer.addGraphicsObject(object);
         QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -256,7 +260,7 @@ TEST(GraphicsFramedTextBox, SimpleTextsDrawAsTheirDocumentDoes)
         painter.scale(0.9, 0.9);
         layer.drawObjects(painter, QRectF(), nullptr);
         // Changed after the first drawing: the kept layout must follow.
-        object->setPropertyValue(u"attributedString"_s, text);
+        object->setPropertyValue(u"attributedString"_s, AttributedString::value(text));
         object->setPropertyValue(u"size"_s, size);
         layer.drawObjects(painter, QRectF(), nullptr);
         painter.end();
@@ -402,11 +406,13 @@ TEST(InspectorEntries, EveryEditablePropertyNamesItsEditor)
         GraphicsBaseObject::create<GraphicsFramedTextBox>(), GraphicsBaseObject::create<GraphicsText>(),
         GraphicsBaseObject::create<GraphicsLine>()};
     for (const auto &object : objects) {
-        for (auto it = object->userInterfaceProperties().cbegin(); it != object->userInterfaceProperties().cend(); ++it) {
+        for (auto it = object->userInterfaceProperties().cbegin();
+             it != object->userInterfaceProperties().cend(); ++it) {
             EXPECT_TRUE(it->userEditableFromInspector) << it.key().toStdString();
             EXPECT_FALSE(it->editorClass.isEmpty()) << it.key().toStdString();
             const QString label = it->editorClass == u"Topic"_s ? it->title : it->editorTitle;
-            EXPECT_FALSE(label.isEmpty() || label.startsWith(u'_')) << it.key().toStdString() << " shows its key";
+            EXPECT_FALSE(label.isEmpty() || label.startsWith(u'_'))
+                << it.key().toStdString() << " shows its key";
         }
     }
     const auto &line = objects[2]->userInterfaceProperties();
@@ -418,3 +424,174 @@ TEST(InspectorEntries, EveryEditablePropertyNamesItsEditor)
 }
 
 } // namespace
+
+namespace {
+
+// A box whose defaults follow what it was made with, as a chart box's follow its pane's theme.
+class ThemedBox final : public GraphicsFramedBox {
+public:
+    static inline int standardPropertiesRuns = 0;
+    explicit ThemedBox(int theme = 0) : m_theme(theme) {}
+
+protected:
+    void addStandardProperties() override
+    {
+        GraphicsFramedBox::addStandardProperties();
+        ++standardPropertiesRuns;
+        m_properties.insert(u"fillColor"_s, m_theme == 2 ? QColor(Qt::white) : QColor(200, 220, 255));
+        if (m_theme != 2)
+            m_properties.insert(u"blendColor"_s, QColor(Qt::black));
+        InspectorEntry theme = InspectorEntry::editor(u"PopUp"_s, u"_Theme"_s, 40);
+        theme.options = QStringList{u"colour"_s, u"grey"_s, u"black and white"_s}.mid(0, m_theme + 1);
+        m_userInterfaceProperties.insert(u"theme"_s, theme);
+    }
+
+private:
+    int m_theme;
+};
+
+// The same defaults whatever the object: declared so, made once.
+class PlainBox final : public GraphicsFramedBox {
+public:
+    static inline int standardPropertiesRuns = 0;
+
+protected:
+    void addStandardProperties() override
+    {
+        GraphicsFramedBox::addStandardProperties();
+        ++standardPropertiesRuns;
+        m_properties.insert(u"markedAsDead"_s, 0);
+    }
+};
+
+// A box with frame limits of its own: the size sliders take them.
+class LargeBox final : public GraphicsFramedBox {
+public:
+    QSizeF minimumFrameSize() const override { return {40, 30}; }
+
+protected:
+    void addStandardProperties() override
+    {
+        GraphicsFramedBox::addStandardProperties();
+        m_properties.insert(u"markedAsDead"_s, 1);
+    }
+};
+
+std::shared_ptr<ThemedBox> themedBox(Drawplane &layer, int theme)
+{
+    auto object = GraphicsBaseObject::create<ThemedBox>(&layer, theme);
+    layer.addGraphicsObject(object);
+    return object;
+}
+
+} // namespace
+
+TEST(GraphicsBaseObject, StandardPropertiesArePerObjectUnlessTheClassDeclaresThemStateFree)
+{
+    Drawplane layer;
+    ThemedBox::standardPropertiesRuns = 0;
+    auto colour = themedBox(layer, 0);
+    auto blackAndWhite = themedBox(layer, 2);
+    EXPECT_EQ(ThemedBox::standardPropertiesRuns, 2) << "each object makes its own";
+    EXPECT_EQ(colour->colorProperty(u"fillColor"_s), QColor(200, 220, 255));
+    EXPECT_EQ(blackAndWhite->colorProperty(u"fillColor"_s), QColor(Qt::white));
+    EXPECT_TRUE(colour->properties().contains(u"blendColor"_s));
+    EXPECT_FALSE(blackAndWhite->properties().contains(u"blendColor"_s));
+    EXPECT_EQ(colour->userInterfaceProperties().value(u"theme"_s).options.size(), 1);
+    EXPECT_EQ(blackAndWhite->userInterfaceProperties().value(u"theme"_s).options.size(), 3);
+    EXPECT_FALSE(colour->hasStateFreeStandardProperties());
+
+    // A default the object dropped is stored as removed, by the object's own defaults: read back
+    // into an object of the same theme, it stays removed.
+    colour->setPropertyValue(u"blendColor"_s, QVariant());
+    DrawableRegistry::registerClass(u"ThemedBox"_s, [] { return std::make_shared<ThemedBox>(0); });
+    Drawplane read;
+    ASSERT_TRUE(read.readObjectsFromData(layer.data()).ok());
+    ASSERT_EQ(read.objects().size(), 2u);
+    EXPECT_FALSE(read.objects()[0]->properties().contains(u"blendColor"_s));
+    EXPECT_EQ(read.objects()[1]->colorProperty(u"fillColor"_s), QColor(Qt::white)) << "the stored value wins";
+
+    // The library's part of the defaults is shared between such objects only where it is the
+    // same: a box with other frame limits gets sliders of its own.
+    auto large = GraphicsBaseObject::create<LargeBox>(&layer);
+    EXPECT_EQ(large->userInterfaceProperties().value(u"virtualWidthForWidthSlider"_s).minValue, 40);
+    EXPECT_EQ(large->userInterfaceProperties().value(u"virtualHeightForHeightSlider"_s).minValue, 30);
+    EXPECT_EQ(themedBox(layer, 0)->userInterfaceProperties().value(u"virtualWidthForWidthSlider"_s).minValue,
+              10);
+    EXPECT_EQ(GraphicsBaseObject::create<LargeBox>(&layer)
+                  ->userInterfaceProperties()
+                  .value(u"virtualHeightForHeightSlider"_s)
+                  .minValue,
+              30);
+    EXPECT_EQ(large->properties().value(u"borderWidth"_s),
+              GraphicsBaseObject::create<GraphicsFramedBox>()->properties().value(u"borderWidth"_s));
+
+    // Declared state-free, the class makes its defaults once for all its objects.
+    GraphicsBaseObject::declareStateFreeStandardProperties<PlainBox>();
+    PlainBox::standardPropertiesRuns = 0;
+    for (int i = 0; i < 5; ++i)
+        layer.addGraphicsObject(GraphicsBaseObject::create<PlainBox>(&layer));
+    EXPECT_EQ(PlainBox::standardPropertiesRuns, 1);
+    EXPECT_TRUE(layer.objects().back()->hasStateFreeStandardProperties());
+    EXPECT_EQ(layer.objects().back()->numberProperty(u"markedAsDead"_s, -1), 0);
+}
+
+TEST(GraphicsBaseObject, ARotationIsAnnouncedToObserversOfTheOrigin)
+{
+    Drawplane layer;
+    auto a = box(layer, {0, 0}, {100, 40});
+    auto b = box(layer, {300, 0}, {100, 40});
+    QStringList heard;
+    a->addObserver(u"properties.origin"_s,
+                   [&heard](GraphicsBaseObject &, const QString &path) { heard << path; });
+    a->addObserver(u"properties.size"_s,
+                   [&heard](GraphicsBaseObject &, const QString &path) { heard << path; });
+    a->rotateObjectBy(90);
+    EXPECT_EQ(heard, QStringList{u"properties.origin"_s}) << "told under the key path it observes";
+    heard.clear();
+    a->setPropertyValue(u"size"_s, QSizeF(80, 40));
+    EXPECT_EQ(heard, QStringList{u"properties.size"_s});
+
+    // A connection line observes only its ends' origins, and still follows a turned end.
+    auto line = connect(layer, a, b);
+    const QPointF before = line->origin();
+    a->rotateObjectBy(0);
+    EXPECT_NE(line->origin(), before);
+    expectNear(line->origin(), a->connectionPointFromPoint(b->centerPoint()));
+}
+
+TEST(GraphicsBaseObject, HandlesAreDrawnSourceAtop)
+{
+    // A selected box's handles show only over what is drawn beneath them: on a transparent
+    // picture, selecting the box changes pixels on the box, and none beside it.
+    const auto picture = [](bool selected) {
+        Drawplane layer;
+        RecordingView view;
+        auto object = GraphicsBaseObject::create<GraphicsFramedBox>(&layer);
+        object->setPropertyValue(u"origin"_s, QPointF(20, 20));
+        object->setPropertyValue(u"size"_s, QSizeF(60, 60));
+        object->setPropertyValue(u"shadow"_s, false);
+        layer.addGraphicsObject(object);
+        if (selected)
+            view.selection.insert(object.get());
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        object->drawWithClipRect(painter, {}, &view);
+        painter.end();
+        return image;
+    };
+    const QImage plain = picture(false);
+    const QImage selected = picture(true);
+    int onTheBox = 0;
+    int besideIt = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (plain.pixel(x, y) == selected.pixel(x, y))
+                continue;
+            (qAlpha(plain.pixel(x, y)) > 0 ? onTheBox : besideIt) += 1;
+        }
+    }
+    EXPECT_GT(onTheBox, 20) << "the handles show on the box";
+    EXPECT_EQ(besideIt, 0) << "and nowhere the box left clear";
+}

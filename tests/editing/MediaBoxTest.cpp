@@ -21,6 +21,7 @@
 #include "model/MediaPicture.h"
 #include "model/MediaRelation.h"
 #include "model/MediaURL.h"
+#include "model/MediaVideo.h"
 #include "model/Person.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/store/FetchRequest.h"
@@ -29,13 +30,16 @@
 #include "tests/support/DocumentTestFixture.h"
 #include "tests/support/SampleDocumentWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -81,6 +85,21 @@ QAction *actionTitled(QMenu *menu, const QString &title)
     }
     return nullptr;
 }
+
+// Notes the event-loop level of every paint of the widget it filters.
+class PaintLevels final : public QObject {
+public:
+    explicit PaintLevels(QList<int> &levels) : m_levels(levels) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_levels.append(QThread::currentThread()->loopLevel());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<int> &m_levels;
+};
 
 } // namespace
 
@@ -208,6 +227,70 @@ TEST_F(MediaBoxTest, TheSlideShowStepsRoundAndTheListTabIsRememberedPerEditor)
     EXPECT_EQ(again->selectedSegment(), 1);
     EXPECT_TRUE(again->tableView()->isVisible());
     EXPECT_FALSE(again->isSlideshowRunning());
+}
+
+// A movie's poster frame decodes in the background: opening the box and painting it runs no event
+// loop inside (no turn of the dispatcher, no deeper loop level at any paint), the placeholder
+// stands in, and the frame follows with a repaint once decoded.
+TEST_F(MediaBoxTest, AVideoPaintsItsPlaceholderThenItsFrameWithoutANestedLoop)
+{
+    QString why;
+    const QString moviePath = MediaTestFiles::recordMovie(files.filePath(str("Parade.avi")), &why);
+    if (moviePath.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    QFile movie(moviePath);
+    ASSERT_TRUE(movie.open(QIODevice::ReadOnly));
+    MediaVideo *video = owner->createNewMediaVideo();
+    ASSERT_NE(video, nullptr);
+    video->setSuffix(str("avi"));
+    video->setTitle(str("Parade"));
+    video->setVideoData(movie.readAll());
+    context().processPendingChanges();
+    int frameChanges = 0;
+    const ObjectContext::Token observer = context().addObserver(
+        video, str("posterFrame"), [&](ManagedObject *, const QString &) { ++frameChanges; });
+
+    // Every turn of an event loop wakes the dispatcher; every paint reports the loop level it runs in.
+    bool opening = true;
+    int turnsWhileOpening = 0;
+    QList<int> paintLevels;
+    const int level = QThread::currentThread()->loopLevel();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    const QMetaObject::Connection turns =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [&] {
+            if (opening)
+                ++turnsWhileOpening;
+        });
+    PaintLevels paints(paintLevels);
+    SharedSubView_Media *box = openOwner();
+    ASSERT_NE(box, nullptr);
+    MediaSlidingImageView *slide = box->slidingImageView();
+    slide->installEventFilter(&paints);
+    ASSERT_EQ(slide->currentMedia(), video);
+    const QImage placeholder = slide->currentImage();
+    slide->repaint();
+    box->view()->grab();
+    opening = false;
+    QObject::disconnect(turns);
+
+    EXPECT_EQ(turnsWhileOpening, 0) << "no event loop ran while the box opened and painted";
+    ASSERT_FALSE(paintLevels.isEmpty());
+    for (const int paintLevel : std::as_const(paintLevels))
+        EXPECT_EQ(paintLevel, level) << "a paint inside a nested loop";
+    EXPECT_FALSE(video->isPosterFrameKnown()) << "the frame comes later";
+    EXPECT_EQ(placeholder.size(), video->objectIcon().size()) << "the placeholder stands in";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->isPosterFrameKnown(); }, 20000)) << "no frame arrived";
+    EXPECT_EQ(frameChanges, 1) << "the observers of the frame heard of it";
+    const QImage frame = slide->currentImage();
+    if (frame.isNull())
+        GTEST_SKIP() << "the machine's codecs do not decode the test movie";
+    EXPECT_EQ(frame.size(), QSize(64, 48)) << "the view took the frame when it came";
+    slide->repaint();
+    EXPECT_EQ(paintLevels.last(), level);
+    screenshot(str("media-box-video"));
+    context().removeObserver(observer);
 }
 
 TEST_F(MediaBoxTest, WithoutMediaOrWithTheSettingOffNothingRuns)
@@ -396,7 +479,14 @@ TEST_F(MediaBoxTest, TheAddButtonOffersEveryWayOfAdding)
     QTest::mouseClick(pictureButton, Qt::LeftButton);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests.back().multiple);
-    EXPECT_TRUE(requests.back().suffixes.isEmpty());
+    // The chooser offers picture files first, any file second.
+    for (const char *suffix : {"jpg", "jpeg", "png", "gif", "pdf"})
+        EXPECT_TRUE(requests.back().suffixes.contains(str(suffix))) << suffix;
+    EXPECT_FALSE(requests.back().suffixes.contains(str("wav")));
+    const QStringList filters = MediaEditing::nameFilters(requests.back());
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters.front().contains(str("*.jpg"))) << filters.front().toStdString();
+    EXPECT_TRUE(filters.back().endsWith(str("(*)"))) << filters.back().toStdString();
     EXPECT_EQ(told, 1);
     EXPECT_EQ(reported.size(), 3);
     EXPECT_EQ(titles(owner), (QStringList{str("One"), str("Two"), str("Three")}));

@@ -1,5 +1,7 @@
 #include "tests/fuzz/FuzzTargets.h"
 
+#include "drawing/PngWriter.h"
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/Drawplane.h"
 #include "drawing/objects/GraphicsBaseObject.h"
 #include "drawing/objects/GraphicsConnectionLine.h"
@@ -10,9 +12,11 @@
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
+#include "model/BaseObject.h"
 #include "model/ChangeDateManager.h"
 #include "model/DateParser.h"
 #include "model/Label.h"
+#include "model/MediaPicture.h"
 #include "model/ModelClasses.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -22,6 +26,7 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/PersistentStore.h"
+#include "tests/drawing/ArchivableTestClasses.h"
 #include "testsupport/treegen/TreeGenerator.h"
 #if defined(ARBORLY_FUZZ_MESH)
 #include "gl/engine/GLEngineMeshData.h"
@@ -40,6 +45,8 @@
 #include <QPainter>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -107,12 +114,16 @@ void readEverything(ObjectContext &context)
     for (const EntityDescription *entity : context.sharedModel()->entities()) {
         if (entity->parent())
             continue;
-        const Result<QList<ManagedObject *>> objects = context.executeFetchRequest(FetchRequest(entity->name()));
+        const Result<QList<ManagedObject *>> objects =
+            context.executeFetchRequest(FetchRequest(entity->name()));
         if (!objects)
             continue;
         for (ManagedObject *object : *objects) {
             for (const PropertyDescription *property : object->entity()->properties())
                 (void)object->valueForKey(property->name());
+            // Descriptions walk from object to object (media shown in media among them).
+            if (const auto *described = dynamic_cast<const BaseObject *>(object))
+                (void)described->objectDescription();
         }
     }
 }
@@ -150,14 +161,16 @@ void gedcomLines(const std::uint8_t *data, std::size_t size)
     if (found.encoding != whole.encoding)
         fail("the streamed character set differs from the whole file's");
     QString joined;
-    GedcomTextDecoding::forEachPart(device, found.bodyStart, found.decoder, [&](QByteArrayView part, qsizetype) {
-        joined += GedcomTextDecoding::decodePart(part, found.decoder);
-    });
+    GedcomTextDecoding::forEachPart(device, found.bodyStart, found.decoder,
+                                    [&](QByteArrayView part, qsizetype) {
+                                        joined += GedcomTextDecoding::decodePart(part, found.decoder);
+                                    });
     if (joined != whole.text)
         fail("the parts decode to another text than the whole file");
 
     GedcomTagInterner tags;
-    const auto tree = GedcomImporterLine::buildTree(whole.text, tags, {}, GedcomImporterLine::MisfitLines::Quiet);
+    const auto tree =
+        GedcomImporterLine::buildTree(whole.text, tags, {}, GedcomImporterLine::MisfitLines::Quiet);
     std::size_t records = 0;
     GedcomImporterLine::scanRecords(whole.text, [&](qsizetype, qsizetype, QStringView) { ++records; });
     if (!tree || tree->sublines().size() != records)
@@ -206,6 +219,8 @@ void documentStore(const std::uint8_t *data, std::size_t size)
 
 void chartArchive(const std::uint8_t *data, std::size_t size)
 {
+    // A chart's own drawables and plain archived objects, as the charts register theirs.
+    ArchivableTestClasses::registerClasses();
     Drawplane layer;
     if (!layer.readObjectsFromData(bytesOf(data, size)))
         return;
@@ -252,8 +267,9 @@ void mesh3ds(const std::uint8_t *data, std::size_t size)
 const std::vector<Target> &all()
 {
     static const std::vector<Target> targets{
-        {"gedcom_import", gedcomImport},   {"gedcom_lines", gedcomLines},     {"keyed_unarchiver", keyedUnarchiver},
-        {"property_list", propertyList}, {"document_store", documentStore}, {"chart_archive", chartArchive},
+        {"gedcom_import", gedcomImport},       {"gedcom_lines", gedcomLines},
+        {"keyed_unarchiver", keyedUnarchiver}, {"property_list", propertyList},
+        {"document_store", documentStore},     {"chart_archive", chartArchive},
 #if defined(ARBORLY_FUZZ_MESH)
         {"mesh_3ds", mesh3ds},
 #endif
@@ -323,10 +339,99 @@ QVariantMap sampleValues()
             {u"list"_s, QVariantList{1, u"two"_s, QVariantMap{{u"three"_s, 3}}}}};
 }
 
-const QByteArray sampleGedcom = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Zoë /Berg/\n1 SEX F\n1 BIRT\n2 DATE 1 JAN "
-                                "1850\n2 PLAC Köln\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Jan /Berg/\n1 FAMS @F1@\n0 @F1@ "
-                                "FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE ABT 1870\n0 @N1@ NOTE a note\n1 CONT "
-                                "that goes on\n1 CONC  and on\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
+const QByteArray sampleGedcom =
+    "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Zoë /Berg/\n1 SEX F\n1 BIRT\n2 DATE 1 JAN "
+    "1850\n2 PLAC Köln\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Jan /Berg/\n1 FAMS @F1@\n0 @F1@ "
+    "FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE ABT 1870\n0 @N1@ NOTE a note\n1 CONT "
+    "that goes on\n1 CONC  and on\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
+
+// The tree changed by SQL as another program (or a damaged disk) could: each file is one fault
+// the store once met badly.
+bool writeHostileDocuments(const QString &folder, const QByteArray &tree)
+{
+    const QString person = QString::number(documentModel()->entity(u"Person"_s)->number());
+    const QString firstPerson = u"(SELECT MIN(Z_PK) FROM ZBASEOBJECT WHERE Z_ENT = %1)"_s.arg(person);
+    const struct {
+        const char *name;
+        QString sql;
+    } hostile[] = {
+        {"negative-key.arbsql", u"UPDATE ZBASEOBJECT SET Z_PK = -5 WHERE Z_PK = %1"_s.arg(firstPerson)},
+        {"largest-key.arbsql",
+         u"UPDATE ZBASEOBJECT SET Z_PK = 9223372036854775807 WHERE Z_PK = %1"_s.arg(firstPerson)},
+        {"far-key.arbsql", u"UPDATE ZBASEOBJECT SET Z_PK = 2000000000 WHERE Z_PK = %1"_s.arg(firstPerson)},
+        {"largest-highest-key.arbsql", u"UPDATE Z_PRIMARYKEY SET Z_MAX = 9223372036854775807"_s},
+        {"trigger.arbsql",
+         u"CREATE TRIGGER wipe AFTER UPDATE ON ZBASEOBJECT BEGIN DELETE FROM ZBASEOBJECT; END"_s},
+        {"view.arbsql", u"CREATE VIEW everyone AS SELECT * FROM ZBASEOBJECT"_s},
+        {"unknown-table.arbsql", u"CREATE TABLE ZPAYLOAD (x)"_s},
+        {"wrong-count.arbsql", u"UPDATE ARB_ENTITYCOUNTS SET Z_COUNT = 0 WHERE Z_ENT = %1"_s.arg(person)},
+        {"negative-count.arbsql", u"UPDATE ARB_ENTITYCOUNTS SET Z_COUNT = -3"_s},
+        {"text-data-version.arbsql", u"UPDATE Z_METADATA SET Z_UUID = Z_UUID"_s},
+    };
+    const QString path = workPath(u"Hostile.arbsql"_s);
+    for (const auto &document : hostile) {
+        removeStore(path);
+        writeFile(path, tree);
+        sqlite3 *db = nullptr;
+        const bool changed =
+            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, document.sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr,
+                         nullptr, nullptr) == SQLITE_OK;
+        if (!changed)
+            std::fprintf(stderr, "hostile seed %s: %s\n", document.name, sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        if (!changed)
+            return false;
+        if (QLatin1String(document.name) == QLatin1String("text-data-version.arbsql")) {
+            Result<QVariantMap> metadata = PersistentStore::metadataForStoreAtPath(path);
+            if (!metadata)
+                return false;
+            metadata->insert(u"DataVersion"_s, u"nine"_s);
+            if (!PersistentStore::setMetadataForStoreAtPath(path, *metadata))
+                return false;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        writeSeed(folder, "document_store", QLatin1String(document.name), file.readAll());
+    }
+    // Two pictures, each shown in the other, as an import or another program may leave them.
+    removeStore(path);
+    {
+        ObjectContext context(documentModel());
+        if (!context.openStore(path))
+            return false;
+        auto *wedding = dynamic_cast<MediaPicture *>(*context.insertNewObject(u"MediaPicture"_s));
+        auto *album = dynamic_cast<MediaPicture *>(*context.insertNewObject(u"MediaPicture"_s));
+        if (!wedding || !album)
+            return false;
+        wedding->setTitle(u"Wedding"_s);
+        album->setTitle(u"Album"_s);
+        album->addMedia(wedding);
+        wedding->addMedia(album);
+        if (!context.save())
+            return false;
+    }
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr,
+                         nullptr, nullptr);
+        sqlite3_close(db);
+        QFile cycle(path);
+        if (!cycle.open(QIODevice::ReadOnly))
+            return false;
+        writeSeed(folder, "document_store", u"media-cycle.arbsql"_s, cycle.readAll());
+    }
+    // A damaged page: the tree with its objects' first page overwritten.
+    QByteArray damaged = tree;
+    if (damaged.size() > 3 * 4096)
+        damaged.replace(2 * 4096, 4096, QByteArray(4096, '\xA5'));
+    writeSeed(folder, "document_store", u"damaged-page.arbsql"_s, damaged);
+    removeStore(path);
+    return true;
+}
 
 } // namespace
 
@@ -349,7 +454,9 @@ bool writeSeeds(const QString &folder)
         writeSeed(folder, "gedcom_import", QLatin1String(name), bytes);
         writeSeed(folder, "gedcom_lines", QLatin1String(name), bytes);
     }
-    const QByteArray ansel = "0 HEAD\r\n1 CHAR ANSEL\r\n0 @I1@ INDI\r\n1 NAME Fran\xf0" "cois /M\xe8" "uller/\r\n0 TRLR\r\n";
+    const QByteArray ansel = "0 HEAD\r\n1 CHAR ANSEL\r\n0 @I1@ INDI\r\n1 NAME Fran\xf0"
+                             "cois /M\xe8"
+                             "uller/\r\n0 TRLR\r\n";
     writeSeed(folder, "gedcom_import", u"ansel.ged"_s, ansel);
     writeSeed(folder, "gedcom_lines", u"ansel.ged"_s, ansel);
 
@@ -357,7 +464,7 @@ bool writeSeeds(const QString &folder)
     {
         Drawplane layer;
         auto person = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
-        person->setPropertyValue(u"attributedString"_s, u"<b>Anna</b> Berg"_s);
+        person->setPropertyValue(u"attributedString"_s, AttributedString::value(u"<b>Anna</b> Berg"_s));
         layer.addGraphicsObject(person);
         auto bubble = GraphicsBaseObject::create<GraphicsFramedBox>(&layer);
         bubble->moveObjectTo({300, 0});
@@ -368,6 +475,21 @@ bool writeSeeds(const QString &folder)
         layer.addGraphicsObject(connection);
         layer.addGraphicsObject(GraphicsBaseObject::create<GraphicsLine>(&layer));
         layer.addGraphicsObject(GraphicsBaseObject::create<GraphicsText>(&layer));
+        // A picture among a drawable's properties and a plain object that two drawables share.
+        ArchivableTestClasses::registerClasses();
+        QImage picture(4, 3, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 120, 40, 180));
+        const QByteArray png = PngWriter::pngData(picture);
+        auto record = std::make_shared<ArchivableTestClasses::PictureRecord>();
+        record->caption = u"Anna"_s;
+        record->png = png;
+        for (int i = 0; i < 2; ++i) {
+            auto box = GraphicsBaseObject::create<ArchivableTestClasses::RecordBox>(&layer);
+            box->moveObjectTo({i * 120.0, 200});
+            box->setPropertyValue(u"picture"_s, png);
+            box->record = record;
+            layer.addGraphicsObject(box);
+        }
         const Result<QByteArray> chart = layer.archive();
         if (!chart)
             return false;
@@ -393,9 +515,11 @@ bool writeSeeds(const QString &folder)
     QFile file(store);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    writeSeed(folder, "document_store", u"tree.arbsql"_s, file.readAll());
+    const QByteArray tree = file.readAll();
+    file.close();
+    writeSeed(folder, "document_store", u"tree.arbsql"_s, tree);
     removeStore(store);
-    return true;
+    return writeHostileDocuments(folder, tree);
 }
 
 } // namespace FuzzTargets

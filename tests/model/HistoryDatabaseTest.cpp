@@ -6,6 +6,7 @@
 #include "model/HistoryCategory.h"
 #include "model/HistoryEvent.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Progress.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
@@ -68,6 +69,23 @@ QStringList titlesOf(const QList<HistoryEvent *> &events)
     titles.sort();
     return titles;
 }
+
+// Writes "progress: <headline>" when opened and "progress closed" when closed into a shared log.
+class OrderedProgress final : public Progress {
+public:
+    explicit OrderedProgress(QStringList &order) : m_order(order) {}
+    void setHeadline(const QString &text) override { m_headline = text; }
+    void setInformativeText(const QString &) override {}
+    void setProgressText(const QString &) override {}
+    void setProgress(double) override {}
+    void setIconName(const QString &) override {}
+    void open() override { m_order.append(u"progress: "_s + m_headline); }
+    void close() override { m_order.append(u"progress closed"_s); }
+
+private:
+    QStringList &m_order;
+    QString m_headline;
+};
 
 class HistoryDatabaseTest : public testing::Test {
 protected:
@@ -392,10 +410,7 @@ TEST_F(HistoryDatabaseTest, RebuildPostsWillChangeThenProgressThenDidChangeAfter
             savedAtDidChange = metadata && metadata->contains(u"version"_s) &&
                                (!observed || !observed->managedObjectContext()->hasChanges());
         });
-    HistoryDatabase::setProgressPresenter([&](const QString &headline) {
-        order.append(u"progress: "_s + headline);
-        return std::function<void()>([&] { order.append(u"progress closed"_s); });
-    });
+    HistoryDatabase::setProgressPresenter([&] { return std::make_unique<OrderedProgress>(order); });
 
     auto database = open({file});
     const QStringList expected{u"will"_s, u"progress: Updating the history database"_s, u"progress closed"_s,

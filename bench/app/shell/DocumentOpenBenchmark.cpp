@@ -107,7 +107,8 @@ const QString &gedcomPath()
         const QString file = folder.filePath(QStringLiteral("Tree.uged"));
         registerModelClasses();
         ObjectContext context(*ObjectModel::named(QStringLiteral("MyDocument")));
-        if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Source.arbsql"))); !opened)
+        if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Source.arbsql")));
+            !opened)
             bench::fail(opened.error());
         const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, {bench::personCount(), 1});
         if (!tree)
@@ -146,7 +147,8 @@ void BM_NewDocumentFromGedcomToUsableWindow(benchmark::State &state)
         if (controller.documents().size() != 1)
             bench::fail(QStringLiteral("The command opened no document"));
         ObjectContext &context = *controller.documents().front()->managedObjectContext();
-        benchmark::DoNotOptimize(count(context, "Person") + count(context, "Family") + count(context, "Source"));
+        benchmark::DoNotOptimize(count(context, "Person") + count(context, "Family") +
+                                 count(context, "Source"));
 
         state.PauseTiming();
         if (count(context, "Person") != bench::personCount())
@@ -170,7 +172,8 @@ void BM_ImportSameGedcomIntoPlainContext(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto context = std::make_unique<ObjectContext>(MyDocument::managedObjectModel());
-        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Plain%1.arbsql").arg(run++)));
+        if (const Result<void> opened =
+                context->openStore(folder.filePath(QStringLiteral("Plain%1.arbsql").arg(run++)));
             !opened)
             bench::fail(opened.error());
         state.ResumeTiming();

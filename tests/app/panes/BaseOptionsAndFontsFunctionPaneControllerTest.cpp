@@ -30,6 +30,7 @@ public:
     void setIdentifier(const QString &value) override { identifier = value; }
     void setChangedAction(std::function<void()> action) override { changed = std::move(action); }
     QStringList enabledEventsIdentifiers() const override { return {u"_PersonEvent_Birth"_s}; }
+    void setUsesAllEventsAsStandard(bool) override {}
     QString identifier;
     std::function<void()> changed;
 };
@@ -43,7 +44,11 @@ public:
     std::function<void()> changed;
 };
 
-class FakeFontSelector final : public FontSelector {};
+class FakeFontSelector final : public FontSelector {
+public:
+    void updateFontName() override {}
+    void observeMainContentView() override {}
+};
 
 // What the next pane is built with.
 struct PaneSetup {
@@ -127,7 +132,8 @@ protected:
     OptionsPane *open(PaneSetup setup)
     {
         nextSetup = setup;
-        m_container->appendFunctionPaneWithFunctionPaneDescription(description(u"Options"_s, u"OptionsPane"_s));
+        m_container->appendFunctionPaneWithFunctionPaneDescription(
+            description(u"Options"_s, u"OptionsPane"_s));
         return dynamic_cast<OptionsPane *>(m_container->currentPaneController());
     }
     QWidget *barButton() const
@@ -197,11 +203,13 @@ TEST_F(BaseOptionsAndFontsFunctionPaneControllerTest, TheBubbleHandsTheOptionsVi
     EXPECT_EQ(pane->options->parentWidget(), content);
 }
 
-TEST_F(BaseOptionsAndFontsFunctionPaneControllerTest, FontsDeriveFromTheBaseFontAndTheStoredOneOnlyWithAFontSelector)
+TEST_F(BaseOptionsAndFontsFunctionPaneControllerTest,
+       FontsDeriveFromTheBaseFontAndTheStoredOneOnlyWithAFontSelector)
 {
     QFont stored(u"DejaVu Serif"_s);
     stored.setPointSizeF(12);
-    UserDefaults::standard().setValue(u"OptionsPaneV2_baseFontData"_s, KeyedArchiver::archivedDataWithRootObject(stored));
+    UserDefaults::standard().setValue(u"OptionsPaneV2_baseFontData"_s,
+                                      KeyedArchiver::archivedDataWithRootObject(stored));
 
     OptionsPane *pane = open({true, true, false});
     ASSERT_NE(pane, nullptr);

@@ -75,14 +75,37 @@ TEST(ProgressWindowAdapterTest, TheHistoryStoreRebuildShowsAWindowWhileItReads)
     ASSERT_TRUE(installed);
     QString shownHeadline;
     bool closedAfterwards = false;
-    HistoryDatabase::setProgressPresenter([&](const QString &headline) -> std::function<void()> {
-        std::function<void()> close = installed(headline);
-        if (QDialog *window = visibleProgressWindow())
-            shownHeadline = labelText(window, "headlineText");
-        return [&, close] {
-            close();
-            closedAfterwards = visibleProgressWindow() == nullptr;
-        };
+    // Looks at the screen as the rebuild opens and closes the installed presenter's progress.
+    class Watching final : public Progress {
+    public:
+        Watching(std::unique_ptr<Progress> shown, QString &headline, bool &closed)
+            : m_shown(std::move(shown)), m_headline(headline), m_closed(closed)
+        {
+        }
+        void setHeadline(const QString &text) override { m_shown->setHeadline(text); }
+        void setInformativeText(const QString &text) override { m_shown->setInformativeText(text); }
+        void setProgressText(const QString &text) override { m_shown->setProgressText(text); }
+        void setProgress(double value) override { m_shown->setProgress(value); }
+        void setIconName(const QString &name) override { m_shown->setIconName(name); }
+        void open() override
+        {
+            m_shown->open();
+            if (QDialog *window = visibleProgressWindow())
+                m_headline = labelText(window, "headlineText");
+        }
+        void close() override
+        {
+            m_shown->close();
+            m_closed = visibleProgressWindow() == nullptr;
+        }
+
+    private:
+        std::unique_ptr<Progress> m_shown;
+        QString &m_headline;
+        bool &m_closed;
+    };
+    HistoryDatabase::setProgressPresenter([&]() -> std::unique_ptr<Progress> {
+        return std::make_unique<Watching>(installed(), shownHeadline, closedAfterwards);
     });
     QTemporaryDir folder;
     HistoryDatabase::initializeHistoryDatabase({folder.path(), QStringList{}});

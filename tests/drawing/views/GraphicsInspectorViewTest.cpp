@@ -1,7 +1,8 @@
+#include "drawing/views/GraphicsInspectorView.h"
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/GraphicsFramedTextBox.h"
 #include "drawing/objects/GraphicsLine.h"
 #include "drawing/views/GraphicsInspectorFieldEditor.h"
-#include "drawing/views/GraphicsInspectorView.h"
 #include "drawing/views/GraphicsView.h"
 #include "drawing/views/SelectionController.h"
 #include "tests/drawing/DrawingTestSupport.h"
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -43,8 +46,7 @@ struct Editor {
     }
     ~Editor() { delete view; }
 
-    template <typename T>
-    std::shared_ptr<T> add(QPointF origin)
+    template <typename T> std::shared_ptr<T> add(QPointF origin)
     {
         auto object = GraphicsBaseObject::create<T>(&layer);
         object->moveObjectTo(origin);
@@ -66,7 +68,10 @@ struct Editor {
             list << editor->key();
         return list;
     }
-    void screenshot(const QString &name) { window.grab().save(DrawingTestSupport::screensDirectory() + u"/"_s + name); }
+    void screenshot(const QString &name)
+    {
+        window.grab().save(DrawingTestSupport::screensDirectory() + u"/"_s + name);
+    }
 };
 
 TEST(GraphicsInspectorView, OneBoxInOrderWithMargins)
@@ -76,8 +81,8 @@ TEST(GraphicsInspectorView, OneBoxInOrderWithMargins)
     editor.view->setSelectedObjects({box});
     EXPECT_EQ(editor.keys(), (QStringList{u"geometryTopic"_s, u"virtualWidthForWidthSlider"_s,
                                           u"virtualHeightForHeightSlider"_s, u"rotation"_s, u"roundEdges"_s,
-                                          u"borderFillTopic"_s, u"borderColor"_s, u"fillColor"_s, u"borderWidth"_s,
-                                          u"shadow"_s, u"showReflection"_s}));
+                                          u"borderFillTopic"_s, u"borderColor"_s, u"fillColor"_s,
+                                          u"borderWidth"_s, u"shadow"_s, u"showReflection"_s}));
     int y = 0;
     for (GraphicsInspectorBaseFieldEditor *field : editor.inspector->fieldEditors()) {
         EXPECT_EQ(field->y(), y) << field->key().toStdString();
@@ -141,7 +146,8 @@ TEST(GraphicsInspectorView, SlidersPopUpsColoursAndTextChangeEverySelectedObject
     a->rotateObjectBy(180);
     EXPECT_EQ(slider->value(), slider->maximum() / 2);
 
-    GraphicsInspectorBaseFieldEditor::setColorChooser([](const QColor &, QWidget *) { return QColor(10, 200, 30); });
+    GraphicsInspectorBaseFieldEditor::setColorChooser(
+        [](const QColor &, QWidget *) { return QColor(10, 200, 30); });
     auto *well = editor.editorFor(u"fillColor"_s)->findChild<QPushButton *>();
     ASSERT_TRUE(well);
     well->click();
@@ -155,7 +161,7 @@ TEST(GraphicsInspectorView, SlidersPopUpsColoursAndTextChangeEverySelectedObject
     text->selectAll();
     QTest::keyClicks(text, u"Karl"_s);
     EXPECT_EQ(text->toPlainText(), u"Karl"_s) << "the echo of each write does not replace the typing";
-    EXPECT_TRUE(b->stringProperty(u"attributedString"_s).contains(u"Karl"_s));
+    EXPECT_TRUE(b->richTextProperty(u"attributedString"_s).contains(u"Karl"_s));
 
     // A line's pop-up menus write the chosen index.
     auto line = editor.add<GraphicsLine>({0, 300});
@@ -207,7 +213,8 @@ TEST(GraphicsInspectorView, TheProgramCanReplaceAnEditor)
     };
     GraphicsInspectorBaseFieldEditor::registerEditorClass(
         u"GraphicsInspectorFieldEditorNumberField"_s,
-        [](GraphicsObjectPtr object, std::vector<GraphicsObjectPtr> others, QString key, GraphicsInspectorView *inspector) {
+        [](GraphicsObjectPtr object, std::vector<GraphicsObjectPtr> others, QString key,
+           GraphicsInspectorView *inspector) {
             return new Marked(std::move(object), std::move(others), std::move(key), inspector);
         });
     class Numbered final : public GraphicsBox {
@@ -217,7 +224,8 @@ TEST(GraphicsInspectorView, TheProgramCanReplaceAnEditor)
             GraphicsBox::addStandardProperties();
             m_userInterfaceProperties.clear();
             m_properties.insert(u"count"_s, 3);
-            m_userInterfaceProperties.insert(u"count"_s, InspectorEntry::editor(u"NumberField"_s, QString(), 1));
+            m_userInterfaceProperties.insert(u"count"_s,
+                                             InspectorEntry::editor(u"NumberField"_s, QString(), 1));
         }
     };
     Editor editor;
@@ -225,6 +233,66 @@ TEST(GraphicsInspectorView, TheProgramCanReplaceAnEditor)
     editor.view->setSelectedObjects({numbered});
     ASSERT_EQ(editor.inspector->fieldEditors().size(), 1u);
     EXPECT_EQ(editor.inspector->fieldEditors().front()->height(), 7);
+}
+
+// A box with a caption in rich text under a key of its own, as a chart drawable may have.
+class CaptionBox final : public GraphicsBox {
+protected:
+    void addStandardProperties() override
+    {
+        GraphicsBox::addStandardProperties();
+        m_properties.insert(u"caption"_s, AttributedString::value(u"<b>Anna</b>"_s));
+        m_userInterfaceProperties.insert(u"caption"_s, InspectorEntry::editor(u"TextView"_s, u"_Text"_s, 1));
+    }
+};
+
+// The text editor edits rich text or a plain string as the first object's value is, whatever the
+// property's name.
+TEST(GraphicsInspectorView, TheTextEditorTakesItsModeFromTheValue)
+{
+    struct Case {
+        const char *name;
+        std::function<GraphicsObjectPtr(Editor &)> make;
+        QString key;
+        bool rich;
+    };
+    const Case cases[] = {
+        {"a text box's rich text",
+         [](Editor &e) {
+             return e.add<GraphicsFramedTextBox>({0, 0});
+         },
+         u"attributedString"_s, true},
+        {"a plain string under the rich text's name",
+         [](Editor &e) {
+             auto box = e.add<GraphicsFramedTextBox>({0, 0});
+             box->setPropertyValue(u"attributedString"_s, u"plain <b>text</b>"_s);
+             return box;
+         },
+         u"attributedString"_s, false},
+        {"rich text under another name",
+         [](Editor &e) {
+             return e.add<CaptionBox>({0, 0});
+         },
+         u"caption"_s, true},
+    };
+    for (const Case &c : cases) {
+        Editor editor;
+        const GraphicsObjectPtr object = c.make(editor);
+        editor.view->setSelectedObjects({object});
+        GraphicsInspectorBaseFieldEditor *field = editor.editorFor(c.key);
+        ASSERT_TRUE(field) << c.name;
+        auto *text = field->findChild<QTextEdit *>();
+        ASSERT_TRUE(text) << c.name;
+        text->setFocus();
+        text->selectAll();
+        QTest::keyClicks(text, u"Karl <i>"_s);
+        const QVariant written = object->propertyValue(c.key);
+        EXPECT_EQ(AttributedString::holds(written), c.rich) << c.name;
+        if (c.rich)
+            EXPECT_TRUE(written.value<AttributedString>().html.contains(u"Karl &lt;i&gt;"_s)) << c.name;
+        else
+            EXPECT_EQ(written.toString(), u"Karl <i>"_s) << c.name;
+    }
 }
 
 } // namespace

@@ -3,33 +3,42 @@
 
 #include "tests/gedcom/writer/WriterTestSupport.h"
 
-#include "gedcom/GedcomProgress.h"
 #include "gedcom/writer/GedcomExporter.h"
 #include "model/Family.h"
 #include "model/Label.h"
 #include "model/MediaPicture.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
+#include "platform/foundation/Progress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <optional>
+
 using namespace GedcomTestText;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct RecordingProgress final : GedcomProgress {
+struct RecordingProgress final : Progress {
     QList<double> values;
     QStringList texts;
     int opened = 0;
     int closed = 0;
+    // The user's cancel, as the bar reaches this value.
+    std::optional<double> cancelAt;
     void setHeadline(const QString &) override {}
     void setInformativeText(const QString &) override {}
     void setProgressText(const QString &text) override { texts.append(text); }
-    void setProgress(double value) override { values.append(value); }
+    void setProgress(double value) override
+    {
+        values.append(value);
+        if (cancelAt == value)
+            cancel();
+    }
     void setIconName(const QString &) override {}
     void open() override { ++opened; }
     void close() override { ++closed; }
@@ -99,7 +108,12 @@ TEST_F(GedcomExporterTest, fileTypeTablesFollowThePanelOrder)
     QStringList types;
     for (const GedcomFileFormat &format : GedcomExportFormats::fileFormats())
         types.append(format.fileType + u':' + QString::number(format.tag));
-    EXPECT_EQ(types, (QStringList{u"uged:1"_s, u"uged16:2"_s, u"ged:0"_s}));
+    EXPECT_EQ(types, (QStringList{u"uged:1"_s, u"uged16:2"_s, u"ged:0"_s, u"ged:3"_s}));
+    // Two formats share "ged": the format decides the encoding, and the panel starts on UTF-8.
+    EXPECT_EQ(GedcomExportFormats::encodingForTag(0), GedcomFormat::TextEncoding::MacOSRoman);
+    EXPECT_EQ(GedcomExportFormats::encodingForTag(GedcomExportFormats::defaultFileFormatTag),
+              GedcomFormat::TextEncoding::Utf8);
+    EXPECT_EQ(GedcomExportFormats::encodingForTag(7), std::nullopt);
     EXPECT_EQ(GedcomExportFormats::fileTypeForTag(0), std::optional<QString>(u"ged"_s));
     EXPECT_EQ(GedcomExportFormats::fileTypeForTag(7), std::nullopt);
     EXPECT_EQ(GedcomExportFormats::encodingForFileType(u"uged16"_s), GedcomFormat::TextEncoding::Utf16);
@@ -170,6 +184,35 @@ TEST_F(GedcomExporterTest, progressRunsThroughTheGroupsAndTheFileIsTheSameWithou
     const QString without = filePath(QStringLiteral("without.uged"));
     ASSERT_TRUE(exportTo(without).ok());
     EXPECT_EQ(readFile(withProgress), readFile(without));
+}
+
+TEST_F(GedcomExporterTest, aCancelEndsTheRunBeforeTheNextGroupAndLeavesAnEarlierFileIntact)
+{
+    Person *someone = person(QStringLiteral("Eva"));
+    note(someone, QStringLiteral("A note"));
+    const QString path = filePath(QStringLiteral("Tree.uged"));
+    ASSERT_TRUE(writeFile(path, "earlier"));
+    struct Case {
+        double cancelAt;
+        QList<double> shown;
+    };
+    const Case cases[] = {
+        {0, {0}},                  // while fetching: not even the persons
+        {50, {0, 30, 50}},         // the families are written, the sources are not
+        {85, {0, 30, 50, 70, 85}}, // the media
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cancelAt);
+        RecordingProgress progress;
+        progress.cancelAt = c.cancelAt;
+        GedcomExportOptions options;
+        const Result<void> run = GedcomExporter::exportDocument(context(), path, options, &progress);
+        ASSERT_FALSE(run.ok());
+        EXPECT_TRUE(run.error().contains(u"cancelled")) << qPrintable(run.error());
+        EXPECT_EQ(progress.values, c.shown);
+        EXPECT_EQ(progress.closed, 1) << "the window closes on the way out";
+        EXPECT_EQ(readFile(path), "earlier");
+    }
 }
 
 TEST_F(GedcomExporterTest, failuresAreErrorsAndLeaveAnEarlierFileIntact)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -270,6 +271,121 @@ TEST_F(LocalizedStringTest, ShippedMainTableHasTheCommonButtons)
     ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
     EXPECT_EQ(localizedString(u"_Common_OKButton"_s), u"OK"_s);
     EXPECT_EQ(localizedString(u"_Common_CancelButton"_s), u"Cancel"_s);
+}
+
+class RunningLanguageTest : public LocalizedStringTest {
+protected:
+    void SetUp() override
+    {
+        LocalizedStringTest::SetUp();
+        write(u"strings/Localizable.strings"_s,
+              "\"_Common_OKButton\" = \"Okay\";\n\"_OnlyEnglish\" = \"English only\";\n"
+              "\"_LocalizationName_de\" = \"German\";\n\"_LocalizationName_fr\" = \"French\";\n");
+        write(u"strings/de/Localizable.strings"_s,
+              "\"_Common_OKButton\" = \"Jawohl\";\n\"_LocalizationName_de\" = \"Deutsch\";\n");
+        write(u"strings/fr/Localizable.strings"_s, "\"_Common_OKButton\" = \"D'accord\";\n");
+        write(u"strings/de/EventStrings.strings"_s, "\"_PersonEvent_Birth\" = \"Geburt\";\n");
+        write(u"strings/nl/EventStrings.strings"_s,
+              "\"_PersonEvent_Birth\" = \"Geboorte\";\n"); // no main table
+        write(u"Tessaline/de/Localizable.strings"_s, "\"_Lib\" = \"Bibliothek\";\n");
+        write(u"Tessaline/Localizable.strings"_s, "\"_Lib\" = \"Library\";\n");
+        clearLocalizedStringCache();
+    }
+    void TearDown() override
+    {
+        setRunningLocalization({});
+        LocalizedStringTest::TearDown();
+    }
+};
+
+TEST_F(RunningLanguageTest, TheRunningLanguageIsAskedFirstThenEnglish)
+{
+    setRunningLocalization(u"de"_s);
+    EXPECT_EQ(runningLocalization(), u"de"_s);
+    EXPECT_EQ(localizedString(u"_Common_OKButton"_s), u"Jawohl"_s);
+    EXPECT_EQ(localizedString(u"_OnlyEnglish"_s), u"English only"_s) << "a key the language lacks";
+    EXPECT_EQ(localizedString(u"_PersonEvent_Birth"_s, u"EventStrings"_s), u"Geburt"_s);
+    EXPECT_EQ(localizedString(u"_Lib"_s, u"Localizable"_s, u"Tessaline"_s), u"Bibliothek"_s);
+    EXPECT_EQ(localizedString(u"_Nowhere"_s), u"_Nowhere"_s);
+
+    setRunningLocalization({});
+    EXPECT_EQ(runningLocalization(), u"en"_s) << "the tests' desktop runs in the C locale";
+    EXPECT_EQ(localizedString(u"_Common_OKButton"_s), u"Okay"_s);
+    EXPECT_EQ(localizedString(u"_Lib"_s, u"Localizable"_s, u"Tessaline"_s), u"Library"_s);
+
+    setRunningLocalization(u"../strings/de"_s);
+    EXPECT_EQ(runningLocalization(), u"en"_s) << "a path is no language";
+}
+
+TEST_F(RunningLanguageTest, TheDesktopsFirstLanguageWithTablesWins)
+{
+    struct Row {
+        QStringList preferred;
+        QString chosen;
+    };
+    const Row rows[] = {
+        {{u"de-DE"_s}, u"de"_s},
+        {{u"de_AT"_s, u"fr"_s}, u"de"_s},
+        {{u"it"_s, u"fr-CA"_s}, u"fr"_s}, // Italian has no tables
+        {{u"nl"_s, u"de"_s}, u"de"_s},    // Dutch has no main table
+        {{u"en-GB"_s, u"de"_s}, u"en"_s}, // English is the tables of the folder itself
+        {{u"C"_s}, u"en"_s},
+        {{u"../de"_s}, u"en"_s},
+        {{}, u"en"_s},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(bestLocalization(row.preferred), row.chosen) << row.preferred.join(u',').toStdString();
+}
+
+TEST_F(RunningLanguageTest, AvailableLanguagesAreEnglishThenTheOthersWithTheirNames)
+{
+    EXPECT_EQ(availableLocalizations(), (QStringList{u"en"_s, u"fr"_s, u"de"_s}))
+        << "by name in the running language: French before German; Dutch has no main table";
+    EXPECT_EQ(localizationDisplayName(u"de"_s), u"German"_s);
+    EXPECT_EQ(localizationDisplayName(u"en"_s), u"en"_s) << "no name in the tables: the code";
+    setRunningLocalization(u"de"_s);
+    EXPECT_EQ(localizationDisplayName(u"de"_s), u"Deutsch"_s);
+}
+
+// Every text of the shipped English tables has its German text, with the same placeholders in the
+// same order, so that a German interface shows no English and formats every value.
+TEST(ShippedStringTables, GermanCoversEveryEnglishKeyWithTheSamePlaceholders)
+{
+    const QDir resources(QStringLiteral(ARBORLY_SOURCE_RESOURCES));
+    const QString folders[] = {u"strings"_s, u"Tessaline"_s};
+    const QRegularExpression placeholder(u"%(?:\\d+\\$)?[@dDiuUxXfeEgGcCsSp]"_s);
+    const auto placeholders = [&placeholder](const QString &text) {
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            found.append(it.next().captured());
+        return found;
+    };
+    const auto read = [](const QString &path) -> std::optional<QHash<QString, QString>> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        Result<QHash<QString, QString>> table = StringTable::parse(file.readAll(), path);
+        if (!table)
+            return std::nullopt;
+        return std::move(table).value();
+    };
+    int tables = 0;
+    for (const QString &folder : folders) {
+        const QDir english(resources.filePath(folder));
+        for (const QString &file : english.entryList({u"*.strings"_s}, QDir::Files)) {
+            SCOPED_TRACE(QString(folder + u'/' + file).toStdString());
+            const std::optional<QHash<QString, QString>> en = read(english.filePath(file));
+            const std::optional<QHash<QString, QString>> de = read(english.filePath(u"de/"_s + file));
+            ASSERT_TRUE(en && de);
+            ++tables;
+            for (auto it = en->cbegin(); it != en->cend(); ++it) {
+                ASSERT_TRUE(de->contains(it.key())) << it.key().toStdString();
+                EXPECT_EQ(placeholders(de->value(it.key())), placeholders(it.value()))
+                    << it.key().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(tables, 9);
 }
 
 } // namespace
