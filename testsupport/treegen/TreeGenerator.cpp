@@ -87,8 +87,8 @@ constexpr int lastDeathYear = 2020;
 
 class Builder {
 public:
-    Builder(ObjectContext &context, std::uint32_t seed, bool realistic)
-        : m_context(context), m_random(seed), m_realistic(realistic)
+    Builder(ObjectContext &context, std::uint32_t seed, bool realistic, bool secondMarriages)
+        : m_context(context), m_random(seed), m_realistic(realistic), m_secondMarriages(secondMarriages)
     {
     }
 
@@ -245,6 +245,37 @@ public:
         return success();
     }
 
+    // A family of the couple with one to five children, married about when the father was 18 to 30;
+    // the children join the next generation's sons and daughters.
+    Result<void> createFamily(Person *man, Person *woman, int count, QList<Person *> &sons,
+                              QList<Person *> &daughters)
+    {
+        const int fatherBirth = m_birthYears.value(man);
+        const int marriageYear = fatherBirth + uniform(18, 30);
+        QList<Person *> children;
+        const int childCount = uniform(1, 5);
+        for (int c = 0; c < childCount && m_tree.persons.size() < count; ++c) {
+            const bool isFemale = chance(50);
+            const Result<Person *> child =
+                createPerson(isFemale, childLastName(man->lastName()), marriageYear + uniform(1, 20));
+            if (!child)
+                return Error{child.error()};
+            children.append(*child);
+            (isFemale ? daughters : sons).append(*child);
+        }
+        const Result<Family *> family = ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(
+            m_context, man, woman, children);
+        if (!family)
+            return Error{family.error()};
+        auto *marriage = dynamic_cast<FamilyEvent *>((*family)->createNewFamilyEvent());
+        if (!marriage)
+            return Error{QStringLiteral("The store refused a marriage event.")};
+        if (Result<void> described = describe(marriage, Family::marriageEventType, marriageYear); !described)
+            return described;
+        m_tree.families.append(*family);
+        return success();
+    }
+
     Result<TreeGenerator::Tree> run(int count)
     {
         if (Result<void> created = createSources(); !created)
@@ -267,32 +298,21 @@ public:
             for (const auto &[man, woman] : couples) {
                 if (m_tree.persons.size() >= count)
                     break;
-                const int fatherBirth = m_birthYears.value(man);
-                const int marriageYear = fatherBirth + uniform(18, 30);
-                QList<Person *> children;
-                QList<bool> female;
-                const int childCount = uniform(1, 5);
-                for (int c = 0; c < childCount && m_tree.persons.size() < count; ++c) {
-                    const bool isFemale = chance(50);
-                    const Result<Person *> child =
-                        createPerson(isFemale, childLastName(man->lastName()), marriageYear + uniform(1, 20));
-                    if (!child)
-                        return Error{child.error()};
-                    children.append(*child);
-                    (isFemale ? daughters : sons).append(*child);
+                if (Result<void> made = createFamily(man, woman, count, sons, daughters); !made)
+                    return Error{made.error()};
+                if (m_secondMarriages && m_tree.persons.size() < count && chance(16)) {
+                    // One of the two marries again, a partner from outside the tree.
+                    const bool manAgain = chance(50);
+                    Person *again = manAgain ? man : woman;
+                    const Result<Person *> newcomer =
+                        createPerson(manAgain, rootLastName(), m_birthYears.value(again) + uniform(-8, 8));
+                    if (!newcomer)
+                        return Error{newcomer.error()};
+                    if (Result<void> made = manAgain ? createFamily(again, *newcomer, count, sons, daughters)
+                                                     : createFamily(*newcomer, again, count, sons, daughters);
+                        !made)
+                        return Error{made.error()};
                 }
-                const Result<Family *> family =
-                    ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(m_context, man, woman,
-                                                                                       children);
-                if (!family)
-                    return Error{family.error()};
-                auto *marriage = dynamic_cast<FamilyEvent *>((*family)->createNewFamilyEvent());
-                if (!marriage)
-                    return Error{QStringLiteral("The store refused a marriage event.")};
-                if (Result<void> described = describe(marriage, Family::marriageEventType, marriageYear);
-                    !described)
-                    return Error{described.error()};
-                m_tree.families.append(*family);
             }
             // Children of one generation marry each other; the shuffle mixes the families.
             std::shuffle(sons.begin(), sons.end(), m_random);
@@ -309,6 +329,7 @@ private:
     ObjectContext &m_context;
     std::mt19937 m_random;
     bool m_realistic;
+    bool m_secondMarriages;
     QList<ManagedObject *> m_sources;
     TreeGenerator::Tree m_tree;
     QHash<Person *, int> m_birthYears;
@@ -327,7 +348,7 @@ Result<TreeGenerator::Tree> TreeGenerator::generate(ObjectContext &context, cons
     UndoManager *undo = context.undoManager();
     if (undo)
         undo->disableUndoRegistration();
-    Builder builder(context, options.seed, options.realisticNames);
+    Builder builder(context, options.seed, options.realisticNames, options.secondMarriages);
     Result<Tree> tree = builder.run(options.persons);
     context.processPendingChanges();
     if (undo)

@@ -23,6 +23,9 @@ public:
         // variants of surnames and first names (Meyer, Meier, Mayer; Catharina, Katharina), and
         // 30 % of the persons without a birth date.
         bool realisticNames = false;
+        // About one couple in six has a partner who marries again (a newcomer without parents),
+        // with children of that marriage too: persons in two families as a parent.
+        bool secondMarriages = false;
     };
 
     struct Tree {

@@ -54,3 +54,8 @@ void GLEngineMeshObject::draw()
         mesh->draw();
     glPopMatrix();
 }
+
+void GLEngineMeshObject::removeAllMeshs()
+{
+    m_meshs.clear();
+}

@@ -35,6 +35,7 @@ public:
     // Hook: advances the object by the elapsed seconds; every tick, visible or not.
     virtual void handle(float seconds);
     void addMesh(std::unique_ptr<GLEngineMesh> mesh);
+    void removeAllMeshs();
     const std::vector<std::unique_ptr<GLEngineMesh>> &meshs() const { return m_meshs; }
     virtual void draw();
 

@@ -133,6 +133,11 @@ void GLEngineMeshView::setupPerspective()
 
 void GLEngineMeshView::calculateFrustum()
 {
+    currentFrustumPlanes(m_frustum);
+}
+
+void GLEngineMeshView::currentFrustumPlanes(FrustumPlanes &planes)
+{
     float projection[16], modelView[16], clip[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
@@ -149,7 +154,7 @@ void GLEngineMeshView::calculateFrustum()
     const int rows[6] = {0, 0, 1, 1, 2, 2};
     const float signs[6] = {-1.0f, 1.0f, 1.0f, -1.0f, -1.0f, 1.0f};
     for (int p = 0; p < 6; ++p) {
-        float *plane = m_frustum[p];
+        float *plane = planes[p];
         for (int c = 0; c < 4; ++c)
             plane[c] = row(3, c) + signs[p] * row(rows[p], c);
         const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
@@ -161,7 +166,12 @@ void GLEngineMeshView::calculateFrustum()
 
 bool GLEngineMeshView::checkCubeInFrustum(const GLEngineCube *cube) const
 {
-    for (const auto &plane : m_frustum) {
+    return isCubeInPlanes(cube, m_frustum);
+}
+
+bool GLEngineMeshView::isCubeInPlanes(const GLEngineCube *cube, const FrustumPlanes &planes)
+{
+    for (const auto &plane : planes) {
         bool inFront = false;
         for (int corner = 0; corner < 8 && !inFront; ++corner) {
             const float x = corner & 1 ? cube->end.x : cube->start.x;

@@ -26,6 +26,11 @@ public:
     void calculateFrustum();
     // false when the box lies wholly behind one of the six planes (touching from behind is outside).
     bool checkCubeInFrustum(const GLEngineCube *cube) const;
+    // The six planes (right, left, bottom, top, far, near; normalised, facing inwards) of the
+    // current projection and model-view matrices, and the test of a box against such planes.
+    using FrustumPlanes = float[6][4];
+    static void currentFrustumPlanes(FrustumPlanes &planes);
+    static bool isCubeInPlanes(const GLEngineCube *cube, const FrustumPlanes &planes);
 
     void focusOnMeshObject(std::shared_ptr<GLEngineMeshObject> object);
     const std::shared_ptr<GLEngineMeshObject> &focusedObject() const { return m_focusedObject; }
@@ -44,6 +49,11 @@ public:
     const std::vector<std::shared_ptr<GLEngineMeshObject>> &meshObjects() const { return m_meshObjects; }
     void addSharedMeshData(std::shared_ptr<GLEngineMeshData> meshData);
     std::shared_ptr<GLEngineMeshData> meshDataForName(const QString &name) const;
+    void removeAllSharedMeshData() { m_sharedMeshDataObjects.clear(); }
+    const std::vector<std::shared_ptr<GLEngineMeshData>> &sharedMeshData() const
+    {
+        return m_sharedMeshDataObjects;
+    }
 
     // Hooks with their defaults.
     virtual void setupLighting() {} // no lighting
@@ -76,5 +86,5 @@ private:
     GLEngineVertex m_targetRotation{35.0f, -45.0f, 0.0f};
     float m_currentDistance = 500.0f;
     float m_targetDistance = 20.0f;
-    float m_frustum[6][4] = {};
+    FrustumPlanes m_frustum = {};
 };

@@ -1,6 +1,7 @@
 #include "gl/engine/views/GLEngineString.h"
 
 #include "gl/engine/GLEngineGL.h"
+#include "gl/engine/GLEngineImageEffects.h"
 
 #include <QOpenGLContext>
 #include <QPainter>
@@ -21,41 +22,6 @@ std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> &stringsByConte
 {
     static std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> strings;
     return strings;
-}
-
-// Three box blurs of radius 1 over the alpha of a premultiplied image: close to a Gaussian blur
-// of radius 3.
-void blur(QImage &image)
-{
-    const int w = image.width(), h = image.height();
-    std::vector<float> alpha(std::size_t(w) * std::size_t(h)), scratch(alpha.size());
-    for (int y = 0; y < h; ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            alpha[std::size_t(y * w + x)] = float(qAlpha(row[x]));
-    }
-    auto pass = [&](bool horizontal) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float sum = 0.0f;
-                for (int d = -1; d <= 1; ++d) {
-                    const int px = horizontal ? x + d : x, py = horizontal ? y : y + d;
-                    if (px >= 0 && px < w && py >= 0 && py < h)
-                        sum += alpha[std::size_t(py * w + px)];
-                }
-                scratch[std::size_t(y * w + x)] = sum / 3.0f;
-            }
-        alpha.swap(scratch);
-    };
-    for (int i = 0; i < 3; ++i) {
-        pass(true);
-        pass(false);
-    }
-    for (int y = 0; y < h; ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = qRgba(0, 0, 0, int(std::lround(alpha[std::size_t(y * w + x)])));
-    }
 }
 
 } // namespace
@@ -101,6 +67,9 @@ std::unique_ptr<QTextDocument> GLEngineString::document(double width) const
         QTextCharFormat format;
         format.setFont(run.attributes.font);
         format.setForeground(run.attributes.foregroundColor);
+        if (run.attributes.baselineOffset != 0.0 && run.attributes.font.pointSizeF() > 0.0)
+            format.setBaselineOffset(100.0 * run.attributes.baselineOffset /
+                                     run.attributes.font.pointSizeF());
         if (!run.image.isNull()) {
             const QUrl name(QStringLiteral("image:%1").arg(imageNumber++));
             document->addResource(QTextDocument::ImageResource, name, run.image);
@@ -159,7 +128,7 @@ QImage GLEngineString::renderedImage()
             shadowPainter.translate(m_marginSize.width(), m_marginSize.height());
             text->drawContents(&shadowPainter, textRect);
         }
-        blur(shadow);
+        GLEngineImageEffects::blurShadow(shadow, 3.0);
         painter.setOpacity(0.7);
         painter.drawImage(QPointF(3.0, 3.0), shadow);
         painter.setOpacity(1.0);

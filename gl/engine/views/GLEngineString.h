@@ -24,6 +24,8 @@ class QTextDocument;
 struct GLEngineTextAttributes {
     QFont font;
     QColor foregroundColor = Qt::black;
+    // Raises the run by that many points above the line's baseline (negative lowers it).
+    qreal baselineOffset = 0.0;
 };
 
 // A run of text in its attributes, or an inline image (when `image` is not null) in the line.

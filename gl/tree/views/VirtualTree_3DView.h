@@ -1,0 +1,202 @@
+#pragma once
+// The 3D family tree's scene: a mesh scene view holding a box per person (VirtualTree_Person), a
+// node per family (VirtualTree_Node) and the tubes between them (VirtualTree_Connection), built
+// from the document by the object graph (rebuild). Boxes glide to the targets a layout gives them,
+// take their shape from the shared mesh data ("boxModel", pictures) and their colour from the rule
+// the user chose ("personColor"). Each frame draws with fog, the lights of "LightingMode" and the
+// background of "BackgroundMode", shows the hovered person in a name overlay and finds the box
+// under the pointer, which the delegate hears of.
+//
+// Settings are read by key from the host each time they are needed; only those named below are
+// copied. Ownership: the mesh object list owns every box and tube, `nodes` owns the nodes; boxes,
+// nodes and tubes point at each other without owning.
+//
+// Threads: everything here runs on the main thread, frames under the engine's locks. A layout on
+// a worker thread changes the scene (targets, visibility, tubes added to the mesh object list) only
+// while holding handleLock() and then drawLock(). The walks over the mesh object list outside a
+// frame (resetObjectMeshs, resetObjectColors, personBoxForPerson, resetTargetPositions) take
+// handleLock() themselves, so they never see the list while a layout adds to it; they must not be
+// called from inside handle() or draw(), which already hold the locks. rebuild and the object graph
+// take no lock: they must not overlap a layout run (stop it first).
+
+#include "gl/engine/GLEngineTypes.h"
+#include "gl/engine/views/GLEngineMeshView.h"
+#include "gl/tree/VirtualTree_ColorRule.h"
+
+#include <QDateTime>
+#include <QRectF>
+#include <QSet>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+#include <memory>
+#include <vector>
+
+class GLEngineString;
+class GLEngineTexture;
+class ObjectContext;
+class Person;
+class Event;
+class Family;
+class VirtualTree_Node;
+class VirtualTree_Person;
+struct GLEngineTextRun;
+
+// What hosts the view (the pane's sub view): the settings by key, and the document.
+class VirtualTree_3DViewHost {
+public:
+    virtual ~VirtualTree_3DViewHost() = default;
+    // An invalid value for a setting the host does not know (read as 0 or false).
+    virtual QVariant valueForKey(const QString &key) const = 0;
+    virtual ObjectContext *managedObjectContext() const = 0;
+};
+
+// Told when the box under the pointer changes (either may be nullptr).
+class VirtualTree_3DViewDelegate {
+public:
+    virtual ~VirtualTree_3DViewDelegate() = default;
+    virtual void boxHovered(VirtualTree_Person *box, VirtualTree_Person *previousBox) = 0;
+};
+
+class VirtualTree_3DView : public GLEngineMeshView {
+    Q_OBJECT
+public:
+    explicit VirtualTree_3DView(QWidget *parent = nullptr, const QSurfaceFormat &format = pixelFormat());
+    ~VirtualTree_3DView() override;
+
+    void setHostSubViewController(VirtualTree_3DViewHost *host) { m_hostSubViewController = host; }
+    VirtualTree_3DViewHost *hostSubViewController() const { return m_hostSubViewController; }
+    void setDelegate(VirtualTree_3DViewDelegate *delegate) { m_delegate = delegate; }
+    void setParentsDistance(float distance) { m_parentsDistance = distance; }
+    float parentsDistance() const { return m_parentsDistance; }
+    void setChildsDistance(float distance) { m_childsDistance = distance; }
+    float childsDistance() const { return m_childsDistance; }
+    void setAlignmentMode(int mode) { m_alignmentMode = mode; }
+    int alignmentMode() const { return m_alignmentMode; }
+    bool showPersonPictures() const { return m_showPersonPictures; }
+    const bool *enlargeBookmarkedPersonsPointer() const { return &m_enlargeBookmarkedPersons; }
+    const int *connectionsColorPointer() const { return &m_connectionsColor; }
+
+    // The setting from the host's pane; invalid without a host.
+    QVariant setting(const QString &key) const;
+    int intSetting(const QString &key) const { return setting(key).toInt(); }
+
+    // The scene anew from the document: the shared meshes and the object graph (with the view's
+    // context made current for the picture textures).
+    void rebuild();
+    // Every box to the origin, hidden.
+    void resetTargetPositions();
+    // The shared meshes again, and every box and tube onto them ("boxModel", "connectionsThickness"
+    // or "showPersonPictures" changed).
+    void resetObjectMeshs();
+    // "connectionsColor" again, and every box and tube recoloured.
+    void resetObjectColors();
+    // The box of that person; nullptr (logged) when it has none.
+    VirtualTree_Person *personBoxForPerson(const Person *person);
+    GLEngineColor colorForBox(const VirtualTree_Person *box) const;
+    // The box around the unit cubes at the targets of the box and of every box below it.
+    GLEngineCube measureSizeOfBoxAndAllSubBoxes(const VirtualTree_Person *box) const;
+    void traverseSubBoxesAndAddSizeToCube(const VirtualTree_Person *box, GLEngineCube *cube) const;
+
+    const std::vector<std::unique_ptr<VirtualTree_Node>> &nodes() const { return m_nodes; }
+    const std::vector<VirtualTree_Person *> &startBoxes() const { return m_startBoxes; }
+    // The latest and the earliest birth date of the document (invalid when none has one).
+    const QDateTime &firstBirthDate() const { return m_firstBirthDate; }
+    const QDateTime &lastBirthDate() const { return m_lastBirthDate; }
+    // A node the layout builds, owned by the view.
+    VirtualTree_Node *addNode(std::unique_ptr<VirtualTree_Node> node);
+
+    // BuildObjectGraph: one box per person of the host's document, linked through family nodes
+    // into trees, each with its start box. A failed fetch builds an empty graph. No recursion: a
+    // chain of any length is walked with a stack of its own.
+    void buildObjectGraph();
+    // The box of a person without one yet, joined to its super box; nullptr for nullptr or a person
+    // that has a box.
+    VirtualTree_Person *generatePersonBox(Person *person, QSet<const Person *> &usedPersons,
+                                          VirtualTree_Person *superBox);
+    // Expands the box and everything it creates, depth first, as far as the families reach.
+    void generateSubboxesForPersonBox(VirtualTree_Person *box, QSet<const Person *> &usedPersons);
+
+    // BuildSharedMeshs: the five pieces of shared mesh data by the settings.
+    void buildSharedMeshDatas();
+
+    // Hover and overlay state.
+    VirtualTree_Person *objectUnderMouse() const { return m_objectUnderMouse; }
+    GLEngineString *nameOverlayString() const { return m_nameOverlayString.get(); }
+    const std::shared_ptr<GLEngineTexture> &nameOverlayPersonPicture() const
+    {
+        return m_nameOverlayPersonPicture;
+    }
+    float nameOverlayCurrentOpacity() const { return m_nameOverlayCurrentOpacity; }
+    float nameOverlayTargetOpacity() const { return m_nameOverlayTargetOpacity; }
+    GLEngineVertex nameOverlayCurrentPosition() const { return m_nameOverlayCurrentPosition; }
+    // Where the overlay was drawn in the last frame (top-down view pixels); empty when it was not.
+    const QRectF &lastNameOverlayFrame() const { return m_lastNameOverlayFrame; }
+    float currentAmbientLightTime() const { return m_currentAmbientLightTime; }
+    void setAdditionalRotationFromKeys(GLEngineVertex degreesPerSecond)
+    {
+        m_additionalRotationFromKeys = degreesPerSecond;
+    }
+    void setAdditionalZoomFromKeys(float unitsPerSecond) { m_additionalZoomFromKeys = unitsPerSecond; }
+
+    // NameOverlay: the text and picture of the hovered person; nothing without one.
+    void buildNameOverlayString();
+    static std::vector<GLEngineTextRun> stringForEvent(const Event &event);
+    static std::vector<GLEngineTextRun> stringForFamilyEvent(const Event &event, const Person *partner);
+    // The whole overlay text of a person (before it becomes a text texture).
+    static std::vector<GLEngineTextRun> nameOverlayText(const Person &person);
+    void generatePersonPictureForNameOverlay();
+
+    // CheckObjectUnderMouse: the box under the pointer, after every frame (context current).
+    void checkObjectUnderMouse();
+    // The pointer in pixels from the view's lower-left corner; tests may give their own.
+    using PointerLocation = std::function<QPointF()>;
+    void setPointerLocation(PointerLocation location) { m_pointerLocation = std::move(location); }
+
+    // Hooks.
+    void handle(float seconds) override;
+    void draw() override;
+    float perspectiveFarDistance() const override { return 250.0f; }
+    QColor backgroundStartColor() const override;
+    QColor backgroundEndColor() const override;
+    void setupLighting() override;
+    void draw2DOverlay() override;
+
+    // The mesh object list may be changed only under handleLock() outside a frame.
+    std::vector<std::shared_ptr<GLEngineMeshObject>> &meshObjectList() { return m_meshObjects; }
+
+private:
+    void clearObjectUnderMouse();
+    QPointF pointerLocation() const;
+    VirtualTree_ColorRule::Inputs colorInputs() const;
+
+    std::vector<std::unique_ptr<VirtualTree_Node>> m_nodes;
+    std::vector<VirtualTree_Person *> m_startBoxes;
+    VirtualTree_3DViewHost *m_hostSubViewController = nullptr;
+    float m_currentAmbientLightTime = 0.0f;
+    VirtualTree_3DViewDelegate *m_delegate = nullptr;
+    VirtualTree_Person *m_objectUnderMouse = nullptr;
+    std::unique_ptr<GLEngineString> m_nameOverlayString;
+    GLEngineVertex m_nameOverlayTargetPosition;
+    GLEngineVertex m_nameOverlayCurrentPosition;
+    std::shared_ptr<GLEngineTexture> m_nameOverlayPersonPicture;
+    float m_nameOverlayCurrentOpacity = 0.0f;
+    float m_nameOverlayTargetOpacity = 0.0f;
+    GLEngineVertex m_additionalRotationFromKeys;
+    float m_additionalZoomFromKeys = 0.0f;
+    QDateTime m_firstBirthDate;
+    QDateTime m_lastBirthDate;
+    bool m_enlargeBookmarkedPersons = false;
+    int m_connectionsColor = 0;
+    float m_parentsDistance = 0.0f;
+    float m_childsDistance = 0.0f;
+    bool m_showPersonPictures = false;
+    int m_alignmentMode = 0;
+    // The colour inputs of one resetObjectColors, so that each box's resetColor does not read the
+    // settings again.
+    std::optional<VirtualTree_ColorRule::Inputs> m_colorInputsDuringReset;
+    PointerLocation m_pointerLocation;
+    QRectF m_lastNameOverlayFrame;
+};

@@ -1,0 +1,272 @@
+// The 3D tree's widget-free pieces: the colour rule of the boxes, the shared mesh data of boxes and
+// tubes, where the name overlay hangs and which selection record wins.
+
+#include "gl/engine/GLEngineGeometryUtils.h"
+#include "gl/engine/GLEngineMeshData.h"
+#include "gl/tree/VirtualTree_ColorRule.h"
+#include "gl/tree/VirtualTree_Geometry.h"
+#include "gl/tree/VirtualTree_SharedMeshData.h"
+#include "model/ContextOperations.h"
+#include "model/DateParser.h"
+#include "model/Label.h"
+#include "model/Person.h"
+#include "platform/appearance/ColorAdditions.h"
+#include "tests/support/DocumentFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace VirtualTree_ColorRule;
+
+void expectColour(GLEngineColor actual, GLEngineColor expected, const char *what)
+{
+    EXPECT_NEAR(actual.r, expected.r, 1e-4) << what;
+    EXPECT_NEAR(actual.g, expected.g, 1e-4) << what;
+    EXPECT_NEAR(actual.b, expected.b, 1e-4) << what;
+    EXPECT_NEAR(actual.a, expected.a, 1e-4) << what;
+}
+
+GLEngineColor rgba(const QColor &c)
+{
+    return {float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF())};
+}
+
+class TreeColorRule : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        if (DateParser::dateFormats().isEmpty())
+            DateParser::setStandardDateFormats();
+    }
+    Inputs inputs(int rule) const
+    {
+        Inputs in;
+        in.personColor = rule;
+        in.lastBirthDate = QDateTime(QDate(1900, 1, 1), QTime(12, 0));
+        in.firstBirthDate = QDateTime(QDate(2000, 1, 1), QTime(12, 0));
+        in.maxPersonAge = 100.0f;
+        return in;
+    }
+};
+
+TEST_F(TreeColorRule, EachRuleGivesItsColour)
+{
+    Person *man = person(QStringLiteral("Karl"));
+    Person *woman = person(QStringLiteral("Anna"), {}, true);
+    Person *undated = person(QStringLiteral("Otto"));
+    Label *label = ContextOperations::createNewLabel(context());
+    ASSERT_TRUE(label->setColor(QColor::fromRgbF(0.25, 0.5, 0.75)));
+    woman->setLabel(label);
+
+    const GLEngineColor manColour = rgba(ColorAdditions::manColor().toRgb());
+    const GLEngineColor womanColour = rgba(ColorAdditions::womanColor().toRgb());
+    const GLEngineColor white{1, 1, 1, 1};
+    struct Case {
+        int rule;
+        Person *who;
+        int generation;
+        GLEngineColor expected;
+        const char *what;
+    };
+    const Case cases[] = {
+        {0, man, 0, manColour, "gender, a man"},
+        {0, woman, 0, womanColour, "gender, a woman"},
+        {2, woman, 0, {0.25f, 0.5f, 0.75f, 1.0f}, "label"},
+        {2, man, 0, manColour, "no label: gender"},
+        {7, woman, 0, {0.25f, 0.5f, 0.75f, 1.0f}, "label or white, with a label"},
+        {7, man, 0, white, "label or white, without"},
+        {5, man, 0, white, "white"},
+        {6, man, 3, rgba(ColorAdditions::colorForHierarchicalLevel(3).toRgb()), "generation"},
+        {1, undated, 0, defaultColor, "birth date, none"},
+        {4, undated, 0, defaultColor, "age, no birth date"},
+        {3, man, 0, defaultColor, "no such rule"},
+        {42, man, 0, defaultColor, "no such rule"},
+    };
+    for (const Case &c : cases)
+        expectColour(colorForPerson(*c.who, c.generation, inputs(c.rule)), c.expected, c.what);
+}
+
+TEST_F(TreeColorRule, BirthDatesRunFromBlueToYellowAndTheDeadAreDarker)
+{
+    Person *earliest = person(QStringLiteral("A"));
+    earliest->setBirthDate(QStringLiteral("01.01.1900"));
+    Person *middle = person(QStringLiteral("B"));
+    middle->setBirthDate(QStringLiteral("01.01.1950"));
+    Person *latest = person(QStringLiteral("C"));
+    latest->setBirthDate(QStringLiteral("01.01.2000"));
+    latest->setDeathDate(QStringLiteral("01.01.2010"));
+    Inputs in = inputs(1);
+    in.lastBirthDate = earliest->birthDateAsDate();
+    in.firstBirthDate = latest->birthDateAsDate();
+
+    expectColour(colorForPerson(*earliest, 0, in), {0, 0, 1, 1}, "the earliest born");
+    const GLEngineColor half = colorForPerson(*middle, 0, in);
+    EXPECT_NEAR(half.r, 0.5, 0.01);
+    EXPECT_NEAR(half.b, 0.5, 0.01);
+    expectColour(colorForPerson(*latest, 0, in), {1, 1, 0, 1}, "the latest born");
+    in.showDeadPersonsDarker = true;
+    expectColour(colorForPerson(*latest, 0, in), {0.35f, 0.35f, 0, 1}, "the latest born, dead");
+    expectColour(colorForPerson(*earliest, 0, in), {0, 0, 1, 1}, "a living person stays as he is");
+
+    // Everyone dated born on one day divides by nothing: the earliest colour.
+    in.firstBirthDate = in.lastBirthDate;
+    in.showDeadPersonsDarker = false;
+    expectColour(colorForPerson(*earliest, 0, in), {0, 0, 1, 1}, "one birth date");
+}
+
+TEST_F(TreeColorRule, AgesRunFromYellowToBlueAndTheUnknownAgeGetsTheDefaultDarkenedWhenDead)
+{
+    Person *old = person(QStringLiteral("Old"));
+    old->setBirthDate(QStringLiteral("01.01.1900"));
+    old->setDeathDate(QStringLiteral("01.01.1975"));
+    Inputs in = inputs(4);
+    const GLEngineColor c = colorForPerson(*old, 0, in);
+    const double t = old->getPersonsAge(nullptr) / 100.0;
+    EXPECT_NEAR(t, 0.75, 0.01);
+    expectColour(c, {float(1 - t), float(1 - t), float(t), 1.0f}, "75 of 100 years");
+
+    Person *undatedDead = person(QStringLiteral("Gone"));
+    undatedDead->setDeathDate(QStringLiteral("01.01.1800"));
+    in.showDeadPersonsDarker = true;
+    expectColour(colorForPerson(*undatedDead, 0, in), {0.8f * 0.35f, 0.3f * 0.35f, 0.3f * 0.35f, 1.0f},
+                 "no birth date, dead");
+}
+
+namespace Meshes = VirtualTree_SharedMeshData;
+
+const GLEngineVertex *vertices(const GLEngineMeshData &data)
+{
+    return reinterpret_cast<const GLEngineVertex *>(data.verticesData().constData());
+}
+const GLEngineVertex *normals(const GLEngineMeshData &data)
+{
+    return reinterpret_cast<const GLEngineVertex *>(data.normalData().constData());
+}
+
+TEST(TreeSharedMeshes, TheFiveNamedPiecesAndTheBoxModelsWithoutModels)
+{
+    const auto all = Meshes::build(1, 100.0f);
+    ASSERT_EQ(all.size(), 5u);
+    QStringList names;
+    for (const auto &data : all)
+        names << data->name();
+    EXPECT_EQ(names, QStringList({Meshes::manBoxName, Meshes::womanBoxName, Meshes::boxForPictureName,
+                                  Meshes::connectionName, Meshes::bendConnectionName}));
+    // Model 1: a rounded cube for men and a sphere for women, read from our resources.
+    EXPECT_GT(all[0]->vertexCount(), 0);
+    EXPECT_GT(all[1]->vertexCount(), 0);
+    EXPECT_NE(all[0]->verticesData(), all[1]->verticesData());
+
+    const auto noModels = Meshes::build(6, 100.0f);
+    ASSERT_EQ(noModels.size(), 3u);
+    EXPECT_EQ(noModels[0]->name(), Meshes::boxForPictureName);
+    EXPECT_FALSE(Meshes::modelFilesForBoxModel(-1));
+    EXPECT_EQ(Meshes::modelFilesForBoxModel(3)->second,
+              QStringLiteral("3D Models/Family3DChart/Figure Woman.3ds"));
+}
+
+TEST(TreeSharedMeshes, ThePictureBoxFacesOutwardWithThePictureUprightOnTheSides)
+{
+    const auto box = Meshes::boxForPicture();
+    ASSERT_EQ(box->vertexCount(), 36);
+    const GLEngineVertex *v = vertices(*box);
+    const GLEngineVertex *n = normals(*box);
+    const auto *uv =
+        reinterpret_cast<const GLEngineTextureCoordinate *>(box->textureCoordinateData().constData());
+    ASSERT_EQ(box->textureCoordinateData().size(), qsizetype(36 * sizeof(GLEngineTextureCoordinate)));
+    for (int t = 0; t < 12; ++t) {
+        const GLEngineVertex a = GLEngineGeometryUtils::substractVector(&v[3 * t + 1], &v[3 * t]);
+        const GLEngineVertex b = GLEngineGeometryUtils::substractVector(&v[3 * t + 2], &v[3 * t]);
+        const GLEngineVertex cross = GLEngineGeometryUtils::dotProduct(&a, &b);
+        const float facing = cross.x * n[3 * t].x + cross.y * n[3 * t].y + cross.z * n[3 * t].z;
+        EXPECT_GT(facing, 0.0f) << "triangle " << t << " turns inwards";
+        for (int k = 0; k < 3; ++k) {
+            const GLEngineVertex &p = v[3 * t + k];
+            EXPECT_FLOAT_EQ(std::abs(p.x * n[3 * t].x + p.y * n[3 * t].y + p.z * n[3 * t].z), 0.5f);
+            // On the side faces the upper edge (y = 0.5) carries v = 0.
+            if (n[3 * t].y == 0.0f)
+                EXPECT_EQ(uv[3 * t + k].t, p.y > 0 ? 0.0f : 1.0f) << "triangle " << t;
+        }
+    }
+}
+
+TEST(TreeSharedMeshes, TubesFollowTheThicknessWhileTheBendStaysFortyUnitsHigh)
+{
+    for (const float thickness : {0.0f, 100.0f, 200.0f}) {
+        const auto straight = Meshes::connection(thickness);
+        const auto bent = Meshes::bendConnection(thickness);
+        ASSERT_EQ(straight->vertexCount(), 108);
+        ASSERT_EQ(bent->vertexCount(), 72);
+        const GLEngineCube box = straight->boundingBox();
+        EXPECT_FLOAT_EQ(box.start.x, -1.0f);
+        EXPECT_FLOAT_EQ(box.end.x, 1.0f);
+        EXPECT_NEAR(box.end.z, thickness / 100.0f, 1e-5) << thickness;
+        const GLEngineVertex *v = vertices(*bent);
+        float middleLow = 1e9f;
+        for (int i = 0; i < 72; ++i) {
+            if (v[i].x == 0.0f)
+                middleLow = std::min(middleLow, v[i].z);
+            else
+                EXPECT_LE(v[i].z, thickness / 100.0f + 1e-5f);
+        }
+        EXPECT_NEAR(middleLow, 40.0f - thickness / 100.0f, 1e-4) << thickness;
+    }
+    // Every side's two triangles face outwards (their normal points away from the axis).
+    const auto tube = Meshes::connection(100.0f);
+    const GLEngineVertex *v = vertices(*tube);
+    for (int t = 0; t < 36; ++t) {
+        const GLEngineVertex a = GLEngineGeometryUtils::substractVector(&v[3 * t + 1], &v[3 * t]);
+        const GLEngineVertex b = GLEngineGeometryUtils::substractVector(&v[3 * t + 2], &v[3 * t]);
+        const GLEngineVertex cross = GLEngineGeometryUtils::dotProduct(&a, &b);
+        const GLEngineVertex centre{0, (v[3 * t].y + v[3 * t + 1].y + v[3 * t + 2].y) / 3,
+                                    (v[3 * t].z + v[3 * t + 1].z + v[3 * t + 2].z) / 3};
+        EXPECT_GT(cross.y * centre.y + cross.z * centre.z, 0.0f) << "triangle " << t;
+    }
+}
+
+TEST(TreeOverlayFrame, ItHangsTwentyPixelsBelowItsPointAndStaysFivePixelsInside)
+{
+    const QSize view(800, 600);
+    const QSizeF text(100, 40);
+    struct Case {
+        QPointF point; // from the lower-left corner
+        std::optional<QSizeF> picture;
+        QRectF expected;
+        const char *what;
+    };
+    const Case cases[] = {
+        {{400, 400}, std::nullopt, {340, 220, 120, 60}, "centred, 20 below"},
+        {{400.4, 399.6}, std::nullopt, {340, 220, 120, 60}, "the point rounded"},
+        {{10, 590}, std::nullopt, {5, 30, 120, 60}, "near the left edge"},
+        {{790, 400}, std::nullopt, {675, 220, 120, 60}, "near the right edge"},
+        {{400, 20}, std::nullopt, {340, 535, 120, 60}, "near the bottom"},
+        {{400, 700}, std::nullopt, {340, 5, 120, 60}, "above the view"},
+        {{400, 400}, QSizeF(64, 128), {305, 220, 190, 140}, "a picture twice as tall as wide"},
+        {{400, 400}, QSizeF(128, 64), {305, 220, 190, 60}, "a wide picture leaves the height"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VirtualTree_Geometry::nameOverlayFrame(c.point, text, c.picture, view), c.expected)
+            << c.what;
+    // Too small a view: the right and bottom rules win.
+    EXPECT_EQ(VirtualTree_Geometry::nameOverlayFrame({50, 50}, text, std::nullopt, QSize(100, 50)),
+              QRectF(-25, -15, 120, 60));
+}
+
+TEST(TreePickRecords, TheNearestFarSideWinsAndOnlyTheBufferIsRead)
+{
+    const std::uint32_t max = 0xffffffffu;
+    const std::uint32_t buffer[16] = {1, 10, 500, 7, 1, 5, 300, 9, 1, 2, 300, 4, 1, 0, max, 2};
+    EXPECT_EQ(VirtualTree_Geometry::nearestHitName(buffer, 16, 4), 9u) << "the first of equal far sides";
+    EXPECT_EQ(VirtualTree_Geometry::nearestHitName(buffer, 16, 1), 7u);
+    EXPECT_EQ(VirtualTree_Geometry::nearestHitName(buffer + 12, 4, 1), std::nullopt)
+        << "never the largest depth";
+    EXPECT_EQ(VirtualTree_Geometry::nearestHitName(buffer, 16, 0), std::nullopt);
+    // A count beyond the buffer reads only the records it holds.
+    EXPECT_EQ(VirtualTree_Geometry::nearestHitName(buffer, 8, 100), 9u);
+}
+
+} // namespace
