@@ -10,6 +10,7 @@
 #include "editing/persons/PersonListPane.h"
 #include "editing/subviews/EditLabelsSheet.h"
 #include "platform/foundation/UserDefaults.h"
+#include "publishing/reports/views/ReportsViews.h"
 
 #include <QCoreApplication>
 
@@ -52,11 +53,14 @@ void prepareApplication()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // URL schemes of the program's own web pages go here (QWebEngineUrlScheme::registerScheme):
     // Qt WebEngine accepts them only before the application object exists.
+    ReportsViews::prepareApplication();
 }
 
 void registerSubsystems()
 {
     registerEditing();
+    ReportsViews::registerReports();
+    ShellRegistry::setReportEditorFactory(&ReportsViews::newReportEditor);
 }
 
 void setServiceAddresses()
