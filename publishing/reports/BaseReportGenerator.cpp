@@ -22,7 +22,7 @@ QString BaseReportGenerator::generatePageWithDescription(const QVariantMap &desc
     QString page;
     if (m_includeHeaderAndFooter)
         page += htmlHeaderWithDescription(description);
-    page += innerGeneratePageWithDescription(description);
+    appendInnerPageWithDescription(page, description);
     if (m_includeHeaderAndFooter)
         page += htmlFooterWithDescription(description);
     return page;
@@ -67,6 +67,11 @@ QString BaseReportGenerator::innerGeneratePageWithDescription(const QVariantMap 
     return {};
 }
 
+void BaseReportGenerator::appendInnerPageWithDescription(QString &page, const QVariantMap &description)
+{
+    page += innerGeneratePageWithDescription(description);
+}
+
 QString BaseReportGenerator::htmlFooterWithDescription(const QVariantMap &) const
 {
     return u"</body>"_s;
@@ -83,10 +88,38 @@ QString BaseReportGenerator::kekuleNumberStringForPerson(const Person *person)
     return u"<i>K"_s + QString::number(shown) + u"</i> "_s;
 }
 
+const QString &BaseReportGenerator::genderIconTag(bool female) const
+{
+    if (m_iconTagsStore != m_dataProvider.get()) {
+        m_iconTagsStore = m_dataProvider.get();
+        for (const bool woman : {false, true})
+            m_iconTags[woman] = u"<img border=\"0\" align=\"ABSMIDDLE\" src=\""_s +
+                                escapedHTML(m_dataProvider->genderIconURL(woman)) + u"\"> "_s;
+    }
+    return m_iconTags[female];
+}
+
+void BaseReportGenerator::appendNameWithGenderIcon(QString &html, const Person *person,
+                                                   const QString &name) const
+{
+    if (person->kekule().value_or(0) != 0)
+        html += kekuleNumberStringForPerson(person);
+    html += genderIconTag(person->isFemale());
+    appendEscapedHTML(html, name);
+}
+
 QString BaseReportGenerator::nameWithGenderIcon(const Person *person, const QString &name) const
 {
-    return kekuleNumberStringForPerson(person) + u"<img border=\"0\" align=\"ABSMIDDLE\" src=\""_s +
-           escapedHTML(m_dataProvider->genderIconURL(person->isFemale())) + u"\"> "_s + escapedHTML(name);
+    QString html;
+    appendNameWithGenderIcon(html, person, name);
+    return html;
+}
+
+void BaseReportGenerator::appendFullNameIncludingGenderIconForPerson(QString &html,
+                                                                     const Person *person) const
+{
+    if (person)
+        appendNameWithGenderIcon(html, person, person->fullName());
 }
 
 QString BaseReportGenerator::fullNameIncludingGenderIconForPerson(const Person *person) const

@@ -52,12 +52,17 @@ public:
     virtual QString titleStringWithDescription(const QVariantMap &description) const;
     virtual QString innerGeneratePageWithDescription(const QVariantMap &description);
     virtual QString htmlFooterWithDescription(const QVariantMap &description) const;
+    // Appends the content to the page being built: innerGeneratePageWithDescription's text, or,
+    // for a report whose content is large, written straight into the page without a copy.
+    virtual void appendInnerPageWithDescription(QString &page, const QVariantMap &description);
 
     // "<i>K5</i> " for an ancestor number, else empty.
     static QString kekuleNumberStringForPerson(const Person *person);
     // The number, the gender icon and the escaped name; empty for no person.
     QString fullNameIncludingGenderIconForPerson(const Person *person) const;
     QString fullNameWithBirthDateIncludingGenderIconForPerson(const Person *person) const;
+    // fullNameIncludingGenderIconForPerson appended to the page being written.
+    void appendFullNameIncludingGenderIconForPerson(QString &html, const Person *person) const;
     // Deletes every exact "contentEditable" (not other spellings), for pages that stay static.
     static QString removeContentEditableTagsFromHTML(const QString &html);
 
@@ -66,9 +71,14 @@ public:
 
 private:
     QString nameWithGenderIcon(const Person *person, const QString &name) const;
+    void appendNameWithGenderIcon(QString &html, const Person *person, const QString &name) const;
+    // The icon's tag for a gender of the current store, made once per store.
+    const QString &genderIconTag(bool female) const;
 
     ObjectContext *m_context;
     std::shared_ptr<ReportViewDataProvider> m_dataProvider;
     QString m_localizationIdentifier;
     bool m_includeHeaderAndFooter = true;
+    mutable const ReportViewDataProvider *m_iconTagsStore = nullptr;
+    mutable QString m_iconTags[2];
 };

@@ -6,3 +6,5 @@
 // The text with "&", "<", ">", the double and the single quote written as character references, so
 // that it reads as the same text in element content and in quoted attributes.
 QString escapedHTML(const QString &text);
+// The same appended to the page being written, without a copy for text that needs no escaping.
+void appendEscapedHTML(QString &html, const QString &text);

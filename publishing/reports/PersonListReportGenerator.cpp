@@ -128,6 +128,13 @@ QList<Person *> PersonListReportGenerator::sortedPersons(QList<Person *> persons
 
 QString PersonListReportGenerator::innerGeneratePageWithDescription(const QVariantMap &description)
 {
+    QString html;
+    appendInnerPageWithDescription(html, description);
+    return html;
+}
+
+void PersonListReportGenerator::appendInnerPageWithDescription(QString &html, const QVariantMap &description)
+{
     QList<Person *> persons;
     if (ObjectContext *objects = context()) {
         if (Result<QList<ManagedObject *>> fetched =
@@ -149,8 +156,7 @@ QString PersonListReportGenerator::innerGeneratePageWithDescription(const QVaria
     });
 
     const qsizetype tables = std::max<qsizetype>(1, (persons.size() + rowsPerTable - 1) / rowsPerTable);
-    QString html;
-    html.reserve(256 + persons.size() * (120 + 40 * columns.size()));
+    html.reserve(html.size() + 256 + persons.size() * (120 + 40 * columns.size()));
     html += openTable(columns, tables == 1);
     html += u"<tr><th contenteditable>"_s +
             escapedHTML(localizedString(u"_PersonListReportPane_HeaderName"_s)) + u"</th>"_s;
@@ -164,8 +170,9 @@ QString PersonListReportGenerator::innerGeneratePageWithDescription(const QVaria
         if (row > 0 && row % rowsPerTable == 0)
             html += u"</table>"_s + openTable(columns, row / rowsPerTable == tables - 1);
         const Person *person = persons.at(row);
-        html += u"<tr><td contenteditable style=\"font-weight:bold;\">"_s +
-                fullNameIncludingGenderIconForPerson(person) + u"</td>"_s;
+        html += u"<tr><td contenteditable style=\"font-weight:bold;\">"_s;
+        appendFullNameIncludingGenderIconForPerson(html, person);
+        html += u"</td>"_s;
         const FamilyEvent *marriage =
             needsMarriage ? person->findFirstFamilyEventOfType(FamilyEvent::marriageType) : nullptr;
         for (const ColumnSpec &column : columns) {
@@ -194,11 +201,10 @@ QString PersonListReportGenerator::innerGeneratePageWithDescription(const QVaria
             }
             html += u"<td contenteditable>"_s;
             if (value)
-                html += escapedHTML(*value);
+                appendEscapedHTML(html, *value);
             html += u"</td>"_s;
         }
         html += u"</tr>"_s;
     }
     html += u"</table>"_s;
-    return html;
 }

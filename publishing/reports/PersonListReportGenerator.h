@@ -30,6 +30,7 @@ public:
 
     QString titleStringWithDescription(const QVariantMap &description) const override;
     QString innerGeneratePageWithDescription(const QVariantMap &description) override;
+    void appendInnerPageWithDescription(QString &page, const QVariantMap &description) override;
 
     // The persons in the order of "sorting" (an unknown order keeps the fetched one).
     static QList<Person *> sortedPersons(QList<Person *> persons, int sorting);

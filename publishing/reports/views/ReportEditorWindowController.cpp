@@ -131,6 +131,11 @@ void ReportEditorWindowController::buildToolbar()
         }
     }
     addToolBar(Qt::TopToolBarArea, toolbar);
+    // Closing from the keyboard asks for the name as the close button does.
+    auto *closeAction = new QAction(this);
+    closeAction->setShortcut(QKeySequence::Close);
+    connect(closeAction, &QAction::triggered, this, [this] { close(); });
+    addAction(closeAction);
 }
 
 QAction *ReportEditorWindowController::toolbarAction(const QString &identifier) const
