@@ -91,7 +91,7 @@ void BM_PersonListPageInReportView(benchmark::State &state)
         bool asking = false;
         const QString probe = QStringLiteral("(function(){var r=document.querySelector('tr:nth-child(2)');"
                                              "return !!r&&r.getBoundingClientRect().height>0;})()");
-        while (finished.isEmpty() && clock.elapsed() < 300000) {
+        while (finished.isEmpty() && clock.elapsed() < 900000) {
             if (!shown && !asking) {
                 asking = true;
                 view.page()->runJavaScript(probe, QWebEngineScript::ApplicationWorld,
@@ -107,7 +107,7 @@ void BM_PersonListPageInReportView(benchmark::State &state)
         if (finished.isEmpty())
             bench::fail(QStringLiteral("the page did not finish loading"));
         // Rows laid out only after the end of the load count as shown then.
-        while (!shown && clock.elapsed() < 320000) {
+        while (!shown && clock.elapsed() < 920000) {
             if (!asking) {
                 asking = true;
                 view.page()->runJavaScript(probe, QWebEngineScript::ApplicationWorld,

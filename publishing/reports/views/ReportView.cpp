@@ -126,6 +126,9 @@ void ReportView::printReport()
         return; // one print at a time
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setPageLayout(m_printInfo ? m_printInfo->pageLayout : PrintInfo().pageLayout);
+    // The engine lays the pages out inside the page setup's margins itself and hands back whole
+    // sheets: they go onto the paper from its corner, not again inside the margins.
+    m_printer->setFullPage(true);
     QPointer<ReportView> self(this);
     auto done = [self](bool accepted) {
         if (!self || !self->m_printer)

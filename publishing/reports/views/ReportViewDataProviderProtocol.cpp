@@ -39,6 +39,7 @@ void ReportViewDataProviderProtocol::setPage(const QByteArray &html,
 {
     m_page = html;
     m_provider = std::move(provider);
+    m_served.clear();
     // "page" never clashes with a picture's address, whose host is a unique identifier.
     m_pageURL = QUrl(u"arbreportview://page/"_s + QString::number(++m_generation));
 }
@@ -66,8 +67,12 @@ void ReportViewDataProviderProtocol::requestStarted(QWebEngineUrlRequestJob *job
     QString name = ReportViewDataProvider::scheme() + u"://"_s + url.host(QUrl::FullyDecoded);
     if (url.path() != u"/"_s)
         name += url.path(QUrl::FullyDecoded);
-    if (m_provider)
-        buffer->setData(m_provider->servedDataForName(name));
+    if (m_provider) {
+        auto served = m_served.find(name);
+        if (served == m_served.end())
+            served = m_served.insert(name, m_provider->servedDataForName(name));
+        buffer->setData(*served);
+    }
     buffer->open(QIODevice::ReadOnly);
     job->reply("image/png", buffer);
 }

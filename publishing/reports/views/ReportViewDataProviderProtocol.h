@@ -5,6 +5,9 @@
 // different stores can be open at once. Everything else the page asks for is refused (the
 // interceptor): a report shows only its own pages and pictures and data addresses.
 
+#include <QByteArray>
+#include <QHash>
+#include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -36,6 +39,8 @@ private:
     QUrl m_pageURL;
     QByteArray m_page;
     std::shared_ptr<const ReportViewDataProvider> m_provider;
+    // What was served of the page's store: the engine may ask for one picture once per use.
+    QHash<QString, QByteArray> m_served;
     quint64 m_generation = 0;
 };
 
