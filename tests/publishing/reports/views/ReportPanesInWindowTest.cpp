@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPrinter>
@@ -82,8 +83,9 @@ protected:
         clickSidebarItem(localizedString(u"_TopLevelList_ReportPersonListPaneName"_s));
         auto *pane = dynamic_cast<PersonListReportPane *>(currentPane());
         EXPECT_NE(pane, nullptr);
-        if (pane)
+        if (pane) {
             EXPECT_TRUE(waitForReport(pane->reportView()));
+        }
         return pane;
     }
     static bool waitForReport(ReportView *view)
@@ -237,6 +239,17 @@ TEST_F(ReportPanesInWindowTest, SavedAsHTMLTheReportShowsItsPicturesInAnyBrowser
                 .toBool();
         },
         20000));
+    // Once the engine has drawn the page, which comes after its load.
+    EXPECT_TRUE(WidgetTest::waitUntil(
+        [&browser] {
+            const QImage shown = browser.grab().toImage();
+            for (int y = 0; y < shown.height(); y += 4)
+                for (int x = 0; x < shown.width(); x += 4)
+                    if (qGray(shown.pixel(x, y)) < 100)
+                        return true;
+            return false;
+        },
+        20000));
     const Result<QString> shot = WidgetTest::saveScreenshot(&browser, u"person-list-report-file"_s);
     EXPECT_TRUE(shot) << shot.error().toStdString();
 }
@@ -298,8 +311,9 @@ TEST_F(ReportPanesInWindowTest, AReportKeptInTheDocumentSurvivesSavingAndReopeni
     // The store file with its write-ahead log, as the open document leaves it.
     for (const QString &suffix : {QString(), u"-wal"_s}) {
         QFile::remove(copy + suffix);
-        if (QFile::exists(document()->fileURL() + suffix))
+        if (QFile::exists(document()->fileURL() + suffix)) {
             ASSERT_TRUE(QFile::copy(document()->fileURL() + suffix, copy + suffix));
+        }
     }
     MyDocument *reopened = document()->documentController()->openDocumentWithContentsOfURL(copy, false);
     ASSERT_NE(reopened, nullptr);
@@ -308,8 +322,9 @@ TEST_F(ReportPanesInWindowTest, AReportKeptInTheDocumentSurvivesSavingAndReopeni
     for (SavedReport *report : read) {
         EXPECT_TRUE(report->htmlString().contains(u"formattedtable"_s));
         EXPECT_FALSE(report->dataProviderData().isEmpty());
-        if (report->title() == u"Edited list"_s)
+        if (report->title() == u"Edited list"_s) {
             EXPECT_TRUE(report->htmlString().contains(u" edited</td>"_s));
+        }
     }
 }
 
