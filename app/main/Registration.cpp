@@ -13,6 +13,7 @@
 #include "gl/engine/views/GlViews.h"
 #include "handheld/views/HandheldViews.h"
 #include "platform/foundation/UserDefaults.h"
+#include "publishing/reports/views/ReportsViews.h"
 
 #include <QCoreApplication>
 
@@ -73,12 +74,15 @@ void prepareApplication()
     registerGlViews();
     // URL schemes of the program's own web pages go here (QWebEngineUrlScheme::registerScheme):
     // Qt WebEngine accepts them only before the application object exists.
+    ReportsViews::prepareApplication();
 }
 
 void registerSubsystems()
 {
     registerEditing();
     registerHandheld();
+    ReportsViews::registerReports();
+    ShellRegistry::setReportEditorFactory(&ReportsViews::newReportEditor);
 }
 
 void setServiceAddresses()

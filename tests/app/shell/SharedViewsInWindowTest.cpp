@@ -432,6 +432,9 @@ TEST_F(SharedViewsInWindowTest, EditorWindowsComeFromTheInstalledFactoriesAndPri
     auto *report = dynamic_cast<SavedReport *>(*insertedReport);
     ASSERT_NE(chart, nullptr);
     ASSERT_NE(report, nullptr);
+    // The program installs its own editors; without them there are none.
+    ShellRegistry::setChartEditorFactory({});
+    ShellRegistry::setReportEditorFactory({});
     EXPECT_EQ(document()->newChartEditorForDrawplane(std::make_unique<Drawplane>(), chart), nullptr)
         << "no factory installed: no editor";
     EXPECT_EQ(document()->newReportEditorForHTMLString(u"<p>x</p>"_s, report), nullptr);
