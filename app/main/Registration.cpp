@@ -3,6 +3,7 @@
 #include "app/shell/ShellRegistry.h"
 #include "app/ui/BaseSheet.h"
 #include "auxiliary/VXAutoUpdate.h"
+#include "charts/views/ChartsViews.h"
 #include "editing/EditingPanes.h"
 #include "editing/duplicates/DuplicateSearch.h"
 #include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
@@ -57,6 +58,7 @@ void prepareApplication()
 void registerSubsystems()
 {
     registerEditing();
+    ChartsViews::registerSubsystem();
 }
 
 void setServiceAddresses()

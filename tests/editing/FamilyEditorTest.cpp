@@ -43,7 +43,6 @@
 #include "tests/support/SampleDocumentWindow.h"
 
 #include <QAction>
-#include <QSet>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -54,6 +53,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -68,7 +68,8 @@ QString str(const char *text)
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name))) : nullptr;
+    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name)))
+                     : nullptr;
 }
 
 QString cellText(const QAbstractItemView *view, int row, const QString &identifier)
@@ -104,9 +105,9 @@ protected:
             return;
         for (const char *key :
              {"EditFamilyPaneV3_openFunctionPaneNames", "EditPersonEventPaneV3_openFunctionPaneNames",
-              "EditPersonPaneV6_openFunctionPaneNames", "FamilyEventsArrayControllerV5", "FamilyChildsArrayControllerV4",
-              "EditFamilyPane_FamilyListPane_ArrayControllerPreferencesV2", "editInsertedObjects",
-              "familyMemberLabelDisplayStyle"})
+              "EditPersonPaneV6_openFunctionPaneNames", "FamilyEventsArrayControllerV5",
+              "FamilyChildsArrayControllerV4", "EditFamilyPane_FamilyListPane_ArrayControllerPreferencesV2",
+              "editInsertedObjects", "familyMemberLabelDisplayStyle"})
             setDefault(str(key), QVariant());
         setDefault(str("showRemoveItemsWarning"), true);
     }
@@ -244,10 +245,12 @@ TEST_F(FamilyEditorTest, TheFilterFollowsRenamedChildrenAndPartners)
         return QSet<ManagedObject *>(objects.cbegin(), objects.cend());
     };
     const auto byPredicate = [&](const QString &word) {
-        const Result<Predicate> predicate = Predicate::parse(
-            str("man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@ OR stringWithAllChildNames CONTAINS[cd] %@"),
-            {word, word, word});
-        const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest(str("Family"), *predicate));
+        const Result<Predicate> predicate =
+            Predicate::parse(str("man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@ OR "
+                                 "stringWithAllChildNames CONTAINS[cd] %@"),
+                             {word, word, word});
+        const Result<QList<ManagedObject *>> found =
+            context->executeFetchRequest(FetchRequest(str("Family"), *predicate));
         return QSet<ManagedObject *>(found->cbegin(), found->cend());
     };
 
@@ -333,11 +336,13 @@ TEST_F(FamilyEditorTest, TheDuplicateSearchOfFamiliesListsTheirMembersFamilyByFa
     onlyChildren->addChildToFamily(child);
     context().processPendingChanges();
 
-    const QList<Person *> persons = FamilyListPane::personsForDuplicateSearch({hanna, childless, onlyChildren});
+    const QList<Person *> persons =
+        FamilyListPane::personsForDuplicateSearch({hanna, childless, onlyChildren});
     QList<Person *> expected{hanna->man(), hanna->woman()};
     expected += hanna->allChildsInFamily();
     expected += {childless->man(), childless->woman(), child};
-    EXPECT_EQ(persons, expected) << "a family without partners gives its children; a person of two families twice";
+    EXPECT_EQ(persons, expected)
+        << "a family without partners gives its children; a person of two families twice";
 }
 
 TEST_F(FamilyEditorTest, TheChooserRoleOffersOnlyEditAndSearch)
@@ -368,11 +373,12 @@ TEST_F(FamilyEditorTest, TheEditorShowsThePartnersAndRenamingTheManRetitlesIt)
     EXPECT_EQ(man->displayName(), str("Man"));
     EXPECT_EQ(woman->displayName(), str("Woman"));
     EXPECT_EQ(man->view()->height(), 284 - 4) << "fixed, inside the grid's margin";
-    // Add and pick only for an empty place; the charts are not part of the program yet.
+    // Add and pick only for an empty place; the ancestor chart opens from here.
     EXPECT_FALSE(man->addButton()->isEnabled());
     EXPECT_FALSE(man->searchButton()->isEnabled());
     EXPECT_TRUE(man->removeButton()->isEnabled());
-    EXPECT_FALSE(editor->buttonForPane(str("AncestorChartPane"))->isEnabled());
+    EXPECT_TRUE(editor->buttonForPane(str("AncestorChartPane"))->isEnabled());
+    EXPECT_FALSE(editor->buttonForPane(str("DescendantChartPane"))->isEnabled());
     EXPECT_EQ(editor->personForQuickNavigation(), editor->familyObject()->man());
     settle();
     screenshot(str("family-editor"));
@@ -545,7 +551,8 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
 
     // Oldest first until the user sorts otherwise.
     for (int row = 1; row < 4; ++row) {
-        auto *before = static_cast<ChildRelation *>(children->arrayController()->arrangedObjects().at(row - 1));
+        auto *before =
+            static_cast<ChildRelation *>(children->arrayController()->arrangedObjects().at(row - 1));
         auto *after = static_cast<ChildRelation *>(children->arrayController()->arrangedObjects().at(row));
         EXPECT_LE(before->childBirthDateAsDate(), after->childBirthDateAsDate());
     }
@@ -583,9 +590,8 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     for (int row = 0; row < 6; ++row)
         names.append(cellText(table, row, str("name")));
     QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return QString::localeAwareCompare(a, b) < 0;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
     const bool ascending = names == sorted;
     std::reverse(sorted.begin(), sorted.end());
     EXPECT_TRUE(ascending || names == sorted) << names.join(str(", ")).toStdString();
@@ -605,7 +611,8 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     }
     ASSERT_GE(magnesRow, 0);
     EXPECT_EQ(cellText(table, magnesRow, str("type")), str("Biological"));
-    const QModelIndex typeCell = table->model()->index(magnesRow, children->tableModel()->columnForIdentifier(str("type")));
+    const QModelIndex typeCell =
+        table->model()->index(magnesRow, children->tableModel()->columnForIdentifier(str("type")));
     clickRow(table, magnesRow, typeCell.column());
     table->openPersistentEditor(typeCell);
     auto *popUp = qobject_cast<QComboBox *>(table->indexWidget(typeCell));
@@ -646,8 +653,14 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     doubleClickRow(children->tableView(), 0, nameColumn);
     auto *childEditor = dynamic_cast<EditPersonPane *>(currentPane());
     ASSERT_NE(childEditor, nullptr);
-    EXPECT_EQ(path()->functionPaneDescriptions().last()->localFunctionPaneAttributes()
-                  .value(str("forwardBackwardObjectsArray")).toList().size(), 5);
+    EXPECT_EQ(path()
+                  ->functionPaneDescriptions()
+                  .last()
+                  ->localFunctionPaneAttributes()
+                  .value(str("forwardBackwardObjectsArray"))
+                  .toList()
+                  .size(),
+              5);
 }
 
 TEST_F(FamilyEditorTest, FamilyEventsAreAMarriageThenADivorceAndOpenInTheirEditor)
@@ -681,8 +694,12 @@ TEST_F(FamilyEditorTest, FamilyEventsAreAMarriageThenADivorceAndOpenInTheirEdito
     EXPECT_EQ(eventEditor->nameForSavingPreferences(), str("EditPersonEventPaneV3"));
     EXPECT_EQ(eventEditor->referenceStartDateForHistoryAgeCalculation().date().year(), 1845);
     EXPECT_EQ(eventEditor->referenceEndDateForHistoryAgeCalculation().date().year(), 1855);
-    const auto siblings = path()->functionPaneDescriptions().last()->localFunctionPaneAttributes()
-                              .value(str("forwardBackwardObjectsArray")).toList();
+    const auto siblings = path()
+                              ->functionPaneDescriptions()
+                              .last()
+                              ->localFunctionPaneAttributes()
+                              .value(str("forwardBackwardObjectsArray"))
+                              .toList();
     EXPECT_EQ(siblings.size(), 3);
     auto *info = subView<EditFamilyEventPane_StandardInfo>(eventEditor, "EditFamilyEventPane_StandardInfo");
     ASSERT_NE(info, nullptr);
@@ -839,7 +856,8 @@ TEST_F(FamilyEditorTest, APartnersPictureButtonAddsMediaToThePersonInTheSlotAndO
     auto *pictureEditor = dynamic_cast<EditMediaPicturePane *>(currentPane());
     ASSERT_NE(pictureEditor, nullptr);
     EXPECT_EQ(KeyValueCoding::fromVariant(
-                  pictureEditor->functionPaneDescription()->localFunctionPaneAttributes().value(str("personObject"))),
+                  pictureEditor->functionPaneDescription()->localFunctionPaneAttributes().value(
+                      str("personObject"))),
               martin);
     ASSERT_TRUE(path()->removeLastFunctionPane());
     settle();
