@@ -154,6 +154,19 @@ void BM_AncestorChartSave(benchmark::State &state)
 }
 BENCHMARK(BM_AncestorChartSave)->Unit(benchmark::kMillisecond);
 
+// The two parts of a save apart: the archive, the thumbnail.
+void BM_AncestorChartSaveParts(benchmark::State &state)
+{
+    Chart chart(*bench::SavedTree::shared().context, pedigreeRoot(false), generations);
+    for (auto _ : state) {
+        const QByteArray bytes = state.range(0) == 0
+                                     ? chart.pane->drawplane()->data()
+                                     : SavedChart::thumbnailDataForDrawplane(*chart.pane->drawplane());
+        benchmark::DoNotOptimize(bytes.size());
+    }
+}
+BENCHMARK(BM_AncestorChartSaveParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_AncestorChartRead(benchmark::State &state)
 {
     Chart chart(*bench::SavedTree::shared().context, pedigreeRoot(false), generations);

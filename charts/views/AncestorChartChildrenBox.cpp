@@ -14,7 +14,7 @@ std::shared_ptr<AncestorChartChildrenBox> AncestorChartChildrenBox::make(Drawpla
                                                                          AncestorChartPane *pane)
 {
     auto box = GraphicsBaseObject::create<AncestorChartChildrenBox>(layer, pane, family);
-    box->generateContentAndFitHeight();
+    box->generateContentOnly();
     if (pane && family)
         box->generateSubObjects();
     return box;

@@ -6,6 +6,7 @@
 
 class AncestorChartChildrenBox final : public AncestorChartBox {
 public:
+    // With its content and the partners' boxes, the heights not yet fitted (see the person box).
     static std::shared_ptr<AncestorChartChildrenBox> make(Drawplane *layer, Family *family,
                                                           AncestorChartPane *pane);
 

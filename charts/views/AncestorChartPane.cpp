@@ -136,6 +136,12 @@ void AncestorChartPane::rebuild()
     m_path.clear();
     if (m_rootBox) {
         layer->addGraphicsObject(m_rootBox);
+        std::vector<ChartBox *> boxes;
+        for (const GraphicsObjectPtr &object : layer->objects()) {
+            if (auto *box = dynamic_cast<ChartBox *>(object.get()))
+                boxes.push_back(box);
+        }
+        ChartBox::fitHeights(boxes);
         m_largestNonChildBoxHeight = 0;
         if (alignment == 1) {
             for (const GraphicsObjectPtr &object : layer->objects()) {

@@ -25,7 +25,8 @@ std::shared_ptr<AncestorChartPersonBox> AncestorChartPersonBox::make(Drawplane *
                                                                      AncestorChartPane *pane)
 {
     auto box = GraphicsBaseObject::create<AncestorChartPersonBox>(layer, pane, person, family, level);
-    box->generateContentAndFitHeight();
+    // The pane fits the heights of all its boxes at once.
+    box->generateContentOnly();
     if (pane && pane->valueForKey(u"markDeadPersons"_s).toInt() != 0 && person)
         box->setPropertyValue(u"markedAsDead"_s, person->isLiving() ? 0 : 1);
     if (pane && person) {

@@ -7,7 +7,8 @@
 
 class AncestorChartPersonBox final : public AncestorChartBox {
 public:
-    // Made on the layer with its content and all its ancestors; not yet in the layer.
+    // Made on the layer with its content and all its ancestors; not yet in the layer. The heights
+    // are left to whoever lays the boxes out (ChartBox::fitHeights).
     static std::shared_ptr<AncestorChartPersonBox> make(Drawplane *layer, Person *person, Family *family,
                                                         int level, AncestorChartPane *pane);
 

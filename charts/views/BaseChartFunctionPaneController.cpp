@@ -6,6 +6,7 @@
 #include "app/ui/CustomSaveSheetController.h"
 #include "charts/views/ChartView.h"
 #include "drawing/objects/Drawplane.h"
+#include "model/Event.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/SavedChart.h"
 #include "platform/foundation/LocalizedString.h"
@@ -121,7 +122,17 @@ void BaseChartFunctionPaneController::rebuild()
 {
     m_rebuildPending = false;
     ++m_rebuildCount;
+    m_eventTypeNames.clear();
     m_drawplane->removeAllObjects();
+}
+
+QString BaseChartFunctionPaneController::localizedEventTypeString(const Event &event)
+{
+    const QString key = event.eventKey();
+    auto found = m_eventTypeNames.constFind(key);
+    if (found == m_eventTypeNames.constEnd())
+        found = m_eventTypeNames.insert(key, event.localizedEventTypeString());
+    return *found;
 }
 
 void BaseChartFunctionPaneController::setNeedsRebuild()
@@ -242,9 +253,9 @@ void BaseChartFunctionPaneController::buildThemePopUp(QComboBox *popUp)
     popUp->addItem(localizedString(u"_BaseChartFunctionPaneController_ThemePopUpBlackAndWhite"_s), 2);
     const int index = popUp->findData(valueForKey(themeKey).toInt());
     popUp->setCurrentIndex(index < 0 ? 0 : index);
-    connect(
-        popUp, &QComboBox::currentIndexChanged, this, [this] { themeSelectionPopUpChanged(); },
-        Qt::UniqueConnection);
+    // Built again when the pane opens: one connection whatever the count.
+    disconnect(popUp, &QComboBox::currentIndexChanged, this, nullptr);
+    connect(popUp, &QComboBox::currentIndexChanged, this, [this] { themeSelectionPopUpChanged(); });
 }
 
 void BaseChartFunctionPaneController::themeSelectionPopUpChanged()

@@ -24,6 +24,7 @@ class ButtonBarButton;
 class ChartView;
 class CustomSaveSheetController;
 class Drawplane;
+class Event;
 class QComboBox;
 class QSlider;
 class SavedChart;
@@ -43,6 +44,9 @@ public:
     bool rebuildPending() const { return m_rebuildPending; }
     // How many rebuilds ran.
     int rebuildCount() const { return m_rebuildCount; }
+
+    // The localised name of the event's type, looked up once per type and rebuild.
+    QString localizedEventTypeString(const Event &event);
 
     virtual bool alwaysFitWidthWhenSizeToFit() const { return false; }
     QWidget *mainContentView() const override;
@@ -109,6 +113,7 @@ private:
     std::weak_ptr<CustomSaveSheetController> m_saveSheet;
     bool m_zoomSliderChangedSinceLastSizeToFit = false;
     bool m_settingZoom = false;
+    QHash<QString, QString> m_eventTypeNames;
     bool m_rebuildPending = false;
     int m_rebuildCount = 0;
 };

@@ -7,6 +7,8 @@
 #include "charts/views/ChartLine.h"
 #include "drawing/objects/AttributedString.h"
 #include "drawing/objects/Drawplane.h"
+#include "drawing/objects/RichTextDocument.h"
+#include "drawing/objects/SeveralThreads.h"
 #include "drawing/views/GraphicsView.h"
 #include "model/AdditionalName.h"
 #include "model/Family.h"
@@ -17,10 +19,16 @@
 #include "platform/appearance/ColorAdditions.h"
 #include "platform/images/Images.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +79,16 @@ ChartBox::ChartBox(BaseChartFunctionPaneController *hostPane) : m_hostPane(hostP
 
 ChartBox::~ChartBox() = default;
 
+BaseChartFunctionPaneController *ChartBox::hostPane() const
+{
+    return m_hostPane;
+}
+
+void ChartBox::setHostPane(BaseChartFunctionPaneController *pane)
+{
+    m_hostPane = pane;
+}
+
 QStringList ChartBox::archiveClasses() const
 {
     QStringList classes = GraphicsFramedTextBox::archiveClasses();
@@ -87,10 +105,74 @@ void ChartBox::addStandardProperties()
 
 void ChartBox::generateContentAndFitHeight()
 {
+    generateContentOnly();
+    sizeHeightToFit();
+}
+
+void ChartBox::generateContentOnly()
+{
     m_content.clear();
     generateContent();
     commitContent();
-    sizeHeightToFit();
+}
+
+QSizeF ChartBox::fittedSize() const
+{
+    const qreal inset = numberProperty(u"textRectInset"_s, 2);
+    const qreal width = std::max<qreal>(size().width(), 0);
+    auto text = std::make_unique<RichTextDocument>();
+    text->setRichText(richTextProperty(u"attributedString"_s));
+    text->setDocumentMargin(0);
+    text->setTextWidth(width);
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+    const qreal height = std::trunc(text->documentLayout()->documentSize().height());
+    // A text laid out on a helper thread holds that thread's font engines, which go with it: only
+    // a text laid out on the main thread is kept for drawing.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        m_laidOutText = std::move(text);
+        m_laidOutWidth = width;
+    }
+    return QSizeF(width + 2 * inset, height + 2 * inset);
+}
+
+void ChartBox::propertyDidChange(const QString &key)
+{
+    GraphicsFramedTextBox::propertyDidChange(key);
+    if (!m_laidOutText)
+        return;
+    if (key.isEmpty() || key == u"attributedString"_s || key == u"textRectInset"_s) {
+        m_laidOutText.reset();
+    } else if (key == u"size"_s) {
+        // The fitting's own size change keeps the text's width.
+        const qreal inset = numberProperty(u"textRectInset"_s, 2);
+        if (std::abs(size().width() - 2 * inset - m_laidOutWidth) > 0.001)
+            m_laidOutText.reset();
+    }
+}
+
+void ChartBox::sizeHeightToFit()
+{
+    setPropertyValue(u"size"_s, fittedSize());
+}
+
+void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
+{
+    std::vector<QSizeF> sizes(boxes.size());
+    const auto fit = [&boxes, &sizes](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            sizes[i] = boxes[i]->fittedSize();
+    };
+    if (!onSeveralThreads(boxes.size(), fit, 64))
+        fit(0, boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setPropertyValue(u"size"_s, sizes[i]);
+}
+
+QString ChartBox::eventTypeName(const Event &event) const
+{
+    return m_hostPane ? m_hostPane->localizedEventTypeString(event) : event.localizedEventTypeString();
 }
 
 void ChartBox::commitContent()
@@ -188,7 +270,7 @@ QString ChartBox::contentForPerson(const Person *person, const Family *familyEve
         const bool generic =
             PersonEvent::eventKeyForType(event->type()) == genericKey && !description.isEmpty();
         rows << cell(styled(event->date(), Style::Bold)) +
-                    cell(styled(generic ? description : event->localizedEventTypeString(), Style::Normal));
+                    cell(styled(generic ? description : eventTypeName(*event), Style::Normal));
         rows << cell(styled(event->locationString().value_or(QString()), Style::Normal), 2);
         rows << cell(generic ? QString() : styled(description, Style::Italic), 2);
     }
@@ -196,7 +278,7 @@ QString ChartBox::contentForPerson(const Person *person, const Family *familyEve
         rows << cell(QString(), 2);
         for (const Event *event : familyEventList) {
             rows << cell(styled(event->date(), Style::Bold)) +
-                        cell(styled(event->localizedEventTypeString(), Style::Normal));
+                        cell(styled(eventTypeName(*event), Style::Normal));
             rows << cell(styled(event->locationString().value_or(QString()), Style::Normal), 2);
         }
     }
@@ -240,7 +322,7 @@ void ChartBox::appendEventContentForPerson(const Person *person)
         if (enabled && !enabled->contains(PersonEvent::eventKeyForType(event->type())))
             continue;
         html += row(cell(styled(event->date(), Style::Normal)) +
-                    cell(styled(event->localizedEventTypeString(), Style::Normal)));
+                    cell(styled(eventTypeName(*event), Style::Normal)));
     }
     m_content += html + u"</table>"_s;
 }
@@ -363,7 +445,23 @@ void ChartBox::drawContent(QPainter &painter)
         painter.strokePath(path, QPen(cross, 7, Qt::SolidLine, Qt::RoundCap));
         painter.restore();
     }
-    GraphicsFramedTextBox::drawContent(painter);
+    if (m_laidOutText) {
+        const qreal inset = numberProperty(u"textRectInset"_s, 2);
+        const QRectF area(0, 0, std::max<qreal>(w - 2 * inset, 0), std::max<qreal>(h - 2 * inset, 0));
+        const QSizeF used = m_laidOutText->documentLayout()->documentSize();
+        const bool fits = used.width() <= area.width() + 0.5 && used.height() <= area.height() + 0.5;
+        painter.save();
+        if (!fits)
+            painter.setClipRect(area.translated(inset, inset), Qt::IntersectClip);
+        painter.translate(inset, inset);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = area;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        m_laidOutText->documentLayout()->draw(&painter, context);
+        painter.restore();
+    } else {
+        GraphicsFramedTextBox::drawContent(painter);
+    }
     if (m_hostPane && canShowChartBoxOptions() && currentViewForDrawing() &&
         GraphicsView::isDrawingToScreen(painter)) {
         static const QImage image = Images::imageNamed(u"ChartBoxOptions.png"_s, QSize(32, 32));

@@ -15,8 +15,10 @@
 class BaseChartFunctionPaneController;
 class ChartBoxOptionsWidget;
 class ChartLine;
+class Event;
 class Family;
 class Person;
+class RichTextDocument;
 
 class ChartBox : public GraphicsFramedTextBox {
 public:
@@ -25,13 +27,25 @@ public:
 
     explicit ChartBox(BaseChartFunctionPaneController *hostPane = nullptr);
     ~ChartBox() override;
+    ChartBox(const ChartBox &) = delete;
+    ChartBox &operator=(const ChartBox &) = delete;
 
-    BaseChartFunctionPaneController *hostPane() const { return m_hostPane; }
-    void setHostPane(BaseChartFunctionPaneController *pane) { m_hostPane = pane; }
+    BaseChartFunctionPaneController *hostPane() const;
+    void setHostPane(BaseChartFunctionPaneController *pane);
 
     // Fills the text (generateContent()) and fits the height to it: what a chart does once per box
     // after making it on its layer.
     void generateContentAndFitHeight();
+    // Fills the text without fitting: a chart that makes many boxes fits them all at once
+    // (fitHeights).
+    void generateContentOnly();
+    // The height fitted to the text at the box's width, the text laid out once. The text of a box
+    // the same width as the one it grows to (the inset is added around it), as the library's box
+    // does.
+    void sizeHeightToFit() override;
+    // The heights of many boxes: the texts are laid out on several threads (each box's text on
+    // its own, reading nothing else), the sizes then set here.
+    static void fitHeights(const std::vector<ChartBox *> &boxes);
 
     // Hooks.
     virtual void generateContent() {}
@@ -70,6 +84,8 @@ public:
 
 protected:
     void addStandardProperties() override;
+    // A new text or inset, or another width, drops the text laid out by the fitting.
+    void propertyDidChange(const QString &key) override;
     // The pane's theme option; -1 without a pane or a stored theme.
     int theme() const;
     bool paneOption(const QString &key) const;
@@ -78,7 +94,15 @@ protected:
 
 private:
     void setThemeBorder(int theme);
+    // The size the text needs at the box's width; the text is laid out in a document of its own.
+    QSizeF fittedSize() const;
+    // The localised name of an event's type, kept by the pane for one rebuild.
+    QString eventTypeName(const Event &event) const;
 
+    // The text as the fitting laid it out on the main thread, kept for drawing while text and width
+    // stay: such a box is laid out once, not again at its first drawing.
+    mutable std::unique_ptr<RichTextDocument> m_laidOutText;
+    mutable qreal m_laidOutWidth = -1;
     QPointer<BaseChartFunctionPaneController> m_hostPane;
     QPointer<ChartBoxOptionsWidget> m_widget;
     QString m_content;

@@ -6,6 +6,16 @@ using namespace Qt::StringLiterals;
 
 ChartLine::ChartLine(BaseChartFunctionPaneController *hostPane) : m_hostPane(hostPane) {}
 
+BaseChartFunctionPaneController *ChartLine::hostPane() const
+{
+    return m_hostPane;
+}
+
+void ChartLine::setHostPane(BaseChartFunctionPaneController *pane)
+{
+    m_hostPane = pane;
+}
+
 void ChartLine::setPropertiesAccordingToTheme()
 {
     if (m_hostPane && m_hostPane->valueForKey(u"theme"_s).toInt() == 2)

@@ -12,8 +12,8 @@ class ChartLine final : public GraphicsConnectionLine {
 public:
     explicit ChartLine(BaseChartFunctionPaneController *hostPane = nullptr);
 
-    BaseChartFunctionPaneController *hostPane() const { return m_hostPane; }
-    void setHostPane(BaseChartFunctionPaneController *pane) { m_hostPane = pane; }
+    BaseChartFunctionPaneController *hostPane() const;
+    void setHostPane(BaseChartFunctionPaneController *pane);
     void setPropertiesAccordingToTheme();
     QStringList archiveClasses() const override;
 

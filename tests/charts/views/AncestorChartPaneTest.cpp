@@ -26,6 +26,7 @@
 #include "platform/store/UndoManager.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -241,6 +242,15 @@ TEST_F(AncestorChartPaneTest, TheOptionsBubbleHoldsTheEventAndFontSelectorsAndRe
     ASSERT_NE(events, nullptr);
     EXPECT_NE(options->findChild<FontSelectorView *>(u"fontSelector"_s), nullptr);
     screenshotWithSheet(options->window(), u"ancestor-chart-options"_s);
+
+    auto *theme = options->findChild<QComboBox *>(u"theme"_s);
+    ASSERT_NE(theme, nullptr);
+    ASSERT_EQ(theme->count(), 3);
+    theme->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(pane->valueForKey(u"theme"_s).toInt(), 1);
+    EXPECT_EQ(pane->rootBox()->colorProperty(u"fillColor"_s), QColor(Qt::white))
+        << "a man's box in grayscale";
 
     const int boxes = boxCount(pane);
     auto *generations = options->findChild<QSpinBox *>(u"generationsCount"_s);
