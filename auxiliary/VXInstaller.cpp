@@ -12,6 +12,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -51,7 +52,7 @@ VXInstaller::VXInstaller(const QString &dmgPath)
 {
 }
 
-Result<void> VXInstaller::unpackArchive(const QString &archivePath, const QString &folder)
+Result<void> VXInstaller::unpackArchive(const QString &archivePath, const QString &folder, qint64 limit)
 {
     std::unique_ptr<archive, ReadArchiveDeleter> reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
@@ -74,6 +75,10 @@ Result<void> VXInstaller::unpackArchive(const QString &archivePath, const QStrin
     if (root.size() < 2)
         return Error{QStringLiteral("cannot unpack into %1").arg(folder)};
     archive_entry *entry = nullptr;
+    qint64 unpacked = 0; // the bytes of the files so far, holes of sparse files included
+    const auto tooLarge = [limit] {
+        return Error{QStringLiteral("the update package unpacks to more than %1 MB").arg(limit >> 20)};
+    };
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
@@ -93,6 +98,11 @@ Result<void> VXInstaller::unpackArchive(const QString &archivePath, const QStrin
             return Error{QStringLiteral("the update package names a path outside itself: %1").arg(name)};
         archive_entry_set_pathname_utf8(entry, QString(root + name).toUtf8().constData());
         archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0755) | (type == AE_IFDIR ? 0700 : 0600));
+        // The size a header states is checked first; the blocks themselves below, since a
+        // header may understate them.
+        if (type == AE_IFREG && archive_entry_size_is_set(entry) &&
+            archive_entry_size(entry) > limit - unpacked)
+            return tooLarge();
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return Error{QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get()))};
         if (type == AE_IFREG) {
@@ -100,13 +110,18 @@ Result<void> VXInstaller::unpackArchive(const QString &archivePath, const QStrin
             size_t size = 0;
             la_int64_t offset = 0;
             int read = ARCHIVE_OK;
+            qint64 fileEnd = 0;
             while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+                fileEnd = std::max<qint64>(fileEnd, qint64(offset) + qint64(size));
+                if (offset < 0 || fileEnd > limit - unpacked)
+                    return tooLarge();
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                     return Error{
                         QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get()))};
             }
             if (read != ARCHIVE_EOF)
                 return Error{QStringLiteral("damaged update package: %1").arg(archiveError(reader.get()))};
+            unpacked += fileEnd;
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return Error{QStringLiteral("cannot unpack %1: %2").arg(name, archiveError(writer.get()))};

@@ -23,9 +23,15 @@ public:
     // (which still means it did not replace the program).
     Result<void> run();
 
+    // The most an update unpacks, all files together: far above any real update, far below a
+    // disk filled by a damaged or hostile package.
+    static constexpr qint64 largestUnpackedSize = qint64(1) << 30;
+
     // Unpacks the archive into folder (which must exist): regular files and folders only, nothing
-    // outside the folder. On an error some entries may have been written inside the folder.
-    static Result<void> unpackArchive(const QString &archivePath, const QString &folder);
+    // outside the folder, at most `limit` bytes of files. On an error some entries may have been
+    // written inside the folder.
+    static Result<void> unpackArchive(const QString &archivePath, const QString &folder,
+                                      qint64 limit = largestUnpackedSize);
 
 private:
     QString m_pathToApplication;

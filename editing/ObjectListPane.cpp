@@ -1,6 +1,7 @@
 #include "editing/ObjectListPane.h"
 
 #include "app/panes/ButtonBar.h"
+#include "app/ui/ColumnFitter.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/ListPaneSupport.h"
 #include "model/FunctionPaneDescription.h"
@@ -24,6 +25,8 @@ ObjectListPane::~ObjectListPane()
     storeLastSelectedObject();
     if (m_arrayController)
         m_arrayController->saveToUserDefaults();
+    // The table may outlive the pane and its rows: nothing measures them any more.
+    delete m_columnFitter;
 }
 
 QVariant ObjectListPane::attribute(const QString &key) const
@@ -59,7 +62,24 @@ void ObjectListPane::addTable(QTableView *table, const QString &autosaveName)
     table->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(table->selectionModel());
     m_columnAutosave = new TableColumnAutosave(table->horizontalHeader(), autosaveName);
+    m_columnFitter = new ColumnFitter(table, autosaveName);
+    // The order the user chose is kept at once: the next list of this kind may open before this
+    // one is gone.
+    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
+        if (m_arrayController)
+            m_arrayController->saveToUserDefaults();
+    });
     m_layout->addWidget(table);
+}
+
+void ObjectListPane::fitColumns()
+{
+    if (!m_table)
+        return;
+    // Widths of the user's own: the last column takes what is left, as before.
+    m_table->horizontalHeader()->setStretchLastSection(!m_columnFitter->isFitting());
+    m_columnFitter->fit();
+    showSortOrderInHeader(m_table);
 }
 
 void ObjectListPane::addEmptyListLabel()

@@ -20,6 +20,7 @@
 #include <memory>
 
 class ArrayTableModel;
+class ColumnFitter;
 class ManagedObject;
 class PreferenceSavingArrayController;
 class TableColumnAutosave;
@@ -97,6 +98,7 @@ private:
     PreferenceSavingArrayController *m_arrayController = nullptr; // a child of the pane
     ArrayTableModel *m_tableModel = nullptr;                       // a child of the pane
     TableColumnAutosave *m_columnAutosave = nullptr;               // a child of the table's header
+    QPointer<ColumnFitter> m_columnFitter;                         // a child of the table
     QVBoxLayout *m_layout = nullptr;
     QPointer<QTableView> m_table;
     QPointer<QLabel> m_emptyListLabel;
@@ -109,4 +111,7 @@ private:
 
 protected:
     TableColumnAutosave *columnAutosave() const { return m_columnAutosave; }
+    // After the columns changed: sized to their content unless the user sized them, the header
+    // showing the sort order.
+    void fitColumns();
 };

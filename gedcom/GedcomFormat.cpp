@@ -102,6 +102,18 @@ QLatin1String pedigreeForRelationType(int type)
     }
 }
 
+QLatin1String standardPedigreeForRelationType(int type)
+{
+    switch (type) {
+    case 1:
+        return pedigreeAdoptedStandard;
+    case 2:
+        return pedigreeFoster;
+    default:
+        return pedigreeBirth;
+    }
+}
+
 namespace {
 
 // The hemisphere letter (positive or negative) and decimal degrees up to the limit.

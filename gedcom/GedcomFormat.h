@@ -151,12 +151,17 @@ inline constexpr QLatin1String pedigreeStep{"Step"};
 inline constexpr QLatin1String pedigreeBiological{"Biological"};
 // The standard value for a child by birth, as other programs write it under FAMC.
 inline constexpr QLatin1String pedigreeBirth{"birth"};
+inline constexpr QLatin1String pedigreeAdoptedStandard{"adopted"};
+inline constexpr QLatin1String pedigreeFoster{"foster"};
 // The child relation type of a PEDI value as the reader sets it, in any letter case: 0 biological
 // or birth, 1 adopted, 2 step; none for any other value (foster, sealing …), which the model
 // cannot hold.
 std::optional<int> relationTypeForPedigree(QStringView value);
 // The PEDI value the writer writes for a relation type.
 QLatin1String pedigreeForRelationType(int type);
+// The value of the standard's list for INDI.FAMC.PEDI: "birth", "adopted" or, for a step child,
+// "foster", the nearest the list has. The reader keeps the family's own CHIL pedigree first.
+QLatin1String standardPedigreeForRelationType(int type);
 
 // Citations, links and structures shared by every record.
 inline constexpr QLatin1String tagCitation{"SOUR"};

@@ -5,6 +5,7 @@
 #include "model/BookmarkBadge.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/MediaAudio.h"
+#include "model/MediaNesting.h"
 #include "model/MediaPicture.h"
 #include "model/MediaRelation.h"
 #include "model/MediaRelationAssignmentPicture.h"
@@ -20,9 +21,10 @@
 #include <QPainter>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
-
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -107,13 +109,39 @@ MediaRelation *BaseMedia::findRelationToMediaContainer(const MediaContainer *con
 
 QString BaseMedia::objectDescriptionsForAllRelatedMediaContainers() const
 {
+    // Media show in media, so the containers may lead back here (a picture shown in a picture
+    // that it shows, as a file or an import may hold): the walk names each medium once.
+    thread_local std::vector<const BaseMedia *> walk;
+    if (std::find(walk.begin(), walk.end(), this) != walk.end())
+        return {};
+    walk.push_back(this);
     QStringList descriptions;
     const QList<MediaRelation *> relations = mediaContainerRelations();
     for (const MediaRelation *relation : relations) {
         const MediaContainer *container = relation->mediaContainer();
+        const auto *medium = dynamic_cast<const BaseMedia *>(container);
+        if (medium && std::find(walk.begin(), walk.end(), medium) != walk.end())
+            continue;
         descriptions.append(container ? container->objectDescription() : QString());
     }
+    walk.pop_back();
     return descriptions.join(QStringLiteral(", "));
+}
+
+QList<BaseMedia *> MediaNesting::mediaShownWithin(const BaseMedia &medium)
+{
+    // Downwards through the media each medium shows, every medium once.
+    QList<BaseMedia *> shown;
+    std::vector<const BaseMedia *> walked{&medium};
+    for (size_t next = 0; next < walked.size(); ++next) {
+        for (BaseMedia *shownMedium : walked[next]->allMedia()) {
+            if (shownMedium == &medium || shown.contains(shownMedium))
+                continue;
+            shown.append(shownMedium);
+            walked.push_back(shownMedium);
+        }
+    }
+    return shown;
 }
 
 QImage BaseMedia::picture() const

@@ -31,6 +31,27 @@ QString wholeText(double value)
     return value > 0 ? QString::number(value, 'f', 0) : QString();
 }
 
+// The whole seconds and a decimal fraction after "." or "," ("33.3876"): files give positions
+// finer than a second of arc, and they come back as given.
+double secondsOfText(const QString &text)
+{
+    const double whole = NumberFromStringValueTransformer::leadingInteger(text);
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    while (i < text.size() && text[i].isDigit())
+        ++i;
+    if (i >= text.size() || (text[i] != u'.' && text[i] != u','))
+        return whole;
+    double fraction = 0;
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, scale /= 10)
+        fraction += (text[i].unicode() - u'0') * scale;
+    return whole < 0 || text.trimmed().startsWith(u'-') ? whole - fraction : whole + fraction;
+}
+
 QString orZero(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("0") : text;
@@ -239,7 +260,7 @@ double Coordinate::latitude() const
 {
     const double value = NumberFromStringValueTransformer::leadingInteger(latitudeDegrees()) +
                          NumberFromStringValueTransformer::leadingInteger(latitudeMinutes()) / 60.0 +
-                         NumberFromStringValueTransformer::leadingInteger(latitudeSeconds()) / 60.0 / 60.0;
+                         secondsOfText(latitudeSeconds()) / 60.0 / 60.0;
     return latitudeIsSouth() ? -value : value;
 }
 
@@ -247,7 +268,7 @@ double Coordinate::longitude() const
 {
     const double value = NumberFromStringValueTransformer::leadingInteger(longitudeDegrees()) +
                          NumberFromStringValueTransformer::leadingInteger(longitudeMinutes()) / 60.0 +
-                         NumberFromStringValueTransformer::leadingInteger(longitudeSeconds()) / 60.0 / 60.0;
+                         secondsOfText(longitudeSeconds()) / 60.0 / 60.0;
     return longitudeIsWest() ? -value : value;
 }
 

@@ -473,8 +473,12 @@ const std::vector<Prefix> &prefixesLongestFirst()
 {
     static const std::vector<Prefix> prefixes = [] {
         std::vector<Prefix> table;
-        for (const char16_t *spelling : {u"BC", u"B.C.", u"~", u"FROM", u"AD", u"CA", u"ABT", u"INT", u"EST",
-                                         u"CAL", u"BEF", u"AFT", u"ca.", u"BET", u"UM", u"NACH", u"VOR", u"TO"}) {
+        for (const char16_t *spelling :
+             {u"BC", u"B.C.", u"~", u"FROM", u"AD", u"CA", u"ABT", u"INT", u"EST", u"CAL", u"BEF", u"AFT",
+              u"ca.", u"BET", u"UM", u"NACH", u"VOR", u"TO",
+              // the English words the abbreviations stand for: "about 1850",
+              // "before", "after", "between 1850 and 1860" (a range)
+              u"ABOUT", u"BEFORE", u"AFTER", u"BETWEEN"}) {
             Prefix prefix;
             prefix.spelling = QString::fromUtf16(spelling);
             prefix.bc = prefix.spelling == u"BC" || prefix.spelling == u"B.C.";
@@ -894,7 +898,7 @@ std::optional<QString> DateParser::getPrefixFromDateString(const QString &text, 
 bool DateParser::isDateRangePrefix(const QString &prefix)
 {
     const QString upper = prefix.toUpper();
-    return upper == u"BET" || upper == u"FROM" || upper == u"TO";
+    return upper == u"BET" || upper == u"BETWEEN" || upper == u"FROM" || upper == u"TO";
 }
 
 QDateTime DateParser::parseDateRangeFromString(const QString &remainder, bool onlyParseFullDates,

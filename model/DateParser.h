@@ -62,7 +62,7 @@ public:
     // or empty. A prefix ending in a letter counts only as a whole word ("Adam" has none), and the
     // longest one wins ("Cal 1850" is "CAL", "Ca. 1850" is "ca."). isBC, when given, tells a BC prefix.
     static std::optional<QString> getPrefixFromDateString(const QString &text, bool *isBC = nullptr);
-    // Whether the prefix, upper-cased, is "BET", "FROM" or "TO".
+    // Whether the prefix, upper-cased, is "BET", "BETWEEN", "FROM" or "TO".
     static bool isDateRangePrefix(const QString &prefix);
     // Reads the remainder after a range prefix: ends separated by " AND " or " TO " (any letter case),
     // each read as a text of its own (with its own qualifier); the result moves halfway towards each

@@ -2,6 +2,7 @@
 
 #include "drawing/GraphicsUtilities.h"
 #include "model/MediaAudio.h"
+#include "model/MediaFiles.h"
 #include "model/MediaPicture.h"
 #include "model/MediaRelation.h"
 #include "model/MediaURL.h"
@@ -17,9 +18,15 @@
 #include <QtDebug>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -195,16 +202,45 @@ bool rewriteBmpResolution(QByteArray &bytes)
     return true;
 }
 
-// The whole file, or an error naming the path and the reason.
+// The whole file, or an error naming the path and the reason. Only a regular file up to the
+// largest medium is read: a named pipe would block the window, a device never end.
 Result<QByteArray> readWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error{QStringLiteral("the file %1 cannot be read: %2").arg(path, file.errorString())};
-    QByteArray bytes = file.readAll();
+    const auto refused = [&path](const QString &why) {
+        return Error{QStringLiteral("the file %1 cannot be read: %2").arg(path, why)};
+    };
+    // Opened without waiting (a pipe with no writer would wait for one), then asked what it is.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return refused(QString::fromLocal8Bit(std::strerror(errno)));
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return refused(file.errorString());
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0)
+        return refused(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(status.st_mode))
+        return refused(QStringLiteral("it is not a regular file"));
+    if (status.st_size > MediaFiles::largestFileSize)
+        return refused(QStringLiteral("it is larger than %1 MB").arg(MediaFiles::largestFileSize >> 20));
+    // A file that grows while it is read stops at the limit, one byte over telling it grew past it.
+    QByteArray bytes = file.read(MediaFiles::largestFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return Error{QStringLiteral("the file %1 cannot be read: %2").arg(path, file.errorString())};
+        return refused(file.errorString());
+    if (bytes.size() > MediaFiles::largestFileSize)
+        return refused(QStringLiteral("it is larger than %1 MB").arg(MediaFiles::largestFileSize >> 20));
     return bytes;
+}
+
+// Logs why a file is refused and hands the reason to the caller; answers nullptr.
+std::nullptr_t refuseFile(QString *why, const QString &reason)
+{
+    qWarning().noquote() << "Media: file refused:" << reason;
+    if (why)
+        *why = reason;
+    return nullptr;
 }
 
 bool endsInPdf(const QString &path)
@@ -314,20 +350,22 @@ MediaURL *MediaContainer::createNewMediaURL()
 
 MediaPicture *MediaContainer::createNewMediaPictureWithPath(const QString &path)
 {
+    return MediaFiles::createPicture(*this, path);
+}
+
+MediaPicture *MediaFiles::createPicture(MediaContainer &container, const QString &path, QString *why)
+{
     const Result<QByteArray> bytes = readWholeFile(path);
-    if (!bytes) {
-        qWarning().noquote() << "Media: no picture:" << bytes.error();
-        return nullptr;
-    }
-    if (const Result<void> checked = MediaPicture::checkPictureData(*bytes); !checked) {
-        qWarning().noquote() << "Media: no picture from" << path << "-" << checked.error();
-        return nullptr;
-    }
+    if (!bytes)
+        return refuseFile(why, bytes.error());
+    if (const Result<void> checked = MediaPicture::checkPictureData(*bytes); !checked)
+        return refuseFile(why, QStringLiteral("%1: %2").arg(path, checked.error()));
     // Documents keep their bytes exactly; bitmaps may be reduced and lose their resolution.
     const bool document = endsInPdf(path) || MediaPicture::isPDFData(*bytes);
-    const QByteArray stored =
-        document ? *bytes : removeDPIInformationFromImageData(checkIfPictureNeedsDownscaling(*bytes));
-    MediaPicture *picture = createNewMediaPicture();
+    const QByteArray stored = document ? *bytes
+                                       : MediaContainer::removeDPIInformationFromImageData(
+                                             MediaContainer::checkIfPictureNeedsDownscaling(*bytes));
+    MediaPicture *picture = container.createNewMediaPicture();
     if (!picture)
         return nullptr;
     picture->setTitle(QFileInfo(path).completeBaseName());
@@ -337,17 +375,18 @@ MediaPicture *MediaContainer::createNewMediaPictureWithPath(const QString &path)
 
 MediaAudio *MediaContainer::createNewMediaAudioWithPath(const QString &path)
 {
+    return MediaFiles::createAudio(*this, path);
+}
+
+MediaAudio *MediaFiles::createAudio(MediaContainer &container, const QString &path, QString *why)
+{
     const Result<QByteArray> bytes = readWholeFile(path);
-    if (!bytes) {
-        qWarning().noquote() << "Media: no sound:" << bytes.error();
-        return nullptr;
-    }
+    if (!bytes)
+        return refuseFile(why, bytes.error());
     const QFileInfo info(path);
-    if (const Result<void> checked = MediaAudio::checkAudioData(*bytes, info.suffix()); !checked) {
-        qWarning().noquote() << "Media: no sound from" << path << "-" << checked.error();
-        return nullptr;
-    }
-    MediaAudio *audio = createNewMediaAudio();
+    if (const Result<void> checked = MediaAudio::checkAudioData(*bytes, info.suffix()); !checked)
+        return refuseFile(why, QStringLiteral("%1: %2").arg(path, checked.error()));
+    MediaAudio *audio = container.createNewMediaAudio();
     if (!audio)
         return nullptr;
     audio->setSuffix(info.suffix());
@@ -358,17 +397,18 @@ MediaAudio *MediaContainer::createNewMediaAudioWithPath(const QString &path)
 
 MediaVideo *MediaContainer::createNewMediaVideoWithPath(const QString &path)
 {
+    return MediaFiles::createVideo(*this, path);
+}
+
+MediaVideo *MediaFiles::createVideo(MediaContainer &container, const QString &path, QString *why)
+{
     const Result<QByteArray> bytes = readWholeFile(path);
-    if (!bytes) {
-        qWarning().noquote() << "Media: no video:" << bytes.error();
-        return nullptr;
-    }
+    if (!bytes)
+        return refuseFile(why, bytes.error());
     const QFileInfo info(path);
-    if (const Result<void> checked = MediaVideo::checkVideoData(*bytes, info.suffix()); !checked) {
-        qWarning().noquote() << "Media: no video from" << path << "-" << checked.error();
-        return nullptr;
-    }
-    MediaVideo *video = createNewMediaVideo();
+    if (const Result<void> checked = MediaVideo::checkVideoData(*bytes, info.suffix()); !checked)
+        return refuseFile(why, QStringLiteral("%1: %2").arg(path, checked.error()));
+    MediaVideo *video = container.createNewMediaVideo();
     if (!video)
         return nullptr;
     video->setSuffix(info.suffix());
@@ -387,6 +427,11 @@ MediaURL *MediaContainer::createNewMediaURLWithPath(const QString &url)
 
 BaseMedia *MediaContainer::createNewMediaWithPath(const QString &path)
 {
+    return MediaFiles::createMedium(*this, path);
+}
+
+BaseMedia *MediaFiles::createMedium(MediaContainer &container, const QString &path, QString *why)
+{
     const QString extension = QFileInfo(path).suffix().toLower();
     static const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                       QStringLiteral("psd"), QStringLiteral("pdf"),  QStringLiteral("bmp"),
@@ -394,12 +439,13 @@ BaseMedia *MediaContainer::createNewMediaWithPath(const QString &path)
     static const QStringList videos{QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("avi")};
     static const QStringList sounds{QStringLiteral("mp3"), QStringLiteral("aiff"), QStringLiteral("m4a")};
     if (pictures.contains(extension))
-        return createNewMediaPictureWithPath(path);
+        return createPicture(container, path, why);
     if (videos.contains(extension))
-        return createNewMediaVideoWithPath(path);
+        return createVideo(container, path, why);
     if (sounds.contains(extension))
-        return createNewMediaAudioWithPath(path);
-    return nullptr;
+        return createAudio(container, path, why);
+    return refuseFile(why,
+                      QStringLiteral("%1: the program adds no files of the kind “%2”").arg(path, extension));
 }
 
 MediaRelation *MediaContainer::addMedia(BaseMedia *media)

@@ -6,12 +6,11 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/images/Images.h"
+#include "platform/media/PdfProbe.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPdfDocument>
-#include <QTemporaryFile>
 #include <QtDebug>
 #include <QtEndian>
 
@@ -25,39 +24,18 @@ namespace {
 
 const QString pictureDataKey = QStringLiteral("pictureData");
 
-// The first page of a PDF at one pixel per point; null when the bytes are no readable PDF.
+// The first page of a PDF at one pixel per point; null when the bytes are no readable PDF. Read
+// by the PDF probe, in a process of its own with a time limit: Qt's PDF library can loop on a
+// damaged document.
 QImage firstPageOfPdf(const QByteArray &bytes, QString *why = nullptr)
 {
-    // The file loader is synchronous and reports its error, unlike loading from a device.
-    QTemporaryFile file;
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+    const Result<PdfProbe::Document> document = PdfProbe::read(bytes);
+    if (!document) {
         if (why)
-            *why = QStringLiteral("the PDF document cannot be staged: %1").arg(file.errorString());
+            *why = document.error();
         return {};
     }
-    QPdfDocument document;
-    if (const QPdfDocument::Error error = document.load(file.fileName());
-        error != QPdfDocument::Error::None) {
-        if (why)
-            *why = QStringLiteral("not a readable PDF document (error %1)").arg(int(error));
-        return {};
-    }
-    if (document.pageCount() < 1) {
-        if (why)
-            *why = QStringLiteral("the PDF document has no page");
-        return {};
-    }
-    const QSizeF points = document.pagePointSize(0);
-    const QSize pixels(int(std::round(points.width())), int(std::round(points.height())));
-    if (pixels.isEmpty()) {
-        if (why)
-            *why = QStringLiteral("the first page of the PDF document has no area");
-        return {};
-    }
-    QImage page = document.render(0, pixels);
-    if (page.isNull() && why)
-        *why = QStringLiteral("the first page of the PDF document cannot be rendered");
-    return page;
+    return document->firstPage;
 }
 
 // Photoshop files: the merged image behind the layers, for grey, indexed and RGB pictures of 8
@@ -268,11 +246,13 @@ Result<void> MediaPicture::checkPictureData(const QByteArray &bytes)
         return success();
     }
     QImageReader reader(&device);
-    if (reader.format().isEmpty())
+    // Asked before reading: a failed read leaves the reader without a format.
+    const QString format = QString::fromLatin1(reader.format()).toUpper();
+    if (format.isEmpty())
         return Error{QStringLiteral("not a picture format the program reads")};
     if (reader.read().isNull())
-        return Error{QStringLiteral("the %1 picture cannot be decoded: %2")
-                         .arg(QString::fromLatin1(reader.format()), reader.errorString())};
+        return Error{
+            QStringLiteral("the %1 picture cannot be decoded: %2").arg(format, reader.errorString())};
     // The decoders show what there is of a cut-off file; the end markers tell it is complete.
     if (isJpegData(bytes) && bytes.lastIndexOf("\xFF\xD9") < bytes.lastIndexOf("\xFF\xDA"))
         return Error{QStringLiteral("the JPEG picture is truncated")};

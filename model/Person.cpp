@@ -2,6 +2,7 @@
 
 #include "drawing/GraphicsUtilities.h"
 #include "model/AdditionalName.h"
+#include "model/Ages.h"
 #include "model/BookmarkBadge.h"
 #include "model/ChildRelation.h"
 #include "model/Family.h"
@@ -926,7 +927,10 @@ std::optional<QString> Person::personListPaneAgeString() const
                    QStringLiteral("\" align=\"middle\"/>");
         }
     }
-    html += formatString(QStringLiteral("%.1f"), age);
+    const QDateTime death = deathDateAsDate();
+    const QDateTime end = death.isValid() ? death : QDateTime::currentDateTime();
+    html += Ages::oneDecimal(
+        Ages::calendarYears(birthDateAsDate().toLocalTime().date(), end.toLocalTime().date()));
     return html;
 }
 

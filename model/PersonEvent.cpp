@@ -1,5 +1,6 @@
 #include "model/PersonEvent.h"
 
+#include "model/Ages.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
@@ -131,7 +132,8 @@ std::optional<QString> PersonEvent::ageOfPersonAtEventString() const
     const float age = ageOfPersonAtEvent();
     if (age <= 0)
         return std::nullopt;
-    return QString::asprintf("%.1f", double(age));
+    return Ages::oneDecimal(Ages::calendarYears(person()->birthDateAsDate().toLocalTime().date(),
+                                                dateAsDate().toLocalTime().date()));
 }
 
 QString PersonEvent::objectDescription() const

@@ -55,6 +55,11 @@ int SourceRelation::certainty() const
     return int(integerForKey(certaintyKey));
 }
 
+bool SourceRelation::hasCertainty() const
+{
+    return !valueForKey(certaintyKey).isNull();
+}
+
 Result<void> SourceRelation::setCertainty(int certainty)
 {
     if (!isCertainty(certainty))

@@ -28,7 +28,10 @@ public:
     // Stored keys.
     QString page() const;
     void setPage(const QString &page);
+    // 0 (unreliable) when no certainty was ever set.
     int certainty() const;
+    // Whether a certainty was set at all: "unreliable" is a judgement, not the lack of one.
+    bool hasCertainty() const;
     // Refuses, changing nothing, a value outside 0 to 3 and a deleted citation.
     Result<void> setCertainty(int certainty);
     // The cited source; nullptr when it has none.

@@ -10,6 +10,7 @@
 #include "editing/maintenance/FindMissingCoordinatesForPlacesSheet.h"
 #include "editing/persons/PersonListPane.h"
 #include "editing/subviews/EditLabelsSheet.h"
+#include "gl/engine/views/GlViews.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ void prepareApplication()
     // One OpenGL context group for the whole program: the web views and the OpenGL views draw
     // through Qt Quick and QOpenGLWidget in one process. Qt reads this when the application starts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerGlViews();
     // URL schemes of the program's own web pages go here (QWebEngineUrlScheme::registerScheme):
     // Qt WebEngine accepts them only before the application object exists.
 }

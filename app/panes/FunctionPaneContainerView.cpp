@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -197,6 +198,84 @@ void FunctionPaneContainerView::buildKeyViews()
     }
     if (previousLast && firstFound && previousLast != firstFound)
         QWidget::setTabOrder(previousLast, firstFound);
+}
+
+namespace {
+
+// A field Tab stops at: seen, usable, taking focus by Tab itself (not through another widget, as a
+// combo box's line edit does), and not a part of a list or a scroll view that handles its own keys.
+bool isKeyView(const QWidget *widget, const QWidget *frame)
+{
+    if (!widget->isVisibleTo(frame) || !widget->isEnabled() || widget->focusProxy() ||
+        !(widget->focusPolicy() & Qt::TabFocus))
+        return false;
+    for (const QWidget *ancestor = widget->parentWidget(); ancestor && ancestor != frame;
+         ancestor = ancestor->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea *>(ancestor) &&
+            !qobject_cast<const QScrollArea *>(ancestor))
+            return false; // a table's editor or viewport
+    }
+    return true;
+}
+
+} // namespace
+
+QList<QWidget *> FunctionPaneContainerView::keyViewLoop() const
+{
+    QList<QWidget *> loop;
+    for (const auto &controller : m_controllers) {
+        FunctionPaneSubViewContainerView *frame = controller->view();
+        if (!frame || !frame->isVisibleTo(this))
+            continue;
+        struct Place {
+            QWidget *widget;
+            QRect rect;
+        };
+        std::vector<Place> places;
+        const QList<QWidget *> children = frame->findChildren<QWidget *>();
+        for (QWidget *child : children) {
+            if (isKeyView(child, frame))
+                places.push_back({child, QRect(child->mapTo(frame, QPoint(0, 0)), child->size())});
+        }
+        // Rows first: by the middle of each field, so that fields of different heights on one line
+        // (a field beside a pop-up) count as one row; within a row, left to right.
+        std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+            return a.rect.center().y() < b.rect.center().y();
+        });
+        for (auto row = places.begin(); row != places.end();) {
+            const int top = row->rect.top();
+            const int bottom = row->rect.bottom();
+            auto end = row;
+            while (end != places.end() && end->rect.center().y() >= top && end->rect.center().y() <= bottom)
+                ++end;
+            if (end == row)
+                ++end;
+            std::stable_sort(row, end,
+                             [](const Place &a, const Place &b) { return a.rect.left() < b.rect.left(); });
+            row = end;
+        }
+        for (const Place &place : places)
+            loop.append(place.widget);
+    }
+    return loop;
+}
+
+bool FunctionPaneContainerView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> loop = keyViewLoop();
+    QWidget *focused = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (QWidget *widget = focused; widget && widget != this && at < 0; widget = widget->parentWidget())
+        at = loop.indexOf(widget);
+    if (loop.isEmpty() || (at < 0 && !isAncestorOf(focused)))
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = loop.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    QWidget *stop = loop.at(target);
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (QScrollArea *scrollView = enclosingScrollView())
+        scrollView->ensureWidgetVisible(stop);
+    return true;
 }
 
 void FunctionPaneContainerView::saveLayoutGridPaths()

@@ -5,7 +5,8 @@
 // "availableFunctionPaneNames" in the bottom bar, sizes itself to the grid inside the pane's scroll
 // view, lets the user drag splitters, and moves the keyboard focus between sub views
 // (Ctrl+Alt+Tab) while "keyboardPaneNavigationEnabled" is on, numbering the focused sub view's
-// bottom-bar buttons as shortcuts.
+// bottom-bar buttons as shortcuts. Tab goes through the fields of the sub views in the order a
+// reader meets them, and only to fields that show their focus.
 //
 // The pane is not owned; the controllers are owned here and their frames are child widgets.
 
@@ -54,6 +55,9 @@ public:
                                 std::shared_ptr<FunctionPaneLayoutGridBaseNode> replacement) override;
 
     void buildKeyViews();
+    // The fields Tab visits, in order: sub view by sub view in visual order, in each its visible,
+    // enabled fields that take focus by Tab, top to bottom, then left to right.
+    QList<QWidget *> keyViewLoop() const;
     void saveLayoutGridPaths();
     // Every leaf stops being a placeholder: after a move ended, no outline stays behind.
     void endPlaceholders();
@@ -83,6 +87,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Tab and Shift+Tab from a field of a sub view go along keyViewLoop, wrapping at its ends.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -6,14 +6,19 @@
 #include "app/panes/FunctionPaneContainerView.h"
 #include "app/panes/FunctionPaneLayoutGridLeafNode.h"
 #include "app/panes/FunctionPaneLayoutGridSplitNode.h"
+#include "app/panes/SubViewControllerRegistry.h"
+#include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QDragEnterEvent>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -144,7 +149,35 @@ bool FunctionPaneSubViewContainerView::closeButtonShown() const
     return pane && pane->showAvailableSubViewsPopUpButtonIfAvailable();
 }
 
+namespace {
+
+// The views menu's name of the sub view's class (empty for a class nobody registered).
+QString viewsMenuName(const BaseFunctionPaneContainerSubViewController *controller)
+{
+    const SubViewControllerClass *registered = SubViewControllerRegistry::classNamed(controller->className());
+    return registered ? registered->subViewDisplayName() : QString();
+}
+
+} // namespace
+
 // --- mouse ---------------------------------------------------------------------------------------
+
+bool FunctionPaneSubViewContainerView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_controller) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QRect button = rectForCloseButton().toAlignedRect();
+        if (closeButtonShown() && button.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(),
+                               formatString(localizedString(QStringLiteral(
+                                                "_FunctionPaneSubViewContainerView_CloseButtonToolTip")),
+                                            viewsMenuName(m_controller)),
+                               this, button);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
 
 bool FunctionPaneSubViewContainerView::mouseDownAt(const QPointF &point, Qt::KeyboardModifiers, bool redirected)
 {

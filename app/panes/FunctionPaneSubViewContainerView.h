@@ -1,9 +1,10 @@
 #pragma once
 // The frame around one sub view of a pane: a rounded title tab with the sub view's name and item
 // count (one tab per sub view when several share a leaf of the layout grid), a close button shown
-// while the pointer is over the tab, the body with the content and the optional bottom button bar,
-// and, while accepted data is dragged over it, a marching drop outline. Dragging the tab moves the
-// sub view beside another one (the grid is split at the pointer) or, with Shift, onto it.
+// while the pointer is over the tab (its tool tip says how the sub view comes back), the body with the
+// content and the optional bottom button bar, and, while accepted data is dragged over it, a marching drop
+// outline. Dragging the tab moves the sub view beside another one (the grid is split at the pointer) or, with
+// Shift, onto it.
 //
 // Rectangles are in the frame's own coordinates (top left origin). The controller is not owned.
 
@@ -58,6 +59,7 @@ public:
     void dropAnimationTimerFired();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -211,8 +211,15 @@ void MainWindow::storeFrame()
 {
     if (!m_document || m_document->fileURL().isEmpty())
         return;
+    // A maximised window keeps the frame it returns to, and comes back maximised.
+    const bool maximized = isMaximized();
     UserDefaults::standard().setValue(MyDocument::windowPositionKeyForPath(m_document->fileURL()),
-                                      MyDocument::stringFromRect(geometry()));
+                                      MyDocument::stringFromRect(maximized ? normalGeometry() : geometry()));
+    const QString maximizedKey = MyDocument::windowMaximizedKeyForPath(m_document->fileURL());
+    if (maximized)
+        UserDefaults::standard().setValue(maximizedKey, true);
+    else
+        UserDefaults::standard().removeValue(maximizedKey);
     UserDefaults::standard().synchronize();
 }
 

@@ -125,6 +125,8 @@ QAction *MainWindow::toolbarItemForItemIdentifier(const QString &itemIdentifier)
         auto *item = new QWidgetAction(this);
         item->setObjectName(itemIdentifier);
         item->setText(localizedString(QStringLiteral("_MainWindowToolbar_QuickAccessMenu")));
+        item->setToolTip(localizedString(QStringLiteral("_MainWindowToolbar_QuickAccessMenu_ToolTip")));
+        popUpButton->setToolTip(item->toolTip());
         popUpButton->setMinimumSize(popUpButton->size());
         item->setDefaultWidget(popUpButton);
         return item;
@@ -146,6 +148,9 @@ QAction *MainWindow::toolbarItemForItemIdentifier(const QString &itemIdentifier)
             action = new QAction(icon, label, this);
         }
         action->setObjectName(itemIdentifier);
+        // The tip says what the item does, beyond its label.
+        action->setToolTip(localizedString(QStringLiteral("_MainWindowToolbar_") + itemIdentifier +
+                                           QStringLiteral("_ToolTip")));
         connect(action, &QAction::triggered, this, item.action);
         return action;
     }

@@ -11,9 +11,13 @@
 #include "model/DatabaseConverter.h"
 #include "model/Label.h"
 #include "model/ModelClasses.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PartialFile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/store/StoreDamage.h"
 #include "platform/store/UndoManager.h"
 
 #include <QDebug>
@@ -21,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -47,6 +52,11 @@ QString MyDocument::nameFormatKey()
 QString MyDocument::windowPositionKeyForPath(const QString &path)
 {
     return QStringLiteral("WindowPositionOfFile_") + path;
+}
+
+QString MyDocument::windowMaximizedKeyForPath(const QString &path)
+{
+    return QStringLiteral("WindowMaximizedOfFile_") + path;
 }
 
 QString MyDocument::stringFromRect(const QRect &rect)
@@ -90,8 +100,26 @@ MyDocument::MyDocument(MyDocumentController *controller) : m_controller(controll
         m_controller->startupWindowController()->close(this);
     if (const std::shared_ptr<const ObjectModel> model = managedObjectModel())
         m_context = std::make_unique<ObjectContext>(model);
-    if (m_context)
+    if (m_context) {
         m_changeDateManager = std::make_unique<ChangeDateManager>(*m_context);
+        // Told during the read that failed, which may be a view painting: the alert comes on the
+        // next turn of the event loop.
+        const NotificationCenter::Token observer = NotificationCenter::defaultCenter().addObserver(
+            StoreDamage::storeDamagedNotification(), m_context.get(),
+            [this](const Notification &notification) {
+                const QString message = notification.userInfo.value(StoreDamage::messageKey()).toString();
+                QTimer::singleShot(0, this, [this, message] {
+                    qWarning().noquote() << message;
+                    if (m_controller)
+                        m_controller->runAlert({QStringLiteral("_MyDocument_DocumentDamagedMessageText"),
+                                                QStringLiteral("_MyDocument_DocumentDamagedInformativeText"),
+                                                {QStringLiteral("_Common_OKButton")},
+                                                message});
+                });
+            });
+        connect(this, &QObject::destroyed,
+                [observer] { NotificationCenter::defaultCenter().removeObserver(observer); });
+    }
     registerNameFormatChangedObserver();
     registerDateFormatChangedObserver();
 }
@@ -160,10 +188,24 @@ bool MyDocument::isDocumentEdited() const
 {
     if (!m_context)
         return false;
-    // A change not yet announced would leave the flag set: announce it first.
+    if (m_fileURL.isEmpty() && m_workingStoreHoldsWork)
+        return true;
+    if (m_changedOutsideUndo)
+        return true;
+    if (const UndoManager *undo = m_context->undoManager())
+        return undo->undoCount() != m_undoCountAtSave;
+    // Without undo the context's own changes decide. A change not yet announced would leave the
+    // flag set: announce it first.
     if (m_contentUnedited)
         m_context->processPendingChanges();
-    return (m_context->hasChanges() && !m_contentUnedited) || (m_fileURL.isEmpty() && m_workingStoreHoldsWork);
+    return m_context->hasChanges() && !m_contentUnedited;
+}
+
+void MyDocument::noteSaved()
+{
+    m_changedOutsideUndo = false;
+    if (const UndoManager *undo = m_context ? m_context->undoManager() : nullptr)
+        m_undoCountAtSave = undo->undoCount();
 }
 
 void MyDocument::treatContentAsUnedited()
@@ -175,10 +217,13 @@ void MyDocument::treatContentAsUnedited()
     m_context->processPendingChanges();
     if (UndoManager *undo = m_context->undoManager())
         undo->removeAllActions();
+    m_changedOutsideUndo = false;
+    m_undoCountAtSave = 0;
     if (m_contentUnedited)
         return;
     m_contentUnedited = true;
     m_context->addChangeObserver([this](const ObjectContext::Changes &) { m_contentUnedited = false; });
+    updateWindowTitle();
 }
 
 bool MyDocument::saveDocument(const QObject *sender)
@@ -223,12 +268,23 @@ Result<void> MyDocument::writeToURL(const QString &path)
         setFileMetadata();
         if (Result<void> saved = m_context->save(); !saved)
             return saved;
+        // The saved tree into the file itself, for whoever copies it while the program runs. The
+        // save is done either way: a checkpoint that could not finish is only written to the log.
+        if (auto *sqlite = dynamic_cast<SqliteStore *>(m_context->store())) {
+            if (Result<void> folded = sqlite->checkpoint(); !folded)
+                qWarning().noquote() << folded.error();
+        }
         if (QFileInfo(path).absoluteFilePath() != QFileInfo(m_workingStorePath).absoluteFilePath()) {
             if (Result<void> copied = copyWorkingStoreTo(path); !copied)
                 return copied;
+            // The working store now holds nothing the file lacks: after a crash it is not offered.
+            if (m_workingStore)
+                m_workingStore->noteSavedTo(QFileInfo(path).absoluteFilePath());
         }
         return success();
     }();
+    if (result)
+        noteSaved();
     if (!result)
         qWarning().noquote() << result.error();
     else if (m_fileURL != path) {
@@ -237,6 +293,7 @@ Result<void> MyDocument::writeToURL(const QString &path)
             m_controller->noteNewRecentDocumentURL(path);
         Q_EMIT fileURLChanged(path);
     }
+    updateWindowTitle();
     NotificationCenter::defaultCenter().post(documentHasBeenSavedNotification());
     return result;
 }
@@ -257,7 +314,11 @@ void MyDocument::setFileMetadata()
 Result<void> MyDocument::copyWorkingStoreTo(const QString &path) const
 {
     const QString partial = path + QStringLiteral(".saving");
-    QFile::remove(partial);
+    // Held until it has replaced the target: a save killed halfway leaves a file no one holds,
+    // which the next opening of the document removes.
+    const Result<PartialFile> held = PartialFile::hold(partial);
+    if (!held)
+        return Error{QStringLiteral("The document could not be written to “%1”: %2").arg(path, held.error())};
     sqlite3 *source = nullptr;
     sqlite3 *target = nullptr;
     auto closeBoth = [&] {

@@ -44,6 +44,9 @@ public:
     static QString nameFormatKey();                    // "nameFormat", the setting and the metadata key
     // "WindowPositionOfFile_" followed by the file's full path.
     static QString windowPositionKeyForPath(const QString &path);
+    // "WindowMaximizedOfFile_" followed by the file's full path: set while the window was maximised
+    // (the frame is then the one it returns to).
+    static QString windowMaximizedKeyForPath(const QString &path);
     // The window frame as the settings keep it, "{{x, y}, {width, height}}", and back (an empty
     // rectangle for text of another shape).
     static QString stringFromRect(const QRect &rect);
@@ -75,11 +78,16 @@ public:
     // The save command: an unchanged document is written only when sender is nullptr (a save asked
     // for in code). A document without a file asks where to go; a cancel answers false.
     bool saveDocument(const QObject *sender);
-    // Unsaved changes, except the content a new document starts with until the user changes it.
+    // Edited exactly when undo holds steps the last save did not (or lost steps it did), or when a
+    // change was made outside undo since; a new document's own content and what opening a file
+    // recomputes are no edits.
     bool isDocumentEdited() const;
-    // The content so far is the new document's own (its standard labels): not an edit to ask about.
-    // Undo does not reach before it either.
+    // The content so far is the document's own (a new document's standard labels, a file as it was
+    // opened): not an edit to ask about. Undo does not reach before it either.
     void treatContentAsUnedited();
+    // A change that undo does not hold (a GEDCOM file read into the document) makes the document
+    // edited until the next save.
+    void noteChangeOutsideUndo() { m_changedOutsideUndo = true; }
 
     // The document's file; empty for a new, never saved document.
     QString fileURL() const { return m_fileURL; }
@@ -169,6 +177,8 @@ private:
     Result<void> openContext(const QString &storePath);
     Result<void> copyWorkingStoreTo(const QString &path) const;
     void windowControllerDidLoadNib();
+    // The main window's title: the document's name, marked while it has unsaved changes.
+    void updateWindowTitle();
 
     MyDocumentController *m_controller;
     std::unique_ptr<ObjectContext> m_context;
@@ -181,6 +191,9 @@ private:
     // Moves the main window off the corner of any other shown document window.
     void cascadeFromOtherWindows();
     bool m_contentUnedited = false; // see treatContentAsUnedited
+    bool m_changedOutsideUndo = false;
+    int m_undoCountAtSave = 0; // the undo manager's count at the last save or at the start
+    void noteSaved();
     bool m_closeApproved = false;
     ScopedObserver m_dateFormatObserver;
     std::vector<std::unique_ptr<PathPaneDeferedWindowController>> m_deferedWindows;

@@ -6,6 +6,7 @@
 #include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/ShellRegistry.h"
 #include "app/shell/StartupWindowController.h"
+#include "app/ui/ListKeyNavigation.h"
 #include "auxiliary/VXAutoUpdate.h"
 #include "auxiliary/VexPreferenceWindowController.h"
 #include "gedcom/views/GedcomImporterWarningSheet.h"
@@ -14,24 +15,42 @@
 #include "model/ModelValueTransformers.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/Resources.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
+
+// The desktop's answer for the program that opens PDF files; none when it names none (a handler
+// missing, or xdg-mime itself), when the desktop would open the file nowhere and say nothing.
+bool desktopHasPdfViewer()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
 
 int showMessageBox(const MyDocumentController::AlertRequest &request)
 {
@@ -58,6 +77,8 @@ QString showSaveDialogWithExplanation(const MyDocumentController::FileRequest &r
     QFont small = explanation->font();
     small.setPointSize(10);
     explanation->setFont(small);
+    // Every line of it: the dialog's layout would give the row one line's height.
+    explanation->setMinimumHeight(explanation->heightForWidth(360));
     if (auto *layout = qobject_cast<QGridLayout *>(dialog.layout()))
         layout->addWidget(explanation, layout->rowCount(), 0, 1, layout->columnCount(), Qt::AlignHCenter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -119,10 +140,12 @@ QString MyDocumentController::recentDocumentsKey()
 MyDocumentController::MyDocumentController(QObject *parent)
     : QObject(parent), m_startupWindowController(std::make_unique<StartupWindowController>(this)),
       m_preferenceWindowController(std::make_unique<VexPreferenceWindowController>()),
-      m_alertHandler(showMessageBox), m_fileChooser(showFileDialog), m_urlOpener(&QDesktopServices::openUrl)
+      m_alertHandler(showMessageBox), m_fileChooser(showFileDialog), m_urlOpener(&QDesktopServices::openUrl),
+      m_pdfViewerCheck(&desktopHasPdfViewer)
 {
     m_temporaryFilePaths.clear();
     setStandardUserDefaults();
+    ListKeyNavigation::install();
     MainWindow::setEditLabelsHandler([](MainWindow *window) {
         if (window->document())
             window->document()->openEditLabelsSheet();
@@ -136,6 +159,7 @@ MyDocumentController::MyDocumentController(QObject *parent)
 MyDocumentController::~MyDocumentController()
 {
     terminateAutoSave();
+    delete m_guideWindow;
     m_documents.clear();
     ProgressWindowAdapter::removeHistoryDatabasePresenter();
 }
@@ -379,11 +403,48 @@ QString MyDocumentController::quickStartGuidePath()
 void MyDocumentController::openQuickstartGuide()
 {
     const QString path = quickStartGuidePath();
-    if (path.isEmpty() || !m_urlOpener(QUrl::fromLocalFile(path)))
+    if (path.isEmpty()) {
         runAlert({QStringLiteral("_QuickStartGuide_CannotOpenMessageText"),
                   QStringLiteral("_QuickStartGuide_CannotOpenInformativeText"),
                   {QStringLiteral("_Common_OKButton")},
                   path});
+        return;
+    }
+    if (m_pdfViewerCheck() && m_urlOpener(QUrl::fromLocalFile(path)))
+        return;
+    if (!m_guideWindow) {
+        auto *window = new QWidget(nullptr, Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("quickStartGuideWindow"));
+        window->setWindowTitle(localizedString(QStringLiteral("_MainWindowMenu_QuickStartGuide")));
+        auto *layout = new QVBoxLayout(window);
+        auto *place = new QLabel(
+            formatString(localizedString(QStringLiteral("_QuickStartGuide_ShownHereInformativeText")),
+                         QDir::toNativeSeparators(path)),
+            window);
+        place->setObjectName(QStringLiteral("guidePlace"));
+        place->setTextFormat(Qt::PlainText);
+        place->setWordWrap(true);
+        place->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(place);
+        auto *document = new QPdfDocument(window);
+        document->load(path);
+        auto *view = new QPdfView(window);
+        view->setPageMode(QPdfView::PageMode::MultiPage);
+        view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        view->setDocument(document);
+        layout->addWidget(view, 1);
+        window->resize(720, 800);
+        m_guideWindow = window;
+    }
+    m_guideWindow->show();
+    m_guideWindow->raise();
+    m_guideWindow->activateWindow();
+}
+
+void MyDocumentController::setPdfViewerCheck(PdfViewerCheck check)
+{
+    m_pdfViewerCheck = check ? std::move(check) : PdfViewerCheck(&desktopHasPdfViewer);
 }
 
 void MyDocumentController::setUrlOpener(UrlOpener opener)
@@ -397,6 +458,12 @@ std::unique_ptr<QMessageBox> MyDocumentController::messageBoxForAlert(const Aler
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     QString text = localizedString(request.messageKey);
+    if (!request.messageArguments.isEmpty()) {
+        QVariantList arguments;
+        for (const QString &argument : request.messageArguments)
+            arguments.append(argument);
+        text = formatString(text, arguments);
+    }
     const QString informative = localizedString(request.informativeKey);
     if (request.detail.isEmpty()) {
         box->setText(text);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,8 @@ public:
         QString informativeKey;
         QStringList buttonKeys;
         QString detail;
+        // Fill the message's "%@" places in order (a document's name).
+        QStringList messageArguments;
     };
     // Answers the index of the button the user chose (0 the first).
     using AlertHandler = std::function<int(const AlertRequest &request)>;
@@ -119,8 +122,15 @@ public:
     // Help actions.
     void sendFeedback();
     // Opens "Arborly Quick Start Guide.pdf" from the resources (installed, source, or made by the
-    // build); an alert when it is nowhere.
+    // build) with the desktop's program for PDF files; where the desktop names none, or cannot open
+    // it, the guide shows in a window of the program's own with the file's place above it. An alert
+    // when the file is nowhere.
     void openQuickstartGuide();
+    // The window of the guide when the program shows it itself; nullptr otherwise.
+    QWidget *quickStartGuideWindow() const { return m_guideWindow; }
+    // Whether the desktop names a program for PDF files (by default: xdg-mime's answer).
+    using PdfViewerCheck = std::function<bool()>;
+    void setPdfViewerCheck(PdfViewerCheck check);
     // The guide's file; empty when it is missing.
     static QString quickStartGuidePath();
 
@@ -235,6 +245,8 @@ private:
     FileChooser m_fileChooser;
     ImportWarningsPresenter m_importWarningsPresenter;
     UrlOpener m_urlOpener;
+    PdfViewerCheck m_pdfViewerCheck;
+    QPointer<QWidget> m_guideWindow; // deletes itself when closed
     int m_conversionSettleDelayMs = 2000;
     QString m_historyDatabaseFolder;
 };

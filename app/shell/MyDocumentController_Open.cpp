@@ -12,6 +12,7 @@
 #include "model/DatabaseConverter.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/PartialFile.h"
 #include "platform/store/PersistentStore.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -75,7 +78,25 @@ bool MyDocumentController::applicationOpenFile(QApplication *, const QString &pa
             << QStringLiteral("error loading metadata from url '%1': %2").arg(path, metadata.error());
         return false;
     }
-    const int version = metadata->value(metadataVersionKey(), 0).toInt();
+    // Documents before the stamp have none (version 0); a stamp that is no whole number is no
+    // version to convert from, and a conversion from a guess would fail or lose data.
+    const QVariant stamp = metadata->value(metadataVersionKey(), 0);
+    bool readable = false;
+    const qlonglong stamped = stamp.toLongLong(&readable);
+    if (!readable || stamp.typeId() == QMetaType::Bool || stamped < 0 ||
+        stamped > std::numeric_limits<int>::max() ||
+        (stamp.typeId() == QMetaType::Double && stamp.toDouble() != double(stamped))) {
+        runAlert(
+            {QStringLiteral("_MyDocument_OpenFailedMessageText"),
+             QStringLiteral("_MyDocument_OpenFailedInformativeText"),
+             {QStringLiteral("_Common_OKButton")},
+             QStringLiteral("The family tree “%1” has the data version “%2”, which is not a version number: "
+                            "its metadata is damaged.")
+                 .arg(path, stamp.toString())});
+        showStartWindowIfNoDocument();
+        return true;
+    }
+    const int version = int(stamped);
     if (version > currentDataVersion) {
         runAlert({QStringLiteral("_DatabaseMigration_CreatedWithNewerVersionMessageText"),
                   QStringLiteral("_DatabaseMigration_CreatedWithNewerVersionInformativeText"),
@@ -190,13 +211,22 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
     // once the import and its save are complete: until then, and after a failure or a kill, the old
     // file stays as it was. What a killed import left is removed by the next one.
     const QString partial = target + QStringLiteral(".importing");
-    removeStoreFiles(partial);
+    // Held from its creation until it has replaced the target, so that another run's sweep of
+    // leftovers leaves it alone; one that no run holds was left by a kill.
+    std::optional<PartialFile> held;
     // Filled at the end of the import, shown once the new window is open.
     const auto warnings = BaseSheet::create<GedcomImporterWarningSheet>(nullptr);
     Result<void> made = [&]() -> Result<void> {
+        if (PartialFile::isHeld(partial))
+            return Error{QStringLiteral("“%1” is being imported by another window or program.").arg(target)};
+        removeStoreFiles(partial);
         auto document = std::make_unique<MyDocument>(this);
         if (Result<void> opened = document->readFromURL(partial); !opened)
             return opened;
+        Result<PartialFile> holding = PartialFile::holdExisting(partial);
+        if (!holding)
+            return Error{holding.error()};
+        held.emplace(std::move(*holding));
         ProgressWindowAdapter progress(nullptr);
         GedcomImporter importer(*document->managedObjectContext(), document->changeDateManager());
         importer.setProgressWindow(&progress);
@@ -218,8 +248,10 @@ void MyDocumentController::importGedcomFileAtPath(const QString &path)
     // The document is closed: its log is folded into the file, which is whole on its own.
     if (made)
         made = replaceStoreFile(partial, target);
-    if (!made) {
+    if (!made && held)
         removeStoreFiles(partial);
+    held.reset();
+    if (!made) {
         runAlert({QStringLiteral("_MyDocument_GedcomImportFailedMessageText"),
                   QStringLiteral("_MyDocument_GedcomImportFailedInformativeText"),
                   {QStringLiteral("_Common_OKButton")},

@@ -40,6 +40,8 @@ std::shared_ptr<GedcomImporterWarningSheet> importInto(MyDocument &document, con
     importer.importFileAtPath(path);
     progress.close();
     document.managedObjectContext()->processPendingChanges();
+    // The import runs without undo: the document must still ask before the file's data is lost.
+    document.noteChangeOutsideUndo();
     return warnings;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/shell/ProgressWindowAdapter.h"
 #include "model/SQLiteDatabasePrepare.h"
+#include "platform/foundation/PartialFile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
@@ -18,8 +19,9 @@ Result<void> MyDocument::readFromURL(const QString &path)
         nullptr, QStringLiteral("_MyDocument_LoadingARBDatabaseProgressHeadline"), path));
     SQLiteDatabasePrepare().createIndexesForSQLiteStoreAtPath(path);
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    // A save that a crash cut short leaves its partial copy beside the file.
-    QFile::remove(absolute + QStringLiteral(".saving"));
+    // A save or import that a kill cut short leaves its partial copy beside the file.
+    for (const char *partial : {".saving", ".importing", ".importing.creating", ".creating"})
+        PartialFile::removeIfStale(absolute + QLatin1String(partial));
     if (Result<void> opened = openContext(absolute); !opened)
         return opened;
     m_fileURL = absolute;
@@ -27,5 +29,7 @@ Result<void> MyDocument::readFromURL(const QString &path)
     const QVariant stored = m_context->store()->metadata().value(nameFormatKey());
     if (!stored.isValid() || stored.toLongLong() != UserDefaults::standard().integer(nameFormatKey()))
         updateNameCache();
+    // What opening recomputed is no edit of the user's.
+    treatContentAsUnedited();
     return success();
 }

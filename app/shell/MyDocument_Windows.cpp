@@ -10,6 +10,7 @@
 #include "app/shell/ShellRegistry.h"
 #include "drawing/objects/Drawplane.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/ObjectContext.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -58,9 +59,30 @@ void MyDocument::makeWindowControllers()
     if (m_mainWindow)
         return;
     m_mainWindow = std::make_unique<MainWindow>(this);
-    connect(this, &MyDocument::fileURLChanged, m_mainWindow.get(),
-            [this] { m_mainWindow->setWindowTitle(displayName()); });
+    connect(this, &MyDocument::fileURLChanged, m_mainWindow.get(), [this] { updateWindowTitle(); });
+    // After the change is announced: asked during the announcement, the document would announce
+    // again.
+    if (m_context) {
+        auto *titleTimer = new QTimer(m_mainWindow.get());
+        titleTimer->setSingleShot(true);
+        titleTimer->setInterval(0);
+        connect(titleTimer, &QTimer::timeout, m_mainWindow.get(), [this] { updateWindowTitle(); });
+        m_context->addChangeObserver([timer = QPointer<QTimer>(titleTimer)](const ObjectContext::Changes &) {
+            if (timer)
+                timer->start();
+        });
+    }
+    updateWindowTitle();
     windowControllerDidLoadNib();
+}
+
+void MyDocument::updateWindowTitle()
+{
+    if (!m_mainWindow)
+        return;
+    // "[*]" is where the desktop's mark of unsaved changes goes while the window is modified.
+    m_mainWindow->setWindowTitle(displayName() + QStringLiteral("[*]"));
+    m_mainWindow->setWindowModified(isDocumentEdited());
 }
 
 void MyDocument::windowControllerDidLoadNib()
@@ -71,6 +93,8 @@ void MyDocument::windowControllerDidLoadNib()
             rectFromString(UserDefaults::standard().string(windowPositionKeyForPath(m_fileURL)));
         if (frame.isValid()) {
             m_mainWindow->setGeometry(frame);
+            if (UserDefaults::standard().boolean(windowMaximizedKeyForPath(m_fileURL)))
+                m_mainWindow->setWindowState(m_mainWindow->windowState() | Qt::WindowMaximized);
             return;
         }
     }
@@ -142,12 +166,14 @@ bool MyDocument::canCloseDocument()
 {
     if (m_closeApproved || !isDocumentEdited() || !m_controller)
         return true;
+    // Quitting asks about each open tree in turn: the question names the one it is about.
     const int answer = m_controller->runAlert(
         {QStringLiteral("_MyDocument_UnsavedChangesMessageText"),
          QStringLiteral("_MyDocument_UnsavedChangesInformativeText"),
          {QStringLiteral("_MyDocument_SaveButton"), QStringLiteral("_MyDocument_DontSaveButton"),
           QStringLiteral("_Common_CancelButton")},
-         {}});
+         {},
+         {displayName()}});
     if (answer == 0)
         return saveDocument(nullptr);
     return answer == 1;

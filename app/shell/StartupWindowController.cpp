@@ -70,6 +70,8 @@ void StartupWindowController::loadNib()
     connect(m_recentDocumentsTableView, &QTableWidget::cellDoubleClicked, this,
             [this] { openSelectedRecentDocument(); });
     m_recentDocumentsTableView->installEventFilter(this); // Return opens the selected document
+    // Tab leaves the list for the commands (the arrows walk its rows), not from cell to cell.
+    m_recentDocumentsTableView->setTabKeyNavigation(false);
 
     auto button = [&](const char *key, void (StartupWindowController::*action)()) {
         auto *made = new StartupWindowButton(localizedString(QString::fromLatin1(key)));

@@ -2,9 +2,18 @@
 
 #include "platform/controllers/ArrayController.h"
 
+#include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
+
+QPoint contextMenuViewportPosition(const QAbstractItemView *view, const QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard)
+        return event->pos();
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() ? view->visualRect(current).center() : QPoint(-1, -1);
+}
 
 AquaSelectionContextualTableView::AquaSelectionContextualTableView(QWidget *parent)
     : AquaSelectionInfoTableView(parent)
@@ -21,7 +30,8 @@ void AquaSelectionContextualTableView::setArrayControllerForContextualMenuSelect
 QMenu *AquaSelectionContextualTableView::menuForEvent(const QPoint &viewportPosition)
 {
     const QModelIndex index = indexAt(viewportPosition);
-    if (index.isValid() && selectionModel())
+    // A right click on a row of the selection keeps the selection, as on every desktop.
+    if (index.isValid() && selectionModel() && !selectionModel()->isRowSelected(index.row(), index.parent()))
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!m_menuDelegate)
         return nullptr;
@@ -30,8 +40,7 @@ QMenu *AquaSelectionContextualTableView::menuForEvent(const QPoint &viewportPosi
 
 void AquaSelectionContextualTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    // Delivered from the viewport: the position is in its coordinates.
-    if (QMenu *menu = menuForEvent(event->pos()))
+    if (QMenu *menu = menuForEvent(contextMenuViewportPosition(this, event)))
         menu->popup(event->globalPos());
     event->accept();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The list table of panes and sub views: a right click selects the row under the pointer alone and
-// shows the menu its delegate builds for the array controller's selected objects; Backspace and
-// Delete, then every typed key, go to the keyboard delegate before the table's own handling.
-// Delegates are optional callables; the array controller is not owned.
+// The list table of panes and sub views: a right click selects the row under the pointer alone
+// (unless that row is part of the selection, which is kept) and shows the menu its delegate builds for the
+// array controller's selected objects; Backspace and Delete, then every typed key, go to the keyboard
+// delegate before the table's own handling. Delegates are optional callables; the array controller is not
+// owned.
 
 #include "app/ui/AquaSelectionInfoTableView.h"
 
@@ -13,7 +14,13 @@
 
 class ArrayController;
 class ManagedObject;
+class QAbstractItemView;
+class QContextMenuEvent;
 class QMenu;
+
+// Where a context menu asked for in an item view points, in the view's viewport: a click's own
+// position (the viewport hands its event on as it is), or for the menu key the current row.
+QPoint contextMenuViewportPosition(const QAbstractItemView *view, const QContextMenuEvent *event);
 
 class AquaSelectionContextualTableView : public AquaSelectionInfoTableView {
     Q_OBJECT
@@ -34,8 +41,8 @@ public:
     void setKeyboardDelegate(KeyboardDelegate delegate) { m_keyboardDelegate = std::move(delegate); }
     void setArrayControllerForContextualMenuSelection(ArrayController *controller);
 
-    // Selects exactly the row at the viewport point and answers the delegate's menu (nullptr without
-    // a delegate or a menu).
+    // Selects the row at the viewport point (keeping a selection that holds it) and answers the delegate's
+    // menu (nullptr without a delegate or a menu).
     QMenu *menuForEvent(const QPoint &viewportPosition);
 
 protected:

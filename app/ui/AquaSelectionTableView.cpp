@@ -1,10 +1,13 @@
 #include "app/ui/AquaSelectionTableView.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,7 +39,16 @@ public:
         const QColor text = white ? QColor(Qt::white) : option.palette.color(QPalette::Text);
         plain.palette.setColor(QPalette::Text, text);
         plain.palette.setColor(QPalette::HighlightedText, text);
-        QStyledItemDelegate::paint(painter, plain, index);
+        // An image taller than the row (an event type's icon) is drawn to the row's height, never
+        // over the neighbouring rows and columns.
+        if (plain.features.testFlag(QStyleOptionViewItem::HasDecoration)) {
+            const int side = std::max(1, option.rect.height() - 2);
+            if (plain.decorationSize.height() > side || plain.decorationSize.width() > side)
+                plain.decorationSize = plain.decorationSize.scaled(side, side, Qt::KeepAspectRatio);
+        }
+        // Drawn from the option as made here: the base's paint would make it anew.
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, option.widget);
     }
 
     // The field being edited never takes the white of a selected row.
@@ -58,6 +70,8 @@ AquaSelectionTableView::AquaSelectionTableView(QWidget *parent) : QTableView(par
 {
     setItemDelegate(new SelectionDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Rows are chosen whole: Tab goes on to the next field, as from a list on any desktop.
+    setTabKeyNavigation(false);
     setShowGrid(false);
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);

@@ -2,13 +2,18 @@
 
 #include "app/ui/DatePickerWidget.h"
 #include "model/DateParser.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/images/Images.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QToolTip>
 
 DateCheckTextField::DateCheckTextField(QWidget *parent) : QLineEdit(parent)
 {
@@ -54,6 +59,49 @@ QRect DateCheckTextField::warningIconRect() const
 {
     const int trailing = m_datePickerButton ? m_datePickerButton->width() + 2 : 0;
     return {width() - 18 - trailing, (height() - 14) / 2, 14, 14};
+}
+
+QString DateCheckTextField::warningToolTip() const
+{
+    if (m_dateIsValid)
+        return {};
+    const QVariantList formats = DateParser::dateFormats();
+    const QString format = formats.isEmpty()
+                               ? QString()
+                               : formats.front().toMap().value(DateParser::formatStringKey()).toString();
+    const auto example = [&format](int year) {
+        const QString written =
+            DateParser::stringFromDate(QDateTime(QDate(year, 3, 12), QTime(12, 0)), format);
+        return written.isEmpty() ? QString::number(year) : written;
+    };
+    const QString date = example(1850);
+    return formatString(localizedString(QStringLiteral("_DateCheckTextField_UnreadableDateToolTip")), text(),
+                        date, date, date, date, date, example(1860));
+}
+
+bool DateCheckTextField::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (!m_dateIsValid && warningIconRect().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), warningToolTip(), this, warningIconRect());
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void DateCheckTextField::mousePressEvent(QMouseEvent *event)
+{
+    // The icon answers a click with its explanation at once, without waiting for the tool tip.
+    if (!m_dateIsValid && event->button() == Qt::LeftButton &&
+        warningIconRect().contains(event->position().toPoint())) {
+        QToolTip::showText(mapToGlobal(warningIconRect().bottomLeft()), warningToolTip(), this,
+                           warningIconRect());
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
 }
 
 void DateCheckTextField::paintEvent(QPaintEvent *event)

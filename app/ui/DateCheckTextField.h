@@ -1,7 +1,8 @@
 #pragma once
 // The field of a free-text date. Dates stay text; while the user types (and whenever the text is
 // set) the field asks the date parser whether it reads the text and, when it does not, draws a
-// warning icon at its right end. A field made inside a view gets a calendar button that opens the
+// warning icon at its right end, whose tool tip (also shown by a click on it) says so and how a date
+// is written. A field made inside a view gets a calendar button that opens the
 // date picker; the picked date goes to the bound object's key as text in the picker's format.
 
 #include "platform/store/ObjectContext.h"
@@ -39,8 +40,13 @@ public:
     DatePickerWidget *currentPicker() const { return m_currentPicker; }
     // Where the warning icon is drawn, in the field's coordinates.
     QRect warningIconRect() const;
+    // The warning icon's tool tip: the text could not be read, with an example in the user's first
+    // date format, plain and with the qualifiers the parser reads. Empty while the date is valid.
+    QString warningToolTip() const;
 
 protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

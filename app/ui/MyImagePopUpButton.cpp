@@ -18,8 +18,13 @@ MyImagePopUpButton::~MyImagePopUpButton()
 
 void MyImagePopUpButton::setPopUpMenu(QMenu *menu)
 {
-    if (m_menu != menu)
-        delete m_menu;
+    // The earlier menu may be the one whose chosen item asks for the new one: it is still
+    // delivering that choice (a QMenu goes on using itself after its item's signal) and may go
+    // only once that is done.
+    if (m_menu && m_menu != menu) {
+        m_menu->hide();
+        m_menu->deleteLater();
+    }
     m_menu = menu;
     if (menu)
         menu->setParent(this, menu->windowFlags());

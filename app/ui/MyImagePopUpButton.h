@@ -14,7 +14,8 @@ public:
     MyImagePopUpButton(const QRect &frame, const QImage &image, QWidget *parent = nullptr);
     ~MyImagePopUpButton() override;
 
-    // Replaces (and deletes) the earlier menu; nullptr leaves the button without one.
+    // Replaces the earlier menu, which is deleted once the event loop comes back to it (it may be
+    // the menu the call came from); nullptr leaves the button without one.
     void setPopUpMenu(QMenu *menu);
     QMenu *popUpMenu() const { return m_menu; }
     // Where the menu opens, in the button's coordinates: 12 points in, 11 below the bottom edge

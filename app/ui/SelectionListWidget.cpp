@@ -1,6 +1,7 @@
 #include "app/ui/SelectionListWidget.h"
 
 #include "app/ui/AquaSelectionTableView.h"
+#include "app/ui/ColumnFitter.h"
 
 #include "platform/controllers/ArrayController.h"
 #include "platform/images/Images.h"
@@ -122,9 +123,13 @@ QWidget *SelectionListWidget::buildInterface()
     header->setStretchLastSection(true);
     m_tableView->setHorizontalHeader(header);
     for (int column = 0; column < m_model->columns().size(); ++column) {
-        if (m_model->columns().at(column).title.isEmpty())
+        if (m_model->columns().at(column).title.isEmpty()) {
+            header->setSectionResizeMode(column, QHeaderView::Fixed);
             m_tableView->setColumnWidth(column, iconColumnWidth);
+        }
     }
+    // Titles as long as the picker allows, the other columns as wide as their content needs.
+    new ColumnFitter(m_tableView);
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { searchFieldChanged(); });
     // A double click on a row, or Return; below the last row or in an empty list nothing is chosen.
     table->setDoubleAction([this](AquaSelectionTableView *) {
@@ -132,6 +137,13 @@ QWidget *SelectionListWidget::buildInterface()
             commit();
     });
     return content;
+}
+
+void SelectionListWidget::showAttachedToView(QWidget *view, QSize size, int alignment)
+{
+    BaseFloatingWidget::showAttachedToView(view, size, alignment);
+    if (m_searchField)
+        m_searchField->setFocus(Qt::PopupFocusReason);
 }
 
 void SelectionListWidget::nibDidLoad()

@@ -26,6 +26,8 @@ public:
     ManagedObject *selectedObject() const;
     // Applies the search field's text.
     virtual void searchFieldChanged() = 0;
+    // The base's, then the search field takes the keyboard: typing at once searches.
+    void showAttachedToView(QWidget *view, QSize size, int alignment) override;
 
     ObjectContext *context() const { return m_context; }
     ArrayController *arrayController() const { return m_arrayController; }

@@ -3,7 +3,9 @@
 #include "app/ui/ProgressWindow.h"
 #include "model/AdditionalName.h"
 #include "model/ChildRelation.h"
+#include "model/ContextOperations.h"
 #include "model/Family.h"
+#include "model/MediaRelation.h"
 #include "model/Note.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
@@ -12,6 +14,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
 
 #include <QHash>
 #include <QSet>
@@ -667,6 +670,154 @@ std::optional<QString> DuplicateSearch::refusalForMerging(const Person *replaced
     return std::nullopt;
 }
 
+namespace {
+
+// Whether two objects of one entity hold the same data, as a user would compare them: every
+// attribute but the dates of creation and change and the cached values; a null text and an empty
+// one are the same. To-one links are compared by the linked object's own data (a coordinate, the
+// cited source, the medium), so that the copies a second import made of them count as the same.
+bool holdSameData(const ManagedObject *a, const ManagedObject *b, int depth = 0)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->entity() != b->entity())
+        return false;
+    const auto isEmptyValue = [](const QVariant &value) {
+        return value.isNull() ||
+               (value.metaType().id() == QMetaType::QString && value.toString().isEmpty()) ||
+               (value.metaType().id() == QMetaType::QByteArray && value.toByteArray().isEmpty());
+    };
+    for (const AttributeDescription *attribute : a->entity()->attributes()) {
+        const QString &name = attribute->name();
+        if (name == u"creationDate" || name == u"changeDate" || name.startsWith(u"cached_"))
+            continue;
+        const QVariant va = a->primitiveValue(attribute);
+        const QVariant vb = b->primitiveValue(attribute);
+        if (isEmptyValue(va) && isEmptyValue(vb))
+            continue;
+        if (va != vb)
+            return false;
+    }
+    // The links that belong to the data; the owner and the to-many sides are not compared.
+    static const QStringList comparedLinks = {QStringLiteral("coordinate"), QStringLiteral("source"),
+                                              QStringLiteral("baseMedia"), QStringLiteral("label")};
+    for (const QString &key : comparedLinks) {
+        if (!a->entity()->property(key))
+            continue;
+        const ManagedObject *la = a->objectForKey(key);
+        const ManagedObject *lb = b->objectForKey(key);
+        if (la == lb)
+            continue;
+        if (key == u"label" || depth > 1 || !holdSameData(la, lb, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// Of the objects in a list, those that hold the same data as one before them; the first of each
+// kind stays, the later are returned with the one they repeat.
+std::vector<std::pair<ManagedObject *, ManagedObject *>>
+repeatedObjects(const QList<ManagedObject *> &objects)
+{
+    std::vector<std::pair<ManagedObject *, ManagedObject *>> repeats;
+    QList<ManagedObject *> kept;
+    for (ManagedObject *object : objects) {
+        if (!object || object->isDeleted())
+            continue;
+        const auto same = std::find_if(kept.cbegin(), kept.cend(), [object](const ManagedObject *earlier) {
+            return holdSameData(earlier, object);
+        });
+        if (same == kept.cend())
+            kept.append(object);
+        else
+            repeats.emplace_back(object, *same);
+    }
+    return repeats;
+}
+
+QList<ManagedObject *> asObjects(const QList<Note *> &notes)
+{
+    return QList<ManagedObject *>(notes.begin(), notes.end());
+}
+
+// Deletes the citations, notes and media links of the container that repeat an earlier one; a
+// medium left without any link goes with its link.
+Result<void> removeRepeatedParts(ObjectContext &context, ManagedObject *containerObject)
+{
+    auto *container = dynamic_cast<SourceContainer *>(containerObject);
+    if (!container)
+        return success();
+    for (const QList<ManagedObject *> &parts :
+         {container->sourceRelations(), asObjects(container->notes())}) {
+        for (const auto &[repeat, original] : repeatedObjects(parts)) {
+            if (Result<void> deleted = context.deleteObject(repeat); !deleted)
+                return deleted;
+        }
+    }
+    for (const auto &[repeat, original] : repeatedObjects(container->mediaRelations())) {
+        if (auto *relation = dynamic_cast<MediaRelation *>(repeat))
+            container->removeMediaRelationAndMediaIfEmpty(relation);
+    }
+    return success();
+}
+
+// Moves the citations, notes and media links of one object to another.
+Result<void> moveParts(ManagedObject *from, ManagedObject *to)
+{
+    auto *source = dynamic_cast<SourceContainer *>(from);
+    if (!source)
+        return success();
+    const QVariant target = KeyValueCoding::toVariant(to);
+    for (const auto &[objects, key] :
+         {std::pair(source->sourceRelations(), QStringLiteral("sourceContainer")),
+          std::pair(asObjects(source->notes()), QStringLiteral("object")),
+          std::pair(source->mediaRelations(), QStringLiteral("mediaContainer"))}) {
+        for (ManagedObject *object : objects) {
+            if (Result<void> moved = object->setValueForKey(key, target); !moved)
+                return moved;
+        }
+    }
+    return success();
+}
+
+// Events and facts that repeat an earlier one of the person go, their citations, notes and media
+// joining the one they repeat; then no citation, note or medium of the person or of what it keeps
+// is there twice.
+Result<void> foldRepeatedData(ObjectContext &context, Person *person)
+{
+    for (const QList<ManagedObject *> &list : {person->events(), person->facts()}) {
+        for (const auto &[repeat, original] : repeatedObjects(list)) {
+            if (Result<void> moved = moveParts(repeat, original); !moved)
+                return moved;
+            if (Result<void> deleted = context.deleteObject(repeat); !deleted)
+                return deleted;
+        }
+    }
+    if (Result<void> folded = removeRepeatedParts(context, person); !folded)
+        return folded;
+    for (const QList<ManagedObject *> &list : {person->events(), person->facts()}) {
+        for (ManagedObject *object : list) {
+            if (object->isDeleted())
+                continue;
+            if (Result<void> folded = removeRepeatedParts(context, object); !folded)
+                return folded;
+        }
+    }
+    return success();
+}
+
+// A family that lost its substance in a merge: at most one of man, woman and children left, and
+// nothing of its own (the rule the import uses for the families it keeps).
+bool isLeftWithoutSubstance(const Family &family)
+{
+    const int members = int(family.man() != nullptr) + int(family.woman() != nullptr) +
+                        int(!family.childRelations().isEmpty());
+    return members <= 1 && family.events().isEmpty() && !family.hasMedia() && !family.hasNote() &&
+           !family.label();
+}
+
+} // namespace
+
 Result<void> DuplicateSearch::replacePerson(Person *replaced, Person *kept, bool keepingEventsMedia)
 {
     if (const std::optional<QString> refusal = refusalForMerging(replaced, kept))
@@ -679,12 +830,20 @@ Result<void> DuplicateSearch::replacePerson(Person *replaced, Person *kept, bool
         }
         return success();
     };
-    for (Family *family : replaced->familiesAsMan())
+    // The families the replaced person was in: those left with nothing go after the merge.
+    QList<Family *> touchedFamilies;
+    for (Family *family : replaced->familiesAsMan()) {
         family->setMan(kept);
-    for (Family *family : replaced->familiesAsWoman())
+        touchedFamilies.append(family);
+    }
+    for (Family *family : replaced->familiesAsWoman()) {
         family->setWoman(kept);
+        touchedFamilies.append(family);
+    }
     for (ChildRelation *relation : replaced->childRelations()) {
-        const Family *family = relation->family();
+        Family *family = relation->family();
+        if (family)
+            touchedFamilies.append(family);
         if (family && family->allChildsInFamily().contains(kept)) {
             if (Result<void> deleted = m_context.deleteObject(relation); !deleted)
                 return deleted;
@@ -719,7 +878,18 @@ Result<void> DuplicateSearch::replacePerson(Person *replaced, Person *kept, bool
                 event->setPlace(event->place());
             }
         }
+        // The same file added twice holds the same birth, the same citation …: the user keeps one.
+        if (Result<void> folded = foldRepeatedData(m_context, kept); !folded)
+            return folded;
     }
     forgetPerson(replaced);
-    return m_context.deleteObject(replaced);
+    if (Result<void> deleted = m_context.deleteObject(replaced); !deleted)
+        return deleted;
+    for (Family *family : touchedFamilies) {
+        if (family->isDeleted() || !isLeftWithoutSubstance(*family))
+            continue;
+        if (Result<void> removed = ContextOperations::removeFamily(m_context, family); !removed)
+            return removed;
+    }
+    return success();
 }

@@ -2,6 +2,7 @@
 
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/ColumnFitter.h"
 #include "app/ui/ImageHeaderView.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
@@ -149,6 +150,7 @@ void FamilyListPane::nibDidLoad()
     restoreLastSelectedObject();
     if (controller->sortDescriptors().isEmpty())
         controller->setSortDescriptors({SortDescriptor(str("man.fullName"), true)});
+    showSortOrderInHeader(m_familyListTableView);
     updateButtons();
     updateEmptyListLabel();
 }
@@ -213,10 +215,11 @@ void FamilyListPane::applyColumns()
         if (partner)
             m_familyListTableView->setItemDelegateForColumn(i, ListPaneSupport::boldNameDelegate(m_familyListTableView));
     }
-    header->setStretchLastSection(true);
-    // The columns are new: the widths and order the user gave them come back.
+    // The columns are new: the widths and order the user gave them come back, or else widths that
+    // fit their content.
     if (columnAutosave())
         columnAutosave()->restore();
+    fitColumns();
 }
 
 void FamilyListPane::updateTableHeaders()

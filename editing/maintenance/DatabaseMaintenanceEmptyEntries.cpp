@@ -3,6 +3,7 @@
 #include "auxiliary/NibRegistry.h"
 #include "editing/maintenance/DatabaseMaintenanceTools.h"
 #include "model/BaseObject.h"
+#include "model/Event.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -34,9 +35,14 @@ QWidget *buildNib(QObject *)
     return parts.holder;
 }
 
-// The kind of an object as a user reads it: the entity's own text, else its class name.
+// The kind of an object as a user reads it: an event's kind, the entity's own text, else its
+// class name.
 QString kindText(const BaseObject *object)
 {
+    if (const auto *event = dynamic_cast<const Event *>(object)) {
+        if (const QString kind = event->localizedEventTypeString(); !kind.isEmpty())
+            return kind;
+    }
     const QString key = QStringLiteral("_DatabaseMaintenanceEmptyEntries_Kind_") + object->className();
     const QString text = localizedString(key);
     return text == key ? object->className() : text;

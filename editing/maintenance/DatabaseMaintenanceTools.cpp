@@ -11,6 +11,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QString str(const char *text)
@@ -68,10 +71,24 @@ std::optional<QString> rewrittenSingleDate(const QString &text, const QString &f
 
 } // namespace
 
+bool DatabaseMaintenanceTools::eventStatesAFact(const Event &event)
+{
+    // Only the generic kinds say nothing by being there; a marriage without date or place is still
+    // the record that the couple married.
+    static const QString genericKinds[] = {str("_PersonEvent_GenericEvent"), str("_FamilyEvent_OtherEvent")};
+    if (std::find(std::begin(genericKinds), std::end(genericKinds), event.eventKey()) ==
+        std::end(genericKinds))
+        return true;
+    return !event.userDescription().isEmpty() || !event.cause().isEmpty() || !event.address().isEmpty() ||
+           !event.agency().isEmpty();
+}
+
 QList<BaseObject *> DatabaseMaintenanceTools::emptyEntries(ObjectContext &context)
 {
     QList<BaseObject *> entries;
     for (ManagedObject *object : fetch(context, str("BaseObject"), str("isEmpty == 1"))) {
+        if (const auto *event = dynamic_cast<const Event *>(object); event && eventStatesAFact(*event))
+            continue;
         if (auto *entry = dynamic_cast<BaseObject *>(object))
             entries.append(entry);
     }

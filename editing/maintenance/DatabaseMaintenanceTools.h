@@ -18,8 +18,11 @@ class ObjectContext;
 
 namespace DatabaseMaintenanceTools {
 
-// Every object of the document whose isEmpty answers true; a failed fetch finds nothing.
+// Every object of the document whose isEmpty answers true, but for events that state a fact by
+// being there (every kind but the generic ones, and a generic one with a description); a failed
+// fetch finds nothing.
 QList<BaseObject *> emptyEntries(ObjectContext &context);
+bool eventStatesAFact(const Event &event);
 // Deletes them in list order (the model's delete rules apply); skips those already gone.
 void removeEntries(ObjectContext &context, const QList<BaseObject *> &entries);
 

@@ -20,6 +20,9 @@
 
 namespace {
 
+// The most of a reply that is read: a list of places is a few kilobytes.
+constexpr qint64 largestReplySize = qint64(1) << 20;
+
 // Null for a null or empty text; otherwise the text trimmed, which may leave an empty (not null) text.
 QString trimmedOrNull(const QString &text)
 {
@@ -204,8 +207,17 @@ void FindCoordinatesWrapper::startRequest()
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
 
     QNetworkRequest request(url);
+    m_lastFailure.clear();
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &FindCoordinatesWrapper::requestFinished);
+    // A reply larger than any list of places is no answer: it is cut off instead of read whole.
+    connect(m_reply, &QNetworkReply::downloadProgress, this,
+            [reply = m_reply.data()](qint64 received, qint64 total) {
+                if (received > largestReplySize || total > largestReplySize) {
+                    reply->setProperty("tooLarge", true);
+                    reply->abort();
+                }
+            });
 }
 
 void FindCoordinatesWrapper::requestFinished()
@@ -215,15 +227,24 @@ void FindCoordinatesWrapper::requestFinished()
         return;
     m_reply = nullptr;
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError
-        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
-        qWarning().noquote() << QStringLiteral("Coordinates Lookup failed with error %1").arg(reply->errorString());
+    // Only a successful reply answers: the body of an error status (a server's error page, or a
+    // list of places that came with a 500) is no answer, and neither is an oversized reply.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool succeeded = status.isValid() && status.toInt() >= 200 && status.toInt() < 300;
+    if (reply->property("tooLarge").toBool() || !succeeded) {
+        const QString reason = reply->property("tooLarge").toBool()
+                                   ? QStringLiteral("a reply larger than %1 bytes").arg(largestReplySize)
+                               : status.isValid() ? QStringLiteral("HTTP status %1").arg(status.toInt())
+                                                  : reply->errorString();
+        qWarning().noquote() << QStringLiteral("Coordinates Lookup failed with error %1").arg(reason);
+        // No answer at all means the service is out of reach, for every place after this one too.
+        if (!status.isValid())
+            m_lastFailure = reason;
         // The failure reports the last reply's flag and clears it for the lookups after.
         report(true);
         return;
     }
-    // An error page is an unreadable reply like any other.
-    const ServiceReply parsed = parseServiceReply(reply->readAll());
+    const ServiceReply parsed = parseServiceReply(reply->read(largestReplySize));
     m_foundPlaces.append(parsed.cities);
     m_didFindCountryName = parsed.didFindCountryName;
     report();

@@ -57,6 +57,9 @@ public:
     // The candidates of the running or last lookup.
     const QList<QVariantMap> &foundPlaces() const { return m_foundPlaces; }
     bool isRequesting() const { return m_reply != nullptr; }
+    // Why the service could not be asked in the last lookup (no network, no such host …); empty
+    // when it answered, or when it was not asked.
+    const QString &lastFailure() const { return m_lastFailure; }
 
 private:
     void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName, const QString &countryName,
@@ -77,4 +80,5 @@ private:
     QString m_country;
     Event *m_eventForBestGuessSearch = nullptr;
     bool m_didFindCountryName = false;
+    QString m_lastFailure;
 };

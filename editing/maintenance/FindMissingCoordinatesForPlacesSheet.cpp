@@ -91,6 +91,13 @@ QWidget *buildNib(QObject *)
     progress->setFixedHeight(10);
     progress->hide();
     layout->addWidget(progress);
+    auto *failure = new QLabel(content);
+    failure->setObjectName(str("lookupFailedView"));
+    failure->setTextFormat(Qt::PlainText); // the reason comes from the network layer
+    failure->setWordWrap(true);
+    failure->setStyleSheet(str("QLabel { background: #fff4c2; border: 1px solid #d9b84a; padding: 6px; }"));
+    failure->hide();
+    layout->addWidget(failure);
     auto *bar = new QWidget(holder);
     bar->setObjectName(str("bottomBarContentView"));
     bar->resize(760, 36);
@@ -313,6 +320,20 @@ void FindMissingCoordinatesForPlacesSheet::foundCoordinates(const QList<QVariant
 {
     if (m_eventsToEvaluate.isEmpty())
         return;
+    // Without the service every other place would fail the same way, each after its own wait:
+    // the user hears of it now, and the places keep no proposals.
+    if (m_findCoordinatesWrapper && !m_findCoordinatesWrapper->lastFailure().isEmpty()) {
+        const QString reason = m_findCoordinatesWrapper->lastFailure();
+        stopPlaceEvaluation();
+        m_eventsToEvaluate.clear();
+        if (auto *failure = outlet<QLabel>(str("lookupFailedView"))) {
+            failure->setText(
+                formatString(text("_FindMissingCoordinatesForPlacesSheet_LookupFailed"), reason));
+            failure->show();
+        }
+        Q_EMIT evaluationFinished();
+        return;
+    }
     // The answer belongs to the first waiting entry; unreadable degrees never become a proposal.
     QList<QVariantMap> proposals;
     for (const QVariantMap &candidate : found) {

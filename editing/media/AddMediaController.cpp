@@ -6,6 +6,7 @@
 #include "editing/persons/PersonEditorActions.h"
 #include "model/MediaAudio.h"
 #include "model/MediaContainer.h"
+#include "model/MediaFiles.h"
 #include "model/MediaPicture.h"
 #include "model/MediaURL.h"
 #include "model/MediaVideo.h"
@@ -95,18 +96,26 @@ void AddMediaController::addPicture()
     closePanel();
     MediaEditing::FileRequest request;
     request.multiple = true;
+    // Picture files first; any file stays one choice away (a picture may have an odd name).
+    request.suffixes = MediaEditing::pictureSuffixes();
+    request.alsoAnyFile = true;
     const QStringList paths = MediaEditing::chooseFiles(sheetWindow(), request);
     QList<BaseMedia *> added;
+    QStringList refused;
     for (const QString &path : paths) {
         MediaContainer *container = liveContainer();
         if (!container)
             return;
-        if (MediaPicture *picture = container->createNewMediaPictureWithPath(path)) {
+        QString why;
+        if (MediaPicture *picture = MediaFiles::createPicture(*container, path, &why)) {
             container->orderMediaToBack(picture);
             added.append(picture);
+        } else {
+            refused.append(why);
         }
     }
     notifyDelegateAboutAddedMedia(added);
+    MediaEditing::tellRefusedFiles(sheetWindow(), refused);
 }
 
 void AddMediaController::addAudio()
@@ -117,9 +126,12 @@ void AddMediaController::addAudio()
     MediaContainer *container = liveContainer();
     if (paths.isEmpty() || !container)
         return;
-    if (MediaAudio *audio = container->createNewMediaAudioWithPath(paths.front())) {
+    QString why;
+    if (MediaAudio *audio = MediaFiles::createAudio(*container, paths.front(), &why)) {
         container->orderMediaToBack(audio);
         notifyDelegateAboutAddedMedia({audio});
+    } else {
+        MediaEditing::tellRefusedFiles(sheetWindow(), {why});
     }
 }
 
@@ -129,9 +141,12 @@ void AddMediaController::addVideo()
     MediaContainer *container = liveContainer();
     if (paths.isEmpty() || !container)
         return;
-    if (MediaVideo *video = container->createNewMediaVideoWithPath(paths.front())) {
+    QString why;
+    if (MediaVideo *video = MediaFiles::createVideo(*container, paths.front(), &why)) {
         container->orderMediaToBack(video);
         notifyDelegateAboutAddedMedia({video});
+    } else {
+        MediaEditing::tellRefusedFiles(sheetWindow(), {why});
     }
 }
 

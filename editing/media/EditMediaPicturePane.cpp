@@ -7,10 +7,12 @@
 #include "editing/persons/EditPersonSubViews.h"
 #include "model/MediaPicture.h"
 #include "platform/images/Images.h"
+#include "platform/media/PdfProbe.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -209,6 +211,35 @@ QWidget *EditMediaPicturePane_Picture::buildContentView(const QString &)
     MediaPicture *picture = mediaObject();
     const QByteArray bytes = picture ? picture->pictureData() : QByteArray();
     m_isPDF = MediaPicture::isPDFData(bytes);
+    // Stored bytes that cannot be shown say why, instead of an empty view. A PDF is read by the
+    // probe first, in a process of its own: one that makes the PDF library loop is refused there.
+    QImage image;
+    QString problem;
+    if (m_isPDF) {
+        if (const Result<PdfProbe::Document> read = PdfProbe::read(bytes); !read)
+            problem = read.error();
+    } else if (!bytes.isEmpty()) {
+        image = picture->picture();
+        if (image.isNull()) {
+            const Result<void> checked = MediaPicture::checkPictureData(bytes);
+            problem = checked ? MediaEditing::string("_EditMediaPicturePane_UnknownPictureProblem")
+                              : checked.error();
+        }
+    }
+    if (!problem.isEmpty()) {
+        m_problemLabel = new QLabel(content);
+        m_problemLabel->setTextFormat(Qt::PlainText);
+        m_problemLabel->setWordWrap(true);
+        m_problemLabel->setAlignment(Qt::AlignCenter);
+        m_problemLabel->setMargin(12);
+        m_problemLabel->setText(MediaEditing::string("_EditMediaPicturePane_CannotShowPicture") + u"\n" +
+                                problem);
+        layout->addWidget(m_problemLabel);
+        m_isPDF = false;
+        m_imageView = new EditMediaPicturePane_Picture_ImageView(content);
+        m_imageView->hide();
+        return content;
+    }
     if (m_isPDF) {
         // The file loader reads the document at once and reports its error.
         m_pdfFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + str("/arborly-pdf-XXXXXX.pdf"));
@@ -223,7 +254,7 @@ QWidget *EditMediaPicturePane_Picture::buildContentView(const QString &)
         layout->addWidget(m_pdfView);
     } else {
         m_imageView = new EditMediaPicturePane_Picture_ImageView(content);
-        m_imageView->setImage(picture ? picture->picture() : QImage());
+        m_imageView->setImage(image);
         layout->addWidget(m_imageView);
     }
     return content;

@@ -16,6 +16,7 @@
 
 class ButtonBarButton;
 class MediaPicture;
+class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QTemporaryFile;
@@ -94,6 +95,8 @@ public:
     EditMediaPicturePane_Picture_ImageView *imageView() const { return m_imageView; }
     QPdfView *pdfView() const { return m_pdfView; }
     QPdfDocument *pdfDocument() const { return m_pdfDocument; }
+    // Shown instead of the picture when stored bytes cannot be shown, saying why; nullptr else.
+    QLabel *problemLabel() const { return m_problemLabel; }
     int currentPage() const;
 
     void magnifyPlus();
@@ -122,6 +125,7 @@ private:
     QPointer<EditMediaPicturePane_Picture_ImageView> m_imageView;
     QPointer<QPdfView> m_pdfView;
     QPdfDocument *m_pdfDocument = nullptr;         // a child of the sub view
+    QPointer<QLabel> m_problemLabel;
     std::unique_ptr<QTemporaryFile> m_pdfFile;     // the document's file while it is shown
     QList<QPair<QString, QPointer<ButtonBarButton>>> m_buttons;
 };

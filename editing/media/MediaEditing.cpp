@@ -1,5 +1,7 @@
 #include "editing/media/MediaEditing.h"
 
+#include "editing/EditingAlert.h"
+
 #include "model/ContextOperations.h"
 #include "model/MediaRelation.h"
 #include "platform/foundation/LocalizedString.h"
@@ -8,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QVariantList>
@@ -45,6 +48,27 @@ QString MediaEditing::string(const char *key)
     return text == name ? localizedString(name) : text;
 }
 
+QStringList MediaEditing::nameFilters(const FileRequest &request)
+{
+    const QString filter = nameFilter(request.suffixes);
+    if (filter.isEmpty())
+        return {};
+    if (!request.alsoAnyFile)
+        return {filter};
+    return {string("_MediaEditing_PictureFilesFilter") + QStringLiteral(" (") + filter + u')',
+            string("_MediaEditing_AllFilesFilter") + QStringLiteral(" (*)")};
+}
+
+QStringList MediaEditing::pictureSuffixes()
+{
+    QStringList suffixes;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        suffixes.append(QString::fromLatin1(format).toLower());
+    suffixes.append(QStringLiteral("pdf"));
+    suffixes.removeDuplicates();
+    return suffixes;
+}
+
 void MediaEditing::setFileChooser(FileChooser chooser)
 {
     fileChooser() = std::move(chooser);
@@ -64,9 +88,9 @@ QStringList MediaEditing::chooseFiles(QWidget *window, const FileRequest &reques
     } else {
         dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
-    const QString filter = nameFilter(request.suffixes);
-    if (!filter.isEmpty())
-        dialog.setNameFilter(filter);
+    const QStringList filters = nameFilters(request);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -200,4 +224,15 @@ QString MediaEditing::timeText(qint64 milliseconds)
 {
     const qint64 seconds = milliseconds > 0 ? milliseconds / 1000 : 0;
     return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+}
+
+void MediaEditing::tellRefusedFiles(QWidget *window, const QStringList &reasons)
+{
+    if (reasons.isEmpty())
+        return;
+    EditingAlert::Request alert;
+    alert.message = string("_SharedSubViews_Media_FilesRefusedMessage");
+    alert.informative = reasons.join(u'\n');
+    alert.buttons = {string("_Common_OKButton")};
+    EditingAlert::run(window, alert);
 }

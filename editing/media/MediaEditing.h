@@ -32,7 +32,13 @@ struct FileRequest {
     Kind kind = Open;
     bool multiple = false;
     QStringList suffixes; // empty: any file
+    bool alsoAnyFile = false; // the suffixes first, any file as a second choice
 };
+// The filters the file dialog offers for a request, the first one chosen: the suffixes, then any
+// file when the request allows it. Empty for any file alone.
+QStringList nameFilters(const FileRequest &request);
+// The suffixes of the files a picture can be made of: the image formats the program reads, and PDF.
+QStringList pictureSuffixes();
 // Answers the chosen paths in the order chosen; empty when cancelled.
 using FileChooser = std::function<QStringList(const FileRequest &request)>;
 // An empty chooser puts the desktop's file dialogs back.
@@ -73,6 +79,9 @@ QList<MediaRelation *> relationsFromMimeData(ObjectContext &context, const QMime
 
 // The local files of a file drop, in the drop's order; only file URLs count.
 QStringList droppedFilePaths(const QMimeData *data);
+
+// Tells the user which files were not added as media and why (one reason a line); nothing for none.
+void tellRefusedFiles(QWidget *window, const QStringList &reasons);
 
 // Minutes and seconds of a time in milliseconds: "%02d:%02d", the minutes not limited (100:05).
 QString timeText(qint64 milliseconds);

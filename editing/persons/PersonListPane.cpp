@@ -3,6 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/ColumnFitter.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
@@ -189,6 +190,7 @@ void PersonListPane::nibDidLoad()
     }
     if (controller->sortDescriptors().isEmpty())
         controller->setSortDescriptors({SortDescriptor(str("fullName"), true)});
+    showSortOrderInHeader(m_personListTableView);
     restoreLastSelectedObject();
     updateButtons();
     updateEmptyListLabel();
@@ -300,9 +302,10 @@ void PersonListPane::applyColumns()
             header->resizeSection(i, identifier == u"name" ? 240 : (place ? 190 : 110));
         }
     }
-    header->setStretchLastSection(true);
-    // The columns are new: the widths and order the user gave them come back.
+    // The columns are new: the widths and order the user gave them come back, or else widths that
+    // fit their content.
     columnAutosave()->restore();
+    fitColumns();
 }
 
 void PersonListPane::updateButtons()

@@ -1,5 +1,6 @@
 #include "editing/persons/PersonListPaneTableView.h"
 
+#include "app/ui/AquaSelectionContextualTableView.h"
 #include "app/ui/ImageHeaderView.h"
 #include "editing/persons/PersonURIs.h"
 #include "model/KekuleNumberGenerator.h"
@@ -21,6 +22,7 @@ PersonListPaneTableView::PersonListPaneTableView(QWidget *parent) : QTableView(p
 {
     setHorizontalHeader(new ImageHeaderView(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    setTabKeyNavigation(false); // rows are chosen whole: Tab goes on to the next field
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
@@ -86,7 +88,7 @@ QImage PersonListPaneTableView::dragImageForRows(const QList<int> &rows) const
 
 void PersonListPaneTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = menuForEvent(viewport()->mapFrom(this, event->pos()));
+    QMenu *menu = menuForEvent(contextMenuViewportPosition(this, event));
     if (!menu)
         return;
     menu->exec(event->globalPos());

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -247,12 +248,15 @@ public:
         append(clause, arguments, {wordsClause(key, wordsOf(text))});
     }
 
-    // One bound on each key (both must hold); nothing for a text the date parser cannot read.
+    // One bound on each key (both must hold); nothing for a text the date parser cannot read. An
+    // upper bound takes in the whole period the text names: "1852" runs through 31 December.
     void bound(const QStringList &keys, const char *op, const QString &text)
     {
-        const QDateTime date = text.isEmpty() ? QDateTime() : DateParser::dateFromString(text);
+        QDateTime date = text.isEmpty() ? QDateTime() : DateParser::dateFromString(text);
         if (!date.isValid())
             return;
+        if (op[0] == '<')
+            date = SearchPredicates::endOfPeriod(text, date);
         QStringList clauses;
         QVariantList arguments;
         std::vector<Clause> bounds;
@@ -466,4 +470,19 @@ QList<ManagedObject *> SearchPredicates::search(ObjectContext &context, int mode
             found += objectsMatching(context, entity, *filter);
     }
     return found;
+}
+
+QDateTime SearchPredicates::endOfPeriod(const QString &text, const QDateTime &date)
+{
+    QString rest = text.trimmed();
+    if (const std::optional<QString> prefix = DateParser::getPrefixFromDateString(rest))
+        rest = rest.mid(prefix->size()).trimmed();
+    QDate last = date.date();
+    const bool yearAlone =
+        !rest.isEmpty() && std::all_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isDigit(); });
+    if (yearAlone)
+        last = QDate(last.year(), 12, 31);
+    else if (!DateParser::dateFromStringOnlyParseFullDates(text, true).isValid())
+        last = QDate(last.year(), last.month(), last.daysInMonth()); // a month and a year
+    return QDateTime(last.addDays(1), QTime(0, 0), date.timeZone()).addMSecs(-1);
 }

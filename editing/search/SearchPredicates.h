@@ -9,9 +9,10 @@
 
 #include "platform/store/Predicate.h"
 
+#include <QDateTime>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -58,5 +59,9 @@ QList<ManagedObject *> objectsOfType(ObjectContext &context, const QString &enti
 QList<ManagedObject *> objectsMatching(ObjectContext &context, const QString &entityName, const Filter &filter);
 // Every object the mode's filters find, persons before families before sources.
 QList<ManagedObject *> search(ObjectContext &context, int mode, const QVariantMap &values);
+// The last moment of the period a date text names, the date being the parser's reading of it: a
+// year alone ends on 31 December, a month with its year on the month's last day, a full date at
+// the end of that day.
+QDateTime endOfPeriod(const QString &text, const QDateTime &date);
 
 } // namespace SearchPredicates

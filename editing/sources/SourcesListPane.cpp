@@ -4,6 +4,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnFitter.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
@@ -118,6 +119,7 @@ void SourcesListPane::nibDidLoad()
     }
     if (controller->sortDescriptors().isEmpty())
         controller->setSortDescriptors({SortDescriptor(str("title"), true)});
+    showSortOrderInHeader(m_sourcesListTableView);
     restoreLastSelectedObject();
     updateButtons();
 }
@@ -165,14 +167,15 @@ void SourcesListPane::applyColumns()
             header->resizeSection(i, 320);
         }
     }
-    header->setStretchLastSection(true);
     const int titleColumn = tableModel()->columnForIdentifier(str("title"));
     for (int i = 0; i < columns.size(); ++i)
         m_sourcesListTableView->setItemDelegateForColumn(i, nullptr);
     m_sourcesListTableView->setItemDelegateForColumn(titleColumn, ListPaneSupport::boldNameDelegate(m_sourcesListTableView));
-    // The columns are new: the widths and order the user gave them come back.
+    // The columns are new: the widths and order the user gave them come back, or else widths that
+    // fit their content.
     if (columnAutosave())
         columnAutosave()->restore();
+    fitColumns();
 }
 
 void SourcesListPane::preferenceValueForKeyHasBeenChanged(const QString &key)

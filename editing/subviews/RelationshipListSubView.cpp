@@ -1,5 +1,6 @@
 #include "editing/subviews/RelationshipListSubView.h"
 
+#include "app/ui/ColumnFitter.h"
 #include "app/ui/TableColumnAutosave.h"
 
 #include "app/panes/ButtonBar.h"
@@ -161,6 +162,8 @@ QWidget *RelationshipListSubView::buildContentView(const QString &)
     }
     if (!setup.tableAutosaveName.isEmpty())
         new TableColumnAutosave(m_tableView->horizontalHeader(), setup.tableAutosaveName);
+    new ColumnFitter(m_tableView, setup.tableAutosaveName);
+    showSortOrderInHeader(m_tableView);
     setFirstKeyView(m_tableView);
     setLastKeyView(m_tableView);
 

@@ -16,6 +16,7 @@
 #include "model/FunctionPaneDescription.h"
 #include "model/Label.h"
 #include "model/MediaContainer.h"
+#include "model/MediaFiles.h"
 #include "model/MediaRelation.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
@@ -413,11 +414,16 @@ QString SharedSubView_Media::dropInformativeString() const
 void SharedSubView_Media::addFiles(const QStringList &paths)
 {
     BaseMedia *last = nullptr;
+    QStringList refused;
     for (const QString &path : paths) {
         MediaContainer *container = mediaContainer();
         if (!container)
             return;
-        last = container->createNewMediaWithPath(path);
+        // The selection follows the last file only when it became a medium.
+        QString why;
+        last = MediaFiles::createMedium(*container, path, &why);
+        if (!last)
+            refused.append(why);
         if (ObjectContext *context = container->context())
             context->processPendingChanges();
     }
@@ -426,6 +432,7 @@ void SharedSubView_Media::addFiles(const QStringList &paths)
     if (last)
         selectRelationOfMedia(last);
     restartSlideshowIfRunning();
+    MediaEditing::tellRefusedFiles(contentView() ? contentView()->window() : nullptr, refused);
 }
 
 void SharedSubView_Media::didAddMedia(const QList<BaseMedia *> &media)

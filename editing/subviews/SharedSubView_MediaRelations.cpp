@@ -14,11 +14,15 @@
 #include "model/BaseMedia.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/MediaContainer.h"
+#include "model/MediaNesting.h"
 #include "model/MediaRelation.h"
+#include "platform/controllers/ArrayController.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/images/Images.h"
+#include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/Predicate.h"
 
 #include <QHeaderView>
 #include <QTimer>
@@ -179,6 +183,14 @@ void SharedSubView_MediaRelations::add(QWidget *sender)
         m_objectSelectionWidget->setCommitAction([this] { addDidCommit(); });
     }
     m_objectSelectionWidget->showAttachedToView(sender, QSize(-1, -1), 0);
+    // Not the medium itself, nor a medium it shows: either would show the medium inside itself.
+    if (ArrayController *list = m_objectSelectionWidget->arrayController()) {
+        QVariantList closing{KeyValueCoding::toVariant(mediaObject())};
+        for (BaseMedia *shown : MediaNesting::mediaShownWithin(*mediaObject()))
+            closing.append(KeyValueCoding::toVariant(shown));
+        if (Result<Predicate> filter = Predicate::parse(str("NOT (SELF IN %@)"), {QVariant(closing)}))
+            list->setFilterPredicate(*filter);
+    }
 }
 
 void SharedSubView_MediaRelations::addDidCommit()
@@ -186,9 +198,13 @@ void SharedSubView_MediaRelations::addDidCommit()
     BaseMedia *media = mediaObject();
     auto *container =
         m_objectSelectionWidget ? dynamic_cast<MediaContainer *>(m_objectSelectionWidget->selectedObject()) : nullptr;
-    // A medium is not linked to itself; anything of another document or deleted adds nothing.
+    // A medium is not shown inside itself, directly or through a medium it shows; anything of
+    // another document or deleted adds nothing.
     if (!media || !PersonEditorActions::isLive(container) || container == media ||
         container->context() != media->context())
+        return;
+    if (const auto *medium = dynamic_cast<const BaseMedia *>(container);
+        medium && MediaNesting::mediaShownWithin(*media).contains(medium))
         return;
     container->addMedia(media);
     if (ObjectContext *context = media->context())

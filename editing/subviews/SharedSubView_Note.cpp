@@ -15,6 +15,7 @@
 #include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -85,6 +86,10 @@ QWidget *SharedSubView_Note::buildContentView(const QString &nibName)
     m_noteTextView->setObjectName(str("noteTextView"));
     m_noteTextView->setTabChangesFocus(true);
     splitter->addWidget(m_noteTextView);
+    // The list shows at least four notes above the text, which takes the larger part beyond that.
+    tableView()->setMinimumHeight(tableView()->horizontalHeader()->sizeHint().height() +
+                                  4 * tableView()->verticalHeader()->defaultSectionSize() +
+                                  2 * tableView()->frameWidth());
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
 

@@ -551,6 +551,7 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
     importPersons();
     showPassInformation(QStringLiteral("_GedcomImportProgressWindowInfo_Families"), 70);
     importFamilies();
+    removeSupersededDroppedLines();
     reportRecordsNotImported();
     m_reader.close();
     if (m_beforeLastSave) {
@@ -614,7 +615,7 @@ void GedcomImporter::addDroppedLine(const GedcomImporterLine *line, GedcomDroppe
         return;
     const QString &tag = line->tag();
     if (reason == GedcomDroppedLine::Reason::NotUnderstood &&
-        (tag == tagUid || tag == tagFamilyAsSpouse || tag == tagReferenceNumber || tag == tagFamilyAsChild))
+        (tag == tagFamilyAsSpouse || tag == tagFamilyAsChild))
         return;
     GedcomDroppedLine dropped;
     dropped.level = line->level();

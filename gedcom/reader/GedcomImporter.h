@@ -303,6 +303,12 @@ private:
     void readPedigreeOfChild(ManagedObject *person, const GedcomImporterLine &line);
     std::optional<int> pedigreeOfChild(const ManagedObject *person, const QString &family) const;
     QHash<std::pair<qint64, QString>, int> m_childPedigrees;
+    // FAMC pedigrees the model cannot hold, by child and family: the entry in m_droppedLines made
+    // for each. A pedigree under the family's CHIL line decides instead, and the report goes.
+    QHash<std::pair<qint64, QString>, qsizetype> m_unknownChildPedigrees;
+    QList<qsizetype> m_supersededDroppedLines;
+    void removeUnknownChildPedigree(const ManagedObject *child, const QString &family);
+    void removeSupersededDroppedLines();
     // Blanks and tabs (only those) off both ends; a null text stays null.
     static QString trimmedText(const QString &text);
     // A NAME line's content: the given name before the first slash, the surname up to the next

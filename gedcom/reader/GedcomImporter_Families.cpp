@@ -12,6 +12,9 @@
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace GedcomFormat;
 
 namespace {
@@ -67,6 +70,8 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
             }
             if (!type)
                 type = pedigreeOfChild(child, line.tag());
+            else if (!m_unknownChildPedigrees.isEmpty())
+                removeUnknownChildPedigree(child, line.tag());
             if (type && *type != relation->relationType())
                 relation->setRelationType(*type);
         } else if (tag == tagNote) {
@@ -98,6 +103,27 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
     }
 }
 
+void GedcomImporter::removeUnknownChildPedigree(const ManagedObject *child, const QString &family)
+{
+    // The value stays reported when the line was reported some other way (its record removed).
+    const auto found = m_unknownChildPedigrees.constFind({child->primaryKey(), family});
+    if (found != m_unknownChildPedigrees.cend() && *found < m_droppedLines.size() &&
+        m_droppedLines.at(*found).reason == GedcomDroppedLine::Reason::UnknownValue)
+        m_supersededDroppedLines.append(*found);
+}
+
+void GedcomImporter::removeSupersededDroppedLines()
+{
+    std::sort(m_supersededDroppedLines.begin(), m_supersededDroppedLines.end(), std::greater<>());
+    m_supersededDroppedLines.erase(
+        std::unique(m_supersededDroppedLines.begin(), m_supersededDroppedLines.end()),
+        m_supersededDroppedLines.end());
+    for (const qsizetype index : std::as_const(m_supersededDroppedLines))
+        m_droppedLines.removeAt(index);
+    m_supersededDroppedLines.clear();
+    m_unknownChildPedigrees.clear();
+}
+
 void GedcomImporter::parseFamilyEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
 {
     auto *event = dynamic_cast<Event *>(eventObject);
@@ -105,6 +131,6 @@ void GedcomImporter::parseFamilyEvent(ManagedObject *eventObject, const GedcomIm
         return;
     // '1 MARR Y' only says that the event took place; any other content describes it.
     if (!line.content().isEmpty() && line.content() != u"Y")
-        event->setUserDescription(line.content());
+        event->setUserDescription(continuedText(line));
     parseEventSublines(event, line);
 }

@@ -182,6 +182,9 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
         } else if (code == tagCode(tagSex)) {
             if (subline.content() == u"F" || subline.content() == u"W")
                 person->setIsFemale(true);
+            else if (subline.content() != u"M")
+                // The model knows men and women only: an unknown sex would silently read as a man.
+                addDroppedLine(&subline, GedcomDroppedLine::Reason::UnknownValue);
             dropSublinesExcept(subline);
         } else if (code == tagCode(tagNote)) {
             linkNoteWithLine(subline, person);
@@ -212,8 +215,6 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
                     continue;
                 event->setChangeAndCreationDateToNull();
                 event->setType(PersonEvent::eventTypeForKey(eventKey));
-                if (hasContent(subline))
-                    event->setUserDescription(subline.content());
                 parsePersonEvent(event, subline);
             } else if (!factKey.isEmpty()) {
                 auto *fact = dynamic_cast<Fact *>(person->createNewPersonFact());
@@ -222,7 +223,7 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
                 fact->setChangeAndCreationDateToNull();
                 fact->setType(PersonFact::factTypeForKey(factKey));
                 if (hasContent(subline))
-                    fact->setValue(subline.content());
+                    fact->setValue(continuedText(subline));
                 parsePersonFact(fact, subline);
             } else {
                 addDroppedLine(&subline);
@@ -246,6 +247,8 @@ void GedcomImporter::readPedigreeOfChild(ManagedObject *person, const GedcomImpo
         }
         const std::optional<int> type = relationTypeForPedigree(subline->content());
         if (!type) {
+            if (!line.content().isEmpty())
+                m_unknownChildPedigrees.insert({person->primaryKey(), line.content()}, m_droppedLines.size());
             addDroppedLine(subline.get(), GedcomDroppedLine::Reason::UnknownValue);
         } else if (!line.content().isEmpty()) {
             const std::pair<qint64, QString> key(person->primaryKey(), line.content());
@@ -354,7 +357,7 @@ void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomIm
     if (!event)
         return;
     if (hasContent(line))
-        event->setUserDescription(line.content());
+        event->setUserDescription(continuedText(line));
     parseEventSublines(event, line);
 }
 
@@ -365,6 +368,8 @@ void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const Gedcom
         return;
     const GedcomImporterLine *placeLine = nullptr;
     bool hasOwnCoordinate = false;
+    // The event line's own text, as the caller stored it: a TYPE line names what it is.
+    const QString ownDescription = trimmedText(event->userDescription());
     for (const std::unique_ptr<GedcomImporterLine> &owned : line.sublines()) {
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
@@ -372,7 +377,16 @@ void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const Gedcom
         if (code == tagCode(tagDate)) {
             setDateOfEvent(event, subline);
         } else if (code == tagCode(tagType)) {
-            event->setUserDescription(trimmedText(subline.content()));
+            // '1 EVEN White' with '2 TYPE Race' is "Race: White": neither text is thrown away.
+            const QString type = trimmedText(continuedText(subline));
+            if (!ownDescription.isEmpty() && type != ownDescription)
+                event->setUserDescription(type.isEmpty() ? ownDescription : type + u": " + ownDescription);
+            else
+                event->setUserDescription(type);
+        } else if (code == tagCode(tagContinued) || code == tagCode(tagConcatenated)) {
+            // Read with the event line's own text.
+            dropSublinesExcept(subline);
+            continue;
         } else if (code == tagCode(tagPlace)) {
             parsePlaceStructureForEvent(event, subline);
             placeLine = &subline;
@@ -382,12 +396,12 @@ void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const Gedcom
             hasOwnCoordinate = true;
             continue;
         } else if (code == tagCode(tagCause)) {
-            event->setCause(trimmedText(subline.content()));
+            event->setCause(trimmedText(continuedText(subline)));
         } else if (code == tagCode(tagAddress)) {
             event->setAddress(trimmedText(addressText(subline)));
             continue;
         } else if (code == tagCode(tagAgency)) {
-            event->setAgency(trimmedText(subline.content()));
+            event->setAgency(trimmedText(continuedText(subline)));
         } else if (code == tagCode(tagChanged) || code == tagCode(tagCreated)) {
             importChangeDateForObject(event, subline);
             continue;
@@ -403,13 +417,13 @@ void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const Gedcom
         } else if (code == tagCode(tagLabel) && hasContent(subline)) {
             event->setLabel(findLabelWithLine(subline));
         } else if (code == tagCode(tagCountry)) {
-            event->setCountry(trimmedText(subline.content()));
+            event->setCountry(trimmedText(continuedText(subline)));
         } else {
             addDroppedLine(&subline);
             continue;
         }
-        // The texts above take their line's content alone.
-        dropSublinesExcept(subline);
+        // The texts above take their line's content and its continuations alone.
+        dropSublinesExcept(subline, {tagContinued, tagConcatenated});
     }
     // The standard structure is the second choice: this program's own files carry both.
     if (placeLine && !hasOwnCoordinate)
@@ -448,7 +462,10 @@ void GedcomImporter::parsePersonFact(ManagedObject *factObject, const GedcomImpo
         const GedcomImporterLine &subline = *owned;
         const QString &tag = subline.tag();
         const quint64 code = tagCode(tag);
-        if (code == tagCode(tagMedia)) {
+        if (code == tagCode(tagContinued) || code == tagCode(tagConcatenated)) {
+            // Read with the fact's value.
+            dropSublinesExcept(subline);
+        } else if (code == tagCode(tagMedia)) {
             findOrImportMediaWithLine(subline, fact);
         } else if (code == tagCode(tagNote)) {
             linkNoteWithLine(subline, fact);
@@ -535,12 +552,27 @@ void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject, cons
             else
                 addDroppedLine(part.get());
         }
-        // Whole seconds of arc, rounded: the coordinate keeps no fractions of them.
+        // Whole degrees and minutes, the seconds to a ten-thousandth (under a millionth of a
+        // degree): the position comes back as the file gave it.
         const auto split = [](double degrees, QString parts[3]) {
-            const qint64 seconds = qRound64(std::abs(degrees) * 3600);
-            const qint64 values[] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
-            for (int i = 0; i < 3; ++i)
-                parts[i] = values[i] ? QString::number(values[i]) : QString();
+            constexpr qint64 perSecond = 10000;
+            const qint64 units = qRound64(std::abs(degrees) * 3600 * perSecond);
+            const qint64 whole[] = {units / (3600 * perSecond), units / (60 * perSecond) % 60};
+            for (int i = 0; i < 2; ++i)
+                parts[i] = whole[i] ? QString::number(whole[i]) : QString();
+            const qint64 seconds = units % (60 * perSecond);
+            if (seconds == 0) {
+                parts[2] = QString();
+                return;
+            }
+            QString text = QString::number(seconds / perSecond);
+            if (const qint64 fraction = seconds % perSecond; fraction != 0) {
+                QString digits = QString::number(fraction).rightJustified(4, u'0');
+                while (digits.endsWith(u'0'))
+                    digits.chop(1);
+                text += u'.' + digits;
+            }
+            parts[2] = text;
         };
         QString latitudeParts[3];
         QString longitudeParts[3];

@@ -5,6 +5,7 @@
 #include "model/DateParser.h"
 #include "model/Event.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 
@@ -13,10 +14,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,6 +100,11 @@ QWidget *buildNib(QObject *)
     layout->addWidget(counts);
 
     layout->addWidget(heading(content, "_GedcomImporterWarningSheet_DroppedLinesLabel"));
+    auto *summary = new QLabel(content);
+    summary->setObjectName(QStringLiteral("droppedLinesSummaryView"));
+    summary->setTextFormat(Qt::PlainText); // the tags come from the file
+    summary->setWordWrap(true);
+    layout->addWidget(summary);
     layout->addWidget(table(content, QStringLiteral("droppedLinesTableView"),
                             {str("_GedcomImporterWarningSheet_LineColumn"), str("_GedcomImporterWarningSheet_TextColumn"),
                              str("_GedcomImporterWarningSheet_SublinesColumn"),
@@ -138,6 +147,19 @@ QStandardItem *cell(const QString &value, Qt::Alignment alignment = Qt::AlignLef
 QString lineText(const GedcomDroppedLine &line)
 {
     return QStringLiteral("%1 %2").arg(line.level).arg(line.text());
+}
+
+// The name a "file not found" row is about: the FILE line's own text, or that of the first FILE
+// line below a medium dropped for want of a file.
+QString missingFileName(const GedcomDroppedLine &line)
+{
+    if (line.tag == u"FILE")
+        return line.content;
+    for (const QString &subline : line.sublines) {
+        if (subline.section(u' ', 1, 1) == u"FILE")
+            return subline.section(u' ', 2);
+    }
+    return {};
 }
 
 QString sublinesToolTip(const GedcomDroppedLine &line)
@@ -192,9 +214,46 @@ QString GedcomImporterWarningSheet::reasonText(GedcomDroppedLine::Reason reason)
     return {};
 }
 
+QString GedcomImporterWarningSheet::reasonText(const GedcomDroppedLine &line)
+{
+    if (line.reason == GedcomDroppedLine::Reason::FileNotFound) {
+        if (const QString name = missingFileName(line); !name.isEmpty())
+            return formatString(str("_GedcomImporterWarningSheet_Reason_FileNotFoundNamed"), name);
+    }
+    return reasonText(line.reason);
+}
+
+QString GedcomImporterWarningSheet::droppedLinesSummary(const QList<GedcomDroppedLine> &lines)
+{
+    if (lines.isEmpty())
+        return {};
+    // The kinds by their count, the most frequent first, then by tag.
+    QHash<QString, qsizetype> counts;
+    for (const GedcomDroppedLine &line : lines)
+        ++counts[line.tag];
+    QList<std::pair<QString, qsizetype>> kinds(counts.keyValueBegin(), counts.keyValueEnd());
+    std::sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    const QLocale locale;
+    QStringList parts;
+    for (const auto &[tag, count] : kinds)
+        parts.append(
+            formatString(str("_GedcomImporterWarningSheet_DroppedLinesKind"), tag, locale.toString(count)));
+    return formatString(str("_GedcomImporterWarningSheet_DroppedLinesTotal"), locale.toString(lines.size()),
+                        parts.join(QStringLiteral(", ")));
+}
+
 void GedcomImporterWarningSheet::prepareOpen(const GedcomImporter &importer)
 {
     m_droppedLines = importer.droppedLines();
+    // In file order, as the user reads the file; lines of no known place last.
+    std::stable_sort(m_droppedLines.begin(), m_droppedLines.end(),
+                     [](const GedcomDroppedLine &a, const GedcomDroppedLine &b) {
+                         if ((a.lineNumber > 0) != (b.lineNumber > 0))
+                             return a.lineNumber > 0;
+                         return a.lineNumber < b.lineNumber;
+                     });
     m_noDataImported = importer.personsMapping().isEmpty() && importer.sourceMapping().isEmpty();
     m_fileCounts = importer.fileRecordCounts();
     m_importedCounts = importer.importedCounts();
@@ -262,8 +321,12 @@ void GedcomImporterWarningSheet::fillTables()
                 textCell->setToolTip(sublinesToolTip(line));
             model->appendRow({cell(line.lineNumber > 0 ? QString::number(line.lineNumber) : QString(), right),
                               textCell, cell(QString::number(line.sublineCount), right), cell(line.record),
-                              cell(reasonText(line.reason))});
+                              cell(reasonText(line))});
         }
+    }
+    if (auto *summary = outlet<QLabel>(QStringLiteral("droppedLinesSummaryView"))) {
+        summary->setText(droppedLinesSummary(m_droppedLines));
+        summary->setVisible(!m_droppedLines.isEmpty());
     }
     if (m_invalidDatesTableView) {
         m_invalidDatesTableView->setEmptyListInformativeString(

@@ -71,6 +71,10 @@ public:
     QMessageBox *noDataAlert() const { return m_alert; }
 
     static QString reasonText(GedcomDroppedLine::Reason reason);
+    // The row's reason; a missing file is named.
+    static QString reasonText(const GedcomDroppedLine &line);
+    // "4,306 lines in all. By kind of line: REFN 1,337, _PLC 300 …"; empty without lines.
+    static QString droppedLinesSummary(const QList<GedcomDroppedLine> &lines);
 
 private:
     void fillTables();

@@ -62,6 +62,8 @@ GedcomSavePanel::GedcomSavePanel(QWidget *parent) : QFileDialog(parent)
     if (auto *layout = qobject_cast<QGridLayout *>(this->layout()))
         layout->addWidget(accessory, layout->rowCount(), 0, 1, layout->columnCount());
 
+    if (const int start = m_fileFormatPopUp->findData(GedcomExportFormats::defaultFileFormatTag); start >= 0)
+        m_fileFormatPopUp->setCurrentIndex(start);
     connect(m_fileFormatPopUp, &QComboBox::currentIndexChanged, this, [this] { fileFormatChanged(); });
     connect(m_dateFormatPopUp, &QComboBox::currentIndexChanged, this, [this] { dateFormatChanged(); });
     fileFormatChanged();
@@ -73,6 +75,8 @@ void GedcomSavePanel::fileFormatChanged()
     if (!type)
         return;
     m_requiredFileType = *type;
+    m_encoding = GedcomExportFormats::encodingForTag(m_fileFormatPopUp->currentData().toInt())
+                     .value_or(GedcomExportFormats::encodingForFileType(*type));
     setDefaultSuffix(*type);
 }
 
@@ -83,7 +87,7 @@ void GedcomSavePanel::dateFormatChanged()
 
 GedcomFormat::TextEncoding GedcomSavePanel::encoding() const
 {
-    return GedcomExportFormats::encodingForFileType(m_requiredFileType);
+    return m_encoding;
 }
 
 QString GedcomSavePanel::chosenPath() const
@@ -92,8 +96,8 @@ QString GedcomSavePanel::chosenPath() const
     if (files.isEmpty() || files.first().isEmpty())
         return {};
     QString path = files.first();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != m_requiredFileType)
+    // The name as typed: only a name without any extension gets the format's.
+    if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + m_requiredFileType;
     return path;
 }

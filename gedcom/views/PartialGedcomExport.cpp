@@ -8,11 +8,13 @@
 #include "platform/images/Images.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/TextFolding.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSet>
@@ -72,9 +74,21 @@ QWidget *buildNib(QObject *)
     content->setObjectName(QStringLiteral("contentView"));
     content->resize(720, 420);
     auto *layout = new QHBoxLayout(content);
-    layout->addWidget(personTable(content, QStringLiteral("availablePersonsTableView"),
-                                  {text(QStringLiteral("_PartialGedcomExportSheet_AvailablePersonsColumn"))}),
-                      1);
+    // The person list's filter and columns: a file of thousands of persons is searched and sorted.
+    auto *left = new QVBoxLayout;
+    auto *search = new QLineEdit(content);
+    search->setObjectName(QStringLiteral("searchField"));
+    search->setPlaceholderText(localizedString(QStringLiteral("_PersonListPane_SearchFieldPlaceholder")));
+    search->setClearButtonEnabled(true);
+    left->addWidget(search);
+    QTableWidget *available =
+        personTable(content, QStringLiteral("availablePersonsTableView"),
+                    {text(QStringLiteral("_PartialGedcomExportSheet_AvailablePersonsColumn")),
+                     localizedString(QStringLiteral("_PersonListPane_BirthDateColumnTitle"))});
+    available->horizontalHeader()->setSortIndicatorShown(true);
+    available->horizontalHeader()->setSectionsClickable(true);
+    left->addWidget(available, 1);
+    layout->addLayout(left, 1);
     auto *buttons = new QVBoxLayout;
     buttons->addStretch(1);
     auto *add = new QPushButton(text(QStringLiteral("_PartialGedcomExportSheet_AddButton")), content);
@@ -120,15 +134,54 @@ QList<int> selectedRows(const QTableWidget *table)
     return rows;
 }
 
-void fillPersonRow(QTableWidget *table, int row, const Person *person)
+// A cell that sorts by its sort key (names in the locale's order, dates by the day they name),
+// not by the text it shows.
+class SortedItem final : public QTableWidgetItem {
+public:
+    SortedItem(const QString &shown, QVariant key) : QTableWidgetItem(shown)
+    {
+        setData(sortKeyRole, std::move(key));
+    }
+    static constexpr int sortKeyRole = Qt::UserRole + 1;
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const QVariant mine = data(sortKeyRole);
+        const QVariant theirs = other.data(sortKeyRole);
+        if (mine.metaType().id() == QMetaType::QString && theirs.metaType().id() == QMetaType::QString)
+            return mine.toString().localeAwareCompare(theirs.toString()) < 0;
+        // Persons without the value sort last, whichever way.
+        if (mine.isNull() != theirs.isNull())
+            return theirs.isNull();
+        return mine.toLongLong() < theirs.toLongLong();
+    }
+};
+
+constexpr int personRole = Qt::UserRole + 2;
+
+Person *personOfRow(const QTableWidget *table, int row)
 {
-    auto *gender = new QTableWidgetItem;
+    const QTableWidgetItem *name = table->item(row, 2);
+    return name ? static_cast<Person *>(name->data(personRole).value<void *>()) : nullptr;
+}
+
+void fillPersonRow(QTableWidget *table, int row, Person *person, bool withBirthDate = false)
+{
+    auto *gender = new SortedItem(QString(), person->isFemale() ? 1 : 0);
     gender->setIcon(QIcon(QPixmap::fromImage(person->genderIcon())));
     table->setItem(row, 0, gender);
-    auto *label = new QTableWidgetItem;
+    const ManagedObject *labelObject = person->label();
+    auto *label = new SortedItem(QString(), labelObject ? QVariant(labelObject->primaryKey()) : QVariant());
     label->setIcon(QIcon(QPixmap::fromImage(person->labelImage())));
     table->setItem(row, 1, label);
-    table->setItem(row, 2, new QTableWidgetItem(person->fullName()));
+    auto *name = new SortedItem(person->fullName(), person->fullName());
+    name->setData(personRole, QVariant::fromValue(static_cast<void *>(person)));
+    table->setItem(row, 2, name);
+    if (withBirthDate) {
+        const QDateTime birth = person->birthDateAsDate();
+        table->setItem(row, 3,
+                       new SortedItem(person->birthDate().value_or(QString()),
+                                      birth.isValid() ? QVariant(birth.toMSecsSinceEpoch()) : QVariant()));
+    }
 }
 
 } // namespace
@@ -153,6 +206,11 @@ void PartialGedcomExport::nibDidLoad()
 {
     m_availableTable = outlet<QTableWidget>(QStringLiteral("availablePersonsTableView"));
     m_selectedTable = outlet<QTableWidget>(QStringLiteral("selectedPersonsTableView"));
+    m_searchField = outlet<QLineEdit>(QStringLiteral("searchField"));
+    if (m_searchField)
+        connect(m_searchField, &QLineEdit::textChanged, this, [this] { filterAvailablePersons(); });
+    if (m_availableTable)
+        m_availableTable->sortByColumn(2, Qt::AscendingOrder);
     const Result<QList<ManagedObject *>> fetched = m_context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (fetched) {
         for (ManagedObject *object : *fetched) {
@@ -175,10 +233,17 @@ void PartialGedcomExport::showLists()
 {
     if (!m_availableTable || !m_selectedTable)
         return;
+    // Filled unsorted, then sorted once by the column the user chose.
+    const int sortColumn = m_availableTable->horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder sortOrder = m_availableTable->horizontalHeader()->sortIndicatorOrder();
+    m_availableTable->setSortingEnabled(false);
     m_availableTable->clearContents();
     m_availableTable->setRowCount(int(m_available.size()));
     for (int row = 0; row < int(m_available.size()); ++row)
-        fillPersonRow(m_availableTable, row, m_available[row]);
+        fillPersonRow(m_availableTable, row, m_available[row], true);
+    m_availableTable->setSortingEnabled(true);
+    m_availableTable->sortByColumn(sortColumn, sortOrder);
+    filterAvailablePersons();
     m_selectedTable->clearContents();
     m_selectedTable->setRowCount(int(m_selected.size()));
     for (int row = 0; row < int(m_selected.size()); ++row) {
@@ -203,11 +268,14 @@ void PartialGedcomExport::addToSelectedPersons()
 {
     if (!m_availableTable)
         return;
-    const QList<int> rows = selectedRows(m_availableTable);
+    // In the order the user sees them; rows the filter hides are not taken.
     QSet<Person *> moved;
-    for (const int row : rows) {
-        m_selected.append(PartialGedcomExportSelectedPerson(m_available[row]));
-        moved.insert(m_available[row]);
+    for (const int row : selectedRows(m_availableTable)) {
+        Person *person = personOfRow(m_availableTable, row);
+        if (!person || m_availableTable->isRowHidden(row) || moved.contains(person))
+            continue;
+        m_selected.append(PartialGedcomExportSelectedPerson(person));
+        moved.insert(person);
     }
     m_available.removeIf([&moved](Person *person) { return moved.contains(person); });
     showLists();
@@ -223,6 +291,28 @@ void PartialGedcomExport::removeFromSelectedPersons()
         m_selected.removeAt(*it);
     }
     showLists();
+}
+
+void PartialGedcomExport::filterAvailablePersons()
+{
+    if (!m_availableTable)
+        return;
+    // Every typed word somewhere in the name, letter case and accents aside, as in the person list.
+    QStringList words;
+    for (const QString &word :
+         (m_searchField ? m_searchField->text() : QString()).split(u' ', Qt::SkipEmptyParts))
+        words.append(foldForComparison(word, true, true));
+    for (int row = 0; row < m_availableTable->rowCount(); ++row) {
+        const Person *person = personOfRow(m_availableTable, row);
+        const QString name = person ? foldForComparison(person->fullName(), true, true) : QString();
+        const bool shown = std::all_of(words.cbegin(), words.cend(),
+                                       [&name](const QString &word) { return name.contains(word); });
+        m_availableTable->setRowHidden(row, !shown);
+        if (!shown)
+            m_availableTable->selectionModel()->select(m_availableTable->model()->index(row, 0),
+                                                       QItemSelectionModel::Deselect |
+                                                           QItemSelectionModel::Rows);
+    }
 }
 
 void PartialGedcomExport::exportFile()

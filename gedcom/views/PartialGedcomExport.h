@@ -15,6 +15,7 @@
 class GedcomSavePanel;
 class ObjectContext;
 class Person;
+class QLineEdit;
 class QTableWidget;
 
 class PartialGedcomExport final : public BaseSheet {
@@ -41,6 +42,8 @@ public:
 
 private:
     void showLists();
+    // Hides the available persons whose names lack a typed word.
+    void filterAvailablePersons();
 
     ObjectContext &m_context;
     WriteFunction m_write;
@@ -48,4 +51,5 @@ private:
     QList<PartialGedcomExportSelectedPerson> m_selected;
     QTableWidget *m_availableTable = nullptr;
     QTableWidget *m_selectedTable = nullptr;
+    QLineEdit *m_searchField = nullptr;
 };

@@ -16,6 +16,8 @@ const QList<GedcomFileFormat> &fileFormats()
          GedcomFormat::TextEncoding::Utf16},
         {QStringLiteral("_GedcomSavePanel_GEDMenuItem"), 0, GedcomFormat::extensionGed,
          GedcomFormat::TextEncoding::MacOSRoman},
+        {QStringLiteral("_GedcomSavePanel_GEDUTF8MenuItem"), defaultFileFormatTag, GedcomFormat::extensionGed,
+         GedcomFormat::TextEncoding::Utf8},
     };
     return formats;
 }
@@ -34,6 +36,15 @@ std::optional<QString> fileTypeForTag(int tag)
     for (const GedcomFileFormat &format : fileFormats()) {
         if (format.tag == tag)
             return format.fileType;
+    }
+    return std::nullopt;
+}
+
+std::optional<GedcomFormat::TextEncoding> encodingForTag(int tag)
+{
+    for (const GedcomFileFormat &format : fileFormats()) {
+        if (format.tag == tag)
+            return format.encoding;
     }
     return std::nullopt;
 }

@@ -30,12 +30,17 @@ struct GedcomDateTreatment {
 
 namespace GedcomExportFormats {
 
-// The file formats in the pop-up's order: "uged" (tag 1), "uged16" (2), "ged" (0).
+// The format the save panel starts with: ".ged" in UTF-8, which other programs read without loss.
+inline constexpr int defaultFileFormatTag = 3;
+// The file formats in the pop-up's order: "uged" (tag 1), "uged16" (2), "ged" in Mac OS Roman (0),
+// "ged" in UTF-8 (3).
 const QList<GedcomFileFormat> &fileFormats();
 // The date treatments in the pop-up's order: stored dates (0), GEDCOM standard (1).
 const QList<GedcomDateTreatment> &dateTreatments();
 // The file type of a format tag; nullopt for a tag no format has.
 std::optional<QString> fileTypeForTag(int tag);
+// The encoding of a format tag; nullopt for a tag no format has.
+std::optional<GedcomFormat::TextEncoding> encodingForTag(int tag);
 // "uged" gives UTF-8, "uged16" UTF-16, anything else Mac OS Roman (the panel's rule).
 GedcomFormat::TextEncoding encodingForFileType(const QString &fileType);
 // The header CHAR value for a written encoding: Mac OS Roman announces "ASCII" only while the bytes

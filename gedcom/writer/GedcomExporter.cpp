@@ -646,15 +646,18 @@ QList<Family *> GedcomExporter::familiesAsParentOf(const Person *person) const
     return families;
 }
 
-QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person) const
+QList<Family *> GedcomExporter::familiesAsChildOf(const Person *person, QList<int> *relationTypes) const
 {
     QList<Family *> families;
     if (!m_present.childRelations)
         return families;
-    forEachMember(person, childRelationsKey, [this, &families](ManagedObject *member) {
-        if (dynamic_cast<ChildRelation *>(member)) {
-            if (auto *family = dynamic_cast<Family *>(storedObject(member, m_keys.family)))
+    forEachMember(person, childRelationsKey, [this, &families, relationTypes](ManagedObject *member) {
+        if (auto *relation = dynamic_cast<ChildRelation *>(member)) {
+            if (auto *family = dynamic_cast<Family *>(storedObject(member, m_keys.family))) {
                 families.append(family);
+                if (relationTypes)
+                    relationTypes->append(relation->relationType());
+            }
         }
     });
     return families;

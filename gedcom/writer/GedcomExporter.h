@@ -283,6 +283,7 @@ private:
     struct PersonParts {
         QList<Family *> asParent;
         QList<Family *> asChild;
+        QList<int> asChildTypes;        // the relation type in each family of asChild
         QList<ManagedObject *> events;  // empty for a hidden person
         QList<ManagedObject *> facts;   // empty for a hidden person
         bool hidden = false;
@@ -338,7 +339,7 @@ private:
     void generatePersonFacts(const QList<ManagedObject *> &facts);
     void generateFamilyReferences(const PersonParts &parts, int level);
     QList<Family *> familiesAsParentOf(const Person *person) const;
-    QList<Family *> familiesAsChildOf(const Person *person) const;
+    QList<Family *> familiesAsChildOf(const Person *person, QList<int> *relationTypes = nullptr) const;
     QList<ManagedObject *> sourcesCitedBy(const SourceContainer *object) const;
     QList<Note *> notesOf(const NoteContainer *object) const;
     QList<BaseMedia *> mediaOf(const MediaContainer *object) const;

@@ -103,7 +103,7 @@ GedcomExporter::PersonParts GedcomExporter::partsOf(const Person *person) const
 {
     PersonParts parts;
     parts.asParent = familiesAsParentOf(person);
-    parts.asChild = familiesAsChildOf(person);
+    parts.asChild = familiesAsChildOf(person, &parts.asChildTypes);
     parts.hidden = isHiddenPerson(person);
     if (!parts.hidden) {
         parts.events = eventsOf(person);
@@ -307,8 +307,14 @@ void GedcomExporter::generateFamilyReferences(const PersonParts &parts, int leve
 {
     for (Family *family : parts.asParent)
         appendPointerLine(level, tagFamilyAsSpouse, identifierFamily, m_families.position(family));
-    for (Family *family : parts.asChild)
-        appendPointerLine(level, tagFamilyAsChild, identifierFamily, m_families.position(family));
+    for (qsizetype i = 0; i < parts.asChild.size(); ++i) {
+        const std::optional<qsizetype> position = m_families.position(parts.asChild.at(i));
+        appendPointerLine(level, tagFamilyAsChild, identifierFamily, position);
+        // Readers of the standard look for the pedigree here, not under the family's CHIL line.
+        if (position && i < parts.asChildTypes.size())
+            appendTagAtLevel(level + 1, tagPedigree,
+                             standardPedigreeForRelationType(parts.asChildTypes.at(i)));
+    }
 }
 
 void GedcomExporter::generatePlaceStructureForEvent(const Event *event)

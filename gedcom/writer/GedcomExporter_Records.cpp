@@ -186,7 +186,9 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
         if (!link)
             return;
         appendPointerLine(level, tagCitation, identifierSource, link);
-        appendTagAtLevel(level + 1, tagCertainty, QString::number(citation->certainty()));
+        // QUAY 0 says "unreliable evidence": a certainty never set is not written as one.
+        if (citation->hasCertainty())
+            appendTagAtLevel(level + 1, tagCertainty, QString::number(citation->certainty()));
         if (const QString page = citation->page(); !page.isEmpty())
             appendTagAtLevel(level + 1, tagPage, page);
     });

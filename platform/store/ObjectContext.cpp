@@ -4,6 +4,8 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContextPrivate.h"
 #include "platform/store/ObjectModel.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/store/StoreDamage.h"
 #include "platform/store/UndoManager.h"
 
 #include <QSet>
@@ -90,12 +92,35 @@ const std::vector<const PropertyDescription *> &ObjectContextPrivate::requiredPr
     return *required;
 }
 
+ManagedObject *ObjectContextPrivate::Table::find(qint64 primaryKey) const
+{
+    if (primaryKey <= 0)
+        return nullptr;
+    if (primaryKey < qint64(objects.size()))
+        return objects[size_t(primaryKey)].get();
+    const auto at = sparse.find(primaryKey);
+    return at == sparse.end() ? nullptr : at->second.get();
+}
+
+std::unique_ptr<ManagedObject> &ObjectContextPrivate::Table::holder(qint64 primaryKey, qint64 objectsHeld)
+{
+    if (primaryKey < qint64(objects.size()))
+        return objects[size_t(primaryKey)];
+    // Dense while the key is within twice the objects held (plus a start): a lone key of two
+    // billion costs one node, not sixteen gigabytes of empty slots.
+    if (primaryKey >= 1024 + 2 * objectsHeld)
+        return sparse[primaryKey];
+    objects.resize(size_t(std::max<qint64>(primaryKey + 1, qint64(objects.size()) * 3 / 2)));
+    while (!sparse.empty() && sparse.begin()->first < qint64(objects.size())) {
+        objects[size_t(sparse.begin()->first)] = std::move(sparse.begin()->second);
+        sparse.erase(sparse.begin());
+    }
+    return objects[size_t(primaryKey)];
+}
+
 ManagedObject *ObjectContextPrivate::registered(int rootIndex, qint64 primaryKey) const
 {
-    const Table &table = tables[size_t(rootIndex)];
-    if (primaryKey <= 0 || primaryKey >= qint64(table.objects.size()))
-        return nullptr;
-    return table.objects[size_t(primaryKey)].get();
+    return tables[size_t(rootIndex)].find(primaryKey);
 }
 
 const EntityDescription *ObjectContextPrivate::entityForReference(const EntityDescription *destination,
@@ -140,11 +165,9 @@ std::unique_ptr<ManagedObject> ObjectContextPrivate::instantiateForInsert(const 
 ManagedObject *ObjectContextPrivate::adopt(std::unique_ptr<ManagedObject> object, qint64 primaryKey)
 {
     Table &table = tables[size_t(object->m_entity->rootIndex())];
-    if (primaryKey >= qint64(table.objects.size()))
-        table.objects.resize(size_t(std::max<qint64>(primaryKey + 1, qint64(table.objects.size()) * 3 / 2)));
     object->m_primaryKey = primaryKey;
     ManagedObject *raw = object.get();
-    table.objects[size_t(primaryKey)] = std::move(object);
+    table.holder(primaryKey, registeredCount) = std::move(object);
     table.maxKey = std::max(table.maxKey, primaryKey);
     ++registeredCount;
     if (tracksForgetCandidates)
@@ -168,10 +191,48 @@ QVariant ObjectContextPrivate::toValue(const RelationshipDescription *relationsh
     if (stored.metaType() != QMetaType::fromType<ObjectRef>())
         return {};
     const ObjectRef ref = stored.value<ObjectRef>();
-    if (ref.primaryKey <= 0)
+    const EntityDescription *destination = entityForReference(relationship->destination(), ref.entityNumber);
+    if (!holdsKey(destination, ref.primaryKey))
         return {};
-    return KeyValueCoding::toVariant(
-        objectFor(entityForReference(relationship->destination(), ref.entityNumber), ref.primaryKey));
+    return KeyValueCoding::toVariant(objectFor(destination, ref.primaryKey));
+}
+
+void ObjectContextPrivate::readFailed(const QString &error)
+{
+    qWarning("ObjectContext: %s", qUtf8Printable(error));
+    tellDamage();
+}
+
+void ObjectContextPrivate::tellDamage()
+{
+    if (toldDamage)
+        return;
+    if (const std::optional<QString> damage = storeDamage()) {
+        toldDamage = true;
+        NotificationCenter::defaultCenter().post(StoreDamage::storeDamagedNotification(), q,
+                                                 {{StoreDamage::messageKey(), *damage}});
+    }
+}
+
+std::optional<QString> ObjectContextPrivate::storeDamage() const
+{
+    const auto *sqlite = dynamic_cast<const SqliteStore *>(store.get());
+    return sqlite ? sqlite->damage() : std::nullopt;
+}
+
+bool ObjectContextPrivate::holdsKey(const EntityDescription *entity, qint64 primaryKey) const
+{
+    if (primaryKey <= 0)
+        return false;
+    if (primaryKey <= tables[size_t(entity->rootIndex())].maxKey ||
+        registered(entity->rootIndex(), primaryKey))
+        return true;
+    // Beyond the highest key at open: a row another program added since, or a dangling reference,
+    // which reads as no object.
+    if (!store)
+        return false;
+    const Result<std::optional<StoreRow>> row = store->fetchRow(entity->root(), primaryKey);
+    return row && row->has_value();
 }
 
 void ObjectContextPrivate::fill(ManagedObject *object, StoreRow &row)
@@ -215,7 +276,7 @@ void ObjectContextPrivate::fulfill(ManagedObject *object)
         if (fetched)
             row = std::move(*fetched);
         else
-            qWarning("ObjectContext: %s", qUtf8Printable(fetched.error()));
+            readFailed(fetched.error());
     }
     if (row) {
         fill(object, *row);
@@ -244,14 +305,17 @@ void ObjectContextPrivate::loadList(ManagedObject *object, int slot)
     const RelationshipDescription *relationship = object->m_entity->listSlotRelationship(slot);
     Result<std::vector<ObjectRef>> refs = store->fetchList(relationship, object->m_primaryKey);
     if (!refs) {
-        qWarning("ObjectContext: %s", qUtf8Printable(refs.error()));
+        readFailed(refs.error());
         return;
     }
     std::vector<ManagedObject *> members;
     members.reserve(refs->size());
     for (const ObjectRef &ref : *refs) {
-        ManagedObject *member =
-            objectFor(entityForReference(relationship->destination(), ref.entityNumber), ref.primaryKey);
+        const EntityDescription *destination =
+            entityForReference(relationship->destination(), ref.entityNumber);
+        if (!holdsKey(destination, ref.primaryKey))
+            continue;
+        ManagedObject *member = objectFor(destination, ref.primaryKey);
         if (!(member->m_flags & ManagedObject::Deleted))
             members.push_back(member);
     }
@@ -375,6 +439,12 @@ void ObjectContextPrivate::fillLists(std::vector<ListLinks> &links)
             for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)])
                 fillList(owner.get(), links[i], cursors[i]);
         }
+        for (const auto &[key, owner] : tables[t].sparse) {
+            if (owner->m_flags & ManagedObject::Fault)
+                continue;
+            for (const size_t i : ofEntity[size_t(owner->m_entity->number() - 1)])
+                fillList(owner.get(), links[i], cursors[i]);
+        }
     }
 }
 
@@ -385,25 +455,30 @@ void ObjectContextPrivate::fillListsInRanges(ListLinks &link)
     if (!std::is_sorted(ranges.begin(), ranges.end()))
         std::sort(ranges.begin(), ranges.end());
     const EntityDescription *kind = link.relationship->entity();
-    const std::vector<std::unique_ptr<ManagedObject>> &objects = tables[size_t(kind->rootIndex())].objects;
+    const Table &table = tables[size_t(kind->rootIndex())];
+    const std::vector<std::unique_ptr<ManagedObject>> &objects = table.objects;
     size_t at = 0;
     qint64 next = 0;  // ranges overlap where reads of one part did
     // Owners of one entity come in long stretches: its kind is asked once per stretch.
     const EntityDescription *known = nullptr;
     bool ofKind = false;
+    const auto take = [&](ManagedObject *owner) {
+        if (!owner || (owner->m_flags & ManagedObject::Fault))
+            return;
+        if (owner->m_entity != known) {
+            known = owner->m_entity;
+            ofKind = known->isKindOf(kind);
+        }
+        if (ofKind)
+            fillList(owner, link, at);
+    };
     for (const auto &[first, last] : ranges) {
         const size_t end = size_t(std::clamp<qint64>(last, -1, qint64(objects.size()) - 1) + 1);
-        for (size_t k = size_t(std::clamp<qint64>(std::max(first, next), 0, qint64(end))); k < end; ++k) {
-            const std::unique_ptr<ManagedObject> &owner = objects[k];
-            if (!owner || (owner->m_flags & ManagedObject::Fault))
-                continue;
-            if (owner->m_entity != known) {
-                known = owner->m_entity;
-                ofKind = known->isKindOf(kind);
-            }
-            if (ofKind)
-                fillList(owner.get(), link, at);
-        }
+        for (size_t k = size_t(std::clamp<qint64>(std::max(first, next), 0, qint64(end))); k < end; ++k)
+            take(objects[k].get());
+        for (auto owner = table.sparse.lower_bound(std::max(first, next));
+             owner != table.sparse.end() && owner->first <= last; ++owner)
+            take(owner->second.get());
         next = std::max(next, last + 1);
     }
 }
@@ -1025,6 +1100,9 @@ Result<void> ObjectContext::save()
     processPendingChanges();
     if (!d->store)
         return Error{QStringLiteral("The context has no store to save to.")};
+    // What was read from a damaged file may lack rows; saving over it would seal the loss in.
+    if (const std::optional<QString> damage = d->storeDamage())
+        return Error{*damage + QStringLiteral(" Nothing was saved.")};
     StoreChanges changes;
     changes.inserted.reserve(d->insertedList.size());
     changes.updated.reserve(d->updatedList.size());
@@ -1158,18 +1236,18 @@ int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
                              | ManagedObject::Observed | ManagedObject::InAccessor | ManagedObject::InLoadedList;
     int forgotten = 0;
     // Answers whether the key stays a candidate for the next call.
-    const auto consider = [&](std::vector<std::unique_ptr<ManagedObject>> &objects, qint64 key) {
-        const ManagedObject *object = objects[size_t(key)].get();
+    const auto consider = [&](std::unique_ptr<ManagedObject> &held) {
+        const ManagedObject *object = held.get();
         if (!object)
             return false;
         if (!(object->m_flags & ManagedObject::Fault) || !(object->m_flags & ManagedObject::Persisted)
             || (object->m_flags & kept))
             return true;
         if (d->keepForgotten) {
-            objects[size_t(key)]->m_flags |= ManagedObject::Forgotten;
-            d->forgotten.push_back(std::move(objects[size_t(key)]));
+            held->m_flags |= ManagedObject::Forgotten;
+            d->forgotten.push_back(std::move(held));
         } else {
-            objects[size_t(key)].reset();
+            held.reset();
         }
         ++forgotten;
         return false;
@@ -1181,17 +1259,20 @@ int ObjectContext::forgetSavedFaultsAfter(const std::vector<qint64> &marks)
             candidates.clear();  // a later call that covers the table looks at all its keys
             continue;
         }
-        std::vector<std::unique_ptr<ManagedObject>> &objects = d->tables[t].objects;
+        ObjectContextPrivate::Table &table = d->tables[t];
         const qint64 first = std::max<qint64>(marks[t] + 1, 1);
         if (d->tracksForgetCandidates && t < d->forgetMarks.size() && marks[t] >= d->forgetMarks[t]) {
-            std::erase_if(candidates, [&](qint64 key) { return key < first || !consider(objects, key); });
+            std::erase_if(candidates, [&](qint64 key) {
+                return key < first || !table.find(key) || !consider(table.holder(key, d->registeredCount));
+            });
         } else {
             candidates.clear();
-            for (qint64 key = first; key < qint64(objects.size()); ++key) {
-                if (consider(objects, key))
+            table.forEachFrom(first, [&](qint64 key, std::unique_ptr<ManagedObject> &held) {
+                if (consider(held))
                     candidates.push_back(key);
-            }
+            });
         }
+        std::erase_if(table.sparse, [](const auto &entry) { return !entry.second; });
     }
     d->forgetMarks = marks;
     d->tracksForgetCandidates = true;
@@ -1223,6 +1304,8 @@ Result<QList<ManagedObject *>> ObjectContext::executeFetchRequest(const FetchReq
     Result<QList<ManagedObject *>> result = d->fetch(request, links);
     if (result)
         d->fillLists(links);
+    else
+        d->tellDamage();
     return result;
 }
 
@@ -1233,8 +1316,10 @@ Result<QList<QList<ManagedObject *>>> ObjectContext::executeFetchRequests(const 
     results.reserve(requests.size());
     for (const FetchRequest &request : requests) {
         Result<QList<ManagedObject *>> fetched = d->fetch(request, links);
-        if (!fetched)
+        if (!fetched) {
+            d->tellDamage();
             return Error{fetched.error()};
+        }
         results.append(std::move(*fetched));
     }
     d->fillLists(links);
@@ -1435,8 +1520,10 @@ Result<qint64> ObjectContext::countForFetchRequest(const FetchRequest &request)
     };
     if (d->store && !request.predicate()) {
         Result<qint64> stored = d->store->count(entity, nullptr);
-        if (!stored)
+        if (!stored) {
+            d->tellDamage();
             return stored;
+        }
         qint64 total = *stored + pendingOfKind(d->insertedList, [](ManagedObject *o) { return o->isInserted(); }) -
                        pendingOfKind(d->deletedList, isPersistedDeleted);
         if (request.fetchLimit() > 0)

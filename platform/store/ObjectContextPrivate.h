@@ -9,7 +9,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +25,14 @@ public:
 
     // Identity map.
     ManagedObject *registered(int rootIndex, qint64 primaryKey) const;
+    // Logs a failed read, and tells of the store's damage the first time it shows.
+    void readFailed(const QString &error);
+    void tellDamage();
+    // The damage the store found in its file (SQLite stores only); nullopt while there is none.
+    std::optional<QString> storeDamage() const;
+    bool toldDamage = false;
+    // Whether a row of the key can exist in the entity's table (1 up to the table's highest key).
+    bool holdsKey(const EntityDescription *entity, qint64 primaryKey) const;
     // The registered object or a new fault of entity.
     ManagedObject *objectFor(const EntityDescription *entity, qint64 primaryKey);
     const EntityDescription *entityForReference(const EntityDescription *destination, int entityNumber) const;
@@ -135,9 +145,27 @@ public:
     QString ownIdentifier;
     std::unique_ptr<UndoManager> undo;
 
+    // The identity map of one root entity. Keys are dense in documents we write, so most objects
+    // sit in a vector by key; a key far beyond the others (a file of another program, or a damaged
+    // one) goes into the ordered side map, so memory follows the number of objects, never the
+    // largest key.
     struct Table {
-        std::vector<std::unique_ptr<ManagedObject>> objects;  // by primary key
+        std::vector<std::unique_ptr<ManagedObject>> objects;     // by primary key, below `objects.size()`
+        std::map<qint64, std::unique_ptr<ManagedObject>> sparse; // keys at or above `objects.size()`
         qint64 maxKey = 0;
+
+        ManagedObject *find(qint64 primaryKey) const;
+        // The holder of the key's object, made empty where there is none yet; the vector grows
+        // only while the key stays near the number of objects the context holds.
+        std::unique_ptr<ManagedObject> &holder(qint64 primaryKey, qint64 objectsHeld);
+        // Calls visit(key, holder) for every held key from `first` on, in ascending order.
+        template <typename Visit> void forEachFrom(qint64 first, Visit &&visit)
+        {
+            for (qint64 key = std::max<qint64>(first, 0); key < qint64(objects.size()); ++key)
+                visit(key, objects[size_t(key)]);
+            for (auto at = sparse.lower_bound(first); at != sparse.end(); ++at)
+                visit(at->first, at->second);
+        }
     };
     std::vector<Table> tables;
     int registeredCount = 0;

@@ -1,6 +1,7 @@
 // Opening, creating and verifying the file; the store's own connection and its statement cache.
 #include "platform/store/SqliteStorePrivate.h"
 
+#include "platform/foundation/PartialFile.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QFile>
@@ -12,8 +13,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 using namespace sqlitestore;
 
@@ -23,6 +26,9 @@ namespace {
 // every connection takes: the readers of a whole fetch, each on a connection of its own, spent
 // most of their time queued on it. Nothing here reads the statistics or sets a heap limit. Set as
 // the library loads, before anything can start SQLite (afterwards it could no longer be changed).
+// Tests inject failures into saves through triggers of their own (RAISE), which documents never hold.
+std::atomic<bool> acceptsTriggers = false;
+
 const bool sqliteStatisticsOff = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return true;
@@ -38,6 +44,25 @@ bool isSqliteFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+int openConnection(const QByteArray &fileName, int flags, sqlite3 **db, bool verified)
+{
+    const int rc = sqlite3_open_v2(fileName.constData(), db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    // A document is data: what its schema says beyond tables and indexes never runs, whatever
+    // another program put there. The open check refuses files with triggers or views as well.
+    const std::pair<int, int> options[] = {{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                                           {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+                                           {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                                           {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+                                           {SQLITE_DBCONFIG_ENABLE_TRIGGER, verified ? 1 : 0}};
+    for (const auto &[option, value] : options) {
+        if (sqlite3_db_config(*db, option, value, nullptr) != SQLITE_OK)
+            return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
 }
 
 } // namespace sqlitestore
@@ -90,7 +115,10 @@ Result<void> SqliteStore::createFile(const QString &path, const std::shared_ptr<
         for (const char *companion : {"", "-journal", "-wal", "-shm"})
             QFile::remove(partial + QLatin1String(companion));
     };
-    removePartial();
+    // Held while it is made, so that a sweep of leftovers by another run leaves it alone.
+    Result<PartialFile> held = PartialFile::hold(partial);
+    if (!held)
+        return Error{QStringLiteral("The store “%1” cannot be created: %2").arg(path, held.error())};
     {
         Result<std::unique_ptr<SqliteStore>> made = openFile(partial, model, true);
         if (!made) {
@@ -121,7 +149,7 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::openFile(const QString &path, 
         return Error{QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
     // No connection mutex: one thread at a time uses each connection (see the header).
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.toUtf8().constData(), &store->m_db, flags, nullptr) != SQLITE_OK)
+    if (openConnection(path.toUtf8(), flags, &store->m_db) != SQLITE_OK)
         return store->error(QStringLiteral("cannot be opened"));
     if (const char *file = sqlite3_db_filename(store->m_db, "main"))
         store->m_fileName = file;
@@ -171,6 +199,8 @@ sqlite3 *SqliteStore::db() const
 Error SqliteStore::error(const QString &what) const
 {
     sqlite3 *const connection = m_db ? db() : nullptr;
+    if (connection)
+        noteFailure(connection);
     return Error{QStringLiteral("The store “%1” %2: %3")
                      .arg(m_path, what,
                           connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("out of memory"))};
@@ -295,6 +325,21 @@ Result<void> SqliteStore::verify()
     if (!present.contains(QStringLiteral("Z_METADATA")) || !present.contains(QStringLiteral("Z_PRIMARYKEY")))
         return notAStore(QStringLiteral("it has no Z_METADATA or Z_PRIMARYKEY table."));
     m_hasCountTable = present.contains(countTableName());
+    // A damaged page would read as missing rows, and a save would then report success over it.
+    // SQLite's quick check reads every page once, without the slower cross-checks of its indexes.
+    Result<sqlite3_stmt *> check = statement(QStringLiteral("PRAGMA quick_check(1)"));
+    if (!check)
+        return Error{QStringLiteral("The file “%1” is damaged: %2")
+                         .arg(m_path, QString::fromUtf8(sqlite3_errmsg(db())))};
+    const int checked = sqlite3_step(*check);
+    const QString verdict =
+        checked == SQLITE_ROW
+            ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*check, 0)))
+            : QString::fromUtf8(sqlite3_errmsg(db()));
+    sqlite3_reset(*check);
+    if (verdict != u"ok")
+        return Error{
+            QStringLiteral("The file “%1” is damaged and cannot be opened: %2").arg(m_path, verdict)};
 
     Result<sqlite3_stmt *> metadata = statement(QStringLiteral("SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1"));
     if (!metadata || sqlite3_step(*metadata) != SQLITE_ROW)
@@ -330,34 +375,94 @@ Result<void> SqliteStore::verify()
     for (const Schema::Table &table : m_schema->tables) {
         if (!present.contains(table.name))
             return notAStore(QStringLiteral("it has no table %1.").arg(table.name));
-        Result<sqlite3_stmt *> info = statement(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        Result<sqlite3_stmt *> info =
+            statement(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
         if (!info)
             return notAStore(QStringLiteral("the table %1 cannot be read.").arg(table.name));
         bindText(*info, 1, table.name);
         QSet<QString> columns;
-        while (sqlite3_step(*info) == SQLITE_ROW)
-            columns.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 0))));
+        bool keyed = false; // Z_PK is the row number: whole, unique and never NULL
+        while (sqlite3_step(*info) == SQLITE_ROW) {
+            const QString name =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 0)));
+            columns.insert(name);
+            if (name == u"Z_PK")
+                keyed = sqlite3_column_int(*info, 2) == 1 &&
+                        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*info, 1)))
+                                .compare(u"INTEGER", Qt::CaseInsensitive) == 0;
+        }
         sqlite3_reset(*info);
+        if (!keyed)
+            return notAStore(QStringLiteral("the column Z_PK of the table %1 is not its integer primary key.")
+                                 .arg(table.name));
         for (const Schema::Column &column : table.columns) {
             if (!columns.contains(column.name))
                 return notAStore(QStringLiteral("the table %1 has no column %2 (another object model).")
                                      .arg(table.name, column.name));
         }
         // Rows may hold keys above Z_MAX when another program wrote the file; never reuse them.
-        Result<sqlite3_stmt *> highest = statement(QStringLiteral("SELECT MAX(Z_PK) FROM ") + table.name);
-        if (highest && sqlite3_step(*highest) == SQLITE_ROW) {
-            qint64 &max = m_maxPrimaryKeys[size_t(table.root->rootIndex())];
-            max = std::max(max, qint64(sqlite3_column_int64(*highest, 0)));
+        Result<sqlite3_stmt *> range =
+            statement(QStringLiteral("SELECT MIN(Z_PK), MAX(Z_PK) FROM ") + table.name);
+        qint64 lowest = 1;
+        qint64 highest = 0;
+        if (range && sqlite3_step(*range) == SQLITE_ROW && sqlite3_column_type(*range, 0) != SQLITE_NULL) {
+            lowest = sqlite3_column_int64(*range, 0);
+            highest = sqlite3_column_int64(*range, 1);
         }
         // An unfinished statement would hold its read snapshot, and a save after another
         // program's commit would then find the database locked.
-        if (highest)
-            sqlite3_reset(*highest);
+        if (range)
+            sqlite3_reset(*range);
+        qint64 &max = m_maxPrimaryKeys[size_t(table.root->rootIndex())];
+        if (lowest < 1 || highest > highestStoredKey || max < 0 || max > highestStoredKey)
+            return Error{
+                QStringLiteral(
+                    "The file “%1” is damaged: the table %2 holds object keys out of range (%3 to %4).")
+                    .arg(m_path, table.name)
+                    .arg(std::min(lowest, max))
+                    .arg(std::max(highest, max))};
+        max = std::max(max, highest);
     }
     for (const Schema::Join &join : m_schema->joins) {
         if (!present.contains(join.table))
             return notAStore(QStringLiteral("it has no table %1.").arg(join.table));
     }
+    return refuseForeignSchema(present);
+}
+
+Result<void> SqliteStore::refuseForeignSchema(const QSet<QString> &tables) const
+{
+    QSet<QString> known{QStringLiteral("Z_METADATA"), QStringLiteral("Z_PRIMARYKEY"), countTableName()};
+    for (const Schema::Table &table : m_schema->tables)
+        known.insert(table.name);
+    for (const Schema::Join &join : m_schema->joins)
+        known.insert(join.table);
+    for (const QString &table : tables) {
+        // SQLite's own tables (sqlite_sequence, sqlite_stat1 …) come and go with its features.
+        if (!known.contains(table) && !table.startsWith(u"sqlite_", Qt::CaseInsensitive))
+            return Error{
+                QStringLiteral("The file “%1” is not a document of this program: it holds a table “%2” that "
+                               "documents never hold.")
+                    .arg(m_path, table)};
+    }
+    sqlite3_stmt *code = nullptr;
+    const char *const sql =
+        acceptsTriggers ? "SELECT type, name FROM sqlite_master WHERE type = 'view' LIMIT 1"
+                        : "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') LIMIT 1";
+    if (sqlite3_prepare_v2(m_db, sql, -1, &code, nullptr) != SQLITE_OK)
+        return Error{QStringLiteral("The file “%1” is damaged: %2")
+                         .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)))};
+    QString found;
+    if (sqlite3_step(code) == SQLITE_ROW)
+        found = QStringLiteral("a %1 “%2”")
+                    .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(code, 0))),
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(code, 1))));
+    sqlite3_finalize(code);
+    if (!found.isEmpty())
+        return Error{
+            QStringLiteral("The file “%1” is not opened: it holds %2, SQL of its own that would run on "
+                           "the document's data. Documents of this program never hold any.")
+                .arg(m_path, found)};
     return success();
 }
 
@@ -392,8 +497,8 @@ sqlite3 *SqliteStore::openCompanion(int flags) const
     // By the name the store's connection resolved when it opened: asking that connection now would
     // touch it while a batch may be writing on it.
     sqlite3 *companion = nullptr;
-    if (m_fileName.isEmpty()
-        || sqlite3_open_v2(m_fileName.constData(), &companion, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (m_fileName.isEmpty() ||
+        openConnection(m_fileName, flags | SQLITE_OPEN_NOMUTEX, &companion) != SQLITE_OK) {
         sqlite3_close_v2(companion);
         return nullptr;
     }
@@ -408,4 +513,26 @@ sqlite3 *SqliteStore::readConnection()
         m_readDbFailed = !m_readDb;
     }
     return m_readDb;
+}
+
+void SqliteStore::setAcceptsTriggersForTesting(bool accepts)
+{
+    acceptsTriggers = accepts;
+}
+
+std::optional<QString> SqliteStore::damage() const
+{
+    std::lock_guard lock(m_damageMutex);
+    return m_damage;
+}
+
+void SqliteStore::noteFailure(sqlite3 *connection) const
+{
+    const int code = sqlite3_errcode(connection) & 0xff;
+    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+        return;
+    std::lock_guard lock(m_damageMutex);
+    if (!m_damage)
+        m_damage = QStringLiteral("The document “%1” is damaged: %2")
+                       .arg(m_path, QString::fromUtf8(sqlite3_errmsg(connection)));
 }

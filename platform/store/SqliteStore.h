@@ -60,8 +60,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -74,6 +76,8 @@ public:
     static Result<QVariantMap> readMetadata(const QString &path);
     // Replaces the metadata blob of a store file (encoded by the caller) in a transaction of its own.
     static Result<void> replaceMetadata(const QString &path, const QByteArray &plist);
+    // Lets files with triggers open (tests inject failures into saves through them); off unless set.
+    static void setAcceptsTriggersForTesting(bool accepts);
 
     ~SqliteStore() override;
 
@@ -96,6 +100,15 @@ public:
     void beginBulkSaves() override;
     Result<void> endBulkSaves() override;
     Result<void> finishWrites() override { return settleBulkWrite(); }
+    // Set from the first read or write that found the file damaged (its pages malformed) on: what
+    // was read from it since may be incomplete, so the context saves nothing more into it.
+    std::optional<QString> damage() const;
+    // Remembers the damage when the connection's last failure was a malformed file; any thread.
+    void noteFailure(sqlite3 *connection) const;
+    // Folds what the saves so far keep in the write-ahead log into the file itself, so that a copy
+    // of the file alone holds them. The saves stay in the store whether it succeeds or not; a
+    // failure (a reader holding an older state) only leaves the file to be brought up to date later.
+    Result<void> checkpoint();
 
     struct Schema;  // the table layout derived from the model
     class RowReader;
@@ -127,6 +140,9 @@ private:
     static Result<void> createFile(const QString &path, const std::shared_ptr<const ObjectModel> &model);
     Result<void> create();
     Result<void> verify();
+    // Refuses a file whose schema holds tables (of the names given) the model does not know, or
+    // triggers and views.
+    Result<void> refuseForeignSchema(const QSet<QString> &tables) const;
     // The writing connection, asserting that the calling thread owns it (see Threads above).
     sqlite3 *db() const;
     Result<sqlite3_stmt *> statement(const QString &sql);
@@ -211,6 +227,8 @@ private:
     std::unique_ptr<BulkBatch> m_failedBatch;     // one whose write failed, to be written again
     sqlite3 *m_readDb = nullptr;
     bool m_readDbFailed = false;
+    mutable std::mutex m_damageMutex;
+    mutable std::optional<QString> m_damage; // under m_damageMutex
     // Reads planned ahead, on a thread and connection of its own; last, so that it stops before the
     // rest goes.
     std::unique_ptr<RangeReader> m_rangeReader;

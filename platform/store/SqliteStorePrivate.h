@@ -42,6 +42,14 @@ int bindVariant(sqlite3_stmt *statement, int index, const QVariant &value);
 
 // Whether the file starts with SQLite's header.
 bool isSqliteFile(const QString &path);
+// Opens a connection to a document file on which its schema runs nothing of its own: no views, no
+// functions with side effects, no extensions, no writes to the schema itself; with `verified`
+// false (a file opened without the open check, which refuses files holding triggers) no
+// triggers either.
+int openConnection(const QByteArray &fileName, int flags, sqlite3 **db, bool verified = true);
+// The highest key a document's rows may hold: far above any real document, and far enough below
+// the largest 64-bit number that new keys never overflow. A double holds it exactly.
+constexpr qint64 highestStoredKey = qint64(1) << 53;
 
 // Rows from which a save counts as a bulk write (an import's batch), for its index and cache handling.
 constexpr size_t largeSaveRows = 10000;

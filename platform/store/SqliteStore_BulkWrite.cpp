@@ -151,3 +151,22 @@ Result<void> SqliteStore::endBulkSaves()
         syncLog();
     return startIndexBuild();
 }
+
+// After a save of the user's: the log's frames are copied into the file and the log emptied, so
+// that the file alone (copied, backed up) is the saved tree. The commits are durable in the log
+// already; a checkpoint that cannot finish loses nothing.
+Result<void> SqliteStore::checkpoint()
+{
+    if (Result<void> settled = settleBulkWrite(); !settled)
+        return settled;
+    int logFrames = -1;
+    int copiedFrames = -1;
+    const int code =
+        sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    if (code == SQLITE_OK)
+        return success();
+    // Busy while waiting for a reader to let go of the log: every frame is in the file already.
+    if (code == SQLITE_BUSY && logFrames >= 0 && logFrames == copiedFrames)
+        return success();
+    return error(QStringLiteral("could not bring its file up to date with its log"));
+}

@@ -38,7 +38,7 @@ Result<QVariantMap> SqliteStore::readMetadata(const QString &path)
     if (!isSqliteFile(path))
         return Error{QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
     Database database;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &database.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (openConnection(path.toUtf8(), SQLITE_OPEN_READONLY, &database.db, false) != SQLITE_OK)
         return Error{QStringLiteral("The store “%1” cannot be opened.").arg(path)};
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(database.db, "SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1", -1, &statement,
@@ -55,7 +55,7 @@ Result<QVariantMap> SqliteStore::readMetadata(const QString &path)
 Result<void> SqliteStore::replaceMetadata(const QString &path, const QByteArray &plist)
 {
     Database database;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &database.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (openConnection(path.toUtf8(), SQLITE_OPEN_READWRITE, &database.db, false) != SQLITE_OK)
         return Error{QStringLiteral("The store “%1” cannot be opened for writing.").arg(path)};
     sqlite3_busy_timeout(database.db, 2000);
     sqlite3_stmt *statement = nullptr;

@@ -213,9 +213,11 @@ private:
         std::lock_guard lock(m_mutex);
         if (!chunk.empty())
             m_ready.push_back(std::move(chunk));
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
+            m_store.noteFailure(m_db);
             m_error = QStringLiteral("The store “%1” cannot be read: %2")
                           .arg(m_store.path(), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        }
         m_done = true;
         m_changed.notify_all();
     }
@@ -447,6 +449,7 @@ Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *r
     }
     sqlite3 *const connection = aside ? m_readDb : db();
     const auto readFailure = [this](sqlite3 *failed) {
+        noteFailure(failed);
         return Error{QStringLiteral("The store “%1” cannot be read: %2")
                          .arg(m_path, QString::fromUtf8(sqlite3_errmsg(failed)))};
     };
@@ -591,8 +594,23 @@ Result<void> SqliteStore::loadCounts(int tableIndex)
             return read;
         const auto &members = table.root->selfAndDescendants();
         trusted = std::all_of(members.begin(), members.end(), [&](const EntityDescription *member) {
-            return stamped[size_t(member->number() - 1)];
+            return stamped[size_t(member->number() - 1)] && rows[size_t(member->number() - 1)] >= 0;
         });
+        // The stamp tells no edit of rows that kept the highest key. The table's own count (its
+        // smallest index's pages, not its rows) must agree as well; a count that disagrees is
+        // rebuilt below and written again with the next save.
+        if (trusted) {
+            qint64 cached = 0;
+            for (const EntityDescription *member : members)
+                cached += rows[size_t(member->number() - 1)];
+            qint64 counted = -1;
+            const Result<void> total =
+                readRows(QStringLiteral("SELECT COUNT(*) FROM ") + table.name,
+                         [&](sqlite3_stmt *row) { counted = sqlite3_column_int64(row, 0); });
+            if (!total)
+                return total;
+            trusted = counted == cached;
+        }
     }
     if (!trusted) {
         rows.assign(rows.size(), 0);

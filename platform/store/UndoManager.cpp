@@ -64,6 +64,11 @@ void UndoManager::enableUndoRegistration()
         --m_disabled;
 }
 
+int UndoManager::undoCount() const
+{
+    return int(m_undo.size()) + ((!m_open.empty() && m_eventGroupOpen && m_level == 1) ? 1 : 0);
+}
+
 bool UndoManager::canUndo() const
 {
     return !m_undo.empty() || (!m_open.empty() && m_eventGroupOpen && m_level == 1);

@@ -33,6 +33,9 @@ public:
     bool isUndoRegistrationEnabled() const { return m_disabled == 0; }
 
     bool canUndo() const;
+    // The undo steps on the stack, an open event group with actions counted as one: a document
+    // compares it with its count at the last save.
+    int undoCount() const;
     bool canRedo() const;
     bool isUndoing() const { return m_state == State::Undoing; }
     bool isRedoing() const { return m_state == State::Redoing; }

@@ -102,6 +102,41 @@ TEST_F(VXInstallerTest, RegularFilesAndFoldersUnpackInPlace)
     EXPECT_FALSE(VXInstaller::unpackArchive(garbage.fileName(), m_target).ok());
 }
 
+TEST_F(VXInstallerTest, UnpackingStopsAtTheSizeLimit)
+{
+    constexpr qint64 limit = 1 << 20;
+    const struct {
+        const char *what;
+        QList<Entry> entries;
+    } cases[] = {
+        {"one file larger than the limit", {{QStringLiteral("big.bin"), QByteArray(limit + 1, 'b')}}},
+        {"files larger than the limit together",
+         {{QStringLiteral("one.bin"), QByteArray(limit / 2 + 1, '1')},
+          {QStringLiteral("two.bin"), QByteArray(limit / 2 + 1, '2')}}},
+    };
+    for (const auto &c : cases) {
+        for (ArchiveFormat format : {ArchiveFormat::Tar, ArchiveFormat::Zip}) {
+            SCOPED_TRACE(c.what);
+            const Result<void> unpacked =
+                VXInstaller::unpackArchive(package(c.entries, format), m_target, limit);
+            ASSERT_FALSE(unpacked.ok());
+            EXPECT_TRUE(unpacked.error().contains(QStringLiteral("more than 1 MB")))
+                << unpacked.error().toStdString();
+            qint64 written = 0;
+            for (const QString &file : contents(m_target))
+                written += QFileInfo(m_target + u'/' + file).size();
+            EXPECT_LE(written, limit);
+            QDir(m_target).removeRecursively();
+            QDir().mkpath(m_target);
+        }
+    }
+    // At the limit exactly it unpacks.
+    ASSERT_TRUE(VXInstaller::unpackArchive(package({{QStringLiteral("fits.bin"), QByteArray(limit, 'f')}}),
+                                           m_target, limit)
+                    .ok());
+    EXPECT_EQ(QFileInfo(m_target + QStringLiteral("/fits.bin")).size(), limit);
+}
+
 TEST_F(VXInstallerTest, RunsThePackagesInstallerWithItsArgumentsAndRemovesTheUnpackedFolder)
 {
     const QString archive = package(installerPackageEntries());

@@ -1,16 +1,18 @@
 // The maintenance pane in the main window of the imported sample: each button opens its sheet,
 // which finds, shows and repairs what it is for; the changes can be undone in one step.
 
+#include "editing/maintenance/DatabaseMaintenancePane.h"
 #include "app/shell/MainWindow.h"
 #include "editing/maintenance/DatabaseMaintenanceDateFormats.h"
 #include "editing/maintenance/DatabaseMaintenanceEmptyEntries.h"
 #include "editing/maintenance/DatabaseMaintenanceFamilyGenderSwitch.h"
 #include "editing/maintenance/DatabaseMaintenanceNameFormats.h"
-#include "editing/maintenance/DatabaseMaintenancePane.h"
 #include "editing/maintenance/DatabaseMaintenanceTools.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
+#include "model/Event.h"
 #include "model/Family.h"
+#include "model/FamilyEvent.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "platform/store/FetchRequest.h"
@@ -112,16 +114,30 @@ TEST_F(DatabaseMaintenancePaneTest, EmptyEntriesAreShownThenDeletedAndComeBackWi
     const int before = static_cast<int>(persons().size());
     ContextOperations::createNewPerson(context());
     ContextOperations::createNewPerson(context());
+    // A generic family event without anything is empty; its kind shows as the user knows it.
+    Family *someFamily = nullptr;
+    for (Person *person : persons())
+        if (!person->familiesAsMan().isEmpty())
+            someFamily = person->familiesAsMan().first();
+    ASSERT_NE(someFamily, nullptr);
+    auto *generic = dynamic_cast<Event *>(someFamily->createNewFamilyEvent());
+    ASSERT_NE(generic, nullptr);
+    generic->setType(FamilyEvent::eventTypeForKey(str("_FamilyEvent_OtherEvent")));
     endTurn();
     auto sheet = open<DatabaseMaintenanceEmptyEntries>("openEmptyEntries");
     ASSERT_NE(sheet, nullptr);
     auto *table = outlet<QTableWidget>(*sheet, "unusedEntriesTableView");
     ASSERT_NE(table, nullptr);
     const int found = table->rowCount();
-    ASSERT_GE(found, 2);
+    ASSERT_GE(found, 3);
     EXPECT_EQ(found, sheet->unusedEntries().size());
     EXPECT_FALSE(table->item(0, 0)->text().isEmpty());
     EXPECT_FALSE(table->item(0, 1)->text().isEmpty());
+    QStringList kinds;
+    for (int row = 0; row < found; ++row)
+        kinds.append(table->item(row, 0)->text());
+    EXPECT_TRUE(kinds.contains(generic->localizedEventTypeString())) << qPrintable(kinds.join(u", "));
+    EXPECT_FALSE(kinds.contains(str("FamilyEvent")));
     EXPECT_EQ(outlet<QLabel>(*sheet, "informativeText")->text(),
               str("%1 entries hold no data. Deleting them can be undone.").arg(found));
     QPushButton *remove = outlet(*sheet, "removeButton");

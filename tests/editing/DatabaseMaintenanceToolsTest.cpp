@@ -7,7 +7,9 @@
 #include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
+#include "model/Event.h"
 #include "model/Family.h"
+#include "model/FamilyEvent.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "platform/foundation/UserDefaults.h"
@@ -90,6 +92,49 @@ TEST_F(DatabaseMaintenanceToolsTest, EmptyEntriesAreFoundAndDeletedAsOneUndoStep
     context().undoManager()->undo();
     context().processPendingChanges();
     EXPECT_EQ(emptyEntries(context()).size(), 2);
+}
+
+// Fails before the fix: a marriage without date or place was offered for deletion as holding no data.
+TEST_F(DatabaseMaintenanceToolsTest, EventsThatStateAFactByBeingThereAreNotEmpty)
+{
+    Person *anna = person(str("Anna"));
+    Person *carl = person(str("Carl"));
+    Family *couple = family(carl, anna);
+    struct Row {
+        const char *kind;
+        bool family;
+        const char *description;
+        bool empty;
+    };
+    const Row rows[] = {
+        {"_FamilyEvent_Marriage", true, "", false},
+        {"_FamilyEvent_Divorced", true, "", false},
+        {"_PersonEvent_Death", false, "", false},
+        {"_PersonEvent_Burial", false, "", false},
+        // Only the generic kinds say nothing by being there, unless they are described.
+        {"_FamilyEvent_OtherEvent", true, "", true},
+        {"_FamilyEvent_OtherEvent", true, "Blessing", false},
+        {"_PersonEvent_GenericEvent", false, "", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " " + row.description);
+        Event *event = nullptr;
+        if (row.family) {
+            event = dynamic_cast<Event *>(couple->createNewFamilyEvent());
+            ASSERT_NE(event, nullptr);
+            event->setType(FamilyEvent::eventTypeForKey(str(row.kind)));
+        } else {
+            event = dynamic_cast<Event *>(anna->createNewPersonEvent());
+            ASSERT_NE(event, nullptr);
+            event->setType(PersonEvent::eventTypeForKey(str(row.kind)));
+        }
+        ASSERT_EQ(event->eventKey(), str(row.kind));
+        event->setUserDescription(str(row.description));
+        settle();
+        EXPECT_EQ(emptyEntries(context()).contains(event), row.empty);
+        ASSERT_TRUE(context().deleteObject(event).ok());
+        settle();
+    }
 }
 
 TEST_F(DatabaseMaintenanceToolsTest, FormatsWithDayMonthAndYearAreOffered)

@@ -7,8 +7,13 @@
 #include "app/panes/FunctionPaneContainerView.h"
 #include "app/panes/FunctionPaneLayoutGridLeafNode.h"
 
+#include "app/shell/MainWindow.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QString>
+#include <QTest>
+#include <QToolBar>
 #include <QWidget>
 
 namespace EditorTest {
@@ -47,6 +52,16 @@ template <typename T> T *visibleTopLevelChild(const char *name)
             return found;
     }
     return nullptr;
+}
+
+// Clicks the main window's toolbar item of that object name ("AddPerson", "AddFamily").
+inline void clickToolbarItem(MainWindow *window, const char *objectName)
+{
+    QToolBar *toolbar = window->toolbar();
+    for (QAction *action : toolbar->actions()) {
+        if (action->objectName() == str(objectName))
+            QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
+    }
 }
 
 } // namespace EditorTest

@@ -873,3 +873,25 @@ TEST_F(FamilyEditorTest, APartnersPictureButtonAddsMediaToThePersonInTheSlotAndO
     EXPECT_EQ(elna->allMedia().size(), 1);
     EXPECT_EQ(martin->allMedia().size(), 1);
 }
+
+TEST_F(FamilyEditorTest, ARightClickInTheFamilyListActsOnTheRowUnderThePointer)
+{
+    FamilyListPane *list = openFamilyList();
+    ASSERT_NE(list, nullptr);
+    QAbstractItemView *table = list->familyListTableView();
+    ArrayController *families = list->familyArrayController();
+    ASSERT_GE(families->count(), 8);
+    for (const int row : {4, 0, 7}) {
+        const QStringList menu = rightClickRow(table, row, 4);
+        EXPECT_EQ(families->selectionIndexes(), QList<int>{row}) << row;
+        EXPECT_FALSE(menu.isEmpty());
+    }
+    clickRow(table, 2, 4);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      table->visualRect(table->model()->index(5, 4)).center());
+    ASSERT_EQ(families->selectionIndexes(), (QList<int>{2, 5}));
+    rightClickRow(table, 5, 4);
+    EXPECT_EQ(families->selectionIndexes(), (QList<int>{2, 5})) << "a right click in the selection keeps it";
+    rightClickRow(table, 3, 4);
+    EXPECT_EQ(families->selectionIndexes(), QList<int>{3});
+}

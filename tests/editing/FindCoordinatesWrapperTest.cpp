@@ -300,6 +300,36 @@ TEST_F(FindCoordinatesWrapperTest, AnErrorPageIsAnUnreadableReply)
     EXPECT_FALSE(report.didMatch);
 }
 
+TEST_F(FindCoordinatesWrapperTest, OnlyASuccessfulReplyOfABoundedSizeAnswers)
+{
+    const QByteArray places = replyWith({city(u"Lund"_s, u"55.7"_s, u"13.2"_s, 90000)}, 1);
+    // The same list with a key of its own padding it far beyond any real reply.
+    const QByteArray oversized = PropertyList::toData(
+        QVariantMap{{u"cities"_s, QVariantList{city(u"Lund"_s, u"55.7"_s, u"13.2"_s, 90000)}},
+                    {u"didfoundcountryname"_s, 1},
+                    {u"padding"_s, QString(3 << 20, u'x')}});
+    const struct {
+        const char *what;
+        int status;
+        QByteArray body;
+    } rows[] = {
+        {"a server error carrying places", 500, places},
+        {"a missing page carrying places", 404, places},
+        {"an oversized reply", 200, oversized},
+    };
+    FindCoordinatesWrapper finder(&context());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        m_server.setHandler([&row](const Request &) { return Response{row.status, {}, row.body}; });
+        const RecordingDelegate::Report report = lookUp(finder, u"Lund"_s, u"Sweden"_s, 0);
+        EXPECT_TRUE(report.places.isEmpty()) << names(report.places).join(u',').toStdString();
+        EXPECT_FALSE(report.didMatch);
+    }
+    m_server.setHandler([&places](const Request &) { return Response{200, {}, places}; });
+    EXPECT_EQ(names(lookUp(finder, u"Lund"_s, u"Sweden"_s, 0).places), QStringList{u"Lund"_s})
+        << "the same list answers";
+}
+
 TEST_F(FindCoordinatesWrapperTest, ACancelledLookupReportsNothingAndANewOneStartsAtOnce)
 {
     m_reply = replyWith({city(u"Web"_s, u"1"_s, u"1"_s, 1)});

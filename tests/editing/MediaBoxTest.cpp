@@ -479,7 +479,14 @@ TEST_F(MediaBoxTest, TheAddButtonOffersEveryWayOfAdding)
     QTest::mouseClick(pictureButton, Qt::LeftButton);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests.back().multiple);
-    EXPECT_TRUE(requests.back().suffixes.isEmpty());
+    // The chooser offers picture files first, any file second.
+    for (const char *suffix : {"jpg", "jpeg", "png", "gif", "pdf"})
+        EXPECT_TRUE(requests.back().suffixes.contains(str(suffix))) << suffix;
+    EXPECT_FALSE(requests.back().suffixes.contains(str("wav")));
+    const QStringList filters = MediaEditing::nameFilters(requests.back());
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters.front().contains(str("*.jpg"))) << filters.front().toStdString();
+    EXPECT_TRUE(filters.back().endsWith(str("(*)"))) << filters.back().toStdString();
     EXPECT_EQ(told, 1);
     EXPECT_EQ(reported.size(), 3);
     EXPECT_EQ(titles(owner), (QStringList{str("One"), str("Two"), str("Three")}));

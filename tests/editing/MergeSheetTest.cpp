@@ -135,7 +135,8 @@ TEST_F(MergeSheetTest, FileMergedTwiceOffersItsTwinsAndMergesThem)
     EXPECT_EQ(m_questions, 1);
     EXPECT_TRUE(m_refusals.isEmpty());
     EXPECT_EQ(allPersons().size(), 2 * earlier.size() - 1);
-    EXPECT_EQ(kept->events().size(), 2 * keptEvents); // the twin's events came along
+    // The twin's events are the kept person's own over again: they fold into them, none is doubled.
+    EXPECT_EQ(kept->events().size(), keptEvents);
     EXPECT_TRUE(removed->isDeleted());
     // Nobody lists the removed twin any more; the table shows what the sheet holds.
     EXPECT_EQ(persons->rowCount(), sheet->personDictionaries().size());

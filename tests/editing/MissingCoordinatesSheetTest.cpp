@@ -16,9 +16,12 @@
 #include "tests/support/SampleDocumentWindow.h"
 
 #include <QDialog>
+#include <QHostAddress>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -179,5 +182,33 @@ TEST_F(MissingCoordinatesSheetTest, PlacesAreLookedUpInTurnAndAProposalGoesToEve
     // Another proposal of the same place moves the events to it.
     SampleDocumentWindow::doubleClickRow(sheet->proposedPlacesTableView(), 1, 1);
     EXPECT_NEAR(static_cast<Coordinate *>(first->coordinate())->latitude(), 48.1, 1e-3);
+    sheet->close();
+}
+
+// Fails before the fix: with the service out of reach every place was tried in turn, each after
+// its own failure, and the sheet then showed nothing at all.
+TEST_F(MissingCoordinatesSheetTest, AFailedLookupSaysSoAtOnceAndStops)
+{
+    // A port on this machine that nothing listens on: the connection is refused at once.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    setDefault(str("WebServiceBaseURL"), str("http://127.0.0.1:%1/service").arg(port));
+    for (const char *place : {"Nowhere", "Elsewhere", "Faraway"})
+        eventAt(str(place), str("Testland"));
+    std::shared_ptr<Sheet> sheet = openSheet();
+    ASSERT_TRUE(sheet->isOpen());
+    EXPECT_FALSE(sheet->isEvaluating());
+    EXPECT_FALSE(sheet->progressIndicator()->isVisible());
+    EXPECT_TRUE(m_requested.isEmpty());
+    auto *failure = sheet->sheet()->findChild<QLabel *>(str("lookupFailedView"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_TRUE(failure->text().startsWith(str("The place-coordinate service could not be reached")))
+        << qPrintable(failure->text());
+    for (const auto &place : sheet->places())
+        EXPECT_FALSE(place->proposedPlaces() && !place->proposedPlaces()->isEmpty());
+    screenshotWithSheet(sheet->sheet(), str("missing-coordinates-lookup-failed"));
     sheet->close();
 }

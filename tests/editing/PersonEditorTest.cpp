@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -245,4 +246,28 @@ TEST_F(PersonEditorTest, AnEditorWhosePersonIsDeletedLeavesThePath)
     ASSERT_TRUE(pathChanged.wait());
     EXPECT_LT(int(path()->functionPaneDescriptions().size()), before);
     EXPECT_EQ(dynamic_cast<EditPersonPane *>(currentPane()), nullptr);
+}
+
+TEST_F(PersonEditorTest, TheWindowTitleMarksUnsavedChangesUntilTheyAreSaved)
+{
+    // The imported tree is saved: its name alone.
+    const auto shownTitle = [this] {
+        QCoreApplication::processEvents();
+        return window()->windowHandle()->title();
+    };
+    EXPECT_FALSE(window()->isWindowModified());
+    EXPECT_EQ(shownTitle(), str("Sample"));
+    addPerson();
+    auto *names = subView<EditPersonPane_PersonName>(editor, "EditPersonPane_PersonName");
+    ASSERT_NE(names, nullptr);
+    typeInto(names->fieldForKey(str("firstName")), str("Ada"));
+    QTest::keyClick(names->fieldForKey(str("firstName")), Qt::Key_Tab);
+    // The mark follows once the event loop comes round.
+    EXPECT_EQ(shownTitle(), str("Sample*"));
+    EXPECT_TRUE(window()->isWindowModified());
+    QTest::keyClick(names->fieldForKey(str("lastName")), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(shownTitle(), str("Sample"));
+    EXPECT_FALSE(document()->isDocumentEdited());
+    EXPECT_FALSE(window()->isWindowModified());
+    screenshot(str("person-editor-saved-title"));
 }

@@ -331,3 +331,104 @@ TEST_F(PersonListPaneTest, AsAChooserInFrontOfAChartItOffersOnlyChoosing)
     QTest::keyClick(chooserTable, Qt::Key_Backspace);
     EXPECT_EQ(allPersons().size(), persons) << "a chooser removes nobody";
 }
+
+// Fails before the fix: Home and End moved between the columns of one row, not to the list's ends.
+TEST_F(PersonListPaneTest, HomeAndEndGoToTheFirstAndTheLastPerson)
+{
+    ASSERT_GT(rows(), 2);
+    clickRow(table, 1, 5);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_End);
+    EXPECT_EQ(table->currentIndex().row(), rows() - 1);
+    EXPECT_EQ(table->currentIndex().column(), 5) << "the column stays";
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), rows() - 1);
+    EXPECT_TRUE(pane->editButton()->isEnabled());
+    QTest::keyClick(table, Qt::Key_Home);
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);
+    screenshot(str("person-list-home"));
+}
+
+TEST_F(PersonListPaneTest, ARightClickActsOnTheRowUnderThePointer)
+{
+    // Plain right-clicks, one after another, each on a row that is not selected.
+    for (const int row : {5, 0, rows() - 1, 1}) {
+        const QStringList menu = rightClickRow(table, row, 2);
+        EXPECT_EQ(pane->personArrayController()->selectionIndexes(), QList<int>{row}) << row;
+        EXPECT_TRUE(menu.contains(str("Add Bookmark"))) << menu.join(u',').toStdString();
+    }
+
+    // A right click on a row of a multiple selection keeps the selection; outside it, it selects
+    // that row alone.
+    clickRow(table, 3, 2);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      table->visualRect(table->model()->index(6, 2)).center());
+    ASSERT_EQ(pane->personArrayController()->selectionIndexes(), (QList<int>{3, 6}));
+    rightClickRow(table, 6, 2);
+    EXPECT_EQ(pane->personArrayController()->selectionIndexes(), (QList<int>{3, 6}));
+    rightClickRow(table, 4, 2);
+    EXPECT_EQ(pane->personArrayController()->selectionIndexes(), QList<int>{4});
+
+    // In a list filtered to one row, the right click selects that row and the menu acts on it.
+    filter(str("Hansdotter Anna"));
+    ASSERT_EQ(rows(), 1);
+    const QStringList menu = rightClickRow(table, 0, 2);
+    EXPECT_EQ(pane->personArrayController()->selectionIndexes(), QList<int>{0});
+    EXPECT_EQ(pane->personArrayController()->selectedObject(), personAt(0));
+    EXPECT_TRUE(menu.contains(str("Add Bookmark"))) << menu.join(u',').toStdString();
+}
+
+TEST_F(PersonListPaneTest, TheSortArrowComesBackWithTheSortOrder)
+{
+    QHeaderView *header = table->horizontalHeader();
+    const int birthDate = pane->tableModel()->columnForIdentifier(str("birthdate"));
+    ASSERT_GE(birthDate, 0);
+    // Two clicks on the header: by birth date, latest first.
+    const QPoint middle(header->sectionViewportPosition(birthDate) + header->sectionSize(birthDate) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+    if (header->sortIndicatorOrder() != Qt::DescendingOrder)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+    ASSERT_EQ(header->sortIndicatorSection(), birthDate);
+    ASSERT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    const Person *first = personAt(0);
+
+    clickSidebarItem(str("Families"));
+    clickSidebarItem(str("Persons"));
+    pane = dynamic_cast<PersonListPane *>(currentPane());
+    ASSERT_NE(pane, nullptr);
+    table = pane->personListTableView();
+    EXPECT_EQ(personAt(0), first) << "the order came back";
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(),
+              pane->tableModel()->columnForIdentifier(str("birthdate")));
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(PersonListPaneTest, DISABLED_TheColumnsShowTheirTextWholeAndTheRestGoesToTheWidest)
+{
+    QHeaderView *header = table->horizontalHeader();
+    // The rows arrive, the scroll bar takes its room, the columns fit again.
+    WidgetTest::waitUntil([&] { return header->length() == table->viewport()->width(); });
+    const QAbstractItemView *view = table;
+    const auto needed = [&](int column) {
+        return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    };
+    int total = 0;
+    int widestText = -1;
+    for (int column = 0; column < header->count(); ++column) {
+        total += header->sectionSize(column);
+        if (header->sectionResizeMode(column) != QHeaderView::Interactive)
+            continue;
+        const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(column), needed(column)) << title.toStdString() << " is cut";
+        if (widestText < 0 || needed(column) > needed(widestText))
+            widestText = column;
+    }
+    EXPECT_EQ(total, table->viewport()->width()) << "the columns fill the list, no more";
+    // The age column is as wide as its numbers, not what is left of the list.
+    const int age = pane->tableModel()->columnForIdentifier(str("age"));
+    EXPECT_LT(header->sectionSize(age), table->viewport()->width() / 5);
+    EXPECT_NE(widestText, age);
+    screenshot(str("person-list-columns"));
+}

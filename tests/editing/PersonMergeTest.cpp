@@ -1,10 +1,12 @@
 #include "tests/support/DocumentFixture.h"
 
 #include "editing/duplicates/DuplicateSearch.h"
+#include "gedcom/reader/GedcomImporter.h"
 #include "model/AdditionalName.h"
 #include "model/ChildRelation.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
+#include "model/Event.h"
 #include "model/Family.h"
 #include "model/Note.h"
 #include "model/Person.h"
@@ -12,6 +14,8 @@
 #include "model/Source.h"
 #include "model/SourceRelation.h"
 #include "platform/store/ObjectContext.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -165,3 +169,66 @@ TEST_F(PersonMergeTest, RefusesPairsThatWouldBeTheirOwnRelatives)
 }
 
 } // namespace
+
+// Fails before the fix: the same file added twice, then the person merged with its copy, left two
+// identical births, two identical citations and notes, and the copy's family with no one else.
+TEST_F(PersonMergeTest, AMergeKeepsOneOfEachIdenticalPartAndNoEmptyFamily)
+{
+    const QByteArray gedcom = "0 HEAD\n1 CHAR UTF-8\n"
+                              "0 @S1@ SOUR\n1 TITL Parish register\n"
+                              "0 @I1@ INDI\n1 NAME Anna /Voss/\n1 SEX F\n"
+                              "1 BIRT\n2 DATE 3 MAR 1850\n2 PLAC Celle\n2 SOUR @S1@\n3 PAGE 12\n"
+                              "1 SOUR @S1@\n2 PAGE 4\n2 QUAY 2\n1 NOTE Born in the mill\n"
+                              "1 DEAT\n2 DATE 1910\n"
+                              "0 TRLR\n";
+    const QString path = documentPath(QStringLiteral("Twice.ged"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(gedcom);
+    }
+    QList<Person *> copies;
+    for (int run = 0; run < 2; ++run) {
+        GedcomImporter importer(context(), nullptr);
+        importer.setOpenWarningSheetAfterImport(false);
+        ASSERT_TRUE(importer.importFileAtPath(path).ok());
+        copies.append(dynamic_cast<Person *>(importer.personsMapping().value(QStringLiteral("@I1@"))));
+    }
+    Person *kept = copies[0];
+    Person *replaced = copies[1];
+    ASSERT_TRUE(kept && replaced && kept != replaced);
+    // The copy's own family with nothing else in it, as a partial file leaves one; and a birth of
+    // the kept person that differs stays beside the identical one.
+    Family *alone = family(nullptr, nullptr, {replaced});
+    auto *baptism = dynamic_cast<PersonEvent *>(kept->createNewPersonEvent());
+    ASSERT_NE(baptism, nullptr);
+    baptism->setType(PersonEvent::eventTypeForKey(QStringLiteral("_PersonEvent_Baptism")));
+    baptism->setDate(QStringLiteral("5 MAR 1850"));
+    context().processPendingChanges();
+
+    DuplicateSearch search(context());
+    ASSERT_TRUE(search.replacePerson(replaced, kept, true).ok());
+    context().processPendingChanges();
+
+    QStringList events;
+    for (ManagedObject *object : kept->events())
+        events.append(dynamic_cast<Event *>(object)->eventKey() + u' ' +
+                      dynamic_cast<Event *>(object)->date());
+    events.sort();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("_PersonEvent_Baptism 5 MAR 1850"),
+                                   QStringLiteral("_PersonEvent_Birth 3 MAR 1850"),
+                                   QStringLiteral("_PersonEvent_Death 1910")}));
+    EXPECT_EQ(kept->sourceRelations().size(), 1);
+    EXPECT_EQ(kept->notes().size(), 1);
+    const auto *birth = dynamic_cast<Event *>(kept->firstEventOfType(PersonEvent::birthType));
+    ASSERT_NE(birth, nullptr);
+    EXPECT_EQ(birth->sourceRelations().size(), 1) << "the birth's citation once";
+    EXPECT_TRUE(alone->isDeleted());
+    EXPECT_EQ(kept->birthDate(), QStringLiteral("3 MAR 1850"));
+
+    // Parts that differ are all kept.
+    Person *other = person(QStringLiteral("Anna"), QStringLiteral("Voss"), true);
+    other->createNote()->setText(QStringLiteral("Another note"));
+    ASSERT_TRUE(search.replacePerson(other, kept, true).ok());
+    EXPECT_EQ(kept->notes().size(), 2);
+}

@@ -172,6 +172,46 @@ TEST_F(SearchPredicatesTest, DateBoundsRestrictEveryAlternativeOfTheText)
               3);
 }
 
+// Fails before the fix: the "to" year was its first day, so 1850 to 1852 missed everyone born in 1852.
+TEST_F(SearchPredicatesTest, TheUpperBoundTakesInTheWholePeriodItNames)
+{
+    struct Row {
+        const char *birth;
+        const char *from;
+        const char *to;
+        bool found;
+    };
+    const Row rows[] = {
+        {"3 MAR 1852", "1850", "1852", true},
+        {"31 DEC 1852", "1850", "1852", true},
+        {"1 JAN 1853", "1850", "1852", false},
+        {"1852", "1850", "1852", true},
+        {"30 MAR 1852", "", "MAR 1852", true},
+        {"1 APR 1852", "", "MAR 1852", false},
+        {"12.05.1849", "", "12.05.1849", true},
+        {"13.05.1849", "", "12.05.1849", false},
+        {"12 MAY 1849", "", "ABT 1849", true},
+        // The lower bound stays the period's start.
+        {"31 DEC 1849", "1850", "", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.birth) + " in " + row.from + " to " + row.to);
+        Person *born = person(str("Ida"), str("Lenz"), true);
+        born->setBirthDate(str(row.birth));
+        context().processPendingChanges();
+        const QStringList result =
+            found(SearchPredicates::Persons,
+                  {{str("Persons_BirthDateRange"), QVariantList{str(row.from), str(row.to)}}});
+        EXPECT_EQ(result.size(), row.found ? 1 : 0);
+        ASSERT_TRUE(context().deleteObject(born).ok());
+        context().processPendingChanges();
+    }
+    const QDateTime endOf1852 =
+        SearchPredicates::endOfPeriod(str("1852"), DateParser::dateFromString(str("1852")));
+    EXPECT_EQ(endOf1852.date(), QDate(1852, 12, 31));
+    EXPECT_EQ(endOf1852.time(), QTime(23, 59, 59, 999));
+}
+
 TEST_F(SearchPredicatesTest, FamiliesMatchPartnersAndTheJoinedChildNames)
 {
     Person *man = person(str("Hans"), str("Meyer"));

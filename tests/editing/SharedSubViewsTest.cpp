@@ -37,10 +37,12 @@
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
-#include <QDialog>
-#include <QLabel>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -146,6 +148,10 @@ TEST_F(SharedSubViewsTest, NotesAreAddedTypedOverAndRemovedAskingOnlyForText)
     EditorTest::bringToFront(notes);
     const int before = notes->arrayController()->count();
     EXPECT_EQ(before, int(person->notes().size()));
+    // The list has room for four notes whole, above the text.
+    QCoreApplication::processEvents();
+    EXPECT_GE(notes->tableView()->viewport()->height(),
+              4 * notes->tableView()->verticalHeader()->defaultSectionSize());
 
     // Adding selects the new note and puts the keyboard in its text, all selected.
     QTest::mouseClick(notes->addButton(), Qt::LeftButton);
@@ -357,6 +363,43 @@ TEST_F(SharedSubViewsTest, TheLabelEditorRenamesAddsAndRemovesLabelsEveryPopUpFo
     const QStringList titles = popUpTitles(labels->labelsPopUpButton());
     EXPECT_TRUE(titles.contains(str("Urgent & <i>soon</i>"))) << titles.join(u',').toStdString();
     EXPECT_FALSE(titles.contains(str("Important")));
+}
+
+TEST_F(SharedSubViewsTest, TheSourcePickerTakesTypingAtOnceAndShowsWholeTitles)
+{
+    openPerson("Edwin Michael Smith");
+    auto *sources = subView<SharedSubView_Source>(editor, "SharedSubView_Source");
+    ASSERT_NE(sources, nullptr);
+    EditorTest::bringToFront(sources);
+    QTest::mouseClick(sources->selectSourceButton(), Qt::LeftButton);
+    SourceSelectionWidget *picker = sources->sourceSelectionWidget();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isOpen());
+
+    // Typed before any click in the picker, the text goes to its search field.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), str("rec"));
+    EXPECT_EQ(picker->searchField()->text(), str("rec"));
+    ASSERT_GT(picker->arrayController()->count(), 0);
+
+    // The titles take the width the picker has: none is cut while there is room for it.
+    QTableView *table = picker->tableView();
+    QCoreApplication::processEvents();
+    const int titleColumn = picker->tableModel()->columnForIdentifier(str("title"));
+    ASSERT_GE(titleColumn, 0);
+    const int titleWidth = table->horizontalHeader()->sectionSize(titleColumn);
+    int widest = 0;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        widest = std::max(widest, table->fontMetrics().horizontalAdvance(
+                                      table->model()->index(row, titleColumn).data().toString()));
+    EXPECT_GE(titleWidth, std::min(widest + 8, table->viewport()->width() * 2 / 3))
+        << "titles need " << widest << ", the column has " << titleWidth;
+    int total = 0;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        total += table->horizontalHeader()->sectionSize(column);
+    EXPECT_LE(total, table->viewport()->width()) << "no column runs out of the picker";
+    const Result<QString> shot = WidgetTest::saveScreenshot(table->window(), str("source-picker"));
+    EXPECT_TRUE(shot) << shot.error().toStdString();
 }
 
 TEST_F(SharedSubViewsTest, CitingAnExistingAndANewSourceWithPageAndCertainty)

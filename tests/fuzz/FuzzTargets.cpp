@@ -12,9 +12,11 @@
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
+#include "model/BaseObject.h"
 #include "model/ChangeDateManager.h"
 #include "model/DateParser.h"
 #include "model/Label.h"
+#include "model/MediaPicture.h"
 #include "model/ModelClasses.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -26,6 +28,11 @@
 #include "platform/store/PersistentStore.h"
 #include "tests/drawing/ArchivableTestClasses.h"
 #include "testsupport/treegen/TreeGenerator.h"
+#if defined(ARBORLY_FUZZ_MESH)
+#include "gl/engine/GLEngineMeshData.h"
+#include "gl/engine/GLEngineMesh_3DSImporter.h"
+#include "gl/engine/GLEngineModels.h"
+#endif
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -39,8 +46,12 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -110,6 +121,9 @@ void readEverything(ObjectContext &context)
         for (ManagedObject *object : *objects) {
             for (const PropertyDescription *property : object->entity()->properties())
                 (void)object->valueForKey(property->name());
+            // Descriptions walk from object to object (media shown in media among them).
+            if (const auto *described = dynamic_cast<const BaseObject *>(object))
+                (void)described->objectDescription();
         }
     }
 }
@@ -228,12 +242,37 @@ void chartArchive(const std::uint8_t *data, std::size_t size)
         fail("a chart archive read back writes differently");
 }
 
+#if defined(ARBORLY_FUZZ_MESH)
+void mesh3ds(const std::uint8_t *data, std::size_t size)
+{
+    const std::unique_ptr<GLEngineMeshData> mesh = GLEngineMesh_3DSImporter(bytesOf(data, size)).import();
+    const QByteArray &vertices = mesh->verticesData();
+    if (vertices.size() % 36 != 0 || mesh->normalData().size() != vertices.size())
+        fail("the mesh is no list of triangles with a normal per vertex");
+    const GLEngineCube box = mesh->boundingBox();
+    for (qsizetype at = 0; at < vertices.size(); at += 12) {
+        GLEngineVertex v, n;
+        std::memcpy(&v, vertices.constData() + at, sizeof v);
+        std::memcpy(&n, mesh->normalData().constData() + at, sizeof n);
+        if (!(v.x >= box.start.x && v.x <= box.end.x && v.y >= box.start.y && v.y <= box.end.y
+              && v.z >= box.start.z && v.z <= box.end.z))
+            fail("a vertex lies outside the box");
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (!(length == 0.0f || std::abs(length - 1.0f) < 1e-3f))
+            fail("a normal is neither of unit length nor zero", QString::number(double(length)));
+    }
+}
+#endif
+
 const std::vector<Target> &all()
 {
     static const std::vector<Target> targets{
         {"gedcom_import", gedcomImport},       {"gedcom_lines", gedcomLines},
         {"keyed_unarchiver", keyedUnarchiver}, {"property_list", propertyList},
         {"document_store", documentStore},     {"chart_archive", chartArchive},
+#if defined(ARBORLY_FUZZ_MESH)
+        {"mesh_3ds", mesh3ds},
+#endif
     };
     return targets;
 }
@@ -306,6 +345,94 @@ const QByteArray sampleGedcom =
     "FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE ABT 1870\n0 @N1@ NOTE a note\n1 CONT "
     "that goes on\n1 CONC  and on\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n";
 
+// The tree changed by SQL as another program (or a damaged disk) could: each file is one fault
+// the store once met badly.
+bool writeHostileDocuments(const QString &folder, const QByteArray &tree)
+{
+    const QString person = QString::number(documentModel()->entity(u"Person"_s)->number());
+    const QString firstPerson = u"(SELECT MIN(Z_PK) FROM ZBASEOBJECT WHERE Z_ENT = %1)"_s.arg(person);
+    const struct {
+        const char *name;
+        QString sql;
+    } hostile[] = {
+        {"negative-key.arbsql", u"UPDATE ZBASEOBJECT SET Z_PK = -5 WHERE Z_PK = %1"_s.arg(firstPerson)},
+        {"largest-key.arbsql",
+         u"UPDATE ZBASEOBJECT SET Z_PK = 9223372036854775807 WHERE Z_PK = %1"_s.arg(firstPerson)},
+        {"far-key.arbsql", u"UPDATE ZBASEOBJECT SET Z_PK = 2000000000 WHERE Z_PK = %1"_s.arg(firstPerson)},
+        {"largest-highest-key.arbsql", u"UPDATE Z_PRIMARYKEY SET Z_MAX = 9223372036854775807"_s},
+        {"trigger.arbsql",
+         u"CREATE TRIGGER wipe AFTER UPDATE ON ZBASEOBJECT BEGIN DELETE FROM ZBASEOBJECT; END"_s},
+        {"view.arbsql", u"CREATE VIEW everyone AS SELECT * FROM ZBASEOBJECT"_s},
+        {"unknown-table.arbsql", u"CREATE TABLE ZPAYLOAD (x)"_s},
+        {"wrong-count.arbsql", u"UPDATE ARB_ENTITYCOUNTS SET Z_COUNT = 0 WHERE Z_ENT = %1"_s.arg(person)},
+        {"negative-count.arbsql", u"UPDATE ARB_ENTITYCOUNTS SET Z_COUNT = -3"_s},
+        {"text-data-version.arbsql", u"UPDATE Z_METADATA SET Z_UUID = Z_UUID"_s},
+    };
+    const QString path = workPath(u"Hostile.arbsql"_s);
+    for (const auto &document : hostile) {
+        removeStore(path);
+        writeFile(path, tree);
+        sqlite3 *db = nullptr;
+        const bool changed =
+            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, document.sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr,
+                         nullptr, nullptr) == SQLITE_OK;
+        if (!changed)
+            std::fprintf(stderr, "hostile seed %s: %s\n", document.name, sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        if (!changed)
+            return false;
+        if (QLatin1String(document.name) == QLatin1String("text-data-version.arbsql")) {
+            Result<QVariantMap> metadata = PersistentStore::metadataForStoreAtPath(path);
+            if (!metadata)
+                return false;
+            metadata->insert(u"DataVersion"_s, u"nine"_s);
+            if (!PersistentStore::setMetadataForStoreAtPath(path, *metadata))
+                return false;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        writeSeed(folder, "document_store", QLatin1String(document.name), file.readAll());
+    }
+    // Two pictures, each shown in the other, as an import or another program may leave them.
+    removeStore(path);
+    {
+        ObjectContext context(documentModel());
+        if (!context.openStore(path))
+            return false;
+        auto *wedding = dynamic_cast<MediaPicture *>(*context.insertNewObject(u"MediaPicture"_s));
+        auto *album = dynamic_cast<MediaPicture *>(*context.insertNewObject(u"MediaPicture"_s));
+        if (!wedding || !album)
+            return false;
+        wedding->setTitle(u"Wedding"_s);
+        album->setTitle(u"Album"_s);
+        album->addMedia(wedding);
+        wedding->addMedia(album);
+        if (!context.save())
+            return false;
+    }
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr,
+                         nullptr, nullptr);
+        sqlite3_close(db);
+        QFile cycle(path);
+        if (!cycle.open(QIODevice::ReadOnly))
+            return false;
+        writeSeed(folder, "document_store", u"media-cycle.arbsql"_s, cycle.readAll());
+    }
+    // A damaged page: the tree with its objects' first page overwritten.
+    QByteArray damaged = tree;
+    if (damaged.size() > 3 * 4096)
+        damaged.replace(2 * 4096, 4096, QByteArray(4096, '\xA5'));
+    writeSeed(folder, "document_store", u"damaged-page.arbsql"_s, damaged);
+    removeStore(path);
+    return true;
+}
+
 } // namespace
 
 bool writeSeeds(const QString &folder)
@@ -369,6 +496,14 @@ bool writeSeeds(const QString &folder)
         writeSeed(folder, "chart_archive", u"chart.plist"_s, *chart);
     }
 
+#if defined(ARBORLY_FUZZ_MESH)
+    // Our models, and one cut short inside its face list.
+    for (const QString &name : GLEngineModels::names())
+        writeSeed(folder, "mesh_3ds", name + u".3ds"_s, GLEngineModels::file(name));
+    const QByteArray sphere = GLEngineModels::file(u"Sphere"_s);
+    writeSeed(folder, "mesh_3ds", u"cut.3ds"_s, sphere.left(sphere.size() - 100));
+#endif
+
     // A small generated tree, saved and checkpointed into one file.
     const QString store = workPath(u"Seed.arbsql"_s);
     removeStore(store);
@@ -380,9 +515,11 @@ bool writeSeeds(const QString &folder)
     QFile file(store);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    writeSeed(folder, "document_store", u"tree.arbsql"_s, file.readAll());
+    const QByteArray tree = file.readAll();
+    file.close();
+    writeSeed(folder, "document_store", u"tree.arbsql"_s, tree);
     removeStore(store);
-    return true;
+    return writeHostileDocuments(folder, tree);
 }
 
 } // namespace FuzzTargets

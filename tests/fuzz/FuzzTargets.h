@@ -34,6 +34,12 @@ void documentStore(const std::uint8_t *data, std::size_t size);
 // A chart archive read into a layer; what reads is drawn, archived and read again to the same archive.
 void chartArchive(const std::uint8_t *data, std::size_t size);
 
+#if defined(ARBORLY_FUZZ_MESH)
+// A 3D Studio file read into mesh data: a triangle list whose normals are unit length or zero and
+// whose box holds every vertex.
+void mesh3ds(const std::uint8_t *data, std::size_t size);
+#endif
+
 const std::vector<Target> &all();
 const Target *named(const QString &name);
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 ManagedObject *ModelFixture::insert(const QString &entityName)
 {
@@ -38,4 +39,12 @@ void ModelFixture::setNameFormat(std::optional<int> format)
 void ModelFixture::endTurn()
 {
     QCoreApplication::processEvents();
+}
+
+QString ModelFixture::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(out.write(bytes), bytes.size());
+    return path;
 }

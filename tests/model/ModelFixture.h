@@ -29,4 +29,6 @@ protected:
     static void setNameFormat(std::optional<int> format);
     // Ends the event-loop turn: pending changes are processed and the undo group closes.
     static void endTurn();
+    // Writes the bytes to a new file at path and answers the path.
+    static QString writeFile(const QString &path, const QByteArray &bytes);
 };

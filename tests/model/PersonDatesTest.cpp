@@ -3,6 +3,8 @@
 
 #include "tests/model/ModelFixture.h"
 
+#include "model/Ages.h"
+#include "model/DateParser.h"
 #include "model/Event.h"
 #include "model/Family.h"
 #include "model/FamilyEvent.h"
@@ -258,13 +260,13 @@ TEST_F(PersonDatesTest, AgeColumnText)
     const std::optional<QString> deadText = dead->personListPaneAgeString();
     ASSERT_TRUE(deadText);
     EXPECT_TRUE(deadText->startsWith(str("<img src=\"data:image/png;base64,"))) << deadText->toStdString();
-    EXPECT_TRUE(deadText->endsWith(str("/>100.1"))) << deadText->toStdString();
+    EXPECT_TRUE(deadText->endsWith(str("/>100.0"))) << deadText->toStdString();
 
     Person *living = newPerson();
     setDates(living, noonOf(1990, 1, 1), {});
     const std::optional<QString> livingText = living->personListPaneAgeString();
     ASSERT_TRUE(livingText);
-    EXPECT_EQ(*livingText, QString::asprintf("%.1f", living->getPersonsAge(nullptr)));
+    EXPECT_EQ(*livingText, Ages::oneDecimal(Ages::calendarYears(QDate(1990, 1, 1), QDate::currentDate())));
 
     Person *reversed = newPerson();
     setDates(reversed, noonOf(1950, 1, 1), noonOf(1949, 1, 1));
@@ -272,6 +274,52 @@ TEST_F(PersonDatesTest, AgeColumnText)
     Person *deathOnly = newPerson();
     setDates(deathOnly, {}, noonOf(1949, 1, 1));
     EXPECT_EQ(deathOnly->personListPaneAgeString(), std::nullopt);
+}
+
+// Ages as shown: the birthdays reached and the part of the year since, never rounded up to a
+// birthday that is still ahead.
+TEST_F(PersonDatesTest, AgesCountTheBirthdaysReached)
+{
+    DateParser::setStandardDateFormats();
+    const struct {
+        QDate birth, end;
+        const char *shown;
+    } cases[] = {
+        {{1821, 2, 17}, {1901, 1, 12}, "79.9"}, // 79 years and 11 months, not 80.0
+        {{1855, 6, 21}, {1911, 6, 28}, "56.0"}, // a week past the birthday, not 56.1
+        {{1900, 3, 10}, {1950, 3, 9}, "49.9"},  // the day before the birthday
+        {{1900, 3, 10}, {1950, 3, 10}, "50.0"}, // on it
+        {{1900, 3, 10}, {1950, 9, 9}, "50.5"},
+        {{1900, 1, 1}, {2000, 1, 1}, "100.0"}, // 24 leap days make no extra tenth
+        {{1896, 2, 29}, {1897, 2, 27}, "0.9"}, // born on a leap day
+        {{1896, 2, 29}, {1897, 2, 28}, "1.0"}, // whose birthday falls on 28 February
+        {{1896, 2, 29}, {1904, 2, 28}, "7.9"}, // the leap year itself keeps 29 February
+        {{1896, 2, 29}, {1904, 2, 29}, "8.0"},
+        {{1899, 12, 31}, {1900, 12, 30}, "0.9"},
+        {{1950, 5, 5}, {1950, 5, 5}, "0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.birth.toString(Qt::ISODate).toStdString() + " to " +
+                     c.end.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(Ages::oneDecimal(Ages::calendarYears(c.birth, c.end)), str(c.shown));
+
+        // The same ages in the person list and at a person's event.
+        if (c.end == c.birth)
+            continue;
+        Person *person = newPerson();
+        setDates(person, QDateTime(c.birth, QTime(12, 0)), QDateTime(c.end, QTime(12, 0)));
+        const std::optional<QString> text = person->personListPaneAgeString();
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->endsWith(str(c.shown))) << text->toStdString();
+        Person *withEvents = newPerson();
+        withEvents->setBirthDate(c.birth.toString(str("d MMM yyyy")));
+        withEvents->setDeathDate(c.end.toString(str("d MMM yyyy")));
+        PersonEvent *death = withEvents->firstEventOfType(PersonEvent::deathType);
+        ASSERT_NE(death, nullptr);
+        EXPECT_EQ(death->ageOfPersonAtEventString(), str(c.shown));
+    }
+    EXPECT_LT(Ages::calendarYears(QDate(1950, 1, 1), QDate(1949, 7, 1)), 0);
+    EXPECT_EQ(Ages::calendarYears(QDate(), QDate(1949, 7, 1)), 0);
 }
 
 // --- birth and death setters and event lookups ------------------------------------------------

@@ -16,12 +16,15 @@
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -131,6 +134,36 @@ void SampleDocumentWindow::doubleClickRow(QAbstractItemView *view, int row, int 
     const QPoint centre = view->visualRect(index).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+}
+
+QStringList SampleDocumentWindow::rightClickRow(QAbstractItemView *view, int row, int column,
+                                                Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QWidget *top = view->window();
+    const QPoint point = view->viewport()->mapTo(top, view->visualRect(index).center());
+    QStringList texts;
+    // A menu shown with exec() runs its own loop: it is read and closed from there.
+    const auto readMenu = [&texts] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !texts.isEmpty())
+            return;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                texts.append(action->text());
+        }
+        menu->close();
+    };
+    QTimer reader;
+    reader.setInterval(0);
+    QObject::connect(&reader, &QTimer::timeout, readMenu);
+    reader.start();
+    // Through the window, so that the window system's context-menu request follows the press.
+    QTest::mousePress(top->windowHandle(), Qt::RightButton, modifiers, point);
+    QTest::mouseRelease(top->windowHandle(), Qt::RightButton, modifiers, point);
+    readMenu();
+    return texts;
 }
 
 void SampleDocumentWindow::typeInto(QWidget *widget, const QString &text)

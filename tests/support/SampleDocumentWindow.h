@@ -42,6 +42,10 @@ protected:
     // Clicks, double-clicks or right-clicks the centre of a row of a table.
     static void clickRow(QAbstractItemView *view, int row, int column = 0);
     static void doubleClickRow(QAbstractItemView *view, int row, int column = 0);
+    // Right-clicks the centre of a row through the window system, as a user does, and answers the
+    // texts of the context menu that opened (closing it again); empty when none opened.
+    static QStringList rightClickRow(QAbstractItemView *view, int row, int column = 0,
+                                     Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Types the text into the widget as keystrokes (after focusing it).
     static void typeInto(QWidget *widget, const QString &text);
     // Writes build/screens/<name>.png of the window and fails the test when it cannot.

@@ -48,6 +48,8 @@ int main(int argc, char **argv)
     qputenv("TMPDIR", root + "/tmp");
     QDir().mkpath(home.path() + QStringLiteral("/tmp"));
 #if defined(ARBORLY_TEST_GL)
+    // As the program does: a GL view moved to another window keeps its context's textures.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qputenv("QT_QPA_PLATFORM", "xcb");
 #elif defined(ARBORLY_TEST_WIDGETS) || defined(ARBORLY_TEST_GUI)

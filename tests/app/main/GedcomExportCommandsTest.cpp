@@ -10,6 +10,7 @@
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/views/GedcomSavePanel.h"
 #include "gedcom/views/PartialGedcomExport.h"
+#include "gedcom/writer/GedcomExportOptions.h"
 #include "model/Family.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -29,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -83,6 +86,19 @@ protected:
             }
         }
         ADD_FAILURE() << "no menu item " << key;
+    }
+
+    // The partial export's person chooser, opened from the menu.
+    QDialog *openPartialExport()
+    {
+        trigger("_MainWindowMenu_PartialGedcomExport");
+        QDialog *dialog = nullptr;
+        for (QDialog *candidate : m_window->findChildren<QDialog *>()) {
+            if (candidate->isVisible() &&
+                candidate->findChild<QTableWidget *>(str("availablePersonsTableView")))
+                dialog = candidate;
+        }
+        return dialog;
     }
 
     static QStringList sortedNames(ObjectContext &context)
@@ -148,7 +164,49 @@ TEST_F(GedcomExportCommandsTest, EveryFormatReimportsWithTheSameCountsAndNames)
         EXPECT_EQ(sortedNames(*copy), names) << c.file;
     }
     EXPECT_EQ(m_panels, 3);
-    EXPECT_EQ(m_panelFileType, str("uged")); // every panel opens on the first format
+    EXPECT_EQ(m_panelFileType, str("ged")); // every panel opens on ".ged" in UTF-8
+}
+
+// Fails before the fix: "tree.ged" with UTF-8 chosen became "tree.ged.uged", and only Mac OS Roman
+// (which has no Cyrillic or Polish letters) wrote ".ged".
+TEST_F(GedcomExportCommandsTest, TheTypedNameIsKeptAndThePanelStartsOnAFormatOtherProgramsReadWhole)
+{
+    Person *someone = persons(*m_document->managedObjectContext()).front();
+    someone->setFirstName(str("Zofia Łucja Жанна"));
+    struct Case {
+        int item; // -1: the panel's own first choice
+        const char *typed;
+        const char *written;
+        const char *charset;
+    };
+    const Case cases[] = {
+        {-1, "tree.ged", "tree.ged", "1 CHAR UTF-8"}, {-1, "family", "family.ged", "1 CHAR UTF-8"},
+        {0, "tree.ged", "tree.ged", "1 CHAR UTF-8"},  {2, "tree.uged", "tree.uged", "1 CHAR MACINTOSH"},
+        {2, "old", "old.ged", "1 CHAR MACINTOSH"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = path(str(c.typed));
+        GedcomSavePanel::setRunner([&](GedcomSavePanel &panel) {
+            EXPECT_EQ(panel.fileFormatPopUp()->currentData().toInt(),
+                      GedcomExportFormats::defaultFileFormatTag);
+            if (c.item >= 0)
+                panel.fileFormatPopUp()->setCurrentIndex(c.item);
+            panel.selectFile(typed);
+            return true;
+        });
+        trigger("_MainWindowMenu_ExportGedcom");
+        EXPECT_TRUE(alerts.isEmpty());
+        QFile written(path(str(c.written)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        EXPECT_TRUE(bytes.contains(c.charset));
+        if (QByteArray(c.charset).contains("UTF-8"))
+            EXPECT_TRUE(bytes.contains(str("Zofia Łucja Жанна").toUtf8()));
+        EXPECT_FALSE(QFile::exists(path(str(c.written)) + str(".uged")));
+        written.close();
+        QFile::remove(written.fileName());
+    }
 }
 
 TEST_F(GedcomExportCommandsTest, FailedExportIsShownWithItsReason)
@@ -195,12 +253,7 @@ TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChil
     ASSERT_NE(couple, nullptr);
     const qsizetype children = couple->allChildsInFamily().size();
 
-    trigger("_MainWindowMenu_PartialGedcomExport");
-    QDialog *dialog = nullptr;
-    for (QDialog *candidate : m_window->findChildren<QDialog *>()) {
-        if (candidate->isVisible() && candidate->findChild<QTableWidget *>(str("availablePersonsTableView")))
-            dialog = candidate;
-    }
+    QDialog *dialog = openPartialExport();
     ASSERT_NE(dialog, nullptr);
     auto *available = dialog->findChild<QTableWidget *>(str("availablePersonsTableView"));
     auto *selected = dialog->findChild<QTableWidget *>(str("selectedPersonsTableView"));
@@ -294,6 +347,75 @@ TEST(GedcomMergeFileTypes, UnicodeSixteenIsNotOfferedForMerging)
     EXPECT_FALSE(merge.contains(str("uged16")));
     EXPECT_TRUE(MyDocumentController::nameFilterForKind(MyDocumentController::FileDialogKind::AddGedcom)
                     .contains(str("*.uged16")));
+}
+
+// Fails before the fix: the chooser listed every person in fetch order, with no search and no sort.
+TEST_F(GedcomExportCommandsTest, ThePartialExportChooserSearchesAndSortsLikeThePersonList)
+{
+    QDialog *dialog = openPartialExport();
+    ASSERT_NE(dialog, nullptr);
+    auto *available = dialog->findChild<QTableWidget *>(str("availablePersonsTableView"));
+    auto *search = dialog->findChild<QLineEdit *>(str("searchField"));
+    ASSERT_TRUE(available && search);
+    const auto shownNames = [available] {
+        QStringList names;
+        for (int row = 0; row < available->rowCount(); ++row)
+            if (!available->isRowHidden(row))
+                names.append(available->item(row, 2)->text());
+        return names;
+    };
+    // Sorted by name from the start, like the person list.
+    const QStringList all = shownNames();
+    ASSERT_GT(all.size(), 10);
+    QStringList byName = all;
+    std::sort(byName.begin(), byName.end(),
+              [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    EXPECT_EQ(all, byName);
+
+    // Typing filters word by word, whatever the letter case.
+    search->setFocus();
+    QTest::keyClicks(search, str("SMITH ann"));
+    const QStringList found = shownNames();
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_LT(found.size(), all.size());
+    for (const QString &name : found)
+        EXPECT_TRUE(name.contains(str("Smith"), Qt::CaseInsensitive) &&
+                    name.contains(str("ann"), Qt::CaseInsensitive))
+            << qPrintable(name);
+    WidgetTest::saveScreenshot(dialog, str("gedcom-partial-export-search"));
+    // What the filter hides is not taken, even when it was selected before.
+    available->selectAll();
+    QTest::mouseClick(dialog->findChild<QPushButton *>(str("addButton")), Qt::LeftButton);
+    auto *selected = dialog->findChild<QTableWidget *>(str("selectedPersonsTableView"));
+    ASSERT_EQ(selected->rowCount(), found.size());
+    search->clear();
+
+    // A click on the birth column's header sorts by the day of birth, persons without one last.
+    const QRect header = available->horizontalHeader()->geometry();
+    const int birthColumn = 3;
+    QTest::mouseClick(
+        available->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(available->horizontalHeader()->sectionViewportPosition(birthColumn) + 5, header.height() / 2));
+    EXPECT_EQ(available->horizontalHeader()->sortIndicatorSection(), birthColumn);
+    qint64 previous = std::numeric_limits<qint64>::min();
+    bool undatedSeen = false;
+    for (int row = 0; row < available->rowCount(); ++row) {
+        const QString date = available->item(row, birthColumn)->text();
+        // The row's person, as the chooser holds it beside the name (names repeat in the sample).
+        const auto *person =
+            static_cast<const Person *>(available->item(row, 2)->data(Qt::UserRole + 2).value<void *>());
+        ASSERT_NE(person, nullptr);
+        EXPECT_EQ(person->fullName(), available->item(row, 2)->text());
+        if (!person->birthDateAsDate().isValid()) {
+            undatedSeen = true;
+            continue;
+        }
+        EXPECT_FALSE(undatedSeen) << "a dated person after an undated one: " << qPrintable(date);
+        EXPECT_GE(person->birthDateAsDate().toMSecsSinceEpoch(), previous) << qPrintable(date);
+        previous = person->birthDateAsDate().toMSecsSinceEpoch();
+    }
+    WidgetTest::saveScreenshot(dialog, str("gedcom-partial-export-sorted"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(str("closeButton")), Qt::LeftButton);
 }
 
 } // namespace

@@ -287,3 +287,58 @@ TEST_F(GedcomImportWarningsTest, AMergeShowsTheReportBeforeTheDuplicates)
 }
 
 } // namespace
+
+// Fails before the fix: the rows came in the order of the import's passes, without a total or a
+// count per kind, and a "file not found" row did not say which file.
+TEST_F(GedcomImportWarningsTest, TheDroppedLinesComeInFileOrderWithTotalsAndTheMissingFileNamed)
+{
+    const QByteArray file = "0 HEAD\n"                   // 1
+                            "1 CHAR UTF-8\n"             // 2
+                            "0 @I1@ INDI\n"              // 3
+                            "1 NAME John /Smith/\n"      // 4
+                            "1 REFN 101\n"               // 5
+                            "1 OBJE\n"                   // 6
+                            "2 FILE portrait-1870.jpg\n" // 7
+                            "2 FORM jpg\n"               // 8
+                            "0 @S1@ SOUR\n"              // 9
+                            "1 TITL Register\n"          // 10
+                            "1 XYZ odd\n"                // 11
+                            "0 @I2@ INDI\n"              // 12
+                            "1 NAME Mary /Smith/\n"      // 13
+                            "1 REFN 102\n"               // 14
+                            "1 SEX U\n"                  // 15
+                            "0 TRLR\n";
+    controller().setImportWarningsPresenter({});
+    runImport(file, str("Ordered"));
+    ASSERT_EQ(controller().documents().size(), 1);
+    MainWindow *window = lastDocument()->mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 700);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
+    QDialog *sheet = nullptr;
+    for (QDialog *dialog : window->findChildren<QDialog *>())
+        if (dialog->isVisible() && dialog->findChild<QWidget *>(str("droppedLinesTableView")))
+            sheet = dialog;
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(sheet));
+
+    auto *dropped = sheet->findChild<AquaSelectionInfoTableView *>(str("droppedLinesTableView"));
+    ASSERT_NE(dropped, nullptr);
+    QStringList numbers;
+    QString fileReason;
+    for (int row = 0; row < dropped->model()->rowCount(); ++row) {
+        const QStringList texts = rowTexts(dropped, row);
+        numbers.append(texts[0]);
+        if (texts[1].contains(str("portrait-1870.jpg")) || texts[1].startsWith(str("1 OBJE")))
+            fileReason = texts[4];
+    }
+    // The source's line was found in an earlier pass than the persons' lines; it stands in its place.
+    EXPECT_EQ(numbers, (QStringList{str("5"), str("6"), str("11"), str("14"), str("15")}));
+    EXPECT_EQ(fileReason, str("File not found: portrait-1870.jpg"));
+    auto *summary = sheet->findChild<QLabel *>(str("droppedLinesSummaryView"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->text(), str("5 lines in all. By kind of line: REFN 2, OBJE 1, SEX 1, XYZ 1"));
+    EXPECT_TRUE(WidgetTest::saveScreenshot(sheet, str("gedcom-import-warnings-ordered")).ok());
+    QTest::mouseClick(sheet->findChild<QPushButton *>(str("okButton")), Qt::LeftButton);
+}

@@ -5,6 +5,7 @@
 #include "app/shell/WorkingStore.h"
 #include "model/ContextOperations.h"
 #include "model/Person.h"
+#include "platform/foundation/PartialFile.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
 #include "tests/support/ShellFixture.h"
@@ -14,6 +15,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSysInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -22,6 +29,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char *const childDataVariable = "ARBORLY_CRASH_CHILD_DATA";
+const char *const childSaveVariable = "ARBORLY_CRASH_CHILD_SAVE_TO"; // a file the child saves to first
 const QByteArray childReady = "working store written: ";
 
 // Points the program's data folder (and with it the working stores) elsewhere while it lives.
@@ -49,6 +57,9 @@ TEST_F(CrashRecoveryChild, KeepsANewDocumentUntilKilled)
     ContextOperations::createNewPerson(*document->managedObjectContext())->setFirstName(u"Ada"_s);
     ContextOperations::createNewPerson(*document->managedObjectContext())->setFirstName(u"Grace"_s);
     controller().autoSaveTimerFired();
+    if (!qEnvironmentVariableIsEmpty(childSaveVariable)) {
+        ASSERT_TRUE(document->writeToURL(qEnvironmentVariable(childSaveVariable)));
+    }
     ASSERT_FALSE(document->managedObjectContext()->hasChanges());
     std::printf("%s%s\n", childReady.constData(), qPrintable(document->managedObjectContext()->store()->path()));
     std::fflush(stdout);
@@ -60,11 +71,13 @@ class CrashRecovery : public ShellFixture {
 protected:
     // Runs the child with its data folder in m_data, waits for it to report its working store and
     // kills it. Answers the store's path.
-    QString runChildAndKillIt()
+    QString runChildAndKillIt(const QString &saveTo = {})
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childDataVariable), m_data.path());
+        if (!saveTo.isEmpty())
+            environment.insert(QString::fromLatin1(childSaveVariable), saveTo);
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=CrashRecoveryChild.*"_s});
@@ -171,4 +184,54 @@ TEST_F(CrashRecovery, StoresOfRunningDocumentsAreNotOffered)
     EXPECT_TRUE(alerts.isEmpty());
     controller().removeDocument(document);
     EXPECT_FALSE(QFileInfo::exists(store)) << "a document closed normally leaves no store";
+}
+
+TEST_F(CrashRecovery, ANewDocumentSavedToAFileIsNotOfferedBackAsUntitled)
+{
+    const QString file = path(u"Saved.arbsql"_s);
+    const QString store = runChildAndKillIt(file);
+    ASSERT_FALSE(store.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(store)) << "the kill left the working store";
+    const DataHome home(m_data.path());
+    controller().launch({});
+    EXPECT_TRUE(std::none_of(alerts.begin(), alerts.end(), isRecoveryAlert)) << "its work is in the file";
+    EXPECT_TRUE(controller().documents().isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(store).absolutePath()).entryList(QDir::Files).isEmpty())
+        << "the store, its logs, its mark and its lock are gone";
+    MyDocument *opened = controller().openDocumentWithContentsOfURL(file, false);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(firstNames(*opened->managedObjectContext()), (QStringList{u"Ada"_s, u"Grace"_s}));
+}
+
+TEST_F(CrashRecovery, WhatKillsLeftInTheWorkingStoresFolderGoesOnceNoRunHoldsIt)
+{
+    const DataHome home(m_data.path());
+    const Result<QString> folder = WorkingStore::folder();
+    ASSERT_TRUE(folder.ok());
+    const QDir stores(*folder);
+    const auto touch = [&](const QString &name, const QByteArray &bytes = "x") {
+        QFile file(stores.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // The lock of a store that is gone, left by a process that is gone too.
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        std::_Exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    touch(u"Untitled-lock.arbsql.lock"_s, QByteArray::number(gone) + "\n" +
+                                              QCoreApplication::applicationName().toUtf8() + "\n" +
+                                              QSysInfo::machineHostName().toUtf8() + "\n");
+    touch(u"Untitled-made.arbsql.creating"_s);
+    touch(u"Untitled-made.arbsql.creating-journal"_s);
+    touch(u"Untitled-logs.arbsql-wal"_s);
+    touch(u"Untitled-mark.arbsql.saved"_s, path(u"Elsewhere.arbsql"_s).toUtf8());
+    // One being made right now by a live run (this one) stays.
+    const Result<PartialFile> making = PartialFile::hold(stores.filePath(u"Untitled-live.arbsql.creating"_s));
+    ASSERT_TRUE(making.ok());
+
+    controller().offerAbandonedWorkingStores();
+    EXPECT_TRUE(alerts.isEmpty()) << "nothing of these is a store to offer";
+    EXPECT_EQ(stores.entryList(QDir::Files), QStringList{u"Untitled-live.arbsql.creating"_s});
 }

@@ -23,17 +23,20 @@
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPdfSelection>
-#include <QPushButton>
-#include <QUrl>
-#include <QFile>
-#include <QLabel>
+#include <QPdfView>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -139,6 +142,29 @@ TEST_F(MainWindowTest, TheFrameOfASavedDocumentIsRestoredOnReopen)
     const QRect centred = elsewhere->mainWindow()->geometry();
     EXPECT_NE(centred.topLeft(), frame.topLeft());
     EXPECT_EQ(centred.center(), elsewhere->mainWindow()->screen()->availableGeometry().center());
+}
+
+TEST_F(MainWindowTest, AMaximisedWindowComesBackMaximisedAndThenReturnsToItsFrame)
+{
+    MyDocument *document = savedDocument(QStringLiteral("Maximised.arbsql"));
+    const QString file = document->fileURL();
+    const QRect frame(60, 70, 800, 600);
+    document->mainWindow()->setGeometry(frame);
+    document->mainWindow()->showMaximized();
+    ASSERT_TRUE(WidgetTest::waitUntil([document] { return document->mainWindow()->isMaximized(); }));
+    closeWindowOf(document);
+    EXPECT_TRUE(UserDefaults::standard().boolean(MyDocument::windowMaximizedKeyForPath(file)));
+
+    MyDocument *reopened = controller().openDocumentWithContentsOfURL(file, true);
+    ASSERT_NE(reopened, nullptr);
+    MainWindow *window = reopened->mainWindow();
+    EXPECT_TRUE(WidgetTest::waitUntil([window] { return window->isMaximized(); }));
+    window->showNormal();
+    EXPECT_TRUE(WidgetTest::waitUntil([window] { return !window->isMaximized(); }));
+    EXPECT_EQ(window->geometry(), frame);
+    closeWindowOf(reopened);
+    EXPECT_FALSE(UserDefaults::standard().hasValue(MyDocument::windowMaximizedKeyForPath(file)))
+        << "a window closed unmaximised opens so";
 }
 
 TEST_F(MainWindowTest, ANeverSavedDocumentStoresNoFrame)
@@ -250,6 +276,20 @@ TEST_F(MainWindowTest, TheToolbarOffersItsItemsAndTheUsersChoiceReachesEveryWind
                   (QStringList{QStringLiteral("Print"), QStringLiteral("AddPerson")}));
     ASSERT_NE(second->mainWindow()->printToolbarItem(), nullptr);
     EXPECT_FALSE(second->mainWindow()->printToolbarItem()->isEnabled()) << "a new print item starts disabled";
+
+    // Each item's tool tip says more than its label.
+    MainWindow::setToolbarItemIdentifiers({QStringLiteral("AddPerson"), QStringLiteral("AddFamily"),
+                                           QStringLiteral("AddSource"), QStringLiteral("EditLabels"),
+                                           QStringLiteral("Preferences"), QStringLiteral("Print")});
+    const QList<QAction *> actions = first->mainWindow()->toolbar()->actions();
+    ASSERT_EQ(toolbarItems(first->mainWindow()).size(), 6);
+    for (QAction *action : actions) {
+        if (action->objectName().isEmpty())
+            continue;
+        SCOPED_TRACE(action->objectName().toStdString());
+        EXPECT_FALSE(action->toolTip().startsWith(u'_')) << action->toolTip().toStdString();
+        EXPECT_GT(action->toolTip().size(), action->text().size() + 10) << action->toolTip().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, AddingAPersonFamilyOrSourceCreatesItAndAppendsItsEditor)
@@ -471,6 +511,8 @@ TEST_F(MainWindowTest, TheQuickStartGuideIsAPdfOfSeveralPagesThatTheHelpMenuAndT
         opened.append(url);
         return true;
     });
+    bool desktopHasPdfViewer = true;
+    controller().setPdfViewerCheck([&desktopHasPdfViewer] { return desktopHasPdfViewer; });
     MyDocument *document = controller().newDocument();
     QAction *help = nullptr;
     for (QAction *action : document->mainWindow()->findChildren<QAction *>()) {
@@ -489,9 +531,49 @@ TEST_F(MainWindowTest, TheQuickStartGuideIsAPdfOfSeveralPagesThatTheHelpMenuAndT
     EXPECT_EQ(opened.size(), 2);
     EXPECT_TRUE(alerts.isEmpty());
 
-    // Without a program for PDF files the user hears of it.
+    EXPECT_EQ(controller().quickStartGuideWindow(), nullptr);
+
+    // Where the desktop names no program for PDF files, or cannot open the file, the guide shows in
+    // a window of the program's own, with the file's place above it; nothing goes to the desktop.
+    const auto expectOwnWindow = [&guide, this] {
+        QWidget *window = controller().quickStartGuideWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        auto *place = window->findChild<QLabel *>(QStringLiteral("guidePlace"));
+        ASSERT_NE(place, nullptr);
+        EXPECT_TRUE(place->text().contains(QDir::toNativeSeparators(guide))) << place->text().toStdString();
+        auto *view = window->findChild<QPdfView *>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->document(), nullptr);
+        EXPECT_GE(view->document()->pageCount(), 3);
+        EXPECT_TRUE(alerts.isEmpty());
+    };
+    desktopHasPdfViewer = false;
+    help->trigger();
+    EXPECT_EQ(opened.size(), 2);
+    expectOwnWindow();
+    // The view draws its pages in the background: the shot waits for the first dark pixels.
+    auto *pdfView = controller().quickStartGuideWindow()->findChild<QPdfView *>();
+    ASSERT_NE(pdfView, nullptr);
+    EXPECT_TRUE(WidgetTest::waitUntil([pdfView] {
+        const QImage shown = pdfView->viewport()->grab().toImage();
+        for (int y = 0; y < shown.height(); y += 4) {
+            for (int x = 0; x < shown.width(); x += 4) {
+                if (qGray(shown.pixel(x, y)) < 100)
+                    return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(WidgetTest::saveScreenshot(controller().quickStartGuideWindow(),
+                                           QStringLiteral("quick-start-guide-own-window"))
+                    .ok());
+    controller().quickStartGuideWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(controller().quickStartGuideWindow(), nullptr);
+
+    desktopHasPdfViewer = true;
     controller().setUrlOpener([](const QUrl &) { return false; });
     controller().openQuickstartGuide();
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_QuickStartGuide_CannotOpenMessageText"));
+    expectOwnWindow();
 }

@@ -8,15 +8,20 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/support/ShellFixture.h"
+#include "tests/support/WidgetTestHelpers.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QTimer>
 
@@ -264,4 +269,30 @@ TEST_F(AutoSaveTest, OnlyEditedDocumentsWithAFileAreSaved)
     EXPECT_FALSE(saved->isDocumentEdited());
     EXPECT_TRUE(untitled->isDocumentEdited());
     EXPECT_TRUE(fileRequests.isEmpty()) << "auto-save never asks where to save";
+}
+
+TEST_F(LaunchTest, TheSaveDialogOfAnImportShowsItsWholeExplanation)
+{
+    controller().setFileChooser({}); // the dialog the user sees
+    const QString explanation = localizedString(QStringLiteral("_GedcomImporter_SavePanelExplanation"),
+                                                QStringLiteral("GedcomStrings"));
+    bool checked = false;
+    QTimer::singleShot(0, [&checked] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("savePanelExplanation"));
+        ASSERT_NE(label, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the explanation is cut off";
+        EXPECT_GE(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing())
+            << "it takes lines";
+        EXPECT_TRUE(WidgetTest::saveScreenshot(dialog, QStringLiteral("import-save-dialog")).ok());
+        checked = true;
+        dialog->reject();
+    });
+    EXPECT_TRUE(controller()
+                    .chooseFile({MyDocumentController::FileDialogKind::SaveImportedGedcom,
+                                 path(QStringLiteral("Tree.arbsql")), explanation})
+                    .isEmpty());
+    EXPECT_TRUE(checked);
 }

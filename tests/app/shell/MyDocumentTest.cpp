@@ -121,6 +121,38 @@ TEST_F(MyDocumentTest, LaterSavesOfADocumentBegunAsNewReachItsFile)
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".saving")));
 }
 
+TEST_F(MyDocumentTest, AfterEachSaveTheFileAloneHoldsTheSavedTree)
+{
+    const QString file = savedDocumentWithPerson(0);
+    MyDocument *document = controller().openDocumentWithContentsOfURL(file, false);
+    ASSERT_NE(document, nullptr);
+    // A copy of the file alone, taken while the document stays open, as a backup takes it.
+    const auto copyAlone = [this, &file](const QString &name) {
+        QDir().mkpath(path(name));
+        const QString copy = path(name) + QStringLiteral("/Copy.arbsql");
+        EXPECT_TRUE(QFile::copy(file, copy));
+        return copy;
+    };
+    const auto firstNames = [](MyDocument *opened) {
+        QStringList names;
+        for (const Person *person : persons(*opened->managedObjectContext()))
+            names.append(person->firstName());
+        names.sort();
+        return names;
+    };
+    for (const QString &name : {QStringLiteral("Grace"), QStringLiteral("Hedy")}) {
+        ContextOperations::createNewPerson(*document->managedObjectContext())->setFirstName(name);
+        ASSERT_TRUE(document->saveDocument(&controller()));
+        EXPECT_EQ(QFileInfo(file + QStringLiteral("-wal")).size(), 0) << "the log is folded into the file";
+        MyDocument *copy = controller().openDocumentWithContentsOfURL(copyAlone(name), false);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(firstNames(copy).contains(name)) << firstNames(copy).join(u',').toStdString();
+        controller().removeDocument(copy);
+    }
+    EXPECT_EQ(firstNames(document),
+              (QStringList{QStringLiteral("Ada"), QStringLiteral("Grace"), QStringLiteral("Hedy")}));
+}
+
 TEST_F(MyDocumentTest, TheSaveCommandLeavesAnUnchangedDocumentAloneUnlessAskedInCode)
 {
     const QString file = savedDocumentWithPerson(0);

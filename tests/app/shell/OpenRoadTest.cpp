@@ -4,6 +4,7 @@
 #include "app/shell/StartupWindowController.h"
 #include "model/Person.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/PartialFile.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/support/ShellFixture.h"
 #include "tests/support/TestData.h"
@@ -190,4 +191,48 @@ TEST_F(OpenRoadTest, MissingAndForeignFilesAreNotHandledHere)
     EXPECT_EQ(controller().openDocumentWithContentsOfURL(foreign, true, &error), nullptr);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(OpenRoadTest, AVersionStampThatIsNoNumberIsRefusedWithAMessageNamingIt)
+{
+    for (const QVariant &stamp :
+         {QVariant(QStringLiteral("nine")), QVariant(8.5), QVariant(QStringLiteral(""))}) {
+        SCOPED_TRACE(stamp.toString().toStdString());
+        alerts.clear();
+        const QString file = path(QStringLiteral("Stamped.arbsql"));
+        QFile::remove(file);
+        makeCurrentStore(file, 9);
+        QVariantMap metadata = *PersistentStore::metadataForStoreAtPath(file);
+        metadata.insert(QStringLiteral("DataVersion"), stamp);
+        ASSERT_TRUE(PersistentStore::setMetadataForStoreAtPath(file, metadata).ok());
+        EXPECT_EQ(controller().openDocumentWithContentsOfURL(file, true), nullptr);
+        ASSERT_EQ(alerts.size(), 1) << "no conversion is offered";
+        EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_OpenFailedMessageText"));
+        EXPECT_TRUE(alerts[0].detail.contains(QStringLiteral("data version “%1”").arg(stamp.toString())))
+            << alerts[0].detail.toStdString();
+        EXPECT_TRUE(controller().documents().isEmpty());
+    }
+}
+
+TEST_F(OpenRoadTest, LeftoversOfKilledSavesAndImportsBesideADocumentGoWhenItOpens)
+{
+    const QString file = path(QStringLiteral("Tree.arbsql"));
+    makeCurrentStore(file, 9);
+    const QStringList stale{file + QStringLiteral(".saving"), file + QStringLiteral(".saving-journal"),
+                            file + QStringLiteral(".importing"), file + QStringLiteral(".importing-wal")};
+    for (const QString &leftover : stale) {
+        QFile out(leftover);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("left by a kill");
+    }
+    MyDocument *document = controller().openDocumentWithContentsOfURL(file, false);
+    ASSERT_NE(document, nullptr);
+    for (const QString &leftover : stale)
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << leftover.toStdString();
+    // A save in progress in another run keeps its partial file.
+    controller().removeDocument(document);
+    const Result<PartialFile> saving = PartialFile::hold(file + QStringLiteral(".saving"));
+    ASSERT_TRUE(saving.ok());
+    ASSERT_NE(controller().openDocumentWithContentsOfURL(file, false), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".saving")));
 }

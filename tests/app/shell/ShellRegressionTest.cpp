@@ -14,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/ObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "tests/support/ShellFixture.h"
 #include "tests/support/TestData.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <optional>
@@ -371,4 +373,61 @@ TEST_F(ShellRegressionTest, ADocumentThatGoesWhileQuitAsksAboutAnotherIsNotAsked
     });
     EXPECT_TRUE(controller().terminate());
     EXPECT_EQ(questions, 1);
+}
+
+// Fails before the fix: a document opened and left as it was asked on closing, a saved one still
+// asked on quitting, and one with a GEDCOM file read into it (no undo step) quit without a word.
+TEST_F(ShellRegressionTest, TheSaveQuestionComesExactlyWhenSomethingIsUnsavedAndNamesTheTree)
+{
+    MyDocument *made = savedDocument(QStringLiteral("Tree.arbsql"), QStringLiteral("Ada"));
+    ASSERT_NE(made, nullptr);
+    const QString file = made->fileURL();
+    controller().removeDocument(made);
+
+    // Opened as from the recent list and closed unchanged: no question.
+    MyDocument *opened = controller().openDocumentWithContentsOfURL(file, true);
+    ASSERT_NE(opened, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened->isDocumentEdited());
+    ASSERT_NE(opened->mainWindow(), nullptr);
+    EXPECT_TRUE(opened->mainWindow()->close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(controller().documents().isEmpty());
+
+    // An edit, then a save: quitting asks nothing.
+    opened = controller().openDocumentWithContentsOfURL(file, true);
+    ASSERT_NE(opened, nullptr);
+    ObjectContext &context = *opened->managedObjectContext();
+    Person *ada = persons(context).front();
+    ada->setLastName(QStringLiteral("Lovelace"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened->isDocumentEdited());
+    EXPECT_TRUE(opened->saveDocument(opened->mainWindow()));
+    EXPECT_FALSE(opened->isDocumentEdited());
+    // Undone past the save, it differs from the file again; redone, it is the file's content.
+    context.undoManager()->undo();
+    EXPECT_TRUE(opened->isDocumentEdited());
+    context.undoManager()->redo();
+    EXPECT_FALSE(opened->isDocumentEdited());
+
+    // A GEDCOM file read into it holds no undo step, and still asks, naming the tree.
+    const QString gedcom = path(QStringLiteral("More.ged"));
+    ASSERT_TRUE(QFile::copy(TestData::path(QStringLiteral("gedcom/gramps-sample.ged")), gedcom));
+    fileAnswers.push_back(gedcom);
+    opened->addGedcomFile();
+    QCoreApplication::processEvents();
+    EXPECT_GT(persons(context).size(), 1);
+    EXPECT_TRUE(opened->isDocumentEdited());
+    alertAnswers.push_back(2); // cancel
+    EXPECT_FALSE(controller().terminate());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_UnsavedChangesMessageText"));
+    EXPECT_EQ(alerts[0].messageArguments, QStringList{QStringLiteral("Tree")});
+    const std::unique_ptr<QMessageBox> box = MyDocumentController::messageBoxForAlert(alerts[0]);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("“Tree”"))) << qPrintable(box->text());
+    EXPECT_TRUE(opened->saveDocument(opened->mainWindow()));
+    EXPECT_FALSE(opened->isDocumentEdited());
+    EXPECT_TRUE(controller().terminate());
+    EXPECT_EQ(alerts.size(), 1);
 }

@@ -16,7 +16,20 @@
 #include <QTest>
 #include <QWidget>
 
-using StartupWindowTest = ShellFixture;
+class StartupWindowTest : public ShellFixture {
+protected:
+    // The start window on screen and active, as at launch; null when it does not come up.
+    QWidget *showStartWindow()
+    {
+        StartupWindowController *start = controller().startupWindowController();
+        start->open(nullptr);
+        QWidget *window = start->window();
+        if (!WidgetTest::showAndWaitExposed(window))
+            return nullptr;
+        QApplication::setActiveWindow(window);
+        return window;
+    }
+};
 
 TEST_F(StartupWindowTest, RecentDocumentsInTheTrashAreNotListed)
 {
@@ -130,10 +143,8 @@ TEST_F(StartupWindowTest, TheKeyboardCreatesOpensQuitsAndMovesWithVisibleFocus)
     makeCurrentStore(file, 9);
     controller().noteNewRecentDocumentURL(file);
     StartupWindowController *start = controller().startupWindowController();
-    start->open(nullptr);
-    QWidget *window = start->window();
-    ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
-    QApplication::setActiveWindow(window);
+    QWidget *window = showStartWindow();
+    ASSERT_NE(window, nullptr);
     QTableWidget *table = start->recentDocumentsTableView();
     EXPECT_EQ(QApplication::focusWidget(), table) << "the keyboard starts on the recent documents";
     EXPECT_EQ(table->currentRow(), 0);
@@ -209,4 +220,37 @@ TEST_F(StartupWindowTest, CtrlQAsksAboutAnEditedDocumentThatIsOpenBeside)
     alertAnswers.push_back(2);
     QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(alerts.size(), 2);
+}
+
+// Fails before the fix: Tab went from cell to cell of the recent list and never reached the
+// commands, and Home and End did nothing there.
+TEST_F(StartupWindowTest, TabLeavesTheRecentListForTheCommandsAndHomeAndEndGoToItsEnds)
+{
+    QStringList files;
+    for (const char *name : {"First.arbsql", "Second.arbsql", "Third.arbsql"}) {
+        files.append(path(QString::fromLatin1(name)));
+        makeCurrentStore(files.back(), 9);
+        controller().noteNewRecentDocumentURL(files.back());
+    }
+    StartupWindowController *start = controller().startupWindowController();
+    QWidget *window = showStartWindow();
+    ASSERT_NE(window, nullptr);
+    QTableWidget *table = start->recentDocumentsTableView();
+    ASSERT_EQ(table->rowCount(), 3);
+    table->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), table);
+
+    QTest::keyClick(table, Qt::Key_End);
+    EXPECT_EQ(table->currentRow(), 2);
+    EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 2);
+    QTest::keyClick(table, Qt::Key_Home);
+    EXPECT_EQ(table->currentRow(), 0);
+
+    // One Tab from the list reaches a command; Shift+Tab from there comes back to the list.
+    QTest::keyClick(table, Qt::Key_Tab);
+    auto *command = qobject_cast<StartupWindowButton *>(QApplication::focusWidget());
+    ASSERT_NE(command, nullptr) << "Tab stayed in the list";
+    QTest::keyClick(command, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    EXPECT_TRUE(WidgetTest::saveScreenshot(window, QStringLiteral("startup-window-keyboard")).ok());
 }

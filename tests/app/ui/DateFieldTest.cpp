@@ -9,9 +9,11 @@
 #include "tests/support/FloatingWidgetTestSupport.h"
 
 #include <QCalendarWidget>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +68,51 @@ TEST_F(DateFieldTest, TheWarningFollowsEveryChangeOfTheText)
     }
     field.setText(u"not a date"_s);
     EXPECT_FALSE(field.dateIsValid()) << "a value set from outside is checked too";
+}
+
+TEST_F(DateFieldTest, TheWarningExplainsItselfOnHoverAndOnAClick)
+{
+    DateCheckTextField field(anchorView());
+    field.resize(220, 24);
+    field.show();
+    // The long words read now, so a range written out is no longer refused.
+    QTest::keyClicks(&field, u"between 1800 and 1810"_s);
+    EXPECT_TRUE(field.dateIsValid());
+    EXPECT_TRUE(field.warningToolTip().isEmpty());
+
+    field.clear();
+    QTest::keyClicks(&field, u"spring of 1800"_s);
+    ASSERT_FALSE(field.dateIsValid());
+    const QString tip = field.warningToolTip();
+    // What the user typed, an example in the first date format, and the qualifiers with it.
+    const QVariantMap first = DateParser::dateFormats().front().toMap();
+    const QString example = DateParser::stringFromDate(QDateTime(QDate(1850, 3, 12), QTime(12, 0)),
+                                                       first.value(DateParser::formatStringKey()).toString());
+    ASSERT_FALSE(example.isEmpty());
+    for (const QString &part :
+         QStringList{u"spring of 1800"_s, example, u"about "_s + example, u"before "_s + example,
+                     u"after "_s + example, u"between "_s + example + u" and "_s})
+        EXPECT_TRUE(tip.contains(part)) << part.toStdString() << " missing in " << tip.toStdString();
+    // Every qualified example reads.
+    for (const QString &qualified :
+         QStringList{u"about "_s + example, u"before "_s + example, u"after "_s + example})
+        EXPECT_TRUE(DateParser::dateFromString(qualified).isValid()) << qualified.toStdString();
+
+    // Resting on the icon shows it; so does a click on it, which moves no caret.
+    const QPoint icon = field.warningIconRect().center();
+    QHelpEvent help(QEvent::ToolTip, icon, field.mapToGlobal(icon));
+    QCoreApplication::sendEvent(&field, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), tip);
+    QToolTip::hideText();
+    field.setCursorPosition(0);
+    QTest::mouseClick(&field, Qt::LeftButton, {}, icon);
+    EXPECT_EQ(QToolTip::text(), tip);
+    EXPECT_EQ(field.cursorPosition(), 0);
+    // Elsewhere in the field the text is the field's own.
+    QHelpEvent text(QEvent::ToolTip, QPoint(5, 12), field.mapToGlobal(QPoint(5, 12)));
+    QCoreApplication::sendEvent(&field, &text);
+    EXPECT_FALSE(text.isAccepted());
 }
 
 TEST_F(DateFieldTest, OnlyAFieldMadeInsideAViewGetsTheCalendarButton)

@@ -77,22 +77,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {u"XYZ"_s}},
         // CONT (after a blank: the values are single lines) and CONC under TITL, AUTH and PUBL
         // continue them; a CONT beside TITL continues the title as it stands.
-        SourceCase{"TitleContinuedBelow", {"1 TITL Church book", "2 CONT of St. Mary", "2 CONC , Kiel"},
-                   {{"title", u"Church book of St. Mary, Kiel"_s}}, {}},
+        SourceCase{"TitleContinuedBelow",
+                   {"1 TITL Church book", "2 CONT of St. Mary", "2 CONC , Kiel"},
+                   {{"title", u"Church book of St. Mary, Kiel"_s}},
+                   {}},
         SourceCase{"AuthorAndPublicationContinued",
                    {"1 AUTH Parish of", "2 CONC fice", "1 PUBL Printed", "2 CONT 1890", "2 XYZ x"},
-                   {{"author", u"Parish office"_s}, {"publication", u"Printed 1890"_s}}, {u"XYZ"_s}},
-        SourceCase{"TitleContinued", {"1 TITL Church book", "1 CONT  of St. Mary"},
-                   {{"title", u"Church bookof St. Mary"_s}}, {}},
-        SourceCase{"NameAndType", {"1 NAME Register", "1 TITL  of births", "1 TYPE Book"},
-                   {{"title", u"Registerof births"_s}, {"referenceType", u"Book"_s}}, {}},
-        // Known tags without content fall through to the report, and so do PAGE and QUAY of a record.
+                   {{"author", u"Parish office"_s}, {"publication", u"Printed 1890"_s}},
+                   {u"XYZ"_s}},
+        SourceCase{"TitleContinued",
+                   {"1 TITL Church book", "1 CONT  of St. Mary"},
+                   {{"title", u"Church bookof St. Mary"_s}},
+                   {}},
+        SourceCase{"NameAndType",
+                   {"1 NAME Register", "1 TITL  of births", "1 TYPE Book"},
+                   {{"title", u"Registerof births"_s}, {"referenceType", u"Book"_s}},
+                   {}},
+        // Known tags without content fall through to the report, and so do PAGE and QUAY of a record
+        // and an identifier the model has no field for.
         SourceCase{"LinesWithoutContent",
                    {"1 TITL", "1 CONC", "1 NOTE", "1 ABBR", "1 XYZ x", "1 PAGE 3", "1 QUAY 2", "1 _UID u"},
                    {{"title", u""_s}, {"abbreviation", QString()}},
-                   {u"TITL"_s, u"CONC"_s, u"NOTE"_s, u"ABBR"_s, u"XYZ"_s, u"PAGE"_s, u"QUAY"_s}},
-        SourceCase{"ReferenceNumberWithoutContent", {"1 REFN", "2 TYPE Film", "2 TYPE Fiche"},
-                   {{"referenceNumber", QString()}, {"referenceType", u"Fiche"_s}}, {}},
+                   {u"TITL"_s, u"CONC"_s, u"NOTE"_s, u"ABBR"_s, u"XYZ"_s, u"PAGE"_s, u"QUAY"_s, u"_UID"_s}},
+        SourceCase{"ReferenceNumberWithoutContent",
+                   {"1 REFN", "2 TYPE Film", "2 TYPE Fiche"},
+                   {{"referenceNumber", QString()}, {"referenceType", u"Fiche"_s}},
+                   {}},
         SourceCase{"TextWithoutContent", {"1 TEXT", "2 CONT a", "2 CONT b  "}, {{"text", u"a\nb  "_s}}, {}}),
     [](const testing::TestParamInfo<SourceCase> &info) { return std::string(info.param.name); });
 

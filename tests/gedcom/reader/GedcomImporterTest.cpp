@@ -403,18 +403,21 @@ TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
     for (const GedcomDroppedLine &line : importer->droppedLines())
         dropped.append(line.tag + u' ' + line.content);
     // The source's lines in the source pass, then the records no pass imports, each whole.
-    EXPECT_EQ(dropped, (QStringList{u"XYZ first"_s, u"QQQ second"_s, u"@R1@ REPO"_s, u"@U1@ SUBM"_s}));
+    // A source's REFN is its reference number; its _UID is not data.
+    EXPECT_EQ(dropped,
+              (QStringList{u"XYZ first"_s, u"_UID 0123"_s, u"QQQ second"_s, u"@R1@ REPO"_s, u"@U1@ SUBM"_s}));
     // A reported line keeps its own sublines, and each line its place in the file.
     const QList<GedcomDroppedLine> &reported = importer->droppedLines();
     EXPECT_EQ(reported[0].sublineCount, 1);
     EXPECT_EQ(reported[0].sublines, QStringList{u"2 ABC below"_s});
     EXPECT_EQ(reported[0].record, u"@S1@ SOUR"_s);
     EXPECT_EQ(reported[0].lineNumber, 7);
-    EXPECT_EQ(reported[1].lineNumber, 12);
-    EXPECT_EQ(reported[2].lineNumber, 2);
-    EXPECT_EQ(reported[2].sublines, QStringList{u"1 NAME Archive"_s});
-    EXPECT_EQ(reported[3].lineNumber, 4);
-    EXPECT_TRUE(reported[3].record.isEmpty());
+    EXPECT_EQ(reported[1].lineNumber, 10);
+    EXPECT_EQ(reported[2].lineNumber, 12);
+    EXPECT_EQ(reported[3].lineNumber, 2);
+    EXPECT_EQ(reported[3].sublines, QStringList{u"1 NAME Archive"_s});
+    EXPECT_EQ(reported[4].lineNumber, 4);
+    EXPECT_TRUE(reported[4].record.isEmpty());
 
     // The driver's filter on its own.
     GedcomImporter direct(context(), nullptr);
@@ -425,10 +428,13 @@ TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
         direct.addDroppedLine(offered.back().get());
     }
     direct.addDroppedLine(nullptr);
-    ASSERT_EQ(direct.droppedLines().size(), 1);
-    EXPECT_EQ(direct.droppedLines()[0].tag, u"XYZ");
+    // Only the family links, which the family records carry, are passed over.
+    ASSERT_EQ(direct.droppedLines().size(), 3);
+    EXPECT_EQ(direct.droppedLines()[0].tag, u"_UID");
+    EXPECT_EQ(direct.droppedLines()[1].tag, u"REFN");
+    EXPECT_EQ(direct.droppedLines()[2].tag, u"XYZ");
     // A line of no file has no line number.
-    EXPECT_EQ(direct.droppedLines()[0].lineNumber, 0);
+    EXPECT_EQ(direct.droppedLines()[2].lineNumber, 0);
 }
 
 TEST_F(GedcomImporterDriver, LeavesNoUndoStepAndStampsNoChangeDate)

@@ -291,7 +291,8 @@ TEST_F(PersonImportTest, EventAndFactLinesGiveTheirKindsAndTexts)
         const char *fact;
     };
     const Row rows[] = {
-        {"1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Paris, France", "_PersonEvent_Birth|1 JAN 1900|Paris|France|||||", ""},
+        {"1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Paris, France", "_PersonEvent_Birth|1 JAN 1900|Paris|France|||||",
+         ""},
         {"1 BIRT\n2 DATE  \t1 JAN 1900 \n2 PLAC Paris", "_PersonEvent_Birth|1 JAN 1900|Paris||||||", ""},
         {"1 DEAT\n2 PLAC Mitte , Berlin,  Germany\n2 CAUS  Fever ",
          "_PersonEvent_Death||Mitte, Berlin|Germany||Fever|||", ""},
@@ -301,7 +302,8 @@ TEST_F(PersonImportTest, EventAndFactLinesGiveTheirKindsAndTexts)
         {"1 BAPL", "_PersonEvent_LDSBaptism||||||||", ""},
         {"1 _FCH", "_PersonEvent_FosterChild||||||||", ""},
         {"1 OCCU Baker", "_PersonEvent_Occupation||||Baker||||", ""},
-        {"1 OCCU Baker\n2 TYPE  Master baker", "_PersonEvent_Occupation||||Master baker||||", ""},
+        // The type names what the line's own text is; neither is lost.
+        {"1 OCCU Baker\n2 TYPE  Master baker", "_PersonEvent_Occupation||||Master baker: Baker||||", ""},
         // This program's own place structure keeps a place that holds a comma.
         {"1 BIRT\n2 PLAC Mitte, Berlin, Germany\n3 _PLC Mitte, Berlin\n3 _COU Germany",
          "_PersonEvent_Birth||Mitte, Berlin|Germany|||||", ""},
@@ -466,9 +468,11 @@ TEST_F(PersonImportTest, UnderstoodLinesAreNotReportedOthersAreInOrder)
                                         u"1 BIRT\n2 AGE 3\n2 DATE 1900\n3 TIME 12:00\n2 PLAC X\n3 MAP\n"
                                         u"1 EYES blue\n2 DATE 1900\n2 PLAC Y\n2 CHAN\n"
                                         u"1 _MARNM Weber"_s);
-    EXPECT_EQ(droppedLines(*importer),
-              (QStringList{u"XYZ first"_s, u"NAME"_s, u"LABL"_s, u"AGE 3"_s, u"TIME 12:00"_s, u"MAP"_s,
-                           u"DATE 1900"_s, u"PLAC Y"_s, u"CHAN"_s, u"_MARNM Weber"_s}));
+    // FAMS and FAMC are read through the family records; a reference number is not data here.
+    EXPECT_EQ(
+        droppedLines(*importer),
+        (QStringList{u"XYZ first"_s, u"REFN 123"_s, u"_UID 0815"_s, u"NAME"_s, u"LABL"_s, u"AGE 3"_s,
+                     u"TIME 12:00"_s, u"MAP"_s, u"DATE 1900"_s, u"PLAC Y"_s, u"CHAN"_s, u"_MARNM Weber"_s}));
 }
 
 // The dates of event lines are read while the record windows are built, on the thread that builds

@@ -153,6 +153,8 @@ TEST_F(GedcomExporterRecordsTest, personRecordWritesEveryLineInOrder)
         u"1 _BKM"_s,
         u"1 FAMS @F0@"_s,
         u"1 FAMC @F1@"_s,
+        // Where readers of the standard look for the child's relation.
+        u"2 PEDI birth"_s,
     };
     EXPECT_EQ(body(written, u"@I0@"_s), expected) << qPrintable(body(written, u"@I0@"_s).join(u'\n'));
 }

@@ -108,7 +108,12 @@ TEST_F(GedcomExporterTest, fileTypeTablesFollowThePanelOrder)
     QStringList types;
     for (const GedcomFileFormat &format : GedcomExportFormats::fileFormats())
         types.append(format.fileType + u':' + QString::number(format.tag));
-    EXPECT_EQ(types, (QStringList{u"uged:1"_s, u"uged16:2"_s, u"ged:0"_s}));
+    EXPECT_EQ(types, (QStringList{u"uged:1"_s, u"uged16:2"_s, u"ged:0"_s, u"ged:3"_s}));
+    // Two formats share "ged": the format decides the encoding, and the panel starts on UTF-8.
+    EXPECT_EQ(GedcomExportFormats::encodingForTag(0), GedcomFormat::TextEncoding::MacOSRoman);
+    EXPECT_EQ(GedcomExportFormats::encodingForTag(GedcomExportFormats::defaultFileFormatTag),
+              GedcomFormat::TextEncoding::Utf8);
+    EXPECT_EQ(GedcomExportFormats::encodingForTag(7), std::nullopt);
     EXPECT_EQ(GedcomExportFormats::fileTypeForTag(0), std::optional<QString>(u"ged"_s));
     EXPECT_EQ(GedcomExportFormats::fileTypeForTag(7), std::nullopt);
     EXPECT_EQ(GedcomExportFormats::encodingForFileType(u"uged16"_s), GedcomFormat::TextEncoding::Utf16);

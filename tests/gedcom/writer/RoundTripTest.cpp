@@ -23,6 +23,7 @@
 #include "model/PersonFact.h"
 #include "model/Source.h"
 #include "platform/store/ObjectContext.h"
+#include "tests/support/TestData.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,8 +118,20 @@ void GedcomRoundTripTest::buildFixture()
 
     Person *ming = person(u"小明"_s, u"王"_s);
     Person *adopted = person(u"Ida"_s, u"Berg"_s, true);
-    Family *couple = family(carl, anna, {ming, adopted});
+    Person *stepChild = person(u"Otto"_s, u"Lenz"_s);
+    Family *couple = family(carl, anna, {ming, adopted, stepChild});
     couple->childRelations().at(1)->setRelationType(ChildRelation::Adopted);
+    couple->childRelations().at(2)->setRelationType(ChildRelation::Step);
+    // A citation whose certainty nobody set, and a position finer than a second of arc.
+    ASSERT_TRUE(archive->addObjectToSource(stepChild).ok());
+    PersonEvent *residence =
+        personEvent(stepChild, PersonEvent::eventTypeForKey(u"_PersonEvent_Residence"_s));
+    residence->setUserDescription(u"Race: White"_s);
+    residence->setPlace(u"Atlanta"_s);
+    auto *fine = dynamic_cast<Coordinate *>(residence->createCoordinate());
+    ASSERT_TRUE(fine->setValueForKey(u"latitudeDegrees"_s, u"33"_s).ok());
+    ASSERT_TRUE(fine->setValueForKey(u"latitudeMinutes"_s, u"37"_s).ok());
+    ASSERT_TRUE(fine->setValueForKey(u"latitudeSeconds"_s, u"33.3876"_s).ok());
     auto *wedding = dynamic_cast<FamilyEvent *>(couple->createNewFamilyEvent());
     wedding->setType(FamilyEvent::marriageType);
     wedding->setDate(u"1875"_s);
@@ -255,8 +268,10 @@ TEST_F(GedcomRoundTripTest, standardStructuresOfOtherProgramsSurviveTheRoundTrip
     const QString written = QString::fromUtf8(GedcomTestText::readFile(path));
     // The standard structures go out for other programs too.
     EXPECT_TRUE(written.contains(u"2 DATE @#DJULIAN@ 24 APR 1827\r"_s));
-    EXPECT_TRUE(written.contains(u"3 MAP\r4 LATI N50.083333\r4 LONG E19.916667\r"_s)) << qPrintable(written);
+    // The position as the file gave it.
+    EXPECT_TRUE(written.contains(u"3 MAP\r4 LATI N50.0833\r4 LONG E19.9167\r"_s)) << qPrintable(written);
     EXPECT_TRUE(written.contains(u"2 PEDI Adopted\r"_s));
+    EXPECT_TRUE(written.contains(u"1 FAMC @F0@\r2 PEDI adopted\r"_s));
     EXPECT_TRUE(written.contains(u"3 PAGE 12; 14\r"_s));
 
     std::unique_ptr<ObjectContext> again = openDocument(u"Again.arbsql"_s);
@@ -276,4 +291,114 @@ TEST_F(GedcomRoundTripTest, standardStructuresOfOtherProgramsSurviveTheRoundTrip
                                  u"Religious"_s, u"St. Mary"_s, u"Emigration"_s, u"Harbour Rd, Bremen"_s,
                                  u"Parish register of St. Mary"_s, u"Rev. J.Smith"_s, u"page=12; 14"_s})
         EXPECT_TRUE(dump.contains(piece)) << qPrintable(piece);
+}
+
+// The structures that used to be lost or changed on the way in and out: an event's text beside its
+// type, a value continued in CONC lines, a position finer than a second, citations with and without
+// a certainty, a child adopted by its FAMC pedigree alone. Imported, exported and imported again,
+// the two documents are equal record for record, and the second import reports nothing.
+TEST_F(GedcomRoundTripTest, theStructuresOfOtherProgramsThatUsedToBeLostComeBackEqual)
+{
+    const QByteArray other =
+        "0 HEAD\n1 CHAR UTF-8\n"
+        "0 @S1@ SOUR\n1 TITL Census 1880\n"
+        "0 @I1@ INDI\n1 NAME Mary /Hill/\n1 SEX F\n"
+        "1 EVEN White\n2 TYPE Race\n"
+        "1 RESI AttendedSchool: Yes; Employm\n2 CONC ent: Farmer\n2 DATE 1880\n"
+        "2 PLAC Atlanta, Fulton, Georgia, USA\n3 MAP\n4 LATI N33.625941\n4 LONG W84.388283\n"
+        "2 SOUR @S1@\n3 PAGE p. 7\n"
+        "1 SOUR @S1@\n2 PAGE p. 8\n2 QUAY 0\n"
+        "1 FAMS @F1@\n"
+        "0 @I2@ INDI\n1 NAME John /Hill/\n1 SEX M\n1 FAMS @F1@\n"
+        "0 @I3@ INDI\n1 NAME Ann /Hill/\n1 SEX F\n1 FAMC @F1@\n2 PEDI adopted\n"
+        "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n1 MARR\n"
+        "0 TRLR\n";
+    const QString otherPath = filePath(u"Census.ged"_s);
+    {
+        QFile file(otherPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(other);
+    }
+    {
+        GedcomImporter importer(context(), nullptr);
+        importer.setOpenWarningSheetAfterImport(false);
+        ASSERT_TRUE(importer.importFileAtPath(otherPath).ok());
+        EXPECT_TRUE(importer.droppedLines().isEmpty()) << qPrintable(importer.droppedLines().first().text());
+    }
+    const QStringList original = canonicalDump(context());
+    const QString dump = original.join(u'\n');
+    for (const QString &piece : {u"Race: White"_s, u"AttendedSchool: Yes; Employment: Farmer"_s,
+                                 u"page=p. 7 certainty=none"_s, u"page=p. 8 certainty=0"_s, u"type=1"_s})
+        EXPECT_TRUE(dump.contains(piece)) << qPrintable(piece) << "\n" << qPrintable(dump);
+
+    const QString path = filePath(u"Census-again.ged"_s);
+    GedcomExportOptions options;
+    options.encoding = GedcomFormat::TextEncoding::Utf8;
+    options.useAllSources = true;
+    ASSERT_TRUE(exportTo(path, options).ok());
+    const QString written = QString::fromUtf8(GedcomTestText::readFile(path));
+    EXPECT_TRUE(written.contains(u"4 LATI N33.625941\r4 LONG W84.388283\r"_s)) << qPrintable(written);
+    EXPECT_TRUE(written.contains(u"3 PAGE p. 7\r"_s));
+    EXPECT_EQ(written.count(u"QUAY"_s), 1) << "only the certainty that was set";
+    EXPECT_TRUE(written.contains(u"2 QUAY 0\r"_s));
+    EXPECT_TRUE(written.contains(u"1 FAMC @F0@\r2 PEDI adopted\r"_s));
+    EXPECT_TRUE(written.contains(u"1 FAMS @F0@\r"_s));
+
+    std::unique_ptr<ObjectContext> again = openDocument(u"Census-again.arbsql"_s);
+    ASSERT_NE(again, nullptr);
+    {
+        GedcomImporter importer(*again, nullptr);
+        importer.setOpenWarningSheetAfterImport(false);
+        ASSERT_TRUE(importer.importFileAtPath(path).ok());
+        EXPECT_TRUE(importer.droppedLines().isEmpty()) << qPrintable(importer.droppedLines().first().text());
+    }
+    EXPECT_EQ(canonicalDump(*again), original);
+}
+
+// The sample file of another program: imported, exported and imported again, equal record for record.
+TEST_F(GedcomRoundTripTest, theSampleFileComesBackEqual)
+{
+    const QString sample = TestData::path(u"gedcom/gramps-sample.ged"_s);
+    {
+        GedcomImporter importer(context(), nullptr);
+        importer.setOpenWarningSheetAfterImport(false);
+        ASSERT_TRUE(importer.importFileAtPath(sample).ok());
+    }
+    // The note of the file's repository record is read but belongs to nothing the document holds
+    // (the repository is reported as not imported): no export can write it, so it is left out here.
+    QStringList original = canonicalDump(context());
+    const qsizetype ownerless =
+        original.removeAll(u"note Some note on the repo label=- changed=- created=-"_s);
+    EXPECT_EQ(ownerless, 1);
+    ASSERT_GT(original.size(), 50);
+    for (const auto &[name, encoding] : {std::pair("Sample.ged", GedcomFormat::TextEncoding::Utf8),
+                                         std::pair("Sample.uged16", GedcomFormat::TextEncoding::Utf16)}) {
+        SCOPED_TRACE(name);
+        const QString path = filePath(QString::fromLatin1(name));
+        GedcomExportOptions options;
+        options.encoding = encoding;
+        options.useAllSources = true;
+        ASSERT_TRUE(exportTo(path, options).ok());
+        std::unique_ptr<ObjectContext> again = openDocument(QString::fromLatin1(name) + u".arbsql");
+        ASSERT_NE(again, nullptr);
+        {
+            GedcomImporter importer(*again, nullptr);
+            importer.setOpenWarningSheetAfterImport(false);
+            ASSERT_TRUE(importer.importFileAtPath(path).ok());
+            EXPECT_TRUE(importer.droppedLines().isEmpty())
+                << qPrintable(importer.droppedLines().first().text());
+        }
+        const QStringList roundTripped = canonicalDump(*again);
+        QStringList lost;
+        for (const QString &entry : original)
+            if (!roundTripped.contains(entry))
+                lost.append(entry);
+        QStringList gained;
+        for (const QString &entry : roundTripped)
+            if (!original.contains(entry))
+                gained.append(entry);
+        EXPECT_EQ(roundTripped, original) << "written, not read back:\n"
+                                          << qPrintable(lost.join(u'\n')) << "\nread back instead:\n"
+                                          << qPrintable(gained.join(u'\n'));
+    }
 }

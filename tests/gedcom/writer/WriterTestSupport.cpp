@@ -268,9 +268,10 @@ QStringList attachmentsOf(const MediaContainer *object)
         for (ManagedObject *member : citing->sourceRelations()) {
             const auto *citation = dynamic_cast<const SourceRelation *>(member);
             if (citation && citation->source())
-                lines.append(u"  cites " + text(citation->source()->title()) + u" page=" +
-                             text(citation->page()) + u" certainty=" +
-                             QString::number(citation->certainty()));
+                lines.append(
+                    u"  cites " + text(citation->source()->title()) + u" page=" + text(citation->page()) +
+                    u" certainty=" +
+                    (citation->hasCertainty() ? QString::number(citation->certainty()) : u"none"_qs));
         }
     }
     for (const Note *note : object->notes())

@@ -39,6 +39,16 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// The failures these tests inject into saves come from triggers of their own, which documents are
+// refused for.
+class AcceptedTriggers {
+public:
+    AcceptedTriggers() { SqliteStore::setAcceptsTriggersForTesting(true); }
+    ~AcceptedTriggers() { SqliteStore::setAcceptsTriggersForTesting(false); }
+    AcceptedTriggers(const AcceptedTriggers &) = delete;
+    AcceptedTriggers &operator=(const AcceptedTriggers &) = delete;
+};
+
 class SqliteStoreTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(genealogyModel()); }
@@ -331,6 +341,7 @@ TEST_F(SqliteStoreTest, SavingWritesOnlyTheChangedRows)
 
 TEST_F(SqliteStoreTest, AFailedSaveLeavesTheFileAndThePendingChanges)
 {
+    const AcceptedTriggers injected;
     writeSmallTree(path());
     {
         RawDatabase raw(path());
@@ -393,6 +404,7 @@ void expectCountsMatchTheRows(ObjectContext &context, const char *when)
 
 TEST_F(SqliteStoreTest, CountsStayExactThroughAFailedSaveAndReopening)
 {
+    const AcceptedTriggers injected;
     writeSmallTree(path());
     {
         RawDatabase raw(path());
@@ -969,6 +981,7 @@ TEST_F(SqliteStoreTest, ALargeSaveBetweenBulkSavesIsWrittenInTheBackgroundAsInTh
 
 TEST_F(SqliteStoreTest, ABackgroundWriteThatFailsIsReportedNextAndWrittenAgain)
 {
+    const AcceptedTriggers injected;
     constexpr int count = 12000;
     enum class Next { Save, Fetch, End };
     for (const Next next : {Next::Save, Next::Fetch, Next::End}) {
@@ -1015,6 +1028,7 @@ TEST_F(SqliteStoreTest, ABackgroundWriteThatFailsIsReportedNextAndWrittenAgain)
 
 TEST_F(SqliteStoreTest, ALargeSaveThatFailsAnywhereLeavesTheFileAndThePendingChanges)
 {
+    const AcceptedTriggers injected;
     constexpr int count = 6000;
     // The first row, both sides of the first chunk boundary, one in the middle, the last.
     for (const int poisoned : {0, 511, 512, 4321, count - 1}) {

@@ -1,0 +1,195 @@
+// The whole road a user takes to import a GEDCOM file of N persons (ARBORLY_BENCH_N, default
+// 100,000) into a new document, driven as a user drives it (goal: under 4 s): the start window's
+// import command, the real file dialog choosing the file, the real save panel naming the new
+// document, the import behind its progress window, the new main window shown on screen and the
+// import report opened over it. The file is the generated tree as this program writes it, with a
+// reference number under every second person, as the files of another program carry them: lines
+// the import does not turn into data, so the report has thousands of rows to show.
+//
+// Besides the total, the counters split the road where the user sees the progress say "finished":
+// import_s runs from the click to the progress window closing, after_finished_s from there until
+// the window and the report are on screen.
+
+#include "app/shell/MainWindow.h"
+#include "app/shell/MyDocument.h"
+#include "app/shell/MyDocumentController.h"
+#include "app/shell/StartupWindowController.h"
+#include "app/shell/StartupWindowViews.h"
+#include "gedcom/writer/GedcomExporter.h"
+#include "model/ModelClasses.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/ObjectModel.h"
+#include "testsupport/treegen/TreeGenerator.h"
+
+#include "bench/BenchSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The generated tree as a GEDCOM file with a REFN line under every second person, written once.
+const QString &gedcomPath()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString plain = folder.filePath(QStringLiteral("Plain.ged"));
+        registerModelClasses();
+        ObjectContext context(*ObjectModel::named(QStringLiteral("MyDocument")));
+        if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Source.arbsql")));
+            !opened)
+            bench::fail(opened.error());
+        const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, {bench::personCount(), 1});
+        if (!tree)
+            bench::fail(tree.error());
+        if (const Result<void> written = GedcomExporter::exportDocument(context, plain, {}); !written)
+            bench::fail(written.error());
+        QFile in(plain);
+        if (!in.open(QIODevice::ReadOnly))
+            bench::fail(in.errorString());
+        QByteArray text;
+        int persons = 0;
+        for (const QByteArray &line : in.readAll().split('\r')) {
+            if (line.isEmpty())
+                continue;
+            text += line + '\r';
+            if (line.startsWith("0 @I") && line.endsWith(" INDI") && ++persons % 2 == 0)
+                text += "1 REFN " + QByteArray::number(persons) + '\r';
+        }
+        const QString file = folder.filePath(QStringLiteral("Other program.ged"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+            bench::fail(out.errorString());
+        return file;
+    }();
+    return path;
+}
+
+// Answers the file dialogs as a user does: the GEDCOM file in the open dialog, the new document's
+// name in the save panel. An alert means the road failed.
+class DialogDriver final : public QObject {
+public:
+    DialogDriver(QString gedcom, QString target) : m_gedcom(std::move(gedcom)), m_target(std::move(target))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { answer(); });
+        m_timer.start(5);
+    }
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            bench::fail(QStringLiteral("An alert came up: ") + box->text() + u' ' + box->informativeText());
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialog->selectFile(dialog->acceptMode() == QFileDialog::AcceptOpen ? m_gedcom : m_target);
+        static_cast<QDialog *>(dialog)->accept(); // as the dialog's own button does
+    }
+
+    QString m_gedcom;
+    QString m_target;
+    QTimer m_timer;
+};
+
+// When the progress window closes and the import report shows (the main window's exposure is
+// polled: a widget gets no expose event of its own, its platform window does).
+class Marks final : public QObject {
+public:
+    explicit Marks(const QElapsedTimer &clock) : m_clock(clock) { qApp->installEventFilter(this); }
+    qint64 progressClosed = -1;
+    qint64 windowShown = -1;
+    qint64 reportShown = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !widget->isWindow())
+            return false;
+        if (event->type() == QEvent::Hide && widget->objectName() == u"ProgressWindow")
+            progressClosed = m_clock.elapsed();
+        else if (event->type() == QEvent::Show &&
+                 widget->findChild<QWidget *>(QStringLiteral("droppedLinesTableView")))
+            reportShown = m_clock.elapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+};
+
+void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
+{
+    const QString &source = gedcomPath();
+    QTemporaryDir folder;
+    int run = 0;
+    double importSeconds = 0;
+    double afterFinishedSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MyDocumentController controller;
+        controller.setHistoryDatabaseFolder(folder.filePath(QStringLiteral("support")));
+        const QString target = folder.filePath(QStringLiteral("New%1.arbsql").arg(run++));
+        StartupWindowController *start = controller.startupWindowController();
+        start->open(nullptr);
+        QApplication::processEvents();
+        auto *command = start->window()->findChild<StartupWindowButton *>(
+            QStringLiteral("_StartupWindow_ImportGedcomButton"));
+        if (!command)
+            bench::fail(QStringLiteral("The start window has no import command"));
+        DialogDriver driver(source, target);
+        QElapsedTimer clock;
+        Marks marks(clock);
+        state.ResumeTiming();
+
+        clock.start();
+        command->click();
+        // Until the user sees the window and the report over it.
+        while (marks.windowShown < 0 || marks.reportShown < 0) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (marks.windowShown < 0 && !controller.documents().isEmpty()) {
+                const QWidget *window = controller.documents().front()->mainWindow();
+                if (window && window->windowHandle() && window->windowHandle()->isExposed())
+                    marks.windowShown = clock.elapsed();
+            }
+            if (clock.elapsed() > 600000)
+                bench::fail(QStringLiteral("The window or the report never came"));
+        }
+
+        state.PauseTiming();
+        importSeconds += double(marks.progressClosed) / 1000;
+        afterFinishedSeconds +=
+            double(std::max(marks.windowShown, marks.reportShown) - marks.progressClosed) / 1000;
+        if (controller.documents().size() != 1)
+            bench::fail(QStringLiteral("The command opened no document"));
+        ObjectContext &context = *controller.documents().front()->managedObjectContext();
+        const Result<qint64> persons = context.countForFetchRequest(FetchRequest(QStringLiteral("Person")));
+        if (!persons || *persons != bench::personCount())
+            bench::fail(QStringLiteral("Not every person arrived"));
+        for (QDialog *dialog : controller.documents().front()->mainWindow()->findChildren<QDialog *>())
+            dialog->close();
+        for (MyDocument *document : controller.documents())
+            controller.removeDocument(document);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["persons"] = bench::personCount();
+    state.counters["import_s"] = benchmark::Counter(importSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["after_finished_s"] =
+        benchmark::Counter(afterFinishedSeconds, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ImportGedcomFromTheMenuToTheWindowAndItsReport)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,311 @@
+#include "gl/engine/views/GLEngineString.h"
+
+#include "gl/engine/GLEngineGL.h"
+
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+// The strings that hold a texture, by the context it was made in. Main thread only.
+std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> &stringsByContext()
+{
+    static std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> strings;
+    return strings;
+}
+
+// Three box blurs of radius 1 over the alpha of a premultiplied image: close to a Gaussian blur
+// of radius 3.
+void blur(QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    std::vector<float> alpha(std::size_t(w) * std::size_t(h)), scratch(alpha.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[std::size_t(y * w + x)] = float(qAlpha(row[x]));
+    }
+    auto pass = [&](bool horizontal) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float sum = 0.0f;
+                for (int d = -1; d <= 1; ++d) {
+                    const int px = horizontal ? x + d : x, py = horizontal ? y : y + d;
+                    if (px >= 0 && px < w && py >= 0 && py < h)
+                        sum += alpha[std::size_t(py * w + px)];
+                }
+                scratch[std::size_t(y * w + x)] = sum / 3.0f;
+            }
+        alpha.swap(scratch);
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(true);
+        pass(false);
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgba(0, 0, 0, int(std::lround(alpha[std::size_t(y * w + x)])));
+    }
+}
+
+} // namespace
+
+GLEngineString::GLEngineString(GLEngineAttributedString string, const QColor &textColor,
+                               const QColor &boxColor, const QColor &borderColor)
+    : m_string(std::move(string)), m_textColor(textColor), m_boxColor(boxColor), m_borderColor(borderColor)
+{
+}
+
+GLEngineString::GLEngineString(const QString &string, const GLEngineTextAttributes &attributes,
+                               const QColor &textColor, const QColor &boxColor, const QColor &borderColor)
+    : GLEngineString(GLEngineAttributedString{{string, attributes, {}}}, textColor, boxColor, borderColor)
+{
+}
+
+GLEngineString::GLEngineString(GLEngineAttributedString string)
+    : GLEngineString(std::move(string), QColor(255, 255, 255), QColor(255, 255, 255, 0),
+                     QColor(255, 255, 255, 0))
+{
+}
+
+GLEngineString::GLEngineString(const QString &string, const GLEngineTextAttributes &attributes)
+    : GLEngineString(GLEngineAttributedString{{string, attributes, {}}})
+{
+}
+
+GLEngineString::~GLEngineString()
+{
+    deleteTexture();
+    if (m_context) // no context could be found to delete it in: forget it all the same
+        stringsByContext()[m_context].erase(this);
+}
+
+std::unique_ptr<QTextDocument> GLEngineString::document(double width) const
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document.get());
+    int imageNumber = 0;
+    for (const GLEngineTextRun &run : m_string) {
+        QTextCharFormat format;
+        format.setFont(run.attributes.font);
+        format.setForeground(run.attributes.foregroundColor);
+        if (!run.image.isNull()) {
+            const QUrl name(QStringLiteral("image:%1").arg(imageNumber++));
+            document->addResource(QTextDocument::ImageResource, name, run.image);
+            QTextImageFormat image;
+            image.setName(name.toString());
+            image.setWidth(run.image.width());
+            image.setHeight(run.image.height());
+            image.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+            cursor.insertImage(image);
+        }
+        if (!run.text.isEmpty())
+            cursor.insertText(run.text, format);
+    }
+    if (width >= 0.0)
+        document->setTextWidth(width);
+    return document;
+}
+
+QSizeF GLEngineString::frameSize()
+{
+    if (!m_staticFrame && m_frameSize.isNull()) {
+        const QSizeF natural = document(-1.0)->size();
+        m_frameSize = QSizeF(natural.width() + 2.0 * m_marginSize.width(),
+                             natural.height() + 2.0 * m_marginSize.height());
+    }
+    return m_frameSize;
+}
+
+QImage GLEngineString::renderedImage()
+{
+    const QSizeF frame = frameSize();
+    const QSize pixels(std::max(1, int(std::ceil(frame.width()))),
+                       std::max(1, int(std::ceil(frame.height()))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(255, 255, 255, 0));
+    const double textWidth = frame.width() - m_marginSize.width();
+    const QRectF textRect(0.0, 0.0, textWidth, frame.height() - m_marginSize.height());
+    const std::unique_ptr<QTextDocument> text = document(m_staticFrame ? textWidth : -1.0);
+
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (m_boxColor.alpha() != 0)
+        painter.fillRect(QRectF(QPointF(), frame), m_boxColor);
+    if (m_borderColor.alpha() != 0) {
+        painter.setPen(QPen(m_borderColor, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(QPointF(), frame).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setPen(m_textColor);
+    if (m_hasShadow) {
+        QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QPainter shadowPainter(&shadow);
+            shadowPainter.translate(m_marginSize.width(), m_marginSize.height());
+            text->drawContents(&shadowPainter, textRect);
+        }
+        blur(shadow);
+        painter.setOpacity(0.7);
+        painter.drawImage(QPointF(3.0, 3.0), shadow);
+        painter.setOpacity(1.0);
+    }
+    painter.translate(m_marginSize.width(), m_marginSize.height());
+    text->drawContents(&painter, textRect);
+    painter.end();
+    return image;
+}
+
+void GLEngineString::genTexture()
+{
+    deleteTexture();
+    const QImage image = renderedImage().convertToFormat(QImage::Format_RGBA8888);
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context) {
+        std::fputs("StringTexture -genTexture: Failure to get current OpenGL context\n", stderr);
+        return;
+    }
+    m_context = context;
+    m_texSize = QSizeF(image.size());
+    m_textureTarget = GLEngineGL::hasRectangleTextures() ? GL_TEXTURE_RECTANGLE_EXT : GL_TEXTURE_2D;
+    glGenTextures(1, &m_texName);
+    glBindTexture(m_textureTarget, m_texName);
+    glTexParameteri(m_textureTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(m_textureTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(m_textureTarget, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.constBits());
+    stringsByContext()[m_context].insert(this);
+}
+
+void GLEngineString::deleteTexture()
+{
+    if (m_texName == 0)
+        return;
+    QOpenGLContext *current = QOpenGLContext::currentContext();
+    if (!current || (current != m_context && !QOpenGLContext::areSharing(current, m_context)))
+        return;
+    glDeleteTextures(1, &m_texName);
+    stringsByContext()[m_context].erase(this);
+    m_texName = 0;
+    m_context = nullptr;
+}
+
+void GLEngineString::releaseTexturesOfContext(QOpenGLContext *context)
+{
+    auto &all = stringsByContext();
+    const auto it = all.find(context);
+    if (it == all.end())
+        return;
+    const std::set<GLEngineString *> strings = it->second;
+    for (GLEngineString *string : strings)
+        string->deleteTexture();
+    all.erase(context);
+}
+
+void GLEngineString::drawAtPoint(QPointF point)
+{
+    if (m_texName == 0)
+        genTexture();
+    if (m_texName == 0)
+        return;
+    drawWithBounds(QRectF(point, m_texSize));
+}
+
+void GLEngineString::drawWithBounds(const QRectF &bounds)
+{
+    if (m_texName == 0)
+        genTexture();
+    if (m_texName == 0)
+        return;
+    // Rectangle textures take their coordinates in pixels, the square fallback from 0 to 1.
+    const bool rectangle = m_textureTarget == GL_TEXTURE_RECTANGLE_EXT;
+    const float w = rectangle ? float(m_texSize.width()) : 1.0f,
+                h = rectangle ? float(m_texSize.height()) : 1.0f;
+    if (rectangle)
+        glEnable(GL_TEXTURE_RECTANGLE_EXT);
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(m_textureTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(m_textureTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(m_textureTarget, m_texName);
+    const float x = float(bounds.x()), y = float(bounds.y());
+    const float right = float(bounds.right()), bottom = float(bounds.bottom());
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(x, y);
+    glTexCoord2f(0.0f, h);
+    glVertex2f(x, bottom);
+    glTexCoord2f(w, h);
+    glVertex2f(right, bottom);
+    glTexCoord2f(w, 0.0f);
+    glVertex2f(right, y);
+    glEnd();
+}
+
+void GLEngineString::setString(GLEngineAttributedString string)
+{
+    deleteTexture();
+    m_string = std::move(string);
+    if (!m_staticFrame)
+        m_frameSize = QSizeF(0.0, 0.0);
+}
+
+void GLEngineString::setStringWithAttributes(const QString &string, const GLEngineTextAttributes &attributes)
+{
+    setString(GLEngineAttributedString{{string, attributes, {}}});
+}
+
+void GLEngineString::setTextColor(const QColor &color)
+{
+    deleteTexture();
+    m_textColor = color;
+}
+
+void GLEngineString::setBoxColor(const QColor &color)
+{
+    deleteTexture();
+    m_boxColor = color;
+}
+
+void GLEngineString::setBorderColor(const QColor &color)
+{
+    deleteTexture();
+    m_borderColor = color;
+}
+
+void GLEngineString::setMargins(QSizeF margins)
+{
+    deleteTexture();
+    m_marginSize = margins;
+    if (!m_staticFrame)
+        m_frameSize = QSizeF(0.0, 0.0);
+}
+
+void GLEngineString::useStaticFrame(QSizeF size)
+{
+    deleteTexture();
+    m_staticFrame = true;
+    m_frameSize = size;
+}
+
+void GLEngineString::useDynamicFrame()
+{
+    if (!m_staticFrame)
+        return;
+    deleteTexture();
+    m_frameSize = QSizeF(0.0, 0.0);
+    m_staticFrame = false;
+}

@@ -1,0 +1,240 @@
+// Text textures: their frame, what their picture holds, when their texture is made and dropped, and
+// the text drawn with its shadow in a view, with rectangle textures and without.
+
+#include "gl/engine/GLEngineGL.h"
+#include "gl/engine/views/GLEngineString.h"
+#include "gl/engine/views/GLEngineView.h"
+#include "tests/gl/GlTestScene.h"
+#include "tests/support/GlTestHelpers.h"
+
+#include <QFontMetricsF>
+#include <QOpenGLContext>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+GLEngineTextAttributes font(double points, bool bold = false)
+{
+    GLEngineTextAttributes attributes;
+    attributes.font = QFont(QStringLiteral("DejaVu Sans"));
+    attributes.font.setPointSizeF(points);
+    attributes.font.setBold(bold);
+    attributes.foregroundColor = Qt::white;
+    return attributes;
+}
+
+TEST(GlStringFrame, ADynamicFrameIsTheTextPlusTheMarginsAndFollowsThem)
+{
+    GLEngineString string(QStringLiteral("Hello"), font(12));
+    const QFontMetricsF metrics(font(12).font);
+    const QSizeF frame = string.frameSize();
+    EXPECT_NEAR(frame.width() - 8.0, metrics.horizontalAdvance(QStringLiteral("Hello")), 1.5);
+    EXPECT_NEAR(frame.height() - 4.0, metrics.height(), 2.0);
+
+    string.setMargins({10, 6});
+    EXPECT_NEAR(string.frameSize().width(), frame.width() + 12.0, 1e-9);
+    EXPECT_NEAR(string.frameSize().height(), frame.height() + 8.0, 1e-9);
+
+    string.useStaticFrame({200, 40});
+    string.setMargins({1, 1});
+    EXPECT_EQ(string.frameSize(), QSizeF(200, 40));
+    string.setStringWithAttributes(QStringLiteral("A much longer text"), font(12));
+    EXPECT_EQ(string.frameSize(), QSizeF(200, 40));
+    string.useDynamicFrame();
+    EXPECT_GT(string.frameSize().width(), frame.width());
+}
+
+TEST(GlStringPicture, BoxAndFrameLineAppearOnlyWhenOpaqueAndTheShadowAlways)
+{
+    GLEngineString plain(QStringLiteral("Mg"), font(20));
+    const QImage bare = plain.renderedImage();
+    EXPECT_EQ(bare.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(bare.pixelColor(bare.width() - 1, bare.height() / 2).alpha(), 0);
+    // The shadow: dark, translucent pixels around the white glyphs.
+    int shadow = 0;
+    for (int y = 0; y < bare.height(); ++y)
+        for (int x = 0; x < bare.width(); ++x) {
+            const QColor c = bare.pixelColor(x, y);
+            shadow += c.alpha() > 20 && c.alpha() < 200 && GlTestScene::luminance(c) < 60 ? 1 : 0;
+        }
+    EXPECT_GT(shadow, 20);
+
+    GLEngineString boxed(QStringLiteral("Mg"), font(20), Qt::white, QColor(0, 0, 200), QColor(255, 0, 0));
+    const QImage framed = boxed.renderedImage();
+    EXPECT_EQ(framed.pixelColor(0, framed.height() / 2), QColor(255, 0, 0));
+    EXPECT_EQ(framed.pixelColor(2, framed.height() / 2), QColor(0, 0, 200));
+}
+
+TEST(GlStringPicture, AnInlineImageSitsInTheLine)
+{
+    QImage swatch(16, 16, QImage::Format_RGB32);
+    swatch.fill(QColor(0, 200, 0));
+    GLEngineString withImage(
+        GLEngineAttributedString{{{}, font(12), swatch}, {QStringLiteral("Hi"), font(12), {}}});
+    GLEngineString copy(GLEngineAttributedString{{QStringLiteral("Hi"), font(12), {}}});
+    EXPECT_NEAR(withImage.frameSize().width(), copy.frameSize().width() + 16.0, 1.5);
+    const QImage picture = withImage.renderedImage();
+    int green = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < 4 + 16 + 2; ++x)
+            green += picture.pixelColor(x, y) == QColor(0, 200, 0) ? 1 : 0;
+    EXPECT_GE(green, 16 * 14); // the swatch, less what the text's shadow may cover
+}
+
+class GlStringTexture : public GlTestFixture {};
+
+TEST_F(GlStringTexture, ChangesDropTheTextureButAnUnchangedFrameModeKeepsIt)
+{
+    GLEngineString string(QStringLiteral("Text"), font(12));
+    string.genTexture();
+    const unsigned name = string.texName();
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(string.texSize(),
+              QSizeF(std::ceil(string.frameSize().width()), std::ceil(string.frameSize().height())));
+    string.useDynamicFrame(); // already dynamic
+    EXPECT_EQ(string.texName(), name);
+    string.setTextColor(Qt::red); // the glyphs keep their own colour, the texture goes all the same
+    EXPECT_EQ(string.texName(), 0u);
+    EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(GlStringTexture, WithoutACurrentContextTheTextureStaysUntilOneIsFound)
+{
+    GLEngineString string(QStringLiteral("Text"), font(12));
+    string.genTexture();
+    const unsigned name = string.texName();
+    ASSERT_NE(name, 0u);
+    m_gl->context()->doneCurrent();
+    string.deleteTexture();
+    EXPECT_EQ(string.texName(), name);
+    ASSERT_TRUE(m_gl->makeCurrent());
+    EXPECT_TRUE(glIsTexture(name));
+    string.deleteTexture();
+    EXPECT_EQ(string.texName(), 0u);
+    EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(GlStringTexture, WithoutAContextNoTextureIsMade)
+{
+    m_gl->context()->doneCurrent();
+    GLEngineString string(QStringLiteral("Text"), font(12));
+    string.drawAtPoint({0, 0});
+    EXPECT_EQ(string.texName(), 0u);
+}
+
+// A view that draws one string in a top-down projection over a grey background.
+class StringView final : public GLEngineView {
+public:
+    void draw() override
+    {
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, width(), height(), 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        GLEngineGL::enableBlending();
+        glColor4f(1, 1, 1, 1);
+        if (string)
+            string->drawAtPoint({20, 20});
+    }
+    GLEngineString *string = nullptr;
+};
+
+// Where, from `from` on along a line, the value first falls to `level` (between two pixels).
+double crossing(const std::function<double(int)> &value, int from, int to, double level)
+{
+    for (int i = from; i < to; ++i) {
+        const double a = value(i), b = value(i + 1);
+        if (a >= level && b < level)
+            return i + (a - level) / (a - b);
+    }
+    return -1.0;
+}
+
+TEST(GlStringInView, TheTextIsUprightWithItsShadowThreePixelsDownAndRight)
+{
+    // One run of this test has rectangle textures hidden by Mesa (MESA_EXTENSION_OVERRIDE).
+    const bool rectanglesHidden = qEnvironmentVariableIsSet("ARBORLY_GL_RECTANGLES_HIDDEN");
+    auto *view = new StringView;
+    const auto host = GlTestScene::showInHost(view, {300, 120});
+    // A filled square, whose shadow's edges can be measured.
+    GLEngineString square(QString(QChar(0x25A0)), font(48));
+    GLEngineString label(QStringLiteral("Shadow"), font(24, true));
+    view->string = &square;
+    const QImage picture = view->grabFramebuffer();
+    view->makeCurrent();
+    EXPECT_EQ(GLEngineGL::hasRectangleTextures(), !rectanglesHidden);
+    view->doneCurrent();
+    EXPECT_EQ(square.textureTarget(), unsigned(rectanglesHidden ? GL_TEXTURE_2D : GL_TEXTURE_RECTANGLE_EXT));
+    GlTestScene::savePicture(
+        picture,
+        QString::fromLatin1(rectanglesHidden ? "gl-string-shadow-square-textures" : "gl-string-shadow"));
+
+    // The texture shows the string's picture unscaled and upright at (20, 20), as it lies over the
+    // grey background.
+    QImage expected(picture.size(), QImage::Format_RGB32);
+    expected.fill(QColor(128, 128, 128));
+    const QImage own = square.renderedImage();
+    {
+        QPainter painter(&expected);
+        painter.drawImage(20, 20, own);
+    }
+    int worst = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            worst = std::max(
+                worst, GlTestScene::colourDistance(picture.pixelColor(x, y), expected.pixelColor(x, y)));
+    EXPECT_LE(worst, 24) << "the drawn text differs from its picture";
+
+    // In that picture the shadow's edges lie 3 pixels right of and below the square's: a symmetric
+    // blur keeps an edge's half-way point where the edge was.
+    QRect text;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            if (GlTestScene::luminance(own.pixelColor(x, y)) > 230 && own.pixelColor(x, y).alpha() == 255)
+                text |= QRect(x, y, 1, 1);
+    ASSERT_GT(text.width(), 12);
+    auto coverage = [&](int x, int y) { return own.pixelColor(x, y).alpha() / 255.0; };
+    auto whiteness = [&](int x, int y) {
+        return own.pixelColor(x, y).redF() * own.pixelColor(x, y).alphaF();
+    };
+    const int row = text.center().y(), column = text.center().x();
+    // Edges at pixel boundaries: a pixel's centre is half a pixel in.
+    const double textRight =
+        crossing([&](int x) { return whiteness(x, row); }, column, own.width() - 1, 0.5) + 0.5;
+    const double textBottom =
+        crossing([&](int y) { return whiteness(column, y); }, row, own.height() - 1, 0.5) + 0.5;
+    const double shadowRight =
+        crossing([&](int x) { return coverage(x, row); }, text.right() + 1, own.width() - 1, 0.35) + 0.5;
+    const double shadowBottom =
+        crossing([&](int y) { return coverage(column, y); }, text.bottom() + 1, own.height() - 1, 0.35) + 0.5;
+    EXPECT_NEAR(shadowRight - textRight, 3.0, 0.3);
+    EXPECT_NEAR(shadowBottom - textBottom, 3.0, 0.3);
+
+    view->string = &label;
+    GlTestScene::savePicture(
+        view->grabFramebuffer(),
+        QString::fromLatin1(rectanglesHidden ? "gl-string-label-square-textures" : "gl-string-label"));
+}
+
+TEST(GlStringInView, TheTexturesOfAViewsStringsGoWithItsContext)
+{
+    GLEngineString label(QStringLiteral("Gone"), font(12));
+    {
+        auto *view = new StringView;
+        const auto host = GlTestScene::showInHost(view, {120, 60});
+        view->string = &label;
+        view->grabFramebuffer();
+        EXPECT_NE(label.texName(), 0u);
+    }
+    EXPECT_EQ(label.texName(), 0u);
+}
+
+} // namespace
