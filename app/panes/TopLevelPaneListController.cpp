@@ -70,7 +70,9 @@ public:
     {
         if (role == Qt::ToolTipRole)
             if (const auto *row = dynamic_cast<TopLevelPaneListItem *>(item(index)))
-                return row->displayName();
+                // The whole title first (the narrow sidebar may cut it), then what the function does.
+                return row->toolTip().isEmpty() ? row->displayName()
+                                                : row->displayName() + u'\n' + row->toolTip();
         return {};
     }
 

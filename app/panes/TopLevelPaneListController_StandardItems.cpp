@@ -75,6 +75,10 @@ void TopLevelPaneListController::addStandardTopLevelListItems()
             }
             auto item = std::make_unique<TopLevelPaneListItem>(description, this);
             item->setDisplayName(localizedString(latin1(row.titleKey)));
+            // The title names the function; its tip says what it does there.
+            const QString toolTipKey = latin1(row.titleKey) + QStringLiteral("_ToolTip");
+            if (const QString toolTip = localizedString(toolTipKey); toolTip != toolTipKey)
+                item->setToolTip(toolTip);
             item->setIcon(Images::imageNamed(latin1(row.icon), QSize(16, 16)));
             TopLevelPaneListItem *added = item.get();
             category->addItem(std::move(item));

@@ -89,6 +89,24 @@ QString TopLevelPaneListItem::badgeText(int number)
     return QLocale().toString(number);
 }
 
+QFont TopLevelPaneListItem::titleFont(bool isSelected)
+{
+    return systemFont(11, isSelected);
+}
+
+QRectF TopLevelPaneListItem::titleRectInRect(const QRect &rect) const
+{
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    // The title runs up to the badge, or to the row's end when there is none: a long title
+    // ("Database Maintenance") is cut only when the sidebar is too narrow for it.
+    double end = w - 6;
+    if (m_displayNumber >= 0 && w > 70)
+        end = w -
+              std::ceil(QFontMetricsF(systemFont(10, true)).horizontalAdvance(badgeText(m_displayNumber))) -
+              13 - 6;
+    return {x + 36, y + 4, end - 36, h - 4};
+}
+
 void TopLevelPaneListItem::drawInRect(QPainter &painter, const QRect &rect, bool isSelected, int)
 {
     painter.save();
@@ -128,9 +146,9 @@ void TopLevelPaneListItem::drawInRect(QPainter &painter, const QRect &rect, bool
         painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.25));
         painter.drawImage(iconRect, m_icon);
     }
-    const QRectF titleRect(x + 36, y + 4, w - 60 - badgeWidth, h - 4);
+    const QRectF titleRect = titleRectInRect(rect);
     if (titleRect.width() > 16) {
-        const QFont font = systemFont(11, isSelected);
+        const QFont font = titleFont(isSelected);
         painter.setFont(font);
         const QString title =
             QFontMetricsF(font).elidedText(displayName(), Qt::ElideRight, titleRect.width());

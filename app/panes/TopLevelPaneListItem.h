@@ -6,8 +6,10 @@
 #include "app/panes/TopLevelPaneListBaseItem.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 
 #include <memory>
 
@@ -39,11 +41,19 @@ public:
     const QImage &icon() const { return m_icon; }
     void setIcon(const QImage &icon) { m_icon = icon; }
 
+    // What the function does, shown when the pointer rests on the row; the title when empty.
+    const QString &toolTip() const { return m_toolTip; }
+    void setToolTip(const QString &toolTip) { m_toolTip = toolTip; }
+
     const Path &paneDescriptions() const { return m_paneDescriptions; }
     void setPaneDescriptions(const Path &descriptions) { m_paneDescriptions = descriptions; }
 
     // The count as the badge writes it, in the user's locale.
     static QString badgeText(int number);
+
+    // Where drawInRect writes the title within the row's rect, and in which font.
+    QRectF titleRectInRect(const QRect &rect) const;
+    static QFont titleFont(bool isSelected);
 
     int rowHeight() const override;
     void drawInRect(QPainter &painter, const QRect &rect, bool isSelected, int rowIndex) override;
@@ -54,6 +64,7 @@ private:
     int m_displayNumber = -1;
     Path m_paneDescriptions;
     QImage m_icon;
+    QString m_toolTip;
     std::unique_ptr<TopLevelPaneListBaseItemAnimation> m_animation;
     double m_animationColorAlpha = 0;
     QColor m_animationColor;

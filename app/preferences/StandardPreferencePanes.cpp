@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,13 +131,23 @@ QWidget *buildGeneralPane(QObject *)
          {"showHelpBars", "showHelpTextInEmptyList", "animateFloatingWidgets", "panePositionsEditable",
           "keyboardPaneNavigationEnabled", "alwaysSizeToFitCharts", "AutoStartSlideShowInMediaPane"}},
     };
+    // The display's short texts stand in two columns, so that the pane fits a screen of 900
+    // pixels with room for the window's title and the desktop's panel.
     QList<QGroupBox *> sections;
     QList<QVBoxLayout *> sectionRows;
     for (const auto &group : groups) {
         QGroupBox *box = section(prefix + QLatin1String(group.section), pane);
         auto *rows = new QVBoxLayout(box);
-        for (const char *key : group.keys)
-            rows->addWidget(settingCheckBox(prefix, QLatin1String(key), box));
+        const bool twoColumns = &group != &groups[0];
+        auto *grid = new QGridLayout;
+        int index = 0;
+        for (const char *key : group.keys) {
+            const int row = twoColumns ? index / 2 : index;
+            const int column = twoColumns ? index % 2 : 0;
+            grid->addWidget(settingCheckBox(prefix, QLatin1String(key), box), row, column);
+            ++index;
+        }
+        rows->addLayout(grid);
         layout->addWidget(box);
         sections.append(box);
         sectionRows.append(rows);

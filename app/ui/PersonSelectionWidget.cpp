@@ -42,6 +42,18 @@ void PersonSelectionWidget::setFilteredPersons(const QList<Person *> &persons)
     searchFieldChanged();
 }
 
+void PersonSelectionWidget::setGenderListedFirst(std::optional<bool> isFemale)
+{
+    m_genderListedFirst = isFemale;
+    if (!arrayController())
+        return; // applied when the list is built
+    if (isFemale)
+        // false sorts before true: women first is "isFemale" descending.
+        arrayController()->setLeadingSortDescriptor(SortDescriptor(QStringLiteral("isFemale"), !*isFemale));
+    else
+        arrayController()->setLeadingSortDescriptor(std::nullopt);
+}
+
 Predicate PersonSelectionWidget::predicateForSearchString(const QString &text) const
 {
     QString format;
@@ -89,6 +101,7 @@ ArrayController *PersonSelectionWidget::makeArrayController(QObject *parent) con
 void PersonSelectionWidget::nibDidLoad()
 {
     arrayController()->setSearchKeyPath(QStringLiteral("fullName"));
+    setGenderListedFirst(m_genderListedFirst);
     SelectionListWidget::nibDidLoad();
     tableView()->setColumnWidth(4, 150);
     tableView()->setColumnWidth(5, 92);

@@ -9,6 +9,8 @@
 
 #include <QList>
 
+#include <optional>
+
 class Person;
 
 class PersonSelectionWidget final : public SelectionListWidget {
@@ -21,6 +23,9 @@ public:
     // widget is not built yet).
     void setFilteredPersons(const QList<Person *> &persons);
     const QList<Person *> &filteredPersons() const { return m_filteredPersons; }
+    // Lists the persons of that gender (isFemale) first, in the user's order within each; nullopt
+    // lists everyone in one order. The picker of a family's man lists men first.
+    void setGenderListedFirst(std::optional<bool> isFemale);
     void searchFieldChanged() override;
     // Every word of the text (split at blanks) in the full name, and not one of the persons left out.
     Predicate predicateForSearchString(const QString &text) const;
@@ -40,6 +45,7 @@ protected:
 
 private:
     QList<Person *> m_filteredPersons;
+    std::optional<bool> m_genderListedFirst;
     // The controller that has the filter of the persons left out, as they are now.
     const ArrayController *m_leftOutAppliedTo = nullptr;
 };

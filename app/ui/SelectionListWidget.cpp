@@ -61,6 +61,8 @@ public:
     {
         if (orientation == Qt::Horizontal && role == Qt::DecorationRole && m_images.contains(section))
             return m_images.value(section);
+        if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && m_images.contains(section))
+            return ArrayTableModel::headerToolTip(m_images.value(section));
         return QIdentityProxyModel::headerData(section, orientation, role);
     }
 

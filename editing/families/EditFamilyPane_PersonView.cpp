@@ -389,6 +389,8 @@ void EditFamilyPane_PersonView::searchPerson()
         m_personSelectionWidget->setCommitAction([this] { searchPersonDidEnd(); });
     }
     m_personSelectionWidget->setFilteredPersons(family->allPersonsInFamily());
+    // The man's slot lists men first, the woman's women; anyone may still be chosen.
+    m_personSelectionWidget->setGenderListedFirst(familyPersonKey() == QLatin1String("woman"));
     QWidget *anchor = m_searchButton ? static_cast<QWidget *>(m_searchButton) : contentView();
     m_personSelectionWidget->showAttachedToView(anchor, QSize(400, 300), 0);
 }

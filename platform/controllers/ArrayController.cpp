@@ -246,7 +246,24 @@ void ArrayController::setSearchKeyPaths(const QStringList &keyPaths)
 void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptors)
 {
     m_sortDescriptors = descriptors;
-    m_encoder = std::make_unique<SortKeyEncoder>(descriptors);
+    applySortingDescriptors();
+}
+
+void ArrayController::setLeadingSortDescriptor(const std::optional<SortDescriptor> &descriptor)
+{
+    m_leadingSortDescriptor = descriptor;
+    applySortingDescriptors();
+}
+
+void ArrayController::applySortingDescriptors()
+{
+    m_sortingDescriptors = m_sortDescriptors;
+    if (m_leadingSortDescriptor) {
+        m_sortingDescriptors.removeIf(
+            [this](const SortDescriptor &d) { return d.keyPath() == m_leadingSortDescriptor->keyPath(); });
+        m_sortingDescriptors.prepend(*m_leadingSortDescriptor);
+    }
+    m_encoder = std::make_unique<SortKeyEncoder>(m_sortingDescriptors);
     invalidateSortedContent();
     rebuildPathSteps();
     rebuildArranged(true);
@@ -266,7 +283,7 @@ void ArrayController::rebuildPathSteps()
     if (!m_entity)
         return;
     QStringList paths = m_observedKeyPaths;
-    for (const SortDescriptor &descriptor : std::as_const(m_sortDescriptors)) {
+    for (const SortDescriptor &descriptor : std::as_const(m_sortingDescriptors)) {
         if (descriptor.keyPath().contains(u'.') && !paths.contains(descriptor.keyPath()))
             paths.append(descriptor.keyPath());
     }
@@ -354,7 +371,7 @@ bool ArrayController::isContentObject(const ManagedObject *object) const
 
 int ArrayController::compareObjects(const ManagedObject *a, const ManagedObject *b) const
 {
-    if (!m_sortDescriptors.isEmpty()) {
+    if (!m_sortingDescriptors.isEmpty()) {
         if (const int result = m_encoder->key(a).compare(m_encoder->key(b)))
             return result;
     }
@@ -365,7 +382,7 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
 {
     if (!std::is_sorted(objects.cbegin(), objects.cend(), byPrimaryKey))
         std::sort(objects.begin(), objects.end(), byPrimaryKey);
-    if (m_sortDescriptors.isEmpty() || objects.size() < 2)
+    if (m_sortingDescriptors.isEmpty() || objects.size() < 2)
         return;
     // Every object's key in one buffer; most comparisons end within the first eight bytes, which
     // each entry holds itself.
@@ -377,7 +394,7 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
     };
     m_encoder->forgetConvertedDates();
     QByteArray buffer;
-    buffer.reserve(qsizetype(objects.size()) * 16 * m_sortDescriptors.size());
+    buffer.reserve(qsizetype(objects.size()) * 16 * m_sortingDescriptors.size());
     std::vector<Entry> entries;
     entries.reserve(objects.size());
     if (m_keyCache->beginSort(*m_encoder, objects)) {
@@ -386,13 +403,13 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
         buffer.resize(buffer.capacity());
         for (size_t i = 0; i < objects.size(); ++i) {
             const qsizetype offset = used;
-            for (qsizetype d = 0; d < m_sortDescriptors.size(); ++d) {
+            for (qsizetype d = 0; d < m_sortingDescriptors.size(); ++d) {
                 const QByteArrayView part = m_keyCache->part(objects[i], d);
                 if (used + part.size() > buffer.size())
                     buffer.resize(std::max(buffer.size() * 2, used + part.size()));
                 char *at = buffer.data() + used;
                 std::memcpy(at, part.data(), size_t(part.size()));
-                if (!m_sortDescriptors.at(d).ascending())
+                if (!m_sortingDescriptors.at(d).ascending())
                     SortKeyEncoder::invert(at, part.size());
                 used += part.size();
             }
@@ -497,7 +514,7 @@ void ArrayController::rebuildArranged(bool keepSelection)
     m_arranged.clear();
     m_arrangedFolded.clear();
     const bool filtered = !m_foldedTerms.isEmpty() || m_filter;
-    if (m_sortDescriptors.isEmpty() || (!m_sortedContentValid && filtered)) {
+    if (m_sortingDescriptors.isEmpty() || (!m_sortedContentValid && filtered)) {
         // Without an order to keep, or when a filter will keep few: sort only what passes.
         for (ManagedObject *object : m_content) {
             if (passes(object))

@@ -76,6 +76,9 @@ public:
     void setSearchKeyPaths(const QStringList &keyPaths);
     virtual void setSortDescriptors(const QList<SortDescriptor> &descriptors);
     const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
+    // An order that comes before the sort descriptors, whatever they are (men first in a picker of a
+    // man): not among sortDescriptors(), so neither saved nor replaced by a click on a column.
+    void setLeadingSortDescriptor(const std::optional<SortDescriptor> &descriptor);
     // Key paths of more than one step that the list shows ("man.fullName"): a change of an object
     // along such a path counts as a change of the content objects that reach it. Sort key paths
     // count without being added.
@@ -165,6 +168,7 @@ private:
     void fixSelectionAfterRemoval(int row);
     void ensureSelection();
     void rebuildPathSteps();
+    void applySortingDescriptors();
 
     QPointer<ObjectContext> m_context;
     quint64 m_observerToken = 0;
@@ -190,6 +194,8 @@ private:
     // change of the rows: a narrowing search then reads them in order instead of looking them up.
     std::vector<QString> m_arrangedFolded;
     QList<SortDescriptor> m_sortDescriptors;
+    std::optional<SortDescriptor> m_leadingSortDescriptor;
+    QList<SortDescriptor> m_sortingDescriptors; // the leading one, then the sort descriptors
     std::unique_ptr<SortKeyEncoder> m_encoder;
     // The key parts of whole sorts, kept for the next one: changed objects are forgotten.
     std::unique_ptr<SortKeyCache> m_keyCache;

@@ -1,6 +1,7 @@
 #include "platform/controllers/ArrayTableModel.h"
 
 #include "platform/controllers/ArrayController.h"
+#include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/ValueTransformer.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
@@ -139,7 +140,22 @@ QVariant ArrayTableModel::headerData(int section, Qt::Orientation orientation, i
         return m_columns.at(section).identifier;
     if (role == Qt::DecorationRole && !m_columns.at(section).headerImage.isNull())
         return m_columns.at(section).headerImage;
+    if (role == Qt::ToolTipRole) {
+        const QString tip = headerToolTip(m_columns.at(section).headerImage);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     return {};
+}
+
+QString ArrayTableModel::headerToolTip(const QImage &headerImage)
+{
+    // An icon says little on its own: its tip names what the column shows.
+    const QString name = headerImage.text(QStringLiteral("Name"));
+    if (name.isEmpty())
+        return {};
+    const QString key = QStringLiteral("_TableHeaderToolTip_") + name;
+    const QString tip = localizedString(key);
+    return tip == key ? QString() : tip;
 }
 
 Qt::ItemFlags ArrayTableModel::flags(const QModelIndex &index) const

@@ -69,6 +69,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // What an icon header (an image of Images, known by its name) stands for; empty for others.
+    static QString headerToolTip(const QImage &headerImage);
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Makes the column the first sort key, dropping an earlier key of the same path.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;

@@ -76,6 +76,8 @@ QImage imageNamed(const QString &name, QSize size)
     if (it != cache().constEnd())
         return *it;
     QImage image = load(name, size);
+    if (!image.isNull())
+        image.setText(QStringLiteral("Name"), QFileInfo(name).completeBaseName());
     cache().insert(key, image);
     return image;
 }

@@ -2,6 +2,8 @@
 // The program's images, found by the names the interface uses ("Person.png"). A ".png" name is
 // served from the SVG file of the same base name under resources/images when one exists, drawn
 // at the SVG's own size; photos and textures stay PNG or JPEG files. Images are cached per name.
+// Each carries the base name it was found by as its text "Name" (QImage::text), so that a view
+// showing one (an icon column's header) can say what it stands for.
 
 #include <QImage>
 #include <QSize>

@@ -146,24 +146,44 @@ TEST_F(EditorViewsMenuTest, TickingUntickingAndResettingTheViewsOfThePersonEdito
     EXPECT_TRUE(ticks(container).value(facts));
 }
 
-TEST_F(EditorViewsMenuTest, DISABLED_TheFamilyEditorsViewsMenuClosesAndReopensItsBoxes)
+TEST_F(EditorViewsMenuTest, TheFamilyEditorsViewsMenuClosesAndReopensItsBoxes)
 {
     auto *editor = dynamic_cast<EditFamilyPane *>(addFromToolbar("AddFamily"));
     ASSERT_NE(editor, nullptr);
     FunctionPaneContainerView *container = EditorTest::containerOf(editor);
     ASSERT_NE(container, nullptr);
+    // The children always show: their item is listed, ticked, and cannot be chosen.
     const QString children = displayName(editor, "EditFamilyPane_Childs");
     ASSERT_FALSE(children.isEmpty());
-    for (int round = 0; round < 3; ++round) {
-        choose(container, children);
-        EXPECT_FALSE(container->isFunctionPaneWithNameOpen(str("EditFamilyPane_Childs")));
-        choose(container, children);
-        EXPECT_TRUE(container->isFunctionPaneWithNameOpen(str("EditFamilyPane_Childs")));
+    bool childrenListed = false;
+    for (QAction *action : container->availableSubViewsPopUp()->popUpMenu()->actions()) {
+        if (action->text() != children)
+            continue;
+        childrenListed = true;
+        EXPECT_TRUE(action->isChecked());
+        EXPECT_FALSE(action->isEnabled());
     }
+    EXPECT_TRUE(childrenListed);
+
+    const QString events = displayName(editor, "EditFamilyPane_FamilyEvents");
+    ASSERT_FALSE(events.isEmpty());
+    for (int round = 0; round < 3; ++round) {
+        choose(container, events);
+        EXPECT_FALSE(container->isFunctionPaneWithNameOpen(str("EditFamilyPane_FamilyEvents")));
+        EXPECT_FALSE(ticks(container).value(events));
+        choose(container, events);
+        EXPECT_TRUE(container->isFunctionPaneWithNameOpen(str("EditFamilyPane_FamilyEvents")));
+        EXPECT_TRUE(ticks(container).value(events));
+    }
+    EXPECT_TRUE(container->isFunctionPaneWithNameOpen(str("EditFamilyPane_Childs")));
     choose(container, str("Change Date"));
+    EXPECT_TRUE(container->isFunctionPaneWithNameOpen(str("SharedSubView_ChangeDate")));
+    choose(container, events);
     choose(container, resetText());
     EXPECT_FALSE(container->isFunctionPaneWithNameOpen(str("SharedSubView_ChangeDate")));
+    EXPECT_TRUE(container->isFunctionPaneWithNameOpen(str("EditFamilyPane_FamilyEvents")));
     EXPECT_TRUE(container->isFunctionPaneWithNameOpen(str("EditFamilyPane_Childs")));
+    screenshot(str("family-editor-views-reset"));
 }
 
 TEST_F(EditorViewsMenuTest, ABoxClosedByItsTabSaysHowItComesBackAndTheViewsMenuReopensIt)

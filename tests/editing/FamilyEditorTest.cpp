@@ -41,6 +41,7 @@
 #include "platform/store/Predicate.h"
 #include "tests/editing/MediaTestFiles.h"
 #include "tests/support/SampleDocumentWindow.h"
+#include "tests/support/WidgetTestHelpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -57,6 +58,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -894,4 +897,48 @@ TEST_F(FamilyEditorTest, ARightClickInTheFamilyListActsOnTheRowUnderThePointer)
     EXPECT_EQ(families->selectionIndexes(), (QList<int>{2, 5})) << "a right click in the selection keeps it";
     rightClickRow(table, 3, 4);
     EXPECT_EQ(families->selectionIndexes(), QList<int>{3});
+}
+
+TEST_F(FamilyEditorTest, ThePickerOfTheManListsMenFirstAndThatOfTheWomanWomenFirst)
+{
+    EditFamilyPane *editor = addFamily();
+    ASSERT_NE(editor, nullptr);
+    setDefault(PersonSelectionWidget::sortOrderKey(), QVariant());
+    const auto rows = [](ArrayController *persons) {
+        QList<Person *> shown;
+        for (int row = 0; row < persons->count(); ++row)
+            shown.append(dynamic_cast<Person *>(persons->objectAt(row)));
+        return shown;
+    };
+    for (const char *slot : {"EditFamilyPane_ManPersonView", "EditFamilyPane_WomanPersonView"}) {
+        SCOPED_TRACE(slot);
+        auto *view = subView<EditFamilyPane_PersonView>(editor, slot);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->searchButton()->isEnabled()) << "an empty place can be picked";
+        QTest::mouseClick(view->searchButton(), Qt::LeftButton);
+        PersonSelectionWidget *picker = view->personSelectionWidget();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(picker->isOpen());
+        const bool womenFirst = QByteArray(slot).contains("Woman");
+        ArrayController *persons = picker->arrayController();
+        const QList<Person *> grouped = rows(persons);
+        if (!womenFirst)
+            EXPECT_TRUE(WidgetTest::saveScreenshot(picker->tableView()->window(), str("family-man-picker")));
+
+        // Those of the slot's gender come first, each group in the user's order; nobody is left
+        // out for a gender.
+        picker->setGenderListedFirst(std::nullopt);
+        QList<Person *> expected = rows(persons);
+        std::stable_partition(expected.begin(), expected.end(), [womenFirst](const Person *person) {
+            return person->isFemale() == womenFirst;
+        });
+        EXPECT_EQ(grouped, expected);
+        ASSERT_GT(grouped.size(), 2);
+        EXPECT_EQ(grouped.front()->isFemale(), womenFirst);
+        EXPECT_NE(grouped.back()->isFemale(), womenFirst) << "the other gender is listed too";
+        // The grouping is no order of the user's: it is not what the picker keeps.
+        for (const SortDescriptor &descriptor : persons->sortDescriptors())
+            EXPECT_NE(descriptor.keyPath(), str("isFemale"));
+        picker->close();
+    }
 }

@@ -5,6 +5,10 @@
 #include "editing/persons/PersonListPane.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/panes/TopLevelPaneListCategory.h"
+#include "app/panes/TopLevelPaneListController.h"
+#include "app/panes/TopLevelPaneListItem.h"
+#include "app/panes/TopLevelPaneListOutlineView.h"
 #include "app/shell/MainWindow.h"
 #include "editing/persons/PersonListPaneTableView.h"
 #include "editing/persons/PersonURIs.h"
@@ -17,6 +21,7 @@
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -405,11 +410,16 @@ TEST_F(PersonListPaneTest, TheSortArrowComesBackWithTheSortOrder)
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
-TEST_F(PersonListPaneTest, DISABLED_TheColumnsShowTheirTextWholeAndTheRestGoesToTheWidest)
+TEST_F(PersonListPaneTest, TheColumnsShowTheirTextWholeAndTheRestGoesToTheWidest)
 {
     QHeaderView *header = table->horizontalHeader();
-    // The rows arrive, the scroll bar takes its room, the columns fit again.
-    WidgetTest::waitUntil([&] { return header->length() == table->viewport()->width(); });
+    // A wider window: the list fits its columns again to its new width (the widths measured while
+    // the window was still being laid out are gone).
+    const int before = table->viewport()->width();
+    window()->resize(window()->width() + 240, window()->height());
+    ASSERT_TRUE(WidgetTest::waitUntil([&] {
+        return table->viewport()->width() > before && header->length() == table->viewport()->width();
+    })) << "the columns did not follow the wider list";
     const QAbstractItemView *view = table;
     const auto needed = [&](int column) {
         return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
@@ -431,4 +441,46 @@ TEST_F(PersonListPaneTest, DISABLED_TheColumnsShowTheirTextWholeAndTheRestGoesTo
     EXPECT_LT(header->sectionSize(age), table->viewport()->width() / 5);
     EXPECT_NE(widestText, age);
     screenshot(str("person-list-columns"));
+}
+
+TEST_F(PersonListPaneTest, IconHeadersAndSidebarItemsSayWhatTheyStandForAndSidebarTitlesAreWhole)
+{
+    // Each icon column's header tells on hover what its icons mean.
+    QAbstractItemModel *model = table->model();
+    int icons = 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        if (!model->headerData(column, Qt::Horizontal, Qt::DecorationRole).isValid() || !title.isEmpty())
+            continue;
+        ++icons;
+        const QString tip = model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
+        EXPECT_GT(tip.size(), 10) << "column " << column;
+        EXPECT_FALSE(tip.startsWith(u'_')) << tip.toStdString();
+    }
+    EXPECT_GE(icons, 4) << "gender, label, media and note at least";
+    const int gender = pane->tableModel()->columnForIdentifier(str("gender"));
+    EXPECT_TRUE(
+        model->headerData(gender, Qt::Horizontal, Qt::ToolTipRole).toString().contains(str("Gender")));
+
+    // Each sidebar item's tip says more than its title, and every title is drawn whole at the
+    // sidebar's standard width.
+    TopLevelPaneListController *sidebar = window()->topLevelPaneListController();
+    QAbstractItemView *list = sidebar->paneList();
+    for (const auto &category : sidebar->items()) {
+        for (const auto &item : category->items()) {
+            SCOPED_TRACE(item->displayName().toStdString());
+            const QModelIndex index = sidebar->indexForItem(item.get());
+            const QString tip = index.data(Qt::ToolTipRole).toString();
+            EXPECT_GT(tip.size(), item->displayName().size() + 10) << tip.toStdString();
+            EXPECT_FALSE(tip.startsWith(u'_')) << tip.toStdString();
+            list->scrollTo(index);
+            const QRect row(0, list->visualRect(index).y(), list->viewport()->width(),
+                            list->visualRect(index).height());
+            const double needed =
+                QFontMetricsF(TopLevelPaneListItem::titleFont(true)).horizontalAdvance(item->displayName());
+            EXPECT_LE(needed, item->titleRectInRect(row).width()) << "the title is cut";
+        }
+    }
+    clickSidebarItem(str("Database Maintenance"));
+    screenshot(str("sidebar-database-maintenance"));
 }

@@ -402,6 +402,28 @@ TEST_F(SharedSubViewsTest, TheSourcePickerTakesTypingAtOnceAndShowsWholeTitles)
     EXPECT_TRUE(shot) << shot.error().toStdString();
 }
 
+TEST_F(SharedSubViewsTest, WithNewEntriesOpenedTheAddButtonShowsTheNewSourceInItsEditor)
+{
+    setDefault(str("editInsertedObjects"), 1);
+    openPerson("Edwin Michael Smith");
+    auto *sources = subView<SharedSubView_Source>(editor, "SharedSubView_Source");
+    ASSERT_NE(sources, nullptr);
+    EditorTest::bringToFront(sources);
+    // The button says what it does: a new, empty source, not a citation of one that exists.
+    EXPECT_TRUE(sources->addButton()->toolTip().contains(str("new")))
+        << sources->addButton()->toolTip().toStdString();
+    const int pathBefore = int(path()->functionPaneDescriptions().size());
+
+    QTest::mouseClick(sources->addButton(), Qt::LeftButton);
+    auto *fresh = dynamic_cast<SourceRelation *>(sources->arrayController()->selectedObject());
+    ASSERT_NE(fresh, nullptr);
+    auto *sourceEditor = dynamic_cast<EditSourcePane *>(currentPane());
+    ASSERT_NE(sourceEditor, nullptr) << "the user sees the source that was made";
+    EXPECT_EQ(sourceEditor->sourceObject(), fresh->source());
+    EXPECT_EQ(int(path()->functionPaneDescriptions().size()), pathBefore + 1);
+    screenshot(str("new-source-opened-from-person"));
+}
+
 TEST_F(SharedSubViewsTest, CitingAnExistingAndANewSourceWithPageAndCertainty)
 {
     openPerson("Edwin Michael Smith");

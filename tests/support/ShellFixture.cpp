@@ -1,6 +1,10 @@
 #include "tests/support/ShellFixture.h"
 
 #include "app/main/Registration.h"
+#include "app/panes/TopLevelPaneListCategory.h"
+#include "app/panes/TopLevelPaneListController.h"
+#include "app/panes/TopLevelPaneListItem.h"
+#include "app/panes/TopLevelPaneListOutlineView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "model/DatabaseConverter.h"
@@ -18,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 
 void ShellFixture::SetUp()
 {
@@ -142,4 +147,21 @@ MainWindow *ShellFixture::openImportedSampleWindow()
     window->resize(1000, 700);
     EXPECT_TRUE(WidgetTest::showAndWaitExposed(window));
     return window;
+}
+
+void ShellFixture::clickSidebarItem(MainWindow *window, const QString &displayName)
+{
+    TopLevelPaneListController *sidebar = window->topLevelPaneListController();
+    for (const auto &category : sidebar->items()) {
+        for (const auto &item : category->items()) {
+            if (item->displayName() != displayName)
+                continue;
+            QAbstractItemView *list = sidebar->paneList();
+            const QModelIndex index = sidebar->indexForItem(item.get());
+            list->scrollTo(index);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no sidebar item " << displayName.toStdString();
 }

@@ -45,6 +45,8 @@ protected:
     // The sample GEDCOM file imported as a new document through the import command, its main
     // window shown at 1000 by 700; nullptr (with a failure reported) when that did not work.
     class MainWindow *openImportedSampleWindow();
+    // Clicks the window's sidebar item of that title ("Persons"), as a user does.
+    static void clickSidebarItem(class MainWindow *window, const QString &displayName);
 
     QTemporaryDir m_folder;
     std::unique_ptr<MyDocumentController> m_controller;

@@ -36,6 +36,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // The generated tree as a GEDCOM file with a REFN line under every second person, written once.
@@ -103,6 +108,37 @@ private:
     QTimer m_timer;
 };
 
+// Ends the run loudly when one pass of the road takes longer than a user would ever wait: whatever
+// holds the main thread (a dialog nobody answers, a nested event loop, a loop that never yields),
+// this thread still sees the time pass, so the benchmark fails instead of hanging.
+class Watchdog final {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_finished; }))
+                  bench::fail(
+                      QStringLiteral("The import road did not finish within %1 s").arg(limit.count()));
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread; // last: it starts once the rest is made
+};
+
 // When the progress window closes and the import report shows (the main window's exposure is
 // polled: a widget gets no expose event of its own, its platform window does).
 class Marks final : public QObject {
@@ -154,6 +190,7 @@ void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
         Marks marks(clock);
         state.ResumeTiming();
 
+        const Watchdog watchdog(std::chrono::seconds(300));
         clock.start();
         command->click();
         // Until the user sees the window and the report over it.
@@ -164,9 +201,9 @@ void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
                 if (window && window->windowHandle() && window->windowHandle()->isExposed())
                     marks.windowShown = clock.elapsed();
             }
-            if (clock.elapsed() > 600000)
-                bench::fail(QStringLiteral("The window or the report never came"));
         }
+        if (marks.progressClosed < 0)
+            bench::fail(QStringLiteral("The import showed no progress window"));
 
         state.PauseTiming();
         importSeconds += double(marks.progressClosed) / 1000;

@@ -363,14 +363,16 @@ TEST_F(TopLevelPaneListTest, MainWindowLayoutShowsTitlesACutRowHasAsToolTip)
     EXPECT_TRUE(m_container->view()->isVisible());
     EXPECT_LT(m_sidebar->view()->width(), m_container->view()->width()) << "the sidebar is the narrow side";
 
-    // Every item answers its whole title as its tool tip; hovering one that the narrow sidebar cuts
-    // shows it.
+    // Every item's tool tip starts with its whole title, then says what the function does; hovering
+    // one that the narrow sidebar cuts shows it.
     TopLevelPaneListOutlineView *list = m_sidebar->paneList();
     const TopLevelPaneListItem *maintenance = nullptr;
     for (const auto &category : m_sidebar->items()) {
         for (const auto &entry : category->items()) {
             const QModelIndex index = m_sidebar->indexForItem(entry.get());
-            EXPECT_EQ(list->model()->data(index, Qt::ToolTipRole).toString(), entry->displayName());
+            const QString tip = list->model()->data(index, Qt::ToolTipRole).toString();
+            EXPECT_TRUE(tip.startsWith(entry->displayName() + u'\n')) << tip.toStdString();
+            EXPECT_GT(tip.size(), entry->displayName().size() + 10) << tip.toStdString();
             if (entry->displayName() == QStringLiteral("Database Maintenance"))
                 maintenance = entry.get();
         }
@@ -382,7 +384,8 @@ TEST_F(TopLevelPaneListTest, MainWindowLayoutShowsTitlesACutRowHasAsToolTip)
     ASSERT_TRUE(list->viewport()->rect().contains(where));
     QHelpEvent hover(QEvent::ToolTip, where, list->viewport()->mapToGlobal(where));
     QApplication::sendEvent(list->viewport(), &hover);
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Database Maintenance"));
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("Database Maintenance\n")))
+        << QToolTip::text().toStdString();
     const Result<QString> saved = WidgetTest::saveScreenshot(&splitter, QStringLiteral("sidebar"));
     EXPECT_TRUE(saved.ok());
     QToolTip::hideText();

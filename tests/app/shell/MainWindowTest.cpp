@@ -405,6 +405,8 @@ TEST_F(MainWindowTest, ThePreferenceWindowStaysOnTheScreenForEveryPaneAndEscapeC
             continue;
         const QSize fitted(pane->contentView()->width(), pane->contentView()->height() + preferences->toolbarHeight());
         ASSERT_TRUE(WidgetTest::waitUntil([&] { return window->size() == fitted; }));
+        // A screen of 900 pixels holds the window with its title bar and a desktop panel.
+        EXPECT_LE(fitted.height(), 900 - 30 - 48) << "taller than a small screen";
         const QRect frame = window->geometry();
         EXPECT_GE(frame.top(), screen.top());
         EXPECT_GE(frame.left(), screen.left());

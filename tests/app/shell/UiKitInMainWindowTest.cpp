@@ -9,6 +9,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/HelpBar.h"
+#include "app/panes/PathControl.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
@@ -285,6 +286,43 @@ TEST_F(UiKitInMainWindowTest, HelpBarSlidesInAboveThePane)
     help->setCurrentProgress(1.0);
     EXPECT_LT(help->textRect().right(), help->width());
     ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_HelpBarIn")).ok());
+}
+
+TEST_F(UiKitInMainWindowTest, AListsHelpBarIsAcrossThePaneAndCentredAgainAfterWalkingBackToIt)
+{
+    HelpBarAnimation::setAnimatesInstantly(true);
+    PathPaneContainerController *path = m_window->pathPaneContainerController();
+    // The bar spans the pane and its text sits in the middle, as the user sees it.
+    const auto expectCentred = [&](const char *when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::sendPostedEvents();
+        auto *help = qobject_cast<HelpBar *>(path->currentPaneController()->topBar());
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(help->isVisible());
+        QWidget *content = path->currentPaneController()->contentView();
+        ASSERT_NE(content, nullptr);
+        EXPECT_GE(help->width(), content->width()) << "the bar is as wide as the pane";
+        EXPECT_DOUBLE_EQ(help->animationProgress(), 1.0);
+        EXPECT_NEAR(help->textRect().center().x(), help->width() / 2.0, 1.0);
+    };
+    const auto depth = [&] { return path->functionPaneDescriptions().size(); };
+    clickSidebarItem(m_window, str("Persons"));
+    ASSERT_EQ(depth(), 1);
+    expectCentred("the list shown from the sidebar");
+
+    // A person opens in the editor; the path bar's first title walks back to the list.
+    auto *rows = path->currentPaneController()->contentView()->findChild<QAbstractItemView *>();
+    ASSERT_NE(rows, nullptr);
+    const QPoint firstRow = rows->visualRect(rows->model()->index(0, 4)).center();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, firstRow);
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, firstRow);
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return depth() == 2; })) << "the editor opened";
+    PathControl *bar = path->pathControl();
+    ASSERT_FALSE(bar->pathRects().isEmpty());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->pathRects().front().center().toPoint());
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return depth() == 1; }));
+    expectCentred("the list walked back to");
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("person-list-help-bar-after-walking-back")).ok());
 }
 
 TEST_F(UiKitInMainWindowTest, PlaceFieldOffersTheDocumentsPlacesWhileTyping)
