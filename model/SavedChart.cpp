@@ -5,6 +5,7 @@
 #include "drawing/objects/Drawplane.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QtDebug>
 
@@ -26,6 +27,21 @@ QByteArray pngBytes(const QImage &image)
 }
 
 } // namespace
+
+QImage SavedChart::thumbnailFromData(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(4);
+    const QSize size = reader.size();
+    constexpr int largest = 4 * SavedChart::thumbnailSide;
+    if (!size.isValid() || size.width() > largest || size.height() > largest)
+        return {};
+    return reader.read();
+}
 
 QString SavedChart::title() const
 {
@@ -117,7 +133,7 @@ QImage SavedChart::thumbnailWithFrame() const
     const QByteArray data = thumbnailData();
     if (data.isEmpty())
         return {};
-    const QImage stored = QImage::fromData(data);
+    const QImage stored = thumbnailFromData(data);
     if (stored.isNull() || stored.width() <= 0)
         return {};
     // Whatever its stored size, the thumbnail is shown 256 wide.

@@ -33,6 +33,9 @@ public:
     // thumbnail (whose width is forced to 256); a null image without a stored thumbnail.
     QImage thumbnailWithFrame() const;
 
+    // Stored thumbnail bytes as a picture; null when they do not decode or claim a picture far larger
+    // than a thumbnail (refused before any memory is taken for it).
+    static QImage thumbnailFromData(const QByteArray &data);
     // The thumbnail of a layer as it is stored: the layer's picture scaled, up or down, to the
     // largest size of its proportions inside 256 by 256, as PNG; empty for an empty layer.
     static QByteArray thumbnailDataForDrawplane(const Drawplane &layer);

@@ -4,6 +4,7 @@
 #include "app/shell/ShellRegistry.h"
 #include "app/ui/BaseSheet.h"
 #include "auxiliary/VXAutoUpdate.h"
+#include "charts/views/ChartsViews.h"
 #include "editing/EditingPanes.h"
 #include "editing/duplicates/DuplicateSearch.h"
 #include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
@@ -83,6 +84,7 @@ void registerSubsystems()
     registerHandheld();
     ReportsViews::registerReports();
     ShellRegistry::setReportEditorFactory(&ReportsViews::newReportEditor);
+    ChartsViews::registerSubsystem();
 }
 
 void setServiceAddresses()

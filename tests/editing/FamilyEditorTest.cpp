@@ -377,11 +377,12 @@ TEST_F(FamilyEditorTest, TheEditorShowsThePartnersAndRenamingTheManRetitlesIt)
     EXPECT_EQ(man->displayName(), str("Man"));
     EXPECT_EQ(woman->displayName(), str("Woman"));
     EXPECT_EQ(man->view()->height(), 284 - 4) << "fixed, inside the grid's margin";
-    // Add and pick only for an empty place; the charts are not part of the program yet.
+    // Add and pick only for an empty place; the ancestor chart opens from here.
     EXPECT_FALSE(man->addButton()->isEnabled());
     EXPECT_FALSE(man->searchButton()->isEnabled());
     EXPECT_TRUE(man->removeButton()->isEnabled());
-    EXPECT_FALSE(editor->buttonForPane(str("AncestorChartPane"))->isEnabled());
+    EXPECT_TRUE(editor->buttonForPane(str("AncestorChartPane"))->isEnabled());
+    EXPECT_FALSE(editor->buttonForPane(str("DescendantChartPane"))->isEnabled());
     EXPECT_EQ(editor->personForQuickNavigation(), editor->familyObject()->man());
     settle();
     screenshot(str("family-editor"));

@@ -1,0 +1,473 @@
+#include "charts/views/ChartBox.h"
+
+#include "app/panes/PaneOptionSelectors.h"
+#include "charts/views/BaseChartFunctionPaneController.h"
+#include "charts/views/ChartBoxOptionsWidget.h"
+#include "charts/views/ChartBoxPictureTextAttachmentCell.h"
+#include "charts/views/ChartLine.h"
+#include "drawing/objects/AttributedString.h"
+#include "drawing/objects/Drawplane.h"
+#include "drawing/objects/RichTextDocument.h"
+#include "drawing/objects/SeveralThreads.h"
+#include "drawing/views/GraphicsView.h"
+#include "model/AdditionalName.h"
+#include "model/Family.h"
+#include "model/FamilyEvent.h"
+#include "model/Note.h"
+#include "model/Person.h"
+#include "model/PersonEvent.h"
+#include "platform/appearance/ColorAdditions.h"
+#include "platform/images/Images.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Events oldest first; events without a date keep their order behind the dated ones.
+QList<Event *> sortedEvents(const QList<ManagedObject *> &objects)
+{
+    QList<Event *> events;
+    events.reserve(objects.size());
+    for (ManagedObject *object : objects) {
+        if (auto *event = dynamic_cast<Event *>(object))
+            events.append(event);
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event *a, const Event *b) {
+        const QDateTime da = a->dateAsDate();
+        const QDateTime db = b->dateAsDate();
+        if (da.isValid() != db.isValid())
+            return da.isValid();
+        return da.isValid() && da < db;
+    });
+    return events;
+}
+
+QString escaped(const QString &text)
+{
+    QString html = text.toHtmlEscaped();
+    html.replace(u"\r\n"_s, u"<br/>"_s);
+    html.replace(u'\r', u"<br/>"_s);
+    html.replace(u'\n', u"<br/>"_s);
+    return html;
+}
+
+QString row(const QString &cells)
+{
+    return u"<tr>"_s + cells + u"</tr>"_s;
+}
+
+QString cell(const QString &content, int columnSpan = 1)
+{
+    return columnSpan > 1 ? u"<td colspan=\"%1\">"_s.arg(columnSpan) + content + u"</td>"_s
+                          : u"<td>"_s + content + u"</td>"_s;
+}
+
+} // namespace
+
+ChartBox::ChartBox(BaseChartFunctionPaneController *hostPane) : m_hostPane(hostPane) {}
+
+ChartBox::~ChartBox() = default;
+
+BaseChartFunctionPaneController *ChartBox::hostPane() const
+{
+    return m_hostPane;
+}
+
+void ChartBox::setHostPane(BaseChartFunctionPaneController *pane)
+{
+    m_hostPane = pane;
+}
+
+QStringList ChartBox::archiveClasses() const
+{
+    QStringList classes = GraphicsFramedTextBox::archiveClasses();
+    classes.prepend(u"ChartBox"_s);
+    return classes;
+}
+
+void ChartBox::addStandardProperties()
+{
+    GraphicsFramedTextBox::addStandardProperties();
+    m_properties.insert(u"textRectInset"_s, 5);
+    m_properties.insert(u"markedAsDead"_s, 0);
+}
+
+void ChartBox::generateContentAndFitHeight()
+{
+    generateContentOnly();
+    sizeHeightToFit();
+}
+
+void ChartBox::generateContentOnly()
+{
+    m_content.clear();
+    generateContent();
+    commitContent();
+}
+
+QSizeF ChartBox::fittedSize() const
+{
+    const qreal inset = numberProperty(u"textRectInset"_s, 2);
+    const qreal width = std::max<qreal>(size().width(), 0);
+    auto text = std::make_unique<RichTextDocument>();
+    text->setRichText(richTextProperty(u"attributedString"_s));
+    text->setDocumentMargin(0);
+    text->setTextWidth(width);
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+    const qreal height = std::trunc(text->documentLayout()->documentSize().height());
+    // A text laid out on a helper thread holds that thread's font engines, which go with it: only
+    // a text laid out on the main thread is kept for drawing.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        m_laidOutText = std::move(text);
+        m_laidOutWidth = width;
+    }
+    return QSizeF(width + 2 * inset, height + 2 * inset);
+}
+
+void ChartBox::propertyDidChange(const QString &key)
+{
+    GraphicsFramedTextBox::propertyDidChange(key);
+    if (!m_laidOutText)
+        return;
+    if (key.isEmpty() || key == u"attributedString"_s || key == u"textRectInset"_s) {
+        m_laidOutText.reset();
+    } else if (key == u"size"_s) {
+        // The fitting's own size change keeps the text's width.
+        const qreal inset = numberProperty(u"textRectInset"_s, 2);
+        if (std::abs(size().width() - 2 * inset - m_laidOutWidth) > 0.001)
+            m_laidOutText.reset();
+    }
+}
+
+void ChartBox::sizeHeightToFit()
+{
+    setPropertyValue(u"size"_s, fittedSize());
+}
+
+void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
+{
+    std::vector<QSizeF> sizes(boxes.size());
+    const auto fit = [&boxes, &sizes](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            sizes[i] = boxes[i]->fittedSize();
+    };
+    if (!onSeveralThreads(boxes.size(), fit, 64))
+        fit(0, boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setPropertyValue(u"size"_s, sizes[i]);
+}
+
+QString ChartBox::eventTypeName(const Event &event) const
+{
+    return m_hostPane ? m_hostPane->localizedEventTypeString(event) : event.localizedEventTypeString();
+}
+
+void ChartBox::commitContent()
+{
+    setPropertyValue(u"attributedString"_s, AttributedString::value(m_content));
+}
+
+int ChartBox::theme() const
+{
+    if (!m_hostPane)
+        return -1;
+    const QVariant value = m_hostPane->valueForKey(u"theme"_s);
+    return value.isValid() ? value.toInt() : -1;
+}
+
+bool ChartBox::paneOption(const QString &key) const
+{
+    return m_hostPane && m_hostPane->valueForKey(key).toInt() != 0;
+}
+
+std::optional<QStringList> ChartBox::enabledEventKeys() const
+{
+    if (!m_hostPane || !m_hostPane->eventSelectorView())
+        return std::nullopt;
+    return m_hostPane->eventSelectorView()->enabledEventsIdentifiers();
+}
+
+QString ChartBox::styled(const QString &text, Style style) const
+{
+    QFont font;
+    if (m_hostPane) {
+        // The pane's cached attributes: the base font is read once per rebuild, not per text.
+        const QString key = BaseOptionsAndFontsFunctionPaneController::fontAttributeName();
+        switch (style) {
+        case Style::LargerBold:
+            font = m_hostPane->largerBoldFontAttributes().value(key).value<QFont>();
+            break;
+        case Style::Bold:
+            font = m_hostPane->boldFontAttributes().value(key).value<QFont>();
+            break;
+        case Style::Italic:
+            font = m_hostPane->italicFontAttributes().value(key).value<QFont>();
+            break;
+        case Style::Normal:
+            font = m_hostPane->normalFontAttributes().value(key).value<QFont>();
+            break;
+        }
+    } else {
+        font = BaseOptionsAndFontsFunctionPaneController::baseFont();
+        font.setBold(style == Style::Bold || style == Style::LargerBold);
+        font.setItalic(style == Style::Italic);
+        if (style == Style::LargerBold)
+            font.setPointSizeF(font.pointSizeF() * 1.2);
+    }
+    QString family = font.family();
+    family.remove(u'\'').remove(u'"').remove(u';');
+    return u"<span style=\"font-family:'%1'; font-size:%2pt;%3%4\">"_s.arg(family)
+               .arg(font.pointSizeF(), 0, 'f', 1)
+               .arg(font.bold() ? u" font-weight:bold;"_s : QString())
+               .arg(font.italic() ? u" font-style:italic;"_s : QString()) +
+           escaped(text) + u"</span>"_s;
+}
+
+QString ChartBox::contentForPerson(const Person *person, const Family *familyEvents) const
+{
+    if (!person)
+        return {};
+    const std::optional<QStringList> enabled = enabledEventKeys();
+    const bool showNotes = paneOption(u"showNotes"_s);
+
+    QString html = u"<table cellspacing=\"0\" cellpadding=\"1\" width=\"100%\">"_s;
+    html += row(cell(styled(person->fullNameWithKekule(), Style::LargerBold), 3));
+    const QList<AdditionalName *> names = person->additionalNames();
+    if (!names.isEmpty()) {
+        QString text;
+        for (const AdditionalName *name : names)
+            text += name->fullAdditionalNameWithType() + u"\r"_s;
+        html += row(cell(styled(text, Style::Italic), 3));
+    }
+
+    // The rows right of the picture: columns 1 and 2.
+    QStringList rows;
+    QList<Event *> personEvents = sortedEvents(person->events());
+    QList<Event *> familyEventList = familyEvents ? sortedEvents(familyEvents->events()) : QList<Event *>();
+    if (enabled) {
+        const auto shown = [&enabled](const QString &key) { return enabled->contains(key); };
+        personEvents.removeIf(
+            [&](const Event *event) { return !shown(PersonEvent::eventKeyForType(event->type())); });
+        familyEventList.removeIf(
+            [&](const Event *event) { return !shown(FamilyEvent::eventKeyForType(event->type())); });
+    }
+    const QString genericKey = u"_PersonEvent_GenericEvent"_s;
+    for (const Event *event : personEvents) {
+        const QString description = event->userDescription();
+        const bool generic =
+            PersonEvent::eventKeyForType(event->type()) == genericKey && !description.isEmpty();
+        rows << cell(styled(event->date(), Style::Bold)) +
+                    cell(styled(generic ? description : eventTypeName(*event), Style::Normal));
+        rows << cell(styled(event->locationString().value_or(QString()), Style::Normal), 2);
+        rows << cell(generic ? QString() : styled(description, Style::Italic), 2);
+    }
+    if (!familyEventList.isEmpty()) {
+        rows << cell(QString(), 2);
+        for (const Event *event : familyEventList) {
+            rows << cell(styled(event->date(), Style::Bold)) +
+                        cell(styled(eventTypeName(*event), Style::Normal));
+            rows << cell(styled(event->locationString().value_or(QString()), Style::Normal), 2);
+        }
+    }
+    const QString picture = ChartBoxPictureTextAttachmentCell::htmlForPerson(*person);
+    const QString pictureCell =
+        u"<td width=\"40\" rowspan=\"%1\">"_s.arg(std::max<qsizetype>(1, rows.size())) + picture + u"</td>"_s;
+    if (rows.isEmpty()) {
+        html += row(pictureCell + cell(QString(), 2));
+    } else {
+        html += row(pictureCell + rows.front());
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            html += row(rows.at(i));
+    }
+
+    if (showNotes) {
+        QStringList texts;
+        for (const Note *note : person->notes()) {
+            if (!note->text().isEmpty())
+                texts << note->text();
+        }
+        const QString notes = texts.join(u"\r"_s);
+        if (!notes.isEmpty())
+            html += row(cell(styled(notes, Style::Italic), 3));
+    }
+    html += u"</table>"_s;
+    return html;
+}
+
+void ChartBox::appendContentForPerson(const Person *person, const Family *familyEvents)
+{
+    m_content += contentForPerson(person, familyEvents);
+}
+
+void ChartBox::appendEventContentForPerson(const Person *person)
+{
+    if (!person)
+        return;
+    const std::optional<QStringList> enabled = enabledEventKeys();
+    QString html = u"<table cellspacing=\"0\" cellpadding=\"1\">"_s;
+    for (const Event *event : sortedEvents(person->events())) {
+        if (enabled && !enabled->contains(PersonEvent::eventKeyForType(event->type())))
+            continue;
+        html += row(cell(styled(event->date(), Style::Normal)) +
+                    cell(styled(eventTypeName(*event), Style::Normal)));
+    }
+    m_content += html + u"</table>"_s;
+}
+
+void ChartBox::setThemeBorder(int theme)
+{
+    switch (theme) {
+    case 0:
+        setPropertyValue(u"borderWidth"_s, 0.0);
+        setPropertyValue(u"roundEdges"_s, 5.0);
+        setPropertyValue(u"blendColor"_s, QColor(Qt::black));
+        break;
+    case 1:
+        setPropertyValue(u"borderColor"_s, QColor(Qt::black));
+        setPropertyValue(u"borderWidth"_s, 1.0);
+        setPropertyValue(u"roundEdges"_s, 5.0);
+        setPropertyValue(u"showReflection"_s, false);
+        setPropertyValue(u"blendColor"_s, QColor(Qt::black));
+        break;
+    case 2:
+        setPropertyValue(u"borderColor"_s, QColor(Qt::black));
+        setPropertyValue(u"borderWidth"_s, 1.0);
+        setPropertyValue(u"roundEdges"_s, 3.0);
+        setPropertyValue(u"showReflection"_s, false);
+        setPropertyValue(u"shadow"_s, false);
+        setPropertyValue(u"blendColor"_s, QVariant());
+        break;
+    default:
+        break;
+    }
+}
+
+void ChartBox::setBorderAndColorForTypeAccordingToTheme(int type)
+{
+    const int current = theme();
+    if (current < 0)
+        return;
+    setThemeBorder(current);
+    if (current == 0) {
+        if (type == Man)
+            setPropertyValue(u"fillColor"_s, ColorAdditions::transparentManColor());
+        else if (type == Woman)
+            setPropertyValue(u"fillColor"_s, ColorAdditions::transparentWomanColor());
+        else if (type == Child)
+            setPropertyValue(u"fillColor"_s, ColorAdditions::transparentChildColor());
+    } else if (current == 1) {
+        setPropertyValue(u"fillColor"_s, type == Woman ? QColor(204, 204, 204) : QColor(Qt::white));
+    } else if (current == 2) {
+        setPropertyValue(u"fillColor"_s, QColor(Qt::white));
+    }
+}
+
+void ChartBox::setBorderAndColorForLevelAccordingToTheme(int level)
+{
+    const int current = theme();
+    if (current < 0)
+        return;
+    setThemeBorder(current);
+    if (current == 0)
+        setPropertyValue(u"fillColor"_s, ColorAdditions::transparentColorForHierarchicalLevel(level));
+    else if (current == 1)
+        setPropertyValue(u"fillColor"_s,
+                         ColorAdditions::transparentGrayscaleColorForHierarchicalLevel(level));
+    else
+        setPropertyValue(u"fillColor"_s, QColor(Qt::white));
+}
+
+std::shared_ptr<ChartLine> ChartBox::connectWithBox(const std::shared_ptr<ChartBox> &box)
+{
+    Drawplane *layer = hostDrawplane();
+    auto line = GraphicsBaseObject::create<ChartLine>(layer, m_hostPane.data());
+    line->setPropertiesAccordingToTheme();
+    if (layer)
+        layer->addGraphicsObject(line);
+    line->setOriginObject(shared_from_this());
+    line->setDestionationObject(box);
+    if (layer)
+        layer->sendToBack(line);
+    return line;
+}
+
+QRectF ChartBox::rectForOptionsButton() const
+{
+    const QSizeF s = size();
+    return QRectF(s.width() - 18, s.height() - 18, 16, 16);
+}
+
+bool ChartBox::objectHasBeenClickedAtPoint(const QPointF &point)
+{
+    if (!canShowChartBoxOptions() || !m_hostPane || !rectForOptionsButton().contains(point))
+        return false;
+    if (!m_widget) {
+        m_widget = new ChartBoxOptionsWidget(this, m_hostPane.data());
+        generateWidget(*m_widget);
+    }
+    m_widget->showAtCursorPosition();
+    return true;
+}
+
+void ChartBox::drawContent(QPainter &painter)
+{
+    const QSizeF s = size();
+    const double w = s.width();
+    const double h = s.height();
+    if (numberProperty(u"markedAsDead"_s) != 0 && w > 100 && h > 30) {
+        const QColor fill = colorProperty(u"fillColor"_s);
+        const QColor cross = ColorAdditions::blendedColorWithFraction(
+            fill.isValid() ? fill : QColor(Qt::white), 0.3, QColor(Qt::white));
+        QPainterPath path;
+        path.moveTo(40, 10);
+        path.lineTo(w - 40, h - 15);
+        path.moveTo(w - 40, 10);
+        path.lineTo(40, h - 15);
+        painter.save();
+        // The soft shadow under the cross: a few widening strokes, offset (3, 3) downwards.
+        for (int step = 3; step >= 1; --step) {
+            QPen shadow(QColor(0, 0, 0, int(0.5 * 255 / 4)), 7 + 2 * step, Qt::SolidLine, Qt::RoundCap);
+            painter.strokePath(path.translated(3, 3), shadow);
+        }
+        painter.strokePath(path, QPen(cross, 7, Qt::SolidLine, Qt::RoundCap));
+        painter.restore();
+    }
+    if (m_laidOutText) {
+        const qreal inset = numberProperty(u"textRectInset"_s, 2);
+        const QRectF area(0, 0, std::max<qreal>(w - 2 * inset, 0), std::max<qreal>(h - 2 * inset, 0));
+        const QSizeF used = m_laidOutText->documentLayout()->documentSize();
+        const bool fits = used.width() <= area.width() + 0.5 && used.height() <= area.height() + 0.5;
+        painter.save();
+        if (!fits)
+            painter.setClipRect(area.translated(inset, inset), Qt::IntersectClip);
+        painter.translate(inset, inset);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = area;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        m_laidOutText->documentLayout()->draw(&painter, context);
+        painter.restore();
+    } else {
+        GraphicsFramedTextBox::drawContent(painter);
+    }
+    if (m_hostPane && canShowChartBoxOptions() && currentViewForDrawing() &&
+        GraphicsView::isDrawingToScreen(painter)) {
+        static const QImage image = Images::imageNamed(u"ChartBoxOptions.png"_s, QSize(32, 32));
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rectForOptionsButton(), image);
+        painter.restore();
+    }
+}

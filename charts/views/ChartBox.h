@@ -1,0 +1,109 @@
+#pragma once
+// The base of the person and family boxes of the tree charts: a framed text box whose text is
+// built from the document (the three-column person table: name, additional names, picture,
+// events, the woman's family events, notes), coloured by theme and by generation level, with a
+// cross over persons shown as dead and, on screen, a small button that opens the box's commands.
+//
+// The host pane is not owned: the pane owns the layer that holds its boxes. A box read back from a
+// saved chart has no pane: it shows no command button and keeps the colours it has.
+
+#include "charts/views/ChartBoxOptionsWidget.h"
+#include "drawing/objects/GraphicsFramedTextBox.h"
+
+#include <QPointer>
+
+class BaseChartFunctionPaneController;
+class ChartBoxOptionsWidget;
+class ChartLine;
+class Event;
+class Family;
+class Person;
+class RichTextDocument;
+
+class ChartBox : public GraphicsFramedTextBox {
+public:
+    // The "type" of setBorderAndColorForTypeAccordingToTheme.
+    enum Type { Man = 0, Woman = 1, Child = 2 };
+
+    explicit ChartBox(BaseChartFunctionPaneController *hostPane = nullptr);
+    ~ChartBox() override;
+    ChartBox(const ChartBox &) = delete;
+    ChartBox &operator=(const ChartBox &) = delete;
+
+    BaseChartFunctionPaneController *hostPane() const;
+    void setHostPane(BaseChartFunctionPaneController *pane);
+
+    // Fills the text (generateContent()) and fits the height to it: what a chart does once per box
+    // after making it on its layer.
+    void generateContentAndFitHeight();
+    // Fills the text without fitting: a chart that makes many boxes fits them all at once
+    // (fitHeights).
+    void generateContentOnly();
+    // The height fitted to the text at the box's width, the text laid out once. The text of a box
+    // the same width as the one it grows to (the inset is added around it), as the library's box
+    // does.
+    void sizeHeightToFit() override;
+    // The heights of many boxes: the texts are laid out on several threads (each box's text on
+    // its own, reading nothing else), the sizes then set here.
+    static void fitHeights(const std::vector<ChartBox *> &boxes);
+
+    // Hooks.
+    virtual void generateContent() {}
+    virtual bool canShowChartBoxOptions() const { return false; }
+    virtual void generateWidget(ChartBoxOptionsWidget &widget) { (void)widget; }
+
+    // The text being built, as HTML; written to the box by commitContent().
+    QString &contentString() { return m_content; }
+    void commitContent();
+
+    // The person table as HTML; empty for no person.
+    QString contentForPerson(const Person *person, const Family *familyEvents = nullptr) const;
+    void appendContentForPerson(const Person *person, const Family *familyEvents = nullptr);
+    // The person's shown events, oldest first: date and type in two columns.
+    void appendEventContentForPerson(const Person *person);
+
+    void setBorderAndColorForTypeAccordingToTheme(int type);
+    void setBorderAndColorForLevelAccordingToTheme(int level);
+
+    // A themed line from this box to the other, at the back of the layer.
+    std::shared_ptr<ChartLine> connectWithBox(const std::shared_ptr<ChartBox> &box);
+
+    double originX() const { return origin().x(); }
+    double originY() const { return origin().y(); }
+    // The command button: 16 by 16 in the bottom right corner, in the box's own coordinates.
+    QRectF rectForOptionsButton() const;
+    bool objectHasBeenClickedAtPoint(const QPointF &point) override;
+    ChartBoxOptionsWidget *widget() const { return m_widget; }
+
+    void drawContent(QPainter &painter) override;
+    QStringList archiveClasses() const override;
+
+    // Rich-text fragments in the pane's fonts (the text escaped).
+    enum class Style { LargerBold, Bold, Normal, Italic };
+    QString styled(const QString &text, Style style) const;
+
+protected:
+    void addStandardProperties() override;
+    // A new text or inset, or another width, drops the text laid out by the fitting.
+    void propertyDidChange(const QString &key) override;
+    // The pane's theme option; -1 without a pane or a stored theme.
+    int theme() const;
+    bool paneOption(const QString &key) const;
+    // The event keys the pane shows; nullopt when every event is shown.
+    std::optional<QStringList> enabledEventKeys() const;
+
+private:
+    void setThemeBorder(int theme);
+    // The size the text needs at the box's width; the text is laid out in a document of its own.
+    QSizeF fittedSize() const;
+    // The localised name of an event's type, kept by the pane for one rebuild.
+    QString eventTypeName(const Event &event) const;
+
+    // The text as the fitting laid it out on the main thread, kept for drawing while text and width
+    // stay: such a box is laid out once, not again at its first drawing.
+    mutable std::unique_ptr<RichTextDocument> m_laidOutText;
+    mutable qreal m_laidOutWidth = -1;
+    QPointer<BaseChartFunctionPaneController> m_hostPane;
+    QPointer<ChartBoxOptionsWidget> m_widget;
+    QString m_content;
+};
