@@ -65,16 +65,10 @@ TEST_F(TableColumnAutosaveWiringTest, EveryListAndEditorTableKeepsItsColumnsUnde
         {"Families", nullptr, nullptr, nullptr, {str("FamilyListTableViewV4")}},
         {"Sources", nullptr, nullptr, nullptr, {str("SourceListTableViewv2")}},
         {"Search", nullptr, nullptr, nullptr, {str("SearchPaneTableView")}},
-        {"Persons",
-         "EditPersonPane",
-         "personObject",
-         "Person",
-         {str("PersonEventsTableViewV9"), str("AdditionalNamesTableView"), str("FactsTableViewV3"),
-          str("NoteTableView"), str("SourcesTableViewV2")}},
-        {"Families",
-         "EditFamilyPane",
-         "familyObject",
-         "Family",
+        {"Persons", "EditPersonPane", "personObject", "Person",
+         {str("PersonEventsTableViewV9"), str("AdditionalNamesTableView"),
+          str("FactsTableViewV3"), str("NoteTableView"), str("SourcesTableViewV2")}},
+        {"Families", "EditFamilyPane", "familyObject", "Family",
          {str("FamilyChildsTableViewV4"), str("FamilyEventsTableViewV5")}},
     };
     for (const auto &c : cases) {
@@ -97,15 +91,10 @@ TEST_F(TableColumnAutosaveWiringTest, AWidthDraggedInAnEditorTableIsStored)
     setDefault(name, QVariant());
     clickSidebarItem(str("Persons"));
     openEditor("EditPersonPane", "personObject", first("Person"));
-    // Editors opened before may linger hidden with a table of the same name: the one on show counts.
     TableColumnAutosave *events = nullptr;
-    for (TableColumnAutosave *autosave : window()->findChildren<TableColumnAutosave *>()) {
-        if (autosave->autosaveName() != name)
-            continue;
-        events = autosave;
-        if (auto *shown = qobject_cast<QWidget *>(autosave->parent()); shown && shown->isVisible())
-            break;
-    }
+    for (TableColumnAutosave *autosave : window()->findChildren<TableColumnAutosave *>())
+        if (autosave->autosaveName() == name)
+            events = autosave;
     ASSERT_NE(events, nullptr);
     auto *header = qobject_cast<QHeaderView *>(events->parent());
     ASSERT_NE(header, nullptr);
@@ -116,8 +105,7 @@ TEST_F(TableColumnAutosaveWiringTest, AWidthDraggedInAnEditorTableIsStored)
         ++column;
     ASSERT_LT(column, header->count() - 1);
     const int wide = header->sectionSize(column) + 40;
-    const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
-                      header->height() / 2);
+    const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
     WidgetTest::dragWithLeftButton(header->viewport(), edge, edge + QPoint(40, 0));
     ASSERT_EQ(header->sectionSize(column), wide);
     EXPECT_FALSE(UserDefaults::standard().value(name).toList().isEmpty()) << "the dragged width is kept";
