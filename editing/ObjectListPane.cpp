@@ -104,17 +104,19 @@ bool ObjectListPane::eventFilter(QObject *watched, QEvent *event)
     return BaseOptionsAndFontsFunctionPaneController::eventFilter(watched, event);
 }
 
-void ObjectListPane::addListButtons(ButtonBar *bar, const QString &addToolTipKey, const QString &removeToolTipKey,
-                                    const QString &placeholderKey)
+void ObjectListPane::addListButtons(ButtonBar *bar, const QString &addToolTipKey,
+                                    const QString &removeToolTipKey, const QString &placeholderKey)
 {
     const auto button = [this](const char *image, const QString &toolTip, void (ObjectListPane::*action)()) {
-        return new ButtonBarButton(Images::imageNamed(QString::fromLatin1(image)), toolTip,
-                                   [this, action] { (this->*action)(); }, 20);
+        return new ButtonBarButton(
+            Images::imageNamed(QString::fromLatin1(image)), toolTip, [this, action] { (this->*action)(); },
+            20);
     };
     if (!hidesAddRemoveButtons()) {
         m_addButton = button("AddButton.png", localizedString(addToolTipKey), &ObjectListPane::addObject);
         bar->addView(m_addButton, true, false);
-        m_removeButton = button("RemoveButton.png", localizedString(removeToolTipKey), &ObjectListPane::removeObject);
+        m_removeButton =
+            button("RemoveButton.png", localizedString(removeToolTipKey), &ObjectListPane::removeObject);
         bar->addView(m_removeButton, true, false);
     }
     const QString editToolTip = attribute(QStringLiteral("editButtonToolTip")).toString();
@@ -182,12 +184,14 @@ bool ObjectListPane::backspaceKeyPressed()
 void ObjectListPane::storeLastSelectedObject()
 {
     if (m_arrayController)
-        ListPaneSupport::storeLastSelectedObject(m_arrayController, functionPaneDescription().get(), m_context);
+        ListPaneSupport::storeLastSelectedObject(m_arrayController, functionPaneDescription().get(),
+                                                 m_context);
 }
 
 void ObjectListPane::restoreLastSelectedObject()
 {
     if (m_arrayController && m_table)
-        ListPaneSupport::restoreLastSelectedObject(m_arrayController, m_table, *functionPaneDescription(),
-                                                   [this](ManagedObject *object) { return acceptsObject(object); });
+        ListPaneSupport::restoreLastSelectedObject(
+            m_arrayController, m_table, *functionPaneDescription(),
+            [this](ManagedObject *object) { return acceptsObject(object); });
 }

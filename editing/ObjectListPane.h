@@ -78,7 +78,8 @@ protected:
     void addNewObject(const std::function<ManagedObject *(ObjectContext &context)> &make);
     // Removes the selected objects through the controller once the question (the message formatted
     // with the first object's text) is answered, or without it when every selected object is empty.
-    void removeSelectedObjects(const QString &messageKey, const std::function<QString(ManagedObject *)> &argument,
+    void removeSelectedObjects(const QString &messageKey,
+                               const std::function<QString(ManagedObject *)> &argument,
                                const QString &informativeKey);
 
     void storeLastSelectedObject();
@@ -96,9 +97,9 @@ protected:
 
 private:
     PreferenceSavingArrayController *m_arrayController = nullptr; // a child of the pane
-    ArrayTableModel *m_tableModel = nullptr;                       // a child of the pane
-    TableColumnAutosave *m_columnAutosave = nullptr;               // a child of the table's header
-    QPointer<ColumnFitter> m_columnFitter;                         // a child of the table
+    ArrayTableModel *m_tableModel = nullptr;                      // a child of the pane
+    TableColumnAutosave *m_columnAutosave = nullptr;              // a child of the table's header
+    QPointer<ColumnFitter> m_columnFitter;                        // a child of the table
     QVBoxLayout *m_layout = nullptr;
     QPointer<QTableView> m_table;
     QPointer<QLabel> m_emptyListLabel;

@@ -13,22 +13,35 @@ struct MediaName {
 };
 
 constexpr std::array formKinds{
-    MediaName{QLatin1String("PNG"), MediaKind::Picture},   MediaName{QLatin1String("JPG"), MediaKind::Picture},
-    MediaName{QLatin1String("JPEG"), MediaKind::Picture},  MediaName{QLatin1String("TIFF"), MediaKind::Picture},
-    MediaName{QLatin1String("TIF"), MediaKind::Picture},   MediaName{QLatin1String("GIF"), MediaKind::Picture},
-    MediaName{QLatin1String("PDF"), MediaKind::Picture},   MediaName{QLatin1String("PSD"), MediaKind::Picture},
-    MediaName{QLatin1String("AIFF"), MediaKind::Audio},    MediaName{QLatin1String("MP3"), MediaKind::Audio},
-    MediaName{QLatin1String("MP4"), MediaKind::Audio},     MediaName{QLatin1String("MOV"), MediaKind::Video},
-    MediaName{QLatin1String("M4V"), MediaKind::Video},     MediaName{QLatin1String("MPG"), MediaKind::Video},
-    MediaName{QLatin1String("MPEG"), MediaKind::Video},    MediaName{QLatin1String("URL"), MediaKind::WebLink},
+    MediaName{QLatin1String("PNG"), MediaKind::Picture},
+    MediaName{QLatin1String("JPG"), MediaKind::Picture},
+    MediaName{QLatin1String("JPEG"), MediaKind::Picture},
+    MediaName{QLatin1String("TIFF"), MediaKind::Picture},
+    MediaName{QLatin1String("TIF"), MediaKind::Picture},
+    MediaName{QLatin1String("GIF"), MediaKind::Picture},
+    MediaName{QLatin1String("PDF"), MediaKind::Picture},
+    MediaName{QLatin1String("PSD"), MediaKind::Picture},
+    MediaName{QLatin1String("AIFF"), MediaKind::Audio},
+    MediaName{QLatin1String("MP3"), MediaKind::Audio},
+    MediaName{QLatin1String("MP4"), MediaKind::Audio},
+    MediaName{QLatin1String("MOV"), MediaKind::Video},
+    MediaName{QLatin1String("M4V"), MediaKind::Video},
+    MediaName{QLatin1String("MPG"), MediaKind::Video},
+    MediaName{QLatin1String("MPEG"), MediaKind::Video},
+    MediaName{QLatin1String("URL"), MediaKind::WebLink},
 };
 
 constexpr std::array extensionKinds{
-    MediaName{QLatin1String("PNG"), MediaKind::Picture},  MediaName{QLatin1String("JPG"), MediaKind::Picture},
-    MediaName{QLatin1String("JPEG"), MediaKind::Picture}, MediaName{QLatin1String("TIFF"), MediaKind::Picture},
-    MediaName{QLatin1String("TIF"), MediaKind::Picture},  MediaName{QLatin1String("GIF"), MediaKind::Picture},
-    MediaName{QLatin1String("PDF"), MediaKind::Picture},  MediaName{QLatin1String("AIFF"), MediaKind::Audio},
-    MediaName{QLatin1String("MP3"), MediaKind::Audio},    MediaName{QLatin1String("MP4"), MediaKind::Audio},
+    MediaName{QLatin1String("PNG"), MediaKind::Picture},
+    MediaName{QLatin1String("JPG"), MediaKind::Picture},
+    MediaName{QLatin1String("JPEG"), MediaKind::Picture},
+    MediaName{QLatin1String("TIFF"), MediaKind::Picture},
+    MediaName{QLatin1String("TIF"), MediaKind::Picture},
+    MediaName{QLatin1String("GIF"), MediaKind::Picture},
+    MediaName{QLatin1String("PDF"), MediaKind::Picture},
+    MediaName{QLatin1String("AIFF"), MediaKind::Audio},
+    MediaName{QLatin1String("MP3"), MediaKind::Audio},
+    MediaName{QLatin1String("MP4"), MediaKind::Audio},
 };
 
 template <std::size_t N>
@@ -117,7 +130,8 @@ QLatin1String standardPedigreeForRelationType(int type)
 namespace {
 
 // The hemisphere letter (positive or negative) and decimal degrees up to the limit.
-std::optional<double> degreesFromMapValue(QStringView value, char16_t positive, char16_t negative, double limit)
+std::optional<double> degreesFromMapValue(QStringView value, char16_t positive, char16_t negative,
+                                          double limit)
 {
     const QStringView text = value.trimmed();
     if (text.size() < 2)

@@ -20,8 +20,8 @@ namespace GedcomFormat {
 enum class TextEncoding {
     MacOSRoman,
     Utf8,
-    Utf16,   // with byte-order mark when written
-    Latin1,  // ISO 8859-1
+    Utf16,  // with byte-order mark when written
+    Latin1, // ISO 8859-1
     Windows1252,
     Ansel,
 };

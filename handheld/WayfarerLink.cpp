@@ -65,7 +65,7 @@ void WayfarerLink::sendDictionary(const QVariantMap &dictionary, const QByteArra
     m_pending.push_back(WayfarerFraming::header(generation(), archive.size(), payload.size()) + archive);
     m_queued += m_pending.back().size() + payload.size();
     if (!payload.isEmpty())
-        m_pending.push_back(payload);  // shared, not copied
+        m_pending.push_back(payload); // shared, not copied
     writePending();
 }
 
@@ -84,7 +84,7 @@ void WayfarerLink::writePending()
         const qint64 length = std::min<qint64>(writeChunk, front.size() - m_pendingOffset);
         const qint64 written = m_socket->write(front.constData() + m_pendingOffset, length);
         if (written <= 0)
-            return;  // the socket reports its error
+            return; // the socket reports its error
         m_pendingOffset += written;
         if (m_pendingOffset == front.size()) {
             m_pending.pop_front();

@@ -60,7 +60,7 @@ private:
     QTimer m_connectTimer;
     int m_connectTimeout = defaultConnectTimeout;
     std::deque<QByteArray> m_pending;
-    qsizetype m_pendingOffset = 0;  // of m_pending.front() written
+    qsizetype m_pendingOffset = 0; // of m_pending.front() written
     qint64 m_queued = 0;
     qint64 m_written = 0;
 };

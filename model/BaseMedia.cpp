@@ -261,7 +261,8 @@ std::shared_ptr<FunctionPaneDescription> BaseMedia::editPaneDescription(const QS
     return description;
 }
 
-BaseMedia::Playback BaseMedia::probePlayback(const QByteArray &bytes, const QString &suffix, bool wantFirstFrame)
+BaseMedia::Playback BaseMedia::probePlayback(const QByteArray &bytes, const QString &suffix,
+                                             bool wantFirstFrame)
 {
     return MediaPlayback::service().probe(bytes, suffix, wantFirstFrame);
 }

@@ -115,7 +115,7 @@ Arc arcOf(double v)
     return {degrees, minutes, std::floor(seconds - minutes * 60.0)};
 }
 
-}  // namespace
+} // namespace
 
 QString Coordinate::degreesFromFloat(double v)
 {

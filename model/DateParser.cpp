@@ -406,7 +406,7 @@ public:
 
 private:
     struct Slot {
-        quint64 key = 0;  // 0: free
+        quint64 key = 0; // 0: free
         QDateTime date;
     };
     static std::size_t indexOf(quint64 key, std::size_t mask)
@@ -427,7 +427,8 @@ private:
     }
     void grow()
     {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(1024, m_slots.size() * 2)));
+        std::vector<Slot> old =
+            std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(1024, m_slots.size() * 2)));
         for (Slot &slot : old) {
             if (slot.key != 0) {
                 Slot &moved = slotFor(slot.key);
@@ -437,7 +438,7 @@ private:
         }
     }
 
-    std::vector<Slot> m_slots;  // a power of two in size, at most three quarters used
+    std::vector<Slot> m_slots; // a power of two in size, at most three quarters used
     std::size_t m_count = 0;
 };
 
@@ -632,7 +633,7 @@ private:
                 code = 14;
             else
                 return std::nullopt;
-            key = key << 4 | code;  // no code is 0, so the length is spelled too
+            key = key << 4 | code; // no code is 0, so the length is spelled too
         }
         return key;
     }
@@ -694,8 +695,8 @@ qint64 towardsEnd(qint64 sofar, qint64 end, qsizetype index)
 
 // The whole reading as DateParser does it, without its caches. allFull, when given, is cleared
 // when a pattern that does not name a full date read some part.
-QDateTime readText(const ReadingData &data, PackedDateTable &days, const QString &text, bool onlyParseFullDates,
-                   int *usedFormat, bool *allFull)
+QDateTime readText(const ReadingData &data, PackedDateTable &days, const QString &text,
+                   bool onlyParseFullDates, int *usedFormat, bool *allFull)
 {
     if (text.isEmpty())
         return {};
@@ -1069,7 +1070,8 @@ void DateParser::resetDateCache()
     parser.reader.reset();
 }
 
-void DateParser::setDateReadElsewhere(const QDateTime &date, const QString &text, const DateTextReader &reader)
+void DateParser::setDateReadElsewhere(const QDateTime &date, const QString &text,
+                                      const DateTextReader &reader)
 {
     if (date.isValid() && reader.isCurrent())
         setDateToCache(date, text);

@@ -89,7 +89,8 @@ public:
     // Remembers what reader read for text elsewhere, as if dateFromString had read it here: the next
     // dateFromString of the text answers it from the cache. Nothing for an invalid date, nor when
     // the format list changed since the reader was made (its readings may then be stale).
-    static void setDateReadElsewhere(const QDateTime &date, const QString &text, const DateTextReader &reader);
+    static void setDateReadElsewhere(const QDateTime &date, const QString &text,
+                                     const DateTextReader &reader);
 };
 
 // The parser's reading alone, for a thread other than the main one: made on the main thread from

@@ -101,7 +101,8 @@ QString FunctionPaneContainerView::rootNodeFrameDidUpdateNotification()
     return QStringLiteral("RootNodeFrameDidUpdate");
 }
 
-FunctionPaneContainerView::FunctionPaneContainerView(BaseFunctionPaneController *functionPaneController, QWidget *parent)
+FunctionPaneContainerView::FunctionPaneContainerView(BaseFunctionPaneController *functionPaneController,
+                                                     QWidget *parent)
     : QWidget(parent), m_pane(functionPaneController), m_overlay(new FocusOverlay(this))
 {
     m_overlay->hide();
@@ -137,7 +138,8 @@ void FunctionPaneContainerView::setOpenNames(const QStringList &names)
 
 QStringList FunctionPaneContainerView::availableNames() const
 {
-    return m_pane ? stringList(m_pane->valueForKey(QStringLiteral("availableFunctionPaneNames"))) : QStringList();
+    return m_pane ? stringList(m_pane->valueForKey(QStringLiteral("availableFunctionPaneNames")))
+                  : QStringList();
 }
 
 void FunctionPaneContainerView::contentViewWillBeRemovedFromSuperView()
@@ -286,26 +288,28 @@ void FunctionPaneContainerView::saveLayoutGridPaths()
 
 void FunctionPaneContainerView::endPlaceholders()
 {
-    const std::function<void(FunctionPaneLayoutGridBaseNode *)> visit = [&visit](FunctionPaneLayoutGridBaseNode *node) {
-        if (!node)
-            return;
-        if (FunctionPaneLayoutGridLeafNode *leaf = node->asLeaf()) {
-            if (leaf->isPlaceholderForSubViewController())
-                leaf->setIsPlaceholderForSubViewController(false);
-        } else if (FunctionPaneLayoutGridSplitNode *split = node->asSplit()) {
-            visit(split->firstSubNode());
-            visit(split->secondSubNode());
-        }
-    };
+    const std::function<void(FunctionPaneLayoutGridBaseNode *)> visit =
+        [&visit](FunctionPaneLayoutGridBaseNode *node) {
+            if (!node)
+                return;
+            if (FunctionPaneLayoutGridLeafNode *leaf = node->asLeaf()) {
+                if (leaf->isPlaceholderForSubViewController())
+                    leaf->setIsPlaceholderForSubViewController(false);
+            } else if (FunctionPaneLayoutGridSplitNode *split = node->asSplit()) {
+                visit(split->firstSubNode());
+                visit(split->secondSubNode());
+            }
+        };
     visit(m_root.get());
 }
 
-bool FunctionPaneContainerView::exchangeLayoutGridNode(FunctionPaneLayoutGridBaseNode *old,
-                                                       std::shared_ptr<FunctionPaneLayoutGridBaseNode> replacement)
+bool FunctionPaneContainerView::exchangeLayoutGridNode(
+    FunctionPaneLayoutGridBaseNode *old, std::shared_ptr<FunctionPaneLayoutGridBaseNode> replacement)
 {
     if (!old || old != m_root.get())
         return false;
-    const std::shared_ptr<FunctionPaneLayoutGridBaseNode> previous = std::move(m_root);  // alive until we return
+    const std::shared_ptr<FunctionPaneLayoutGridBaseNode> previous =
+        std::move(m_root); // alive until we return
     m_root = std::move(replacement);
     if (m_root)
         m_root->setHostNode(this);
@@ -370,9 +374,8 @@ void FunctionPaneContainerView::collapseEmptySplitsForNode(FunctionPaneLayoutGri
 
 void FunctionPaneContainerView::updateSubViewControllersOrder()
 {
-    std::stable_sort(m_controllers.begin(), m_controllers.end(), [](const auto &a, const auto &b) {
-        return a->compareViewOrdering(*b) < 0;
-    });
+    std::stable_sort(m_controllers.begin(), m_controllers.end(),
+                     [](const auto &a, const auto &b) { return a->compareViewOrdering(*b) < 0; });
 }
 
 void FunctionPaneContainerView::placeByLayoutGridPath(BaseFunctionPaneContainerSubViewController *controller,
@@ -393,7 +396,7 @@ void FunctionPaneContainerView::placeByLayoutGridPath(BaseFunctionPaneContainerS
             float fraction = 0;
             bool vertical = false;
             if (fields.size() >= 3) {
-                fraction = fields.at(1).toFloat();  // 0 when it is no number
+                fraction = fields.at(1).toFloat(); // 0 when it is no number
                 vertical = fields.at(2) == u"V";
             }
             if (fields.size() == 4)
@@ -439,7 +442,8 @@ void FunctionPaneContainerView::addFunctionPaneWithName(const QString &className
                                                         bool updateRootNodeAndSortViewOrder)
 {
     const SubViewControllerClass *subViewClass = SubViewControllerRegistry::classNamed(className);
-    std::unique_ptr<BaseFunctionPaneContainerSubViewController> made = subViewClass ? subViewClass->create() : nullptr;
+    std::unique_ptr<BaseFunctionPaneContainerSubViewController> made =
+        subViewClass ? subViewClass->create() : nullptr;
     if (!made)
         return;
     BaseFunctionPaneContainerSubViewController *controller = made.get();
@@ -478,7 +482,7 @@ void FunctionPaneContainerView::closeFunctionPaneWithName(const QString &classNa
         FunctionPaneLayoutGridSplitNode *host = leaf->hostSplitNode();
         leaf->removeSubViewController(controller);
         if (alone && host)
-            host->collapseByDroppingNode(leaf);  // the other side takes the whole space
+            host->collapseByDroppingNode(leaf); // the other side takes the whole space
         if (m_focused == controller)
             endFocus();
         std::erase_if(m_controllers, [controller](const auto &owned) { return owned.get() == controller; });
@@ -492,7 +496,8 @@ void FunctionPaneContainerView::openFunctionPaneWithName(const QString &classNam
 {
     QStringList names = openNames();
     if (names.contains(className)) {
-        qWarning().noquote() << QStringLiteral("Trying to open pane which is already open: %1").arg(className);
+        qWarning().noquote()
+            << QStringLiteral("Trying to open pane which is already open: %1").arg(className);
         return;
     }
     names.append(className);
@@ -517,7 +522,8 @@ void FunctionPaneContainerView::buildAvailableSubViewsPopUp()
     if (!m_popUp)
         return;
     auto *menu = new QMenu(m_popUp);
-    QAction *headline = menu->addAction(localizedString(QStringLiteral("_FunctionPaneContainerView_AvailablePanesPopUpMenuHeadline")));
+    QAction *headline = menu->addAction(
+        localizedString(QStringLiteral("_FunctionPaneContainerView_AvailablePanesPopUpMenuHeadline")));
     headline->setEnabled(false);
     menu->addSeparator();
     const QStringList names = availableNames();
@@ -538,7 +544,8 @@ void FunctionPaneContainerView::buildAvailableSubViewsPopUp()
         connect(item, &QAction::triggered, this, [this, index] { panesMenuChanged(index); });
     }
     menu->addSeparator();
-    QAction *reset = menu->addAction(localizedString(QStringLiteral("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset")));
+    QAction *reset = menu->addAction(
+        localizedString(QStringLiteral("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset")));
     connect(reset, &QAction::triggered, this, &FunctionPaneContainerView::resetFunctionPanes);
     m_popUp->setPopUpMenu(menu);
 }
@@ -563,7 +570,8 @@ void FunctionPaneContainerView::rebuildSubViewsFromDefaults()
         m_controllers.front()->firstKeyView()->setFocus(Qt::OtherFocusReason);
 }
 
-BaseFunctionPaneContainerSubViewController *FunctionPaneContainerView::subViewControllerForView(QWidget *view) const
+BaseFunctionPaneContainerSubViewController *
+FunctionPaneContainerView::subViewControllerForView(QWidget *view) const
 {
     for (QWidget *widget = view; widget; widget = widget->parentWidget()) {
         if (auto *frame = qobject_cast<FunctionPaneSubViewContainerView *>(widget))
@@ -596,8 +604,10 @@ void FunctionPaneContainerView::populateBottomButtonBar(ButtonBar *bar)
 {
     if (!m_pane || !m_pane->showAvailableSubViewsPopUpButtonIfAvailable())
         return;
-    m_popUp = new MyImagePopUpButton(QRect(0, 0, 48, 32), Images::imageNamed(QStringLiteral("OpenPanesButton.png")));
-    m_popUp->setToolTip(localizedString(QStringLiteral("_FunctionPaneContainerView_AvailableSubViewsToolTip")));
+    m_popUp = new MyImagePopUpButton(QRect(0, 0, 48, 32),
+                                     Images::imageNamed(QStringLiteral("OpenPanesButton.png")));
+    m_popUp->setToolTip(
+        localizedString(QStringLiteral("_FunctionPaneContainerView_AvailableSubViewsToolTip")));
     bar->addView(m_popUp, false, true);
     buildAvailableSubViewsPopUp();
 }
@@ -665,8 +675,9 @@ bool FunctionPaneContainerView::handleEvent(QEvent *event)
     if (isModifierKey(key->key())) {
         if (controlAndAlt(modifiersAfter(key))) {
             if (m_focused)
-                return true;  // already navigating
-            BaseFunctionPaneContainerSubViewController *controller = subViewControllerForView(QApplication::focusWidget());
+                return true; // already navigating
+            BaseFunctionPaneContainerSubViewController *controller =
+                subViewControllerForView(QApplication::focusWidget());
             if (!controller && !m_controllers.empty())
                 controller = m_controllers.front().get();
             focusController(controller);
@@ -752,7 +763,8 @@ void FunctionPaneContainerView::FocusOverlay::paintEvent(QPaintEvent *)
             continue;
         const QString text = QString::number(number);
         const QRectF place = QRectF(button->geometry()).translated(bar.topLeft());
-        drawShadowed(QRectF(place.x(), place.y(), place.width(), place.height()), Qt::AlignHCenter | Qt::AlignVCenter, text);
+        drawShadowed(QRectF(place.x(), place.y(), place.width(), place.height()),
+                     Qt::AlignHCenter | Qt::AlignVCenter, text);
     }
     if (number > 0) {
         QFont small = painter.font();
@@ -760,6 +772,7 @@ void FunctionPaneContainerView::FocusOverlay::paintEvent(QPaintEvent *)
         small.setPixelSize(10);
         painter.setFont(small);
         drawShadowed(QRectF(bar.x(), bar.y() - 16, bar.width(), 14), Qt::AlignHCenter | Qt::AlignBottom,
-                     localizedString(QStringLiteral("_FunctionPaneContainerView_BottomBarShortcutsInformativeString")));
+                     localizedString(
+                         QStringLiteral("_FunctionPaneContainerView_BottomBarShortcutsInformativeString")));
     }
 }

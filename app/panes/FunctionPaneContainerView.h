@@ -34,9 +34,10 @@ class FunctionPaneContainerView final : public QWidget,
                                         public FunctionPaneLayoutGridNodeSplittingProtocol {
     Q_OBJECT
 public:
-    static QString rootNodeFrameDidUpdateNotification();  // "RootNodeFrameDidUpdate"
+    static QString rootNodeFrameDidUpdateNotification(); // "RootNodeFrameDidUpdate"
 
-    explicit FunctionPaneContainerView(BaseFunctionPaneController *functionPaneController, QWidget *parent = nullptr);
+    explicit FunctionPaneContainerView(BaseFunctionPaneController *functionPaneController,
+                                       QWidget *parent = nullptr);
     ~FunctionPaneContainerView() override;
 
     BaseFunctionPaneController *functionPaneController() const { return m_pane; }
@@ -61,11 +62,13 @@ public:
     void saveLayoutGridPaths();
     // Every leaf stops being a placeholder: after a move ended, no outline stays behind.
     void endPlaceholders();
-    BaseFunctionPaneContainerSubViewController *functionPaneSubViewControllerWithName(const QString &className) const;
+    BaseFunctionPaneContainerSubViewController *
+    functionPaneSubViewControllerWithName(const QString &className) const;
     bool isFunctionPaneWithNameOpen(const QString &className) const;
     void collapseEmptySplitsForNode(FunctionPaneLayoutGridBaseNode *node);
     void updateSubViewControllersOrder();
-    void addFunctionPaneWithName(const QString &className, bool allowEmptySplitViews, bool updateRootNodeAndSortViewOrder);
+    void addFunctionPaneWithName(const QString &className, bool allowEmptySplitViews,
+                                 bool updateRootNodeAndSortViewOrder);
     void closeFunctionPaneWithName(const QString &className);
     void openFunctionPaneWithName(const QString &className, bool allowEmptySplitViews);
     void resetFunctionPanes();

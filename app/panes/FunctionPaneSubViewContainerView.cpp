@@ -71,7 +71,8 @@ QRectF FunctionPaneSubViewContainerView::rectForTopBar() const
     const double w = width();
     qsizetype n = 1;
     qsizetype i = 0;
-    if (const FunctionPaneLayoutGridLeafNode *leaf = m_controller ? m_controller->layoutGridLeafNode() : nullptr) {
+    if (const FunctionPaneLayoutGridLeafNode *leaf =
+            m_controller ? m_controller->layoutGridLeafNode() : nullptr) {
         const QList<BaseFunctionPaneContainerSubViewController *> stack = leaf->subViewControllers();
         if (stack.contains(m_controller.data())) {
             n = stack.size();
@@ -179,15 +180,16 @@ bool FunctionPaneSubViewContainerView::event(QEvent *event)
     return QWidget::event(event);
 }
 
-bool FunctionPaneSubViewContainerView::mouseDownAt(const QPointF &point, Qt::KeyboardModifiers, bool redirected)
+bool FunctionPaneSubViewContainerView::mouseDownAt(const QPointF &point, Qt::KeyboardModifiers,
+                                                   bool redirected)
 {
     m_mouseInTopBar = false;
     if (!m_controller)
         return false;
     FunctionPaneLayoutGridLeafNode *leaf = m_controller->layoutGridLeafNode();
     const BaseFunctionPaneController *pane = m_controller->functionPane();
-    if (!redirected && rectForCloseButton().contains(point) && m_controller->classCanClose() && isFrontmost() &&
-        pane && pane->showAvailableSubViewsPopUpButtonIfAvailable()) {
+    if (!redirected && rectForCloseButton().contains(point) && m_controller->classCanClose() &&
+        isFrontmost() && pane && pane->showAvailableSubViewsPopUpButtonIfAvailable()) {
         // After this event: closing deletes this frame.
         QTimer::singleShot(0, m_controller.data(), [controller = m_controller] {
             if (controller)
@@ -199,7 +201,8 @@ bool FunctionPaneSubViewContainerView::mouseDownAt(const QPointF &point, Qt::Key
         if (leaf)
             leaf->makeFrontmostController(m_controller);
         m_mouseInTopBar = true;
-        if (m_controller->classCanBeMoved() && UserDefaults::standard().boolean(QStringLiteral("panePositionsEditable")))
+        if (m_controller->classCanBeMoved() &&
+            UserDefaults::standard().boolean(QStringLiteral("panePositionsEditable")))
             m_mouseDownInTopBar = true;
         update();
         return true;
@@ -240,7 +243,8 @@ void FunctionPaneSubViewContainerView::leaveEvent(QEvent *event)
     }
 }
 
-void FunctionPaneSubViewContainerView::moveStep(const QPointF &globalPosition, Qt::KeyboardModifiers modifiers)
+void FunctionPaneSubViewContainerView::moveStep(const QPointF &globalPosition,
+                                                Qt::KeyboardModifiers modifiers)
 {
     if (!m_controller)
         return;
@@ -251,11 +255,13 @@ void FunctionPaneSubViewContainerView::moveStep(const QPointF &globalPosition, Q
         const QPointF p = mapFromGlobal(globalPosition);
         if (rectForTopBar().contains(p) && m_controller->classCanBeMoved()) {
             m_isMoving = true;
-            const QSizeF minimum =
-                FunctionPaneLayoutGridBaseNode::frameSizePreference(m_controller, QStringLiteral("minFrameSize"));
-            const QPointF centre = parentWidget() ? parentWidget()->mapFromGlobal(globalPosition) : globalPosition;
-            m_controller->setContainerFrame(QRectF(centre.x() - minimum.width() / 2, centre.y() - minimum.height() / 2,
-                                                   minimum.width(), minimum.height()));
+            const QSizeF minimum = FunctionPaneLayoutGridBaseNode::frameSizePreference(
+                m_controller, QStringLiteral("minFrameSize"));
+            const QPointF centre =
+                parentWidget() ? parentWidget()->mapFromGlobal(globalPosition) : globalPosition;
+            m_controller->setContainerFrame(QRectF(centre.x() - minimum.width() / 2,
+                                                   centre.y() - minimum.height() / 2, minimum.width(),
+                                                   minimum.height()));
             m_lastGlobalPosition = globalPosition;
         }
         if (!m_isMoving)
@@ -295,7 +301,7 @@ void FunctionPaneSubViewContainerView::moveStep(const QPointF &globalPosition, Q
             leaf->removeSubViewController(m_controller);
             if (leaf->isEmpty()) {
                 if (FunctionPaneLayoutGridSplitNode *host = leaf->hostSplitNode())
-                    host->collapseByDroppingNode(leaf);  // the leaf is gone after this
+                    host->collapseByDroppingNode(leaf); // the leaf is gone after this
             } else {
                 leaf->setIsPlaceholderForSubViewController(false);
             }
@@ -362,7 +368,8 @@ void FunctionPaneSubViewContainerView::startDropAnimation()
     stopDropAnimation();
     m_dropTimer = std::make_unique<QTimer>();
     m_dropTimer->setInterval(50);
-    connect(m_dropTimer.get(), &QTimer::timeout, this, &FunctionPaneSubViewContainerView::dropAnimationTimerFired);
+    connect(m_dropTimer.get(), &QTimer::timeout, this,
+            &FunctionPaneSubViewContainerView::dropAnimationTimerFired);
     m_dropTimer->start();
     m_dropOverlay->setGeometry(rect());
     m_dropOverlay->raise();

@@ -12,9 +12,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
@@ -134,7 +134,8 @@ bool StartupWindowController::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // The row the keyboard stands on counts as chosen even before it is selected.
-            if (m_recentDocumentsTableView->selectedItems().isEmpty() && m_recentDocumentsTableView->currentRow() >= 0)
+            if (m_recentDocumentsTableView->selectedItems().isEmpty() &&
+                m_recentDocumentsTableView->currentRow() >= 0)
                 m_recentDocumentsTableView->selectRow(m_recentDocumentsTableView->currentRow());
             openSelectedRecentDocument();
             return true;
@@ -162,7 +163,8 @@ void StartupWindowController::open(const QObject *)
         // Stands on it without selecting it: a click elsewhere chooses nothing by surprise.
         m_recentDocumentsTableView->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
         m_recentDocumentsTableView->setFocus();
-    } else if (auto *first = m_window->findChild<QPushButton *>(QStringLiteral("_StartupWindow_NewFileButton"))) {
+    } else if (auto *first =
+                   m_window->findChild<QPushButton *>(QStringLiteral("_StartupWindow_NewFileButton"))) {
         first->setFocus();
     }
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

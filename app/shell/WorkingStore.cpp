@@ -72,8 +72,8 @@ Result<std::unique_ptr<WorkingStore>> WorkingStore::create()
     const Result<QString> where = folder();
     if (!where)
         return Error{where.error()};
-    const QString path =
-        *where + QStringLiteral("/Untitled-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".arbsql");
+    const QString path = *where + QStringLiteral("/Untitled-") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".arbsql");
     std::unique_ptr<QLockFile> lock = tryLock(path);
     if (!lock)
         return Error{QStringLiteral("Could not lock the working store “%1”.").arg(path)};
@@ -88,9 +88,8 @@ std::vector<std::unique_ptr<WorkingStore>> WorkingStore::claimAbandoned()
         return claimed;
     removeLeftovers(*where);
     QFileInfoList stores = QDir(*where).entryInfoList({QStringLiteral("*.arbsql")}, QDir::Files);
-    std::sort(stores.begin(), stores.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        return a.lastModified() < b.lastModified();
-    });
+    std::sort(stores.begin(), stores.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
     for (const QFileInfo &store : stores) {
         std::unique_ptr<QLockFile> lock = tryLock(store.absoluteFilePath());
         if (!lock)

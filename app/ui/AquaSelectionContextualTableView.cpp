@@ -22,7 +22,8 @@ AquaSelectionContextualTableView::AquaSelectionContextualTableView(QWidget *pare
 
 AquaSelectionContextualTableView::~AquaSelectionContextualTableView() = default;
 
-void AquaSelectionContextualTableView::setArrayControllerForContextualMenuSelection(ArrayController *controller)
+void AquaSelectionContextualTableView::setArrayControllerForContextualMenuSelection(
+    ArrayController *controller)
 {
     m_arrayController = controller;
 }
@@ -35,7 +36,8 @@ QMenu *AquaSelectionContextualTableView::menuForEvent(const QPoint &viewportPosi
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!m_menuDelegate)
         return nullptr;
-    return m_menuDelegate(m_arrayController ? m_arrayController->selectedObjects() : QList<ManagedObject *>());
+    return m_menuDelegate(m_arrayController ? m_arrayController->selectedObjects()
+                                            : QList<ManagedObject *>());
 }
 
 void AquaSelectionContextualTableView::contextMenuEvent(QContextMenuEvent *event)

@@ -49,7 +49,8 @@ void MyImagePopUpButton::paintEvent(QPaintEvent *)
     QSizeF size = QSizeF(m_image.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
     if (m_image.width() <= width() && m_image.height() <= height())
         size = m_image.size();
-    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                        size.height());
     painter.drawImage(target, m_image);
 }
 

@@ -2,8 +2,8 @@
 
 #include "model/Person.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
-#include "platform/images/Images.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/images/Images.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -92,8 +92,8 @@ void PersonSelectionWidget::searchFieldChanged()
 ArrayController *PersonSelectionWidget::makeArrayController(QObject *parent) const
 {
     auto *controller = new PreferenceSavingArrayController(parent);
-    controller->setSortDescriptors({SortDescriptor(QStringLiteral("fullName"), true,
-                                                   SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare)});
+    controller->setSortDescriptors({SortDescriptor(
+        QStringLiteral("fullName"), true, SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare)});
     controller->setKeyForSavingUserDefaults(sortOrderKey()); // restores the user's order at once
     return controller;
 }
@@ -120,5 +120,8 @@ PersonSelectionWidget::~PersonSelectionWidget()
 
 QHash<QString, QString> PersonSelectionWidget::headerImageNames() const
 {
-    return {{QStringLiteral("gender"), QStringLiteral("GenderTableHeader.png")}, {QStringLiteral("label"), QStringLiteral("LabelTableHeader.png")}, {QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader.png")}, {QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader.png")}};
+    return {{QStringLiteral("gender"), QStringLiteral("GenderTableHeader.png")},
+            {QStringLiteral("label"), QStringLiteral("LabelTableHeader.png")},
+            {QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader.png")},
+            {QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader.png")}};
 }

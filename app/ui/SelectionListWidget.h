@@ -55,7 +55,7 @@ protected:
     virtual ArrayController *makeArrayController(QObject *parent) const;
 
 private:
-    ObjectContext *m_context; // not owned
+    ObjectContext *m_context;                     // not owned
     ArrayController *m_arrayController = nullptr; // owned through the Qt parent
     ArrayTableModel *m_model = nullptr;
     QLineEdit *m_searchField = nullptr;

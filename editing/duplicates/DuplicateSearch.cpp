@@ -139,8 +139,8 @@ float nameScore(float firstSimilarity, float lastSimilarity, bool firsts, bool l
 }
 
 // The score of a pair whose name similarities are known (0 where a name is missing).
-float scoreWithSimilarities(const Traits &p1, const Traits &p2, float firstSimilarity, float lastSimilarity, float f,
-                            bool matchDates)
+float scoreWithSimilarities(const Traits &p1, const Traits &p2, float firstSimilarity, float lastSimilarity,
+                            float f, bool matchDates)
 {
     const bool firsts = p1.hasFirst && p2.hasFirst;
     const bool lasts = p1.hasLast && p2.hasLast;
@@ -272,7 +272,8 @@ public:
 
     // The compared persons whose score with the prepared person p passes the threshold, with
     // their scores, in the order of the compared set. Only the persons that can pass are scored.
-    const std::vector<std::pair<int, float>> &passing(const PersonInfo &p, float threshold, Scratch &scratch) const
+    const std::vector<std::pair<int, float>> &passing(const PersonInfo &p, float threshold,
+                                                      Scratch &scratch) const
     {
         scratch.passing.clear();
         const float f = m_fuzziness;
@@ -315,8 +316,9 @@ private:
             const double best = p.first.empty() ? 2.5 : (p.last.empty() ? 1.5 : 5.0);
             const double years = best * g * (double(f) + 0.1) / threshold / loose;
             const double span = years * secondsPerYear + 1.0;
-            auto low = std::lower_bound(m_byBirth.begin(), m_byBirth.end(), birth - span,
-                                        [](const Born &entry, double value) { return entry.traits.birth < value; });
+            auto low =
+                std::lower_bound(m_byBirth.begin(), m_byBirth.end(), birth - span,
+                                 [](const Born &entry, double value) { return entry.traits.birth < value; });
             for (auto it = low; it != m_byBirth.end() && it->traits.birth <= birth + span; ++it)
                 visit(it->j, it->traits);
             if (f > 0)
@@ -362,7 +364,8 @@ private:
             if (s > 0)
                 similar.push_back({s, id});
         }
-        std::sort(similar.begin(), similar.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::sort(similar.begin(), similar.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
         return *cache.insert(name.text, std::move(similar));
     }
 
@@ -466,7 +469,8 @@ void DuplicateSearch::ensureComparedSet()
     if (m_personsToMatch)
         return;
     QList<Person *> persons;
-    const Result<QList<ManagedObject *>> fetched = m_context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> fetched =
+        m_context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (fetched) {
         persons.reserve(fetched->size());
         for (ManagedObject *object : *fetched) {
@@ -484,7 +488,8 @@ float DuplicateSearch::matchString1(const QString &string1, const QString &strin
     const bool firstShorter = string1.size() <= string2.size();
     const QString &shorter = firstShorter ? string1 : string2;
     const QString &longer = firstShorter ? string2 : string1;
-    return similarity(shorter, longer, fuzziness, [&shorter](char16_t c) { return shorter.contains(QChar(c)); });
+    return similarity(shorter, longer, fuzziness,
+                      [&shorter](char16_t c) { return shorter.contains(QChar(c)); });
 }
 
 float DuplicateSearch::matchScoreForPerson1(const Person *person1, const Person *person2) const
@@ -509,9 +514,9 @@ std::optional<QList<DuplicateMatch>> DuplicateSearch::findSimilarPersonsForPerso
     index.prepare(p, scratch);
     QList<DuplicatePersonDictionary> found;
     const float threshold = 1.1f - m_fuzziness;
-    appendMatches(found, person, index.passing(p, threshold, scratch), threshold, true, [&index](const auto &pass) {
-        return std::pair(pass.second, index.info(pass.first).person);
-    });
+    appendMatches(
+        found, person, index.passing(p, threshold, scratch), threshold, true,
+        [&index](const auto &pass) { return std::pair(pass.second, index.info(pass.first).person); });
     if (found.isEmpty())
         return std::nullopt;
     return found.front().matches;
@@ -656,8 +661,8 @@ QString mergeText(const QString &key)
 
 std::optional<QString> DuplicateSearch::refusalForMerging(const Person *replaced, const Person *kept) const
 {
-    if (!replaced || !kept || replaced->isDeleted() || kept->isDeleted() || replaced->context() != &m_context ||
-        kept->context() != &m_context)
+    if (!replaced || !kept || replaced->isDeleted() || kept->isDeleted() ||
+        replaced->context() != &m_context || kept->context() != &m_context)
         return mergeText(QStringLiteral("_DuplicateSearch_MergeRefusedMissingPerson"));
     if (replaced == kept)
         return mergeText(QStringLiteral("_DuplicateSearch_MergeRefusedSamePerson"));
@@ -861,7 +866,8 @@ Result<void> DuplicateSearch::replacePerson(Person *replaced, Person *kept, bool
         for (const auto &[objects, key] :
              {std::pair(replaced->events(), QStringLiteral("person")),
               std::pair(replaced->mediaRelations(), QStringLiteral("mediaContainer")),
-              std::pair(notes, QStringLiteral("object")), std::pair(replaced->facts(), QStringLiteral("person")),
+              std::pair(notes, QStringLiteral("object")),
+              std::pair(replaced->facts(), QStringLiteral("person")),
               std::pair(names, QStringLiteral("person")),
               std::pair(replaced->sourceRelations(), QStringLiteral("sourceContainer"))}) {
             if (Result<void> moved = moveAll(objects, key); !moved)

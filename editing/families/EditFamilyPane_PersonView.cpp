@@ -125,7 +125,8 @@ QWidget *EditFamilyPane_PersonView::buildContentView(const QString &)
     m_personPictureButton->setIconSize(QSize(80, 80));
     m_personPictureButton->setFixedSize(88, 88);
     m_personPictureButton->setAutoRaise(true);
-    connect(m_personPictureButton, &QToolButton::clicked, this, &EditFamilyPane_PersonView::personPictureClicked);
+    connect(m_personPictureButton, &QToolButton::clicked, this,
+            &EditFamilyPane_PersonView::personPictureClicked);
     pictureColumn->addWidget(m_personPictureButton, 0, Qt::AlignHCenter);
     m_personPictureCountLabel = new QLabel(form);
     m_personPictureCountLabel->setTextFormat(Qt::PlainText);
@@ -146,7 +147,8 @@ QWidget *EditFamilyPane_PersonView::buildContentView(const QString &)
             auto *box = new AutoCompletitionComboBox(form);
             if (family)
                 box->setName(str(spec.completionEntity),
-                             QLatin1String(spec.key) == QLatin1String("lastName") ? str("lastName") : str("place"),
+                             QLatin1String(spec.key) == QLatin1String("lastName") ? str("lastName")
+                                                                                  : str("place"),
                              managedObjectContext());
             field = box->lineEdit();
             row = box;
@@ -233,10 +235,9 @@ void EditFamilyPane_PersonView::updateButtons()
 {
     const bool filled = personObject() != nullptr;
     const bool live = familyObject() != nullptr;
-    for (const auto &[button, enabled] : {std::pair{m_addButton.data(), live && !filled},
-                                          std::pair{m_removeButton.data(), filled},
-                                          std::pair{m_editButton.data(), filled},
-                                          std::pair{m_searchButton.data(), live && !filled}}) {
+    for (const auto &[button, enabled] :
+         {std::pair{m_addButton.data(), live && !filled}, std::pair{m_removeButton.data(), filled},
+          std::pair{m_editButton.data(), filled}, std::pair{m_searchButton.data(), live && !filled}}) {
         if (button)
             button->setEnabled(enabled);
     }
@@ -268,15 +269,17 @@ void EditFamilyPane_PersonView::updatePartnerPopUp()
         }
         if (count > 0)
             menu->addSeparator();
-        QAction *add = addItem(menu,
-                               localizedString(count == 0 ? str("_EditFamilyPane_PersonView_NewPartnerPopUp")
-                                                          : str("_EditFamilyPane_PersonView_AddPartnerPopUp")),
-                               Images::imageNamed(str("SmallMenuPlusSign.png"), QSize(16, 16)));
+        QAction *add =
+            addItem(menu,
+                    localizedString(count == 0 ? str("_EditFamilyPane_PersonView_NewPartnerPopUp")
+                                               : str("_EditFamilyPane_PersonView_AddPartnerPopUp")),
+                    Images::imageNamed(str("SmallMenuPlusSign.png"), QSize(16, 16)));
         connect(add, &QAction::triggered, this, &EditFamilyPane_PersonView::addPartner);
     }
     m_partnerPopUp->setIcon(iconNamed("SmallMarriageIcon.png"));
-    m_partnerPopUp->setText(
-        str("%1 (%2)").arg(localizedString(str("_EditFamilyPane_PersonView_PartnerPopUpHeadline"))).arg(count));
+    m_partnerPopUp->setText(str("%1 (%2)")
+                                .arg(localizedString(str("_EditFamilyPane_PersonView_PartnerPopUpHeadline")))
+                                .arg(count));
     delete m_partnerPopUp->menu();
     m_partnerPopUp->setMenu(menu);
     m_partnerPopUp->setEnabled(person != nullptr);
@@ -298,15 +301,17 @@ void EditFamilyPane_PersonView::updateParentsPopUp()
         }
         if (count > 0)
             menu->addSeparator();
-        QAction *add = addItem(menu,
-                               localizedString(count == 0 ? str("_EditFamilyPane_PersonView_NewParentsPopUp")
-                                                          : str("_EditFamilyPane_PersonView_AddParentsPopUp")),
-                               Images::imageNamed(str("SmallMenuPlusSign.png"), QSize(16, 16)));
+        QAction *add =
+            addItem(menu,
+                    localizedString(count == 0 ? str("_EditFamilyPane_PersonView_NewParentsPopUp")
+                                               : str("_EditFamilyPane_PersonView_AddParentsPopUp")),
+                    Images::imageNamed(str("SmallMenuPlusSign.png"), QSize(16, 16)));
         connect(add, &QAction::triggered, this, &EditFamilyPane_PersonView::addParents);
     }
     m_parentsPopUp->setIcon(iconNamed("SmallParentsIcon.png"));
-    m_parentsPopUp->setText(
-        str("%1 (%2)").arg(localizedString(str("_EditFamilyPane_PersonView_ParentsPopUpHeadline"))).arg(count));
+    m_parentsPopUp->setText(str("%1 (%2)")
+                                .arg(localizedString(str("_EditFamilyPane_PersonView_ParentsPopUpHeadline")))
+                                .arg(count));
     delete m_parentsPopUp->menu();
     m_parentsPopUp->setMenu(menu);
     m_parentsPopUp->setEnabled(person != nullptr);
@@ -318,10 +323,11 @@ void EditFamilyPane_PersonView::updatePersonPicture()
         return;
     const Person *person = personObject();
     const int count = person ? person->mediaCountOfClass<MediaPicture>() : 0;
-    m_personPictureButton->setToolTip(localizedString(count == 0
-                                                          ? str("_EditFamilyPane_PersonView_PictureButtonToolTipAddPicture")
-                                                          : str("_EditFamilyPane_PersonView_PictureButtonToolTipShowPicture")));
-    const QImage picture = person ? person->defaultPictureWithSize(QSizeF(128, 128)) : Person::noPicturePresentPicture();
+    m_personPictureButton->setToolTip(
+        localizedString(count == 0 ? str("_EditFamilyPane_PersonView_PictureButtonToolTipAddPicture")
+                                   : str("_EditFamilyPane_PersonView_PictureButtonToolTipShowPicture")));
+    const QImage picture =
+        person ? person->defaultPictureWithSize(QSizeF(128, 128)) : Person::noPicturePresentPicture();
     m_personPictureButton->setIcon(QIcon(QPixmap::fromImage(picture)));
     QString text;
     if (count == 0)
@@ -329,7 +335,8 @@ void EditFamilyPane_PersonView::updatePersonPicture()
     else if (count == 1)
         text = localizedString(str("_EditFamilyPane_PersonView_PictureCountOne"));
     else
-        text = localizedString(str("_EditFamilyPane_PersonView_PictureCountCount")).replace(str("%d"), QString::number(count));
+        text = localizedString(str("_EditFamilyPane_PersonView_PictureCountCount"))
+                   .replace(str("%d"), QString::number(count));
     m_personPictureCountLabel->setText(text);
 }
 
@@ -345,12 +352,16 @@ void EditFamilyPane_PersonView::populateBottomButtonBar()
         bar->addView(made, true, right);
         return made;
     };
-    m_addButton = button("AddButton.png", "_EditFamilyPane_PersonView_AddButtonToolTip", [this] { addPerson(); }, false);
-    m_removeButton =
-        button("RemoveButton.png", "_EditFamilyPane_PersonView_RemoveButtonToolTip", [this] { removePerson(); }, false);
-    m_editButton = button("EditButton.png", "_EditFamilyPane_PersonView_EditButtonToolTip", [this] { editPerson(); }, true);
-    m_searchButton =
-        button("SearchPerson.png", "_EditFamilyPane_PersonView_SearchButtonToolTip", [this] { searchPerson(); }, false);
+    m_addButton = button(
+        "AddButton.png", "_EditFamilyPane_PersonView_AddButtonToolTip", [this] { addPerson(); }, false);
+    m_removeButton = button(
+        "RemoveButton.png", "_EditFamilyPane_PersonView_RemoveButtonToolTip", [this] { removePerson(); },
+        false);
+    m_editButton = button(
+        "EditButton.png", "_EditFamilyPane_PersonView_EditButtonToolTip", [this] { editPerson(); }, true);
+    m_searchButton = button(
+        "SearchPerson.png", "_EditFamilyPane_PersonView_SearchButtonToolTip", [this] { searchPerson(); },
+        false);
     updateButtons();
 }
 
@@ -399,7 +410,8 @@ void EditFamilyPane_PersonView::searchPersonDidEnd()
 {
     if (!m_personSelectionWidget)
         return;
-    (void)FamilyEditorActions::setPartner(familyObject(), familyPersonKey(), m_personSelectionWidget->selectedPerson());
+    (void)FamilyEditorActions::setPartner(familyObject(), familyPersonKey(),
+                                          m_personSelectionWidget->selectedPerson());
     updateTabView();
 }
 
@@ -413,7 +425,8 @@ void EditFamilyPane_PersonView::personPictureClicked()
         // A controller of its own for whoever fills the slot now, however often it was refilled.
         if (m_addMediaController)
             m_addMediaController->deleteLater();
-        m_addMediaController = new AddMediaController(person, nullptr, managedObjectContext(), m_personPictureButton, this);
+        m_addMediaController =
+            new AddMediaController(person, nullptr, managedObjectContext(), m_personPictureButton, this);
         m_addMediaController->setDelegate([this](const QList<BaseMedia *> &media) { didAddMedia(media); });
         m_addMediaController->open();
         return;
@@ -437,7 +450,8 @@ void EditFamilyPane_PersonView::didAddMedia(const QList<BaseMedia *> &media)
         auto description = medium->objectEditFunctionPaneDescription();
         if (description && pane && pane->pathPaneContainerController()) {
             if (person)
-                description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
+                description->localFunctionPaneAttributes().insert(str("personObject"),
+                                                                  KeyValueCoding::toVariant(person));
             pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
         }
         return;
@@ -493,7 +507,7 @@ QStringList EditFamilyPane_PersonView::typesForRecievingDrop() const
 Qt::DropAction EditFamilyPane_PersonView::validateDrop(const QMimeData *data)
 {
     return FamilyEditorActions::draggedPersonsWhoMayJoin(familyObject(), data).isEmpty() ? Qt::IgnoreAction
-                                                                                        : Qt::CopyAction;
+                                                                                         : Qt::CopyAction;
 }
 
 bool EditFamilyPane_PersonView::acceptDrop(const QMimeData *data)

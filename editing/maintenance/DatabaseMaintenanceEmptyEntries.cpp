@@ -22,8 +22,9 @@ QWidget *buildNib(QObject *)
     auto parts = DatabaseMaintenanceBaseDialog::buildParts(QString(), QSize(560, 360));
     auto *table = new QTableWidget(0, 2, parts.content);
     table->setObjectName(QStringLiteral("unusedEntriesTableView"));
-    table->setHorizontalHeaderLabels({localizedString(QStringLiteral("_DatabaseMaintenanceEmptyEntries_KindColumn")),
-                                      localizedString(QStringLiteral("_DatabaseMaintenanceEmptyEntries_DescriptionColumn"))});
+    table->setHorizontalHeaderLabels(
+        {localizedString(QStringLiteral("_DatabaseMaintenanceEmptyEntries_KindColumn")),
+         localizedString(QStringLiteral("_DatabaseMaintenanceEmptyEntries_DescriptionColumn"))});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->verticalHeader()->hide();
@@ -31,7 +32,8 @@ QWidget *buildNib(QObject *)
     table->horizontalHeader()->setStretchLastSection(true);
     parts.layout->addWidget(table, 1);
     parts = DatabaseMaintenanceBaseDialog::finishParts(
-        parts, {{QStringLiteral("removeButton"), QStringLiteral("_DatabaseMaintenanceEmptyEntries_RemoveButton")}});
+        parts,
+        {{QStringLiteral("removeButton"), QStringLiteral("_DatabaseMaintenanceEmptyEntries_RemoveButton")}});
     return parts.holder;
 }
 
@@ -100,11 +102,13 @@ void DatabaseMaintenanceEmptyEntries::search()
     if (auto *remove = outlet<QPushButton>(QStringLiteral("removeButton")))
         remove->setEnabled(!m_unusedEntries.isEmpty());
     if (auto *text = outlet<QLabel>(QStringLiteral("informativeText"))) {
-        text->setText(m_unusedEntries.isEmpty()
-                          ? localizedString(QStringLiteral("_DatabaseMaintenanceEmptyEntries_NoEmptyEntriesFoundInformative"))
-                          : formatString(localizedString(
-                                             QStringLiteral("_DatabaseMaintenanceEmptyEntries_EmptyEntriesFoundInformative")),
-                                         static_cast<int>(m_unusedEntries.size())));
+        text->setText(
+            m_unusedEntries.isEmpty()
+                ? localizedString(
+                      QStringLiteral("_DatabaseMaintenanceEmptyEntries_NoEmptyEntriesFoundInformative"))
+                : formatString(localizedString(QStringLiteral(
+                                   "_DatabaseMaintenanceEmptyEntries_EmptyEntriesFoundInformative")),
+                               static_cast<int>(m_unusedEntries.size())));
     }
     showProgress(false);
 }

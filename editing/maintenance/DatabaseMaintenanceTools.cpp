@@ -110,7 +110,8 @@ QStringList DatabaseMaintenanceTools::fullDateFormats()
     QStringList formats;
     for (const QVariant &entry : DateParser::dateFormats()) {
         const QString format = entry.toMap().value(DateParser::formatStringKey()).toString();
-        if (format.contains(QLatin1Char('d')) && format.contains(QLatin1Char('M')) && format.contains(QLatin1Char('y')))
+        if (format.contains(QLatin1Char('d')) && format.contains(QLatin1Char('M')) &&
+            format.contains(QLatin1Char('y')))
             formats.append(format);
     }
     return formats;
@@ -134,7 +135,8 @@ std::optional<QString> DatabaseMaintenanceTools::rewrittenDateText(const QString
         return rewrittenSingleDate(text, format);
     // A range keeps both ends: each is rewritten on its own, never the whole collapsed to one date.
     const QString remainder = text.mid(prefix->size()).trimmed();
-    static const QRegularExpression separator(str("\\s+(AND|TO)\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression separator(str("\\s+(AND|TO)\\s+"),
+                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = separator.match(remainder);
     QStringList ends;
     QString joint;
@@ -155,7 +157,7 @@ std::optional<QString> DatabaseMaintenanceTools::rewrittenDateText(const QString
 }
 
 DatabaseMaintenanceTools::DateCounts DatabaseMaintenanceTools::adjustDateFormat(ObjectContext &context,
-                                                                                 const QString &format)
+                                                                                const QString &format)
 {
     DateCounts counts;
     ChangeGroup group(context);
@@ -215,13 +217,13 @@ QString DatabaseMaintenanceTools::recased(const QString &text, int rule)
 
 const std::array<QString, 5> &DatabaseMaintenanceTools::nameKeys()
 {
-    static const std::array<QString, 5> keys{str("firstName"), str("lastName"), str("nameMiddle"), str("namePrefix"),
-                                             str("nameSuffix")};
+    static const std::array<QString, 5> keys{str("firstName"), str("lastName"), str("nameMiddle"),
+                                             str("namePrefix"), str("nameSuffix")};
     return keys;
 }
 
-DatabaseMaintenanceTools::NameCounts DatabaseMaintenanceTools::adjustNameFormat(ObjectContext &context,
-                                                                                 const std::array<int, 5> &rules)
+DatabaseMaintenanceTools::NameCounts
+DatabaseMaintenanceTools::adjustNameFormat(ObjectContext &context, const std::array<int, 5> &rules)
 {
     NameCounts counts;
     ChangeGroup group(context);
@@ -253,7 +255,8 @@ QList<Family *> DatabaseMaintenanceTools::genderSwitchedFamilies(ObjectContext &
     QList<Family *> families;
     for (ManagedObject *object : fetch(context, str("Family"))) {
         auto *family = dynamic_cast<Family *>(object);
-        if (family && family->man() && family->man()->isFemale() && family->woman() && !family->woman()->isFemale())
+        if (family && family->man() && family->man()->isFemale() && family->woman() &&
+            !family->woman()->isFemale())
             families.append(family);
     }
     return families;

@@ -51,7 +51,7 @@ DateCounts adjustDateFormat(ObjectContext &context, const QString &format);
 // else leaves the text.
 QString recased(const QString &text, int rule);
 // The five name keys in the order the rules are given.
-const std::array<QString, 5> &nameKeys();  // firstName, lastName, nameMiddle, namePrefix, nameSuffix
+const std::array<QString, 5> &nameKeys(); // firstName, lastName, nameMiddle, namePrefix, nameSuffix
 struct NameCounts {
     int changed = 0;
     int unchanged = 0;

@@ -96,22 +96,22 @@ FindCoordinatesWrapper::ServiceReply FindCoordinatesWrapper::parseServiceReply(c
         return reply;
     const QVariantMap root = plist->toMap();
     const QVariant flag = root.value(QStringLiteral("didfoundcountryname"));
-    reply.didFindCountryName = flag.typeId() == QMetaType::Bool ? flag.toBool()
-                                                                : flag.toString().trimmed().toLongLong() != 0;
+    reply.didFindCountryName =
+        flag.typeId() == QMetaType::Bool ? flag.toBool() : flag.toString().trimmed().toLongLong() != 0;
     for (const QVariant &entry : root.value(QStringLiteral("cities")).toList()) {
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap city = entry.toMap();
-        if (!strictDegrees(city.value(QStringLiteral("latitude")), 90)
-            || !strictDegrees(city.value(QStringLiteral("longitude")), 180))
+        if (!strictDegrees(city.value(QStringLiteral("latitude")), 90) ||
+            !strictDegrees(city.value(QStringLiteral("longitude")), 180))
             continue; // never shown, never stored as 0
         if (city.value(QStringLiteral("name")).typeId() != QMetaType::QString)
             continue;
         reply.cities.append(city);
     }
-    std::stable_sort(reply.cities.begin(), reply.cities.end(), [](const QVariantMap &a, const QVariantMap &b) {
-        return populationOf(a) > populationOf(b);
-    });
+    std::stable_sort(
+        reply.cities.begin(), reply.cities.end(),
+        [](const QVariantMap &a, const QVariantMap &b) { return populationOf(a) > populationOf(b); });
     return reply;
 }
 
@@ -290,7 +290,8 @@ void FindCoordinatesWrapper::cancelFindCoordinates()
 void FindCoordinatesWrapper::findBestGuessCoordinateForEvent(Event *event)
 {
     m_eventForBestGuessSearch = event;
-    findCoordinatesForPlaceName(event ? event->place() : QString(), QString(), this, ServiceWhenDocumentFails);
+    findCoordinatesForPlaceName(event ? event->place() : QString(), QString(), this,
+                                ServiceWhenDocumentFails);
 }
 
 bool FindCoordinatesWrapper::bestGuessCoordinateForPlaces(const QList<QVariantMap> &places, double *longitude,
@@ -307,8 +308,8 @@ bool FindCoordinatesWrapper::bestGuessCoordinateForPlaces(const QList<QVariantMa
     return true;
 }
 
-void FindCoordinatesWrapper::foundCoordinates(const QList<QVariantMap> &places, const QString &, const QString &,
-                                              bool)
+void FindCoordinatesWrapper::foundCoordinates(const QList<QVariantMap> &places, const QString &,
+                                              const QString &, bool)
 {
     Event *event = m_eventForBestGuessSearch;
     m_eventForBestGuessSearch = nullptr;

@@ -21,7 +21,9 @@ class Event;
 class ObjectContext;
 class QNetworkAccessManager;
 
-class FindCoordinatesWrapper final : public QObject, public CoordinatesFinder, private CoordinatesFinderDelegate {
+class FindCoordinatesWrapper final : public QObject,
+                                     public CoordinatesFinder,
+                                     private CoordinatesFinderDelegate {
     Q_OBJECT
 public:
     // A finder over the document's context (not owned); no lookup runs yet.
@@ -30,7 +32,8 @@ public:
 
     void findCoordinatesForPlaceName(const QString &place, const QString &country,
                                      CoordinatesFinderDelegate *delegate, int searchMode) override;
-    void findCoordinatesForPlaceName(const QString &place, CoordinatesFinderDelegate *delegate, int searchMode)
+    void findCoordinatesForPlaceName(const QString &place, CoordinatesFinderDelegate *delegate,
+                                     int searchMode)
     {
         findCoordinatesForPlaceName(place, QString(), delegate, searchMode);
     }
@@ -40,7 +43,8 @@ public:
     // the best candidate's coordinate; an event without candidates is left as it is.
     void findBestGuessCoordinateForEvent(Event *event);
     // The first candidate's coordinate; false for an empty list or a candidate without a readable one.
-    static bool bestGuessCoordinateForPlaces(const QList<QVariantMap> &places, double *longitude, double *latitude);
+    static bool bestGuessCoordinateForPlaces(const QList<QVariantMap> &places, double *longitude,
+                                             double *latitude);
 
     // A reply of the service read strictly: its "cities" with a valid latitude and longitude, by
     // falling population, and its "didfoundcountryname" flag. An unreadable reply gives no city and
@@ -62,8 +66,8 @@ public:
     const QString &lastFailure() const { return m_lastFailure; }
 
 private:
-    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName, const QString &countryName,
-                          bool didMatchCountryName) override;
+    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName,
+                          const QString &countryName, bool didMatchCountryName) override;
     void searchDocument();
     void startRequest();
     void requestFinished();

@@ -80,7 +80,8 @@ QWidget *buildNib(QObject *)
     proposals->horizontalHeader()->resizeSection(0, 22);
     proposals->horizontalHeader()->resizeSection(1, 130);
     right->addWidget(proposals);
-    right->addWidget(table(right, "eventsTableView", {text("_FindMissingCoordinatesForPlacesSheet_EventColumn")}));
+    right->addWidget(
+        table(right, "eventsTableView", {text("_FindMissingCoordinatesForPlacesSheet_EventColumn")}));
     split->addWidget(right);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
@@ -112,8 +113,9 @@ QWidget *buildNib(QObject *)
 
 QImage originImage(const QVariantMap &proposal)
 {
-    return Images::imageNamed(str(proposal.value(str("isFromLocalDatabase")).toBool() ? "CoordinatesWidgetFromDatabase.png"
-                                                                                      : "CoordinatesWidgetFromArborly.png"),
+    return Images::imageNamed(str(proposal.value(str("isFromLocalDatabase")).toBool()
+                                      ? "CoordinatesWidgetFromDatabase.png"
+                                      : "CoordinatesWidgetFromArborly.png"),
                               QSize(16, 16));
 }
 
@@ -124,7 +126,8 @@ QTableWidgetItem *cell(const QString &value)
 
 } // namespace
 
-FindMissingCoordinatesForPlacesSheet_Place::FindMissingCoordinatesForPlacesSheet_Place(QString place, QString country)
+FindMissingCoordinatesForPlacesSheet_Place::FindMissingCoordinatesForPlacesSheet_Place(QString place,
+                                                                                       QString country)
     : m_place(std::move(place)), m_country(std::move(country))
 {
 }
@@ -167,21 +170,24 @@ bool FindMissingCoordinatesForPlacesSheet_Place::assignProposedPlaceToEvents(int
         return false;
     const QVariantMap &proposal = m_proposedPlaces->at(proposalIndex);
     // Never a coordinate the proposal does not really give (no 0°, 0° for an unreadable text).
-    const std::optional<double> latitude = FindCoordinatesWrapper::strictDegrees(proposal.value(str("latitude")), 90);
-    const std::optional<double> longitude = FindCoordinatesWrapper::strictDegrees(proposal.value(str("longitude")), 180);
+    const std::optional<double> latitude =
+        FindCoordinatesWrapper::strictDegrees(proposal.value(str("latitude")), 90);
+    const std::optional<double> longitude =
+        FindCoordinatesWrapper::strictDegrees(proposal.value(str("longitude")), 180);
     if (!latitude || !longitude)
         return false;
     for (Event *event : std::as_const(m_events))
         PersonEditorActions::storeChosenCoordinate(event, latitude, longitude, false);
     for (int i = 0; i < m_proposedPlaces->size(); ++i)
-        (*m_proposedPlaces)[i].insert(str("assignedImage"), i == proposalIndex
-                                                                 ? Images::imageNamed(str("CheckMark.png"), QSize(16, 16))
-                                                                 : originImage(m_proposedPlaces->at(i)));
+        (*m_proposedPlaces)[i].insert(
+            str("assignedImage"), i == proposalIndex ? Images::imageNamed(str("CheckMark.png"), QSize(16, 16))
+                                                     : originImage(m_proposedPlaces->at(i)));
     m_coordinateHasBeenAssigned = true;
     return true;
 }
 
-FindMissingCoordinatesForPlacesSheet::FindMissingCoordinatesForPlacesSheet(ObjectContext *context) : m_context(context)
+FindMissingCoordinatesForPlacesSheet::FindMissingCoordinatesForPlacesSheet(ObjectContext *context)
+    : m_context(context)
 {
     NibRegistry::registerNibIfAbsent(nib, buildNib);
 }
@@ -230,7 +236,8 @@ std::optional<QString> FindMissingCoordinatesForPlacesSheet::placesDictionaryKey
     const QString country = event->country();
     if (place.isNull() && country.isNull())
         return std::nullopt;
-    return formatString(str("%@::%@"), place.isEmpty() ? str("?") : place, country.isEmpty() ? str("?") : country);
+    return formatString(str("%@::%@"), place.isEmpty() ? str("?") : place,
+                        country.isEmpty() ? str("?") : country);
 }
 
 void FindMissingCoordinatesForPlacesSheet::fillPlacesController()
@@ -309,7 +316,8 @@ void FindMissingCoordinatesForPlacesSheet::evaluateNextEvent()
         return;
     }
     if (m_progressIndicator)
-        m_progressIndicator->setValue(m_progressIndicator->maximum() - static_cast<int>(m_eventsToEvaluate.size()));
+        m_progressIndicator->setValue(m_progressIndicator->maximum() -
+                                      static_cast<int>(m_eventsToEvaluate.size()));
     const Place &next = *m_eventsToEvaluate.front();
     m_findCoordinatesWrapper->findCoordinatesForPlaceName(next.place(), next.country(), this,
                                                           CoordinatesFinder::DocumentThenService);
@@ -365,7 +373,8 @@ void FindMissingCoordinatesForPlacesSheet::stopPlaceEvaluation()
         m_progressIndicator->hide();
 }
 
-std::shared_ptr<FindMissingCoordinatesForPlacesSheet::Place> FindMissingCoordinatesForPlacesSheet::selectedPlace() const
+std::shared_ptr<FindMissingCoordinatesForPlacesSheet::Place>
+FindMissingCoordinatesForPlacesSheet::selectedPlace() const
 {
     if (!m_placesTableView)
         return nullptr;
@@ -378,7 +387,8 @@ std::shared_ptr<FindMissingCoordinatesForPlacesSheet::Place> FindMissingCoordina
 void FindMissingCoordinatesForPlacesSheet::showSelectedPlace()
 {
     const std::shared_ptr<Place> place = selectedPlace();
-    const QList<QVariantMap> proposals = place && place->proposedPlaces() ? *place->proposedPlaces() : QList<QVariantMap>();
+    const QList<QVariantMap> proposals =
+        place && place->proposedPlaces() ? *place->proposedPlaces() : QList<QVariantMap>();
     m_proposedPlacesTableView->setRowCount(static_cast<int>(proposals.size()));
     for (int row = 0; row < proposals.size(); ++row) {
         const QVariantMap &proposal = proposals.at(row);
@@ -394,14 +404,18 @@ void FindMissingCoordinatesForPlacesSheet::showSelectedPlace()
     const QList<Event *> events = place ? place->events() : QList<Event *>();
     m_eventsTableView->setRowCount(static_cast<int>(events.size()));
     for (int row = 0; row < events.size(); ++row)
-        m_eventsTableView->setItem(row, 0, cell(PersonEditorActions::isLive(events.at(row)) ? events.at(row)->objectDescription() : QString()));
+        m_eventsTableView->setItem(row, 0,
+                                   cell(PersonEditorActions::isLive(events.at(row))
+                                            ? events.at(row)->objectDescription()
+                                            : QString()));
 }
 
 void FindMissingCoordinatesForPlacesSheet::assignPlace()
 {
     const std::shared_ptr<Place> place = selectedPlace();
-    const QModelIndexList proposals =
-        m_proposedPlacesTableView ? m_proposedPlacesTableView->selectionModel()->selectedRows() : QModelIndexList();
+    const QModelIndexList proposals = m_proposedPlacesTableView
+                                          ? m_proposedPlacesTableView->selectionModel()->selectedRows()
+                                          : QModelIndexList();
     if (!place || proposals.isEmpty())
         return;
     if (!place->assignProposedPlaceToEvents(proposals.front().row()))

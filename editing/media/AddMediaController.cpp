@@ -66,17 +66,21 @@ void AddMediaController::open()
             int spacingAfter;
         };
         const Way ways[] = {
-            {"_SharedSubView_Media_AddPictureButton", "MediaAddPictureIcon.png", &AddMediaController::addPicture, 8},
+            {"_SharedSubView_Media_AddPictureButton", "MediaAddPictureIcon.png",
+             &AddMediaController::addPicture, 8},
             {"_SharedSubView_Media_AddPDFButton", "MediaAddPDFIcon.png", &AddMediaController::addPicture, 8},
-            {"_SharedSubView_Media_AddAudioButton", "MediaAddAudioIcon.png", &AddMediaController::addAudio, 8},
-            {"_SharedSubView_Media_AddVideoButton", "MediaAddVideoIcon.png", &AddMediaController::addVideo, 8},
+            {"_SharedSubView_Media_AddAudioButton", "MediaAddAudioIcon.png", &AddMediaController::addAudio,
+             8},
+            {"_SharedSubView_Media_AddVideoButton", "MediaAddVideoIcon.png", &AddMediaController::addVideo,
+             8},
             {"_SharedSubView_Media_AddURLButton", "MediaAddURLIcon.png", &AddMediaController::addURL, 18},
             {"_SharedSubView_Media_AddExistingMedia", "MediaAddExistingMediaIcon.png",
              &AddMediaController::addExistingMedia, 0},
         };
         for (const Way &way : ways) {
             const auto action = way.action;
-            m_createWidget->addButtonWithTitle(MediaEditing::string(way.title), Images::imageNamed(str(way.image)),
+            m_createWidget->addButtonWithTitle(MediaEditing::string(way.title),
+                                               Images::imageNamed(str(way.image)),
                                                [this, action] { (this->*action)(); });
             if (way.spacingAfter)
                 m_createWidget->insertSpacing(way.spacingAfter);

@@ -267,16 +267,17 @@ void EditMediaPicturePane_Picture::populateBottomButtonBar()
     if (!bar)
         return;
     m_buttons.clear();
-    auto add = [this, bar](const char *image, const char *toolTip, void (EditMediaPicturePane_Picture::*action)(),
-                           int width, bool right) {
-        auto *button = new ButtonBarButton(Images::imageNamed(str(image)), MediaEditing::string(toolTip),
-                                           [this, action] { (this->*action)(); }, width);
+    auto add = [this, bar](const char *image, const char *toolTip,
+                           void (EditMediaPicturePane_Picture::*action)(), int width, bool right) {
+        auto *button = new ButtonBarButton(
+            Images::imageNamed(str(image)), MediaEditing::string(toolTip),
+            [this, action] { (this->*action)(); }, width);
         bar->addView(button, true, right);
         m_buttons.append({str(toolTip), button});
         return button;
     };
-    add("MagnifyPlus.png", "_EditMediaPicturePane_MagnifyPlusTooltip", &EditMediaPicturePane_Picture::magnifyPlus,
-        20, false);
+    add("MagnifyPlus.png", "_EditMediaPicturePane_MagnifyPlusTooltip",
+        &EditMediaPicturePane_Picture::magnifyPlus, 20, false);
     add("MagnifyMinus.png", "_EditMediaPicturePane_MagnifyMinusTooltip",
         &EditMediaPicturePane_Picture::magnifyMinus, 20, false);
     bar->addEmtpySpace(20, false);
@@ -286,8 +287,8 @@ void EditMediaPicturePane_Picture::populateBottomButtonBar()
         add("SmallForwardButton.png", "_EditMediaPicturePane_NextPageTooltip",
             &EditMediaPicturePane_Picture::nextPage, 14, false);
     } else {
-        add("MagnifyFit.png", "_EditMediaPicturePane_MagnifyFitTooltip", &EditMediaPicturePane_Picture::scaleToFit,
-            20, false);
+        add("MagnifyFit.png", "_EditMediaPicturePane_MagnifyFitTooltip",
+            &EditMediaPicturePane_Picture::scaleToFit, 20, false);
     }
     // A copy exists of a PDF's bytes or of a picture that decoded (encoding it here would be slow).
     const MediaPicture *picture = mediaObject();
@@ -324,7 +325,8 @@ void EditMediaPicturePane_Picture::magnifyPlus()
         m_imageView->setScaling(m_imageView->scaling() * 2);
     } else if (m_pdfView) {
         m_pdfView->setZoomMode(QPdfView::ZoomMode::Custom);
-        m_pdfView->setZoomFactor(EditMediaPicturePane_Picture_ImageView::clampedScaling(m_pdfView->zoomFactor() * 1.25));
+        m_pdfView->setZoomFactor(
+            EditMediaPicturePane_Picture_ImageView::clampedScaling(m_pdfView->zoomFactor() * 1.25));
     }
 }
 
@@ -334,7 +336,8 @@ void EditMediaPicturePane_Picture::magnifyMinus()
         m_imageView->setScaling(m_imageView->scaling() / 2);
     } else if (m_pdfView) {
         m_pdfView->setZoomMode(QPdfView::ZoomMode::Custom);
-        m_pdfView->setZoomFactor(EditMediaPicturePane_Picture_ImageView::clampedScaling(m_pdfView->zoomFactor() / 1.25));
+        m_pdfView->setZoomFactor(
+            EditMediaPicturePane_Picture_ImageView::clampedScaling(m_pdfView->zoomFactor() / 1.25));
     }
 }
 
@@ -387,7 +390,8 @@ void EditMediaPicturePane_Picture::saveAsFile()
     MediaEditing::FileRequest request;
     request.kind = MediaEditing::FileRequest::Save;
     request.suffixes = {suffix};
-    const QStringList chosen = MediaEditing::chooseFiles(contentView() ? contentView()->window() : nullptr, request);
+    const QStringList chosen =
+        MediaEditing::chooseFiles(contentView() ? contentView()->window() : nullptr, request);
     if (chosen.isEmpty())
         return;
     QString path = chosen.front();
@@ -408,7 +412,8 @@ void EditMediaPicturePane_Picture::openInPreview()
     if (bytes.isEmpty())
         return;
     // The suffix is ours ("pdf" or "png"), never the one stored with the medium.
-    QTemporaryFile file(QDir::tempPath() + (m_isPDF ? str("/arborly-XXXXXX.pdf") : str("/arborly-XXXXXX.png")));
+    QTemporaryFile file(QDir::tempPath() +
+                        (m_isPDF ? str("/arborly-XXXXXX.pdf") : str("/arborly-XXXXXX.png")));
     file.setAutoRemove(false);
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         return;

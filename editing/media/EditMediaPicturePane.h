@@ -9,8 +9,8 @@
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QImage>
-#include <QPointer>
 #include <QPdfView>
+#include <QPointer>
 
 #include <memory>
 
@@ -124,8 +124,8 @@ private:
     bool m_isPDF = false;
     QPointer<EditMediaPicturePane_Picture_ImageView> m_imageView;
     QPointer<QPdfView> m_pdfView;
-    QPdfDocument *m_pdfDocument = nullptr;         // a child of the sub view
+    QPdfDocument *m_pdfDocument = nullptr; // a child of the sub view
     QPointer<QLabel> m_problemLabel;
-    std::unique_ptr<QTemporaryFile> m_pdfFile;     // the document's file while it is shown
+    std::unique_ptr<QTemporaryFile> m_pdfFile; // the document's file while it is shown
     QList<QPair<QString, QPointer<ButtonBarButton>>> m_buttons;
 };

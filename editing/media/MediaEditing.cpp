@@ -201,7 +201,8 @@ QList<MediaRelation *> MediaEditing::relationsFromMimeData(ObjectContext &contex
     for (const QVariant &element : value->toList()) {
         if (element.userType() != QMetaType::QString)
             return {};
-        auto *relation = dynamic_cast<MediaRelation *>(ContextOperations::objectForID(context, element.toString()));
+        auto *relation =
+            dynamic_cast<MediaRelation *>(ContextOperations::objectForID(context, element.toString()));
         if (relation && !relation->isDeleted())
             relations.append(relation);
     }

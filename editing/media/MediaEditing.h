@@ -31,7 +31,7 @@ struct FileRequest {
     enum Kind { Open, Save };
     Kind kind = Open;
     bool multiple = false;
-    QStringList suffixes; // empty: any file
+    QStringList suffixes;     // empty: any file
     bool alsoAnyFile = false; // the suffixes first, any file as a second choice
 };
 // The filters the file dialog offers for a request, the first one chosen: the suffixes, then any

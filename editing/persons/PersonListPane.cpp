@@ -50,12 +50,15 @@ constexpr ColumnSpec columnSpecs[] = {
     {"nameMiddle", "nameMiddle", "", "", "_PersonListPane_MiddleNameColumnTitle", "showSeperateNameColumns"},
     {"nameSuffix", "nameSuffix", "", "", "_PersonListPane_NameSuffixColumnTitle", "showSeperateNameColumns"},
     {"namePrefix", "namePrefix", "", "", "_PersonListPane_NamePrefixColumnTitle", "showSeperateNameColumns"},
-    {"birthdate", "birthDate", "birthDateAsDate", "", "_PersonListPane_BirthDateColumnTitle", "showBirthDateColumn"},
+    {"birthdate", "birthDate", "birthDateAsDate", "", "_PersonListPane_BirthDateColumnTitle",
+     "showBirthDateColumn"},
     {"birthplace", "birthPlace", "", "", "_PersonListPane_BirthPlaceColumnTitle", "showBirthPlaceColumn"},
-    {"deathdate", "deathDate", "deathDateAsDate", "", "_PersonListPane_DeathDateColumnTitle", "showDeathDateColumn"},
+    {"deathdate", "deathDate", "deathDateAsDate", "", "_PersonListPane_DeathDateColumnTitle",
+     "showDeathDateColumn"},
     {"deathplace", "deathPlace", "", "", "_PersonListPane_DeathPlaceColumnTitle", "showDeathPlaceColumn"},
     {"kekule", "kekule", "", "", "_PersonListPane_KekuleColumnTitle", "showKekuleColumn"},
-    {"families", "familiesWithPersonCount", "", "", "_PersonListPane_FamiliesColumnTitle", "showFamiliesColumn"},
+    {"families", "familiesWithPersonCount", "", "", "_PersonListPane_FamiliesColumnTitle",
+     "showFamiliesColumn"},
     {"age", "personListPaneAgeString", "", "", "_PersonListPane_AgeColumnTitle", "showAgeColumn"},
 };
 
@@ -79,9 +82,12 @@ const QStringList &separateNameColumns()
 
 // The single-column switches, in the order the pane applies them when it opens.
 constexpr std::pair<const char *, const char *> columnSwitches[] = {
-    {"showBirthDateColumn", "birthdate"}, {"showBirthPlaceColumn", "birthplace"},
-    {"showDeathDateColumn", "deathdate"}, {"showDeathPlaceColumn", "deathplace"},
-    {"showKekuleColumn", "kekule"},       {"showFamiliesColumn", "families"},
+    {"showBirthDateColumn", "birthdate"},
+    {"showBirthPlaceColumn", "birthplace"},
+    {"showDeathDateColumn", "deathdate"},
+    {"showDeathPlaceColumn", "deathplace"},
+    {"showKekuleColumn", "kekule"},
+    {"showFamiliesColumn", "families"},
     {"showAgeColumn", "age"},
 };
 
@@ -100,7 +106,8 @@ QString ageTransformerName()
 {
     static const QString name = [] {
         const QString registered = QStringLiteral("PersonListPaneAgeTransformer");
-        ValueTransformer::setValueTransformerForName(std::make_unique<PersonListPaneAgeTransformer>(), registered);
+        ValueTransformer::setValueTransformerForName(std::make_unique<PersonListPaneAgeTransformer>(),
+                                                     registered);
         return registered;
     }();
     return name;
@@ -200,8 +207,8 @@ void PersonListPane::populateBottomButtonBar(ButtonBar *bar)
 {
     const bool hide = hidesAddRemoveButtons();
     auto button = [this](const char *image, const QString &toolTip, void (PersonListPane::*action)()) {
-        return new ButtonBarButton(Images::imageNamed(str(image)), toolTip, [this, action] { (this->*action)(); },
-                                   20);
+        return new ButtonBarButton(
+            Images::imageNamed(str(image)), toolTip, [this, action] { (this->*action)(); }, 20);
     };
     addListButtons(bar, str("_PersonListPane_AddButtonToolTip"), str("_PersonListPane_RemoveButtonToolTip"),
                    str("_PersonListPane_SearchFieldPlaceholder"));
@@ -214,9 +221,10 @@ void PersonListPane::populateBottomButtonBar(ButtonBar *bar)
                    &PersonListPane::calculateKekule);
         bar->addView(m_calculateKekuleButton, true, true);
         if (duplicateSearchHandler()) {
-            m_findDuplicatedToMergeButton = button("FindDuplicatedToMergeButton.png",
-                                                   localizedString(str("_PersonListPane_FindDuplicatedToMergeButton")),
-                                                   &PersonListPane::findDuplicatedToMerge);
+            m_findDuplicatedToMergeButton =
+                button("FindDuplicatedToMergeButton.png",
+                       localizedString(str("_PersonListPane_FindDuplicatedToMergeButton")),
+                       &PersonListPane::findDuplicatedToMerge);
             bar->addView(m_findDuplicatedToMergeButton, true, true);
         }
     }
@@ -255,7 +263,8 @@ void PersonListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
     BaseOptionsAndFontsFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
 }
 
-void PersonListPane::showOrHideTableColumn(const QString &identifier, const QString &preferenceKey, bool inverted)
+void PersonListPane::showOrHideTableColumn(const QString &identifier, const QString &preferenceKey,
+                                           bool inverted)
 {
     if (!specFor(identifier))
         return;
@@ -409,8 +418,8 @@ QMenu *PersonListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
     if (!selectedObjects.isEmpty()) {
         menu->addSeparator();
         item("_PersonListPane_RemovePersonContextualMenuItem", &PersonListPane::removePerson);
-        QAction *edit = menu->addAction(
-            EditingMenus::escapedMenuTitle(localizedString(str("_PersonListPane_EditPersonContextualMenuItem"))));
+        QAction *edit = menu->addAction(EditingMenus::escapedMenuTitle(
+            localizedString(str("_PersonListPane_EditPersonContextualMenuItem"))));
         connect(edit, &QAction::triggered, this, [this] { editPerson(false); });
         menu->addSeparator();
         item("_PersonListPane_CalculateKekuleNumberMenuItem", &PersonListPane::calculateKekule);

@@ -68,13 +68,13 @@ struct SearchPredicates::Clause {
         AnyOf,   // "(A OR B …)"
     };
     Kind kind = Kind::Test;
-    QString keyPath;              // Words, Bound, Members (the to-many)
-    QStringList foldedWords;      // Words, as the predicate folds its arguments
-    std::optional<Predicate> test; // Members (per member), Test
-    bool atLeast = false;         // Bound: ">=", else "<="
-    qint64 time = 0;              // Bound
+    QString keyPath;                  // Words, Bound, Members (the to-many)
+    QStringList foldedWords;          // Words, as the predicate folds its arguments
+    std::optional<Predicate> test;    // Members (per member), Test
+    bool atLeast = false;             // Bound: ">=", else "<="
+    qint64 time = 0;                  // Bound
     std::vector<Clause> alternatives; // AnyOf
-    int slot = -1;                // Words, Bound: index into the derived values, see assignSlots
+    int slot = -1;                    // Words, Bound: index into the derived values, see assignSlots
 
     // The derived values of the clauses' slots for the tested object; a null entry (no kept list,
     // or a key not read from the object's own attributes) works the value out each time.
@@ -104,8 +104,9 @@ struct SearchPredicates::Clause {
         }
         case Kind::Members: {
             const std::vector<ManagedObject *> *members = object->membersForKey(keyPath);
-            return members && std::any_of(members->cbegin(), members->cend(),
-                                           [this](const ManagedObject *member) { return test->evaluate(member); });
+            return members &&
+                   std::any_of(members->cbegin(), members->cend(),
+                               [this](const ManagedObject *member) { return test->evaluate(member); });
         }
         case Kind::Bound: {
             SearchContent::Derived scratch;
@@ -114,7 +115,8 @@ struct SearchPredicates::Clause {
                 // Nil and invalid dates are neither before nor after anything. A local time's
                 // conversion asks the C library, which looks at the time-zone file each time.
                 const QVariant read = object->valueForKeyPath(keyPath);
-                const QDateTime date = read.metaType().id() == QMetaType::QDateTime ? read.toDateTime() : QDateTime();
+                const QDateTime date =
+                    read.metaType().id() == QMetaType::QDateTime ? read.toDateTime() : QDateTime();
                 if (date.isValid()) {
                     value.time = date.toMSecsSinceEpoch();
                     value.state = SearchContent::Derived::State::Present;
@@ -129,8 +131,9 @@ struct SearchPredicates::Clause {
         case Kind::Test:
             return test->evaluate(object);
         case Kind::AnyOf:
-            return std::any_of(alternatives.cbegin(), alternatives.cend(),
-                               [object, &slots](const Clause &clause) { return clause.holds(object, slots); });
+            return std::any_of(
+                alternatives.cbegin(), alternatives.cend(),
+                [object, &slots](const Clause &clause) { return clause.holds(object, slots); });
         }
         return false;
     }
@@ -156,7 +159,8 @@ struct SearchPredicates::Clause {
     {
         if ((kind == Kind::Members || kind == Kind::Test) && !test)
             return false;
-        return std::all_of(alternatives.cbegin(), alternatives.cend(), [](const Clause &c) { return c.testable(); });
+        return std::all_of(alternatives.cbegin(), alternatives.cend(),
+                           [](const Clause &c) { return c.testable(); });
     }
 
     // Cheap and selective tests first; the clauses are joined by AND, so the order changes nothing.
@@ -233,7 +237,8 @@ public:
         if (additionalNames) {
             alternatives.append(str("(ANY additionalNames.fullAdditionalName like[cd] %@)"));
             arguments.append(pattern);
-            group.alternatives.push_back(membersClause(str("additionalNames"), str("fullAdditionalName"), pattern));
+            group.alternatives.push_back(
+                membersClause(str("additionalNames"), str("fullAdditionalName"), pattern));
         }
         alternatives.append(str("(ANY notes.text like[cd] %@)"));
         arguments.append(pattern);
@@ -336,7 +341,8 @@ std::optional<Predicate> SearchPredicates::Filter::predicate() const
     return *parsed;
 }
 
-QString SearchPredicates::buildSearchComponentsString(const QString &key, const QString &text, QVariantList &arguments)
+QString SearchPredicates::buildSearchComponentsString(const QString &key, const QString &text,
+                                                      QVariantList &arguments)
 {
     const QStringList words = wordsOf(text);
     if (words.isEmpty())

@@ -56,7 +56,8 @@ QList<std::pair<QString, std::optional<Filter>>> filtersForMode(int mode, const 
 QList<ManagedObject *> objectsOfType(ObjectContext &context, const QString &entityName,
                                      const std::optional<Predicate> &predicate);
 // The same for a filter, tested by its clauses.
-QList<ManagedObject *> objectsMatching(ObjectContext &context, const QString &entityName, const Filter &filter);
+QList<ManagedObject *> objectsMatching(ObjectContext &context, const QString &entityName,
+                                       const Filter &filter);
 // Every object the mode's filters find, persons before families before sources.
 QList<ManagedObject *> search(ObjectContext &context, int mode, const QVariantMap &values);
 // The last moment of the period a date text names, the date being the parser's reading of it: a

@@ -21,8 +21,8 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -98,7 +98,8 @@ void SourcesListPane::nibDidLoad()
     m_showsPlaceColumn = valueForKey(str("showPlaceColumn")).toBool();
     applyColumns();
     // One sort order for every use of the source list.
-    controller->setKeyForSavingUserDefaults(str("%1__ArrayControllerPreferences").arg(str("SourcesListPane")));
+    controller->setKeyForSavingUserDefaults(
+        str("%1__ArrayControllerPreferences").arg(str("SourcesListPane")));
     m_sourcesListTableView->setDoubleAction([this](AquaSelectionTableView *table) {
         if (table->currentIndex().isValid())
             editSource();
@@ -143,10 +144,12 @@ void SourcesListPane::applyColumns()
     title.keyPath = str("title");
     title.title = localizedString(str("_SourcesListPane_TitleColumnTitle"));
     QList<ArrayTableModel::Column> columns = {
-        SharedSubViews::imageColumn(str("label"), str("labelImage"), str("LabelTableHeader.png"), str("label.title")),
+        SharedSubViews::imageColumn(str("label"), str("labelImage"), str("LabelTableHeader.png"),
+                                    str("label.title")),
         SharedSubViews::imageColumn(str("hasMedia"), str("hasMediaIcon"), str("HasMediaTableHeader.png"),
                                     str("hasMedia")),
-        SharedSubViews::imageColumn(str("hasNote"), str("hasNoteIcon"), str("HasNoteTableHeader.png"), str("hasNote")),
+        SharedSubViews::imageColumn(str("hasNote"), str("hasNoteIcon"), str("HasNoteTableHeader.png"),
+                                    str("hasNote")),
         title,
     };
     if (m_showsPlaceColumn) {
@@ -170,7 +173,8 @@ void SourcesListPane::applyColumns()
     const int titleColumn = tableModel()->columnForIdentifier(str("title"));
     for (int i = 0; i < columns.size(); ++i)
         m_sourcesListTableView->setItemDelegateForColumn(i, nullptr);
-    m_sourcesListTableView->setItemDelegateForColumn(titleColumn, ListPaneSupport::boldNameDelegate(m_sourcesListTableView));
+    m_sourcesListTableView->setItemDelegateForColumn(
+        titleColumn, ListPaneSupport::boldNameDelegate(m_sourcesListTableView));
     // The columns are new: the widths and order the user gave them come back, or else widths that
     // fit their content.
     if (columnAutosave())
@@ -204,7 +208,8 @@ void SourcesListPane::updateButtons()
 void SourcesListPane::searchFieldChanged()
 {
     const QString text = searchField() ? searchField()->text() : QString();
-    listArrayController()->setFilterPredicate(ListPaneSupport::wordFilter(text, str("title CONTAINS[cd] %@")));
+    listArrayController()->setFilterPredicate(
+        ListPaneSupport::wordFilter(text, str("title CONTAINS[cd] %@")));
     functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
 }
 
@@ -212,7 +217,8 @@ void SourcesListPane::editSource()
 {
     const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (selected.size() == 1)
-        ListPaneSupport::openInFollowUpPane(*this, str("sourceObject"), dynamic_cast<Source *>(selected.front()));
+        ListPaneSupport::openInFollowUpPane(*this, str("sourceObject"),
+                                            dynamic_cast<Source *>(selected.front()));
 }
 
 void SourcesListPane::addSource()
@@ -228,8 +234,7 @@ void SourcesListPane::removeSource()
     if (std::any_of(selected.begin(), selected.end(), asksBeforeRemoving) &&
         UserDefaults::standard().value(str("showRemoveItemsWarning")).toBool()) {
         const auto *first = dynamic_cast<const Source *>(selected.front());
-        if (!EditingAlert::confirmRemoval(tableWindow(),
-                                          str("_SourceListPane_RemoveSourceMessage"),
+        if (!EditingAlert::confirmRemoval(tableWindow(), str("_SourceListPane_RemoveSourceMessage"),
                                           first ? first->title() : QString(),
                                           str("_SourceListPane_RemoveSourceInformative")))
             return;

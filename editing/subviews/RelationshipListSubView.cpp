@@ -171,7 +171,8 @@ QWidget *RelationshipListSubView::buildContentView(const QString &)
     for (auto signal : {&ArrayController::rowsInserted, &ArrayController::rowsRemoved})
         connect(m_arrayController, signal, this, count);
     connect(m_arrayController, &ArrayController::rearranged, this, count);
-    connect(m_arrayController, &ArrayController::selectionChanged, this, &RelationshipListSubView::updateButtons);
+    connect(m_arrayController, &ArrayController::selectionChanged, this,
+            &RelationshipListSubView::updateButtons);
     count();
     return m_tableView;
 }
@@ -196,8 +197,8 @@ void RelationshipListSubView::addListButtons(std::function<void()> add, const QS
                                       std::move(add), 20);
     m_addButton->setEnabled(ownerObject() != nullptr);
     bar->addView(m_addButton, true, false);
-    m_removeButton = new ButtonBarButton(Images::imageNamed(QStringLiteral("RemoveButton.png")), removeToolTip,
-                                         std::move(remove), 20);
+    m_removeButton = new ButtonBarButton(Images::imageNamed(QStringLiteral("RemoveButton.png")),
+                                         removeToolTip, std::move(remove), 20);
     bar->addView(m_removeButton, true, false);
     if (edit) {
         m_editButton = new ButtonBarButton(Images::imageNamed(QStringLiteral("EditButton.png")), editToolTip,
@@ -246,8 +247,8 @@ void RelationshipListSubView::addLabelSubmenu(QMenu *menu, const QList<ManagedOb
     QList<BaseObject *> objects;
     for (ManagedObject *object : selected)
         objects.append(dynamic_cast<BaseObject *>(object));
-    const MenuData labels =
-        Label::labelMenuWithManagedObjectContextAndBaseObjects(*context, objects, [this, selected](const MenuItemData &item) {
+    const MenuData labels = Label::labelMenuWithManagedObjectContextAndBaseObjects(
+        *context, objects, [this, selected](const MenuItemData &item) {
             // The objects the menu was made for (a list of relations labels their persons).
             for (ManagedObject *object : selected) {
                 auto *base = dynamic_cast<BaseObject *>(object);
@@ -258,12 +259,14 @@ void RelationshipListSubView::addLabelSubmenu(QMenu *menu, const QList<ManagedOb
                 ctx->processPendingChanges();
         });
     QMenu *submenu = EditingMenus::menuFromMenuData(labels, menu);
-    submenu->setTitle(EditingMenus::escapedMenuTitle(localizedString(QStringLiteral("_Common_ContextualMenu_ChangeLabel"))));
+    submenu->setTitle(EditingMenus::escapedMenuTitle(
+        localizedString(QStringLiteral("_Common_ContextualMenu_ChangeLabel"))));
     menu->addMenu(submenu);
 }
 
 bool RelationshipListSubView::asksBeforeRemoving(const ManagedObject *object)
 {
     const auto *base = dynamic_cast<const BaseObject *>(object);
-    return base && !base->isEmpty() && UserDefaults::standard().value(QStringLiteral("showRemoveItemsWarning")).toBool();
+    return base && !base->isEmpty() &&
+           UserDefaults::standard().value(QStringLiteral("showRemoveItemsWarning")).toBool();
 }

@@ -87,9 +87,23 @@ QWidget *SharedSubView_MediaRelations::buildContentView(const QString &)
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableModel = new ArrayTableModel(m_relationsArrayController, this);
     QList<ArrayTableModel::Column> columns = {
-        {str("icon"), str("mediaContainer.objectIcon"), QString(), {}, {}, {}, false, Qt::AlignCenter,
+        {str("icon"),
+         str("mediaContainer.objectIcon"),
+         QString(),
+         {},
+         {},
+         {},
+         false,
+         Qt::AlignCenter,
          Images::imageNamed(str("PersonEventTableHeader.png"))},
-        {str("assignment"), str("hasMediaRelationAssignmentIcon"), QString(), {}, {}, {}, false, Qt::AlignCenter,
+        {str("assignment"),
+         str("hasMediaRelationAssignmentIcon"),
+         QString(),
+         {},
+         {},
+         {},
+         false,
+         Qt::AlignCenter,
          Images::imageNamed(str("HasMediaRelationAssignmentTableHeader.png"))},
         {str("description"), str("mediaContainer.objectDescription"),
          MediaEditing::string("_SharedSubViews_MediaRelations_ObjectColumn")},
@@ -139,18 +153,20 @@ void SharedSubView_MediaRelations::populateBottomButtonBar()
     ButtonBar *bar = bottomButtonBar();
     if (!bar)
         return;
-    m_addButton = new ButtonBarButton(Images::imageNamed(str("AddButton.png")),
-                                      MediaEditing::string("_SharedSubViews_MediaRelations_AddButtonToolTip"),
-                                      [this] { add(m_addButton); }, 20);
+    m_addButton = new ButtonBarButton(
+        Images::imageNamed(str("AddButton.png")),
+        MediaEditing::string("_SharedSubViews_MediaRelations_AddButtonToolTip"), [this] { add(m_addButton); },
+        20);
     m_addButton->setEnabled(mediaObject() != nullptr);
     bar->addView(m_addButton, true, false);
-    m_removeButton = new ButtonBarButton(Images::imageNamed(str("RemoveButton.png")),
-                                         MediaEditing::string("_SharedSubViews_MediaRelations_RemoveButtonToolTip"),
-                                         [this] { remove(m_removeButton); }, 20);
+    m_removeButton = new ButtonBarButton(
+        Images::imageNamed(str("RemoveButton.png")),
+        MediaEditing::string("_SharedSubViews_MediaRelations_RemoveButtonToolTip"),
+        [this] { remove(m_removeButton); }, 20);
     bar->addView(m_removeButton, true, false);
-    m_editButton = new ButtonBarButton(Images::imageNamed(str("EditButton.png")),
-                                       MediaEditing::string("_SharedSubViews_MediaRelations_EditButtonToolTip"),
-                                       [this] { edit(); }, 20);
+    m_editButton = new ButtonBarButton(
+        Images::imageNamed(str("EditButton.png")),
+        MediaEditing::string("_SharedSubViews_MediaRelations_EditButtonToolTip"), [this] { edit(); }, 20);
     bar->addView(m_editButton, true, true);
     updateButtons();
 }
@@ -196,8 +212,9 @@ void SharedSubView_MediaRelations::add(QWidget *sender)
 void SharedSubView_MediaRelations::addDidCommit()
 {
     BaseMedia *media = mediaObject();
-    auto *container =
-        m_objectSelectionWidget ? dynamic_cast<MediaContainer *>(m_objectSelectionWidget->selectedObject()) : nullptr;
+    auto *container = m_objectSelectionWidget
+                          ? dynamic_cast<MediaContainer *>(m_objectSelectionWidget->selectedObject())
+                          : nullptr;
     // A medium is not shown inside itself, directly or through a medium it shows; anything of
     // another document or deleted adds nothing.
     if (!media || !PersonEditorActions::isLive(container) || container == media ||

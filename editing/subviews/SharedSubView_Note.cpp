@@ -95,11 +95,13 @@ QWidget *SharedSubView_Note::buildContentView(const QString &nibName)
 
     // A pending edit belongs to the note that was selected while it was typed: it is written before
     // the binding follows the selection to another note.
-    connect(arrayController(), &ArrayController::selectionChanged, this, &SharedSubView_Note::commitPendingText);
+    connect(arrayController(), &ArrayController::selectionChanged, this,
+            &SharedSubView_Note::commitPendingText);
     auto *binding = new ValueBinding;
     binding->bindToSelection(arrayController(), str("text"));
     if (FieldBinding *field = FieldBinding::bind(m_noteTextView, binding))
-        field->setPlaceholders(localizedString(str("_SharedSubViews_Note_NoSelectionPlaceholder")), QString());
+        field->setPlaceholders(localizedString(str("_SharedSubViews_Note_NoSelectionPlaceholder")),
+                               QString());
 
     tableView()->setKeyboardDelegate({[this] {
                                           if (!canRemove())
@@ -122,8 +124,8 @@ void SharedSubView_Note::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
     addListButtons([this] { addNote(); }, localizedString(str("_SharedSubViews_Note_AddButtonToolTip")),
-                   [this] { removeNote(); }, localizedString(str("_SharedSubViews_Note_RemoveButtonToolTip")), {},
-                   QString());
+                   [this] { removeNote(); }, localizedString(str("_SharedSubViews_Note_RemoveButtonToolTip")),
+                   {}, QString());
 }
 
 void SharedSubView_Note::addNote()

@@ -56,13 +56,14 @@ constexpr qsizetype objectSaveInterval = 25000;
 struct GedcomImporter::ReadAhead {
     const DateTextReader *reader = nullptr;
     QHash<const GedcomImporterLine *, DateTextReader::Reading> dates; // by DATE line
-    QHash<const GedcomImporterLine *, SplitName> names;                // by NAME and ALIA line
+    QHash<const GedcomImporterLine *, SplitName> names;               // by NAME and ALIA line
 };
 
 class GedcomImporter::RecordWindows final {
 public:
     RecordWindows(GedcomImporter &importer, RecordKind kind)
-        : m_importer(importer), m_kind(kind), m_readsDates(kind == RecordKind::Person || kind == RecordKind::Family),
+        : m_importer(importer), m_kind(kind),
+          m_readsDates(kind == RecordKind::Person || kind == RecordKind::Family),
           m_dateReader(DateTextReader::current())
     {
         try {
@@ -99,8 +100,8 @@ public:
             ++m_cursor;
         // A window's tree has one record per part, unless the file changed since the sweep.
         const GedcomImporterLine *tree = m_window.tree.get();
-        if (!tree || m_cursor >= m_window.indexes.size() || m_window.indexes[m_cursor] != index
-            || m_cursor >= tree->sublines().size())
+        if (!tree || m_cursor >= m_window.indexes.size() || m_window.indexes[m_cursor] != index ||
+            m_cursor >= tree->sublines().size())
             return nullptr;
         return tree->sublines()[m_cursor].get();
     }
@@ -150,7 +151,8 @@ private:
                     continue;
                 for (const auto &subline : line->sublines()) {
                     if (subline->tag() == GedcomFormat::tagDate)
-                        window.ahead.dates.insert(subline.get(), m_dateReader.read(trimmedText(subline->content())));
+                        window.ahead.dates.insert(subline.get(),
+                                                  m_dateReader.read(trimmedText(subline->content())));
                 }
             }
         }
@@ -290,8 +292,8 @@ quint64 GedcomObjectMap::packedTag(QStringView tag)
         ++count;
     }
     const QStringView digits = inner.sliced(count);
-    if (count == 0 || count > maximumLetters || digits.isEmpty() || digits.size() > maximumDigits
-        || (digits.front() == u'0' && digits.size() > 1))
+    if (count == 0 || count > maximumLetters || digits.isEmpty() || digits.size() > maximumDigits ||
+        (digits.front() == u'0' && digits.size() > 1))
         return 0;
     quint64 number = 0;
     for (const QChar c : digits) {
@@ -340,7 +342,8 @@ std::size_t GedcomObjectMap::slotOf(quint64 code) const
 
 void GedcomObjectMap::growPacked()
 {
-    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(64, m_slots.size() * 2)));
+    std::vector<Slot> old =
+        std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(64, m_slots.size() * 2)));
     for (const Slot &slot : old) {
         if (slot.code == 0)
             continue;
@@ -395,7 +398,9 @@ void GedcomObjectMap::remove(const QString &tag)
     }
     // Backward shift: the slots further along the probe that probed past it move up, so no lookup
     // stops early. Distances count probe steps.
-    const auto steps = [mask](std::size_t from, std::size_t to) { return ((to - from) * probeStepInverse) & mask; };
+    const auto steps = [mask](std::size_t from, std::size_t to) {
+        return ((to - from) * probeStepInverse) & mask;
+    };
     for (std::size_t j = (i + probeStep) & mask; m_slots[j].code != 0; j = (j + probeStep) & mask) {
         const std::size_t home = slotOf(m_slots[j].code);
         if (steps(home, j) >= steps(i, j)) {
@@ -514,7 +519,8 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
 
     if (m_progressWindow) {
         m_progressWindow->setHeadline(localized(QStringLiteral("_GedcomImportProgressWindowHeadline")));
-        m_progressWindow->setInformativeText(localized(QStringLiteral("_GedcomImportProgressWindowInfo_Parsing")));
+        m_progressWindow->setInformativeText(
+            localized(QStringLiteral("_GedcomImportProgressWindowInfo_Parsing")));
         m_progressWindow->setIconName(QStringLiteral("DocIcon.icns"));
         m_progressWindow->setProgress(-1);
         m_progressWindow->open();
@@ -564,16 +570,18 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
         if (const Result<void> ended = store->endBulkSaves(); !ended)
             m_saveFailure = ended.error();
         else if (!m_saveFailure.isEmpty())
-            m_saveFailure = m_context.save().error();  // the records of a failed save are still here
+            m_saveFailure = m_context.save().error(); // the records of a failed save are still here
     }
 
     if (m_progressWindow) {
-        m_progressWindow->setInformativeText(localized(QStringLiteral("_GedcomImportProgressWindowInfo_Finished")));
+        m_progressWindow->setInformativeText(
+            localized(QStringLiteral("_GedcomImportProgressWindowInfo_Finished")));
         m_progressWindow->setProgressText(QString());
         m_progressWindow->setProgress(-1);
     }
     const GedcomRecordCounts countsAfter = contextCounts();
-    m_importedCounts = {countsAfter.persons - countsBefore.persons, countsAfter.families - countsBefore.families,
+    m_importedCounts = {countsAfter.persons - countsBefore.persons,
+                        countsAfter.families - countsBefore.families,
                         countsAfter.sources - countsBefore.sources, countsAfter.media - countsBefore.media};
     if (m_warningSheet)
         m_warningSheet->prepareOpen(*this);
@@ -590,7 +598,8 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
     if (m_warningSheet && m_openWarningSheetAfterImport)
         m_warningSheet->openSheetIfNeccessary();
     if (!m_saveFailure.isEmpty())
-        return Error{QStringLiteral("The records imported from “%1” could not be saved: %2").arg(path, m_saveFailure)};
+        return Error{
+            QStringLiteral("The records imported from “%1” could not be saved: %2").arg(path, m_saveFailure)};
     return success();
 }
 
@@ -626,7 +635,8 @@ void GedcomImporter::addDroppedLine(const GedcomImporterLine *line, GedcomDroppe
     while (record->superline() && record->level() > 0)
         record = record->superline();
     if (record != line && record->level() == 0)
-        dropped.record = record->content().isEmpty() ? record->tag() : record->tag() + u' ' + record->content();
+        dropped.record =
+            record->content().isEmpty() ? record->tag() : record->tag() + u' ' + record->content();
     // Only a line of the record at hand has a known place: records are read a window at a time.
     if (m_currentRecord && record == m_currentRecord) {
         if (const qsizetype distance = line->linesSince(*record); distance >= 0)
@@ -657,7 +667,8 @@ void GedcomImporter::discardRecord(const GedcomImporterLine &record, qsizetype d
     addDroppedLine(&record, GedcomDroppedLine::Reason::RecordDiscarded);
 }
 
-void GedcomImporter::dropSublinesExcept(const GedcomImporterLine &line, std::initializer_list<QLatin1String> read)
+void GedcomImporter::dropSublinesExcept(const GedcomImporterLine &line,
+                                        std::initializer_list<QLatin1String> read)
 {
     for (const auto &subline : line.sublines()) {
         const QString &tag = subline->tag();
@@ -730,22 +741,25 @@ void GedcomImporter::scanRecords()
             m_progressWindow->setProgressText(formatString(format, qint64(index)));
         };
     }
-    m_reader.scan(m_filePath, [](QStringView content) {
-        RecordKind kind = RecordKind::Other;
-        if (content == recordPerson || content == recordPersonLong)
-            kind = RecordKind::Person;
-        else if (content == recordFamily || content == recordFamilyLong)
-            kind = RecordKind::Family;
-        else if (content == recordSource)
-            kind = RecordKind::Source;
-        else if (content.startsWith(recordNote))
-            kind = RecordKind::Note;
-        else if (content.startsWith(recordMedia))
-            kind = RecordKind::Media;
-        else if (content == recordLabel)
-            kind = RecordKind::Label;
-        return quint8(kind);
-    }, progress);
+    m_reader.scan(
+        m_filePath,
+        [](QStringView content) {
+            RecordKind kind = RecordKind::Other;
+            if (content == recordPerson || content == recordPersonLong)
+                kind = RecordKind::Person;
+            else if (content == recordFamily || content == recordFamilyLong)
+                kind = RecordKind::Family;
+            else if (content == recordSource)
+                kind = RecordKind::Source;
+            else if (content.startsWith(recordNote))
+                kind = RecordKind::Note;
+            else if (content.startsWith(recordMedia))
+                kind = RecordKind::Media;
+            else if (content == recordLabel)
+                kind = RecordKind::Label;
+            return quint8(kind);
+        },
+        progress);
 }
 
 GedcomRecordCounts GedcomImporter::fileRecordCounts() const
@@ -753,11 +767,20 @@ GedcomRecordCounts GedcomImporter::fileRecordCounts() const
     GedcomRecordCounts counts;
     for (std::size_t index = 0; index < std::size_t(m_reader.recordCount()); ++index) {
         switch (RecordKind(m_reader.kind(index))) {
-        case RecordKind::Person: ++counts.persons; break;
-        case RecordKind::Family: ++counts.families; break;
-        case RecordKind::Source: ++counts.sources; break;
-        case RecordKind::Media: ++counts.media; break;
-        default: break;
+        case RecordKind::Person:
+            ++counts.persons;
+            break;
+        case RecordKind::Family:
+            ++counts.families;
+            break;
+        case RecordKind::Source:
+            ++counts.sources;
+            break;
+        case RecordKind::Media:
+            ++counts.media;
+            break;
+        default:
+            break;
         }
     }
     return counts;
@@ -766,13 +789,15 @@ GedcomRecordCounts GedcomImporter::fileRecordCounts() const
 GedcomRecordCounts GedcomImporter::contextCounts() const
 {
     const auto count = [this](const char *entity) -> qsizetype {
-        const Result<qint64> counted = m_context.countForFetchRequest(FetchRequest(QString::fromLatin1(entity)));
+        const Result<qint64> counted =
+            m_context.countForFetchRequest(FetchRequest(QString::fromLatin1(entity)));
         return counted ? qsizetype(*counted) : 0;
     };
     return {count("Person"), count("Family"), count("Source"), count("BaseMedia")};
 }
 
-void GedcomImporter::forEachRecord(RecordKind kind, const std::function<void(const GedcomImporterLine &record)> &import)
+void GedcomImporter::forEachRecord(RecordKind kind,
+                                   const std::function<void(const GedcomImporterLine &record)> &import)
 {
     RecordWindows windows(*this, kind);
     for (std::size_t index = 0; index < std::size_t(m_reader.recordCount()); ++index) {
@@ -786,12 +811,14 @@ void GedcomImporter::forEachRecord(RecordKind kind, const std::function<void(con
     setCurrentRecord(nullptr, 0);
 }
 
-void GedcomImporter::runRecordPass(RecordKind kind, void (GedcomImporter::*import)(const GedcomImporterLine &line),
+void GedcomImporter::runRecordPass(RecordKind kind,
+                                   void (GedcomImporter::*import)(const GedcomImporterLine &line),
                                    const QString &progressTextKey, qsizetype saveInterval)
 {
     RecordWindows windows(*this, kind);
     const qsizetype count = m_reader.recordCount();
-    const QString format = m_progressWindow && !progressTextKey.isEmpty() ? localized(progressTextKey) : QString();
+    const QString format =
+        m_progressWindow && !progressTextKey.isEmpty() ? localized(progressTextKey) : QString();
     qsizetype handled = 0;
     for (qsizetype index = 0; index < count; ++index) {
         const bool selected = m_reader.kind(std::size_t(index)) == quint8(kind);
@@ -820,7 +847,8 @@ void GedcomImporter::runRecordPass(RecordKind kind, void (GedcomImporter::*impor
 
 void GedcomImporter::preImportSources()
 {
-    runRecordPass(RecordKind::Source, &GedcomImporter::preImportSourceWithLine, QString(), sourceSaveInterval);
+    runRecordPass(RecordKind::Source, &GedcomImporter::preImportSourceWithLine, QString(),
+                  sourceSaveInterval);
 }
 
 void GedcomImporter::importNotes()

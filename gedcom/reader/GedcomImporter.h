@@ -190,7 +190,8 @@ public:
     ManagedObject *findOrImportMediaWithLine(const GedcomImporterLine &line, ManagedObject *mediaContainer);
     void importContentInMedia(ManagedObject *media, const GedcomImporterLine &line);
     void importContentInMediaRelation(ManagedObject *relation, const GedcomImporterLine &line);
-    std::optional<QString> searchSubFoldersAtPath(const QString &folder, const QString &fileName, int level) const;
+    std::optional<QString> searchSubFoldersAtPath(const QString &folder, const QString &fileName,
+                                                  int level) const;
 
     // ---- labels and change dates (GedcomImporter_Labels.cpp) ----
     void importContentInLabel(ManagedObject *label, const GedcomImporterLine &line);
@@ -249,8 +250,8 @@ private:
     GedcomObjectMap m_mediaMapping{m_context};
     GedcomObjectMap m_labelMapping{m_context};
     // Stamps on the local clock by the parsed day (its Julian day number in milliseconds plus
-    // its time) and the seconds the TIME lines add, as importDateFromLine made them: a file's stamps repeat (records changed together), and each
-    // new one costs a conversion through the system's time zone rules.
+    // its time) and the seconds the TIME lines add, as importDateFromLine made them: a file's stamps repeat
+    // (records changed together), and each new one costs a conversion through the system's time zone rules.
     mutable QHash<std::pair<qint64, qint64>, QDateTime> m_localStamps;
 
     // Private helpers of the driver, sources, notes and labels go below this line.
@@ -345,5 +346,6 @@ private:
     // The bytes of the file a FILE content names, found as a path or by name in the searched
     // folders; only a regular file below the size cap whose bytes are of the kind (an int of
     // GedcomFormat::MediaKind). Sets the found file's extension. nullopt when none qualifies.
-    std::optional<QByteArray> readMediaFileForContent(const QString &content, int kind, QString *suffix) const;
+    std::optional<QByteArray> readMediaFileForContent(const QString &content, int kind,
+                                                      QString *suffix) const;
 };

@@ -65,41 +65,19 @@ quint64 tagCode(const QString &tag)
 }
 
 // Every tag the loops test has a code of its own: none of them is 0, the code of longer tags.
-static_assert(tagCode(tagAddress) != 0 &&
-              tagCode(tagAgency) != 0 &&
-              tagCode(tagAlias) != 0 &&
-              tagCode(tagBookmark) != 0 &&
-              tagCode(tagCause) != 0 &&
-              tagCode(tagChanged) != 0 &&
-              tagCode(tagCitation) != 0 &&
-              tagCode(tagCoordinate) != 0 &&
-              tagCode(tagCountry) != 0 &&
-              tagCode(tagCreated) != 0 &&
-              tagCode(tagDate) != 0 &&
-              tagCode(tagFamilyAsChild) != 0 &&
-              tagCode(tagFamilyAsSpouse) != 0 &&
-              tagCode(tagGivenName) != 0 &&
-              tagCode(tagSurname) != 0 &&
-              tagCode(tagLabel) != 0 &&
-              tagCode(tagLatitudeDegrees) != 0 &&
-              tagCode(tagLatitudeIsSouth) != 0 &&
-              tagCode(tagLatitudeMinutes) != 0 &&
-              tagCode(tagLatitudeSeconds) != 0 &&
-              tagCode(tagLongitudeDegrees) != 0 &&
-              tagCode(tagLongitudeIsWest) != 0 &&
-              tagCode(tagLongitudeMinutes) != 0 &&
-              tagCode(tagLongitudeSeconds) != 0 &&
-              tagCode(tagMedia) != 0 &&
-              tagCode(tagName) != 0 &&
-              tagCode(tagNameMiddle) != 0 &&
-              tagCode(tagNamePrefix) != 0 &&
-              tagCode(tagNameSuffix) != 0 &&
-              tagCode(tagNameType) != 0 &&
-              tagCode(tagNote) != 0 &&
-              tagCode(tagPlace) != 0 &&
-              tagCode(tagSex) != 0 &&
-              tagCode(tagTitle) != 0 &&
-              tagCode(tagType) != 0);
+static_assert(tagCode(tagAddress) != 0 && tagCode(tagAgency) != 0 && tagCode(tagAlias) != 0 &&
+              tagCode(tagBookmark) != 0 && tagCode(tagCause) != 0 && tagCode(tagChanged) != 0 &&
+              tagCode(tagCitation) != 0 && tagCode(tagCoordinate) != 0 && tagCode(tagCountry) != 0 &&
+              tagCode(tagCreated) != 0 && tagCode(tagDate) != 0 && tagCode(tagFamilyAsChild) != 0 &&
+              tagCode(tagFamilyAsSpouse) != 0 && tagCode(tagGivenName) != 0 && tagCode(tagSurname) != 0 &&
+              tagCode(tagLabel) != 0 && tagCode(tagLatitudeDegrees) != 0 &&
+              tagCode(tagLatitudeIsSouth) != 0 && tagCode(tagLatitudeMinutes) != 0 &&
+              tagCode(tagLatitudeSeconds) != 0 && tagCode(tagLongitudeDegrees) != 0 &&
+              tagCode(tagLongitudeIsWest) != 0 && tagCode(tagLongitudeMinutes) != 0 &&
+              tagCode(tagLongitudeSeconds) != 0 && tagCode(tagMedia) != 0 && tagCode(tagName) != 0 &&
+              tagCode(tagNameMiddle) != 0 && tagCode(tagNamePrefix) != 0 && tagCode(tagNameSuffix) != 0 &&
+              tagCode(tagNameType) != 0 && tagCode(tagNote) != 0 && tagCode(tagPlace) != 0 &&
+              tagCode(tagSex) != 0 && tagCode(tagTitle) != 0 && tagCode(tagType) != 0);
 
 } // namespace
 
@@ -440,7 +418,8 @@ QString GedcomImporter::addressText(const GedcomImporterLine &line)
             continue;
         }
         const bool isPart = tag == tagAddressLine1 || tag == tagAddressLine2 || tag == tagAddressLine3 ||
-                            tag == tagCity || tag == tagState || tag == tagPostalCode || tag == tagAddressCountry;
+                            tag == tagCity || tag == tagState || tag == tagPostalCode ||
+                            tag == tagAddressCountry;
         if (!isPart) {
             addDroppedLine(subline.get());
             continue;
@@ -525,7 +504,8 @@ void GedcomImporter::parsePlaceStructureForEvent(ManagedObject *eventObject, con
         event->setCountry(*country);
 }
 
-void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject, const GedcomImporterLine &placeLine)
+void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject,
+                                                const GedcomImporterLine &placeLine)
 {
     auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
@@ -631,13 +611,15 @@ void GedcomImporter::setCoordinateOfEvent(ManagedObject *eventObject, const Coor
         return;
     // Keys made once: the store finds a key it was given before by the string's address.
     static const QString keys[] = {
-        QStringLiteral("longitudeDegrees"), QStringLiteral("longitudeMinutes"), QStringLiteral("longitudeSeconds"),
-        QStringLiteral("longitudeIsWest"),  QStringLiteral("latitudeDegrees"),  QStringLiteral("latitudeMinutes"),
+        QStringLiteral("longitudeDegrees"), QStringLiteral("longitudeMinutes"),
+        QStringLiteral("longitudeSeconds"), QStringLiteral("longitudeIsWest"),
+        QStringLiteral("latitudeDegrees"),  QStringLiteral("latitudeMinutes"),
         QStringLiteral("latitudeSeconds"),  QStringLiteral("latitudeIsSouth"),
     };
     const QVariant values[] = {
-        storedText(texts.longitudeDegrees), storedText(texts.longitudeMinutes), storedText(texts.longitudeSeconds),
-        texts.longitudeIsWest,              storedText(texts.latitudeDegrees),  storedText(texts.latitudeMinutes),
+        storedText(texts.longitudeDegrees), storedText(texts.longitudeMinutes),
+        storedText(texts.longitudeSeconds), texts.longitudeIsWest,
+        storedText(texts.latitudeDegrees),  storedText(texts.latitudeMinutes),
         storedText(texts.latitudeSeconds),  texts.latitudeIsSouth,
     };
     for (std::size_t i = 0; i < std::size(values); ++i)

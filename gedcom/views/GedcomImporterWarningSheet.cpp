@@ -39,7 +39,8 @@ QString str(const char *key)
 // The lines below a dropped line shown in its tool tip; the rest is counted.
 constexpr int toolTipSublines = 40;
 
-AquaSelectionInfoTableView *table(QWidget *parent, const QString &name, const QStringList &headers, int stretched)
+AquaSelectionInfoTableView *table(QWidget *parent, const QString &name, const QStringList &headers,
+                                  int stretched)
 {
     auto *view = new AquaSelectionInfoTableView(parent);
     view->setObjectName(name);
@@ -85,7 +86,8 @@ QWidget *buildNib(QObject *)
         title->setAlignment(Qt::AlignRight);
         grid->addWidget(title, 0, column + 1);
     }
-    const char *rows[] = {"_GedcomImporterWarningSheet_CountsInFile", "_GedcomImporterWarningSheet_CountsImported"};
+    const char *rows[] = {"_GedcomImporterWarningSheet_CountsInFile",
+                          "_GedcomImporterWarningSheet_CountsImported"};
     const char *names[] = {"fileCount", "importedCount"};
     for (int row = 0; row < 2; ++row) {
         grid->addWidget(new QLabel(str(rows[row]), counts), row + 1, 0);
@@ -105,22 +107,25 @@ QWidget *buildNib(QObject *)
     summary->setTextFormat(Qt::PlainText); // the tags come from the file
     summary->setWordWrap(true);
     layout->addWidget(summary);
-    layout->addWidget(table(content, QStringLiteral("droppedLinesTableView"),
-                            {str("_GedcomImporterWarningSheet_LineColumn"), str("_GedcomImporterWarningSheet_TextColumn"),
-                             str("_GedcomImporterWarningSheet_SublinesColumn"),
-                             str("_GedcomImporterWarningSheet_RecordColumn"),
-                             str("_GedcomImporterWarningSheet_ReasonColumn")},
-                            1),
-                      3);
+    layout->addWidget(
+        table(content, QStringLiteral("droppedLinesTableView"),
+              {str("_GedcomImporterWarningSheet_LineColumn"), str("_GedcomImporterWarningSheet_TextColumn"),
+               str("_GedcomImporterWarningSheet_SublinesColumn"),
+               str("_GedcomImporterWarningSheet_RecordColumn"),
+               str("_GedcomImporterWarningSheet_ReasonColumn")},
+              1),
+        3);
     layout->addWidget(heading(content, "_GedcomImporterWarningSheet_InvalidDatesLabel"));
-    layout->addWidget(table(content, QStringLiteral("invalidDatesTableView"),
-                            {str("_GedcomImporterWarningSheet_DateColumn"), str("_GedcomImporterWarningSheet_EventColumn")},
-                            1),
-                      2);
+    layout->addWidget(
+        table(content, QStringLiteral("invalidDatesTableView"),
+              {str("_GedcomImporterWarningSheet_DateColumn"), str("_GedcomImporterWarningSheet_EventColumn")},
+              1),
+        2);
     auto *notice = new QLabel(str("_GedcomImporterWarningSheet_MoreThanOneDateFormatUsed"), content);
     notice->setObjectName(QStringLiteral("moreThanOneDateUsedWarningView"));
     notice->setWordWrap(true);
-    notice->setStyleSheet(QStringLiteral("QLabel { background: #fff4c2; border: 1px solid #d9b84a; padding: 6px; }"));
+    notice->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff4c2; border: 1px solid #d9b84a; padding: 6px; }"));
     layout->addWidget(notice);
 
     auto *bar = new QWidget(holder);
@@ -172,7 +177,8 @@ QString sublinesToolTip(const GedcomDroppedLine &line)
 
 } // namespace
 
-GedcomImporterWarningSheet::GedcomImporterWarningSheet(QWidget *windowForSheet) : m_windowForSheet(windowForSheet)
+GedcomImporterWarningSheet::GedcomImporterWarningSheet(QWidget *windowForSheet)
+    : m_windowForSheet(windowForSheet)
 {
     NibRegistry::registerNibIfAbsent(nib, buildNib);
 }
@@ -204,10 +210,14 @@ void GedcomImporterWarningSheet::nibDidLoad()
 QString GedcomImporterWarningSheet::reasonText(GedcomDroppedLine::Reason reason)
 {
     switch (reason) {
-    case GedcomDroppedLine::Reason::NotUnderstood: return str("_GedcomImporterWarningSheet_Reason_NotUnderstood");
-    case GedcomDroppedLine::Reason::UnknownValue: return str("_GedcomImporterWarningSheet_Reason_UnknownValue");
-    case GedcomDroppedLine::Reason::FileNotFound: return str("_GedcomImporterWarningSheet_Reason_FileNotFound");
-    case GedcomDroppedLine::Reason::RecordDiscarded: return str("_GedcomImporterWarningSheet_Reason_RecordDiscarded");
+    case GedcomDroppedLine::Reason::NotUnderstood:
+        return str("_GedcomImporterWarningSheet_Reason_NotUnderstood");
+    case GedcomDroppedLine::Reason::UnknownValue:
+        return str("_GedcomImporterWarningSheet_Reason_UnknownValue");
+    case GedcomDroppedLine::Reason::FileNotFound:
+        return str("_GedcomImporterWarningSheet_Reason_FileNotFound");
+    case GedcomDroppedLine::Reason::RecordDiscarded:
+        return str("_GedcomImporterWarningSheet_Reason_RecordDiscarded");
     case GedcomDroppedLine::Reason::RecordNotImported:
         return str("_GedcomImporterWarningSheet_Reason_RecordNotImported");
     }
@@ -262,12 +272,13 @@ void GedcomImporterWarningSheet::prepareOpen(const GedcomImporter &importer)
 }
 
 void GedcomImporterWarningSheet::collectDates(ObjectContext &context, const QSet<QString> &dateFormats,
-                                             const QSet<QString> &dateTexts)
+                                              const QSet<QString> &dateTexts)
 {
     m_moreThanOneFormatUsed = false;
     m_invalidDates.clear();
     // A date that does not read leaves no parsed date beside its text.
-    const Result<Predicate> predicate = Predicate::parse(QStringLiteral("date != NULL AND cached_dateAsDate == NULL"));
+    const Result<Predicate> predicate =
+        Predicate::parse(QStringLiteral("date != NULL AND cached_dateAsDate == NULL"));
     if (!predicate) {
         qWarning().noquote() << predicate.error();
         return;
@@ -338,9 +349,10 @@ void GedcomImporterWarningSheet::fillTables()
     }
     if (auto *notice = outlet<QLabel>(QStringLiteral("moreThanOneDateUsedWarningView")))
         notice->setVisible(m_moreThanOneFormatUsed);
-    const qsizetype file[] = {m_fileCounts.persons, m_fileCounts.families, m_fileCounts.sources, m_fileCounts.media};
-    const qsizetype imported[] = {m_importedCounts.persons, m_importedCounts.families, m_importedCounts.sources,
-                                  m_importedCounts.media};
+    const qsizetype file[] = {m_fileCounts.persons, m_fileCounts.families, m_fileCounts.sources,
+                              m_fileCounts.media};
+    const qsizetype imported[] = {m_importedCounts.persons, m_importedCounts.families,
+                                  m_importedCounts.sources, m_importedCounts.media};
     for (int column = 0; column < 4; ++column) {
         if (auto *label = outlet<QLabel>(QStringLiteral("fileCount%1").arg(column)))
             label->setText(QString::number(file[column]));
@@ -352,7 +364,8 @@ void GedcomImporterWarningSheet::fillTables()
 bool GedcomImporterWarningSheet::openSheetIfNeccessary()
 {
     if (m_noDataImported) {
-        m_alert = new QMessageBox(QMessageBox::Warning, QString(), str("_GedcomImporterWarningSheet_NoDataImportedHeadline"),
+        m_alert = new QMessageBox(QMessageBox::Warning, QString(),
+                                  str("_GedcomImporterWarningSheet_NoDataImportedHeadline"),
                                   QMessageBox::NoButton, m_windowForSheet);
         m_alert->setObjectName(QStringLiteral("noDataImportedAlert"));
         m_alert->setInformativeText(str("_GedcomImporterWarningSheet_NoDataImportedInformative"));
@@ -375,7 +388,8 @@ void GedcomImporterWarningSheet::noDataImportedAlertDidEnd()
     ended();
     // The last reference may be this one: the sheet goes once the alert's signal has returned.
     std::shared_ptr<BaseSheet> self = std::move(m_aliveWhileAlert);
-    QMetaObject::invokeMethod(this, [self] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [self] {}, Qt::QueuedConnection);
 }
 
 void GedcomImporterWarningSheet::close()

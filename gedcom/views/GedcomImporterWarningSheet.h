@@ -59,7 +59,8 @@ public:
     // whether the date texts read as full dates in more than one format: the formats already found
     // for some texts, then those of the other texts (each once). Only the unreadable events are
     // fetched: reading every event of a large file costs seconds.
-    void collectDates(ObjectContext &context, const QSet<QString> &dateFormats, const QSet<QString> &dateTexts);
+    void collectDates(ObjectContext &context, const QSet<QString> &dateFormats,
+                      const QSet<QString> &dateTexts);
 
     const QList<GedcomDroppedLine> &droppedLines() const { return m_droppedLines; }
     const QList<InvalidDate> &invalidDates() const { return m_invalidDates; }

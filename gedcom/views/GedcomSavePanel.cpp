@@ -48,7 +48,8 @@ GedcomSavePanel::GedcomSavePanel(QWidget *parent) : QFileDialog(parent)
     m_fileFormatPopUp->setObjectName(QStringLiteral("fileFormatPopUp"));
     for (const GedcomFileFormat &format : GedcomExportFormats::fileFormats())
         m_fileFormatPopUp->addItem(gedcomText(format.titleKey), format.tag);
-    auto *explanation = new QLabel(gedcomText(QStringLiteral("_GedcomSavePanel_FileFormatExplanation")), accessory);
+    auto *explanation =
+        new QLabel(gedcomText(QStringLiteral("_GedcomSavePanel_FileFormatExplanation")), accessory);
     explanation->setObjectName(QStringLiteral("fileFormatExplanation"));
     explanation->setWordWrap(true);
     QFont small = explanation->font();
@@ -71,7 +72,8 @@ GedcomSavePanel::GedcomSavePanel(QWidget *parent) : QFileDialog(parent)
 
 void GedcomSavePanel::fileFormatChanged()
 {
-    const std::optional<QString> type = GedcomExportFormats::fileTypeForTag(m_fileFormatPopUp->currentData().toInt());
+    const std::optional<QString> type =
+        GedcomExportFormats::fileTypeForTag(m_fileFormatPopUp->currentData().toInt());
     if (!type)
         return;
     m_requiredFileType = *type;

@@ -104,8 +104,9 @@ QWidget *buildNib(QObject *)
                                  {text(QStringLiteral("_PartialGedcomExportSheet_SelectedPersonsColumn")),
                                   text(QStringLiteral("_PartialGedcomExportSheet_ExportModeColumn"))}),
                      1);
-    auto *empty = new QLabel(text(QStringLiteral("_PartialGedcomExportSheet_SelectedPersonsTableViewEmptyInformationString")),
-                             content);
+    auto *empty = new QLabel(
+        text(QStringLiteral("_PartialGedcomExportSheet_SelectedPersonsTableViewEmptyInformationString")),
+        content);
     empty->setObjectName(QStringLiteral("emptyInformation"));
     empty->setWordWrap(true);
     right->addWidget(empty);
@@ -211,7 +212,8 @@ void PartialGedcomExport::nibDidLoad()
         connect(m_searchField, &QLineEdit::textChanged, this, [this] { filterAvailablePersons(); });
     if (m_availableTable)
         m_availableTable->sortByColumn(2, Qt::AscendingOrder);
-    const Result<QList<ManagedObject *>> fetched = m_context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> fetched =
+        m_context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (fetched) {
         for (ManagedObject *object : *fetched) {
             if (auto *person = dynamic_cast<Person *>(object))

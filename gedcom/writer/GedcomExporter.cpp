@@ -265,7 +265,8 @@ Result<void> GedcomExporter::prepareReadingInParts()
     const ObjectModel &model = m_context.model();
     const auto toOne = [&model](const char *entityName, const char *key) -> const RelationshipDescription * {
         const EntityDescription *entity = model.entity(QString::fromLatin1(entityName));
-        const RelationshipDescription *relationship = entity ? entity->relationship(QString::fromLatin1(key)) : nullptr;
+        const RelationshipDescription *relationship =
+            entity ? entity->relationship(QString::fromLatin1(key)) : nullptr;
         return relationship && !relationship->isToMany() ? relationship : nullptr;
     };
     PartKeys &keys = m_partKeys;
@@ -292,18 +293,24 @@ Result<void> GedcomExporter::prepareReadingInParts()
     const auto present = [this](const char *kind) -> Result<bool> {
         if (!m_context.model().entity(QString::fromLatin1(kind)))
             return false;
-        const Result<qint64> counted = m_context.countForFetchRequest(FetchRequest(QString::fromLatin1(kind)));
+        const Result<qint64> counted =
+            m_context.countForFetchRequest(FetchRequest(QString::fromLatin1(kind)));
         if (!counted)
             return Error{QStringLiteral("The objects of the kind \"%1\" could not be counted: %2")
                              .arg(QString::fromLatin1(kind), counted.error())};
         return *counted > 0;
     };
     const std::pair<bool *, const char *> kinds[] = {
-        {&m_present.families, "Family"},          {&m_present.childRelations, "ChildRelation"},
-        {&m_present.events, "Event"},             {&m_present.facts, "PersonFact"},
-        {&m_present.additionalNames, "AdditionalName"}, {&m_present.notes, "Note"},
-        {&m_present.citations, "SourceRelation"}, {&m_present.mediaLinks, "MediaRelation"},
-        {&m_present.coordinates, "Coordinate"},   {&m_present.regions, "BaseMediaRelationAssignment"},
+        {&m_present.families, "Family"},
+        {&m_present.childRelations, "ChildRelation"},
+        {&m_present.events, "Event"},
+        {&m_present.facts, "PersonFact"},
+        {&m_present.additionalNames, "AdditionalName"},
+        {&m_present.notes, "Note"},
+        {&m_present.citations, "SourceRelation"},
+        {&m_present.mediaLinks, "MediaRelation"},
+        {&m_present.coordinates, "Coordinate"},
+        {&m_present.regions, "BaseMediaRelationAssignment"},
     };
     for (const auto &[flag, kind] : kinds) {
         const Result<bool> found = present(kind);
@@ -316,7 +323,8 @@ Result<void> GedcomExporter::prepareReadingInParts()
         // Every person as a fault, in key order: read a part at a time while they are written.
         Result<QList<ManagedObject *>> fetched = m_context.fetchFaults(QStringLiteral("Person"));
         if (!fetched)
-            return Error{QStringLiteral("The persons of the document could not be read: %1").arg(fetched.error())};
+            return Error{
+                QStringLiteral("The persons of the document could not be read: %1").arg(fetched.error())};
         QList<Person *> persons;
         persons.reserve(fetched->size());
         for (ManagedObject *object : std::as_const(*fetched)) {
@@ -328,21 +336,22 @@ Result<void> GedcomExporter::prepareReadingInParts()
     return success();
 }
 
-Result<void> GedcomExporter::readObjects(const EntityDescription *entity, const std::vector<const ManagedObject *> &objects)
+Result<void> GedcomExporter::readObjects(const EntityDescription *entity,
+                                         const std::vector<const ManagedObject *> &objects)
 {
     if (!entity)
         return success();
-    if (Result<QList<ManagedObject *>> read = m_context.fetchObjectsWithKeys(entity, keysOf(objects, nullptr, true),
-                                                                            widestGapInRun);
+    if (Result<QList<ManagedObject *>> read =
+            m_context.fetchObjectsWithKeys(entity, keysOf(objects, nullptr, true), widestGapInRun);
         !read)
         return Error{QStringLiteral("The objects of the kind \"%1\" could not be read: %2")
                          .arg(entity->name(), read.error())};
     return success();
 }
 
-Result<QList<ManagedObject *>> GedcomExporter::readPointingInto(const RelationshipDescription *toOne,
-                                                                const std::vector<const ManagedObject *> &owners,
-                                                                bool listsOnly)
+Result<QList<ManagedObject *>>
+GedcomExporter::readPointingInto(const RelationshipDescription *toOne,
+                                 const std::vector<const ManagedObject *> &owners, bool listsOnly)
 {
     if (!toOne)
         return QList<ManagedObject *>();
@@ -394,7 +403,8 @@ std::vector<const RelationshipDescription *> GedcomExporter::belowPersonsRead() 
 std::vector<const RelationshipDescription *> GedcomExporter::belowFamiliesRead() const
 {
     const PartKeys &keys = m_partKeys;
-    return presentOnes({{m_present.events, keys.eventOfFamily}, {m_present.childRelations, keys.childRelationOfFamily}});
+    return presentOnes(
+        {{m_present.events, keys.eventOfFamily}, {m_present.childRelations, keys.childRelationOfFamily}});
 }
 
 bool GedcomExporter::readsListsOnly(const RelationshipDescription *toOne) const
@@ -443,7 +453,8 @@ void GedcomExporter::notePointees(Pointees &pointees, const RelationshipDescript
             pointees.mark(pointees.read, container);
     }
     for (const ManagedObject *link : links) {
-        if (const auto *target = static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(link->primitiveValue(toOne))))
+        if (const auto *target =
+                static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(link->primitiveValue(toOne))))
             pointees.mark(pointees.pointed, target);
     }
 }
@@ -460,14 +471,17 @@ Result<void> GedcomExporter::readLinksOf(const std::vector<const ManagedObject *
             notePointees(m_annotated, toOne, containers, *read);
         if (toOne == m_partKeys.mediaLinkOfContainer && m_present.regions && !read->isEmpty()) {
             const std::vector<const ManagedObject *> linked(read->begin(), read->end());
-            if (Result<QList<ManagedObject *>> regions = readPointingInto(m_partKeys.regionOfMediaLink, linked); !regions)
+            if (Result<QList<ManagedObject *>> regions =
+                    readPointingInto(m_partKeys.regionOfMediaLink, linked);
+                !regions)
                 return Error{regions.error()};
         }
     }
     return success();
 }
 
-Result<void> GedcomExporter::readPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity,
+Result<void> GedcomExporter::readPart(const std::vector<const ManagedObject *> &records,
+                                      const EntityDescription *entity,
                                       const std::vector<const RelationshipDescription *> &below)
 {
     // The lists the reads tell are filled once, at the end of the part.
@@ -499,7 +513,8 @@ Result<void> GedcomExporter::readPersonsPart(qsizetype from, qsizetype to)
 
 Result<void> GedcomExporter::readFamiliesPart(qsizetype from, qsizetype to)
 {
-    const std::vector<const ManagedObject *> families(m_families.items.begin() + from, m_families.items.begin() + to);
+    const std::vector<const ManagedObject *> families(m_families.items.begin() + from,
+                                                      m_families.items.begin() + to);
     if (Result<void> read = readPart(families, m_partKeys.family, belowFamiliesRead());
         !read || !m_privacy.hidesLivingPersonDetails())
         return read;
@@ -535,12 +550,13 @@ size_t GedcomExporter::planPointingInto(std::vector<KeyRangeRead> &plan, const R
                                         const std::vector<const ManagedObject *> &owners,
                                         std::vector<size_t> ownersOfReads) const
 {
-    plan.push_back({toOne->entity(), toOne, keysOf(owners, toOne->destination(), false), std::move(ownersOfReads),
-                    widestGapInRun});
+    plan.push_back({toOne->entity(), toOne, keysOf(owners, toOne->destination(), false),
+                    std::move(ownersOfReads), widestGapInRun});
     return plan.size() - 1;
 }
 
-void GedcomExporter::planLinksOf(std::vector<KeyRangeRead> &plan, const std::vector<const ManagedObject *> &containers,
+void GedcomExporter::planLinksOf(std::vector<KeyRangeRead> &plan,
+                                 const std::vector<const ManagedObject *> &containers,
                                  const std::vector<size_t> &containersOfReads) const
 {
     for (const RelationshipDescription *toOne : linksRead()) {
@@ -550,9 +566,9 @@ void GedcomExporter::planLinksOf(std::vector<KeyRangeRead> &plan, const std::vec
     }
 }
 
-std::vector<KeyRangeRead> GedcomExporter::planPart(const std::vector<const ManagedObject *> &records,
-                                                   const EntityDescription *entity,
-                                                   const std::vector<const RelationshipDescription *> &below) const
+std::vector<KeyRangeRead>
+GedcomExporter::planPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity,
+                         const std::vector<const RelationshipDescription *> &below) const
 {
     std::vector<KeyRangeRead> plan;
     planObjects(plan, entity, records);
@@ -707,13 +723,15 @@ Result<void> GedcomExporter::collectDependenciesOfSourcesAndMedia()
     // A source's dependencies are notes and media, a medium's sources and notes: each inner walk
     // runs over a collection that it does not grow.
     while (m_sourcesCollected < m_sources.items.size() || m_mediasCollected < m_medias.items.size()) {
-        if (Result<void> walked = recordsInParts(m_sources.items, m_sourcesCollected, m_partKeys.source,
-                                                 [this](qsizetype i) { addDependenciesToExportForSource(m_sources.items.at(i)); });
+        if (Result<void> walked = recordsInParts(
+                m_sources.items, m_sourcesCollected, m_partKeys.source,
+                [this](qsizetype i) { addDependenciesToExportForSource(m_sources.items.at(i)); });
             !walked)
             return walked;
         m_sourcesCollected = m_sources.items.size();
-        if (Result<void> walked = recordsInParts(m_medias.items, m_mediasCollected, m_partKeys.media,
-                                                 [this](qsizetype i) { addDependenciesToExportForMedia(m_medias.items.at(i)); });
+        if (Result<void> walked = recordsInParts(
+                m_medias.items, m_mediasCollected, m_partKeys.media,
+                [this](qsizetype i) { addDependenciesToExportForMedia(m_medias.items.at(i)); });
             !walked)
             return walked;
         m_mediasCollected = m_medias.items.size();
@@ -966,8 +984,7 @@ const QString &GedcomExporter::documentString() const
     return m_documentString;
 }
 
-template <typename Tag>
-void GedcomExporter::appendLine(int level, Tag tag, const QString &content)
+template <typename Tag> void GedcomExporter::appendLine(int level, Tag tag, const QString &content)
 {
     char *out = beginWriting(levelRoom + bytesPerUnit * (tag.size() + content.size()) + 3);
     out = writeNumber(out, level);
@@ -1157,7 +1174,8 @@ void GedcomExporter::writeOutputPart()
     if (!m_output || m_text.isEmpty())
         return;
     if (m_outputError.isEmpty()) {
-        const QByteArray encoded = m_utf16Encoder ? QByteArray((*m_utf16Encoder)(QString::fromUtf8(m_text))) : QByteArray();
+        const QByteArray encoded =
+            m_utf16Encoder ? QByteArray((*m_utf16Encoder)(QString::fromUtf8(m_text))) : QByteArray();
         const QByteArray &bytes = m_utf16Encoder ? encoded : m_text;
         if (m_output->write(bytes) != bytes.size())
             m_outputError = m_output->errorString();
@@ -1173,8 +1191,9 @@ Result<void> GedcomExporter::writeToFile()
         writeOutputPart();
         const std::unique_ptr<QSaveFile> output = std::move(m_output);
         if (!m_outputError.isEmpty() || !output->commit())
-            return Error{QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
-                             .arg(m_exportPath, m_outputError.isEmpty() ? output->errorString() : m_outputError)};
+            return Error{
+                QStringLiteral("The GEDCOM file \"%1\" could not be written: %2")
+                    .arg(m_exportPath, m_outputError.isEmpty() ? output->errorString() : m_outputError)};
         return success();
     }
     QByteArray bytes;
@@ -1200,7 +1219,7 @@ Result<void> GedcomExporter::writeToFile()
         break;
     }
     default:
-        break;  // the text is UTF-8 already
+        break; // the text is UTF-8 already
     }
     const QByteArray &written = bytes.isNull() ? m_text : bytes;
 

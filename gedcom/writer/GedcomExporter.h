@@ -27,8 +27,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 #include <QString>
 #include <QStringEncoder>
 #include <QStringView>
@@ -192,7 +192,7 @@ private:
     template <typename T> struct Collection {
         QList<T *> items;
         int rootIndex = -1;
-        std::vector<qint32> byKey;  // position + 1, 0 for none
+        std::vector<qint32> byKey; // position + 1, 0 for none
         QHash<const T *, qsizetype> others;
 
         qint32 *slotFor(const T *object, bool grow)
@@ -270,22 +270,23 @@ private:
     struct Pointees {
         bool known = false;
         int rootIndex = -1;
-        std::vector<bool> read;     // by primary key
-        std::vector<bool> pointed;  // by primary key
+        std::vector<bool> read;    // by primary key
+        std::vector<bool> pointed; // by primary key
         void mark(std::vector<bool> &marks, const ManagedObject *object);
         bool mayHave(const ManagedObject *object) const;
     };
     Pointees m_cited;
     Pointees m_annotated;
     void notePointees(Pointees &pointees, const RelationshipDescription *toOne,
-                      const std::vector<const ManagedObject *> &containers, const QList<ManagedObject *> &links);
+                      const std::vector<const ManagedObject *> &containers,
+                      const QList<ManagedObject *> &links);
     // What a person's record and its dependencies both read.
     struct PersonParts {
         QList<Family *> asParent;
         QList<Family *> asChild;
-        QList<int> asChildTypes;        // the relation type in each family of asChild
-        QList<ManagedObject *> events;  // empty for a hidden person
-        QList<ManagedObject *> facts;   // empty for a hidden person
+        QList<int> asChildTypes;       // the relation type in each family of asChild
+        QList<ManagedObject *> events; // empty for a hidden person
+        QList<ManagedObject *> facts;  // empty for a hidden person
         bool hidden = false;
     };
     PersonParts partsOf(const Person *person) const;
@@ -324,7 +325,8 @@ private:
     };
     mutable StoredKeys m_keys;
     // Visits the members of a to-many key in objectsForKey's order; a stored list is not copied.
-    template <typename Visit> static void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
+    template <typename Visit>
+    static void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
     {
         if (const std::vector<ManagedObject *> *members = object->membersForKey(key)) {
             for (ManagedObject *member : *members)
@@ -389,14 +391,18 @@ private:
     Result<void> readPersonsPart(qsizetype from, qsizetype to);
     Result<void> readFamiliesPart(qsizetype from, qsizetype to);
     // Sources, media and notes: the records and their note and media links (media their citations too).
-    Result<void> readRecordsPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity);
+    Result<void> readRecordsPart(const std::vector<const ManagedObject *> &records,
+                                 const EntityDescription *entity);
     template <typename T>
-    Result<void> readRecordsPart(const QList<T *> &records, qsizetype from, qsizetype to, const EntityDescription *entity)
+    Result<void> readRecordsPart(const QList<T *> &records, qsizetype from, qsizetype to,
+                                 const EntityDescription *entity)
     {
-        return readRecordsPart(std::vector<const ManagedObject *>(records.begin() + from, records.begin() + to), entity);
+        return readRecordsPart(
+            std::vector<const ManagedObject *>(records.begin() + from, records.begin() + to), entity);
     }
     // Loads the faults among the objects of the entity, by runs of near keys.
-    Result<void> readObjects(const EntityDescription *entity, const std::vector<const ManagedObject *> &objects);
+    Result<void> readObjects(const EntityDescription *entity,
+                             const std::vector<const ManagedObject *> &objects);
     // Loads the objects whose to-one points to one of the owners (those of its destination's kind),
     // filling the owners' lists; answers the objects read. With listsOnly, fills the lists alone
     // (their members stay faults) and answers none.
@@ -426,17 +432,20 @@ private:
     std::vector<KeyRangeRead> planRecordsPart(const QList<T *> &records, qsizetype from, qsizetype to,
                                               const EntityDescription *entity) const
     {
-        return planRecordsPart(std::vector<const ManagedObject *>(records.begin() + from, records.begin() + to), entity);
+        return planRecordsPart(
+            std::vector<const ManagedObject *>(records.begin() + from, records.begin() + to), entity);
     }
     // The records, what below reads under them, and the links of both.
-    std::vector<KeyRangeRead> planPart(const std::vector<const ManagedObject *> &records, const EntityDescription *entity,
+    std::vector<KeyRangeRead> planPart(const std::vector<const ManagedObject *> &records,
+                                       const EntityDescription *entity,
                                        const std::vector<const RelationshipDescription *> &below) const;
     void planObjects(std::vector<KeyRangeRead> &plan, const EntityDescription *entity,
                      const std::vector<const ManagedObject *> &objects) const;
     // Answers the index of the read in the plan; the owners are those given and the rows of the
     // reads ownersOfReads.
     size_t planPointingInto(std::vector<KeyRangeRead> &plan, const RelationshipDescription *toOne,
-                            const std::vector<const ManagedObject *> &owners, std::vector<size_t> ownersOfReads) const;
+                            const std::vector<const ManagedObject *> &owners,
+                            std::vector<size_t> ownersOfReads) const;
     void readAhead(std::vector<KeyRangeRead> plan);
     void planLinksOf(std::vector<KeyRangeRead> &plan, const std::vector<const ManagedObject *> &containers,
                      const std::vector<size_t> &containersOfReads) const;
@@ -450,7 +459,8 @@ private:
                          qsizetype perPart = recordsPerPart, const std::function<void()> &beforeLast = {})
     {
         qsizetype size = firstPartSize(perPart);
-        for (qsizetype from = first; from < records.size(); from += size, size = std::min(size * 2, perPart)) {
+        for (qsizetype from = first; from < records.size();
+             from += size, size = std::min(size * 2, perPart)) {
             const qsizetype to = std::min(records.size(), from + size);
             if (m_readsInParts) {
                 if (from == first && !takeQueuedPart(&records, from, to))
@@ -470,7 +480,10 @@ private:
         }
         return success();
     }
-    static constexpr qsizetype firstPartSize(qsizetype perPart) { return std::max<qsizetype>(perPart / 8, 1); }
+    static constexpr qsizetype firstPartSize(qsizetype perPart)
+    {
+        return std::max<qsizetype>(perPart / 8, 1);
+    }
     // The first part of a walk over records, queued ahead (complete: the records do not grow any
     // more; else only a first part they already fill is). The walk takes it instead of queuing it.
     template <typename T, typename Plan>
@@ -495,7 +508,8 @@ private:
                                 Visit &&visit, const std::function<void()> &beforeLast = {})
     {
         return inParts(
-            records, first, [&](qsizetype from, qsizetype to) { return readRecordsPart(records, from, to, entity); },
+            records, first,
+            [&](qsizetype from, qsizetype to) { return readRecordsPart(records, from, to, entity); },
             [&](qsizetype from, qsizetype to) { return planRecordsPart(records, from, to, entity); },
             std::forward<Visit>(visit), recordsPerPart, beforeLast);
     }

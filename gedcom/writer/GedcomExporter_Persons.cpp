@@ -11,9 +11,9 @@
 #include "model/FamilyEvent.h"
 #include "model/Note.h"
 #include "model/Person.h"
-#include "platform/store/ObjectModel.h"
 #include "model/PersonEvent.h"
 #include "model/PersonFact.h"
+#include "platform/store/ObjectModel.h"
 
 using namespace GedcomFormat;
 
@@ -123,31 +123,35 @@ Result<void> GedcomExporter::generatePersons()
         queueFirstPart(m_families.items, familiesPerPart, false,
                        [this](qsizetype from, qsizetype to) { return planFamiliesPart(from, to); });
     };
-    return inParts(m_persons.items, 0, read, plan, [this](qsizetype i) {
-        Person *person = m_persons.items.at(i);
-        // Each list is read once for collecting and writing.
-        const PersonParts parts = partsOf(person);
-        addDependenciesToExportForPerson(person, parts);
+    return inParts(
+        m_persons.items, 0, read, plan,
+        [this](qsizetype i) {
+            Person *person = m_persons.items.at(i);
+            // Each list is read once for collecting and writing.
+            const PersonParts parts = partsOf(person);
+            addDependenciesToExportForPerson(person, parts);
 
-        appendRecordLine(identifierPerson, m_persons.position(person), recordPerson);
-        generateNameAndSex(person);
-        if (!parts.hidden) {
-            generatePersonEvents(parts.events);
-            generatePersonFacts(parts.facts);
-        }
-        generateSourceListForObject(person, 1);
-        if (!parts.hidden) {
-            generateNoteListForObject(person, 1);
-            generateMediaListForObject(person, 1);
-        }
-        generateChangeAndCreationDateForObject(person, 1);
-        generateLabelLinkForObject(person, 1);
-        if (person->isBookmarked())
-            appendTagAtLevel(1, tagBookmark);
-        generateFamilyReferences(parts, 1);
+            appendRecordLine(identifierPerson, m_persons.position(person), recordPerson);
+            generateNameAndSex(person);
+            if (!parts.hidden) {
+                generatePersonEvents(parts.events);
+                generatePersonFacts(parts.facts);
+            }
+            generateSourceListForObject(person, 1);
+            if (!parts.hidden) {
+                generateNoteListForObject(person, 1);
+                generateMediaListForObject(person, 1);
+            }
+            generateChangeAndCreationDateForObject(person, 1);
+            generateLabelLinkForObject(person, 1);
+            if (person->isBookmarked())
+                appendTagAtLevel(1, tagBookmark);
+            generateFamilyReferences(parts, 1);
 
-        setProgressText(QStringLiteral("_GedcomExport_ProgressText_Persons"), i, m_persons.items.size(), 500);
-    }, recordsPerPart, queueFamilies);
+            setProgressText(QStringLiteral("_GedcomExport_ProgressText_Persons"), i, m_persons.items.size(),
+                            500);
+        },
+        recordsPerPart, queueFamilies);
 }
 
 void GedcomExporter::addDependenciesToExportForPerson(Person *person)
@@ -397,31 +401,34 @@ Result<void> GedcomExporter::generateFamilies()
 {
     const auto read = [this](qsizetype from, qsizetype to) { return readFamiliesPart(from, to); };
     const auto plan = [this](qsizetype from, qsizetype to) { return planFamiliesPart(from, to); };
-    return inParts(m_families.items, 0, read, plan, [this](qsizetype i) {
-        Family *family = m_families.items.at(i);
-        addDependenciesToExportForFamily(family);
+    return inParts(
+        m_families.items, 0, read, plan,
+        [this](qsizetype i) {
+            Family *family = m_families.items.at(i);
+            addDependenciesToExportForFamily(family);
 
-        appendRecordLine(identifierFamily, m_families.position(family), recordFamily);
-        if (!hidesFamilyEvents(*this, family))
-            generateFamilyEvents(family);
-        appendPointerLine(1, tagHusband, identifierPerson,
-                          m_persons.position(dynamic_cast<Person *>(storedObject(family, m_keys.man))));
-        appendPointerLine(1, tagWife, identifierPerson,
-                          m_persons.position(dynamic_cast<Person *>(storedObject(family, m_keys.woman))));
-        for (ChildRelation *relation :
-             m_present.childRelations ? family->childRelations() : QList<ChildRelation *>()) {
-            const std::optional<qsizetype> child =
-                m_persons.position(dynamic_cast<Person *>(storedObject(relation, m_keys.child)));
-            if (!child)
-                continue;
-            appendPointerLine(1, tagChild, identifierPerson, child);
-            appendTagAtLevel(2, tagPedigree, pedigreeForRelationType(relation->relationType()));
-        }
-        generateLinks(family);
+            appendRecordLine(identifierFamily, m_families.position(family), recordFamily);
+            if (!hidesFamilyEvents(*this, family))
+                generateFamilyEvents(family);
+            appendPointerLine(1, tagHusband, identifierPerson,
+                              m_persons.position(dynamic_cast<Person *>(storedObject(family, m_keys.man))));
+            appendPointerLine(1, tagWife, identifierPerson,
+                              m_persons.position(dynamic_cast<Person *>(storedObject(family, m_keys.woman))));
+            for (ChildRelation *relation :
+                 m_present.childRelations ? family->childRelations() : QList<ChildRelation *>()) {
+                const std::optional<qsizetype> child =
+                    m_persons.position(dynamic_cast<Person *>(storedObject(relation, m_keys.child)));
+                if (!child)
+                    continue;
+                appendPointerLine(1, tagChild, identifierPerson, child);
+                appendTagAtLevel(2, tagPedigree, pedigreeForRelationType(relation->relationType()));
+            }
+            generateLinks(family);
 
-        setProgressText(QStringLiteral("_GedcomExport_ProgressText_Families"), i, m_families.items.size(),
-                        500);
-    }, familiesPerPart);
+            setProgressText(QStringLiteral("_GedcomExport_ProgressText_Families"), i, m_families.items.size(),
+                            500);
+        },
+        familiesPerPart);
 }
 
 void GedcomExporter::addDependenciesToExportForFamily(Family *family)

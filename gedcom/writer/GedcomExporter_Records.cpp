@@ -15,8 +15,8 @@
 #include "model/Note.h"
 #include "model/Source.h"
 #include "model/SourceRelation.h"
-#include "platform/store/ObjectModel.h"
 #include "platform/foundation/StringFormat.h"
+#include "platform/store/ObjectModel.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -182,7 +182,8 @@ void GedcomExporter::generateSourceListForObject(const ManagedObject *object, in
         const auto *citation = dynamic_cast<const SourceRelation *>(member);
         if (!citation)
             return;
-        const std::optional<qsizetype> link = m_sources.position(dynamic_cast<Source *>(storedObject(citation, m_keys.source)));
+        const std::optional<qsizetype> link =
+            m_sources.position(dynamic_cast<Source *>(storedObject(citation, m_keys.source)));
         if (!link)
             return;
         appendPointerLine(level, tagCitation, identifierSource, link);
@@ -199,7 +200,8 @@ void GedcomExporter::generateNoteListForObject(const ManagedObject *object, int 
     if (!m_present.notes || !m_annotated.mayHave(object))
         return;
     forEachMember(object, notesKey, [this, level](ManagedObject *member) {
-        appendPointerLine(level, tagNote, identifierNote, m_notes.position(dynamic_cast<const Note *>(member)));
+        appendPointerLine(level, tagNote, identifierNote,
+                          m_notes.position(dynamic_cast<const Note *>(member)));
     });
 }
 
@@ -230,7 +232,8 @@ void GedcomExporter::generateMediaRelationTagsForRelation(const ManagedObject *r
 
 void GedcomExporter::generateLabelLinkForObject(const ManagedObject *object, int level)
 {
-    appendPointerLine(level, tagLabel, identifierLabel, m_labels.position(storedObject(object, m_keys.label)));
+    appendPointerLine(level, tagLabel, identifierLabel,
+                      m_labels.position(storedObject(object, m_keys.label)));
 }
 
 void GedcomExporter::generateChangeAndCreationDateForObject(const ManagedObject *object, int level)
@@ -332,13 +335,17 @@ Result<void> GedcomExporter::generateSources()
 {
     if (m_medias.items.isEmpty() && m_sources.items.isEmpty())
         queueNotes();
-    return recordsInParts(m_sources.items, 0, m_partKeys.source, [this](qsizetype i) {
-        generateSource(m_sources.items.at(i));
-        setProgressText(QStringLiteral("_GedcomExport_ProgressText_Sources"), i, m_sources.items.size(), 100);
-    }, [this] {
-        if (m_medias.items.isEmpty())
-            queueNotes();
-    });
+    return recordsInParts(
+        m_sources.items, 0, m_partKeys.source,
+        [this](qsizetype i) {
+            generateSource(m_sources.items.at(i));
+            setProgressText(QStringLiteral("_GedcomExport_ProgressText_Sources"), i, m_sources.items.size(),
+                            100);
+        },
+        [this] {
+            if (m_medias.items.isEmpty())
+                queueNotes();
+        });
 }
 
 void GedcomExporter::queueNotes()
@@ -413,7 +420,9 @@ Result<void> GedcomExporter::writeMediaToFile()
     const auto part = [this](qsizetype from, qsizetype to) {
         return std::vector<const ManagedObject *>(m_medias.items.begin() + from, m_medias.items.begin() + to);
     };
-    const auto read = [&](qsizetype from, qsizetype to) { return readObjects(m_partKeys.media, part(from, to)); };
+    const auto read = [&](qsizetype from, qsizetype to) {
+        return readObjects(m_partKeys.media, part(from, to));
+    };
     const auto plan = [&](qsizetype from, qsizetype to) {
         std::vector<KeyRangeRead> reads;
         planObjects(reads, m_partKeys.media, part(from, to));

@@ -23,8 +23,7 @@ namespace {
 // so that the parts' merge gives exactly what one sort would.
 constexpr size_t entriesPerSortPart = 16384;
 
-template<typename Entry, typename Less>
-void sortInParts(std::vector<Entry> &entries, Less less)
+template <typename Entry, typename Less> void sortInParts(std::vector<Entry> &entries, Less less)
 {
     const size_t cores = ParallelFor::defaultThreadCount();
     const size_t parts = std::min(cores, entries.size() / entriesPerSortPart);
@@ -32,14 +31,17 @@ void sortInParts(std::vector<Entry> &entries, Less less)
         std::sort(entries.begin(), entries.end(), less);
         return;
     }
-    const auto bound = [&](size_t part) { return entries.begin() + qsizetype(entries.size() * part / parts); };
+    const auto bound = [&](size_t part) {
+        return entries.begin() + qsizetype(entries.size() * part / parts);
+    };
     parallelFor(parts, [&](size_t begin, size_t end) {
         for (size_t part = begin; part < end; ++part)
             std::sort(bound(part), bound(part + 1), less);
     });
     for (size_t width = 1; width < parts; width *= 2) {
         for (size_t part = 0; part + width < parts; part += 2 * width)
-            std::inplace_merge(bound(part), bound(part + width), bound(std::min(part + 2 * width, parts)), less);
+            std::inplace_merge(bound(part), bound(part + width), bound(std::min(part + 2 * width, parts)),
+                               less);
     }
 }
 
@@ -138,7 +140,8 @@ void ArrayController::setArrayContent(ObjectContext *context, const QString &ent
     m_keyCache->clear();
     if (m_entity) {
         for (ManagedObject *object : objects) {
-            if (object && !object->isDeleted() && object->context() == context && object->entity()->isKindOf(m_entity))
+            if (object && !object->isDeleted() && object->context() == context &&
+                object->entity()->isKindOf(m_entity))
                 m_content.push_back(object);
         }
         std::sort(m_content.begin(), m_content.end(), byPrimaryKey);
@@ -177,7 +180,8 @@ void ArrayController::reloadContent()
         if (const std::vector<ManagedObject *> *members = m_owner->membersForKey(m_key))
             m_content = *members;
     } else {
-        Result<QList<ManagedObject *>> fetched = m_context->executeFetchRequest(FetchRequest(m_entity->name()));
+        Result<QList<ManagedObject *>> fetched =
+            m_context->executeFetchRequest(FetchRequest(m_entity->name()));
         if (fetched.ok())
             m_content.assign(fetched.value().cbegin(), fetched.value().cend());
     }
@@ -212,13 +216,15 @@ void ArrayController::applySearchTerms(const QStringList &terms)
         if (QString text = foldForSearch(term); !text.isEmpty() && !folded.contains(text))
             folded.append(std::move(text));
     }
-    std::sort(folded.begin(), folded.end());  // their order changes nothing
+    std::sort(folded.begin(), folded.end()); // their order changes nothing
     if (folded == m_foldedTerms)
         return;
     // Narrowing: whatever contains every new term contains every old one too.
-    const bool narrows = std::all_of(m_foldedTerms.cbegin(), m_foldedTerms.cend(), [&folded](const QString &old) {
-        return std::any_of(folded.cbegin(), folded.cend(), [&old](const QString &term) { return term.contains(old); });
-    });
+    const bool narrows =
+        std::all_of(m_foldedTerms.cbegin(), m_foldedTerms.cend(), [&folded](const QString &old) {
+            return std::any_of(folded.cbegin(), folded.cend(),
+                               [&old](const QString &term) { return term.contains(old); });
+        });
     m_foldedTerms = std::move(folded);
     if (narrows)
         narrowArranged();
@@ -350,9 +356,10 @@ bool ArrayController::passes(const ManagedObject *object, const QString &foldedT
         if (m_searchKeyPaths.size() > 1 && term.contains(searchTextSeparator)) {
             // A term holding the separator itself (never typed, but possible): only a match inside
             // one of the texts counts.
-            const bool inOne = std::any_of(m_searchKeyPaths.cbegin(), m_searchKeyPaths.cend(), [&](const QString &path) {
-                return foldForSearch(object->valueForKeyPath(path).toString()).contains(term);
-            });
+            const bool inOne =
+                std::any_of(m_searchKeyPaths.cbegin(), m_searchKeyPaths.cend(), [&](const QString &path) {
+                    return foldForSearch(object->valueForKeyPath(path).toString()).contains(term);
+                });
             if (!inOne)
                 return false;
         }
@@ -438,7 +445,7 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
         }
         if (x.length != y.length)
             return x.length < y.length;
-        return x.index < y.index;  // ties stay in key order
+        return x.index < y.index; // ties stay in key order
     });
     std::vector<ManagedObject *> sorted;
     sorted.reserve(objects.size());
@@ -449,10 +456,9 @@ void ArrayController::sortObjects(std::vector<ManagedObject *> &objects) const
 
 int ArrayController::insertionIndex(const ManagedObject *object) const
 {
-    const auto it = std::upper_bound(m_arranged.cbegin(), m_arranged.cend(), object,
-                                     [this](const ManagedObject *a, const ManagedObject *b) {
-                                         return compareObjects(a, b) < 0;
-                                     });
+    const auto it = std::upper_bound(
+        m_arranged.cbegin(), m_arranged.cend(), object,
+        [this](const ManagedObject *a, const ManagedObject *b) { return compareObjects(a, b) < 0; });
     return static_cast<int>(it - m_arranged.cbegin());
 }
 
@@ -475,10 +481,9 @@ void ArrayController::placeInSortedContent(ManagedObject *object)
 {
     if (!m_sortedContentValid)
         return;
-    const auto at = std::upper_bound(m_sortedContent.begin(), m_sortedContent.end(), object,
-                                     [this](const ManagedObject *a, const ManagedObject *b) {
-                                         return compareObjects(a, b) < 0;
-                                     });
+    const auto at = std::upper_bound(
+        m_sortedContent.begin(), m_sortedContent.end(), object,
+        [this](const ManagedObject *a, const ManagedObject *b) { return compareObjects(a, b) < 0; });
     m_sortedContent.insert(at, object);
 }
 
@@ -645,7 +650,7 @@ void ArrayController::updateArranged(ManagedObject *object)
         return;
     }
     m_arranged.erase(m_arranged.begin() + row);
-    const int target = insertionIndex(object);  // among the others
+    const int target = insertionIndex(object); // among the others
     m_arranged.insert(m_arranged.begin() + row, object);
     const int destination = target >= row ? target + 1 : target;
     Q_EMIT rowAboutToBeMoved(row, destination);
@@ -687,7 +692,8 @@ void ArrayController::appendDependents(ManagedObject *changed, std::vector<Manag
     }
 }
 
-void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
+void ArrayController::contextChanged(const QList<ManagedObject *> &inserted,
+                                     const QList<ManagedObject *> &updated,
                                      const QList<ManagedObject *> &deleted)
 {
     if (!m_entity)
@@ -728,10 +734,10 @@ void ArrayController::contextChanged(const QList<ManagedObject *> &inserted, con
             removeArrangedAt(row);
     }
 
-    QSet<ManagedObject *> added;  // rows made from this notification need no further change
+    QSet<ManagedObject *> added; // rows made from this notification need no further change
     const auto addToContent = [this, &added](ManagedObject *object) {
         added.insert(object);
-        m_foldedCache.remove(object);  // it may have changed while outside the content
+        m_foldedCache.remove(object); // it may have changed while outside the content
         m_keyCache->forget(object);
         m_content.insert(std::upper_bound(m_content.begin(), m_content.end(), object, byPrimaryKey), object);
         placeInSortedContent(object);
@@ -839,7 +845,8 @@ bool ArrayController::setSelectedObjects(const QList<ManagedObject *> &objects)
     QSet<const ManagedObject *> wanted(objects.cbegin(), objects.cend());
     if (objects.size() <= 16) {
         for (ManagedObject *object : objects) {
-            if (indexOf(object) >= 0 && std::find(selection.cbegin(), selection.cend(), object) == selection.cend())
+            if (indexOf(object) >= 0 &&
+                std::find(selection.cbegin(), selection.cend(), object) == selection.cend())
                 selection.push_back(object);
         }
     } else {

@@ -47,7 +47,8 @@ public:
     void setRelationshipContent(ManagedObject *owner, const QString &key);
     // A fixed list of objects of the context, all of the entity or below it (a search result, say):
     // objects inserted later never join it, deleted ones leave it, changed ones are tested again.
-    void setArrayContent(ObjectContext *context, const QString &entityName, const QList<ManagedObject *> &objects);
+    void setArrayContent(ObjectContext *context, const QString &entityName,
+                         const QList<ManagedObject *> &objects);
     // No content, no rows.
     void clearContent();
     ObjectContext *context() const { return m_context; }
@@ -91,9 +92,9 @@ public:
     int indexOf(const ManagedObject *object) const;
 
     // Selection, by object: it follows its objects when they move.
-    QList<ManagedObject *> selectedObjects() const;  // in arranged order
-    ManagedObject *selectedObject() const;           // the first selected, or nullptr
-    QList<int> selectionIndexes() const;             // ascending
+    QList<ManagedObject *> selectedObjects() const; // in arranged order
+    ManagedObject *selectedObject() const;          // the first selected, or nullptr
+    QList<int> selectionIndexes() const;            // ascending
     // Objects that are not arranged are left out. Answers whether the selection changed.
     bool setSelectedObjects(const QList<ManagedObject *> &objects);
     bool setSelectionIndexes(const QList<int> &rows);
@@ -110,7 +111,7 @@ public:
     // when the context refuses. remove deletes objects of an entity content; for a relationship it
     // takes them out of the relationship, deleting them too when deletesObjectsOnRemove is on.
     ManagedObject *insertNewObject();
-    bool addObject(ManagedObject *object);  // relationship content only
+    bool addObject(ManagedObject *object); // relationship content only
     // Fails with the context's message for the first object it refuses (a deny rule); the others
     // are still removed.
     Result<void> removeObjects(const QList<ManagedObject *> &objects);
@@ -131,7 +132,7 @@ Q_SIGNALS:
     void rowsInserted(int first, int last);
     void rowsAboutToBeRemoved(int first, int last);
     void rowsRemoved(int first, int last);
-    void rowAboutToBeMoved(int from, int to);  // `to` as beginMoveRows wants it
+    void rowAboutToBeMoved(int from, int to); // `to` as beginMoveRows wants it
     void rowMoved(int from, int to);
     void rowChanged(int row);
     void aboutToRearrange();
@@ -174,20 +175,20 @@ private:
     quint64 m_observerToken = 0;
     const EntityDescription *m_entity = nullptr;
     ManagedObject *m_owner = nullptr;
-    bool m_arrayContent = false;  // setArrayContent's fixed list
+    bool m_arrayContent = false; // setArrayContent's fixed list
     QString m_key;
     QString m_newObjectEntity;
 
     std::vector<ManagedObject *> m_content;
     std::vector<ManagedObject *> m_arranged;
-    std::vector<ManagedObject *> m_selection;  // in order of selecting
+    std::vector<ManagedObject *> m_selection; // in order of selecting
     // Every content object in the sort order, while valid: a new search or filter only picks from it.
     std::vector<ManagedObject *> m_sortedContent;
     bool m_sortedContentValid = false;
 
     std::optional<Predicate> m_filter;
-    QString m_searchText;        // as given
-    QStringList m_foldedTerms;   // folded for comparison, none empty
+    QString m_searchText;      // as given
+    QStringList m_foldedTerms; // folded for comparison, none empty
     QStringList m_searchKeyPaths;
     mutable QHash<const ManagedObject *, QString> m_foldedCache;
     // The folded text of each arranged row, kept beside m_arranged from a search until the next

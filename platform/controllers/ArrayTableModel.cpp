@@ -91,7 +91,8 @@ QVariant ArrayTableModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole: {
         QVariant value = column.value ? column.value(object) : object->valueForKeyPath(column.keyPath);
         if (!column.valueTransformerName.isEmpty()) {
-            if (const ValueTransformer *transformer = ValueTransformer::valueTransformerForName(column.valueTransformerName))
+            if (const ValueTransformer *transformer =
+                    ValueTransformer::valueTransformerForName(column.valueTransformerName))
                 value = transformer->transformedValue(value);
         }
         const bool image = value.userType() == QMetaType::QImage;
@@ -117,7 +118,8 @@ bool ArrayTableModel::setData(const QModelIndex &index, const QVariant &value, i
     const Column &column = m_columns.at(index.column());
     QVariant stored = value;
     if (!column.valueTransformerName.isEmpty()) {
-        const ValueTransformer *transformer = ValueTransformer::valueTransformerForName(column.valueTransformerName);
+        const ValueTransformer *transformer =
+            ValueTransformer::valueTransformerForName(column.valueTransformerName);
         if (!transformer || !transformer->allowsReverseTransformation())
             return false;
         stored = transformer->reverseTransformedValue(value);

@@ -72,8 +72,9 @@ public:
     // taking those whose key (or pointee) is wanted (all for nullptr; sorted): loaded into found,
     // or with listsOnly left as they are; their pairs join links (when given).
     Result<void> readRuns(const EntityDescription *entity, const RelationshipDescription *toOne,
-                          const std::vector<std::pair<qint64, qint64>> &runs, const std::vector<qint64> *wanted,
-                          bool listsOnly, ListLinks *links, std::vector<ManagedObject *> &found);
+                          const std::vector<std::pair<qint64, qint64>> &runs,
+                          const std::vector<qint64> *wanted, bool listsOnly, ListLinks *links,
+                          std::vector<ManagedObject *> &found);
     // The objects of the entity in the runs (and wanted), the unsaved ones too.
     Result<QList<ManagedObject *>> fetchObjects(const EntityDescription *entity,
                                                 const std::vector<std::pair<qint64, qint64>> &runs,
@@ -93,23 +94,25 @@ public:
     // rows a new whole fetch would read, so it answers from them without reading any.
     struct WholeFetch {
         const EntityDescription *entity = nullptr;
-        std::vector<ManagedObject *> rows;  // by primary key; the deleted and changed ones too
+        std::vector<ManagedObject *> rows; // by primary key; the deleted and changed ones too
         qint64 outsideMark = 0;
     };
     std::vector<WholeFetch> wholeFetches;
     // The objects of the entity's rows as a whole fetch would read them, when every one is loaded
     // and known without reading its row: from the last whole fetch, or from the stored keys alone
     // (SQLite) when the context has loaded every object of them. Empty when rows must be read.
-    Result<std::optional<std::vector<ManagedObject *>>> loadedRows(const EntityDescription *entity, qint64 outsideMark);
-    void rememberWholeFetch(const EntityDescription *entity, std::vector<ManagedObject *> rows, qint64 outsideMark);
+    Result<std::optional<std::vector<ManagedObject *>>> loadedRows(const EntityDescription *entity,
+                                                                   qint64 outsideMark);
+    void rememberWholeFetch(const EntityDescription *entity, std::vector<ManagedObject *> rows,
+                            qint64 outsideMark);
     void keepWholeFetchesAfterSave(const StoreChanges &changes);
 
     // Unsaved changes to a to-many list that is not loaded, kept instead of loading it (a fault
     // stays a fault): only for lists that are the inverse of a to-one, whose content the store
     // derives from the members' rows. Loading the list applies them; a save makes them moot.
     struct ListDelta {
-        std::vector<ManagedObject *> added;    // by primary key
-        std::vector<ManagedObject *> removed;  // by primary key
+        std::vector<ManagedObject *> added;   // by primary key
+        std::vector<ManagedObject *> removed; // by primary key
     };
     bool defersList(const ManagedObject *object, int slot) const;
     void applyListDelta(ManagedObject *object, int slot, std::vector<ManagedObject *> &members);
@@ -188,11 +191,11 @@ public:
     std::vector<ManagedObject *> updatedList;
     std::vector<ManagedObject *> deletedList;
     std::vector<ManagedObject *> pendingList;
-    std::vector<ManagedObject *> sparePendingList;  // empty; see processPendingChanges
+    std::vector<ManagedObject *> sparePendingList; // empty; see processPendingChanges
     // Every object that holds values (is no fault), so that a refresh visits those alone: an import
     // saving as it goes refreshes after each batch, and most of a large context is faults by then.
     std::vector<ManagedObject *> loadedList;
-    std::vector<qint64> loadedOfEntity;  // of loadedList, by entity number - 1
+    std::vector<qint64> loadedOfEntity; // of loadedList, by entity number - 1
     void noteLoaded(ManagedObject *object);
     // By entity number - 1: the properties a save requires a value for (attributes and to-ones
     // that are not optional), once looked up.
@@ -213,7 +216,7 @@ public:
 
     struct DependencyCache {
         int generation = -1;
-        QHash<QString, QStringList> direct;     // key -> keys that depend on it directly
+        QHash<QString, QStringList> direct; // key -> keys that depend on it directly
         QHash<QString, QStringList> transitive;
     };
     QHash<const EntityDescription *, DependencyCache> dependencies;

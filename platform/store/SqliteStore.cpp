@@ -78,7 +78,8 @@ SqliteStore::SqliteStore(const QString &path, std::shared_ptr<const ObjectModel>
 SqliteStore::~SqliteStore()
 {
     if (const Result<void> settled = settleBulkWrite(); !settled)
-        qWarning("SqliteStore: the last changes to “%s” are lost: %s", qUtf8Printable(m_path), qUtf8Printable(settled.error()));
+        qWarning("SqliteStore: the last changes to “%s” are lost: %s", qUtf8Printable(m_path),
+                 qUtf8Printable(settled.error()));
     // Indexes still to be built are left to the next opening, which builds them in the background:
     // a document closes at once after an import.
     stopIndexBuild();
@@ -92,7 +93,8 @@ SqliteStore::~SqliteStore()
         sqlite3_close_v2(m_db);
 }
 
-Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path, std::shared_ptr<const ObjectModel> model)
+Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString &path,
+                                                       std::shared_ptr<const ObjectModel> model)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
@@ -132,7 +134,8 @@ Result<void> SqliteStore::createFile(const QString &path, const std::shared_ptr<
         return Error{QStringLiteral("The store “%1” cannot be created: %2").arg(path, reason)};
     }
     // The rename itself lasts through a power cut once the folder is on disk.
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -140,13 +143,14 @@ Result<void> SqliteStore::createFile(const QString &path, const std::shared_ptr<
     return success();
 }
 
-Result<std::unique_ptr<SqliteStore>> SqliteStore::openFile(const QString &path, std::shared_ptr<const ObjectModel> model,
-                                                          bool create)
+Result<std::unique_ptr<SqliteStore>>
+SqliteStore::openFile(const QString &path, std::shared_ptr<const ObjectModel> model, bool create)
 {
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, std::move(model)));
     const bool fresh = create;
     if (!fresh && !isSqliteFile(path))
-        return Error{QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
+        return Error{
+            QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
     // No connection mutex: one thread at a time uses each connection (see the header).
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
     if (openConnection(path.toUtf8(), flags, &store->m_db) != SQLITE_OK)
@@ -170,7 +174,8 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::openFile(const QString &path, 
         if (!verified)
             return Error{verified.error()};
     }
-    for (const char *pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA wal_autocheckpoint = 16384"}) {
+    for (const char *pragma :
+         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA wal_autocheckpoint = 16384"}) {
         if (sqlite3_exec(store->m_db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
             return store->error(QStringLiteral("is damaged or cannot be opened"));
     }
@@ -203,7 +208,8 @@ Error SqliteStore::error(const QString &what) const
         noteFailure(connection);
     return Error{QStringLiteral("The store “%1” %2: %3")
                      .arg(m_path, what,
-                          connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("out of memory"))};
+                          connection ? QString::fromUtf8(sqlite3_errmsg(connection))
+                                     : QStringLiteral("out of memory"))};
 }
 
 Result<void> SqliteStore::execute(const QString &sql)
@@ -240,7 +246,8 @@ Result<void> SqliteStore::create()
                             QStringLiteral("Z_OPT INTEGER")};
         for (const Schema::Column &column : table.columns)
             columns.append(column.name + u' ' + column.type);
-        sql.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", "))));
+        sql.append(
+            QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", "))));
         sql.append(indexStatements(table, true));
     }
     for (const Schema::Join &join : m_schema->joins) {
@@ -267,8 +274,8 @@ Result<void> SqliteStore::create()
         sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
         return failure;
     };
-    Result<sqlite3_stmt *> insertKey =
-        statement(QStringLiteral("INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) VALUES (?, ?, ?, 0)"));
+    Result<sqlite3_stmt *> insertKey = statement(
+        QStringLiteral("INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) VALUES (?, ?, ?, 0)"));
     if (!insertKey)
         return rollback(QStringLiteral("cannot be created"));
     for (const EntityDescription *entity : m_model->entities()) {
@@ -312,7 +319,8 @@ Result<void> SqliteStore::verify()
         return Error{QStringLiteral("The file “%1” is not a document store of the model “%2”: %3")
                          .arg(m_path, m_model->name(), why)};
     };
-    Result<sqlite3_stmt *> tables = statement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    Result<sqlite3_stmt *> tables =
+        statement(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!tables)
         return Error{QStringLiteral("The file “%1” is damaged or not a document store: %2")
                          .arg(m_path, QString::fromUtf8(sqlite3_errmsg(db())))};
@@ -321,7 +329,8 @@ Result<void> SqliteStore::verify()
     while ((rc = sqlite3_step(*tables)) == SQLITE_ROW)
         present.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*tables, 0))));
     if (rc != SQLITE_DONE)
-        return Error{QStringLiteral("The file “%1” is damaged: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(db())))};
+        return Error{QStringLiteral("The file “%1” is damaged: %2")
+                         .arg(m_path, QString::fromUtf8(sqlite3_errmsg(db())))};
     if (!present.contains(QStringLiteral("Z_METADATA")) || !present.contains(QStringLiteral("Z_PRIMARYKEY")))
         return notAStore(QStringLiteral("it has no Z_METADATA or Z_PRIMARYKEY table."));
     m_hasCountTable = present.contains(countTableName());
@@ -341,10 +350,12 @@ Result<void> SqliteStore::verify()
         return Error{
             QStringLiteral("The file “%1” is damaged and cannot be opened: %2").arg(m_path, verdict)};
 
-    Result<sqlite3_stmt *> metadata = statement(QStringLiteral("SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1"));
+    Result<sqlite3_stmt *> metadata =
+        statement(QStringLiteral("SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1"));
     if (!metadata || sqlite3_step(*metadata) != SQLITE_ROW)
         return notAStore(QStringLiteral("its metadata cannot be read."));
-    Result<QVariantMap> map = metadataFromBlob(m_path, sqlite3_column_blob(*metadata, 0), sqlite3_column_bytes(*metadata, 0));
+    Result<QVariantMap> map =
+        metadataFromBlob(m_path, sqlite3_column_blob(*metadata, 0), sqlite3_column_bytes(*metadata, 0));
     sqlite3_reset(*metadata);
     if (!map)
         return Error{map.error()};
@@ -359,14 +370,17 @@ Result<void> SqliteStore::verify()
     QHash<int, qint64> maxima;
     while ((rc = sqlite3_step(*keys)) == SQLITE_ROW) {
         const int number = sqlite3_column_int(*keys, 0);
-        names.insert(number, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*keys, 1))));
+        names.insert(number,
+                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*keys, 1))));
         maxima.insert(number, sqlite3_column_int64(*keys, 2));
     }
     if (rc != SQLITE_DONE)
-        return Error{QStringLiteral("The file “%1” is damaged: %2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(db())))};
+        return Error{QStringLiteral("The file “%1” is damaged: %2")
+                         .arg(m_path, QString::fromUtf8(sqlite3_errmsg(db())))};
     for (const EntityDescription *entity : m_model->entities()) {
         if (names.value(entity->number()) != entity->name())
-            return notAStore(QStringLiteral("it was written with another object model (entity “%1”).").arg(entity->name()));
+            return notAStore(QStringLiteral("it was written with another object model (entity “%1”).")
+                                 .arg(entity->name()));
     }
     m_maxPrimaryKeys.clear();
     for (const EntityDescription *root : m_model->rootEntities())

@@ -72,7 +72,8 @@ struct sqlite3_stmt;
 
 class SqliteStore final : public PersistentStore {
 public:
-    static Result<std::unique_ptr<SqliteStore>> open(const QString &path, std::shared_ptr<const ObjectModel> model);
+    static Result<std::unique_ptr<SqliteStore>> open(const QString &path,
+                                                     std::shared_ptr<const ObjectModel> model);
     static Result<QVariantMap> readMetadata(const QString &path);
     // Replaces the metadata blob of a store file (encoded by the caller) in a transaction of its own.
     static Result<void> replaceMetadata(const QString &path, const QByteArray &plist);
@@ -83,11 +84,13 @@ public:
 
     Type type() const override { return Type::SQLite; }
     bool evaluatesSql() const override { return true; }
-    std::optional<QString> columnForKeyPath(const EntityDescription *entity, const QString &keyPath) const override;
+    std::optional<QString> columnForKeyPath(const EntityDescription *entity,
+                                            const QString &keyPath) const override;
     Result<void> fetchRows(const EntityDescription *entity, const SqlWhere *where,
                            const std::function<void(StoreRow &row)> &sink) override;
     Result<std::optional<StoreRow>> fetchRow(const EntityDescription *root, qint64 primaryKey) override;
-    Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship, qint64 ownerKey) override;
+    Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship,
+                                             qint64 ownerKey) override;
     Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) override;
     Result<void> fetchRowsInKeyRange(const EntityDescription *entity, const RelationshipDescription *through,
                                      qint64 first, qint64 last,
@@ -110,7 +113,7 @@ public:
     // failure (a reader holding an older state) only leaves the file to be brought up to date later.
     Result<void> checkpoint();
 
-    struct Schema;  // the table layout derived from the model
+    struct Schema; // the table layout derived from the model
     class RowReader;
     class RangeReader;
 
@@ -122,20 +125,20 @@ private:
     struct BulkWrite;
     // What a save writes besides the rows themselves, for the transaction around them.
     struct SaveShape {
-        std::vector<const EntityDescription *> insertedEntities;  // by inserted row
+        std::vector<const EntityDescription *> insertedEntities; // by inserted row
         std::vector<ManagedObject *> deleted;
         size_t updatedRows = 0;
         std::vector<qint64> maxPrimaryKeys;
-        std::vector<qint64> writtenMaxPrimaryKeys;  // as the file has them before this save
-        std::optional<QByteArray> metadata;         // the encoded metadata, when it changed
-        bool bulk = false;                          // saved between beginBulkSaves and endBulkSaves
+        std::vector<qint64> writtenMaxPrimaryKeys; // as the file has them before this save
+        std::optional<QByteArray> metadata;        // the encoded metadata, when it changed
+        bool bulk = false;                         // saved between beginBulkSaves and endBulkSaves
     };
 
     SqliteStore(const QString &path, std::shared_ptr<const ObjectModel> model);
 
     // open, with create: the path must not exist and becomes a new, empty store.
-    static Result<std::unique_ptr<SqliteStore>> openFile(const QString &path, std::shared_ptr<const ObjectModel> model,
-                                                         bool create);
+    static Result<std::unique_ptr<SqliteStore>>
+    openFile(const QString &path, std::shared_ptr<const ObjectModel> model, bool create);
     // A new store at path, made whole under another name beside it and then renamed into place.
     static Result<void> createFile(const QString &path, const std::shared_ptr<const ObjectModel> &model);
     Result<void> create();
@@ -173,7 +176,8 @@ private:
     void collectJoinRows(const ManagedObject *object, bool clearFirst, std::vector<JoinRow> &rows) const;
     Result<void> writeJoinRows(const std::vector<JoinRow> &rows);
     // One save's transaction: its deletions, insertRows, updateRows and the bookkeeping around them.
-    Result<void> writeChanges(const SaveShape &shape, const std::function<Result<void>(std::vector<qint64> &rows)> &insertRows,
+    Result<void> writeChanges(const SaveShape &shape,
+                              const std::function<Result<void>(std::vector<qint64> &rows)> &insertRows,
                               const std::function<Result<void>()> &updateRows);
     // Encodes the changes and writes them on a thread of its own; false when no thread was to be had.
     bool startBulkWrite(const StoreChanges &changes, const SaveShape &shape);
@@ -196,7 +200,8 @@ private:
                  bool ownColumns = false) const;
     // Every row of the entity and its sub-entities, one statement per entity with rows, merged in
     // key order: each reads only its entity's columns.
-    Result<void> fetchRowsByEntity(const EntityDescription *entity, const std::function<void(StoreRow &row)> &sink);
+    Result<void> fetchRowsByEntity(const EntityDescription *entity,
+                                   const std::function<void(StoreRow &row)> &sink);
     // The statement of a range read of one member of entity (entity itself or below it), by primary
     // key or through a to-one of entity, with the range's ends as its parameters.
     QString rangeSql(const EntityDescription *entity, const EntityDescription *member,
@@ -208,23 +213,23 @@ private:
     QString entityFilter(const EntityDescription *entity) const;
 
     sqlite3 *m_db = nullptr;
-    QByteArray m_fileName;  // as m_db resolved it at open, for companion connections
-    std::atomic<bool> m_writerBusy{false};  // a batch's thread owns m_db and its bookkeeping
+    QByteArray m_fileName;                 // as m_db resolved it at open, for companion connections
+    std::atomic<bool> m_writerBusy{false}; // a batch's thread owns m_db and its bookkeeping
     std::unique_ptr<Schema> m_schema;
     QHash<QString, sqlite3_stmt *> m_statements;
     // Rows per entity number - 1 (the entity itself, not its sub-entities), exact for the tables
     // whose m_countsKnown is set; kept in step by each save.
     std::vector<qint64> m_entityRows;
-    std::vector<bool> m_countsKnown;    // by table
-    std::vector<bool> m_countsTrusted;  // by table: ARB_ENTITYCOUNTS holds m_entityRows
+    std::vector<bool> m_countsKnown;   // by table
+    std::vector<bool> m_countsTrusted; // by table: ARB_ENTITYCOUNTS holds m_entityRows
     bool m_hasCountTable = false;
     bool m_bulkSaves = false;
-    std::vector<bool> m_indexesOff;  // by table: dropped for the bulk saves, not yet built again
-    std::unique_ptr<IndexBuild> m_indexBuild;  // building them, after the bulk saves
-    std::unique_ptr<EncodedRows> m_encodedRows;  // the row being written
-    std::vector<JoinRow> m_joinRows;              // those of the object being written
-    std::unique_ptr<BulkWrite> m_bulkWrite;       // a large save being written in the background
-    std::unique_ptr<BulkBatch> m_failedBatch;     // one whose write failed, to be written again
+    std::vector<bool> m_indexesOff;             // by table: dropped for the bulk saves, not yet built again
+    std::unique_ptr<IndexBuild> m_indexBuild;   // building them, after the bulk saves
+    std::unique_ptr<EncodedRows> m_encodedRows; // the row being written
+    std::vector<JoinRow> m_joinRows;            // those of the object being written
+    std::unique_ptr<BulkWrite> m_bulkWrite;     // a large save being written in the background
+    std::unique_ptr<BulkBatch> m_failedBatch;   // one whose write failed, to be written again
     sqlite3 *m_readDb = nullptr;
     bool m_readDbFailed = false;
     mutable std::mutex m_damageMutex;

@@ -22,7 +22,7 @@
 
 namespace sqlitestore {
 
-constexpr double referenceDateOffset = 978307200.0;  // 2001-01-01 00:00 UTC in Unix seconds
+constexpr double referenceDateOffset = 978307200.0; // 2001-01-01 00:00 UTC in Unix seconds
 
 inline double secondsFromDate(const QDateTime &date)
 {
@@ -33,7 +33,8 @@ inline double secondsFromDate(const QDateTime &date)
 // allocate its own data, and a whole document holds two per object.
 inline QDateTime dateFromSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceDateOffset) * 1000.0)), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceDateOffset) * 1000.0)),
+                                          Qt::UTC);
 }
 
 int bindText(sqlite3_stmt *statement, int index, const QString &text);
@@ -56,7 +57,7 @@ constexpr size_t largeSaveRows = 10000;
 // Rows per chunk of a large save's encoding, by a worker thread or several.
 constexpr size_t encodedChunkRows = 512;
 
-QString countTableName();  // ARB_ENTITYCOUNTS
+QString countTableName(); // ARB_ENTITYCOUNTS
 QString countTableSql();
 
 // The metadata dictionary of a Z_METADATA blob; fails naming the file when it is damaged.
@@ -76,13 +77,13 @@ struct SqliteStore::Schema {
     struct Table {
         QString name;
         const EntityDescription *root = nullptr;
-        std::vector<Column> columns;  // after Z_PK, Z_ENT, Z_OPT
+        std::vector<Column> columns; // after Z_PK, Z_ENT, Z_OPT
         bool severalEntities = false;
         QString selectList;
         // One row by key, a fault's fetch: prepared once per connection (the text is long).
         QString rowSql;
-        sqlite3_stmt *rowStatement = nullptr;      // owned by the store's statement cache
-        sqlite3_stmt *readRowStatement = nullptr;  // the read connection's, owned here
+        sqlite3_stmt *rowStatement = nullptr;     // owned by the store's statement cache
+        sqlite3_stmt *readRowStatement = nullptr; // the read connection's, owned here
     };
     struct SlotColumn {
         int column = -1;
@@ -97,10 +98,10 @@ struct SqliteStore::Schema {
     };
     struct Layout {
         int table = 0;
-        std::vector<SlotColumn> slots;  // by value slot
+        std::vector<SlotColumn> slots; // by value slot
         QString insertSql;
         QString updateSql;
-        sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
+        sqlite3_stmt *insertStatement = nullptr; // owned by the store's statement cache
         sqlite3_stmt *updateStatement = nullptr;
         sqlite3_stmt *deleteStatement = nullptr;
         // Where readRow finds each value slot: in the rows of the table's whole select list, and in
@@ -111,27 +112,29 @@ struct SqliteStore::Schema {
     };
     struct Join {
         QString table;
-        QString ownerColumn;   // pk of the object on the owner end
-        QString memberColumn;  // pk of the object on the other end
+        QString ownerColumn;  // pk of the object on the owner end
+        QString memberColumn; // pk of the object on the other end
         const RelationshipDescription *owner = nullptr;
         QString insertSql;
         QString clearSql;
-        sqlite3_stmt *insertStatement = nullptr;  // owned by the store's statement cache
+        sqlite3_stmt *insertStatement = nullptr; // owned by the store's statement cache
         sqlite3_stmt *clearStatement = nullptr;
         sqlite3_stmt *unlinkOwnerStatement = nullptr;
         sqlite3_stmt *unlinkMemberStatement = nullptr;
     };
     std::vector<Table> tables;
-    mutable std::vector<Layout> layouts;  // by entity number - 1
+    mutable std::vector<Layout> layouts; // by entity number - 1
     mutable std::vector<Join> joins;
-    QHash<const RelationshipDescription *, int> joinOf;  // both ends
+    QHash<const RelationshipDescription *, int> joinOf; // both ends
 
-    const Layout &layout(const EntityDescription *entity) const { return layouts[size_t(entity->number() - 1)]; }
+    const Layout &layout(const EntityDescription *entity) const
+    {
+        return layouts[size_t(entity->number() - 1)];
+    }
 
     static ReadColumn::Kind readKind(const PropertyDescription *property);
     static std::unique_ptr<Schema> build(const ObjectModel &model);
 };
-
 
 // The values of rows to be written, as they are bound: made from the objects apart from the
 // statements, so that a large save can make them on another thread while this one writes.
@@ -141,14 +144,14 @@ struct SqliteStore::EncodedRows {
     // side by side would queue on.
     enum class Kind : quint8 { Integer, Real, Text, Text16, Blob, EmptyBlob, LocalDate };
     struct Value {
-        int index;  // of the statement's parameter
+        int index; // of the statement's parameter
         Kind kind;
-        qint64 integer;  // an Integer, or the length in bytes of a text or blob
+        qint64 integer; // an Integer, or the length in bytes of a text or blob
         double real;
-        size_t offset;  // of a text or blob in bytes
+        size_t offset; // of a text or blob in bytes
     };
     std::vector<Value> values;   // nil values are left out: they stay NULL
-    std::vector<size_t> rowEnds;  // the end of each row in values
+    std::vector<size_t> rowEnds; // the end of each row in values
     std::vector<char> bytes;     // texts (UTF-8, or UTF-16 where marked) and blobs
     std::vector<QDateTime> dates;
 
@@ -182,14 +185,14 @@ struct SqliteStore::JoinRow {
     Schema::Join *join;
     qint64 owner;
     qint64 member;
-    bool clear;  // the owner's rows go (member unused)
+    bool clear; // the owner's rows go (member unused)
 };
 
 struct SqliteStore::BulkBatch {
     SaveShape shape;
-    std::vector<EncodedRows> inserted;  // encodedChunkRows rows each, as shape.insertedEntities
+    std::vector<EncodedRows> inserted; // encodedChunkRows rows each, as shape.insertedEntities
     EncodedRows updated;
-    std::vector<const EntityDescription *> updatedEntities;  // the rows of updated, in order
+    std::vector<const EntityDescription *> updatedEntities; // the rows of updated, in order
     std::vector<JoinRow> insertedJoins;
     std::vector<JoinRow> updatedJoins;
 };
@@ -198,7 +201,7 @@ struct SqliteStore::BulkWrite {
     std::unique_ptr<BulkBatch> batch;
     std::thread thread;
     std::optional<Error> failure;
-    std::vector<std::vector<qint64>> updatedKeys;  // by root entity index, sorted
+    std::vector<std::vector<qint64>> updatedKeys; // by root entity index, sorted
 
     // Whether the write inserts or changes the row.
     bool touches(int rootIndex, qint64 primaryKey) const
@@ -209,7 +212,8 @@ struct SqliteStore::BulkWrite {
             return true;
         if (primaryKey > shape.writtenMaxPrimaryKeys[root] && primaryKey <= shape.maxPrimaryKeys[root])
             return true;
-        return root < updatedKeys.size() && std::binary_search(updatedKeys[root].begin(), updatedKeys[root].end(), primaryKey);
+        return root < updatedKeys.size() &&
+               std::binary_search(updatedKeys[root].begin(), updatedKeys[root].end(), primaryKey);
     }
 };
 
@@ -220,16 +224,17 @@ class SqliteStore::RangeReader {
 public:
     struct Read {
         KeyRangeRead request;
-        std::vector<std::pair<const EntityDescription *, QByteArray>> members;  // with rows, and their statements
+        std::vector<std::pair<const EntityDescription *, QByteArray>>
+            members; // with rows, and their statements
         enum class State : quint8 { Waiting, Reading, Done };
-        State state = State::Waiting;  // under the mutex
-        bool taken = false;            // by a later read of the plan (its keys are kept)
+        State state = State::Waiting; // under the mutex
+        bool taken = false;           // by a later read of the plan (its keys are kept)
         // The reading thread's until done; the caller's (rows) and the later reads' (keys) after.
         std::vector<std::pair<qint64, qint64>> ranges;
-        std::vector<StoreRow> rows;   // by the key they were read by
-        std::vector<qint64> rowKeys;  // that key of each row
-        std::vector<bool> handed;     // to the caller (its values moved out)
-        std::vector<std::pair<qint64, const EntityDescription *>> keys;  // of the rows, when taken
+        std::vector<StoreRow> rows;  // by the key they were read by
+        std::vector<qint64> rowKeys; // that key of each row
+        std::vector<bool> handed;    // to the caller (its values moved out)
+        std::vector<std::pair<qint64, const EntityDescription *>> keys; // of the rows, when taken
         bool failed = false;
     };
     struct Plan {
@@ -249,8 +254,8 @@ public:
     void release(std::vector<std::vector<QVariant>> values, std::shared_ptr<void> more);
     // Hands the rows of a read done or to come that covers the range, none of them handed before,
     // to sink; false when no read covers it (or its read failed).
-    bool answer(const EntityDescription *entity, const RelationshipDescription *through, qint64 first, qint64 last,
-                const std::function<void(StoreRow &row)> &sink);
+    bool answer(const EntityDescription *entity, const RelationshipDescription *through, qint64 first,
+                qint64 last, const std::function<void(StoreRow &row)> &sink);
 
 private:
     struct Worker {
@@ -279,7 +284,7 @@ private:
 
 struct SqliteStore::IndexBuild {
     std::thread thread;
-    QString failure;  // empty when the indexes were built
+    QString failure; // empty when the indexes were built
     // Set to stop the build; the connection is interrupted under the lock for as long as it is open.
     std::atomic<bool> cancelled{false};
     std::mutex connectionLock;

@@ -56,7 +56,8 @@ bool SqliteStore::startBulkWrite(const StoreChanges &changes, const SaveShape &s
         std::sort(keys.begin(), keys.end());
     write->batch = std::move(batch);
     BulkWrite *running = write.get();
-    m_writerBusy.store(true, std::memory_order_relaxed);  // the thread's start orders it before the writer's reads
+    m_writerBusy.store(true,
+                       std::memory_order_relaxed); // the thread's start orders it before the writer's reads
     try {
         write->thread = std::thread([this, running] {
             writingFor = this;
@@ -66,7 +67,7 @@ bool SqliteStore::startBulkWrite(const StoreChanges &changes, const SaveShape &s
         });
     } catch (const std::system_error &) {
         m_writerBusy.store(false, std::memory_order_relaxed);
-        return false;  // no thread to be had: the caller writes the changes itself
+        return false; // no thread to be had: the caller writes the changes itself
     }
     m_bulkWrite = std::move(write);
     return true;
@@ -90,7 +91,8 @@ Result<void> SqliteStore::writeBatch(const BulkBatch &batch)
         },
         [&]() -> Result<void> {
             for (size_t i = 0; i < batch.updatedEntities.size(); ++i) {
-                if (const Result<void> done = writeRow(batch.updated, i, false, batch.updatedEntities[i]); !done)
+                if (const Result<void> done = writeRow(batch.updated, i, false, batch.updatedEntities[i]);
+                    !done)
                     return done;
             }
             return writeJoinRows(batch.updatedJoins);
@@ -121,7 +123,7 @@ Result<void> SqliteStore::settleBulkWrite()
 // the last batches of an import that was cut short anyway. The end syncs them before it returns.
 void SqliteStore::beginBulkSaves()
 {
-    (void)settleBulkWrite();  // a failure stays for the next save to report
+    (void)settleBulkWrite(); // a failure stays for the next save to report
     finishIndexBuild();
     m_bulkSaves = true;
     sqlite3_exec(db(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
@@ -134,7 +136,7 @@ void SqliteStore::syncLog()
     if (sqlite3_exec(db(), "BEGIN IMMEDIATE; UPDATE Z_METADATA SET Z_UUID = Z_UUID; COMMIT", nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
         sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);  // syncs it too
+        sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); // syncs it too
     }
 }
 

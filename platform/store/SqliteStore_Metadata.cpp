@@ -36,13 +36,14 @@ Result<QVariantMap> metadataFromBlob(const QString &path, const void *data, int 
 Result<QVariantMap> SqliteStore::readMetadata(const QString &path)
 {
     if (!isSqliteFile(path))
-        return Error{QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
+        return Error{
+            QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
     Database database;
     if (openConnection(path.toUtf8(), SQLITE_OPEN_READONLY, &database.db, false) != SQLITE_OK)
         return Error{QStringLiteral("The store “%1” cannot be opened.").arg(path)};
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(database.db, "SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1", -1, &statement,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(database.db, "SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1", -1,
+                           &statement, nullptr) != SQLITE_OK)
         return Error{QStringLiteral("The file “%1” is not a document store: %2")
                          .arg(path, QString::fromUtf8(sqlite3_errmsg(database.db)))};
     Result<QVariantMap> map = Error{QStringLiteral("The store “%1” has no metadata.").arg(path)};
@@ -59,7 +60,8 @@ Result<void> SqliteStore::replaceMetadata(const QString &path, const QByteArray 
         return Error{QStringLiteral("The store “%1” cannot be opened for writing.").arg(path)};
     sqlite3_busy_timeout(database.db, 2000);
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(database.db, "UPDATE Z_METADATA SET Z_PLIST = ?", -1, &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(database.db, "UPDATE Z_METADATA SET Z_PLIST = ?", -1, &statement, nullptr) !=
+        SQLITE_OK)
         return Error{QStringLiteral("The store “%1” cannot be written: %2")
                          .arg(path, QString::fromUtf8(sqlite3_errmsg(database.db)))};
     sqlite3_bind_blob(statement, 1, plist.constData(), int(plist.size()), SQLITE_TRANSIENT);

@@ -16,7 +16,8 @@
 
 using namespace sqlitestore;
 
-void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row, bool ownColumns) const
+void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *entity, StoreRow &row,
+                          bool ownColumns) const
 {
     const Schema::Layout &layout = m_schema->layout(entity);
     const std::vector<Schema::ReadColumn> &columns = ownColumns ? layout.ownRead : layout.tableRead;
@@ -35,8 +36,9 @@ void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *enti
         }
         switch (where.kind) {
         case Schema::ReadColumn::Reference: {
-            const int number =
-                where.entityColumn >= 0 ? sqlite3_value_int(sqlite3_column_value(statement, where.entityColumn)) : 0;
+            const int number = where.entityColumn >= 0
+                                   ? sqlite3_value_int(sqlite3_column_value(statement, where.entityColumn))
+                                   : 0;
             row.values.push_back(QVariant::fromValue(ObjectRef{sqlite3_value_int64(value), number}));
             break;
         }
@@ -67,7 +69,8 @@ void SqliteStore::readRow(sqlite3_stmt *statement, const EntityDescription *enti
         case Schema::ReadColumn::Binary: {
             const void *data = sqlite3_value_blob(value);
             const int size = sqlite3_value_bytes(value);
-            row.values.emplace_back(size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
+            row.values.emplace_back(size > 0 ? QByteArray(static_cast<const char *>(data), size)
+                                             : QByteArray(""));
             break;
         }
         }
@@ -191,7 +194,8 @@ private:
         m_db = m_store.openCompanion(SQLITE_OPEN_READONLY);
         if (m_db) {
             sqlite3_exec(m_db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-            if (sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_statement, nullptr) == SQLITE_OK)
+            if (sqlite3_prepare_v2(m_db, m_sql.constData(), int(m_sql.size()), &m_statement, nullptr) ==
+                SQLITE_OK)
                 return true;
         }
         std::lock_guard lock(m_mutex);
@@ -273,10 +277,10 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
         const EntityDescription *entity;
         sqlite3_stmt *statement = nullptr;
         std::unique_ptr<RowReader> reader;
-        StoreRow *row = nullptr;  // the reader's row it stands on
-        qint64 key = 0;           // of the row it stands on
-        QString sql;              // a reader's range
-        bool started = true;      // false: a reader not asked yet, key its range's first
+        StoreRow *row = nullptr; // the reader's row it stands on
+        qint64 key = 0;          // of the row it stands on
+        QString sql;             // a reader's range
+        bool started = true;     // false: a reader not asked yet, key its range's first
     };
     std::vector<Source> sources;
     qint64 highest = 0;
@@ -301,9 +305,10 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
             continue;
         // "+Z_ENT" keeps the planner off the index: a scan reads the table's pages in order.
         const bool scan = rows * 16 >= tableRows;
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 ORDER BY Z_PK")
-                                .arg(m_schema->layout(member).ownSelectList, table.name,
-                                     scan ? QStringLiteral("+") : QString(), QString::number(member->number()));
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 ORDER BY Z_PK")
+                .arg(m_schema->layout(member).ownSelectList, table.name,
+                     scan ? QStringLiteral("+") : QString(), QString::number(member->number()));
         if (rows >= rowsForOwnThread) {
             // A reader's connection sees what this one does: the context writes only in a save.
             const qint64 cores = std::clamp<qint64>(std::thread::hardware_concurrency(), 2, 16);
@@ -312,20 +317,21 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
             for (qint64 range = 0; range < ranges; ++range) {
                 const qint64 from = highest * range / ranges + 1;
                 // The last range is open: rows another program added since still belong to it.
-                const qint64 to = range + 1 == ranges ? std::numeric_limits<qint64>::max()
-                                                      : highest * (range + 1) / ranges;
+                const qint64 to =
+                    range + 1 == ranges ? std::numeric_limits<qint64>::max() : highest * (range + 1) / ranges;
                 Source source{member};
                 source.key = from;
                 source.started = false;
-                source.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 AND Z_PK BETWEEN %5 AND %6 "
-                                            "ORDER BY Z_PK")
-                                 .arg(m_schema->layout(member).ownSelectList, table.name,
-                                      scan ? QStringLiteral("+") : QString(), QString::number(member->number()),
-                                      QString::number(from), QString::number(to));
+                source.sql =
+                    QStringLiteral("SELECT %1 FROM %2 WHERE %3Z_ENT = %4 AND Z_PK BETWEEN %5 AND %6 "
+                                   "ORDER BY Z_PK")
+                        .arg(m_schema->layout(member).ownSelectList, table.name,
+                             scan ? QStringLiteral("+") : QString(), QString::number(member->number()),
+                             QString::number(from), QString::number(to));
                 try {
                     source.reader = std::make_unique<RowReader>(*this, member, source.sql.toUtf8());
                 } catch (const std::system_error &) {
-                    break;  // no thread to be had
+                    break; // no thread to be had
                 }
                 readers.push_back(std::move(source));
             }
@@ -429,8 +435,8 @@ Result<qint64> SqliteStore::outsideChangeMark()
     if (const Result<void> settled = settleBulkWrite(); !settled)
         return Error{settled.error()};
     qint64 mark = 0;
-    const Result<void> read =
-        readRows(QStringLiteral("PRAGMA data_version"), [&mark](sqlite3_stmt *row) { mark = sqlite3_column_int64(row, 0); });
+    const Result<void> read = readRows(QStringLiteral("PRAGMA data_version"),
+                                       [&mark](sqlite3_stmt *row) { mark = sqlite3_column_int64(row, 0); });
     if (!read)
         return Error{read.error()};
     return mark;
@@ -441,8 +447,8 @@ Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *r
     Schema::Table &table = m_schema->tables[size_t(root->rootIndex())];
     // A row the write in the background does not touch is read as committed, on a connection of
     // its own, instead of waiting for the write.
-    const bool aside = m_bulkWrite && !m_failedBatch && !m_bulkWrite->touches(root->rootIndex(), primaryKey)
-                       && readConnection();
+    const bool aside = m_bulkWrite && !m_failedBatch &&
+                       !m_bulkWrite->touches(root->rootIndex(), primaryKey) && readConnection();
     if (!aside) {
         if (const Result<void> settled = settleBulkWrite(); !settled)
             return Error{settled.error()};
@@ -456,8 +462,8 @@ Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *r
     sqlite3_stmt *&prepared = aside ? table.readRowStatement : table.rowStatement;
     if (!prepared && aside) {
         const QByteArray utf8 = table.rowSql.toUtf8();
-        if (sqlite3_prepare_v3(connection, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr)
-            != SQLITE_OK)
+        if (sqlite3_prepare_v3(connection, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                               &prepared, nullptr) != SQLITE_OK)
             return readFailure(connection);
     } else if (!prepared) {
         Result<sqlite3_stmt *> made = statement(table.rowSql);
@@ -488,7 +494,8 @@ Result<std::optional<StoreRow>> SqliteStore::fetchRow(const EntityDescription *r
     return std::optional<StoreRow>(std::move(row));
 }
 
-Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescription *relationship, qint64 ownerKey)
+Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescription *relationship,
+                                                      qint64 ownerKey)
 {
     if (const Result<void> settled = settleBulkWrite(); !settled)
         return Error{settled.error()};
@@ -500,8 +507,10 @@ Result<std::vector<ObjectRef>> SqliteStore::fetchList(const RelationshipDescript
         const bool ownerEnd = join.owner == relationship;
         const QString mine = ownerEnd ? join.ownerColumn : join.memberColumn;
         const QString theirs = ownerEnd ? join.memberColumn : join.ownerColumn;
-        sql = QStringLiteral("SELECT t.Z_PK, t.Z_ENT FROM %1 j JOIN %2 t ON t.Z_PK = j.%3 WHERE j.%4 = ? ORDER BY t.Z_PK")
-                  .arg(join.table, table.name, theirs, mine);
+        sql =
+            QStringLiteral(
+                "SELECT t.Z_PK, t.Z_ENT FROM %1 j JOIN %2 t ON t.Z_PK = j.%3 WHERE j.%4 = ? ORDER BY t.Z_PK")
+                .arg(join.table, table.name, theirs, mine);
     } else if (const RelationshipDescription *inverse = relationship->inverse()) {
         const Schema::Layout &layout = m_schema->layout(destination);
         const QString column = table.columns[size_t(layout.slots[size_t(inverse->slot())].column)].name;
@@ -589,7 +598,8 @@ Result<void> SqliteStore::loadCounts(int tableIndex)
             rows[i] = sqlite3_column_int64(row, 1);
             stamped[i] = sqlite3_column_int64(row, 2) == *highest;
         };
-        const Result<void> read = readRows(QStringLiteral("SELECT Z_ENT, Z_COUNT, Z_MAXPK FROM ") + countTableName(), keep);
+        const Result<void> read =
+            readRows(QStringLiteral("SELECT Z_ENT, Z_COUNT, Z_MAXPK FROM ") + countTableName(), keep);
         if (!read)
             return read;
         const auto &members = table.root->selfAndDescendants();
@@ -635,7 +645,8 @@ Result<qint64> SqliteStore::highestKey(int tableIndex)
 {
     qint64 highest = 0;
     const QString sql = QStringLiteral("SELECT MAX(Z_PK) FROM ") + m_schema->tables[size_t(tableIndex)].name;
-    const Result<void> read = readRows(sql, [&](sqlite3_stmt *row) { highest = sqlite3_column_int64(row, 0); });
+    const Result<void> read =
+        readRows(sql, [&](sqlite3_stmt *row) { highest = sqlite3_column_int64(row, 0); });
     if (!read)
         return Error{read.error()};
     return highest;

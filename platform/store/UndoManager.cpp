@@ -83,7 +83,7 @@ void UndoManager::undo()
 {
     closeEventGroup();
     if (m_level > 0)
-        return;  // an explicit group is still open
+        return; // an explicit group is still open
     run(m_undo, State::Undoing);
 }
 

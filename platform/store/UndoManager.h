@@ -57,7 +57,7 @@ private:
     std::vector<Group> m_undo;
     std::vector<Group> m_redo;
     Group m_open;
-    Group m_collect;  // registrations made while undoing or redoing
+    Group m_collect; // registrations made while undoing or redoing
     int m_level = 0;
     int m_disabled = 0;
     bool m_groupsByEvent = true;

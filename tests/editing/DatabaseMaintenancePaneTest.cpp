@@ -86,7 +86,8 @@ protected:
     {
         QList<Person *> all;
         // Held here: a loop over the dereferenced temporary would read it after it is gone.
-        const Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(str("Person")));
+        const Result<QList<ManagedObject *>> fetched =
+            context().executeFetchRequest(FetchRequest(str("Person")));
         EXPECT_TRUE(fetched);
         for (ManagedObject *object : fetched ? *fetched : QList<ManagedObject *>())
             all.append(static_cast<Person *>(object));
@@ -99,8 +100,8 @@ protected:
 TEST_F(DatabaseMaintenancePaneTest, ThePaneOffersEveryTool)
 {
     EXPECT_EQ(pathTitles(), QStringList{str("Database Maintenance")});
-    for (const char *action : {"openEmptyEntries", "openDateFormats", "openNameFormats", "openFamilyGenderSwitch",
-                               "openDuplicateSearch"}) {
+    for (const char *action : {"openEmptyEntries", "openDateFormats", "openNameFormats",
+                               "openFamilyGenderSwitch", "openDuplicateSearch"}) {
         QPushButton *button = pane->button(str(action));
         ASSERT_NE(button, nullptr) << action;
         EXPECT_TRUE(button->isEnabled()) << action;
@@ -171,7 +172,8 @@ TEST_F(DatabaseMaintenancePaneTest, UnreadableDatesAreCorrectedAndDatesRewritten
     QComboBox *formats = sheet->newDateFormatPopup();
     ASSERT_GT(formats->count(), 0);
     for (int i = 0; i < formats->count(); ++i)
-        EXPECT_TRUE(formats->itemText(i).contains(u'd') && formats->itemText(i).contains(u'M')) << formats->itemText(i).toStdString();
+        EXPECT_TRUE(formats->itemText(i).contains(u'd') && formats->itemText(i).contains(u'M'))
+            << formats->itemText(i).toStdString();
     screenshotWithSheet(sheet->sheet(), str("maintenance-date-formats"));
 
     QTest::mouseClick(outlet(*sheet, "searchNotInterpretedDatesButton"), Qt::LeftButton);
@@ -189,16 +191,19 @@ TEST_F(DatabaseMaintenancePaneTest, UnreadableDatesAreCorrectedAndDatesRewritten
     failed->item(row, 2)->setText(str("12 MAY 1861"));
     EXPECT_EQ(unreadable->date(), str("12 MAY 1861"));
     EXPECT_TRUE(failed->item(row, 0)->icon().isNull()) << "the warning goes with a readable date";
-    QTest::mouseClick(sheet->failedDatesDialog()->findChild<QPushButton *>(str("closeFailedDatesDialogButton")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        sheet->failedDatesDialog()->findChild<QPushButton *>(str("closeFailedDatesDialogButton")),
+        Qt::LeftButton);
     EXPECT_FALSE(sheet->failedDatesDialog()->isVisible());
 
-    formats->setCurrentIndex(formats->findText(str("dd.MM.yyyy")) >= 0 ? formats->findText(str("dd.MM.yyyy")) : 0);
+    formats->setCurrentIndex(formats->findText(str("dd.MM.yyyy")) >= 0 ? formats->findText(str("dd.MM.yyyy"))
+                                                                       : 0);
     const QString format = formats->currentText();
     alertMessages.clear();
     QTest::mouseClick(outlet(*sheet, "adjustDateFormatButton"), Qt::LeftButton);
     EXPECT_EQ(alertMessages, QStringList{str("Dates rewritten")});
-    EXPECT_EQ(unreadable->date(), DateParser::stringFromDate(QDateTime(QDate(1861, 5, 12), QTime(12, 0)), format));
+    EXPECT_EQ(unreadable->date(),
+              DateParser::stringFromDate(QDateTime(QDate(1861, 5, 12), QTime(12, 0)), format));
     EXPECT_TRUE(readable->date().startsWith(str("BET "))) << readable->date().toStdString();
     EXPECT_TRUE(readable->date().contains(str(" AND "))) << "the range keeps both ends";
     EXPECT_TRUE(sheet->isOpen()) << "the date tool stays open";
@@ -215,8 +220,8 @@ TEST_F(DatabaseMaintenancePaneTest, NamesAreRecasedByTheChosenRules)
     endTurn();
     auto sheet = open<DatabaseMaintenanceNameFormats>("openNameFormats");
     ASSERT_NE(sheet, nullptr);
-    sheet->popUp(0)->setCurrentIndex(1);  // first names capitalised
-    sheet->popUp(1)->setCurrentIndex(1);  // last names capitalised
+    sheet->popUp(0)->setCurrentIndex(1); // first names capitalised
+    sheet->popUp(1)->setCurrentIndex(1); // last names capitalised
     screenshotWithSheet(sheet->sheet(), str("maintenance-name-formats"));
     alertMessages.clear();
     QTest::mouseClick(outlet(*sheet, "adjustNameFormatButton"), Qt::LeftButton);
@@ -234,8 +239,8 @@ TEST_F(DatabaseMaintenancePaneTest, SwitchedPartnersAreSwapped)
     femaleMan->setIsFemale(true);
     Person *maleWoman = ContextOperations::createNewPerson(context());
     maleWoman->setFirstName(str("Partner"));
-    Result<Family *> family =
-        ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(context(), femaleMan, maleWoman, {});
+    Result<Family *> family = ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(
+        context(), femaleMan, maleWoman, {});
     ASSERT_TRUE(family);
     context().processPendingChanges();
     auto sheet = open<DatabaseMaintenanceFamilyGenderSwitch>("openFamilyGenderSwitch");

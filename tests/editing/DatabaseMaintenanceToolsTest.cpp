@@ -142,11 +142,13 @@ TEST_F(DatabaseMaintenanceToolsTest, FormatsWithDayMonthAndYearAreOffered)
     const QStringList formats = fullDateFormats();
     ASSERT_FALSE(formats.isEmpty());
     for (const QString &format : formats)
-        EXPECT_TRUE(format.contains(u'd') && format.contains(u'M') && format.contains(u'y')) << qPrintable(format);
+        EXPECT_TRUE(format.contains(u'd') && format.contains(u'M') && format.contains(u'y'))
+            << qPrintable(format);
     // A stored list without such a format offers none.
     const QVariantList saved = DateParser::dateFormats();
-    UserDefaults::standard().setValue(DateParser::dateFormatsKey(),
-                                      QVariantList{QVariantMap{{DateParser::formatStringKey(), str("yyyy")}}});
+    UserDefaults::standard().setValue(
+        DateParser::dateFormatsKey(),
+        QVariantList{QVariantMap{{DateParser::formatStringKey(), str("yyyy")}}});
     EXPECT_TRUE(fullDateFormats().isEmpty());
     UserDefaults::standard().setValue(DateParser::dateFormatsKey(), saved);
 }
@@ -173,7 +175,8 @@ TEST_F(DatabaseMaintenanceToolsTest, DatesAreRewrittenKeepingQualifiersAndRanges
         if (c.expected)
             EXPECT_EQ(rewritten.value_or(str("(none)")), str(c.expected)) << c.text;
         else
-            EXPECT_FALSE(rewritten.has_value()) << c.text << " -> " << qPrintable(rewritten.value_or(QString()));
+            EXPECT_FALSE(rewritten.has_value())
+                << c.text << " -> " << qPrintable(rewritten.value_or(QString()));
     }
 }
 
@@ -237,9 +240,9 @@ TEST_F(DatabaseMaintenanceToolsTest, OnlyFamiliesWithBothPartnersSwitchedAreSwap
     Person *femaleMan = person(str("Anna"), {}, true);
     Person *maleWoman = person(str("Bert"));
     Family *switched = family(femaleMan, maleWoman);
-    family(person(str("Cora"), {}, true), nullptr);                        // one partner only
-    family(person(str("Dina"), {}, true), person(str("Eva"), {}, true));   // same sex
-    family(person(str("Fritz")), person(str("Gerda"), {}, true));          // as it should be
+    family(person(str("Cora"), {}, true), nullptr);                      // one partner only
+    family(person(str("Dina"), {}, true), person(str("Eva"), {}, true)); // same sex
+    family(person(str("Fritz")), person(str("Gerda"), {}, true));        // as it should be
     settle();
     const QList<Family *> found = genderSwitchedFamilies(context());
     ASSERT_EQ(found, (QList<Family *>{switched}));

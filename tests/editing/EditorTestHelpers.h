@@ -27,7 +27,8 @@ inline QString str(const char *text)
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name))) : nullptr;
+    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name)))
+                     : nullptr;
 }
 
 // Brings the sub view to the front of its stack, as a click on its tab does.

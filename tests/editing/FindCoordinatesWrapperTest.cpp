@@ -36,8 +36,8 @@ public:
     };
     QList<Report> reports;
 
-    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName, const QString &countryName,
-                          bool didMatchCountryName) override
+    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName,
+                          const QString &countryName, bool didMatchCountryName) override
     {
         reports.append({places, placeName, countryName, didMatchCountryName});
         Q_EMIT reported();
@@ -47,11 +47,14 @@ Q_SIGNALS:
     void reported();
 };
 
-QVariantMap city(const QVariant &name, const QVariant &latitude, const QVariant &longitude, const QVariant &population)
+QVariantMap city(const QVariant &name, const QVariant &latitude, const QVariant &longitude,
+                 const QVariant &population)
 {
     QVariantMap map;
-    const std::pair<QString, QVariant> values[] = {
-        {u"name"_s, name}, {u"latitude"_s, latitude}, {u"longitude"_s, longitude}, {u"population"_s, population}};
+    const std::pair<QString, QVariant> values[] = {{u"name"_s, name},
+                                                   {u"latitude"_s, latitude},
+                                                   {u"longitude"_s, longitude},
+                                                   {u"population"_s, population}};
     for (const auto &[key, value] : values) {
         if (value.isValid()) // a missing value is a missing key
             map.insert(key, value);
@@ -109,8 +112,8 @@ protected:
     }
 
     // Runs a lookup and waits for its one report.
-    RecordingDelegate::Report lookUp(FindCoordinatesWrapper &finder, const QString &place, const QString &country,
-                                     int mode)
+    RecordingDelegate::Report lookUp(FindCoordinatesWrapper &finder, const QString &place,
+                                     const QString &country, int mode)
     {
         QSignalSpy spy(&m_delegate, &RecordingDelegate::reported);
         const qsizetype before = m_delegate.reports.size();
@@ -131,16 +134,18 @@ TEST_F(FindCoordinatesWrapperTest, TheRequestCarriesPlaceAndCountryAsDataNeverAs
     const struct {
         const char *place;
         const char *country;
-        const char *path;    // decoded by the server
-        const char *target;  // as sent
+        const char *path;   // decoded by the server
+        const char *target; // as sent
         const char *countryQuery;
     } cases[] = {
-        {"  Paris , France", nullptr, "/service/location/findbyname2/Paris ", "/service/location/findbyname2/Paris%20", nullptr},
-        {"A/B&C", "Trinidad & Tobago", "/service/location/findbyname2/A/B&C", "/service/location/findbyname2/A%2FB%26C",
-         "Trinidad & Tobago"},
-        {"50% Stadt?#", "a+b=c", "/service/location/findbyname2/50% Stadt?#", "/service/location/findbyname2/50%25%20Stadt%3F%23",
-         "a+b=c"},
-        {"Rønne", "   ", "/service/location/findbyname2/Rønne", "/service/location/findbyname2/R%C3%B8nne", nullptr},
+        {"  Paris , France", nullptr, "/service/location/findbyname2/Paris ",
+         "/service/location/findbyname2/Paris%20", nullptr},
+        {"A/B&C", "Trinidad & Tobago", "/service/location/findbyname2/A/B&C",
+         "/service/location/findbyname2/A%2FB%26C", "Trinidad & Tobago"},
+        {"50% Stadt?#", "a+b=c", "/service/location/findbyname2/50% Stadt?#",
+         "/service/location/findbyname2/50%25%20Stadt%3F%23", "a+b=c"},
+        {"Rønne", "   ", "/service/location/findbyname2/Rønne", "/service/location/findbyname2/R%C3%B8nne",
+         nullptr},
     };
     FindCoordinatesWrapper finder(&context());
     for (const auto &c : cases) {
@@ -153,7 +158,8 @@ TEST_F(FindCoordinatesWrapperTest, TheRequestCarriesPlaceAndCountryAsDataNeverAs
         EXPECT_EQ(request.target.left(request.target.indexOf('?')), QByteArray(c.target));
         EXPECT_EQ(request.query.queryItemValue(u"locale"_s), QLocale().name().section(u'_', 0, 0));
         if (c.countryQuery)
-            EXPECT_EQ(request.query.queryItemValue(u"country"_s, QUrl::FullyDecoded), QString::fromUtf8(c.countryQuery));
+            EXPECT_EQ(request.query.queryItemValue(u"country"_s, QUrl::FullyDecoded),
+                      QString::fromUtf8(c.countryQuery));
         else
             EXPECT_FALSE(request.query.hasQueryItem(u"country"_s));
         EXPECT_EQ(QUrl::fromPercentEncoding(request.target.left(request.target.indexOf('?'))),
@@ -164,31 +170,27 @@ TEST_F(FindCoordinatesWrapperTest, TheRequestCarriesPlaceAndCountryAsDataNeverAs
 TEST_F(FindCoordinatesWrapperTest, RepliesAreReadStrictlyAndSortedByFallingPopulation)
 {
     const QVariantList cities{
-        city(u"Small"_s, u"48,5"_s, u"2.25"_s, 10),
-        city(u"Large"_s, 48.8566, 2.3522, u"2000000"_s),
-        city(u"NoLatitude"_s, QVariant(), u"2"_s, 5),
-        city(u"Garbage"_s, u"north"_s, u"2"_s, 5),
-        city(u"TrailingJunk"_s, u"12abc"_s, u"2"_s, 5),
-        city(u"TooFarNorth"_s, u"90.5"_s, u"2"_s, 5),
-        city(u"TooFarWest"_s, u"10"_s, u"-180.01"_s, 5),
-        city(u"NotFinite"_s, u"nan"_s, u"2"_s, 5),
-        city(u"Infinite"_s, u"10"_s, u"inf"_s, 5),
-        city(QVariant(), u"10"_s, u"10"_s, 5),
-        city(u"Pole"_s, u"-90"_s, u"180"_s, 0),
-        u"not a dictionary"_s,
+        city(u"Small"_s, u"48,5"_s, u"2.25"_s, 10),      city(u"Large"_s, 48.8566, 2.3522, u"2000000"_s),
+        city(u"NoLatitude"_s, QVariant(), u"2"_s, 5),    city(u"Garbage"_s, u"north"_s, u"2"_s, 5),
+        city(u"TrailingJunk"_s, u"12abc"_s, u"2"_s, 5),  city(u"TooFarNorth"_s, u"90.5"_s, u"2"_s, 5),
+        city(u"TooFarWest"_s, u"10"_s, u"-180.01"_s, 5), city(u"NotFinite"_s, u"nan"_s, u"2"_s, 5),
+        city(u"Infinite"_s, u"10"_s, u"inf"_s, 5),       city(QVariant(), u"10"_s, u"10"_s, 5),
+        city(u"Pole"_s, u"-90"_s, u"180"_s, 0),          u"not a dictionary"_s,
     };
     const FindCoordinatesWrapper::ServiceReply reply =
         FindCoordinatesWrapper::parseServiceReply(replyWith(cities, u"1"_s));
     EXPECT_EQ(names(reply.cities), (QStringList{u"Large"_s, u"Small"_s, u"Pole"_s}));
     EXPECT_TRUE(reply.didFindCountryName);
 
-    for (const QByteArray &unreadable : {QByteArray("<html>Error</html>"), QByteArray(), QByteArray("bplist00xx")}) {
-        const FindCoordinatesWrapper::ServiceReply bad = FindCoordinatesWrapper::parseServiceReply(unreadable);
+    for (const QByteArray &unreadable :
+         {QByteArray("<html>Error</html>"), QByteArray(), QByteArray("bplist00xx")}) {
+        const FindCoordinatesWrapper::ServiceReply bad =
+            FindCoordinatesWrapper::parseServiceReply(unreadable);
         EXPECT_TRUE(bad.cities.isEmpty());
         EXPECT_FALSE(bad.didFindCountryName);
     }
-    const FindCoordinatesWrapper::ServiceReply noCities =
-        FindCoordinatesWrapper::parseServiceReply(PropertyList::toData(QVariantMap{{u"didfoundcountryname"_s, 1}}));
+    const FindCoordinatesWrapper::ServiceReply noCities = FindCoordinatesWrapper::parseServiceReply(
+        PropertyList::toData(QVariantMap{{u"didfoundcountryname"_s, 1}}));
     EXPECT_TRUE(noCities.cities.isEmpty());
     EXPECT_TRUE(noCities.didFindCountryName);
 }
@@ -199,10 +201,19 @@ TEST_F(FindCoordinatesWrapperTest, StrictDegreesAcceptOnlyFiniteNumbersWithinThe
         QVariant value;
         std::optional<double> degrees;
     } cases[] = {
-        {u"51,5"_s, 51.5}, {u" -0.25 "_s, -0.25}, {u"90"_s, 90.0}, {u"90.0001"_s, std::nullopt},
-        {u"1,234.5"_s, std::nullopt}, {u"48° 51'"_s, std::nullopt}, {u""_s, std::nullopt},
-        {u"1e400"_s, std::nullopt}, {45, 45.0}, {-12.5, -12.5}, {QVariant(), std::nullopt},
-        {std::nan(""), std::nullopt}, {QVariantList{1}, std::nullopt},
+        {u"51,5"_s, 51.5},
+        {u" -0.25 "_s, -0.25},
+        {u"90"_s, 90.0},
+        {u"90.0001"_s, std::nullopt},
+        {u"1,234.5"_s, std::nullopt},
+        {u"48° 51'"_s, std::nullopt},
+        {u""_s, std::nullopt},
+        {u"1e400"_s, std::nullopt},
+        {45, 45.0},
+        {-12.5, -12.5},
+        {QVariant(), std::nullopt},
+        {std::nan(""), std::nullopt},
+        {QVariantList{1}, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());
@@ -214,9 +225,11 @@ TEST_F(FindCoordinatesWrapperTest, TheDocumentsOwnEventComesFirstThenTheServiceB
 {
     event(u"Rønne"_s, u"Denmark"_s, 55.1, 14.7);
     event(u"Rønne"_s, u"Danmark"_s, 10, 10);
-    event(u"Rønne"_s, u"Denmark"_s); // no coordinate
+    event(u"Rønne"_s, u"Denmark"_s);       // no coordinate
     event(u"rønne"_s, u"Denmark"_s, 1, 1); // another spelling: not the same place
-    m_reply = replyWith({city(u"Rønne small"_s, u"55"_s, u"14"_s, 100), city(u"Rønne big"_s, u"55.1"_s, u"14.7"_s, 14000)}, 0);
+    m_reply = replyWith(
+        {city(u"Rønne small"_s, u"55"_s, u"14"_s, 100), city(u"Rønne big"_s, u"55.1"_s, u"14.7"_s, 14000)},
+        0);
 
     FindCoordinatesWrapper finder(&context());
     RecordingDelegate::Report report = lookUp(finder, u" Rønne "_s, QString(), 0);
@@ -259,7 +272,8 @@ TEST_F(FindCoordinatesWrapperTest, SearchModesDecideWhoIsAsked)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.place) + " mode " + std::to_string(c.mode));
         m_server.clearRequests();
-        const RecordingDelegate::Report report = lookUp(finder, QString::fromUtf8(c.place), QString(), c.mode);
+        const RecordingDelegate::Report report =
+            lookUp(finder, QString::fromUtf8(c.place), QString(), c.mode);
         EXPECT_EQ(names(report.places), c.names);
         EXPECT_EQ(m_server.requests().size(), c.requests);
     }
@@ -372,7 +386,6 @@ TEST_F(FindCoordinatesWrapperTest, ABestGuessWritesTheFirstCandidateOnlyWhenTher
 
 } // namespace
 
-
 namespace {
 
 // Starts the next lookup from inside the report of the one before, as the missing-coordinates
@@ -380,7 +393,10 @@ namespace {
 class ChainingDelegate final : public QObject, public CoordinatesFinderDelegate {
     Q_OBJECT
 public:
-    ChainingDelegate(FindCoordinatesWrapper &finder, QStringList places) : m_finder(finder), m_places(std::move(places)) {}
+    ChainingDelegate(FindCoordinatesWrapper &finder, QStringList places)
+        : m_finder(finder), m_places(std::move(places))
+    {
+    }
     void start() { m_finder.findCoordinatesForPlaceName(m_places.takeFirst(), QString(), this, 0); }
     void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName, const QString &,
                           bool) override

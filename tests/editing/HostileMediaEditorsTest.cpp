@@ -4,9 +4,9 @@
 
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/ObjectSelectionWidget.h"
+#include "editing/EditingAlert.h"
 #include "editing/media/AddMediaController.h"
 #include "editing/media/EditMediaPicturePane.h"
-#include "editing/EditingAlert.h"
 #include "editing/media/MediaEditing.h"
 #include "editing/subviews/SharedSubView_Media.h"
 #include "editing/subviews/SharedSubView_MediaRelations.h"

@@ -35,7 +35,9 @@ using Sheet = FindMissingCoordinatesForPlacesSheet;
 
 QVariantMap city(const char *name, const QVariant &latitude, const QVariant &longitude, int population)
 {
-    return {{str("name"), str(name)}, {str("latitude"), latitude}, {str("longitude"), longitude},
+    return {{str("name"), str(name)},
+            {str("latitude"), latitude},
+            {str("longitude"), longitude},
             {str("population"), population}};
 }
 
@@ -56,7 +58,9 @@ protected:
                                       city("Small", str("48.1"), str("11.5"), 900000)};
             m_requested.append(request.path);
             return LoopbackHttpServer::Response{
-                200, {}, PropertyList::toData(QVariantMap{{str("cities"), cities}, {str("didfoundcountryname"), 1}})};
+                200,
+                {},
+                PropertyList::toData(QVariantMap{{str("cities"), cities}, {str("didfoundcountryname"), 1}})};
         });
         setDefault(str("WebServiceBaseURL"), m_server.url(str("/service")).toString());
     }
@@ -125,8 +129,11 @@ TEST_F(MissingCoordinatesSheetTest, EventsAreGroupedByPlaceAndCountryAsStored)
         const char *key;     // nullptr: none
     };
     const Case cases[] = {
-        {"Berlin", "Germany", "Berlin::Germany"}, {"Berlin", nullptr, "Berlin::?"}, {"Berlin", "", "Berlin::?"},
-        {"", "Germany", "?::Germany"},            {"berlin ", "Germany", "berlin ::Germany"},
+        {"Berlin", "Germany", "Berlin::Germany"},
+        {"Berlin", nullptr, "Berlin::?"},
+        {"Berlin", "", "Berlin::?"},
+        {"", "Germany", "?::Germany"},
+        {"berlin ", "Germany", "berlin ::Germany"},
         {nullptr, nullptr, nullptr},
     };
     for (const Case &c : cases) {

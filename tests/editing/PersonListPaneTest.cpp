@@ -96,8 +96,8 @@ TEST_F(PersonListPaneTest, ListsEveryPersonSortedByNameWithTheDefaultColumns)
     ASSERT_FALSE(persons.isEmpty());
     EXPECT_EQ(rows(), persons.size());
     EXPECT_EQ(pane->visibleColumnIdentifiers(),
-              (QStringList{str("gender"), str("label"), str("hasMedia"), str("hasNote"), str("coordinate"), str("name"),
-                           str("birthdate"), str("birthplace"), str("age")}));
+              (QStringList{str("gender"), str("label"), str("hasMedia"), str("hasNote"), str("coordinate"),
+                           str("name"), str("birthdate"), str("birthplace"), str("age")}));
     for (int row = 1; row < rows(); ++row)
         EXPECT_LE(personAt(row - 1)->fullName().localeAwareCompare(personAt(row)->fullName()), 0);
     EXPECT_EQ(pathTitles(), QStringList{str("Persons")});
@@ -127,8 +127,8 @@ TEST_F(PersonListPaneTest, SeparateNameColumnsTakeTheNamesPlace)
 {
     pane->setValueForKey(true, str("showSeperateNameColumns"));
     const QStringList shown = pane->visibleColumnIdentifiers();
-    EXPECT_EQ(shown.mid(5, 5), (QStringList{str("lastName"), str("firstName"), str("nameMiddle"), str("nameSuffix"),
-                                           str("namePrefix")}));
+    EXPECT_EQ(shown.mid(5, 5), (QStringList{str("lastName"), str("firstName"), str("nameMiddle"),
+                                            str("nameSuffix"), str("namePrefix")}));
     EXPECT_FALSE(shown.contains(str("name")));
     const int row = rowOf(str("Anna Hansdotter"));
     ASSERT_GE(row, 0);
@@ -191,16 +191,19 @@ TEST_F(PersonListPaneTest, ColumnWidthsAndOrderTheUserDragsComeBack)
         return pane->tableModel()->columnForIdentifier(str(identifier));
     };
     const auto middle = [](QHeaderView *header, int logical) {
-        return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2, header->height() / 2);
+        return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+                      header->height() / 2);
     };
     QHeaderView *header = table->horizontalHeader();
     const int wide = header->sectionSize(section("name")) + 60;
-    const QPoint edge(header->sectionViewportPosition(section("name")) + header->sectionSize(section("name")) - 1,
+    const QPoint edge(header->sectionViewportPosition(section("name")) +
+                          header->sectionSize(section("name")) - 1,
                       header->height() / 2);
     WidgetTest::dragWithLeftButton(header->viewport(), edge, edge + QPoint(60, 0));
     ASSERT_EQ(header->sectionSize(section("name")), wide);
     // The birth place dragged onto the left half of the birth date, in front of it.
-    const QPoint birthDate = middle(header, section("birthdate")) - QPoint(header->sectionSize(section("birthdate")) / 3, 0);
+    const QPoint birthDate =
+        middle(header, section("birthdate")) - QPoint(header->sectionSize(section("birthdate")) / 3, 0);
     WidgetTest::dragWithLeftButton(header->viewport(), middle(header, section("birthplace")), birthDate);
     ASSERT_LT(header->visualIndex(section("birthplace")), header->visualIndex(section("birthdate")));
     screenshot(str("person-list-columns-dragged"));

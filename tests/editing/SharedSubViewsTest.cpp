@@ -61,8 +61,9 @@ protected:
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char *key : {"EditPersonPaneV6_openFunctionPaneNames", "NoteArrayController",
-                                "SourcesArrayControllerV2", "LabelOtherObjectsArrayController", "editInsertedObjects"})
+        for (const char *key :
+             {"EditPersonPaneV6_openFunctionPaneNames", "NoteArrayController", "SourcesArrayControllerV2",
+              "LabelOtherObjectsArrayController", "editInsertedObjects"})
             setDefault(str(key), QVariant());
         setDefault(str("showRemoveItemsWarning"), true);
         setDefault(str("animateFloatingWidgets"), false);
@@ -220,7 +221,8 @@ TEST_F(SharedSubViewsTest, TheChangeDateMovesAfterAnEdit)
     typeInto(names->fieldForKey(str("nameSuffix")), str("Jr."));
     QTest::keyClick(names->fieldForKey(str("nameSuffix")), Qt::Key_Return);
     ASSERT_TRUE(person->changeDate().isValid()) << "the document stamped the edit";
-    EXPECT_EQ(dates->changeDateField()->text(), SharedSubView_ChangeDate::displayStringForDate(person->changeDate()));
+    EXPECT_EQ(dates->changeDateField()->text(),
+              SharedSubView_ChangeDate::displayStringForDate(person->changeDate()));
     EXPECT_NE(dates->changeDateField()->text(), str("never"));
     EXPECT_EQ(dates->creationDateField()->text(), str("never")) << "the creation date stays as it was";
     QCoreApplication::processEvents(); // the window lays itself out first
@@ -234,7 +236,8 @@ TEST_F(SharedSubViewsTest, ChoosingALabelListsTheOthersCarryingItAndOpensThem)
     Person *other = samplePerson("Kerstina Hansdotter");
     ASSERT_NE(other, nullptr);
     other->setLabel(important);
-    Result<QList<ManagedObject *>> citations = context().executeFetchRequest(FetchRequest(str("SourceRelation")));
+    Result<QList<ManagedObject *>> citations =
+        context().executeFetchRequest(FetchRequest(str("SourceRelation")));
     ASSERT_TRUE(citations && !citations->isEmpty());
     auto *citation = dynamic_cast<SourceRelation *>(citations->front());
     citation->setLabel(important);
@@ -246,8 +249,8 @@ TEST_F(SharedSubViewsTest, ChoosingALabelListsTheOthersCarryingItAndOpensThem)
     EditorTest::bringToFront(labels);
     QComboBox *popUp = labels->labelsPopUpButton();
     EXPECT_EQ(popUp->currentText(), str("No Label"));
-    EXPECT_EQ(popUpTitles(popUp), (QStringList{str("No Label"), str("Important"), str("Incomplete"),
-                                               str("Noteworthy")}));
+    EXPECT_EQ(popUpTitles(popUp),
+              (QStringList{str("No Label"), str("Important"), str("Incomplete"), str("Noteworthy")}));
     EXPECT_EQ(labels->arrayController()->count(), 0) << "without a label nothing is listed";
 
     chooseInPopUp(popUp, str("Important"));
@@ -346,8 +349,9 @@ TEST_F(SharedSubViewsTest, TheLabelEditorRenamesAddsAndRemovesLabelsEveryPopUpFo
     EXPECT_TRUE(shot) << shot.error().toStdString();
 
     // Remove the label the person carries: after the notice the pop-up no longer offers it.
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      table->visualRect(table->model()->index(model->controller()->indexOf(noteworthy), 1)).center());
+    QTest::mouseClick(
+        table->viewport(), Qt::LeftButton, {},
+        table->visualRect(table->model()->index(model->controller()->indexOf(noteworthy), 1)).center());
     auto *remove = table->window()->findChild<QPushButton *>(str("removeButton"));
     ASSERT_NE(remove, nullptr);
     ASSERT_TRUE(remove->isEnabled());
@@ -447,7 +451,8 @@ TEST_F(SharedSubViewsTest, CitingAnExistingAndANewSourceWithPageAndCertainty)
     auto *cited = dynamic_cast<SourceRelation *>(sources->arrayController()->selectedObject());
     ASSERT_NE(cited, nullptr);
     EXPECT_EQ(cited->source()->title(), str("Birth Records"));
-    EXPECT_EQ(cellText(sources->tableView(), sources->arrayController()->indexOf(cited), "title"), str("Birth Records"));
+    EXPECT_EQ(cellText(sources->tableView(), sources->arrayController()->indexOf(cited), "title"),
+              str("Birth Records"));
 
     // The same source once more adds nothing.
     QTest::mouseClick(sources->selectSourceButton(), Qt::LeftButton);
@@ -568,6 +573,7 @@ TEST_F(SharedSubViewsTest, TheFamilyAndFamilyEventEditorsShowNotesCitationsAndLa
     ASSERT_GE(eventSources->arrayController()->count(), 1);
     EXPECT_EQ(cellText(eventSources->tableView(), 0, "title"), str("Marriage Certificae"));
     for (const char *name : {"SharedSubView_Note", "SharedSubView_Label", "SharedSubView_ChangeDate"})
-        EXPECT_NE(EditorTest::containerOf(eventEditor)->functionPaneSubViewControllerWithName(str(name)), nullptr)
+        EXPECT_NE(EditorTest::containerOf(eventEditor)->functionPaneSubViewControllerWithName(str(name)),
+                  nullptr)
             << name;
 }

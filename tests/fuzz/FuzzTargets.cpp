@@ -254,8 +254,8 @@ void mesh3ds(const std::uint8_t *data, std::size_t size)
         GLEngineVertex v, n;
         std::memcpy(&v, vertices.constData() + at, sizeof v);
         std::memcpy(&n, mesh->normalData().constData() + at, sizeof n);
-        if (!(v.x >= box.start.x && v.x <= box.end.x && v.y >= box.start.y && v.y <= box.end.y
-              && v.z >= box.start.z && v.z <= box.end.z))
+        if (!(v.x >= box.start.x && v.x <= box.end.x && v.y >= box.start.y && v.y <= box.end.y &&
+              v.z >= box.start.z && v.z <= box.end.z))
             fail("a vertex lies outside the box");
         const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         if (!(length == 0.0f || std::abs(length - 1.0f) < 1e-3f))
@@ -266,12 +266,13 @@ void mesh3ds(const std::uint8_t *data, std::size_t size)
 
 const std::vector<Target> &all()
 {
-    static const std::vector<Target> targets{
-        {"gedcom_import", gedcomImport},       {"gedcom_lines", gedcomLines},
-        {"keyed_unarchiver", keyedUnarchiver}, {"property_list", propertyList},
-        {"document_store", documentStore},     {"chart_archive", chartArchive},
+    static const std::vector<Target> targets
+    {
+        {"gedcom_import", gedcomImport}, {"gedcom_lines", gedcomLines}, {"keyed_unarchiver", keyedUnarchiver},
+            {"property_list", propertyList}, {"document_store", documentStore},
+            {"chart_archive", chartArchive},
 #if defined(ARBORLY_FUZZ_MESH)
-        {"mesh_3ds", mesh3ds},
+            {"mesh_3ds", mesh3ds},
 #endif
     };
     return targets;

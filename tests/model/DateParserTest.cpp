@@ -375,9 +375,21 @@ TEST_F(DateParserTest, CacheKeepsTheFirstResultUntilReset)
 TEST_F(DateParserTest, CacheTellsApartTextsThatDifferInOneCharacterOrInLength)
 {
     const QString texts[] = {
-        u"12.03.1850"_s,        u"12.03.185"_s,          u"2.03.1850"_s,  u"12.03.1850 "_s,   u" 12.03.1850"_s,
-        u"1850-03-12"_s,        u"12/03/1850"_s,         u"12 03 1850"_s, u"12.03.1850x"_s,   u"Mar 1850"_s,
-        u"1234567890123456"_s,  u"12345678901234567"_s, u"2345678901234567"_s, u"0"_s, u"00"_s,
+        u"12.03.1850"_s,
+        u"12.03.185"_s,
+        u"2.03.1850"_s,
+        u"12.03.1850 "_s,
+        u" 12.03.1850"_s,
+        u"1850-03-12"_s,
+        u"12/03/1850"_s,
+        u"12 03 1850"_s,
+        u"12.03.1850x"_s,
+        u"Mar 1850"_s,
+        u"1234567890123456"_s,
+        u"12345678901234567"_s,
+        u"2345678901234567"_s,
+        u"0"_s,
+        u"00"_s,
     };
     QDate day(1700, 1, 1);
     for (const QString &text : texts) {
@@ -410,7 +422,7 @@ TEST_F(DateParserTest, DaysAroundTheFirstJulianDayKeepTheirOwnNoon)
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto &[text, day] : cases)
             EXPECT_EQ(DateParser::dateFromString(text), noon(day)) << text.toStdString() << " pass " << pass;
-        DateParser::resetDateCache();  // the second pass reads again and meets the remembered noons
+        DateParser::resetDateCache(); // the second pass reads again and meets the remembered noons
     }
 }
 
@@ -568,17 +580,28 @@ QStringList readerTexts()
         for (int month = 1; month <= 12; ++month) {
             const QString name = english.monthName(month, QLocale::ShortFormat);
             for (const int day : {1, 9, 12, 25, 28, 29, 30, 31}) {
-                const QString dotted = QStringLiteral("%1.%2.%3").arg(day, 2, 10, QChar(u'0')).arg(month, 2, 10, QChar(u'0')).arg(year);
+                const QString dotted = QStringLiteral("%1.%2.%3")
+                                           .arg(day, 2, 10, QChar(u'0'))
+                                           .arg(month, 2, 10, QChar(u'0'))
+                                           .arg(year);
                 texts << dotted << QStringLiteral("%1 %2 %3").arg(day).arg(name).arg(year)
                       << QStringLiteral("%1/%2/%3").arg(month).arg(day).arg(year)
                       << QStringLiteral("%1-%2-%3").arg(year).arg(month).arg(day)
-                      << QStringLiteral("%1%2%3").arg(year).arg(month, 2, 10, QChar(u'0')).arg(day, 2, 10, QChar(u'0'))
+                      << QStringLiteral("%1%2%3")
+                             .arg(year)
+                             .arg(month, 2, 10, QChar(u'0'))
+                             .arg(day, 2, 10, QChar(u'0'))
                       << u"ABT "_s + dotted << u"bc "_s + dotted
                       << QStringLiteral("BET %1 AND %2").arg(dotted).arg(year + 10)
-                      << QStringLiteral("@#DJULIAN@ %1 %2 %3/%4").arg(day).arg(name.toUpper()).arg(year).arg((year + 1) % 100)
+                      << QStringLiteral("@#DJULIAN@ %1 %2 %3/%4")
+                             .arg(day)
+                             .arg(name.toUpper())
+                             .arg(year)
+                             .arg((year + 1) % 100)
                       << QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year % 100);
             }
-            texts << QStringLiteral("%1 %2").arg(name).arg(year) << QStringLiteral("%1.%2").arg(month).arg(year)
+            texts << QStringLiteral("%1 %2").arg(name).arg(year)
+                  << QStringLiteral("%1.%2").arg(month).arg(year)
                   << QStringLiteral("FROM %1 %2 TO %3").arg(name).arg(year).arg(year + 1);
         }
         texts << QString::number(year) << u"Est "_s + QString::number(year);

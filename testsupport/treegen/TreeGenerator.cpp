@@ -28,51 +28,66 @@ struct Place {
 };
 
 constexpr std::array<Place, 12> places{{
-    {u"Hamburg", 53.55, 9.99},       {u"Bremen", 53.08, 8.80},      {u"Lübeck", 53.87, 10.69},
-    {u"Hannover", 52.37, 9.73},      {u"Kiel", 54.32, 10.12},       {u"Rostock", 54.09, 12.10},
-    {u"Schwerin", 53.63, 11.41},     {u"Oldenburg", 53.14, 8.21},   {u"Lüneburg", 53.25, 10.41},
-    {u"Celle", 52.62, 10.08},        {u"Stade", 53.60, 9.48},       {u"Husum", 54.48, 9.05},
+    {u"Hamburg", 53.55, 9.99},
+    {u"Bremen", 53.08, 8.80},
+    {u"Lübeck", 53.87, 10.69},
+    {u"Hannover", 52.37, 9.73},
+    {u"Kiel", 54.32, 10.12},
+    {u"Rostock", 54.09, 12.10},
+    {u"Schwerin", 53.63, 11.41},
+    {u"Oldenburg", 53.14, 8.21},
+    {u"Lüneburg", 53.25, 10.41},
+    {u"Celle", 52.62, 10.08},
+    {u"Stade", 53.60, 9.48},
+    {u"Husum", 54.48, 9.05},
 }};
 
-constexpr std::array<const char16_t *, 12> maleNames{u"Johann", u"Heinrich", u"Friedrich", u"Karl",
-                                                     u"Wilhelm", u"Hermann", u"August", u"Ernst",
-                                                     u"Otto", u"Paul", u"Hans", u"Georg"};
-constexpr std::array<const char16_t *, 12> femaleNames{u"Anna", u"Maria", u"Elisabeth", u"Margarethe",
-                                                       u"Catharina", u"Dorothea", u"Sophie", u"Louise",
-                                                       u"Emma", u"Frieda", u"Martha", u"Helene"};
+constexpr std::array<const char16_t *, 12> maleNames{u"Johann",  u"Heinrich", u"Friedrich", u"Karl",
+                                                     u"Wilhelm", u"Hermann",  u"August",    u"Ernst",
+                                                     u"Otto",    u"Paul",     u"Hans",      u"Georg"};
+constexpr std::array<const char16_t *, 12> femaleNames{u"Anna",      u"Maria",    u"Elisabeth", u"Margarethe",
+                                                       u"Catharina", u"Dorothea", u"Sophie",    u"Louise",
+                                                       u"Emma",      u"Frieda",   u"Martha",    u"Helene"};
 constexpr std::array<const char16_t *, 16> lastNames{
-    u"Meyer", u"Schulz", u"Schmidt", u"Hoffmann", u"Wagner", u"Becker", u"Koch",  u"Richter",
+    u"Meyer", u"Schulz", u"Schmidt", u"Hoffmann", u"Wagner", u"Becker", u"Koch", u"Richter",
     u"Wolf",  u"Krüger", u"Lange",   u"Brandt",   u"Hansen", u"Peters", u"Voss", u"Jensen"};
 
 // The wider pools of realistic names.
 constexpr std::array<const char16_t *, 40> moreMaleNames{
-    u"Johann", u"Heinrich", u"Friedrich", u"Karl", u"Wilhelm", u"Hermann", u"August", u"Ernst",
-    u"Otto", u"Paul", u"Hans", u"Georg", u"Jakob", u"Peter", u"Christian", u"Martin",
-    u"Joachim", u"Claus", u"Detlef", u"Jürgen", u"Matthias", u"Andreas", u"Michael", u"Nikolaus",
-    u"Conrad", u"Ludwig", u"Gustav", u"Adolf", u"Franz", u"Josef", u"Anton", u"Bernhard",
-    u"Dietrich", u"Eduard", u"Emil", u"Gerhard", u"Hinrich", u"Lorenz", u"Theodor", u"Valentin"};
+    u"Johann",   u"Heinrich", u"Friedrich", u"Karl",    u"Wilhelm",  u"Hermann", u"August",    u"Ernst",
+    u"Otto",     u"Paul",     u"Hans",      u"Georg",   u"Jakob",    u"Peter",   u"Christian", u"Martin",
+    u"Joachim",  u"Claus",    u"Detlef",    u"Jürgen",  u"Matthias", u"Andreas", u"Michael",   u"Nikolaus",
+    u"Conrad",   u"Ludwig",   u"Gustav",    u"Adolf",   u"Franz",    u"Josef",   u"Anton",     u"Bernhard",
+    u"Dietrich", u"Eduard",   u"Emil",      u"Gerhard", u"Hinrich",  u"Lorenz",  u"Theodor",   u"Valentin"};
 constexpr std::array<const char16_t *, 40> moreFemaleNames{
-    u"Anna", u"Maria", u"Elisabeth", u"Margarethe", u"Catharina", u"Dorothea", u"Sophie", u"Louise",
-    u"Emma", u"Frieda", u"Martha", u"Helene", u"Christina", u"Magdalena", u"Barbara", u"Gesche",
-    u"Wiebke", u"Metta", u"Rebecca", u"Charlotte", u"Wilhelmine", u"Friederike", u"Johanna", u"Agnes",
-    u"Ida", u"Bertha", u"Clara", u"Emilie", u"Hedwig", u"Ilse", u"Käthe", u"Lina",
-    u"Minna", u"Olga", u"Paula", u"Rosa", u"Susanna", u"Theresia", u"Ursula", u"Victoria"};
+    u"Anna",   u"Maria",  u"Elisabeth", u"Margarethe", u"Catharina",  u"Dorothea",   u"Sophie",  u"Louise",
+    u"Emma",   u"Frieda", u"Martha",    u"Helene",     u"Christina",  u"Magdalena",  u"Barbara", u"Gesche",
+    u"Wiebke", u"Metta",  u"Rebecca",   u"Charlotte",  u"Wilhelmine", u"Friederike", u"Johanna", u"Agnes",
+    u"Ida",    u"Bertha", u"Clara",     u"Emilie",     u"Hedwig",     u"Ilse",       u"Käthe",   u"Lina",
+    u"Minna",  u"Olga",   u"Paula",     u"Rosa",       u"Susanna",    u"Theresia",   u"Ursula",  u"Victoria"};
 constexpr std::array<const char16_t *, 64> moreLastNames{
-    u"Meyer",   u"Schulz",   u"Schmidt",  u"Hoffmann", u"Wagner",   u"Becker",  u"Koch",     u"Richter",
-    u"Wolf",    u"Krüger",   u"Lange",    u"Brandt",   u"Hansen",   u"Peters",  u"Voss",     u"Jensen",
-    u"Müller",  u"Schneider", u"Fischer", u"Weber",    u"Schäfer",  u"Bauer",   u"Klein",    u"Schröder",
-    u"Neumann", u"Schwarz",  u"Zimmermann", u"Braun",  u"Hartmann", u"Werner",  u"Krause",   u"Lehmann",
-    u"Köhler",  u"Herrmann", u"König",    u"Walter",   u"Mayer",    u"Huber",   u"Kaiser",   u"Fuchs",
-    u"Peterson", u"Lang",    u"Scholz",   u"Möller",   u"Weiß",     u"Jung",    u"Hahn",     u"Vogel",
-    u"Friedrich", u"Keller", u"Günther",  u"Frank",    u"Berger",   u"Winkler", u"Roth",     u"Beck",
-    u"Lorenz",  u"Baumann",  u"Franke",   u"Albrecht", u"Ludwig",   u"Winter",  u"Simon",    u"Kraus"};
+    u"Meyer",     u"Schulz",    u"Schmidt",    u"Hoffmann", u"Wagner",   u"Becker",  u"Koch",   u"Richter",
+    u"Wolf",      u"Krüger",    u"Lange",      u"Brandt",   u"Hansen",   u"Peters",  u"Voss",   u"Jensen",
+    u"Müller",    u"Schneider", u"Fischer",    u"Weber",    u"Schäfer",  u"Bauer",   u"Klein",  u"Schröder",
+    u"Neumann",   u"Schwarz",   u"Zimmermann", u"Braun",    u"Hartmann", u"Werner",  u"Krause", u"Lehmann",
+    u"Köhler",    u"Herrmann",  u"König",      u"Walter",   u"Mayer",    u"Huber",   u"Kaiser", u"Fuchs",
+    u"Peterson",  u"Lang",      u"Scholz",     u"Möller",   u"Weiß",     u"Jung",    u"Hahn",   u"Vogel",
+    u"Friedrich", u"Keller",    u"Günther",    u"Frank",    u"Berger",   u"Winkler", u"Roth",   u"Beck",
+    u"Lorenz",    u"Baumann",   u"Franke",     u"Albrecht", u"Ludwig",   u"Winter",  u"Simon",  u"Kraus"};
 
 // A spelling variant as church books have them: one of a few rewrites that applies, else the name.
 QString spellingVariant(const QString &name, int choice)
 {
-    static const std::array<std::pair<const char16_t *, const char16_t *>, 10> rewrites{{
-        {u"ey", u"ei"}, {u"ei", u"ey"}, {u"C", u"K"}, {u"ck", u"k"}, {u"th", u"t"},
-        {u"ss", u"ß"}, {u"ß", u"ss"}, {u"ü", u"ue"}, {u"ö", u"oe"}, {u"i", u"y"}}};
+    static const std::array<std::pair<const char16_t *, const char16_t *>, 10> rewrites{{{u"ey", u"ei"},
+                                                                                         {u"ei", u"ey"},
+                                                                                         {u"C", u"K"},
+                                                                                         {u"ck", u"k"},
+                                                                                         {u"th", u"t"},
+                                                                                         {u"ss", u"ß"},
+                                                                                         {u"ß", u"ss"},
+                                                                                         {u"ü", u"ue"},
+                                                                                         {u"ö", u"oe"},
+                                                                                         {u"i", u"y"}}};
     for (size_t k = 0; k < rewrites.size(); ++k) {
         const auto &[from, to] = rewrites[(size_t(choice) + k) % rewrites.size()];
         const QString f = QString::fromUtf16(from);
@@ -154,7 +169,7 @@ public:
             if (Result<void> described = describe(birth, PersonEvent::birthType, birthYear); !described)
                 return Error{described.error()};
         }
-        const int deathYear = birthYear + uniform(1, 90);  // births past the last year stay alive
+        const int deathYear = birthYear + uniform(1, 90); // births past the last year stay alive
         if (deathYear <= lastDeathYear && chance(90)) {
             auto *death = dynamic_cast<PersonEvent *>(person->createNewPersonEvent());
             if (!death)
@@ -193,7 +208,8 @@ public:
     {
         if (!m_realistic)
             return QString::fromUtf16(lastNames[static_cast<size_t>(uniform(0, int(lastNames.size()) - 1))]);
-        const QString name = QString::fromUtf16(moreLastNames[static_cast<size_t>(skewed(int(moreLastNames.size())))]);
+        const QString name =
+            QString::fromUtf16(moreLastNames[static_cast<size_t>(skewed(int(moreLastNames.size())))]);
         return chance(30) ? spellingVariant(name, uniform(0, 9)) : name;
     }
 
@@ -216,14 +232,16 @@ public:
         if (!relation)
             return Error{relation.error()};
         ManagedObject *source = m_sources[uniform(0, int(m_sources.size()) - 1)];
-        if (Result<void> set = (*relation)->setValueForKey(QStringLiteral("source"), KeyValueCoding::toVariant(source));
+        if (Result<void> set =
+                (*relation)->setValueForKey(QStringLiteral("source"), KeyValueCoding::toVariant(source));
             !set)
             return set;
-        if (Result<void> set = (*relation)->setValueForKey(QStringLiteral("page"),
-                                                           QString::number(uniform(1, 400)));
+        if (Result<void> set =
+                (*relation)->setValueForKey(QStringLiteral("page"), QString::number(uniform(1, 400)));
             !set)
             return set;
-        return (*relation)->setValueForKey(QStringLiteral("sourceContainer"), KeyValueCoding::toVariant(owner));
+        return (*relation)->setValueForKey(QStringLiteral("sourceContainer"),
+                                           KeyValueCoding::toVariant(owner));
     }
 
     // A founding couple without parents.
@@ -283,7 +301,8 @@ public:
         QList<std::pair<Person *, Person *>> couples;
         const int rootCouples = std::max(1, count / 200);
         for (int i = 0; i < rootCouples && m_tree.persons.size() < count; ++i) {
-            if (Result<void> created = createRootCouple(couples, count - int(m_tree.persons.size())); !created)
+            if (Result<void> created = createRootCouple(couples, count - int(m_tree.persons.size()));
+                !created)
                 return Error{created.error()};
         }
         while (m_tree.persons.size() < count) {

@@ -36,7 +36,7 @@ public:
         QList<Family *> families;
     };
 
-    // Installs the standard date formats when the user has none, so the dates are read. Fails (with what was created so far left in the context) when the store refuses an object,
-    // or when the count is negative.
+    // Installs the standard date formats when the user has none, so the dates are read. Fails (with what was
+    // created so far left in the context) when the store refuses an object, or when the count is negative.
     static Result<Tree> generate(ObjectContext &context, const Options &options);
 };

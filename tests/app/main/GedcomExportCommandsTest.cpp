@@ -138,7 +138,8 @@ TEST_F(GedcomExportCommandsTest, EveryFormatReimportsWithTheSameCountsAndNames)
         const char *file;
         QByteArray charset; // as the header line reads in the file's bytes (UTF-16 checked decoded)
     };
-    const Case cases[] = {{0, "Tree.uged", "1 CHAR UTF-8"}, {1, "Tree.uged16", "1 CHAR UNICODE"}, {2, "Tree.ged", ""}};
+    const Case cases[] = {
+        {0, "Tree.uged", "1 CHAR UTF-8"}, {1, "Tree.uged16", "1 CHAR UNICODE"}, {2, "Tree.ged", ""}};
     for (const Case &c : cases) {
         answerPanel(c.item, 0, path(str(c.file)));
         trigger("_MainWindowMenu_ExportGedcom");
@@ -262,7 +263,10 @@ TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChil
     for (QTableWidget *table : {available, selected}) {
         EXPECT_NE(qobject_cast<ImageHeaderView *>(table->horizontalHeader()), nullptr);
         for (int column : {0, 1})
-            EXPECT_FALSE(table->model()->headerData(column, Qt::Horizontal, Qt::DecorationRole).value<QImage>().isNull());
+            EXPECT_FALSE(table->model()
+                             ->headerData(column, Qt::Horizontal, Qt::DecorationRole)
+                             .value<QImage>()
+                             .isNull());
     }
     const int total = available->rowCount();
     // Choose the man and the woman with the mouse (Ctrl adds to the selection).
@@ -328,10 +332,11 @@ TEST_F(GedcomExportCommandsTest, MergingTheFileAgainOffersItsTwins)
     const QList<DuplicatePersonDictionary> &found = sheet->personDictionaries();
     ASSERT_FALSE(found.isEmpty());
     for (const DuplicatePersonDictionary &entry : found) {
-        const bool twin = std::any_of(entry.matches->begin(), entry.matches->end(), [&entry](const DuplicateMatch &m) {
-            return m.person->fullName() == entry.personToSearch->fullName() &&
-                   m.person->birthDate() == entry.personToSearch->birthDate();
-        });
+        const bool twin =
+            std::any_of(entry.matches->begin(), entry.matches->end(), [&entry](const DuplicateMatch &m) {
+                return m.person->fullName() == entry.personToSearch->fullName() &&
+                       m.person->birthDate() == entry.personToSearch->birthDate();
+            });
         EXPECT_TRUE(twin) << qPrintable(entry.personToSearch->fullName());
     }
     WidgetTest::saveScreenshot(sheet->sheet(), str("gedcom-merge-sheet"));
@@ -341,7 +346,8 @@ TEST_F(GedcomExportCommandsTest, MergingTheFileAgainOffersItsTwins)
 
 TEST(GedcomMergeFileTypes, UnicodeSixteenIsNotOfferedForMerging)
 {
-    const QString merge = MyDocumentController::nameFilterForKind(MyDocumentController::FileDialogKind::MergeGedcom);
+    const QString merge =
+        MyDocumentController::nameFilterForKind(MyDocumentController::FileDialogKind::MergeGedcom);
     EXPECT_TRUE(merge.contains(str("*.ged ")));
     EXPECT_TRUE(merge.contains(str("*.uged ")));
     EXPECT_FALSE(merge.contains(str("uged16")));

@@ -40,7 +40,8 @@ QByteArray personsWithDates(const QStringList &dates, const QByteArray &more = {
 {
     QByteArray text = "0 HEAD\n1 CHAR UTF-8\n";
     for (int n = 0; n < dates.size(); ++n) {
-        text += "0 @I" + QByteArray::number(n + 1) + "@ INDI\n1 NAME Anna" + QByteArray::number(n) + " /Berg/\n";
+        text +=
+            "0 @I" + QByteArray::number(n + 1) + "@ INDI\n1 NAME Anna" + QByteArray::number(n) + " /Berg/\n";
         text += "1 BIRT\n2 DATE " + dates[n].toUtf8() + "\n";
     }
     return text + more + "0 TRLR\n";
@@ -73,7 +74,8 @@ protected:
     }
 
     // The same, answering its report, or nullptr.
-    std::shared_ptr<GedcomImporterWarningSheet> importAsNewDocument(const QByteArray &gedcom, const QString &name)
+    std::shared_ptr<GedcomImporterWarningSheet> importAsNewDocument(const QByteArray &gedcom,
+                                                                    const QString &name)
     {
         const qsizetype before = importWarnings.size();
         runImport(gedcom, name);
@@ -97,24 +99,24 @@ protected:
 
 TEST_F(GedcomImportWarningsTest, AMessyFileShowsItsDroppedLinesUnreadableDatesAndCountsOverTheNewWindow)
 {
-    const QByteArray messy = "0 HEAD\n"                  // 1
-                             "1 CHAR UTF-8\n"            // 2
-                             "0 @I1@ INDI\n"             // 3
-                             "1 NAME John /Smith/\n"     // 4
-                             "1 BIRT\n"                  // 5
-                             "2 DATE 12 MAR 1850\n"      // 6
-                             "1 _MILT service\n"         // 7
-                             "2 DATE 1870\n"             // 8
-                             "2 PLAC Somewhere\n"        // 9
-                             "1 DEAT\n"                  // 10
+    const QByteArray messy = "0 HEAD\n"                    // 1
+                             "1 CHAR UTF-8\n"              // 2
+                             "0 @I1@ INDI\n"               // 3
+                             "1 NAME John /Smith/\n"       // 4
+                             "1 BIRT\n"                    // 5
+                             "2 DATE 12 MAR 1850\n"        // 6
+                             "1 _MILT service\n"           // 7
+                             "2 DATE 1870\n"               // 8
+                             "2 PLAC Somewhere\n"          // 9
+                             "1 DEAT\n"                    // 10
                              "2 DATE when the snow came\n" // 11
-                             "0 @I2@ INDI\n"             // 12
-                             "1 NAME Mary /Smith/\n"     // 13
-                             "0 @R1@ REPO\n"             // 14
-                             "1 NAME Town archive\n"     // 15
-                             "0 @F1@ FAM\n"              // 16
-                             "1 HUSB @I1@\n"             // 17
-                             "1 WIFE @I2@\n"             // 18
+                             "0 @I2@ INDI\n"               // 12
+                             "1 NAME Mary /Smith/\n"       // 13
+                             "0 @R1@ REPO\n"               // 14
+                             "1 NAME Town archive\n"       // 15
+                             "0 @F1@ FAM\n"                // 16
+                             "1 HUSB @I1@\n"               // 17
+                             "1 WIFE @I2@\n"               // 18
                              "0 TRLR\n";
     controller().setImportWarningsPresenter({}); // shown as a user sees it
     runImport(messy, str("Messy"));
@@ -140,9 +142,12 @@ TEST_F(GedcomImportWarningsTest, AMessyFileShowsItsDroppedLinesUnreadableDatesAn
     QList<QStringList> rows;
     for (int row = 0; row < dropped->model()->rowCount(); ++row)
         rows.append(rowTexts(dropped, row));
-    const QString notUnderstood = GedcomImporterWarningSheet::reasonText(GedcomDroppedLine::Reason::NotUnderstood);
-    const QString notImported = GedcomImporterWarningSheet::reasonText(GedcomDroppedLine::Reason::RecordNotImported);
-    EXPECT_TRUE(rows.contains((QStringList{str("7"), str("1 _MILT service"), str("2"), str("@I1@ INDI"), notUnderstood})))
+    const QString notUnderstood =
+        GedcomImporterWarningSheet::reasonText(GedcomDroppedLine::Reason::NotUnderstood);
+    const QString notImported =
+        GedcomImporterWarningSheet::reasonText(GedcomDroppedLine::Reason::RecordNotImported);
+    EXPECT_TRUE(rows.contains(
+        (QStringList{str("7"), str("1 _MILT service"), str("2"), str("@I1@ INDI"), notUnderstood})))
         << "the unknown tag with its line number and its two lines below";
     EXPECT_TRUE(rows.contains((QStringList{str("14"), str("0 @R1@ REPO"), str("1"), QString(), notImported})))
         << "the repository record, which is not imported";
@@ -188,12 +193,13 @@ TEST_F(GedcomImportWarningsTest, TheReportShowsTheSheetTheAlertOrNothing)
     const Case cases[] = {
         {"Clean", personsWithDates({str("12 MAR 1850"), str("3 JUN 1852")}), false, 0, Shows::Nothing},
         {"TwoFormats", personsWithDates({str("12 MAR 1850"), str("MAR 14 1852")}), true, 0, Shows::Sheet},
-        {"YearAloneNotCompared", personsWithDates({str("1850"), str("12 MAR 1852")}), false, 0, Shows::Nothing},
-        // A range counts with the pattern of its last end, and only when every end is a full date.
-        {"RangeByItsLastEnd", personsWithDates({str("12 MAR 1850"), str("BET 12 MAR 1850 AND 14.03.1852")}), true, 0,
-         Shows::Sheet},
-        {"RangeWithAYearAlone", personsWithDates({str("14.03.1850"), str("BET 1850 AND 12 MAR 1852")}), false, 0,
+        {"YearAloneNotCompared", personsWithDates({str("1850"), str("12 MAR 1852")}), false, 0,
          Shows::Nothing},
+        // A range counts with the pattern of its last end, and only when every end is a full date.
+        {"RangeByItsLastEnd", personsWithDates({str("12 MAR 1850"), str("BET 12 MAR 1850 AND 14.03.1852")}),
+         true, 0, Shows::Sheet},
+        {"RangeWithAYearAlone", personsWithDates({str("14.03.1850"), str("BET 1850 AND 12 MAR 1852")}), false,
+         0, Shows::Nothing},
         {"Unreadable", personsWithDates({str("12 MAR 1850"), str("Easter time")}), false, 1, Shows::Sheet},
         {"OnlySources", "0 HEAD\n1 CHAR UTF-8\n" + source + "0 TRLR\n", false, 0, Shows::Nothing},
         {"NoData", "0 HEAD\n1 CHAR UTF-8\n" + repository + "0 TRLR\n", false, 0, Shows::Alert},
@@ -271,7 +277,8 @@ TEST_F(GedcomImportWarningsTest, AMergeShowsTheReportBeforeTheDuplicates)
     ASSERT_NE(openImportedSampleWindow(), nullptr);
     MyDocument *document = controller().documents().front();
     controller().setImportWarningsPresenter({});
-    fileAnswers.push_back(writeGedcom(personsWithDates({str("12 MAR 1850"), str("Easter time")}), str("Twins")));
+    fileAnswers.push_back(
+        writeGedcom(personsWithDates({str("12 MAR 1850"), str("Easter time")}), str("Twins")));
     const std::shared_ptr<FoundSimilarPersonsMergeSheet> merge =
         std::dynamic_pointer_cast<FoundSimilarPersonsMergeSheet>(document->mergeGedcomFile());
     ASSERT_NE(merge, nullptr);

@@ -35,7 +35,10 @@ const QByteArray childReady = "working store written: ";
 // Points the program's data folder (and with it the working stores) elsewhere while it lives.
 class DataHome {
 public:
-    explicit DataHome(const QString &path) : m_old(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", path.toUtf8()); }
+    explicit DataHome(const QString &path) : m_old(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", path.toUtf8());
+    }
     ~DataHome() { qputenv("XDG_DATA_HOME", m_old); }
 
 private:
@@ -61,7 +64,8 @@ TEST_F(CrashRecoveryChild, KeepsANewDocumentUntilKilled)
         ASSERT_TRUE(document->writeToURL(qEnvironmentVariable(childSaveVariable)));
     }
     ASSERT_FALSE(document->managedObjectContext()->hasChanges());
-    std::printf("%s%s\n", childReady.constData(), qPrintable(document->managedObjectContext()->store()->path()));
+    std::printf("%s%s\n", childReady.constData(),
+                qPrintable(document->managedObjectContext()->store()->path()));
     std::fflush(stdout);
     std::getchar(); // until killed: the parent keeps standard input open
     std::_Exit(3);

@@ -207,7 +207,8 @@ TEST_F(ShellRegressionTest, SavingANewDocumentOverTheFileOfAnOpenDocumentIsRefus
     ContextOperations::createNewPerson(*open->managedObjectContext())->setFirstName(QStringLiteral("Bea"));
 
     MyDocument *untitled = controller().makeUntitledDocument();
-    ContextOperations::createNewPerson(*untitled->managedObjectContext())->setFirstName(QStringLiteral("Cleo"));
+    ContextOperations::createNewPerson(*untitled->managedObjectContext())
+        ->setFirstName(QStringLiteral("Cleo"));
     fileAnswers.push_back(file);
     EXPECT_FALSE(untitled->saveDocument(nullptr));
     ASSERT_EQ(alerts.size(), 1);

@@ -127,7 +127,8 @@ TEST_F(StartupWindowTest, ShowsEveryButtonWholeWithItsTextAndTheRecentDocument)
         const QRect frame(button->mapTo(start->window(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(inside.contains(frame)) << "outside the window";
         // The text is drawn with 10 pixels either side.
-        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 20, button->width()) << "text cut off";
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 20, button->width())
+            << "text cut off";
     }
     QTableWidget *table = start->recentDocumentsTableView();
     ASSERT_EQ(table->rowCount(), 1);
@@ -155,7 +156,8 @@ TEST_F(StartupWindowTest, TheKeyboardCreatesOpensQuitsAndMovesWithVisibleFocus)
     EXPECT_TRUE(start->isOpen());
 
     // Tab moves the focus to a button, which shows it.
-    auto *newButton = window->findChild<StartupWindowButton *>(QStringLiteral("_StartupWindow_NewFileButton"));
+    auto *newButton =
+        window->findChild<StartupWindowButton *>(QStringLiteral("_StartupWindow_NewFileButton"));
     ASSERT_NE(newButton, nullptr);
     newButton->setFocus();
     const QImage focused = newButton->grab().toImage();

@@ -156,7 +156,8 @@ TEST_F(Citations, APointerCitesTheRecordWithPageAndCertainty)
         const char16_t *quality;
         int certainty;
     };
-    for (const Step &step : {Step{u"4", 3}, Step{u"-1", 3}, Step{u"x", 3}, Step{u"0", 0}, Step{u"2 (secondary)", 2}}) {
+    for (const Step &step :
+         {Step{u"4", 3}, Step{u"-1", 3}, Step{u"x", 3}, Step{u"0", 0}, Step{u"2 (secondary)", 2}}) {
         SCOPED_TRACE(QString::fromUtf16(step.quality).toStdString());
         cite(u"0 SOUR @S1@\n1 QUAY "_s + QString::fromUtf16(step.quality), m_person);
         ASSERT_EQ(citations().size(), 1);
@@ -241,25 +242,29 @@ TEST_P(NoteRecords, JoinContinuationLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NoteRecords,
-    testing::Values(NoteCase{"OnTheRecordLine", {"0 @N1@ NOTE First line", "1 CONT Second", "1 CONC  line"},
-                             u"First line\nSecondline"},
-                    NoteCase{"EmptyContinuation", {"0 @N1@ NOTE", "1 CONT a", "1 CONT", "1 CONT b"}, u"a\n\nb"},
-                    NoteCase{"Concatenated", {"0 @N1@ NOTE First line", "1 CONC more"}, u"First linemore"},
-                    NoteCase{"LeadingEmptyLineIsLost", {"0 @N1@ NOTE", "1 CONT", "1 CONT x"}, u"x"},
-                    NoteCase{"TrailingBlanksKept", {"0 @N1@ NOTE a ", "1 CONC b  ", "1 CONT c "}, u"ab  \nc "},
-                    // One level too deep is read as if in place; deeper is not read.
-                    NoteCase{"NestedOneLevel", {"0 @N1@ NOTE a", "1 CONC b", "2 CONC c", "3 CONC d", "2 CONT e"},
-                             u"abc\ne"},
-                    // A label pointer is read; other lines are reported.
-                    NoteCase{"OtherLinesReported", {"0 @N1@ NOTE a", "1 LABL @L1@", "1 XYZ x", "1 CONC b"}, u"ab",
-                             {u"XYZ x"_s}},
-                    NoteCase{"Empty", {"0 @N1@ NOTE"}, u""}),
+    testing::Values(
+        NoteCase{"OnTheRecordLine",
+                 {"0 @N1@ NOTE First line", "1 CONT Second", "1 CONC  line"},
+                 u"First line\nSecondline"},
+        NoteCase{"EmptyContinuation", {"0 @N1@ NOTE", "1 CONT a", "1 CONT", "1 CONT b"}, u"a\n\nb"},
+        NoteCase{"Concatenated", {"0 @N1@ NOTE First line", "1 CONC more"}, u"First linemore"},
+        NoteCase{"LeadingEmptyLineIsLost", {"0 @N1@ NOTE", "1 CONT", "1 CONT x"}, u"x"},
+        NoteCase{"TrailingBlanksKept", {"0 @N1@ NOTE a ", "1 CONC b  ", "1 CONT c "}, u"ab  \nc "},
+        // One level too deep is read as if in place; deeper is not read.
+        NoteCase{
+            "NestedOneLevel", {"0 @N1@ NOTE a", "1 CONC b", "2 CONC c", "3 CONC d", "2 CONT e"}, u"abc\ne"},
+        // A label pointer is read; other lines are reported.
+        NoteCase{"OtherLinesReported",
+                 {"0 @N1@ NOTE a", "1 LABL @L1@", "1 XYZ x", "1 CONC b"},
+                 u"ab",
+                 {u"XYZ x"_s}},
+        NoteCase{"Empty", {"0 @N1@ NOTE"}, u""}),
     [](const testing::TestParamInfo<NoteCase> &info) { return std::string(info.param.name); });
 
 TEST_F(GedcomReaderFixture, NoteRecordsReadTheirDates)
 {
-    const auto importer = importBytes(gedcom({"0 @N1@ NOTE a", "1 CHAN", "2 DATE 3 MAR 2007", "1 CREA",
-                                              "2 DATE 1 JAN 2001", "3 TIME 08:15:00"}));
+    const auto importer = importBytes(gedcom(
+        {"0 @N1@ NOTE a", "1 CHAN", "2 DATE 3 MAR 2007", "1 CREA", "2 DATE 1 JAN 2001", "3 TIME 08:15:00"}));
     auto *note = dynamic_cast<Note *>(importer->noteMapping().value(u"@N1@"_s));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->changeDate(), QDateTime(QDate(2007, 3, 3), QTime(12, 0)));
@@ -288,9 +293,10 @@ TEST_F(NoteLookup, InlineNotesAndPointersWithoutRecord)
         const char16_t *lines;
         const char16_t *text; // nullptr: no note
     };
-    for (const Case &c : {Case{u"0 NOTE NOTE x", u"x"}, Case{u"0 NOTE plain text\n1 CONC more", u"plain textmore"},
-                          Case{u"0 NOTE @N9@\n1 CONT only", u"only"}, Case{u"0 NOTE @N9@", nullptr},
-                          Case{u"0 NOTE", nullptr}, Case{u"0 NOTE NOTE", nullptr}}) {
+    for (const Case &c :
+         {Case{u"0 NOTE NOTE x", u"x"}, Case{u"0 NOTE plain text\n1 CONC more", u"plain textmore"},
+          Case{u"0 NOTE @N9@\n1 CONT only", u"only"}, Case{u"0 NOTE @N9@", nullptr}, Case{u"0 NOTE", nullptr},
+          Case{u"0 NOTE NOTE", nullptr}}) {
         SCOPED_TRACE(QString::fromUtf16(c.lines).toStdString());
         const qsizetype before = fetchAll(u"Note"_s).size();
         ManagedObject *note = lookUp(QString::fromUtf16(c.lines));
@@ -315,8 +321,9 @@ TEST_F(NoteLookup, AnEmptyNoteRecordIsLinkedNowhere)
 
 TEST_F(NoteLookup, ANoteRecordPointedToFromSeveralRecordsReachesEachOfThem)
 {
-    m_importer = importBytes(gedcom({"0 @N1@ NOTE shared", "1 CHAN", "2 DATE 3 MAR 2007", "0 @S1@ SOUR",
-                                     "1 NOTE @N1@", "0 @S2@ SOUR", "1 NOTE @N1@", "0 @S3@ SOUR", "1 NOTE @N1@"}));
+    m_importer =
+        importBytes(gedcom({"0 @N1@ NOTE shared", "1 CHAN", "2 DATE 3 MAR 2007", "0 @S1@ SOUR", "1 NOTE @N1@",
+                            "0 @S2@ SOUR", "1 NOTE @N1@", "0 @S3@ SOUR", "1 NOTE @N1@"}));
     ManagedObject *record = m_importer->noteMapping().value(u"@N1@"_s);
     ASSERT_NE(record, nullptr);
     QSet<ManagedObject *> notes;

@@ -11,11 +11,11 @@
 #include "model/Note.h"
 #include "model/Person.h"
 #include "model/Source.h"
-#include "tests/support/TestData.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/UndoManager.h"
+#include "tests/support/TestData.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -114,12 +114,12 @@ TEST(GedcomObjectMapTags, UsualTagsPackIntoIntegersAndBackOthersStayText)
         const char16_t *tag;
         bool packs;
     };
-    for (const Case &c : {Case{u"@I1@", true}, Case{u"@I0@", true}, Case{u"@F123456789012@", true},
-                          Case{u"@abc42@", true}, Case{u"@SUB7@", true}, Case{u"@Ab9@", true},
-                          Case{u"@I01@", false}, Case{u"@I00@", false}, Case{u"@F1234567890123@", false},
-                          Case{u"@ABCD1@", false}, Case{u"@I@", false}, Case{u"@12@", false},
-                          Case{u"@I1x@", false}, Case{u"@I 1@", false}, Case{u"@É1@", false},
-                          Case{u"I1", false}, Case{u"@I1", false}, Case{u"", false}}) {
+    for (const Case &c :
+         {Case{u"@I1@", true}, Case{u"@I0@", true}, Case{u"@F123456789012@", true}, Case{u"@abc42@", true},
+          Case{u"@SUB7@", true}, Case{u"@Ab9@", true}, Case{u"@I01@", false}, Case{u"@I00@", false},
+          Case{u"@F1234567890123@", false}, Case{u"@ABCD1@", false}, Case{u"@I@", false},
+          Case{u"@12@", false}, Case{u"@I1x@", false}, Case{u"@I 1@", false}, Case{u"@É1@", false},
+          Case{u"I1", false}, Case{u"@I1", false}, Case{u"", false}}) {
         const QString tag = QString::fromUtf16(c.tag);
         SCOPED_TRACE(tag.toStdString());
         const quint64 code = GedcomObjectMap::packedTag(tag);
@@ -193,18 +193,19 @@ TEST_F(GedcomImporterDriver, AFileLargerThanAWindowOfRecordsImportsWhole)
     constexpr int persons = 40000;
     QByteArray text = "0 HEAD\n1 CHAR UTF-8\n";
     for (int i = 0; i < persons; ++i) {
-        text += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME Given" + QByteArray::number(i)
-                + " /Family/\n1 _ODD mark" + QByteArray::number(i) + "\n";
+        text += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME Given" + QByteArray::number(i) +
+                " /Family/\n1 _ODD mark" + QByteArray::number(i) + "\n";
         if (i == 0 || i == persons - 1)
             text += "1 NOTE @N1@\n";
         if (i % 2 == 1)
-            text += "0 @F" + QByteArray::number(i / 2) + "@ FAM\n1 HUSB @I" + QByteArray::number(i - 1)
-                    + "@\n1 WIFE @I" + QByteArray::number(i) + "@\n";
+            text += "0 @F" + QByteArray::number(i / 2) + "@ FAM\n1 HUSB @I" + QByteArray::number(i - 1) +
+                    "@\n1 WIFE @I" + QByteArray::number(i) + "@\n";
     }
     text += "0 @N1@ NOTE Shared text\n0 TRLR\n";
     ASSERT_GT(text.size(), 3 << 20);
 
-    const auto importer = importBytes(text, [](GedcomImporter &configured) { configured.setSaveWhileImporting(true); });
+    const auto importer =
+        importBytes(text, [](GedcomImporter &configured) { configured.setSaveWhileImporting(true); });
     EXPECT_EQ(importer->recordCount(), 2 + persons + persons / 2 + 1);
     EXPECT_EQ(fetchAll(u"Person"_s).size(), persons);
     EXPECT_EQ(fetchAll(u"Family"_s).size(), persons / 2);
@@ -213,7 +214,8 @@ TEST_F(GedcomImporterDriver, AFileLargerThanAWindowOfRecordsImportsWhole)
         auto *person = dynamic_cast<Person *>(importer->personsMapping().value(u"@I%1@"_s.arg(i)));
         ASSERT_TRUE(person);
         EXPECT_EQ(person->firstName(), u"Given%1"_s.arg(i));
-        const Person *partner = dynamic_cast<Person *>(importer->personsMapping().value(u"@I%1@"_s.arg(i ^ 1)));
+        const Person *partner =
+            dynamic_cast<Person *>(importer->personsMapping().value(u"@I%1@"_s.arg(i ^ 1)));
         ASSERT_EQ(person->familiesWithPersonAsParent().size(), 1);
         const Family *family = person->familiesWithPersonAsParent().first();
         EXPECT_EQ(family->man(), i % 2 == 0 ? person : partner);
@@ -299,12 +301,12 @@ TEST_F(GedcomImporterDriver, ShowsEachPassAndHandsItsResultsToTheSheet)
 {
     RecordingProgress progress;
     RecordingSheet sheet(&progress);
-    const auto importer = importBytes(lines({"0 HEAD", "0 @S1@ SOUR", "1 XYZ odd", "0 TRLR"}),
-                                      [&](GedcomImporter &configured) {
-                                          configured.setProgressWindow(&progress);
-                                          configured.setWarningSheet(&sheet);
-                                          configured.setOpenWarningSheetAfterImport(false);
-                                      });
+    const auto importer =
+        importBytes(lines({"0 HEAD", "0 @S1@ SOUR", "1 XYZ odd", "0 TRLR"}), [&](GedcomImporter &configured) {
+            configured.setProgressWindow(&progress);
+            configured.setWarningSheet(&sheet);
+            configured.setOpenWarningSheetAfterImport(false);
+        });
     EXPECT_EQ(progress.calls.first(), u"headline:Importing GEDCOM File");
     EXPECT_TRUE(progress.calls.contains(u"icon:DocIcon.icns"_s));
     EXPECT_EQ(progress.withPrefix(u"progress:"_s),
@@ -329,14 +331,14 @@ TEST_F(GedcomImporterDriver, ShowsEachPassAndHandsItsResultsToTheSheet)
 TEST_F(GedcomImporterDriver, TellsTheSheetTheFilesRecordsAndWhatTheImportMadeOfThem)
 {
     RecordingSheet sheet;
-    const auto importer = importBytes(lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ada /Lind/", "0 @I2@ INDI",
-                                             "1 NAME Bo /Lind/", "0 @I3@ INDI", "0 @F1@ FAM", "1 HUSB @I1@",
-                                             "1 WIFE @I2@", "0 @F2@ FAM", "1 HUSB @I1@", "0 @S1@ SOUR",
-                                             "1 TITL Parish book", "0 @M1@ OBJE", "1 FILE nowhere.jpg", "0 TRLR"}),
-                                      [&](GedcomImporter &configured) {
-                                          configured.setWarningSheet(&sheet);
-                                          configured.setOpenWarningSheetAfterImport(false);
-                                      });
+    const auto importer = importBytes(
+        lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ada /Lind/", "0 @I2@ INDI", "1 NAME Bo /Lind/", "0 @I3@ INDI",
+               "0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "0 @F2@ FAM", "1 HUSB @I1@", "0 @S1@ SOUR",
+               "1 TITL Parish book", "0 @M1@ OBJE", "1 FILE nowhere.jpg", "0 TRLR"}),
+        [&](GedcomImporter &configured) {
+            configured.setWarningSheet(&sheet);
+            configured.setOpenWarningSheetAfterImport(false);
+        });
     EXPECT_EQ(sheet.countsAtPrepare.first, (GedcomRecordCounts{3, 2, 1, 1}));
     EXPECT_EQ(sheet.countsAtPrepare.second, (GedcomRecordCounts{2, 1, 1, 0}));
     EXPECT_EQ(importer->importedCounts(), sheet.countsAtPrepare.second);
@@ -355,8 +357,9 @@ TEST_F(GedcomImporterDriver, ReadsTheSampleFileOfAnotherProgram)
     EXPECT_EQ(records.count(u"FAM"_s), 15);
     EXPECT_EQ(records.count(u"SOUR"_s), 4);
     EXPECT_EQ(records.count(u"REPO"_s), 2);
-    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const QString &c) { return c.startsWith(u"NOTE"); }),
-              7);
+    EXPECT_EQ(
+        std::count_if(records.begin(), records.end(), [](const QString &c) { return c.startsWith(u"NOTE"); }),
+        7);
 
     ASSERT_EQ(importer->sourceMapping().size(), 4);
     auto *certificate = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S0@"_s));
@@ -396,9 +399,9 @@ TEST_F(GedcomImporterDriver, ReadsTheSampleFileOfAnotherProgram)
 
 TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
 {
-    const auto importer = importBytes(lines({"0 HEAD", "0 @R1@ REPO", "1 NAME Archive", "0 @U1@ SUBM", "1 XYZ",
-                                             "0 @S1@ SOUR", "1 XYZ first", "2 ABC below", "1 REFN 123",
-                                             "1 _UID 0123", "3 DEEP skipped level", "1 QQQ second", "0 TRLR"}));
+    const auto importer = importBytes(lines(
+        {"0 HEAD", "0 @R1@ REPO", "1 NAME Archive", "0 @U1@ SUBM", "1 XYZ", "0 @S1@ SOUR", "1 XYZ first",
+         "2 ABC below", "1 REFN 123", "1 _UID 0123", "3 DEEP skipped level", "1 QQQ second", "0 TRLR"}));
     QStringList dropped;
     for (const GedcomDroppedLine &line : importer->droppedLines())
         dropped.append(line.tag + u' ' + line.content);
@@ -440,9 +443,10 @@ TEST_F(GedcomImporterDriver, ReportsOnlyWellFormedLinesNoImporterUnderstood)
 TEST_F(GedcomImporterDriver, LeavesNoUndoStepAndStampsNoChangeDate)
 {
     ASSERT_NE(context().undoManager(), nullptr);
-    const auto importer = importBytes(lines({"0 HEAD", "0 @L1@ LABL", "1 TITL Mine", "0 @N1@ NOTE text",
-                                             "0 @S1@ SOUR", "1 TITL Register", "1 NOTE @N1@", "1 LABL @L1@",
-                                             "0 @S2@ SOUR", "1 TITL Dated", "1 CHAN", "2 DATE 3 MAR 2007", "0 TRLR"}));
+    const auto importer =
+        importBytes(lines({"0 HEAD", "0 @L1@ LABL", "1 TITL Mine", "0 @N1@ NOTE text", "0 @S1@ SOUR",
+                           "1 TITL Register", "1 NOTE @N1@", "1 LABL @L1@", "0 @S2@ SOUR", "1 TITL Dated",
+                           "1 CHAN", "2 DATE 3 MAR 2007", "0 TRLR"}));
     QCoreApplication::processEvents(); // ends the event-loop turn: notifications, undo groups
     EXPECT_FALSE(context().undoManager()->canUndo());
     EXPECT_TRUE(context().undoManager()->isUndoRegistrationEnabled());
@@ -522,7 +526,8 @@ QStringList storedObjects(const std::shared_ptr<const ObjectModel> &model, const
     for (const EntityDescription *entity : model->entities()) {
         if (entity->isAbstract())
             continue;
-        const Result<QList<ManagedObject *>> objects = reader.executeFetchRequest(FetchRequest(entity->name()));
+        const Result<QList<ManagedObject *>> objects =
+            reader.executeFetchRequest(FetchRequest(entity->name()));
         if (!objects)
             return {u"cannot fetch: "_s + objects.error()};
         for (ManagedObject *object : *objects) {
@@ -536,8 +541,9 @@ QStringList storedObjects(const std::shared_ptr<const ObjectModel> &model, const
             const EntityDescription *entity = object->entity();
             QStringList line{entity->name(), QString::number(object->primaryKey())};
             for (const PropertyDescription *property : entity->properties()) {
-                const auto *relationship =
-                    property->isAttribute() ? nullptr : static_cast<const RelationshipDescription *>(property);
+                const auto *relationship = property->isAttribute()
+                                               ? nullptr
+                                               : static_cast<const RelationshipDescription *>(property);
                 // A list that mirrors a to-one is compared through that to-one.
                 if (relationship && relationship->isToMany() && relationship->inverse() &&
                     !relationship->inverse()->isToMany())
@@ -552,7 +558,8 @@ QStringList storedObjects(const std::shared_ptr<const ObjectModel> &model, const
                     const ManagedObject *target = object->objectForKey(property->name());
                     line.append(target ? QString::number(target->primaryKey()) : u"nil"_s);
                 } else if (property->name() == u"creationDate" || property->name() == u"changeDate") {
-                    line.append(object->primitiveValueForKey(property->name()).isValid() ? u"set"_s : u"nil"_s);
+                    line.append(object->primitiveValueForKey(property->name()).isValid() ? u"set"_s
+                                                                                         : u"nil"_s);
                 } else {
                     const QVariant value = object->primitiveValueForKey(property->name());
                     line.append(value.isValid() ? value.toString() : u"nil"_s);
@@ -576,16 +583,20 @@ TEST_F(GedcomImporterDriver, SavingWhileImportingStoresWhatOneSaveAtTheEndStores
         const QByteArray n = QByteArray::number(i);
         text += "0 @I" + n + "@ INDI\n1 NAME Given" + n + " /Family" + QByteArray::number(i % 97) + "/\n";
         text += "1 SEX " + QByteArray(i % 2 ? "M" : "F") + "\n";
-        text += "1 BIRT\n2 DATE " + QByteArray::number(1 + i % 28) + " MAR " + QByteArray::number(1700 + i % 250) +
-                "\n2 PLAC Town" + QByteArray::number(i % 31) + ", Country\n";
+        text += "1 BIRT\n2 DATE " + QByteArray::number(1 + i % 28) + " MAR " +
+                QByteArray::number(1700 + i % 250) + "\n2 PLAC Town" + QByteArray::number(i % 31) +
+                ", Country\n";
         text += "1 DEAT\n2 DATE " + QByteArray::number(1800 + i % 150) + "\n";
         text += "1 SOUR @S1@\n2 PAGE " + n + "\n";
         if (i % 16 == 0)
             text += "1 NOTE @N" + QByteArray::number(i / 16) + "@\n";
     }
     for (int i = 1; i <= 7000; ++i) {
-        const auto person = [](int k) -> QByteArray { return "@I" + QByteArray::number(1 + (k - 1) % 8000) + "@"; };
-        text += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB " + person(i) + "\n1 WIFE " + person(i + 4001) + "\n";
+        const auto person = [](int k) -> QByteArray {
+            return "@I" + QByteArray::number(1 + (k - 1) % 8000) + "@";
+        };
+        text += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB " + person(i) + "\n1 WIFE " +
+                person(i + 4001) + "\n";
         text += "1 CHIL " + person(i + 1000) + "\n2 PEDI adopted\n1 CHIL " + person(i + 7777) + "\n";
         text += "1 MARR\n2 DATE " + QByteArray::number(1750 + i % 200) + "\n";
     }
@@ -659,8 +670,8 @@ TEST_F(GedcomImporterDriver, ASaveWhileImportingThatFailsFailsTheImportAndKeepsT
                                   "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     GedcomImporter importer(context(), &changeDateManager());
     importer.setSaveWhileImporting(true);
-    const Result<void> imported = importer.importFileAtPath(
-        writeFile(u"Import.ged"_s, lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Miller/", "0 @N1@ NOTE n", "0 TRLR"})));
+    const Result<void> imported = importer.importFileAtPath(writeFile(
+        u"Import.ged"_s, lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Miller/", "0 @N1@ NOTE n", "0 TRLR"})));
     ASSERT_FALSE(imported);
     EXPECT_TRUE(imported.error().contains(u"could not be saved"_s)) << qPrintable(imported.error());
     EXPECT_TRUE(imported.error().contains(u"injected failure"_s)) << qPrintable(imported.error());
@@ -687,21 +698,21 @@ TEST_P(WorkBeforeTheLastSave, SeesEveryRecordAndIsSavedWithThemWhenSavingAsItGoe
     qsizetype familiesSeen = -1;
     int runs = 0;
     GedcomImporter *running = nullptr;
-    const auto importer = importBytes(
-        lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Miller/", "0 @I2@ INDI", "1 NAME Bob /Miller/", "0 @F1@ FAM",
-               "1 HUSB @I2@", "1 WIFE @I1@", "0 TRLR"}),
-        [&](GedcomImporter &configured) {
-            running = &configured;
-            configured.setSaveWhileImporting(saveWhileImporting);
-            configured.setBeforeLastSave([&] {
-                ++runs;
-                personsSeen = running->personsMapping().size();
-                familiesSeen = fetchAll(u"Family"_s).size();
-                Result<ManagedObject *> note = context().insertNewObject(u"Note"_s);
-                ASSERT_TRUE(note);
-                static_cast<Note *>(*note)->setText(u"added at the end"_s);
-            });
-        });
+    const auto importer =
+        importBytes(lines({"0 HEAD", "0 @I1@ INDI", "1 NAME Ann /Miller/", "0 @I2@ INDI",
+                           "1 NAME Bob /Miller/", "0 @F1@ FAM", "1 HUSB @I2@", "1 WIFE @I1@", "0 TRLR"}),
+                    [&](GedcomImporter &configured) {
+                        running = &configured;
+                        configured.setSaveWhileImporting(saveWhileImporting);
+                        configured.setBeforeLastSave([&] {
+                            ++runs;
+                            personsSeen = running->personsMapping().size();
+                            familiesSeen = fetchAll(u"Family"_s).size();
+                            Result<ManagedObject *> note = context().insertNewObject(u"Note"_s);
+                            ASSERT_TRUE(note);
+                            static_cast<Note *>(*note)->setText(u"added at the end"_s);
+                        });
+                    });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(personsSeen, 2);
     EXPECT_EQ(familiesSeen, 1);
@@ -717,7 +728,8 @@ INSTANTIATE_TEST_SUITE_P(SavingOrNot, WorkBeforeTheLastSave, testing::Bool());
 
 TEST_F(GedcomImporterDriver, WithoutSaveWhileImportingNothingIsSaved)
 {
-    const auto importer = importBytes(lines({"0 HEAD", "0 @S1@ SOUR", "1 TITL T", "0 @N1@ NOTE n", "0 TRLR"}));
+    const auto importer =
+        importBytes(lines({"0 HEAD", "0 @S1@ SOUR", "1 TITL T", "0 @N1@ NOTE n", "0 TRLR"}));
     EXPECT_TRUE(context().hasChanges());
     ObjectContext reader(context().sharedModel());
     ASSERT_TRUE(reader.openStore(documentPath()));
@@ -746,7 +758,8 @@ QByteArray fileBytes(const CharsetCase &c, const QByteArray &ending, int padding
     QByteArray skeleton = "0 HEAD" + ending;
     if (*c.charLines)
         skeleton += QByteArray(c.charLines).replace("\n", ending) + ending;
-    const QByteArray named = "0 @S1@ SOUR" + ending + "1 TITL @NAME@" + ending + "0 @N1@ NOTE @NAME@" + ending;
+    const QByteArray named =
+        "0 @S1@ SOUR" + ending + "1 TITL @NAME@" + ending + "0 @N1@ NOTE @NAME@" + ending;
     const bool namedLast = paddingRecords > 1000;
     if (!namedLast)
         skeleton += named;
@@ -760,11 +773,13 @@ QByteArray fileBytes(const CharsetCase &c, const QByteArray &ending, int padding
     if (!c.nameBytes.isEmpty())
         return skeleton.replace("@NAME@", c.nameBytes);
     const QString text = QString::fromLatin1(skeleton).replace(u"@NAME@"_s, name);
-    QStringEncoder encoder(c.unicode, c.byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    QStringEncoder encoder(c.unicode, c.byteOrderMark ? QStringConverter::Flag::WriteBom
+                                                      : QStringConverter::Flag::Default);
     return encoder(text);
 }
 
-class CharacterSetsAndLineEnds : public GedcomReaderFixture, public testing::WithParamInterface<CharsetCase> {};
+class CharacterSetsAndLineEnds : public GedcomReaderFixture,
+                                 public testing::WithParamInterface<CharsetCase> {};
 
 TEST_P(CharacterSetsAndLineEnds, ReadTheSameTexts)
 {
@@ -774,7 +789,8 @@ TEST_P(CharacterSetsAndLineEnds, ReadTheSameTexts)
     for (const QByteArray &ending : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
         // Small files (fewer than ten lines), larger ones, and ones of several chunks.
         for (const int padding : {0, 12, 200000}) {
-            SCOPED_TRACE(testing::Message() << "line end " << ending.toHex().constData() << ", padding " << padding);
+            SCOPED_TRACE(testing::Message()
+                         << "line end " << ending.toHex().constData() << ", padding " << padding);
             const auto importer = importBytes(fileBytes(c, ending, padding));
             ASSERT_EQ(importer->recordCount(), 4 + padding);
             auto *source = dynamic_cast<Source *>(importer->sourceMapping().value(u"@S1@"_s));
@@ -786,8 +802,8 @@ TEST_P(CharacterSetsAndLineEnds, ReadTheSameTexts)
             // counted across the file's chunks whatever the line ends and the encoding.
             const QList<GedcomDroppedLine> &dropped = importer->droppedLines();
             ASSERT_EQ(dropped.size(), padding);
-            const qsizetype firstPadding = 2 + QByteArray(c.charLines).count('\n') + (*c.charLines ? 1 : 0) +
-                                           (padding > 1000 ? 0 : 3);
+            const qsizetype firstPadding =
+                2 + QByteArray(c.charLines).count('\n') + (*c.charLines ? 1 : 0) + (padding > 1000 ? 0 : 3);
             for (const qsizetype i : {qsizetype(0), qsizetype(padding) - 1}) {
                 if (i < 0 || i >= dropped.size())
                     continue;
@@ -803,18 +819,23 @@ TEST_P(CharacterSetsAndLineEnds, ReadTheSameTexts)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CharacterSetsAndLineEnds,
-    testing::Values(CharsetCase{"Utf8", "1 CHAR UTF-8", {}},
-                    CharsetCase{"Utf8WithByteOrderMark", "1 CHAR UTF-8", {}, QStringConverter::Utf8, true},
-                    CharsetCase{"Utf16LittleEndian", "1 CHAR UNICODE", {}, QStringConverter::Utf16LE, true},
-                    CharsetCase{"Utf16BigEndian", "1 CHAR UNICODE", {}, QStringConverter::Utf16BE, true},
-                    CharsetCase{"Utf16LittleEndianWithoutMark", "1 CHAR UNICODE", {}, QStringConverter::Utf16LE},
-                    CharsetCase{"Utf16BigEndianWithoutMark", "1 CHAR UNICODE", {}, QStringConverter::Utf16BE},
-                    CharsetCase{"Ansel", "1 CHAR ANSEL", QByteArray("Zo\xe8" "e \xea" "Angstr\xe8" "om \xa6")},
-                    CharsetCase{"Latin1", "1 CHAR ISO-8859-1", QByteArray("Zo\xeb \xc5ngstr\xf6m"), {}, false, false},
-                    CharsetCase{"Ansi", "1 CHAR ANSI", QByteArray("Zo\xeb \xc5ngstr\xf6m \x8c")},
-                    CharsetCase{"MacOSRoman", "1 CHAR MACINTOSH", QByteArray("Zo\x91 \x81ngstr\x9am \xce")},
-                    CharsetCase{"MacOSRomanByVersion", "1 CHAR ASCII\n2 VERS MacOS Roman",
-                                QByteArray("Zo\x91 \x81ngstr\x9am \xce")}),
+    testing::Values(
+        CharsetCase{"Utf8", "1 CHAR UTF-8", {}},
+        CharsetCase{"Utf8WithByteOrderMark", "1 CHAR UTF-8", {}, QStringConverter::Utf8, true},
+        CharsetCase{"Utf16LittleEndian", "1 CHAR UNICODE", {}, QStringConverter::Utf16LE, true},
+        CharsetCase{"Utf16BigEndian", "1 CHAR UNICODE", {}, QStringConverter::Utf16BE, true},
+        CharsetCase{"Utf16LittleEndianWithoutMark", "1 CHAR UNICODE", {}, QStringConverter::Utf16LE},
+        CharsetCase{"Utf16BigEndianWithoutMark", "1 CHAR UNICODE", {}, QStringConverter::Utf16BE},
+        CharsetCase{"Ansel", "1 CHAR ANSEL",
+                    QByteArray("Zo\xe8"
+                               "e \xea"
+                               "Angstr\xe8"
+                               "om \xa6")},
+        CharsetCase{"Latin1", "1 CHAR ISO-8859-1", QByteArray("Zo\xeb \xc5ngstr\xf6m"), {}, false, false},
+        CharsetCase{"Ansi", "1 CHAR ANSI", QByteArray("Zo\xeb \xc5ngstr\xf6m \x8c")},
+        CharsetCase{"MacOSRoman", "1 CHAR MACINTOSH", QByteArray("Zo\x91 \x81ngstr\x9am \xce")},
+        CharsetCase{"MacOSRomanByVersion", "1 CHAR ASCII\n2 VERS MacOS Roman",
+                    QByteArray("Zo\x91 \x81ngstr\x9am \xce")}),
     [](const testing::TestParamInfo<CharsetCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -69,11 +69,11 @@ TEST_F(PersonSampleImportTest, CreatesEveryPersonAndEveryEventByKind)
             ++byKind[event->eventKey()];
     }
     const QHash<QString, int> expected = {
-        {QStringLiteral("_PersonEvent_Birth"), 42},    {QStringLiteral("_PersonEvent_Death"), 19},
+        {QStringLiteral("_PersonEvent_Birth"), 42},      {QStringLiteral("_PersonEvent_Death"), 19},
         {QStringLiteral("_PersonEvent_Christening"), 4}, {QStringLiteral("_PersonEvent_Baptism"), 2},
-        {QStringLiteral("_PersonEvent_Adoption"), 2},  {QStringLiteral("_PersonEvent_GenericEvent"), 2},
-        {QStringLiteral("_PersonEvent_Occupation"), 2}, {QStringLiteral("_PersonEvent_Census"), 1},
-        {QStringLiteral("_PersonEvent_Education"), 1}, {QStringLiteral("_FamilyEvent_Marriage"), 13},
+        {QStringLiteral("_PersonEvent_Adoption"), 2},    {QStringLiteral("_PersonEvent_GenericEvent"), 2},
+        {QStringLiteral("_PersonEvent_Occupation"), 2},  {QStringLiteral("_PersonEvent_Census"), 1},
+        {QStringLiteral("_PersonEvent_Education"), 1},   {QStringLiteral("_FamilyEvent_Marriage"), 13},
         {QStringLiteral("_FamilyEvent_Engagement"), 1},
     };
     EXPECT_EQ(byKind, expected);
@@ -117,21 +117,37 @@ TEST_F(PersonSampleImportTest, RepresentativePersonsComeOutWhole)
         QStringList events;
     };
     const Expected rows[] = {
-        {"@I0@", "Anna", "Hansdotter", nullptr, true,
+        {"@I0@",
+         "Anna",
+         "Hansdotter",
+         nullptr,
+         true,
          {u"_PersonEvent_Birth|2 OCT 1864|Löderup, Malmöhus Län, Sweden|Birth of Anna Hansdotter"_s,
           u"_PersonEvent_Death|29 SEP 1945|Sparks, Washoe Co., NV|Death of Anna Hansdotter"_s}},
         // Text after the second slash is dropped; NSFX gives the suffix.
-        {"@I24@", "Gustaf", "Smith", "Sr.", false,
+        {"@I24@",
+         "Gustaf",
+         "Smith",
+         "Sr.",
+         false,
          {u"_PersonEvent_Birth|28 NOV 1862|Grostorp, Kristianstad Län, Sweden|Birth of Gustaf Smith, Sr."_s,
           u"_PersonEvent_Death|BEF 23 JUL 1930|Sparks, Washoe Co., NV|Death of Gustaf Smith, Sr."_s,
           u"_PersonEvent_GenericEvent|21 MAY 1908|Copenhagen, Denmark|Immi"_s,
           u"_PersonEvent_Christening|7 DEC 1862|Gladsax, Kristianstad Län, Sweden|"
           u"Christening of Gustaf Smith, Sr."_s}},
-        {"@I37@", "Edwin Michael", "Smith", nullptr, false,
+        {"@I37@",
+         "Edwin Michael",
+         "Smith",
+         nullptr,
+         false,
          {u"_PersonEvent_Birth|24 MAY 1961|San Jose, Santa Clara Co., CA|Birth of Edwin Michael Smith"_s,
           u"_PersonEvent_Occupation|||Software Engineer"_s,
           u"_PersonEvent_Education|BET 1979 AND 1984|UC Berkeley|Education of Edwin Michael Smith"_s}},
-        {"@I19@", "Eric Lloyd", "Smith", nullptr, false,
+        {"@I19@",
+         "Eric Lloyd",
+         "Smith",
+         nullptr,
+         false,
          {u"_PersonEvent_Birth|28 AUG 1963|San Francisco, San Francisco Co., CA|Birth of Eric Lloyd Smith"_s,
           u"_PersonEvent_Adoption|||Y"_s}},
     };
@@ -227,7 +243,8 @@ TEST_F(PersonImportTest, NameLinesGiveTheOwnNameAndAdditionalNames)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.records);
-        const auto importer = importRecords(u"0 @I1@ INDI\n"_s + QString::fromUtf8(row.records) + u"\n1 _BKM"_s);
+        const auto importer =
+            importRecords(u"0 @I1@ INDI\n"_s + QString::fromUtf8(row.records) + u"\n1 _BKM"_s);
         Person *person = personFor(*importer, QStringLiteral("@I1@"));
         ASSERT_NE(person, nullptr);
         const QString own = QStringList{person->namePrefix(), person->firstName(), person->nameMiddle(),
@@ -236,7 +253,8 @@ TEST_F(PersonImportTest, NameLinesGiveTheOwnNameAndAdditionalNames)
         EXPECT_EQ(own, QString::fromUtf8(row.ownName));
         QStringList additional;
         for (const AdditionalName *name : person->additionalNames())
-            additional.append(QString::number(name->type()) + u':' + name->firstName() + u'|' + name->lastName());
+            additional.append(QString::number(name->type()) + u':' + name->firstName() + u'|' +
+                              name->lastName());
         EXPECT_EQ(additional, row.additional);
         EXPECT_TRUE(droppedLines(*importer).isEmpty()) << qPrintable(droppedLines(*importer).join(u", "));
     }
@@ -267,8 +285,8 @@ TEST_F(PersonImportTest, CitationUnderTheNameCitesThePerson)
 TEST_F(PersonImportTest, SexLineMakesAWomanOnlyForFOrW)
 {
     const std::pair<const char *, bool> rows[] = {
-        {"1 SEX F", true}, {"1 SEX W", true}, {"1 SEX M", false}, {"1 SEX U", false},
-        {"1 SEX f", false}, {"", false},
+        {"1 SEX F", true},  {"1 SEX W", true},  {"1 SEX M", false},
+        {"1 SEX U", false}, {"1 SEX f", false}, {"", false},
     };
     for (const auto &[line, female] : rows) {
         SCOPED_TRACE(line);
@@ -436,8 +454,7 @@ TEST_F(PersonImportTest, PersonWithoutDataOfItsOwnIsRemovedButStaysMapped)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.records);
         const qsizetype before = objectsOf<Person>(QStringLiteral("Person")).size();
-        const auto importer =
-            importRecords(u"0 @L1@ LABL\n0 @I1@ INDI\n"_s + QString::fromUtf8(row.records));
+        const auto importer = importRecords(u"0 @L1@ LABL\n0 @I1@ INDI\n"_s + QString::fromUtf8(row.records));
         EXPECT_TRUE(importer->personsMapping().contains(QStringLiteral("@I1@")));
         EXPECT_EQ(personFor(*importer, QStringLiteral("@I1@")) != nullptr, row.kept);
         EXPECT_EQ(objectsOf<Person>(QStringLiteral("Person")).size() - before, row.kept ? 1 : 0);
@@ -481,7 +498,7 @@ TEST_F(PersonImportTest, UnderstoodLinesAreNotReportedOthersAreInOrder)
 TEST_F(PersonImportTest, DatesReadWhileTheWindowsAreBuiltAreThoseTheParserReads)
 {
     // d, m and y stand for the day, month and year of the record.
-    const QStringList forms = {u"d.m.y"_s, u"d MAR y"_s,     u"ABT y"_s,        u"m/d/y"_s,
+    const QStringList forms = {u"d.m.y"_s,           u"d MAR y"_s, u"ABT y"_s,       u"m/d/y"_s,
                                u"BET y AND d.m.y"_s, u"31.02.y"_s, u"in spring y"_s, u"y-m-d"_s};
     // Long places make the file span several windows of the reader.
     const QString place = QString(400, u'x');
@@ -515,7 +532,8 @@ TEST_F(PersonImportTest, DatesReadWhileTheWindowsAreBuiltAreThoseTheParserReads)
                     << qPrintable(event->date());
             }
             QString format;
-            if (DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(event->date(), true, &format).isValid())
+            if (DateParser::dateFromStringOnlyParseFullDatesUsedDateFormat(event->date(), true, &format)
+                    .isValid())
                 expectedFormats.insert(format);
         }
     }

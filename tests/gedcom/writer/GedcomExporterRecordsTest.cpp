@@ -242,9 +242,8 @@ TEST_F(GedcomExporterRecordsTest, familyRecordWritesOnlyExportedMembers)
     const QStringList written = lines(exportText(options));
     EXPECT_EQ(body(written, u"@F0@"_s),
               (QStringList{u"1 MARR"_s, u"2 DATE 2 Feb 1920"_s, u"2 TYPE civil"_s, u"2 ADDR Town hall"_s,
-                           u"2 CAUS love"_s, u"1 WIFE @I0@"_s,
-                           u"1 CHIL @I1@"_s, u"2 PEDI Biological"_s, u"1 CHIL @I2@"_s, u"2 PEDI Adopted"_s,
-                           u"1 CHIL @I3@"_s, u"2 PEDI Step"_s}));
+                           u"2 CAUS love"_s, u"1 WIFE @I0@"_s, u"1 CHIL @I1@"_s, u"2 PEDI Biological"_s,
+                           u"1 CHIL @I2@"_s, u"2 PEDI Adopted"_s, u"1 CHIL @I3@"_s, u"2 PEDI Step"_s}));
     EXPECT_TRUE(danglingPointers(written).isEmpty());
 }
 
@@ -482,7 +481,8 @@ TEST_F(GedcomExporterRecordsTest, aReopenedDocumentWritesTheLinksOfTheFileAndTho
 
     // Unsaved: Lena cites the register.
     const QList<ManagedObject *> lenas =
-        reopened->executeFetchRequest(FetchRequest(u"Person"_s, *Predicate::parse(u"firstName == 'Lena'"_s))).value();
+        reopened->executeFetchRequest(FetchRequest(u"Person"_s, *Predicate::parse(u"firstName == 'Lena'"_s)))
+            .value();
     ASSERT_EQ(lenas.size(), 1);
     const QList<ManagedObject *> sources = reopened->executeFetchRequest(FetchRequest(u"Source"_s)).value();
     ASSERT_EQ(sources.size(), 1);
@@ -492,7 +492,8 @@ TEST_F(GedcomExporterRecordsTest, aReopenedDocumentWritesTheLinksOfTheFileAndTho
     (*citation)->setPage(u"p. 12"_s);
     ASSERT_TRUE(GedcomExporter::exportDocument(*reopened, path, options).ok());
     const QStringList changed = records(QString::fromUtf8(readFile(path)));
-    EXPECT_EQ(record(changed, u"@I2@"_s).filter(u"PAGE"_s), (QStringList{u"3 PAGE p. 4"_s, u"2 PAGE p. 12"_s}));
+    EXPECT_EQ(record(changed, u"@I2@"_s).filter(u"PAGE"_s),
+              (QStringList{u"3 PAGE p. 4"_s, u"2 PAGE p. 12"_s}));
     EXPECT_EQ(changed.filter(u"PAGE"_s).size(), 3);
 }
 
@@ -515,8 +516,8 @@ TEST_F(GedcomExporterRecordsTest, aLargeReopenedDocumentReadInPartsWritesTheReco
         if (readWhole) {
             // Every object loaded with its lists: the parts find nothing left to read.
             QList<FetchRequest> requests{FetchRequest(u"BaseObject"_s)};
-            for (const QString &kind : {u"AdditionalName"_s, u"ChildRelation"_s, u"MediaRelation"_s, u"Coordinate"_s,
-                                        u"MediaRelationAssignmentPicture"_s, u"Label"_s})
+            for (const QString &kind : {u"AdditionalName"_s, u"ChildRelation"_s, u"MediaRelation"_s,
+                                        u"Coordinate"_s, u"MediaRelationAssignmentPicture"_s, u"Label"_s})
                 requests.append(FetchRequest(kind));
             EXPECT_TRUE(reopened->executeFetchRequests(requests).ok());
         }
@@ -533,6 +534,7 @@ TEST_F(GedcomExporterRecordsTest, aLargeReopenedDocumentReadInPartsWritesTheReco
     const auto differs = std::mismatch(parts.begin(), parts.end(), whole.begin(), whole.end());
     EXPECT_TRUE(differs.first == parts.end() && differs.second == whole.end())
         << "line " << (differs.first - parts.begin()) << ": "
-        << (differs.first == parts.end() ? std::string("(end)") : differs.first->toStdString()) << " instead of "
+        << (differs.first == parts.end() ? std::string("(end)") : differs.first->toStdString())
+        << " instead of "
         << (differs.second == whole.end() ? std::string("(end)") : differs.second->toStdString());
 }

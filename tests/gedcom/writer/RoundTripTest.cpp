@@ -222,26 +222,27 @@ TEST_F(GedcomRoundTripTest, macRomanFileReadsBackItsAccentedLetters)
 // the first import could not hold it reported.
 TEST_F(GedcomRoundTripTest, standardStructuresOfOtherProgramsSurviveTheRoundTrip)
 {
-    const QByteArray other = "0 HEAD\n1 CHAR UTF-8\n1 GEDC\n2 VERS 5.5.1\n"
-                             "0 @S1@ SOUR\n1 TITL Parish register\n2 CONT of St. Mary\n1 AUTH Rev. J.\n2 CONC  Smith\n"
-                             "0 @I1@ INDI\n1 NAME Jan /Nowak/\n2 GIVN Jan\n2 SURN Nowak\n1 SEX M\n"
-                             "1 NAME Johann /Neumann/\n2 TYPE immigrant\n"
-                             "1 BIRT\n2 DATE @#DJULIAN@ 24 APR 1827\n2 PLAC Kraków, Poland\n3 MAP\n"
-                             "4 LATI N50.0833\n4 LONG E19.9167\n2 SOUR @S1@\n3 PAGE 12\n3 DATA\n4 TEXT entry\n"
-                             "2 SOUR @S1@\n3 PAGE 14\n"
-                             "1 EVEN\n2 TYPE Emigration\n2 DATE 12 MAR 1637/38\n2 ADDR Harbour Rd\n3 CITY Bremen\n"
-                             "1 _MILT\n2 DATE 1914\n"
-                             "1 FAMS @F1@\n"
-                             "0 @I2@ INDI\n1 NAME Anna /Kowalska/\n1 SEX F\n1 NAME Anna /Nowak/\n2 TYPE married\n"
-                             "1 FAMS @F1@\n"
-                             "0 @I3@ INDI\n1 NAME Piotr /Nowak/\n1 SEX M\n1 FAMC @F1@\n2 PEDI adopted\n"
-                             "1 DEAT\n2 DATE INT 1890 (from a letter)\n2 PLAC Lima\n3 MAP\n4 LATI S12.05\n4 LONG W77.05\n"
-                             "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"
-                             "1 MARR\n2 TYPE Religious\n2 DATE FROM 1850 TO 1851\n2 ADDR St. Mary\n2 AGNC Parish\n"
-                             "1 NCHI 1\n"
-                             "0 @F2@ FAM\n1 HUSB @I3@\n"
-                             "0 @R1@ REPO\n1 NAME Archive\n"
-                             "0 TRLR\n";
+    const QByteArray other =
+        "0 HEAD\n1 CHAR UTF-8\n1 GEDC\n2 VERS 5.5.1\n"
+        "0 @S1@ SOUR\n1 TITL Parish register\n2 CONT of St. Mary\n1 AUTH Rev. J.\n2 CONC  Smith\n"
+        "0 @I1@ INDI\n1 NAME Jan /Nowak/\n2 GIVN Jan\n2 SURN Nowak\n1 SEX M\n"
+        "1 NAME Johann /Neumann/\n2 TYPE immigrant\n"
+        "1 BIRT\n2 DATE @#DJULIAN@ 24 APR 1827\n2 PLAC Kraków, Poland\n3 MAP\n"
+        "4 LATI N50.0833\n4 LONG E19.9167\n2 SOUR @S1@\n3 PAGE 12\n3 DATA\n4 TEXT entry\n"
+        "2 SOUR @S1@\n3 PAGE 14\n"
+        "1 EVEN\n2 TYPE Emigration\n2 DATE 12 MAR 1637/38\n2 ADDR Harbour Rd\n3 CITY Bremen\n"
+        "1 _MILT\n2 DATE 1914\n"
+        "1 FAMS @F1@\n"
+        "0 @I2@ INDI\n1 NAME Anna /Kowalska/\n1 SEX F\n1 NAME Anna /Nowak/\n2 TYPE married\n"
+        "1 FAMS @F1@\n"
+        "0 @I3@ INDI\n1 NAME Piotr /Nowak/\n1 SEX M\n1 FAMC @F1@\n2 PEDI adopted\n"
+        "1 DEAT\n2 DATE INT 1890 (from a letter)\n2 PLAC Lima\n3 MAP\n4 LATI S12.05\n4 LONG W77.05\n"
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"
+        "1 MARR\n2 TYPE Religious\n2 DATE FROM 1850 TO 1851\n2 ADDR St. Mary\n2 AGNC Parish\n"
+        "1 NCHI 1\n"
+        "0 @F2@ FAM\n1 HUSB @I3@\n"
+        "0 @R1@ REPO\n1 NAME Archive\n"
+        "0 TRLR\n";
     const QString otherPath = filePath(u"Other.ged"_s);
     {
         QFile file(otherPath);

@@ -18,9 +18,15 @@ namespace {
 // Runs SQL on a file directly, as another program would.
 class RawDatabase {
 public:
-    explicit RawDatabase(const QString &path) { sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+    explicit RawDatabase(const QString &path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    }
     ~RawDatabase() { sqlite3_close_v2(m_db); }
-    bool execute(const QString &sql) { return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool execute(const QString &sql)
+    {
+        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     QStringList column(const QString &sql)
     {
         QStringList values;
@@ -53,9 +59,13 @@ class SqliteStoreTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(genealogyModel()); }
 
-    QString path(const char *name = "tree.arbsql") const { return m_dir.path() + u'/' + QString::fromLatin1(name); }
+    QString path(const char *name = "tree.arbsql") const
+    {
+        return m_dir.path() + u'/' + QString::fromLatin1(name);
+    }
 
-    std::unique_ptr<ObjectContext> open(const QString &file, PersistentStore::Type type = PersistentStore::Type::SQLite)
+    std::unique_ptr<ObjectContext> open(const QString &file,
+                                        PersistentStore::Type type = PersistentStore::Type::SQLite)
     {
         auto context = std::make_unique<ObjectContext>(genealogyModel());
         const Result<void> opened = context->openStore(file, type);
@@ -63,8 +73,8 @@ protected:
         return context;
     }
 
-    static QList<ManagedObject *> fetch(ObjectContext &context, const QString &entity, const QString &format = {},
-                                        const QVariantList &arguments = {})
+    static QList<ManagedObject *> fetch(ObjectContext &context, const QString &entity,
+                                        const QString &format = {}, const QVariantList &arguments = {})
     {
         FetchRequest request(entity);
         if (!format.isEmpty()) {
@@ -193,9 +203,11 @@ TEST_F(SqliteStoreTest, SavesAndReopensRelationshipsWithTheirInverses)
     ManagedObject *birth = kid->objectsForKey(str("events")).value(0);
     ASSERT_TRUE(birth);
     EXPECT_EQ(birth->integerForKey(str("type")), 5);
-    EXPECT_EQ(birth->valueForKeyPath(str("sourceRelations.source.title")).toList(), QVariantList{str("Parish register")});
+    EXPECT_EQ(birth->valueForKeyPath(str("sourceRelations.source.title")).toList(),
+              QVariantList{str("Parish register")});
     ManagedObject *source = birth->objectsForKey(str("sourceRelations"))[0]->objectForKey(str("source"));
-    EXPECT_EQ(source->objectsForKey(str("objects")), (QList<ManagedObject *>{john, family})) << "many-to-many";
+    EXPECT_EQ(source->objectsForKey(str("objects")), (QList<ManagedObject *>{john, family}))
+        << "many-to-many";
     EXPECT_EQ(john->objectsForKey(str("sources")), QList<ManagedObject *>{source});
     EXPECT_EQ(john->valueForKeyPath(str("label.title")), QVariant(str("Label")));
     EXPECT_EQ(john->objectForKey(str("label"))->objectsForKey(str("objects")), QList<ManagedObject *>{john});
@@ -214,7 +226,8 @@ TEST_F(SqliteStoreTest, SavesAndReopensRelationshipsWithTheirInverses)
     ASSERT_TRUE(left);
     EXPECT_EQ(left->objectForKey(str("man")), nullptr);
     EXPECT_EQ(left->objectsForKey(str("sources")).size(), 1);
-    EXPECT_EQ(left->objectsForKey(str("sources")).value(0)->objectsForKey(str("objects")), QList<ManagedObject *>{left})
+    EXPECT_EQ(left->objectsForKey(str("sources")).value(0)->objectsForKey(str("objects")),
+              QList<ManagedObject *>{left})
         << "the join row of John is gone";
 }
 
@@ -259,40 +272,47 @@ TEST_F(SqliteStoreTest, TablesAndColumnsAreNamedAsTheMacStoreNamesThem)
     RawDatabase raw(path());
     EXPECT_EQ(raw.column(str("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
               (QStringList{// our own bookkeeping of the rows per entity, beside the Mac layout
-                           str("ARB_ENTITYCOUNTS"),
-                           str("ZBASEOBJECT"), str("ZCOORDINATE"), str("ZKINDS"), str("ZLABEL"), str("Z_12OBJECTS"),
-                           str("Z_METADATA"), str("Z_PRIMARYKEY")}));
+                           str("ARB_ENTITYCOUNTS"), str("ZBASEOBJECT"), str("ZCOORDINATE"), str("ZKINDS"),
+                           str("ZLABEL"), str("Z_12OBJECTS"), str("Z_METADATA"), str("Z_PRIMARYKEY")}));
     EXPECT_EQ(raw.column(str("SELECT name FROM pragma_table_info('ZBASEOBJECT')")),
               (QStringList{str("Z_PK"), str("Z_ENT"), str("Z_OPT"),
                            // in entity-number order: BaseMedia (1) comes before the root BaseObject (2)
                            str("ZTITLE"), str("ZDATA"), str("ZOBJECT"), str("Z8_OBJECT"),
                            str("ZCREATIONDATE"), str("ZCHANGEDATE"), str("ZISBOOKMARKED"), str("ZLABEL"),
                            // Event (4)
-                           str("ZTYPE"), str("ZDATE"), str("ZPLACE"), str("ZPERSON"), str("ZFAMILY"), str("ZCOORDINATE"),
+                           str("ZTYPE"), str("ZDATE"), str("ZPLACE"), str("ZPERSON"), str("ZFAMILY"),
+                           str("ZCOORDINATE"),
                            // Family (5)
                            str("ZMAN"), str("ZWOMAN"),
                            // Note (9): its "object" has another destination than the media's, so a suffix
                            str("ZTEXT"), str("ZOBJECT1"), str("Z10_OBJECT"),
                            // Person (11)
-                           str("ZFIRSTNAME"), str("ZLASTNAME"), str("ZCACHED_FULLNAME"), str("ZISFEMALE"), str("ZKEKULE"),
+                           str("ZFIRSTNAME"), str("ZLASTNAME"), str("ZCACHED_FULLNAME"), str("ZISFEMALE"),
+                           str("ZKEKULE"),
                            // Source (12) shares ZTITLE with BaseMedia; SourceRelation (14)
                            str("ZPAGE"), str("ZCERTAINTY"), str("ZSOURCE"), str("ZSOURCECONTAINER"),
                            str("Z13_SOURCECONTAINER")}));
     EXPECT_EQ(raw.column(str("SELECT name FROM pragma_table_info('Z_12OBJECTS')")),
               (QStringList{str("Z_12SOURCES"), str("Z_13OBJECTS")}));
-    EXPECT_EQ(raw.column(str("SELECT Z_ENT || ' ' || Z_NAME || ' ' || Z_SUPER FROM Z_PRIMARYKEY WHERE Z_ENT IN (2, 9, 11)")),
-              (QStringList{str("2 BaseObject 0"), str("9 Note 2"), str("11 Person 13")}));
-    EXPECT_EQ(raw.column(str("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'BaseObject'")), QStringList{str("9")});
+    EXPECT_EQ(
+        raw.column(str(
+            "SELECT Z_ENT || ' ' || Z_NAME || ' ' || Z_SUPER FROM Z_PRIMARYKEY WHERE Z_ENT IN (2, 9, 11)")),
+        (QStringList{str("2 BaseObject 0"), str("9 Note 2"), str("11 Person 13")}));
+    EXPECT_EQ(raw.column(str("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'BaseObject'")),
+              QStringList{str("9")});
     EXPECT_EQ(raw.column(str("SELECT count(*) FROM ZBASEOBJECT WHERE Z_ENT = 11")), QStringList{str("3")});
     EXPECT_EQ(raw.column(str("SELECT Z10_OBJECT FROM ZBASEOBJECT WHERE Z_ENT = 9")), QStringList{str("4")})
         << "the note's owner is an Event (4)";
-    const QStringList indexes = raw.column(str("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZBASEOBJECT'"));
-    for (const char *column : {"ZLABEL", "ZOBJECT", "ZPERSON", "ZFAMILY", "ZCOORDINATE", "ZMAN", "ZWOMAN", "ZOBJECT1",
-                               "ZSOURCE", "ZSOURCECONTAINER"})
-        EXPECT_TRUE(indexes.contains(str("ZBASEOBJECT_") + QString::fromLatin1(column) + str("_INDEX"))) << column;
+    const QStringList indexes =
+        raw.column(str("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZBASEOBJECT'"));
+    for (const char *column : {"ZLABEL", "ZOBJECT", "ZPERSON", "ZFAMILY", "ZCOORDINATE", "ZMAN", "ZWOMAN",
+                               "ZOBJECT1", "ZSOURCE", "ZSOURCECONTAINER"})
+        EXPECT_TRUE(indexes.contains(str("ZBASEOBJECT_") + QString::fromLatin1(column) + str("_INDEX")))
+            << column;
     const QStringList uuid = raw.column(str("SELECT Z_UUID FROM Z_METADATA"));
     ASSERT_EQ(uuid.size(), 1);
-    EXPECT_EQ(PersistentStore::metadataForStoreAtPath(path())->value(PersistentStore::uuidKey()).toString(), uuid[0]);
+    EXPECT_EQ(PersistentStore::metadataForStoreAtPath(path())->value(PersistentStore::uuidKey()).toString(),
+              uuid[0]);
 }
 
 TEST_F(SqliteStoreTest, WhichOfTheEightIndexStatementsSucceed)
@@ -307,17 +327,19 @@ TEST_F(SqliteStoreTest, WhichOfTheEightIndexStatementsSucceed)
         {"CREATE INDEX IF NOT EXISTS index_family_and_event ON ZBASEOBJECT (Z_ENT,ZFAMILY);", true},
         {"CREATE INDEX IF NOT EXISTS index_baseobject_and_note ON ZBASEOBJECT (Z_ENT,ZOBJECT);", true},
         {"CREATE INDEX IF NOT EXISTS index_baseobject_and_media ON ZBASEOBJECT (Z_ENT,ZOBJECT1);", true},
-        {"CREATE INDEX IF NOT EXISTS index_baseobject_and_coordinate ON ZBASEOBJECT (Z_ENT,Z10_OBJECT);", true},
+        {"CREATE INDEX IF NOT EXISTS index_baseobject_and_coordinate ON ZBASEOBJECT (Z_ENT,Z10_OBJECT);",
+         true},
         {"CREATE INDEX IF NOT EXISTS index_baseobject_and_source ON ZBASEOBJECT (Z_ENT,Z4_OBJECT);", false},
         {"CREATE INDEX IF NOT EXISTS index_familyevent_and_familyman ON ZBASEOBJECT (Z_ENT,Z_MAN);", false},
-        {"CREATE INDEX IF NOT EXISTS index_familyevent_and_familywoman ON ZBASEOBJECT (Z_ENT,Z_WOMAN);", false},
+        {"CREATE INDEX IF NOT EXISTS index_familyevent_and_familywoman ON ZBASEOBJECT (Z_ENT,Z_WOMAN);",
+         false},
     };
     {
         RawDatabase raw(path());
         for (const Statement &statement : statements)
             EXPECT_EQ(raw.execute(QString::fromLatin1(statement.sql)), statement.succeeds) << statement.sql;
     }
-    auto context = open(path());  // extra indexes do not bother the store
+    auto context = open(path()); // extra indexes do not bother the store
     EXPECT_EQ(fetch(*context, str("Person")).size(), 3);
 }
 
@@ -335,8 +357,9 @@ TEST_F(SqliteStoreTest, SavingWritesOnlyTheChangedRows)
         ASSERT_TRUE(context->save().ok()) << "nothing to save is no error";
     }
     RawDatabase raw(path());
-    EXPECT_EQ(raw.column(str("SELECT ZFIRSTNAME || ':' || Z_OPT FROM ZBASEOBJECT WHERE Z_ENT = 11 ORDER BY Z_PK")),
-              (QStringList{str("John:1"), str("Mary:2"), str("Kid:1")}));
+    EXPECT_EQ(
+        raw.column(str("SELECT ZFIRSTNAME || ':' || Z_OPT FROM ZBASEOBJECT WHERE Z_ENT = 11 ORDER BY Z_PK")),
+        (QStringList{str("John:1"), str("Mary:2"), str("Kid:1")}));
 }
 
 TEST_F(SqliteStoreTest, AFailedSaveLeavesTheFileAndThePendingChanges)
@@ -345,13 +368,14 @@ TEST_F(SqliteStoreTest, AFailedSaveLeavesTheFileAndThePendingChanges)
     writeSmallTree(path());
     {
         RawDatabase raw(path());
-        ASSERT_TRUE(raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = 'Poison' "
-                                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+        ASSERT_TRUE(raw.execute(
+            str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = 'Poison' "
+                "BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
     }
     auto context = open(path());
     ManagedObject *kid = fetch(*context, str("Person"), str("firstName == %@"), {str("Kid")}).value(0);
     ASSERT_TRUE(kid);
-    ASSERT_TRUE(context->deleteObject(kid).ok());  // written before the failing insert
+    ASSERT_TRUE(context->deleteObject(kid).ok()); // written before the failing insert
     set(insert(*context, str("Person")), str("firstName"), str("Poison"));
     const Result<void> saved = context->save();
     ASSERT_FALSE(saved.ok());
@@ -371,22 +395,23 @@ TEST_F(SqliteStoreTest, ASaveKilledHalfwayLeavesTheOldContent)
     writeSmallTree(path());
     const qint64 size = QFileInfo(path()).size();
     const auto killedSave = [&] {
-            auto context = open(path());
-            ManagedObject *john = fetch(*context, str("Person")).value(0);
-            set(john, str("firstName"), str("Changed"));
-            for (int i = 0; i < 5000; ++i)
-                set(insert(*context, str("Note")), str("text"), QString(200, u'x'));
-            // No file may grow beyond the store's size: the write-ahead log reaches it halfway
-            // through the save and the process dies of SIGXFSZ.
-            rlimit limit{rlim_t(size), rlim_t(size)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            (void)context->save();
-            std::_Exit(0);
+        auto context = open(path());
+        ManagedObject *john = fetch(*context, str("Person")).value(0);
+        set(john, str("firstName"), str("Changed"));
+        for (int i = 0; i < 5000; ++i)
+            set(insert(*context, str("Note")), str("text"), QString(200, u'x'));
+        // No file may grow beyond the store's size: the write-ahead log reaches it halfway
+        // through the save and the process dies of SIGXFSZ.
+        rlimit limit{rlim_t(size), rlim_t(size)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        (void)context->save();
+        std::_Exit(0);
     };
     EXPECT_EXIT(killedSave(), testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_TRUE(QFileInfo(path() + str("-wal")).size() > 0) << "killed with a written but uncommitted log";
     auto context = open(path());
-    EXPECT_EQ(firstNames(fetch(*context, str("Person"))), (QStringList{str("John"), str("Kid"), str("Mary")}));
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"))),
+              (QStringList{str("John"), str("Kid"), str("Mary")}));
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Note"))), 1);
 }
 
@@ -408,14 +433,15 @@ TEST_F(SqliteStoreTest, CountsStayExactThroughAFailedSaveAndReopening)
     writeSmallTree(path());
     {
         RawDatabase raw(path());
-        ASSERT_TRUE(raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = 'Poison' "
-                                    "BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+        ASSERT_TRUE(raw.execute(
+            str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = 'Poison' "
+                "BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
     }
     auto context = open(path());
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))), 3);
     ManagedObject *kid = fetch(*context, str("Person"), str("firstName == %@"), {str("Kid")}).value(0);
     ASSERT_TRUE(kid);
-    ASSERT_TRUE(context->deleteObject(kid).ok());  // with its birth and the birth's citation
+    ASSERT_TRUE(context->deleteObject(kid).ok()); // with its birth and the birth's citation
     set(insert(*context, str("Person")), str("firstName"), str("Poison"));
     ASSERT_FALSE(context->save().ok());
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))), 3) << "one gone, one pending";
@@ -423,7 +449,8 @@ TEST_F(SqliteStoreTest, CountsStayExactThroughAFailedSaveAndReopening)
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("SourceRelation"))), 0);
     {
         auto reader = open(path());
-        EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Person"))), 3) << "the failed save counted nothing";
+        EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Person"))), 3)
+            << "the failed save counted nothing";
         EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Event"))), 2);
         expectCountsMatchTheRows(*reader, "after the failed save");
     }
@@ -439,7 +466,8 @@ TEST_F(SqliteStoreTest, CountsStayExactThroughAFailedSaveAndReopening)
     EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Event"))), 1);
     expectCountsMatchTheRows(*reader, "reopened after the second save");
     RawDatabase raw(path());
-    EXPECT_EQ(raw.column(str("SELECT Z_COUNT FROM ARB_ENTITYCOUNTS WHERE Z_ENT = 11")), QStringList{str("3")});
+    EXPECT_EQ(raw.column(str("SELECT Z_COUNT FROM ARB_ENTITYCOUNTS WHERE Z_ENT = 11")),
+              QStringList{str("3")});
 }
 
 // Files changed by another program, or written before the bookkeeping existed, are counted by SQL;
@@ -452,8 +480,10 @@ TEST_F(SqliteStoreTest, CountsFollowRowsThatAnotherProgramChanged)
         qint64 persons;
     };
     const Case cases[] = {
-        {"a row added", "INSERT INTO ZBASEOBJECT (Z_PK, Z_ENT, Z_OPT, ZFIRSTNAME) VALUES (100, 11, 1, 'Raw')", 4},
-        {"the last row removed", "DELETE FROM ZBASEOBJECT WHERE Z_PK = (SELECT MAX(Z_PK) FROM ZBASEOBJECT)", 3},
+        {"a row added", "INSERT INTO ZBASEOBJECT (Z_PK, Z_ENT, Z_OPT, ZFIRSTNAME) VALUES (100, 11, 1, 'Raw')",
+         4},
+        {"the last row removed", "DELETE FROM ZBASEOBJECT WHERE Z_PK = (SELECT MAX(Z_PK) FROM ZBASEOBJECT)",
+         3},
         {"no bookkeeping", "DROP TABLE ARB_ENTITYCOUNTS", 3},
         {"bookkeeping of other entities", "DELETE FROM ARB_ENTITYCOUNTS WHERE Z_ENT = 11", 3},
     };
@@ -503,7 +533,8 @@ TEST_F(SqliteStoreTest, DamagedOrForeignFilesAreRefusedWithTheirName)
     }
     const QString otherModel = path("other.arbsql");
     {
-        auto model = ObjectModel::fromJson(R"({"name": "Other", "entities": [{"name": "Thing"}]})", str("inline"));
+        auto model =
+            ObjectModel::fromJson(R"({"name": "Other", "entities": [{"name": "Thing"}]})", str("inline"));
         ASSERT_TRUE(model.ok());
         ObjectContext context(*model);
         ASSERT_TRUE(context.openStore(otherModel).ok());
@@ -530,11 +561,13 @@ TEST_F(SqliteStoreTest, DamagedOrForeignFilesAreRefusedWithTheirName)
         const Result<void> opened = context.openStore(c.file);
         ASSERT_FALSE(opened.ok()) << c.file.toStdString();
         EXPECT_TRUE(opened.error().contains(c.file)) << opened.error().toStdString();
-        EXPECT_TRUE(opened.error().contains(QString::fromUtf8(c.messagePart))) << opened.error().toStdString();
+        EXPECT_TRUE(opened.error().contains(QString::fromUtf8(c.messagePart)))
+            << opened.error().toStdString();
         QFile after(c.file);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), content) << "nothing written to " << c.file.toStdString();
-        EXPECT_FALSE(PersistentStore::metadataForStoreAtPath(c.file).ok() && c.file != otherModel) << c.file.toStdString();
+        EXPECT_FALSE(PersistentStore::metadataForStoreAtPath(c.file).ok() && c.file != otherModel)
+            << c.file.toStdString();
     }
 }
 
@@ -555,7 +588,9 @@ TEST_F(SqliteStoreTest, MetadataIsReadAndWrittenWithoutOpeningTheStore)
     EXPECT_EQ(metadata->value(PersistentStore::uuidKey()).toString(), uuid);
     EXPECT_EQ(metadata->value(PersistentStore::typeKey()).toString(), str("SQLite"));
 
-    ASSERT_TRUE(PersistentStore::setMetadataForStoreAtPath(path(), {{str("DataVersion"), 8}, {str("note"), str("x")}}).ok());
+    ASSERT_TRUE(
+        PersistentStore::setMetadataForStoreAtPath(path(), {{str("DataVersion"), 8}, {str("note"), str("x")}})
+            .ok());
     auto context = open(path());
     EXPECT_EQ(context->storeIdentifier(), uuid) << "the UUID survives a metadata write";
     EXPECT_EQ(context->store()->metadata().value(str("DataVersion")).toInt(), 8);
@@ -612,7 +647,8 @@ TEST_F(SqliteStoreTest, SavedFaultsMadeAfterTheMarksAreForgottenAndComeBackByKey
     context->refreshAllRegisteredObjects();
 
     // An observed fault stays; the others made after the marks go, the ones before stay.
-    const ObjectContext::Token token = context->addObserver(family, str("man"), [](ManagedObject *, const QString &) {});
+    const ObjectContext::Token token =
+        context->addObserver(family, str("man"), [](ManagedObject *, const QString &) {});
     EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 1);
     EXPECT_EQ(context->registeredObjectCount(), registeredAtMark + 1);
     EXPECT_EQ(context->objectWithPrimaryKey(family->entity(), familyKey), family);
@@ -624,7 +660,8 @@ TEST_F(SqliteStoreTest, SavedFaultsMadeAfterTheMarksAreForgottenAndComeBackByKey
     EXPECT_EQ(again->stringForKey(str("firstName")), str("Jane"));
     EXPECT_EQ(family->objectForKey(str("woman")), again);
     EXPECT_EQ(context->objectWithPrimaryKey(person, janeKey), again) << "one object per key";
-    EXPECT_EQ(context->objectWithPrimaryKey(person, familyKey + janeKey + 1000), nullptr) << "a key never given";
+    EXPECT_EQ(context->objectWithPrimaryKey(person, familyKey + janeKey + 1000), nullptr)
+        << "a key never given";
 }
 
 // An import forgets batch after batch: each call reaches every forgettable fault above the marks,
@@ -654,7 +691,8 @@ TEST_F(SqliteStoreTest, ForgettingBatchAfterBatchReachesEveryForgettableFaultAbo
 
     const std::vector<qint64> first = batch(3);
     ManagedObject *watched = context->objectWithPrimaryKey(person, first[0]);
-    const ObjectContext::Token token = context->addObserver(watched, str("firstName"), [](ManagedObject *, const QString &) {});
+    const ObjectContext::Token token =
+        context->addObserver(watched, str("firstName"), [](ManagedObject *, const QString &) {});
     EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 2) << "the observed one stays";
     EXPECT_EQ(context->registeredObjectCount(), registeredAtMark + 1);
 
@@ -663,7 +701,8 @@ TEST_F(SqliteStoreTest, ForgettingBatchAfterBatchReachesEveryForgettableFaultAbo
     EXPECT_EQ(again->stringForKey(str("firstName")), str("1"));
     context->refreshAllRegisteredObjects();
     context->removeObserver(token);
-    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 4) << "the second batch, the one asked for again, the one no longer observed";
+    EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 4)
+        << "the second batch, the one asked for again, the one no longer observed";
     EXPECT_EQ(context->registeredObjectCount(), registeredAtMark);
     EXPECT_EQ(context->forgetSavedFaultsAfter(marks), 0);
 
@@ -723,7 +762,8 @@ TEST_F(SqliteStoreTest, EveryRefreshReachesEachObjectThatHoldsValuesHoweverItGot
     context->refreshAllRegisteredObjects();
     for (ManagedObject *person : {john, jane, mary, kid})
         EXPECT_TRUE(person->isFault()) << person->stringForKey(str("firstName")).toStdString();
-    EXPECT_EQ(firstNames({john, jane, mary, kid}), (QStringList{str("John"), str("Jane"), str("Mary"), str("Kid")}));
+    EXPECT_EQ(firstNames({john, jane, mary, kid}),
+              (QStringList{str("John"), str("Jane"), str("Mary"), str("Kid")}));
     EXPECT_EQ(mary->stringForKey(str("lastName")), str("Changed"));
 
     // A deleted object keeps its values, and is refreshed once its deletion is undone and saved.
@@ -744,8 +784,9 @@ TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtReopen)
 {
     const auto indexes = [this] {
         RawDatabase raw(path());
-        return raw.column(str("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZBASEOBJECT' "
-                              "ORDER BY name"));
+        return raw.column(
+            str("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZBASEOBJECT' "
+                "ORDER BY name"));
     };
     // Two large saves of persons with an event each, the second one's events pointing at persons
     // of the first.
@@ -829,11 +870,13 @@ QStringList contentOf(const QString &file)
 {
     RawDatabase raw(file);
     QStringList content;
-    for (const QString &table :
-         raw.column(str("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'Z_METADATA' ORDER BY name"))) {
-        const QStringList columns = raw.column(str("SELECT 'quote(' || name || ')' FROM pragma_table_info('%1')").arg(table));
+    for (const QString &table : raw.column(str(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'Z_METADATA' ORDER BY name"))) {
+        const QStringList columns =
+            raw.column(str("SELECT 'quote(' || name || ')' FROM pragma_table_info('%1')").arg(table));
         content.append(str("== ") + table);
-        content.append(raw.column(str("SELECT %1 FROM %2 ORDER BY 1").arg(columns.join(str(" || ',' || ")), table)));
+        content.append(
+            raw.column(str("SELECT %1 FROM %2 ORDER BY 1").arg(columns.join(str(" || ',' || ")), table)));
     }
     return content;
 }
@@ -846,8 +889,13 @@ QStringList contentOf(const QString &file)
 void insertEveryKindOfRow(ObjectContext &context, int count, int saveEvery = 0)
 {
     const QDateTime moment(QDate(1900, 5, 1), QTime(10, 0), QTimeZone::utc());
-    const QVariant texts[] = {str("plain"), QVariant(), QString(), str(""), str("Zoë Ærø 日本"),
-                              QString(QChar(0xD800) + str("lone high")), QString(str("lone low") + QChar(0xDC00)),
+    const QVariant texts[] = {str("plain"),
+                              QVariant(),
+                              QString(),
+                              str(""),
+                              str("Zoë Ærø 日本"),
+                              QString(QChar(0xD800) + str("lone high")),
+                              QString(str("lone low") + QChar(0xDC00)),
                               QString(str("pair ") + QChar(0xD83D) + QChar(0xDE00)),
                               QString(str("ends high") + QChar(0xD800))};
     ManagedObject *source = insert(context, str("Source"));
@@ -885,7 +933,7 @@ void insertEveryKindOfRow(ObjectContext &context, int count, int saveEvery = 0)
             break;
         default:
             object = insert(context, str("Kinds"));
-            set(object, str("name"), str("k%1").arg(i));  // required
+            set(object, str("name"), str("k%1").arg(i)); // required
             set(object, str("text"), text);
             set(object, str("small"), i % 3 ? QVariant(-i) : QVariant());
             set(object, str("single"), 0.5f * float(i));
@@ -893,9 +941,12 @@ void insertEveryKindOfRow(ObjectContext &context, int count, int saveEvery = 0)
             if (i % 8 == 3)
                 set(object, str("moment"), moment.addSecs(i));
             else
-                set(object, str("moment"), QDateTime(QDate(2021, i % 16 == 7 ? 3 : 10, i % 16 == 7 ? 28 : 31),
-                                                     QTime(1, 0), Qt::LocalTime).addSecs(i % 3 * 1800 + i % 5));
-            set(object, str("bytes"), i % 3 == 0 ? QVariant(QByteArray("")) : QVariant(QByteArray(i % 3, char(i))));
+                set(object, str("moment"),
+                    QDateTime(QDate(2021, i % 16 == 7 ? 3 : 10, i % 16 == 7 ? 28 : 31), QTime(1, 0),
+                              Qt::LocalTime)
+                        .addSecs(i % 3 * 1800 + i % 5));
+            set(object, str("bytes"),
+                i % 3 == 0 ? QVariant(QByteArray("")) : QVariant(QByteArray(i % 3, char(i))));
             break;
         }
         if (object->entity()->attribute(str("creationDate")))
@@ -931,11 +982,14 @@ TEST_F(SqliteStoreTest, ALargeSaveWritesTheRowsThatSmallSavesWrite)
     EXPECT_GT(large.size(), count);
     // Texts are stored as QString::toUtf8 makes them: an unpaired surrogate as '?'.
     RawDatabase raw(path("large.arbsql"));
-    EXPECT_EQ(raw.column(str("SELECT DISTINCT hex(ZFIRSTNAME) FROM ZBASEOBJECT WHERE ZFIRSTNAME LIKE '%lone high%'")),
-              QStringList{QString::fromLatin1((QString(QChar(0xD800)) + str("lone high")).toUtf8().toHex().toUpper())});
-    EXPECT_EQ(raw.column(str("SELECT DISTINCT typeof(ZFIRSTNAME) FROM ZBASEOBJECT WHERE ZFIRSTNAME IS NULL OR "
-                             "ZFIRSTNAME = '' ORDER BY 1")),
-              (QStringList{str("null"), str("text")}))
+    EXPECT_EQ(raw.column(str(
+                  "SELECT DISTINCT hex(ZFIRSTNAME) FROM ZBASEOBJECT WHERE ZFIRSTNAME LIKE '%lone high%'")),
+              QStringList{QString::fromLatin1(
+                  (QString(QChar(0xD800)) + str("lone high")).toUtf8().toHex().toUpper())});
+    EXPECT_EQ(
+        raw.column(str("SELECT DISTINCT typeof(ZFIRSTNAME) FROM ZBASEOBJECT WHERE ZFIRSTNAME IS NULL OR "
+                       "ZFIRSTNAME = '' ORDER BY 1")),
+        (QStringList{str("null"), str("text")}))
         << "a nil text stays NULL, an empty or null string is an empty text";
 }
 
@@ -960,7 +1014,8 @@ TEST_F(SqliteStoreTest, ALargeSaveBetweenBulkSavesIsWrittenInTheBackgroundAsInTh
         context->refreshAllRegisteredObjects();
         ASSERT_TRUE(earlier->isFault() && made->isFault());
         EXPECT_EQ(earlier->stringForKey(str("firstName")), str("Changed"));
-        EXPECT_EQ(made->stringForKey(str("firstName")), str("plain")) << "a row of the write in the background";
+        EXPECT_EQ(made->stringForKey(str("firstName")), str("plain"))
+            << "a row of the write in the background";
         EXPECT_EQ(made->valueForKey(str("kekule")).toLongLong(), kekule);
         ASSERT_TRUE(context->store()->endBulkSaves().ok());
     }
@@ -990,13 +1045,15 @@ TEST_F(SqliteStoreTest, ABackgroundWriteThatFailsIsReportedNextAndWrittenAgain)
         writeSmallTree(file);
         {
             RawDatabase raw(file);
-            ASSERT_TRUE(raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = "
-                                        "'Poison' BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+            ASSERT_TRUE(
+                raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = "
+                                "'Poison' BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
         }
         auto context = open(file);
         context->store()->beginBulkSaves();
         for (int i = 0; i < count; ++i)
-            set(insert(*context, str("Person")), str("firstName"), i == count / 2 ? str("Poison") : QString::number(i));
+            set(insert(*context, str("Person")), str("firstName"),
+                i == count / 2 ? str("Poison") : QString::number(i));
         ASSERT_TRUE(context->save().ok()) << "written in the background";
 
         // Whatever uses the store next learns of the failure, and again until the rows are in.
@@ -1006,7 +1063,8 @@ TEST_F(SqliteStoreTest, ABackgroundWriteThatFailsIsReportedNextAndWrittenAgain)
                 set(insert(*context, str("Person")), str("firstName"), str("later"));
                 failed = context->save();
             } else if (next == Next::Fetch) {
-                const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest(str("Person")));
+                const Result<QList<ManagedObject *>> found =
+                    context->executeFetchRequest(FetchRequest(str("Person")));
                 failed = found ? success() : Result<void>(Error{found.error()});
             } else {
                 failed = context->store()->endBulkSaves();
@@ -1021,7 +1079,8 @@ TEST_F(SqliteStoreTest, ABackgroundWriteThatFailsIsReportedNextAndWrittenAgain)
         ASSERT_TRUE(retried.ok()) << retried.error().toStdString();
         auto reader = open(file);
         // With the persons the failed saves kept for later.
-        EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Person"))), count + 3 + (next == Next::Save ? 2 : 0));
+        EXPECT_EQ(*reader->countForFetchRequest(FetchRequest(str("Person"))),
+                  count + 3 + (next == Next::Save ? 2 : 0));
         EXPECT_EQ(fetch(*reader, str("Person"), str("firstName == %@"), {str("Poison")}).size(), 1);
     }
 }
@@ -1037,12 +1096,14 @@ TEST_F(SqliteStoreTest, ALargeSaveThatFailsAnywhereLeavesTheFileAndThePendingCha
         writeSmallTree(file);
         {
             RawDatabase raw(file);
-            ASSERT_TRUE(raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = "
-                                        "'Poison' BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
+            ASSERT_TRUE(
+                raw.execute(str("CREATE TRIGGER refuse BEFORE INSERT ON ZBASEOBJECT WHEN NEW.ZFIRSTNAME = "
+                                "'Poison' BEGIN SELECT RAISE(ABORT, 'injected failure'); END")));
         }
         auto context = open(file);
         for (int i = 0; i < count; ++i)
-            set(insert(*context, str("Person")), str("firstName"), i == poisoned ? str("Poison") : QString::number(i));
+            set(insert(*context, str("Person")), str("firstName"),
+                i == poisoned ? str("Poison") : QString::number(i));
         const Result<void> saved = context->save();
         ASSERT_FALSE(saved.ok());
         EXPECT_TRUE(saved.error().contains(str("injected failure"))) << saved.error().toStdString();
@@ -1062,12 +1123,16 @@ TEST_F(SqliteStoreTest, FetchesSeeUnsavedChangesAndCountsComeFromTheStore)
 {
     writeSmallTree(path());
     auto context = open(path());
-    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("isFemale == 0"))), (QStringList{str("John"), str("Kid")}));
-    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("fullName CONTAINS[cd] %@"), {str("MAR")})), QStringList{str("Mary")})
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("isFemale == 0"))),
+              (QStringList{str("John"), str("Kid")}));
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("fullName CONTAINS[cd] %@"), {str("MAR")})),
+              QStringList{str("Mary")})
         << "a derived key is evaluated in memory";
-    EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("Kid")}).size(), 1) << "a key path";
-    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"), *Predicate::parse(str("firstName BEGINSWITH %@"),
-                                                                                           {str("J")}))), 1);
+    EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("Kid")}).size(), 1)
+        << "a key path";
+    EXPECT_EQ(*context->countForFetchRequest(
+                  FetchRequest(str("Person"), *Predicate::parse(str("firstName BEGINSWITH %@"), {str("J")}))),
+              1);
 
     // Unsaved changes count: an insert, an update that now matches, a deletion.
     ManagedObject *kid = fetch(*context, str("Person"), str("firstName == %@"), {str("Kid")}).value(0);
@@ -1077,10 +1142,12 @@ TEST_F(SqliteStoreTest, FetchesSeeUnsavedChangesAndCountsComeFromTheStore)
     ASSERT_TRUE(context->deleteObject(kid).ok());
     EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("firstName BEGINSWITH %@"), {str("J")})),
               (QStringList{str("Jane"), str("Joan"), str("John")}));
-    EXPECT_EQ(firstNames(fetch(*context, str("Person"))), (QStringList{str("Jane"), str("Joan"), str("John")}));
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"))),
+              (QStringList{str("Jane"), str("Joan"), str("John")}));
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))), 3);
-    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"), *Predicate::parse(str("firstName BEGINSWITH %@"),
-                                                                                           {str("J")}))), 3);
+    EXPECT_EQ(*context->countForFetchRequest(
+                  FetchRequest(str("Person"), *Predicate::parse(str("firstName BEGINSWITH %@"), {str("J")}))),
+              3);
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("SourceContainer"))), 5)
         << "three persons, the family and the wedding; the kid's birth went with the kid";
 
@@ -1151,7 +1218,12 @@ TEST_F(SqliteStoreTest, TwoStoresOfTwoModelsAtOnceAndURIsStayWithTheirStore)
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->entity()->name(), str("Person"));
     EXPECT_EQ(resolved->stringForKey(str("firstName")), str("John"));
-    EXPECT_EQ(events.executeFetchRequest(FetchRequest(str("HistoryEvent")))->value(0)->valueForKeyPath(str("category.events")).toList().size(), 1);
+    EXPECT_EQ(events.executeFetchRequest(FetchRequest(str("HistoryEvent")))
+                  ->value(0)
+                  ->valueForKeyPath(str("category.events"))
+                  .toList()
+                  .size(),
+              1);
 }
 
 TEST_F(SqliteStoreTest, RequiredValuesAreCheckedAtSave)
@@ -1160,7 +1232,8 @@ TEST_F(SqliteStoreTest, RequiredValuesAreCheckedAtSave)
     ManagedObject *kinds = insert(*context, str("Kinds"));
     const Result<void> saved = context->save();
     ASSERT_FALSE(saved.ok());
-    EXPECT_TRUE(saved.error().contains(str("Kinds")) && saved.error().contains(str("“name”"))) << saved.error().toStdString();
+    EXPECT_TRUE(saved.error().contains(str("Kinds")) && saved.error().contains(str("“name”")))
+        << saved.error().toStdString();
     set(kinds, str("name"), str("now set"));
     EXPECT_TRUE(context->save().ok());
 }
@@ -1243,7 +1316,10 @@ TEST_F(SqliteStoreTest, ChangedListsOfFaultsReadTheSameBeforeAndAfterSaving)
         EXPECT_EQ(people[2]->stringForKey(str("lastName")), str("Smith"));
         EXPECT_EQ(people[0]->objectsForKey(str("familiesAsMan")).size(), 1) << "an untouched list";
         EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Event"))), 2);
-        EXPECT_TRUE(context->executeFetchRequest(FetchRequest(str("Family")))->value(0)->objectsForKey(str("events")).isEmpty());
+        EXPECT_TRUE(context->executeFetchRequest(FetchRequest(str("Family")))
+                        ->value(0)
+                        ->objectsForKey(str("events"))
+                        .isEmpty());
     }
 }
 
@@ -1254,7 +1330,7 @@ TEST_F(SqliteStoreTest, AWholeFetchListsAMemberWhoseOtherValuesChanged)
     ManagedObject *kid = fetch(*context, str("Person"), str("firstName == %@"), {str("Kid")}).value(0);
     ManagedObject *birth = fetch(*context, str("Event"), str("type == 5")).value(0);
     ASSERT_TRUE(kid && birth);
-    set(birth, str("date"), str("2 JUN 1901"));  // unsaved; its person stays the kid
+    set(birth, str("date"), str("2 JUN 1901")); // unsaved; its person stays the kid
     ASSERT_TRUE(context->executeFetchRequest(FetchRequest(str("Event"))).ok());
     EXPECT_EQ(kid->objectsForKey(str("events")), QList<ManagedObject *>{birth});
 }
@@ -1347,7 +1423,8 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
             set(media, str("data"), QByteArray("\0\1", 2));
             set(media, str("object"), obj(persons[7]));
             ASSERT_TRUE(context->save().ok());
-            Result<QList<ManagedObject *>> all = context->executeFetchRequest(FetchRequest(str("BaseObject")));
+            Result<QList<ManagedObject *>> all =
+                context->executeFetchRequest(FetchRequest(str("BaseObject")));
             ASSERT_TRUE(all.ok());
             for (const ManagedObject *object : *all)
                 written.insert(object->objectIDString(), storedValues(object));
@@ -1381,7 +1458,8 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
         EXPECT_EQ(read, written);
 
         // Part of the table: the entity and those below it, in key order as well.
-        Result<QList<ManagedObject *>> containers = context->executeFetchRequest(FetchRequest(str("SourceContainer")));
+        Result<QList<ManagedObject *>> containers =
+            context->executeFetchRequest(FetchRequest(str("SourceContainer")));
         ASSERT_TRUE(containers.ok());
         QList<ManagedObject *> expected;
         const EntityDescription *container = genealogyModel()->entity(str("SourceContainer"));
@@ -1390,7 +1468,8 @@ TEST_F(SqliteStoreTest, AWholeFetchOfASharedTableReadsEveryEntitysRowsInKeyOrder
                 expected.append(object);
         }
         EXPECT_EQ(*containers, expected);
-        EXPECT_EQ(containers->size(), test.persons + events + 2 + 1) << "persons, events, families, the medium";
+        EXPECT_EQ(containers->size(), test.persons + events + 2 + 1)
+            << "persons, events, families, the medium";
     }
 }
 
@@ -1436,7 +1515,7 @@ TEST_F(SqliteStoreTest, ABatchOfFetchesAnswersAsSeparateFetchesAndFillsTheirList
     ManagedObject *kid = birth->objectForKey(str("person"));
     ManagedObject *john = context->objectForURIString(expected[0][0]);
     ASSERT_TRUE(kid && john);
-    set(birth, str("person"), obj(john));  // unsaved: moves the birth from kid to john
+    set(birth, str("person"), obj(john)); // unsaved: moves the birth from kid to john
 
     Result<QList<QList<ManagedObject *>>> answers = context->executeFetchRequests(requests);
     ASSERT_TRUE(answers.ok()) << answers.error().toStdString();
@@ -1456,7 +1535,8 @@ TEST_F(SqliteStoreTest, ABatchOfFetchesAnswersAsSeparateFetchesAndFillsTheirList
     ASSERT_TRUE(wedding);
     EXPECT_EQ(wedding->valueForKeyPath(str("notes.text")).toList(), QVariantList{str("married in church")});
     EXPECT_EQ(birth->objectsForKey(str("sourceRelations")).size(), 1);
-    EXPECT_EQ(answers->at(2).value(0)->objectsForKey(str("objects")), QList<ManagedObject *>{john}) << "a label";
+    EXPECT_EQ(answers->at(2).value(0)->objectsForKey(str("objects")), QList<ManagedObject *>{john})
+        << "a label";
 
     Result<QList<QList<ManagedObject *>>> failed =
         context->executeFetchRequests({FetchRequest(str("Person")), FetchRequest(str("Nothing"))});
