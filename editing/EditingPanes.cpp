@@ -43,7 +43,8 @@ void EditingPanes::registerPanes()
     FunctionPaneRegistry::registerClass<EditFamilyPane>(QStringLiteral("EditFamilyPane"));
     FunctionPaneRegistry::registerClass<EditFamilyEventPane>(QStringLiteral("EditFamilyEventPane"));
 
-    SubViewControllerRegistry::registerClass<EditPersonPane_PersonName>(QStringLiteral("EditPersonPane_PersonName"));
+    SubViewControllerRegistry::registerClass<EditPersonPane_PersonName>(
+        QStringLiteral("EditPersonPane_PersonName"));
     SubViewControllerRegistry::registerClass<EditPersonPane_AdditionalNames>(
         QStringLiteral("EditPersonPane_AdditionalNames"));
     SubViewControllerRegistry::registerClass<EditPersonPane_Events>(QStringLiteral("EditPersonPane_Events"));
@@ -52,14 +53,17 @@ void EditingPanes::registerPanes()
         QStringLiteral("EditPersonEventPane_StandardInfo"));
     SubViewControllerRegistry::registerClass<EditPersonFactPane_StandardInfo>(
         QStringLiteral("EditPersonFactPane_StandardInfo"));
-    SubViewControllerRegistry::registerClass<SharedSubView_Coordinates>(QStringLiteral("SharedSubView_Coordinates"));
+    SubViewControllerRegistry::registerClass<SharedSubView_Coordinates>(
+        QStringLiteral("SharedSubView_Coordinates"));
     SubViewControllerRegistry::registerClass<EditPersonPane_RelatedFamilies>(
         QStringLiteral("EditPersonPane_RelatedFamilies"));
-    SubViewControllerRegistry::registerClass<EditFamilyPane_ManPersonView>(QStringLiteral("EditFamilyPane_ManPersonView"));
+    SubViewControllerRegistry::registerClass<EditFamilyPane_ManPersonView>(
+        QStringLiteral("EditFamilyPane_ManPersonView"));
     SubViewControllerRegistry::registerClass<EditFamilyPane_WomanPersonView>(
         QStringLiteral("EditFamilyPane_WomanPersonView"));
     SubViewControllerRegistry::registerClass<EditFamilyPane_Childs>(QStringLiteral("EditFamilyPane_Childs"));
-    SubViewControllerRegistry::registerClass<EditFamilyPane_FamilyEvents>(QStringLiteral("EditFamilyPane_FamilyEvents"));
+    SubViewControllerRegistry::registerClass<EditFamilyPane_FamilyEvents>(
+        QStringLiteral("EditFamilyPane_FamilyEvents"));
     SubViewControllerRegistry::registerClass<EditFamilyEventPane_StandardInfo>(
         QStringLiteral("EditFamilyEventPane_StandardInfo"));
     SharedSubViews::registerPanes();
@@ -84,11 +88,14 @@ void EditingPanes::registerPanes()
         QStringLiteral("EditMediaPicturePane_Picture"));
     SubViewControllerRegistry::registerClass<EditMediaAudioPane_StandardInfo>(
         QStringLiteral("EditMediaAudioPane_StandardInfo"));
-    SubViewControllerRegistry::registerClass<EditMediaAudioPane_Audio>(QStringLiteral("EditMediaAudioPane_Audio"));
+    SubViewControllerRegistry::registerClass<EditMediaAudioPane_Audio>(
+        QStringLiteral("EditMediaAudioPane_Audio"));
     SubViewControllerRegistry::registerClass<EditMediaVideoPane_StandardInfo>(
         QStringLiteral("EditMediaVideoPane_StandardInfo"));
-    SubViewControllerRegistry::registerClass<EditMediaVideoPane_Video>(QStringLiteral("EditMediaVideoPane_Video"));
+    SubViewControllerRegistry::registerClass<EditMediaVideoPane_Video>(
+        QStringLiteral("EditMediaVideoPane_Video"));
     SubViewControllerRegistry::registerClass<EditMediaURLPane_StandardInfo>(
         QStringLiteral("EditMediaURLPane_StandardInfo"));
-    SubViewControllerRegistry::registerClass<EditMediaURLPane_WebView>(QStringLiteral("EditMediaURLPane_WebView"));
+    SubViewControllerRegistry::registerClass<EditMediaURLPane_WebView>(
+        QStringLiteral("EditMediaURLPane_WebView"));
 }

@@ -99,7 +99,8 @@ std::optional<Predicate> ListPaneSupport::wordFilter(const QString &text, const 
     return parsed ? std::optional<Predicate>(*parsed) : std::nullopt;
 }
 
-void ListPaneSupport::addLabelSubmenu(QMenu *menu, ObjectContext &context, const QList<ManagedObject *> &objects,
+void ListPaneSupport::addLabelSubmenu(QMenu *menu, ObjectContext &context,
+                                      const QList<ManagedObject *> &objects,
                                       std::function<void(ManagedObject *label)> handler)
 {
     QList<BaseObject *> bases;
@@ -108,11 +109,13 @@ void ListPaneSupport::addLabelSubmenu(QMenu *menu, ObjectContext &context, const
     const MenuData labels = Label::labelMenuWithManagedObjectContextAndBaseObjects(
         context, bases, [handler](const MenuItemData &chosen) { handler(chosen.representedObject); });
     QMenu *submenu = EditingMenus::menuFromMenuData(labels, menu);
-    submenu->setTitle(EditingMenus::escapedMenuTitle(localizedString(QStringLiteral("_Common_ContextualMenu_ChangeLabel"))));
+    submenu->setTitle(EditingMenus::escapedMenuTitle(
+        localizedString(QStringLiteral("_Common_ContextualMenu_ChangeLabel"))));
     menu->addMenu(submenu);
 }
 
-void ListPaneSupport::storeLastSelectedObject(ArrayController *controller, FunctionPaneDescription *description,
+void ListPaneSupport::storeLastSelectedObject(ArrayController *controller,
+                                              FunctionPaneDescription *description,
                                               ObjectContext *liveContext)
 {
     // A pane may be deleted after its document: the selection then points into nothing.
@@ -120,8 +123,8 @@ void ListPaneSupport::storeLastSelectedObject(ArrayController *controller, Funct
         return;
     ManagedObject *first = controller->selectedObject();
     if (first && !first->isDeleted())
-        description->localFunctionPaneAttributes().insert(QStringLiteral("lastSelectedObjectID"),
-                                                          ContextOperations::idForObject(*liveContext, first));
+        description->localFunctionPaneAttributes().insert(
+            QStringLiteral("lastSelectedObjectID"), ContextOperations::idForObject(*liveContext, first));
 }
 
 void ListPaneSupport::restoreLastSelectedObject(ArrayController *controller, QAbstractItemView *table,
@@ -129,7 +132,8 @@ void ListPaneSupport::restoreLastSelectedObject(ArrayController *controller, QAb
                                                 const std::function<bool(ManagedObject *)> &accepted)
 {
     ObjectContext *context = description.managedObjectContext();
-    const QString id = description.localFunctionPaneAttributes().value(QStringLiteral("lastSelectedObjectID")).toString();
+    const QString id =
+        description.localFunctionPaneAttributes().value(QStringLiteral("lastSelectedObjectID")).toString();
     if (!context || id.isEmpty())
         return;
     ManagedObject *object = ContextOperations::objectForID(*context, id);
@@ -141,7 +145,8 @@ void ListPaneSupport::restoreLastSelectedObject(ArrayController *controller, QAb
         table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
-void ListPaneSupport::selectAndReveal(ArrayController *controller, QAbstractItemView *table, ManagedObject *object)
+void ListPaneSupport::selectAndReveal(ArrayController *controller, QAbstractItemView *table,
+                                      ManagedObject *object)
 {
     controller->setSelectedObjects({object});
     const int row = controller->indexOf(object);
@@ -173,8 +178,9 @@ void ListPaneSupport::openInFollowUpPane(BaseFunctionPaneController &pane, const
     if (!PersonEditorActions::isLive(object) || !pane.pathPaneContainerController())
         return;
     const auto &attributes = pane.functionPaneDescription()->localFunctionPaneAttributes();
-    auto description = FunctionPaneDescription::create(attributes.value(QStringLiteral("followUpPaneClassName")).toString(),
-                                                       pane.functionPaneDescription()->managedObjectContext());
+    auto description =
+        FunctionPaneDescription::create(attributes.value(QStringLiteral("followUpPaneClassName")).toString(),
+                                        pane.functionPaneDescription()->managedObjectContext());
     description->localFunctionPaneAttributes().insert(objectKey, KeyValueCoding::toVariant(object));
     pane.pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }

@@ -51,8 +51,9 @@ Person *busyPerson(ObjectContext &context)
 bool showsTheEvents(QWidget *view)
 {
     const QList<QTableView *> tables = view->findChildren<QTableView *>();
-    return std::any_of(tables.cbegin(), tables.cend(),
-                       [](const QTableView *table) { return table->model() && table->model()->rowCount() == eventCount; });
+    return std::any_of(tables.cbegin(), tables.cend(), [](const QTableView *table) {
+        return table->model() && table->model()->rowCount() == eventCount;
+    });
 }
 
 void BM_OpenPersonEditor(benchmark::State &state)

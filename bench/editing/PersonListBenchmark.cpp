@@ -47,7 +47,8 @@ struct ShownList {
     {
         container.view()->resize(1000, 700);
         container.view()->show();
-        container.appendFunctionPaneWithFunctionPaneDescription(listDescription(document.managedObjectContext()));
+        container.appendFunctionPaneWithFunctionPaneDescription(
+            listDescription(document.managedObjectContext()));
         pane = dynamic_cast<PersonListPane *>(container.currentPaneController());
         if (!pane || pane->personArrayController()->count() == 0)
             bench::fail(QStringLiteral("the person list did not show its persons"));
@@ -127,7 +128,8 @@ BENCHMARK(BM_PersonListSortsByAnotherColumn)->Unit(benchmark::kMillisecond)->Ite
 // order it saved is taken away first; that order is put back at the end for the later benchmarks.
 void BM_PersonListSortsByANewColumn(benchmark::State &state)
 {
-    const QString savedOrderKey = QStringLiteral("EditPersonPane_PersonListPane_ArrayControllerPreferencesV2");
+    const QString savedOrderKey =
+        QStringLiteral("EditPersonPane_PersonListPane_ArrayControllerPreferencesV2");
     const QByteArray savedOrder = UserDefaults::standard().data(savedOrderKey);
     for (auto _ : state) {
         state.PauseTiming();

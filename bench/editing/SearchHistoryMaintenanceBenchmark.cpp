@@ -41,7 +41,8 @@ QList<Person *> persons()
 {
     static const QList<Person *> all = [] {
         QList<Person *> result;
-        Result<QList<ManagedObject *>> fetched = tree().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+        Result<QList<ManagedObject *>> fetched =
+            tree().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
         if (!fetched)
             bench::fail(fetched.error());
         for (ManagedObject *object : *fetched)
@@ -67,7 +68,8 @@ void BM_SearchOneWordOverPersons(benchmark::State &state)
     const QVariantMap values{{QStringLiteral("Persons_Name"), QVariantList{someSurname()}}};
     qsizetype found = 0;
     for (auto _ : state) {
-        const QList<ManagedObject *> result = SearchPredicates::search(tree(), SearchPredicates::Persons, values);
+        const QList<ManagedObject *> result =
+            SearchPredicates::search(tree(), SearchPredicates::Persons, values);
         found = result.size();
         benchmark::DoNotOptimize(result.constData());
     }
@@ -81,10 +83,12 @@ BENCHMARK(BM_SearchOneWordOverPersons)->Unit(benchmark::kMillisecond)->Iteration
 void BM_SearchOneWordWithABirthDateRange(benchmark::State &state)
 {
     const QVariantMap values{{QStringLiteral("Persons_Name"), QVariantList{someSurname()}},
-                             {QStringLiteral("Persons_BirthDateRange"), QVariantList{QStringLiteral("1800"), QStringLiteral("1900")}}};
+                             {QStringLiteral("Persons_BirthDateRange"),
+                              QVariantList{QStringLiteral("1800"), QStringLiteral("1900")}}};
     qsizetype found = 0;
     for (auto _ : state) {
-        const QList<ManagedObject *> result = SearchPredicates::search(tree(), SearchPredicates::Persons, values);
+        const QList<ManagedObject *> result =
+            SearchPredicates::search(tree(), SearchPredicates::Persons, values);
         found = result.size();
         benchmark::DoNotOptimize(result.constData());
     }
@@ -97,7 +101,8 @@ BENCHMARK(BM_SearchOneWordWithABirthDateRange)->Unit(benchmark::kMillisecond)->I
 void BM_SearchOneWordAfterEditingAPerson(benchmark::State &state)
 {
     const QVariantMap values{{QStringLiteral("Persons_Name"), QVariantList{someSurname()}},
-                             {QStringLiteral("Persons_BirthDateRange"), QVariantList{QStringLiteral("1800"), QStringLiteral("1900")}}};
+                             {QStringLiteral("Persons_BirthDateRange"),
+                              QVariantList{QStringLiteral("1800"), QStringLiteral("1900")}}};
     Person *edited = persons().at(persons().size() / 2);
     const QString surname = edited->lastName();
     const QString birthDate = edited->birthDate().value_or(QString());
@@ -106,7 +111,8 @@ void BM_SearchOneWordAfterEditingAPerson(benchmark::State &state)
         ++round;
         edited->setLastName(round % 2 ? someSurname() : surname);
         edited->setBirthDate(QStringLiteral("%1").arg(1800 + round % 100));
-        const QList<ManagedObject *> result = SearchPredicates::search(tree(), SearchPredicates::Persons, values);
+        const QList<ManagedObject *> result =
+            SearchPredicates::search(tree(), SearchPredicates::Persons, values);
         benchmark::DoNotOptimize(result.constData());
     }
     // The later benchmarks read the tree as it was.
@@ -126,7 +132,8 @@ void openHistoryStore(const QTemporaryDir &folder)
     for (int i = 0; i < 10000; ++i) {
         const QDate start = QDate(1, 1, 1).addDays(qint64(i) * 73 % (2000 * 365));
         const QDate end = i % 4 == 0 ? start.addDays((i * 37) % (30 * 365)) : start;
-        lines.append(QStringList{start.toString(QStringLiteral("dd.MM.yyyy")), end.toString(QStringLiteral("dd.MM.yyyy")),
+        lines.append(QStringList{start.toString(QStringLiteral("dd.MM.yyyy")),
+                                 end.toString(QStringLiteral("dd.MM.yyyy")),
                                  QStringLiteral("Event %1").arg(i), QString::fromLatin1(categories[i % 9]),
                                  QStringLiteral("wiki/Event_%1").arg(i)}
                          .join(u'\t'));
@@ -137,7 +144,8 @@ void openHistoryStore(const QTemporaryDir &folder)
         bench::fail(QStringLiteral("cannot write the history file"));
     out.write(lines.join(u'\n').toUtf8() + '\n');
     out.close();
-    HistoryDatabase::initializeHistoryDatabase({folder.filePath(QStringLiteral("support")), QStringList{file}});
+    HistoryDatabase::initializeHistoryDatabase(
+        {folder.filePath(QStringLiteral("support")), QStringList{file}});
     if (!HistoryDatabase::sharedHistoryDatabase())
         bench::fail(QStringLiteral("no history store"));
 }
@@ -161,11 +169,12 @@ void BM_HistorySubViewOfAPerson(benchmark::State &state)
     container.view()->resize(1000, 700);
     container.view()->show();
     auto description = FunctionPaneDescription::create(QStringLiteral("EditPersonPane"), &tree());
-    description->localFunctionPaneAttributes().insert(QStringLiteral("personObject"), KeyValueCoding::toVariant(person));
+    description->localFunctionPaneAttributes().insert(QStringLiteral("personObject"),
+                                                      KeyValueCoding::toVariant(person));
     container.appendFunctionPaneWithFunctionPaneDescription(description);
     auto *pane = dynamic_cast<FunctionPaneContainerView *>(container.currentPaneController()->contentView());
-    auto *history = pane ? dynamic_cast<SharedSubView_History *>(
-                               pane->functionPaneSubViewControllerWithName(QStringLiteral("SharedSubView_History")))
+    auto *history = pane ? dynamic_cast<SharedSubView_History *>(pane->functionPaneSubViewControllerWithName(
+                               QStringLiteral("SharedSubView_History")))
                          : nullptr;
     if (!history)
         bench::fail(QStringLiteral("no history sub view"));
@@ -189,7 +198,8 @@ void BM_OldestAncestorsOfTwelveGenerations(benchmark::State &state)
             Person *father = ContextOperations::createNewPerson(context);
             Person *mother = ContextOperations::createNewPerson(context);
             mother->setIsFemale(true);
-            if (!ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(context, father, mother, {child}))
+            if (!ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(context, father, mother,
+                                                                                   {child}))
                 bench::fail(QStringLiteral("no family"));
             parents << father << mother;
         }

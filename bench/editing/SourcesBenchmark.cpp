@@ -46,7 +46,8 @@ struct SourcedTree {
     SourcedTree()
     {
         context = bench::SavedTree::shared().context.get();
-        Result<QList<ManagedObject *>> persons = context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+        Result<QList<ManagedObject *>> persons =
+            context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
         if (!persons || persons->isEmpty())
             bench::fail(QStringLiteral("no persons"));
         citedByAll = ContextOperations::createNewSource(*context);
@@ -63,8 +64,9 @@ struct SourcedTree {
                 labelled = person;
             }
         }
-        const QStringList words = {QStringLiteral("Parish"), QStringLiteral("Register"), QStringLiteral("Census"),
-                                   QStringLiteral("Church"), QStringLiteral("Tax"),      QStringLiteral("Roll")};
+        const QStringList words = {QStringLiteral("Parish"), QStringLiteral("Register"),
+                                   QStringLiteral("Census"), QStringLiteral("Church"),
+                                   QStringLiteral("Tax"),    QStringLiteral("Roll")};
         for (int i = 0; i < extraSources; ++i) {
             Source *source = ContextOperations::createNewSource(*context);
             source->setTitle(QStringLiteral("%1 %2 of Smithville %3")
@@ -94,9 +96,11 @@ struct ShownPath {
     }
     template <typename T> T *subView(const char *name)
     {
-        auto *view = dynamic_cast<FunctionPaneContainerView *>(container.currentPaneController()->contentView());
-        return view ? dynamic_cast<T *>(view->functionPaneSubViewControllerWithName(QString::fromLatin1(name)))
-                    : nullptr;
+        auto *view =
+            dynamic_cast<FunctionPaneContainerView *>(container.currentPaneController()->contentView());
+        return view
+                   ? dynamic_cast<T *>(view->functionPaneSubViewControllerWithName(QString::fromLatin1(name)))
+                   : nullptr;
     }
 };
 
@@ -153,7 +157,8 @@ void BM_SourceListFiltersATypedCharacter(benchmark::State &state)
 {
     SourcedTree::shared();
     ShownPath shown;
-    auto description = FunctionPaneDescription::create(QStringLiteral("SourcesListPane"), shown.document.managedObjectContext());
+    auto description = FunctionPaneDescription::create(QStringLiteral("SourcesListPane"),
+                                                       shown.document.managedObjectContext());
     description->localFunctionPaneAttributes().insert(QStringLiteral("followUpPaneClassName"),
                                                       QStringLiteral("EditSourcePane"));
     shown.container.setPanesWithFunctionPaneDescriptions({description});

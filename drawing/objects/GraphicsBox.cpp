@@ -279,7 +279,8 @@ bool GraphicsBox::checkPointInObject(const QPointF &point) const
 {
     const QPointF p = rotated(point, centerPoint(), -rotation());
     const QPointF o = origin();
-    return p.x() >= o.x() && p.x() <= o.x() + m_size.width() && p.y() >= o.y() && p.y() <= o.y() + m_size.height();
+    return p.x() >= o.x() && p.x() <= o.x() + m_size.width() && p.y() >= o.y() &&
+           p.y() <= o.y() + m_size.height();
 }
 
 QList<QPointF> GraphicsBox::rotatedCorners() const

@@ -23,10 +23,12 @@ void GraphicsFramedBox::addStandardProperties()
     if (part.taken())
         return;
     GraphicsBox::addStandardProperties();
-    m_userInterfaceProperties.insert(u"borderFillTopic"_s, InspectorEntry::topic(u"_BorderAndFillTopic"_s, 100));
+    m_userInterfaceProperties.insert(u"borderFillTopic"_s,
+                                     InspectorEntry::topic(u"_BorderAndFillTopic"_s, 100));
 
     m_properties.insert(u"borderColor"_s, QColor(Qt::black));
-    m_userInterfaceProperties.insert(u"borderColor"_s, InspectorEntry::editor(u"ColorPicker"_s, u"_BorderColor"_s, 110));
+    m_userInterfaceProperties.insert(u"borderColor"_s,
+                                     InspectorEntry::editor(u"ColorPicker"_s, u"_BorderColor"_s, 110));
     m_properties.insert(u"borderWidth"_s, 1.0);
     InspectorEntry width = InspectorEntry::editor(u"Slider"_s, u"_LineWidth"_s, 111);
     width.minValue = 0.001;
@@ -40,7 +42,8 @@ void GraphicsFramedBox::addStandardProperties()
     round.numberOfTickMarks = 16;
     m_userInterfaceProperties.insert(u"roundEdges"_s, round);
     m_properties.insert(u"fillColor"_s, QColor::fromRgbF(0, 0.4f, 0.8f, 0.5f));
-    m_userInterfaceProperties.insert(u"fillColor"_s, InspectorEntry::editor(u"ColorPicker"_s, u"_FillColor"_s, 110));
+    m_userInterfaceProperties.insert(u"fillColor"_s,
+                                     InspectorEntry::editor(u"ColorPicker"_s, u"_FillColor"_s, 110));
     m_properties.insert(u"shadow"_s, true);
     InspectorEntry shadow = InspectorEntry::editor(u"CheckBox"_s, u"_Shadow"_s, 150);
     shadow.checkBoxTitle = drawplaneString(u"_EnableShadow"_s);

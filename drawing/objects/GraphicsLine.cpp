@@ -68,7 +68,8 @@ void GraphicsLine::addStandardProperties()
     width.numberOfTickMarks = 11;
     m_userInterfaceProperties.insert(u"lineWidth"_s, width);
     m_properties.insert(u"color"_s, QColor(Qt::black));
-    m_userInterfaceProperties.insert(u"color"_s, InspectorEntry::editor(u"ColorPicker"_s, u"_LineColor"_s, 4));
+    m_userInterfaceProperties.insert(u"color"_s,
+                                     InspectorEntry::editor(u"ColorPicker"_s, u"_LineColor"_s, 4));
     m_properties.insert(u"shadow"_s, true);
     InspectorEntry shadow = InspectorEntry::editor(u"CheckBox"_s, u"_Shadow"_s, 10);
     shadow.checkBoxTitle = drawplaneString(u"_EnableShadow"_s);
@@ -106,8 +107,8 @@ QRectF GraphicsLine::bounds() const
 {
     const QPointF o = origin();
     const QPointF d = m_destination;
-    const QRectF spanned(d.x() > 0 ? o.x() : o.x() + d.x(), d.y() > 0 ? o.y() : o.y() + d.y(), std::fabs(d.x()),
-                         std::fabs(d.y()));
+    const QRectF spanned(d.x() > 0 ? o.x() : o.x() + d.x(), d.y() > 0 ? o.y() : o.y() + d.y(),
+                         std::fabs(d.x()), std::fabs(d.y()));
     return spanned.adjusted(-1, -1, 1, 1);
 }
 
@@ -123,7 +124,8 @@ QRectF GraphicsLine::drawingExtent() const
         const QPainterPath path = linePath();
         QList<QPointF> points;
         for (int i = 0; i < path.elementCount(); ++i)
-            points.append(GraphicsUtilities::rotatePoint(origin() + QPointF(path.elementAt(i)), origin(), rotation()));
+            points.append(
+                GraphicsUtilities::rotatePoint(origin() + QPointF(path.elementAt(i)), origin(), rotation()));
         extent = GraphicsUtilities::boundsOfPoints(points);
     }
     return extent.adjusted(-m_reach, -m_reach, m_reach, m_reach).united(cachedBounds());
@@ -189,13 +191,13 @@ const GraphicsLine::DrawnPaths &GraphicsLine::drawnPaths() const
         return *m_drawnPaths;
     DrawnPaths paths{linePath(), {}, {}};
     if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowStart"_s)))) {
-        paths.startHead =
-            BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(paths.line, head->length, head->halfAngle);
+        paths.startHead = BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(
+            paths.line, head->length, head->halfAngle);
         paths.line = BezierPathAdditions::bezierPathByTrimmingFromLength(paths.line, head->shortening);
     }
     if (const ArrowHead *head = arrowHead(int(numberProperty(u"arrowEnd"_s)))) {
-        paths.endHead =
-            BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(paths.line, head->length, head->halfAngle);
+        paths.endHead = BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(paths.line, head->length,
+                                                                                   head->halfAngle);
         paths.line = BezierPathAdditions::bezierPathByTrimmingToLength(
             paths.line, BezierPathAdditions::length(paths.line) - head->shortening);
     }

@@ -36,11 +36,11 @@ void GraphicsText::addStandardProperties()
     fontSize.numberOfTickMarks = 24;
     m_userInterfaceProperties.insert(u"fontSize"_s, fontSize);
     m_properties.insert(u"fontColor"_s, QColor::fromRgbF(0, 0, 0, 1));
-    m_userInterfaceProperties.insert(u"fontColor"_s, InspectorEntry::editor(u"ColorPicker"_s, u"_FontColor"_s));
+    m_userInterfaceProperties.insert(u"fontColor"_s,
+                                     InspectorEntry::editor(u"ColorPicker"_s, u"_FontColor"_s));
     m_properties.insert(u"textAlignment"_s, 1);
     InspectorEntry alignment = InspectorEntry::editor(u"PopUp"_s, u"_TextAlignment"_s);
-    alignment.options = {drawplaneString(u"_LeftTextAlignment"_s),
-                         drawplaneString(u"_CenterTextAlignment"_s),
+    alignment.options = {drawplaneString(u"_LeftTextAlignment"_s), drawplaneString(u"_CenterTextAlignment"_s),
                          drawplaneString(u"_RightTextAlignment"_s)};
     m_userInterfaceProperties.insert(u"textAlignment"_s, alignment);
 }

@@ -73,15 +73,16 @@ SharedSubView_History::~SharedSubView_History()
 
 void SharedSubView_History::registerClass()
 {
-    SubViewControllerRegistry::registerClass(SubViewControllerClass{
-        str("SharedSubView_History"),
-        []() -> std::unique_ptr<BaseFunctionPaneContainerSubViewController> {
-            if (!HistoryDatabase::sharedHistoryDatabase())
-                return nullptr;
-            return std::make_unique<SharedSubView_History>();
-        },
-        [] { return SharedSubView_History::subViewDisplayName(); }, [] { return SharedSubView_History::canClose(); },
-        [] { return SharedSubView_History::canBeMoved(); }});
+    SubViewControllerRegistry::registerClass(
+        SubViewControllerClass{str("SharedSubView_History"),
+                               []() -> std::unique_ptr<BaseFunctionPaneContainerSubViewController> {
+                                   if (!HistoryDatabase::sharedHistoryDatabase())
+                                       return nullptr;
+                                   return std::make_unique<SharedSubView_History>();
+                               },
+                               [] { return SharedSubView_History::subViewDisplayName(); },
+                               [] { return SharedSubView_History::canClose(); },
+                               [] { return SharedSubView_History::canBeMoved(); }});
 }
 
 void SharedSubView_History::setNowForTesting(std::optional<QDateTime> now)
@@ -134,10 +135,12 @@ QWidget *SharedSubView_History::buildContentView(const QString &)
     setLastKeyView(m_historyEventsTableView);
 
     m_historyDatabaseCategorySelectorView = new HistoryDatabaseCategorySelectorView;
-    m_historyDatabaseCategorySelectorView->setKeyForPreferenceSaving(str("SharedSubView_HistoryConfiguration"));
+    m_historyDatabaseCategorySelectorView->setKeyForPreferenceSaving(
+        str("SharedSubView_HistoryConfiguration"));
     m_historyDatabaseCategorySelectorView->setChangedAction([this] { categoriesChanged(); });
 
-    m_historyEventsController->setKeyForSavingUserDefaults(str("SharedSubView_HistoryArrayControllerPreferences"));
+    m_historyEventsController->setKeyForSavingUserDefaults(
+        str("SharedSubView_HistoryArrayControllerPreferences"));
     if (m_historyEventsController->sortDescriptors().isEmpty())
         m_historyEventsController->setSortDescriptors({SortDescriptor(str("dateForSorting"), true)});
     const auto count = [this] { setNumberOfItemsForDisplayName(m_historyEventsController->count()); };
@@ -146,8 +149,9 @@ QWidget *SharedSubView_History::buildContentView(const QString &)
     connect(m_historyEventsController, &ArrayController::rowsRemoved, this, count);
 
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    m_willChangeToken = center.addObserver(HistoryDatabase::historyDatabaseWillChangeNotification(), nullptr,
-                                           [this](const auto &) { m_historyEventsController->clearContent(); });
+    m_willChangeToken =
+        center.addObserver(HistoryDatabase::historyDatabaseWillChangeNotification(), nullptr,
+                           [this](const auto &) { m_historyEventsController->clearContent(); });
     m_didChangeToken = center.addObserver(HistoryDatabase::historyDatabaseDidChangeNotification(), nullptr,
                                           [this](const auto &) {
                                               // The rebuilt store may hold other categories.
@@ -167,7 +171,8 @@ void SharedSubView_History::applyColumns(bool withAge)
         // The age counts from the span start the list was made for.
         age = [this](const ManagedObject *object) -> QVariant {
             const auto *event = dynamic_cast<const HistoryEvent *>(object);
-            const std::optional<QString> text = event ? event->ageSinceDateAsString(m_spanStart) : std::nullopt;
+            const std::optional<QString> text =
+                event ? event->ageSinceDateAsString(m_spanStart) : std::nullopt;
             return text ? QVariant(*text) : QVariant();
         };
     }
@@ -186,9 +191,10 @@ void SharedSubView_History::populateBottomButtonBar()
     ButtonBar *bar = bottomButtonBar();
     if (!bar)
         return;
-    m_optionsButton = new ButtonBarButton(Images::imageNamed(str("OptionsButton.png")),
-                                          localizedString(str("_BaseOptionsAndFontsFunctionPaneController_OptionsButtonToolTip")),
-                                          [this] { openOptionsWidget(); }, 32);
+    m_optionsButton = new ButtonBarButton(
+        Images::imageNamed(str("OptionsButton.png")),
+        localizedString(str("_BaseOptionsAndFontsFunctionPaneController_OptionsButtonToolTip")),
+        [this] { openOptionsWidget(); }, 32);
     m_optionsButton->setFixedHeight(20);
     bar->addView(m_optionsButton, false, true);
     m_rangeTextField = new QLabel;
@@ -233,15 +239,17 @@ void SharedSubView_History::refreshWithObject(ManagedObject *object)
     HistoryDatabase *store = HistoryDatabase::sharedHistoryDatabase();
     QList<ManagedObject *> rows;
     if (span.isValid() && store && m_historyDatabaseCategorySelectorView) {
-        for (HistoryEvent *event :
-             store->eventsBetweenDate(span.start, span.end, m_historyDatabaseCategorySelectorView->enabledHistoryCategories()))
+        for (HistoryEvent *event : store->eventsBetweenDate(
+                 span.start, span.end, m_historyDatabaseCategorySelectorView->enabledHistoryCategories()))
             rows.append(event);
     }
-    m_historyEventsController->setArrayContent(store ? store->managedObjectContext() : nullptr, str("HistoryEvent"), rows);
+    m_historyEventsController->setArrayContent(store ? store->managedObjectContext() : nullptr,
+                                               str("HistoryEvent"), rows);
     if (m_rangeTextField) {
-        m_rangeTextField->setText(span.isValid() ? formatString(localizedString(str("_SharedSubView_History_ExplanationString")),
-                                                                commonEraYear(span.start), commonEraYear(span.end))
-                                                 : QString());
+        m_rangeTextField->setText(
+            span.isValid() ? formatString(localizedString(str("_SharedSubView_History_ExplanationString")),
+                                          commonEraYear(span.start), commonEraYear(span.end))
+                           : QString());
     }
     setNumberOfItemsForDisplayName(m_historyEventsController->count());
 }
@@ -256,7 +264,8 @@ void SharedSubView_History::observeObject(ManagedObject *object)
         m_observer = 0;
         m_observedContext = context;
         if (context)
-            m_observer = context->addChangeObserver([this](const ObjectContext::Changes &changes) { contextChanged(changes); });
+            m_observer = context->addChangeObserver(
+                [this](const ObjectContext::Changes &changes) { contextChanged(changes); });
     }
     if (!object)
         return;
@@ -288,12 +297,14 @@ void SharedSubView_History::contextChanged(const ObjectContext::Changes &changes
         return;
     }
     const auto touches = [this](const QList<ManagedObject *> &objects) {
-        return std::any_of(objects.cbegin(), objects.cend(),
-                           [this](const ManagedObject *object) { return m_observedObjects.contains(object); });
+        return std::any_of(objects.cbegin(), objects.cend(), [this](const ManagedObject *object) {
+            return m_observedObjects.contains(object);
+        });
     };
     if (touches(changes.updated) || touches(changes.deleted) ||
-        std::any_of(changes.inserted.cbegin(), changes.inserted.cend(),
-                    [](const ManagedObject *object) { return dynamic_cast<const Event *>(object) != nullptr; }))
+        std::any_of(changes.inserted.cbegin(), changes.inserted.cend(), [](const ManagedObject *object) {
+            return dynamic_cast<const Event *>(object) != nullptr;
+        }))
         refreshWithObject(m_currentObject);
 }
 
@@ -315,10 +326,9 @@ void SharedSubView_History::searchTextChanged(const QString &text)
 
 void SharedSubView_History::openInBrowser()
 {
-    HistoryEventsTable::openArticle(this, m_browser,
-                                    dynamic_cast<const HistoryEvent *>(m_historyEventsController->selectedObject()),
-                                    m_optionsButton ? static_cast<QWidget *>(m_optionsButton) : m_historyEventsTableView.data(),
-                                    1);
+    HistoryEventsTable::openArticle(
+        this, m_browser, dynamic_cast<const HistoryEvent *>(m_historyEventsController->selectedObject()),
+        m_optionsButton ? static_cast<QWidget *>(m_optionsButton) : m_historyEventsTableView.data(), 1);
 }
 
 void SharedSubView_History::openOptionsWidget()

@@ -67,10 +67,11 @@ TEST_F(DuplicateSearchTest, PairScoresFollowNamesDatesAndGender)
     const Case cases[] = {
         {"no dates", "", "", "", "", false, 0.25f, 5.0f, true},
         {"equal births", "01.03.1900", "", "01.03.1900", "", false, 0.25f, 50.0f, true},
-        {"equal births and deaths", "01.03.1900", "05.05.1950", "01.03.1900", "05.05.1950", false, 0.25f, 50.0f,
-         true},
+        {"equal births and deaths", "01.03.1900", "05.05.1950", "01.03.1900", "05.05.1950", false, 0.25f,
+         50.0f, true},
         {"births a year apart", "01.03.1900", "", "01.03.1901", "", false, 0.25f, 1.75f, true},
-        {"births three years apart", "01.03.1900", "", "01.03.1903", "", false, 0.25f, 5.0f / (3 / 0.35f), false},
+        {"births three years apart", "01.03.1900", "", "01.03.1903", "", false, 0.25f, 5.0f / (3 / 0.35f),
+         false},
         {"one birth known", "01.03.1900", "", "", "", false, 0.25f, 1.25f, true},
         {"one birth known, strictest", "01.03.1900", "", "", "", false, 0.0f, 0.0f, false},
         {"opposite gender", "", "", "", "", true, 0.25f, 5.0f / 6.0f, false},
@@ -168,7 +169,8 @@ TEST_F(DuplicateSearchTest, IndexedSearchEqualsAllPairs)
     tree->persons[5]->setFirstName({});
     tree->persons[5]->setLastName({});
     for (int i = 10; i < 20; ++i) {
-        Person *twin = person(tree->persons[i]->firstName(), tree->persons[i]->lastName(), tree->persons[i]->isFemale());
+        Person *twin =
+            person(tree->persons[i]->firstName(), tree->persons[i]->lastName(), tree->persons[i]->isFemale());
         if (tree->persons[i]->birthDate())
             twin->setBirthDate(*tree->persons[i]->birthDate());
     }

@@ -92,9 +92,10 @@ protected:
         if (!editor)
             return nullptr;
         auto *container = dynamic_cast<FunctionPaneContainerView *>(editor->contentView());
-        return container ? dynamic_cast<EditPersonPane_PersonName *>(
-                               container->functionPaneSubViewControllerWithName(str("EditPersonPane_PersonName")))
-                         : nullptr;
+        return container
+                   ? dynamic_cast<EditPersonPane_PersonName *>(
+                         container->functionPaneSubViewControllerWithName(str("EditPersonPane_PersonName")))
+                   : nullptr;
     }
 
     EditPersonPane *editor = nullptr;
@@ -138,7 +139,8 @@ TEST_F(EditMenuTest, UndoTakesBackAFieldsTypingFirstThenTheTreesStepsAndRedoPuts
     choose("_MainWindowMenu_Undo");
     EXPECT_EQ(personCount(), before);
     QApplication::processEvents();
-    EXPECT_NE(dynamic_cast<EditPersonPane *>(currentPane()), editor) << "the removed person's editor stays shown";
+    EXPECT_NE(dynamic_cast<EditPersonPane *>(currentPane()), editor)
+        << "the removed person's editor stays shown";
 
     EXPECT_TRUE(enabledWhenShown("_MainWindowMenu_Redo"));
     // The open menu as a user sees it now: both steps can be redone, no text field has the keyboard.
@@ -155,7 +157,8 @@ TEST_F(EditMenuTest, UndoTakesBackAFieldsTypingFirstThenTheTreesStepsAndRedoPuts
     choose("_MainWindowMenu_Redo");
     Result<Predicate> named = Predicate::parse(str("firstName == %@"), {str("Zelda")});
     ASSERT_TRUE(named);
-    Result<QList<ManagedObject *>> zeldas = context().executeFetchRequest(FetchRequest(str("Person"), *named));
+    Result<QList<ManagedObject *>> zeldas =
+        context().executeFetchRequest(FetchRequest(str("Person"), *named));
     ASSERT_TRUE(zeldas);
     EXPECT_EQ(zeldas->size(), 1);
 

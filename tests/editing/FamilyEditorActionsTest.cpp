@@ -58,14 +58,16 @@ TEST_F(FamilyEditorActionsTest, NoMemberOfTheFamilyTakesASecondPlaceInIt)
         Person *candidate;
         bool may;
     } cases[] = {
-        {"the man", man, false},          {"the woman", woman, false},   {"a child", child, false},
-        {"someone else", stranger, true}, {"nobody", nullptr, false},     {"another document's person", elsewhere, false},
+        {"the man", man, false},           {"the woman", woman, false},
+        {"a child", child, false},         {"someone else", stranger, true},
+        {"nobody", nullptr, false},        {"another document's person", elsewhere, false},
         {"a deleted person", gone, false},
     };
     for (const auto &test : cases) {
         SCOPED_TRACE(test.what);
         EXPECT_EQ(FamilyEditorActions::mayJoinFamily(family, test.candidate), test.may);
-        const bool asWoman = FamilyEditorActions::setPartner(family, FamilyEditorActions::womanKey(), test.candidate);
+        const bool asWoman =
+            FamilyEditorActions::setPartner(family, FamilyEditorActions::womanKey(), test.candidate);
         EXPECT_EQ(asWoman, test.may);
         EXPECT_EQ(family->woman(), test.may ? test.candidate : woman);
         family->setWoman(woman);
@@ -201,9 +203,10 @@ TEST_F(FamilyEditorActionsTest, PartnerFamiliesFollowTheParsedMarriageDateNotIts
     Family *late = family(man, person(str("Ida"), QString(), true));
     Family *undated = family(man, person(str("Lea"), QString(), true));
     Family *early = family(man, person(str("Eva"), QString(), true));
-    marry(late, "1 JAN 1900");  // as text before "12 MAR 1850"
+    marry(late, "1 JAN 1900"); // as text before "12 MAR 1850"
     marry(early, "12 MAR 1850");
-    EXPECT_EQ(FamilyEditorActions::partnerFamiliesByMarriageDate(man), (QList<Family *>{early, late, undated}));
+    EXPECT_EQ(FamilyEditorActions::partnerFamiliesByMarriageDate(man),
+              (QList<Family *>{early, late, undated}));
 
     Person *older = person(str("Old"));
     Person *younger = person(str("Young"));

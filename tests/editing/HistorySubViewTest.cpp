@@ -66,7 +66,8 @@ QString writeReferenceFile(const QTemporaryDir &folder)
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name))) : nullptr;
+    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name)))
+                     : nullptr;
 }
 
 QStringList titles(const SharedSubView_History *history)
@@ -112,7 +113,8 @@ TEST(HistoryEventsWidgetRange, YearsRunFromNewYearToTheLastMomentOfTheYear)
     const auto [start, end] = HistoryEventsWidget::rangeOfYears(1850, 1860);
     EXPECT_EQ(start, QDateTime(QDate(1850, 1, 1), QTime(0, 0)));
     EXPECT_EQ(end, QDateTime(QDate(1860, 12, 31), QTime(23, 59, 59, 999)));
-    EXPECT_GT(end, QDateTime(QDate(1860, 12, 31), QTime(12, 0))) << "an event of the last day is kept at noon";
+    EXPECT_GT(end, QDateTime(QDate(1860, 12, 31), QTime(12, 0)))
+        << "an event of the last day is kept at noon";
     EXPECT_EQ(HistoryEventsWidget::middleYear(1850, 1860), 1855);
     EXPECT_EQ(HistoryEventsWidget::middleYear(-5, 0), -2);
 }
@@ -190,7 +192,8 @@ protected:
     SharedSubView_History *openEditorFor(Person *person)
     {
         auto description = FunctionPaneDescription::create(str("EditPersonPane"), &context());
-        description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
+        description->localFunctionPaneAttributes().insert(str("personObject"),
+                                                          KeyValueCoding::toVariant(person));
         path()->appendFunctionPaneWithFunctionPaneDescription(description);
         // The sub views are laid out once the window handled the pane's arrival.
         QCoreApplication::processEvents();
@@ -209,8 +212,8 @@ TEST_F(HistorySubViewTest, APersonsEditorListsTheEventsOfTheLifeWithAges)
     context().processPendingChanges();
     SharedSubView_History *history = openEditorFor(person);
     ASSERT_NE(history, nullptr);
-    EXPECT_EQ(titles(history), (QStringList{str("A decade before"), str("Peace of the river"), str("Great railway built"),
-                                            str("Last day of 1850")}));
+    EXPECT_EQ(titles(history), (QStringList{str("A decade before"), str("Peace of the river"),
+                                            str("Great railway built"), str("Last day of 1850")}));
     EXPECT_TRUE(history->ageColumnShown());
     EXPECT_EQ(history->rangeTextField()->text(), str("Events from 1800 to 1851"));
     EXPECT_EQ(history->numberOfItemsForDisplayName(), 4);
@@ -270,7 +273,8 @@ TEST_F(HistorySubViewTest, AnEventsEditorListsTenYearsAroundTheEventWithoutAges)
     context().processPendingChanges();
     auto description = FunctionPaneDescription::create(str("EditPersonEventPane"), &context());
     description->localFunctionPaneAttributes().insert(str("eventObject"), KeyValueCoding::toVariant(event));
-    description->localFunctionPaneAttributes().insert(str("personEventObject"), KeyValueCoding::toVariant(event));
+    description->localFunctionPaneAttributes().insert(str("personEventObject"),
+                                                      KeyValueCoding::toVariant(event));
     path()->appendFunctionPaneWithFunctionPaneDescription(description);
     auto *history = subView<SharedSubView_History>(currentPane(), "SharedSubView_History");
     ASSERT_NE(history, nullptr);
@@ -314,7 +318,8 @@ TEST_F(HistorySubViewTest, AFamilysEditorListsThePartnersSpanWithoutAgesAndFollo
     ASSERT_NE(history, nullptr);
     EXPECT_FALSE(history->ageColumnShown());
     // From the earlier birth to the later death.
-    EXPECT_EQ(titles(history), (QStringList{str("Peace of the river"), str("Great railway built"), str("Last day of 1850")}));
+    EXPECT_EQ(titles(history),
+              (QStringList{str("Peace of the river"), str("Great railway built"), str("Last day of 1850")}));
     EXPECT_EQ(history->rangeTextField()->text(), str("Events from 1810 to 1851"));
     ASSERT_NE(history->layoutGridLeafNode(), nullptr);
     history->layoutGridLeafNode()->makeFrontmostController(history);
@@ -333,7 +338,8 @@ TEST_F(HistorySubViewTest, AFamilysEditorListsThePartnersSpanWithoutAgesAndFollo
     marriage->setDate(str("14 JUL 1820"));
     context().processPendingChanges();
     auto eventDescription = FunctionPaneDescription::create(str("EditFamilyEventPane"), &context());
-    eventDescription->localFunctionPaneAttributes().insert(str("familyEventObject"), KeyValueCoding::toVariant(marriage));
+    eventDescription->localFunctionPaneAttributes().insert(str("familyEventObject"),
+                                                           KeyValueCoding::toVariant(marriage));
     path()->appendFunctionPaneWithFunctionPaneDescription(eventDescription);
     QCoreApplication::processEvents();
     auto *eventHistory = subView<SharedSubView_History>(currentPane(), "SharedSubView_History");

@@ -60,7 +60,8 @@ TEST(MediaEditingAddress, OnlyHttpAndHttpsAddressesAreBrowsable)
     for (const Row &row : rows) {
         const std::optional<QUrl> url = MediaEditing::browsableAddress(str(row.typed));
         if (!row.expected) {
-            EXPECT_FALSE(url.has_value()) << row.typed << " gave " << (url ? url->toString().toStdString() : "");
+            EXPECT_FALSE(url.has_value())
+                << row.typed << " gave " << (url ? url->toString().toStdString() : "");
             continue;
         }
         ASSERT_TRUE(url.has_value()) << row.typed;
@@ -88,9 +89,14 @@ TEST(MediaEditingAddress, TheBrowserOpensOnlyBrowsableAddresses)
 TEST(MediaEditingFiles, AStoredSuffixBecomesAHarmlessFormatHint)
 {
     const std::pair<const char *, const char *> rows[] = {
-        {"mp3", "mp3"},     {"MOV", "mov"},         {"../../etc/passwd", "etcpassw"},
-        {"a/b\\c d", "abcd"}, {"", "bin"},            {"/..", "bin"},
-        {"wäv", "wv"},      {"averyverylongsuffix", "averyver"},
+        {"mp3", "mp3"},
+        {"MOV", "mov"},
+        {"../../etc/passwd", "etcpassw"},
+        {"a/b\\c d", "abcd"},
+        {"", "bin"},
+        {"/..", "bin"},
+        {"wäv", "wv"},
+        {"averyverylongsuffix", "averyver"},
     };
     for (const auto &[suffix, hint] : rows)
         EXPECT_EQ(MediaEditing::formatHint(str(suffix)), str(hint)) << suffix;
@@ -247,11 +253,13 @@ TEST_F(MediaOrderTest, DragDataResolvesOnlyThisDocumentsRelations)
               (QList<MediaRelation *>{relations.at(2), relations.at(0)}));
 
     std::unique_ptr<ObjectContext> other = openDocument(str("Other.arbsql"));
-    EXPECT_TRUE(MediaEditing::relationsFromMimeData(*other, data.get()).isEmpty()) << "another document's links";
+    EXPECT_TRUE(MediaEditing::relationsFromMimeData(*other, data.get()).isEmpty())
+        << "another document's links";
 
     (void)context().deleteObject(relations.at(2));
     context().processPendingChanges();
-    EXPECT_EQ(MediaEditing::relationsFromMimeData(context(), data.get()), (QList<MediaRelation *>{relations.at(0)}));
+    EXPECT_EQ(MediaEditing::relationsFromMimeData(context(), data.get()),
+              (QList<MediaRelation *>{relations.at(0)}));
 
     QMimeData wrong;
     wrong.setData(MediaEditing::relationURIsType(), PropertyList::toData(QVariantList{QVariant(5)}));
@@ -259,5 +267,6 @@ TEST_F(MediaOrderTest, DragDataResolvesOnlyThisDocumentsRelations)
     QMimeData person;
     person.setData(MediaEditing::relationURIsType(),
                    PropertyList::toData(QVariantList{ContextOperations::idForObject(context(), anna)}));
-    EXPECT_TRUE(MediaEditing::relationsFromMimeData(context(), &person).isEmpty()) << "a person is no relation";
+    EXPECT_TRUE(MediaEditing::relationsFromMimeData(context(), &person).isEmpty())
+        << "a person is no relation";
 }

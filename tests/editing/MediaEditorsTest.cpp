@@ -70,8 +70,9 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(files.isValid());
-        for (const char *key : {"EditMediaPicturePaneV3_openFunctionPaneNames", "EditMediaAudioPaneV3_openFunctionPaneNames",
-                                "EditMediaVideoPaneV3_openFunctionPaneNames", "EditMediaURLPaneV3_openFunctionPaneNames"})
+        for (const char *key :
+             {"EditMediaPicturePaneV3_openFunctionPaneNames", "EditMediaAudioPaneV3_openFunctionPaneNames",
+              "EditMediaVideoPaneV3_openFunctionPaneNames", "EditMediaURLPaneV3_openFunctionPaneNames"})
             setDefault(str(key), QVariant());
         MediaEditing::setFileChooser([this](const MediaEditing::FileRequest &request) {
             requests.append(request);
@@ -119,7 +120,8 @@ protected:
 
 TEST_F(MediaEditorsTest, APictureZoomsInStepsWithinItsLimitsAndSavesAPngCopy)
 {
-    const QString source = MediaTestFiles::writeJpeg(files.filePath(str("Farm.jpg")), QColor(150, 110, 60), QSize(800, 600));
+    const QString source =
+        MediaTestFiles::writeJpeg(files.filePath(str("Farm.jpg")), QColor(150, 110, 60), QSize(800, 600));
     MediaPicture *farm = picture(source);
     ASSERT_NE(farm, nullptr);
     auto *editor = dynamic_cast<EditMediaPicturePane *>(openEditorOf(farm));
@@ -343,7 +345,7 @@ TEST_F(MediaEditorsTest, AFilmKeepsItsProportionsInItsArea)
     const Row rows[] = {
         {{160, 90}, {100, 300}, {0, 122, 100, 56}}, // wide film in a tall area: full width, centred
         {{64, 48}, {400, 150}, {100, 0, 200, 150}},
-        {{0, 0}, {400, 300}, {}},                    // no known size: nothing, and no division by zero
+        {{0, 0}, {400, 300}, {}}, // no known size: nothing, and no division by zero
         {{64, 48}, {0, 300}, {}},
     };
     for (const Row &row : rows)
@@ -509,11 +511,14 @@ TEST_F(MediaEditorsTest, TheLinkedEntriesListAddsRemovesAndClosesTheEditorWithTh
 
 TEST_F(MediaEditorsTest, EditingALinkedEntryOpensItsEditor)
 {
-    MediaPicture *photo = picture(MediaTestFiles::writeJpeg(files.filePath(str("Portrait.jpg")), Qt::darkCyan));
+    MediaPicture *photo =
+        picture(MediaTestFiles::writeJpeg(files.filePath(str("Portrait.jpg")), Qt::darkCyan));
     ASSERT_NE(photo, nullptr);
-    auto *relations = subView<SharedSubView_MediaRelations>(openEditorOf(photo), "SharedSubView_MediaRelations");
+    auto *relations =
+        subView<SharedSubView_MediaRelations>(openEditorOf(photo), "SharedSubView_MediaRelations");
     ASSERT_NE(relations, nullptr);
-    EXPECT_GE(relations->tableModel()->columnForIdentifier(str("assignment")), 0) << "a bitmap offers regions";
+    EXPECT_GE(relations->tableModel()->columnForIdentifier(str("assignment")), 0)
+        << "a bitmap offers regions";
     SampleDocumentWindow::doubleClickRow(relations->tableView(), 0, 2);
     EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), str("EditPersonPane"));
 }

@@ -133,7 +133,8 @@ TEST_F(MediaSlidingImageViewTest, TheInstantSwitchEndsSlidesAtOnce)
 TEST_F(MediaSlidingImageViewTest, ADoubleClickFirstClicksThenDoubleClicks)
 {
     QStringList calls;
-    view.setDelegate({[&calls] { calls.append(str("click")); }, [&calls] { calls.append(str("double")); }, {}});
+    view.setDelegate(
+        {[&calls] { calls.append(str("click")); }, [&calls] { calls.append(str("double")); }, {}});
     view.show();
     // A double click arrives as a press, a release and then the double-click press.
     QTest::mouseClick(&view, Qt::LeftButton);

@@ -37,12 +37,14 @@ protected:
     EditPersonPane_OldestAncestors *openEditorFor(Person *person)
     {
         auto description = FunctionPaneDescription::create(str("EditPersonPane"), &context());
-        description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
+        description->localFunctionPaneAttributes().insert(str("personObject"),
+                                                          KeyValueCoding::toVariant(person));
         path()->appendFunctionPaneWithFunctionPaneDescription(description);
         QCoreApplication::processEvents();
         auto *container = dynamic_cast<FunctionPaneContainerView *>(currentPane()->contentView());
         return container ? dynamic_cast<EditPersonPane_OldestAncestors *>(
-                               container->functionPaneSubViewControllerWithName(str("EditPersonPane_OldestAncestors")))
+                               container->functionPaneSubViewControllerWithName(
+                                   str("EditPersonPane_OldestAncestors")))
                          : nullptr;
     }
 };
@@ -57,7 +59,8 @@ TEST_F(OldestAncestorsSubViewTest, ListsTheDeepestAncestorsAndOpensOneOnAClick)
     for (ManagedObject *object : *persons) {
         auto *person = static_cast<Person *>(object);
         int listed = 0;
-        for (const QList<Person *> &generation : EditPersonPane_OldestAncestors::findOldestAncestorsForPerson(person))
+        for (const QList<Person *> &generation :
+             EditPersonPane_OldestAncestors::findOldestAncestorsForPerson(person))
             listed += static_cast<int>(generation.size());
         if (listed > most) {
             most = listed;
@@ -87,7 +90,9 @@ TEST_F(OldestAncestorsSubViewTest, ListsTheDeepestAncestorsAndOpensOneOnAClick)
     screenshot(str("oldest-ancestors"));
 
     // A click on an ancestor opens that ancestor's editor; no row stays selected.
-    Person *ancestor = static_cast<AquaSelectionTopicTableView_PersonRow *>(rows[static_cast<size_t>(firstPersonRow)].get())->person();
+    Person *ancestor =
+        static_cast<AquaSelectionTopicTableView_PersonRow *>(rows[static_cast<size_t>(firstPersonRow)].get())
+            ->person();
     clickRow(ancestors->tableView(), firstPersonRow);
     ASSERT_EQ(pathTitles().size(), 2);
     EXPECT_EQ(pathTitles().back(), str("Person ") + ancestor->fullName());
@@ -109,5 +114,6 @@ TEST_F(OldestAncestorsSubViewTest, APersonWithoutParentsShowsTheEmptyText)
     ASSERT_NE(ancestors, nullptr);
     EXPECT_TRUE(ancestors->tableView()->items().empty());
     EXPECT_EQ(ancestors->numberOfItemsForDisplayName(), 0);
-    EXPECT_EQ(ancestors->tableView()->emptyListInformativeString(), str("No ancestors without parents were found."));
+    EXPECT_EQ(ancestors->tableView()->emptyListInformativeString(),
+              str("No ancestors without parents were found."));
 }

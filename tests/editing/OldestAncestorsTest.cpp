@@ -40,7 +40,8 @@ TEST_F(OldestAncestorsTest, ParentlessAncestorsAreGroupedByGenerationFathersFirs
     Person *grandmother = person(QStringLiteral("Grandmother"), {}, true);
     family(father, mother, {child});
     family(grandfather, grandmother, {father});
-    EXPECT_EQ(listed(child), (QStringList{QStringLiteral("001: Mother"), QStringLiteral("002: Grandfather Grandmother")}));
+    EXPECT_EQ(listed(child),
+              (QStringList{QStringLiteral("001: Mother"), QStringLiteral("002: Grandfather Grandmother")}));
     // Both parents without parents: both under 1, the father first.
     EXPECT_EQ(listed(father), (QStringList{QStringLiteral("001: Grandfather Grandmother")}));
     // The person itself is never listed, not even without parents.

@@ -74,7 +74,8 @@ TEST_F(PersonEditorActionsTest, NewFactsTakeTheLowestFreeTypeNumber)
 {
     Person *anna = person(str("Anna"));
     std::vector<int> all;
-    for (auto it = PersonFact::factTypeDictionary()->cbegin(); it != PersonFact::factTypeDictionary()->cend(); ++it)
+    for (auto it = PersonFact::factTypeDictionary()->cbegin(); it != PersonFact::factTypeDictionary()->cend();
+         ++it)
         all.push_back(it.value());
     std::sort(all.begin(), all.end());
     ASSERT_GE(all.size(), 3u);
@@ -111,8 +112,8 @@ TEST_F(PersonEditorActionsTest, EditorsStepThroughEventsByDateAndFactsByTypeRoun
     const QVariantList siblings = PersonEditorActions::eventSiblings(anna);
     EXPECT_EQ(objectsOf(siblings), (QList<ManagedObject *>{undated, birth, marriage, death}));
 
-    auto description = PersonEditorActions::editorDescription(str("EditPersonEventPane"), str("personEventObject"),
-                                                              death, siblings);
+    auto description = PersonEditorActions::editorDescription(str("EditPersonEventPane"),
+                                                              str("personEventObject"), death, siblings);
     ASSERT_NE(description, nullptr);
     const QVariantMap &attributes = description->localFunctionPaneAttributes();
     EXPECT_EQ(description->functionPaneName(), str("EditPersonEventPane"));
@@ -130,12 +131,14 @@ TEST_F(PersonEditorActionsTest, EditorsStepThroughEventsByDateAndFactsByTypeRoun
     PersonFact *middle = fact(5);
     const QVariantList facts = PersonEditorActions::factSiblings(anna);
     EXPECT_EQ(objectsOf(facts), (QList<ManagedObject *>{low, middle, high}));
-    auto lowest = PersonEditorActions::editorDescription(str("EditPersonFactPane"), str("personFactObject"), low, facts);
+    auto lowest = PersonEditorActions::editorDescription(str("EditPersonFactPane"), str("personFactObject"),
+                                                         low, facts);
     EXPECT_EQ(objectOf(lowest->localFunctionPaneAttributes().value(str("nextObject"))), middle);
     EXPECT_EQ(objectOf(lowest->localFunctionPaneAttributes().value(str("previousObject"))), high);
 
     (void)context().deleteObject(low);
-    EXPECT_EQ(PersonEditorActions::editorDescription(str("EditPersonFactPane"), str("personFactObject"), low, facts),
+    EXPECT_EQ(PersonEditorActions::editorDescription(str("EditPersonFactPane"), str("personFactObject"), low,
+                                                     facts),
               nullptr)
         << "a deleted object gets no editor";
 }
@@ -201,7 +204,8 @@ TEST_F(PersonEditorActionsTest, DraggedPersonsResolveOnlyInTheirOwnDocument)
     EXPECT_EQ(PersonURIs::personsFromMimeData(context(), data.get()), (QList<Person *>{cora, anna, bert}));
 
     std::unique_ptr<ObjectContext> other = openDocument(str("Other.arbsql"));
-    EXPECT_TRUE(PersonURIs::personsFromMimeData(*other, data.get()).isEmpty()) << "another document's persons";
+    EXPECT_TRUE(PersonURIs::personsFromMimeData(*other, data.get()).isEmpty())
+        << "another document's persons";
 
     (void)context().deleteObject(anna);
     context().processPendingChanges();
@@ -215,8 +219,7 @@ TEST_F(PersonEditorActionsTest, DraggedPersonsResolveOnlyInTheirOwnDocument)
     garbage.setData(PersonURIs::type(), QByteArray("<plist><array><string>x-coredata://' OR 1=1"));
     EXPECT_TRUE(PersonURIs::personsFromMimeData(context(), &garbage).isEmpty());
     QMimeData family;
-    family.setData(PersonURIs::type(),
-                   PropertyList::toData(QVariantList{ContextOperations::idForObject(
-                       context(), this->family(bert, cora))}));
+    family.setData(PersonURIs::type(), PropertyList::toData(QVariantList{ContextOperations::idForObject(
+                                           context(), this->family(bert, cora))}));
     EXPECT_TRUE(PersonURIs::personsFromMimeData(context(), &family).isEmpty()) << "a family is not a person";
 }

@@ -55,7 +55,8 @@ protected:
     QList<Person *> persons()
     {
         QList<Person *> found;
-        const Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(str("Person")));
+        const Result<QList<ManagedObject *>> fetched =
+            context().executeFetchRequest(FetchRequest(str("Person")));
         EXPECT_TRUE(fetched.ok());
         if (fetched)
             for (ManagedObject *object : *fetched)
@@ -68,7 +69,8 @@ protected:
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QDialog *>(widget);
-            if (dialog && dialog->isVisible() && dialog->findChild<QTableWidget *>(str("personDictionaryTableView")))
+            if (dialog && dialog->isVisible() &&
+                dialog->findChild<QTableWidget *>(str("personDictionaryTableView")))
                 return dialog;
         }
         return nullptr;
@@ -86,8 +88,9 @@ TEST_F(PersonListDuplicateSearchTest, TheSelectedPersonsTwinIsOfferedAndMerged)
     for (Person *person : before) {
         if (!person->birthDate() || person->fullName().trimmed().isEmpty())
             continue;
-        const auto sameName = std::count_if(before.begin(), before.end(),
-                                            [person](Person *other) { return other->fullName() == person->fullName(); });
+        const auto sameName = std::count_if(before.begin(), before.end(), [person](Person *other) {
+            return other->fullName() == person->fullName();
+        });
         if (sameName == 1) {
             chosen = person;
             break;
@@ -152,7 +155,8 @@ TEST_F(PersonListDuplicateSearchTest, TheSelectedPersonsTwinIsOfferedAndMerged)
     QTest::mouseClick(sheet->findChild<QPushButton *>(str("closeButton")), Qt::LeftButton);
     int listed = 0;
     for (int r = 0; r < table->model()->rowCount(); ++r)
-        listed += static_cast<Person *>(pane->personArrayController()->objectAt(r))->fullName() == name ? 1 : 0;
+        listed +=
+            static_cast<Person *>(pane->personArrayController()->objectAt(r))->fullName() == name ? 1 : 0;
     EXPECT_EQ(listed, 1) << "the list shows the merged person once";
 }
 

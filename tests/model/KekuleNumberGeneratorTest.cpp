@@ -11,7 +11,6 @@
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
 
-
 #include <limits>
 #include <optional>
 

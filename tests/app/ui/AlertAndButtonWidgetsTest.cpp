@@ -109,11 +109,13 @@ TEST_F(AlertAndButtonWidgetsTest, OptionButtonsStackAndTakeTheWidestTitle)
     EXPECT_EQ(options.title(), u"Add"_s);
     int ran = 0;
     QPushButton *first = options.addButtonWithTitle(u"Ok"_s, QImage(), [&] { ran = 1; });
-    EXPECT_EQ(options.contentView()->width(), std::max(50, QFontMetrics(BaseFloatingWidget::systemFont(10)).horizontalAdvance(u"Ok"_s) + 64));
+    EXPECT_EQ(options.contentView()->width(),
+              std::max(50, QFontMetrics(BaseFloatingWidget::systemFont(10)).horizontalAdvance(u"Ok"_s) + 64));
     options.insertSpacing(10);
     const QString longTitle = u"Add a picture from a file on the disk"_s;
     QPushButton *second = options.addButtonWithTitle(longTitle, QImage(), [&] { ran = 2; });
-    const int expectedWidth = QFontMetrics(BaseFloatingWidget::systemFont(10)).horizontalAdvance(longTitle) + 64;
+    const int expectedWidth =
+        QFontMetrics(BaseFloatingWidget::systemFont(10)).horizontalAdvance(longTitle) + 64;
     EXPECT_EQ(options.contentView()->width(), expectedWidth);
     EXPECT_EQ(second->y() - first->y(), 40);
     EXPECT_EQ(options.contentView()->height(), 70);

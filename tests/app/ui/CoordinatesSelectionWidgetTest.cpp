@@ -26,8 +26,8 @@ public:
     CoordinatesFinderDelegate *delegate = nullptr;
     std::shared_ptr<int> cancelCount = std::make_shared<int>(0); // outlives the finder
 
-    void findCoordinatesForPlaceName(const QString &place, const QString &country, CoordinatesFinderDelegate *d,
-                                     int mode) override
+    void findCoordinatesForPlaceName(const QString &place, const QString &country,
+                                     CoordinatesFinderDelegate *d, int mode) override
     {
         lookups.append({place, country, mode});
         delegate = d;
@@ -105,7 +105,8 @@ TEST_F(CoordinatesSelectionWidgetTest, TheReportIsListedWithOriginPopulationAndT
     EXPECT_EQ(places[1].value(u"populationNumber"_s).toLongLong(), 250000);
     EXPECT_EQ(places[2].value(u"populationNumber"_s).toLongLong(), 1);
     EXPECT_FALSE(places[3].contains(u"populationNumber"_s)) << "a population of 0 is not shown";
-    EXPECT_NE(places[0].value(u"sourceIcon"_s).value<QImage>(), places[1].value(u"sourceIcon"_s).value<QImage>());
+    EXPECT_NE(places[0].value(u"sourceIcon"_s).value<QImage>(),
+              places[1].value(u"sourceIcon"_s).value<QImage>());
     EXPECT_EQ(widget->tableView()->model()->rowCount(), 4);
     EXPECT_TRUE(widget->messageText().contains(u"Nevada"_s));
 
