@@ -100,7 +100,7 @@ void ObjectListPane::updateEmptyListLabel()
 
 bool ObjectListPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched == m_tableViewport && m_emptyListLabel)
+    if (event->type() == QEvent::Resize && watched == m_tableViewport && !m_emptyListLabel.isNull())
         updateEmptyListLabel();
     return BaseOptionsAndFontsFunctionPaneController::eventFilter(watched, event);
 }

@@ -69,7 +69,7 @@ QString TableColumnAutosave::identifierOfSection(int logical) const
 
 bool TableColumnAutosave::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_headerViewport && m_header) {
+    if (watched == m_headerViewport && !m_header.isNull()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             m_pressed = true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
