@@ -73,6 +73,9 @@ struct SqliteStore::Schema {
         QString name;
         QString type;
         bool indexed = false;
+        // An indexed flag: its index holds the rows where it is set (a fetch of the set ones reads
+        // those alone, and most rows, unset, cost the index nothing).
+        bool flag = false;
     };
     struct Table {
         QString name;
@@ -297,7 +300,7 @@ namespace sqlitestore {
 struct IndexSpec {
     QString name;
     QString column;
-    bool partial = false;
+    QString where; // of a partial index: the rows it holds
 };
 
 std::vector<IndexSpec> indexSpecs(const SqliteStore::Schema::Table &table);

@@ -36,7 +36,8 @@ Result<void> SqliteStore::startIndexBuild()
         try {
             build->thread = std::thread([db, statements, build = build.get()] {
                 const auto go = [&](const char *sql) {
-                    return !build->cancelled.load() && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+                    return !build->cancelled.load() &&
+                           sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
                 };
                 bool built = go("BEGIN IMMEDIATE");
                 for (qsizetype i = 0; built && i < statements.size(); ++i)
@@ -44,7 +45,8 @@ Result<void> SqliteStore::startIndexBuild()
                 if (built)
                     built = go("COMMIT");
                 if (!built) {
-                    build->failure = build->cancelled.load() ? QStringLiteral("stopped") : QString::fromUtf8(sqlite3_errmsg(db));
+                    build->failure = build->cancelled.load() ? QStringLiteral("stopped")
+                                                             : QString::fromUtf8(sqlite3_errmsg(db));
                     if (build->failure.isEmpty())
                         build->failure = QStringLiteral("unknown error");
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -92,8 +94,8 @@ void SqliteStore::finishIndexBuild()
 Result<void> SqliteStore::findMissingIndexes()
 {
     QSet<QString> present;
-    const Result<void> read =
-        readRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), [&](sqlite3_stmt *row) {
+    const Result<void> read = readRows(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), [&](sqlite3_stmt *row) {
             present.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 0))));
         });
     if (!read)
@@ -105,6 +107,18 @@ Result<void> SqliteStore::findMissingIndexes()
         }
     }
     return success();
+}
+
+QByteArray SqliteStore::pageCacheSql() const
+{
+    return "PRAGMA cache_size = -" + QByteArray::number(m_pageCacheKibibytes);
+}
+
+void SqliteStore::setPageCacheLimit(int kibibytes)
+{
+    m_pageCacheKibibytes = std::max(kibibytes, 64);
+    sqlite3_exec(db(), pageCacheSql().constData(), nullptr, nullptr, nullptr);
+    sqlite3_db_release_memory(db()); // what a smaller limit leaves over goes now
 }
 
 Result<void> SqliteStore::buildMissingIndexes()
@@ -121,7 +135,7 @@ Result<void> SqliteStore::buildMissingIndexes()
             if (sqlite3_exec(db(), create.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
                 const Error failure = error(QStringLiteral("cannot be saved"));
                 sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
-                sqlite3_exec(db(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+                sqlite3_exec(db(), pageCacheSql().constData(), nullptr, nullptr, nullptr);
                 return failure;
             }
         }
@@ -131,7 +145,7 @@ Result<void> SqliteStore::buildMissingIndexes()
     if (committed != SQLITE_OK)
         sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
     // The sort of a large index takes memory as the page cache allows; smaller runs spill to disk.
-    sqlite3_exec(db(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    sqlite3_exec(db(), pageCacheSql().constData(), nullptr, nullptr, nullptr);
     sqlite3_db_release_memory(db());
     if (committed != SQLITE_OK)
         return failure;

@@ -31,7 +31,6 @@ bool sameMeaning(const PropertyDescription *a, const PropertyDescription *b)
            static_cast<const RelationshipDescription *>(b)->destination();
 }
 
-
 } // namespace
 
 namespace sqlitestore {
@@ -51,14 +50,17 @@ std::vector<IndexSpec> indexSpecs(const SqliteStore::Schema::Table &table)
 {
     // A to-one column's index leaves out the rows where it is NULL: one table holds the rows of many
     // entities, and most of them lack most to-ones, so a full index would make every insert update
-    // every index. A lookup "column = ?" implies NOT NULL and still uses the partial index.
+    // every index. A lookup "column = ?" implies NOT NULL and still uses the partial index. An
+    // indexed flag's index holds the rows where it is set: "column = ?" bound to 1 uses it.
     std::vector<IndexSpec> specs;
     for (const SqliteStore::Schema::Column &column : table.columns) {
         if (column.indexed)
-            specs.push_back({QStringLiteral("%1_%2_INDEX").arg(table.name, column.name), column.name, true});
+            specs.push_back(
+                {QStringLiteral("%1_%2_INDEX").arg(table.name, column.name), column.name,
+                 column.name + (column.flag ? QStringLiteral(" = 1") : QStringLiteral(" IS NOT NULL"))});
     }
     if (table.severalEntities)
-        specs.push_back({QStringLiteral("%1_Z_ENT_INDEX").arg(table.name), QStringLiteral("Z_ENT"), false});
+        specs.push_back({QStringLiteral("%1_Z_ENT_INDEX").arg(table.name), QStringLiteral("Z_ENT"), {}});
     return specs;
 }
 
@@ -68,12 +70,12 @@ QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create
     for (const IndexSpec &spec : indexSpecs(table)) {
         if (!create)
             statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(spec.name));
-        else if (spec.partial)
-            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %3 IS NOT NULL")
-                                  .arg(spec.name, table.name, spec.column));
+        else if (!spec.where.isEmpty())
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
+                                  .arg(spec.name, table.name, spec.column, spec.where));
         else
-            statements.append(
-                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(spec.name, table.name, spec.column));
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                  .arg(spec.name, table.name, spec.column));
     }
     return statements;
 }
@@ -118,9 +120,10 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
         QHash<QString, int> columnIndex;
         QHash<int, const PropertyDescription *> columnOwner;
         QHash<const PropertyDescription *, SlotColumn> placed;
-        const auto addColumn = [&](const QString &name, const QString &type, bool indexed) {
+        const auto addColumn = [&](const QString &name, const QString &type, bool indexed,
+                                   bool flag = false) {
             columnIndex.insert(name, int(table.columns.size()));
-            table.columns.push_back({name, type, indexed});
+            table.columns.push_back({name, type, indexed, flag});
             return int(table.columns.size()) - 1;
         };
         for (const EntityDescription *entity : root->selfAndDescendants()) {
@@ -145,16 +148,20 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
                     name = base + QString::number(suffix);
                 }
                 if (slot.column < 0) {
-                    slot.column = addColumn(name, relationship ? QStringLiteral("INTEGER")
-                                                               : columnType(static_cast<const AttributeDescription *>(
-                                                                                property)->type()),
-                                            relationship != nullptr);
+                    const auto *attribute =
+                        relationship ? nullptr : static_cast<const AttributeDescription *>(property);
+                    slot.column = addColumn(
+                        name, relationship ? QStringLiteral("INTEGER") : columnType(attribute->type()),
+                        relationship != nullptr || attribute->isIndexed(),
+                        attribute && attribute->isIndexed() && attribute->type() == AttributeType::Boolean);
                     columnOwner.insert(slot.column, property);
                     if (relationship && !relationship->destination()->subentities().empty()) {
-                        QString entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())
+                        QString entityName = QStringLiteral("Z%1_%2")
+                                                 .arg(relationship->destination()->number())
                                                  .arg(property->name().toUpper());
                         if (columnIndex.contains(entityName))
-                            entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())
+                            entityName = QStringLiteral("Z%1_%2")
+                                             .arg(relationship->destination()->number())
                                              .arg(name.mid(1));
                         for (int suffix = 1; columnIndex.contains(entityName); ++suffix)
                             entityName += QString::number(suffix);
@@ -173,7 +180,8 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
         for (const EntityDescription *entity : root->selfAndDescendants()) {
             Layout &layout = schema->layouts[size_t(entity->number() - 1)];
             layout.table = tableIndex;
-            QStringList insertColumns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
+            QStringList insertColumns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"),
+                                      QStringLiteral("Z_OPT")};
             QStringList updates;
             for (int s = 0; s < entity->valueSlotCount(); ++s) {
                 const SlotColumn slot = placed.value(entity->valueSlotProperty(s));
@@ -189,7 +197,8 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
             for (int s = 0; s < entity->valueSlotCount(); ++s) {
                 const SlotColumn &slot = layout.slots[size_t(s)];
                 const ReadColumn::Kind kind = readKind(entity->valueSlotProperty(s));
-                ReadColumn tableRead{3 + slot.column, slot.entityColumn >= 0 ? 3 + slot.entityColumn : -1, kind};
+                ReadColumn tableRead{3 + slot.column, slot.entityColumn >= 0 ? 3 + slot.entityColumn : -1,
+                                     kind};
                 ReadColumn ownRead{int(ownSelect.size()), -1, kind};
                 ownSelect.append(table.columns[size_t(slot.column)].name);
                 if (slot.entityColumn >= 0) {
@@ -233,13 +242,16 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
     return schema;
 }
 
-std::optional<QString> SqliteStore::columnForKeyPath(const EntityDescription *entity, const QString &keyPath) const
+std::optional<QString> SqliteStore::columnForKeyPath(const EntityDescription *entity,
+                                                     const QString &keyPath) const
 {
     const AttributeDescription *attribute = entity->attribute(keyPath);
     if (!attribute)
         return std::nullopt;
     const Schema::Layout &layout = m_schema->layout(entity);
-    return m_schema->tables[size_t(layout.table)].columns[size_t(layout.slots[size_t(attribute->slot())].column)].name;
+    return m_schema->tables[size_t(layout.table)]
+        .columns[size_t(layout.slots[size_t(attribute->slot())].column)]
+        .name;
 }
 
 QString SqliteStore::entityFilter(const EntityDescription *entity) const
