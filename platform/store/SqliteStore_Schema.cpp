@@ -31,6 +31,7 @@ bool sameMeaning(const PropertyDescription *a, const PropertyDescription *b)
            static_cast<const RelationshipDescription *>(b)->destination();
 }
 
+
 } // namespace
 
 namespace sqlitestore {
@@ -50,14 +51,19 @@ std::vector<IndexSpec> indexSpecs(const SqliteStore::Schema::Table &table)
 {
     // A to-one column's index leaves out the rows where it is NULL: one table holds the rows of many
     // entities, and most of them lack most to-ones, so a full index would make every insert update
-    // every index. A lookup "column = ?" implies NOT NULL and still uses the partial index. An
-    // indexed flag's index holds the rows where it is set: "column = ?" bound to 1 uses it.
+    // every index. A lookup "column = ?" implies NOT NULL and still uses the partial index, whatever
+    // is bound. An indexed flag's index holds every row, with its entity after the flag: a fetch of
+    // the set ones of an entity reads them alone. (Not a partial index of the set rows: SQLite takes
+    // such an index for "column = ?" by the value bound when it plans, and a cached statement planned
+    // again for 1, after the index was built, keeps the plan when 0 is bound and finds no rows.)
     std::vector<IndexSpec> specs;
     for (const SqliteStore::Schema::Column &column : table.columns) {
-        if (column.indexed)
+        const QString name = QStringLiteral("%1_%2_INDEX").arg(table.name, column.name);
+        if (column.flag)
             specs.push_back(
-                {QStringLiteral("%1_%2_INDEX").arg(table.name, column.name), column.name,
-                 column.name + (column.flag ? QStringLiteral(" = 1") : QStringLiteral(" IS NOT NULL"))});
+                {name, table.severalEntities ? column.name + QStringLiteral(", Z_ENT") : column.name, {}});
+        else if (column.indexed)
+            specs.push_back({name, column.name, column.name + QStringLiteral(" IS NOT NULL")});
     }
     if (table.severalEntities)
         specs.push_back({QStringLiteral("%1_Z_ENT_INDEX").arg(table.name), QStringLiteral("Z_ENT"), {}});
@@ -74,8 +80,8 @@ QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create
             statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
                                   .arg(spec.name, table.name, spec.column, spec.where));
         else
-            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                  .arg(spec.name, table.name, spec.column));
+            statements.append(
+                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(spec.name, table.name, spec.column));
     }
     return statements;
 }
@@ -156,12 +162,10 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
                         attribute && attribute->isIndexed() && attribute->type() == AttributeType::Boolean);
                     columnOwner.insert(slot.column, property);
                     if (relationship && !relationship->destination()->subentities().empty()) {
-                        QString entityName = QStringLiteral("Z%1_%2")
-                                                 .arg(relationship->destination()->number())
+                        QString entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())
                                                  .arg(property->name().toUpper());
                         if (columnIndex.contains(entityName))
-                            entityName = QStringLiteral("Z%1_%2")
-                                             .arg(relationship->destination()->number())
+                            entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())
                                              .arg(name.mid(1));
                         for (int suffix = 1; columnIndex.contains(entityName); ++suffix)
                             entityName += QString::number(suffix);
@@ -180,8 +184,7 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
         for (const EntityDescription *entity : root->selfAndDescendants()) {
             Layout &layout = schema->layouts[size_t(entity->number() - 1)];
             layout.table = tableIndex;
-            QStringList insertColumns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"),
-                                      QStringLiteral("Z_OPT")};
+            QStringList insertColumns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
             QStringList updates;
             for (int s = 0; s < entity->valueSlotCount(); ++s) {
                 const SlotColumn slot = placed.value(entity->valueSlotProperty(s));
@@ -197,8 +200,7 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
             for (int s = 0; s < entity->valueSlotCount(); ++s) {
                 const SlotColumn &slot = layout.slots[size_t(s)];
                 const ReadColumn::Kind kind = readKind(entity->valueSlotProperty(s));
-                ReadColumn tableRead{3 + slot.column, slot.entityColumn >= 0 ? 3 + slot.entityColumn : -1,
-                                     kind};
+                ReadColumn tableRead{3 + slot.column, slot.entityColumn >= 0 ? 3 + slot.entityColumn : -1, kind};
                 ReadColumn ownRead{int(ownSelect.size()), -1, kind};
                 ownSelect.append(table.columns[size_t(slot.column)].name);
                 if (slot.entityColumn >= 0) {
@@ -242,16 +244,13 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
     return schema;
 }
 
-std::optional<QString> SqliteStore::columnForKeyPath(const EntityDescription *entity,
-                                                     const QString &keyPath) const
+std::optional<QString> SqliteStore::columnForKeyPath(const EntityDescription *entity, const QString &keyPath) const
 {
     const AttributeDescription *attribute = entity->attribute(keyPath);
     if (!attribute)
         return std::nullopt;
     const Schema::Layout &layout = m_schema->layout(entity);
-    return m_schema->tables[size_t(layout.table)]
-        .columns[size_t(layout.slots[size_t(attribute->slot())].column)]
-        .name;
+    return m_schema->tables[size_t(layout.table)].columns[size_t(layout.slots[size_t(attribute->slot())].column)].name;
 }
 
 QString SqliteStore::entityFilter(const EntityDescription *entity) const

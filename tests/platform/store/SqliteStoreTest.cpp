@@ -315,7 +315,7 @@ TEST_F(SqliteStoreTest, TablesAndColumnsAreNamedAsTheMacStoreNamesThem)
               uuid[0]);
 }
 
-TEST_F(SqliteStoreTest, AnIndexedFlagIsIndexedWhereItIsSetAndAFetchOfTheSetOnesUsesIt)
+TEST_F(SqliteStoreTest, AFetchByAnIndexedFlagReadsItsIndexAndFindsTheRowsOfEitherValue)
 {
     {
         auto context = open(path());
@@ -331,10 +331,10 @@ TEST_F(SqliteStoreTest, AnIndexedFlagIsIndexedWhereItIsSetAndAFetchOfTheSetOnesU
         return raw.column(str("SELECT count(*) FROM ZBASEOBJECT INDEXED BY ZBASEOBJECT_ZISBOOKMARKED_INDEX "
                               "WHERE ZISBOOKMARKED = 1"));
     };
-    EXPECT_EQ(indexRows(), QStringList{str("2")}) << "the set ones alone";
+    EXPECT_EQ(indexRows(), QStringList{str("2")});
     {
         RawDatabase raw(path());
-        // As the store asks, its value bound: the planner takes the partial index for 1 only.
+        // As the store asks, its value bound: the index answers either value.
         const QString plan = str("EXPLAIN QUERY PLAN SELECT Z_PK FROM ZBASEOBJECT WHERE Z_ENT = 11 AND "
                                  "ZISBOOKMARKED = ?1");
         sqlite3 *db = nullptr;
@@ -349,12 +349,13 @@ TEST_F(SqliteStoreTest, AnIndexedFlagIsIndexedWhereItIsSetAndAFetchOfTheSetOnesU
                 detail +=
                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
             sqlite3_finalize(statement);
-            EXPECT_EQ(detail.contains(str("ZBASEOBJECT_ZISBOOKMARKED_INDEX")), value == 1)
-                << detail.toStdString();
+            EXPECT_TRUE(detail.contains(str("ZBASEOBJECT_ZISBOOKMARKED_INDEX"))) << detail.toStdString();
         }
         sqlite3_close_v2(db);
     }
-    // A file written before the flag was indexed gets the index when it is opened.
+    // A file written before the flag was indexed gets the index when it is opened, on a thread: the
+    // fetch before it is built is planned again after, and the same fetch of the other value still
+    // finds its rows.
     ASSERT_TRUE(RawDatabase(path()).execute(str("DROP INDEX ZBASEOBJECT_ZISBOOKMARKED_INDEX")));
     auto context = open(path());
     EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("isBookmarked == 1"))),
