@@ -257,17 +257,21 @@ Result<void> WebSiteExport::copyTheme()
     if (!theme.exists())
         return Error{formatString(localizedString(u"_WebSiteExport_ThemeMissing"_s), themePath)};
     const QString themes = QDir(Resources::resourceDirectory()).filePath(themesFolderName());
-    for (const QFileInfo &item :
-         theme.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QFileInfoList items =
+        theme.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // An earlier export's theme item is replaced; a user's own file of that name is not ours to
+    // delete. Every item is checked before the first is touched.
+    for (const QFileInfo &item : items) {
         const QString target = m_exportPath + item.fileName();
-        // An earlier export's theme item is replaced; a user's own file of that name is not ours to
-        // delete.
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-            if (!WebSiteFiles::isCopyOfAThemeItem(target, themes, item.fileName()))
-                return Error{formatString(localizedString(u"_WebSiteExport_ForeignFileInTheWay"_s), target)};
+        if ((QFileInfo::exists(target) || QFileInfo(target).isSymLink()) &&
+            !WebSiteFiles::isCopyOfAThemeItem(target, themes, item.fileName()))
+            return Error{formatString(localizedString(u"_WebSiteExport_ForeignFileInTheWay"_s), target)};
+    }
+    for (const QFileInfo &item : items) {
+        const QString target = m_exportPath + item.fileName();
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             if (Result<void> removed = WebSiteFiles::removeItem(target); !removed)
                 return removed;
-        }
         if (Result<void> copied = WebSiteFiles::copyItem(item.filePath(), target); !copied)
             return copied;
     }

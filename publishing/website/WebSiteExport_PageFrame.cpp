@@ -13,8 +13,8 @@
 #include "publishing/website/WebSiteExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
 using namespace Qt::StringLiterals;
@@ -71,10 +71,13 @@ Result<void> WebSiteExport::writePageStringToFile(const QString &relativePath)
     if (!hasPendingPage())
         return success();
     const QString path = completePathForLocalWebSitePath(relativePath);
-    QSaveFile file(path);
+    // Written in place, not through a synced temporary file: a site has a file per object, and a
+    // failed run is reported and run again rather than left half old, half new.
+    QFile file(path);
     const QByteArray bytes = m_currentPageString.toUtf8();
     m_currentPageString = QString();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
         return Error{formatString(localizedString(u"_WebSiteExport_FileNotWritten"_s), path)};
     return success();
 }

@@ -284,6 +284,14 @@ TEST_F(WebSiteExportTest, ExportingAgainReplacesThemeItemsButNoFileOfTheUser)
     ASSERT_FALSE(blocked);
     EXPECT_TRUE(blocked.error().contains(u"ThemeStyle.css"_s)) << blocked.error().toStdString();
     EXPECT_EQ(readText(sitePath(u"ThemeStyle.css"_s)), u"body{}"_s);
+
+    // So is a picture of the user's own inside the theme's folder: the folder stays with it.
+    ASSERT_TRUE(QFile::remove(sitePath(u"ThemeStyle.css"_s)));
+    ASSERT_TRUE(writeFile(sitePath(u"ThemeImages/Mine.png"_s), "mine"));
+    const Result<void> folderBlocked = run(meadow);
+    ASSERT_FALSE(folderBlocked);
+    EXPECT_TRUE(folderBlocked.error().contains(u"ThemeImages"_s)) << folderBlocked.error().toStdString();
+    EXPECT_EQ(readText(sitePath(u"ThemeImages/Mine.png"_s)), u"mine"_s);
 }
 
 TEST_F(WebSiteExportTest, AFolderThatCannotBeMadeOrWrittenFailsTheRun)
