@@ -285,7 +285,8 @@ void WebSitePane::showSettings()
 
 void WebSitePane::takeSettingsFromControls()
 {
-    if (!m_title)
+    // A window that went first took the controls with it: the settings hold their last state.
+    if (!m_title || !contentView())
         return;
     m_settings.insert(WebSiteExport::titleKey(), m_title->text());
     for (const auto &[key, box] : m_flags) {
