@@ -15,6 +15,7 @@
 #include "handheld/views/HandheldViews.h"
 #include "platform/foundation/UserDefaults.h"
 #include "publishing/reports/views/ReportsViews.h"
+#include "publishing/website/views/WebSiteViews.h"
 
 #include <QCoreApplication>
 
@@ -85,14 +86,17 @@ void registerSubsystems()
     ReportsViews::registerReports();
     ShellRegistry::setReportEditorFactory(&ReportsViews::newReportEditor);
     ChartsViews::registerSubsystem();
+    WebSiteViews::registerPanes();
 }
 
 void setServiceAddresses()
 {
-    // Both over TLS: place names typed by the user travel to the web service.
+    // Over TLS: place names typed by the user travel to the web service. The product page is what
+    // the footer of a published web site links to.
     UserDefaults::standard().registerDefaults(
         {{VXAutoUpdate::serviceURLKey(), QStringLiteral("https://update.arborly.org/v1")},
-         {QStringLiteral("WebServiceBaseURL"), QStringLiteral("https://www.arborly.org")}});
+         {QStringLiteral("WebServiceBaseURL"), QStringLiteral("https://www.arborly.org")},
+         {QStringLiteral("ProductPageURL"), QStringLiteral("https://www.arborly.org")}});
 }
 
 } // namespace Registration

@@ -4,10 +4,10 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/shell/MyDocumentController.h"
-#include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/QuickAccessController.h"
 #include "app/shell/StartupWindowController.h"
 #include "app/shell/WorkingStore.h"
+#include "app/ui/ProgressWindowAdapter.h"
 #include "model/ChangeDateManager.h"
 #include "model/DatabaseConverter.h"
 #include "model/Label.h"

@@ -4,8 +4,8 @@
 #include "app/shell/MyDocumentController.h"
 
 #include "app/shell/MyDocument.h"
-#include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/StartupWindowController.h"
+#include "app/ui/ProgressWindowAdapter.h"
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/views/GedcomImporterWarningSheet.h"
 #include "model/ContextOperations.h"

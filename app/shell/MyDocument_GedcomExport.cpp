@@ -3,7 +3,7 @@
 #include "app/shell/GedcomExportCommand.h"
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
-#include "app/shell/ProgressWindowAdapter.h"
+#include "app/ui/ProgressWindowAdapter.h"
 #include "gedcom/views/GedcomSavePanel.h"
 #include "gedcom/views/PartialGedcomExport.h"
 #include "gedcom/writer/GedcomExporter.h"

@@ -2,8 +2,8 @@
 
 #include "app/shell/MyDocument.h"
 #include "app/shell/MyDocumentController.h"
-#include "app/shell/ProgressWindowAdapter.h"
 #include "app/shell/ShellRegistry.h"
+#include "app/ui/ProgressWindowAdapter.h"
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/views/GedcomImporterWarningSheet.h"
 #include "model/Person.h"

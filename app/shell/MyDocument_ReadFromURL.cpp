@@ -3,7 +3,7 @@
 
 #include "app/shell/MyDocument.h"
 
-#include "app/shell/ProgressWindowAdapter.h"
+#include "app/ui/ProgressWindowAdapter.h"
 #include "model/SQLiteDatabasePrepare.h"
 #include "platform/foundation/PartialFile.h"
 #include "platform/foundation/UserDefaults.h"

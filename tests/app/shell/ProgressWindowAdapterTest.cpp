@@ -1,6 +1,6 @@
 // The progress window as the GEDCOM reader and the history store's rebuild drive it.
 
-#include "app/shell/ProgressWindowAdapter.h"
+#include "app/ui/ProgressWindowAdapter.h"
 #include "app/ui/ProgressWindow.h"
 #include "model/HistoryDatabase.h"
 #include "platform/foundation/LocalizedString.h"

@@ -1,8 +1,7 @@
-#include "app/ui/LocalizationManager.h"
+#include "platform/foundation/LocalizationManager.h"
 
 #include "platform/foundation/LocalizedString.h"
 #include "tests/support/TemporaryStringTables.h"
-
 
 #include <gtest/gtest.h>
 

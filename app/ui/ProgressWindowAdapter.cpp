@@ -1,4 +1,4 @@
-#include "app/shell/ProgressWindowAdapter.h"
+#include "app/ui/ProgressWindowAdapter.h"
 
 #include "app/ui/ProgressWindow.h"
 #include "model/HistoryDatabase.h"

@@ -1,4 +1,4 @@
-#include "app/ui/LocalizationManager.h"
+#include "platform/foundation/LocalizationManager.h"
 
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/Resources.h"

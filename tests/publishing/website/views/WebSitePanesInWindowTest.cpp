@@ -1,0 +1,412 @@
+// Publishing the sample document as a web site, as a user does it in the main window: the settings
+// pane with its themes, Next, the folder pane, the progress sheet, the browser call; then the site
+// itself in a web view from its file address, and the zipped GEDCOM file read back.
+
+#include "app/panes/PathPaneContainerController.h"
+#include "app/shell/MainWindow.h"
+#include "app/ui/ProgressWindow.h"
+#include "app/ui/ProgressWindowAdapter.h"
+#include "gedcom/reader/GedcomImporter.h"
+#include "model/ContextOperations.h"
+#include "model/DateParser.h"
+#include "model/Person.h"
+#include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
+#include "publishing/website/views/HardDiskWebSitePane.h"
+#include "publishing/website/views/WebSitePane.h"
+#include "tests/publishing/website/WebSiteTestSupport.h"
+#include "tests/support/DocumentTestFixture.h"
+#include "tests/support/SampleDocumentWindow.h"
+#include "tests/support/WidgetTestHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sheet of the run, photographed with the window when the families stage begins.
+class PhotographedProgress final : public Progress {
+public:
+    PhotographedProgress(QWidget *window, std::function<void(QWidget *)> photograph)
+        : m_sheet(window), m_photograph(std::move(photograph))
+    {
+    }
+    void setHeadline(const QString &text) override { m_sheet.setHeadline(text); }
+    void setInformativeText(const QString &text) override
+    {
+        m_sheet.setInformativeText(text);
+        texts.append(text);
+    }
+    void setProgressText(const QString &text) override { m_sheet.setProgressText(text); }
+    void setProgress(double value) override
+    {
+        m_sheet.setProgress(value);
+        if (value == 40 && m_photograph)
+            m_photograph(m_sheet.window().progressWindow());
+    }
+    void setIconName(const QString &name) override { m_sheet.setIconName(name); }
+    void open() override { m_sheet.open(); }
+    void close() override { m_sheet.close(); }
+    QStringList texts;
+
+private:
+    ProgressWindowAdapter m_sheet;
+    std::function<void(QWidget *)> m_photograph;
+};
+
+QVariant evaluate(QWebEngineView *view, const QString &script)
+{
+    std::optional<QVariant> answer;
+    view->page()->runJavaScript(script, [&answer](const QVariant &value) { answer = value; });
+    if (!WidgetTest::waitUntil([&answer] { return answer.has_value(); }, 20000))
+        return {};
+    return *answer;
+}
+
+bool load(QWebEngineView *view, const QString &path)
+{
+    bool finished = false, ok = false;
+    const auto connection = QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool success) {
+        finished = true;
+        ok = success;
+    });
+    view->load(QUrl::fromLocalFile(path));
+    const bool came = WidgetTest::waitUntil([&finished] { return finished; }, 30000);
+    QObject::disconnect(connection);
+    return came && ok;
+}
+
+class WebSitePanesInWindowTest : public SampleDocumentWindow {
+protected:
+    void SetUp() override
+    {
+        SampleDocumentWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_folder.isValid());
+        DateParser::setStandardDateFormats();
+        setDefault(u"HardDiskWebSitePane_exportPath"_s, site());
+        setDefault(u"HardDiskWebSitePane_openInSafariAfterExport"_s, QVariant());
+        setDefault(u"ProductPageURL"_s, u"https://www.arborly.org"_s);
+        m_previousOpener = HardDiskWebSitePane::setUrlOpener([this](const QUrl &url) {
+            openedUrls.append(url);
+            return true;
+        });
+        m_previousAlert = HardDiskWebSitePane::setAlertHandler(
+            [this](QWidget *, const QString &message, const QString &informative) {
+                alerts.append(message + u" | "_s + informative);
+            });
+    }
+    void TearDown() override
+    {
+        HardDiskWebSitePane::setUrlOpener(m_previousOpener);
+        HardDiskWebSitePane::setAlertHandler(m_previousAlert);
+        HardDiskWebSitePane::setProgressFactory({});
+        UserDefaults::standard().removeValue(DateParser::dateFormatsKey());
+        SampleDocumentWindow::TearDown();
+    }
+    QString site() const { return m_folder.filePath(u"Our Site"_s); }
+
+    // Three persons of the sample made living, with a birth place that must stay private.
+    QList<Person *> makeSomeLiving()
+    {
+        QList<Person *> living;
+        Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
+        if (!persons)
+            return living;
+        for (ManagedObject *object : *persons) {
+            auto *person = dynamic_cast<Person *>(object);
+            if (!person || living.size() == 3)
+                continue;
+            person->setDeathDate(QString());
+            person->setBirthDate(u"01.02.1985"_s);
+            person->setBirthPlace(u"Secretville"_s);
+            if (person->isLiving())
+                living.append(person);
+        }
+        return living;
+    }
+
+    WebSitePane *openSettings()
+    {
+        clickSidebarItem(localizedString(u"_TopLevelList_HardDiskWebSitePaneName"_s));
+        return dynamic_cast<WebSitePane *>(currentPane());
+    }
+    // Every local link of the page leads to a file of the site.
+    static QStringList missingLinks(QWebEngineView *view, const QString &pagePath)
+    {
+        const QStringList links =
+            evaluate(view, u"Array.prototype.map.call(document.querySelectorAll('a[href]'),"
+                           u"function(a){return a.getAttribute('href');}).join('\\n')"_s)
+                .toString()
+                .split(u'\n', Qt::SkipEmptyParts);
+        QStringList missing;
+        const QDir folder = QFileInfo(pagePath).dir();
+        for (const QString &link : links) {
+            if (link.startsWith(u'#') || link.startsWith(u"mailto:"_s) || link.startsWith(u"https:"_s))
+                continue;
+            if (!QFileInfo(folder.filePath(link)).isFile())
+                missing.append(link);
+        }
+        if (links.isEmpty())
+            missing.append(u"(no links at all)"_s);
+        return missing;
+    }
+    // Every picture loaded and painted: none is broken, and the view shows more than one colour
+    // where each of the first pictures sits.
+    static bool allImagesLoad(QWebEngineView *view)
+    {
+        const bool loaded = WidgetTest::waitUntil(
+            [view] {
+                return evaluate(view, u"document.images.length>0&&Array.prototype.every.call(document.images,"
+                                      u"function(i){return i.complete&&i.naturalWidth>0;})"_s)
+                    .toBool();
+            },
+            20000);
+        if (!loaded)
+            return false;
+        const QVariantList rects =
+            evaluate(view, u"Array.prototype.slice.call(document.images,0,12).map(function(i){"
+                           u"var r=i.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})"_s)
+                .toList();
+        return WidgetTest::waitUntil(
+            [view, &rects] {
+                const QImage shown = view->grab().toImage();
+                for (const QVariant &value : rects) {
+                    const QVariantList r = value.toList();
+                    const QRect area = QRectF(r.value(0).toDouble(), r.value(1).toDouble(),
+                                              r.value(2).toDouble(), r.value(3).toDouble())
+                                           .toAlignedRect()
+                                           .intersected(shown.rect());
+                    if (area.isEmpty())
+                        continue;
+                    const QRgb first = shown.pixel(area.topLeft());
+                    bool varied = false;
+                    for (int y = area.top(); y <= area.bottom() && !varied; ++y)
+                        for (int x = area.left(); x <= area.right() && !varied; ++x)
+                            varied = shown.pixel(x, y) != first;
+                    if (!varied)
+                        return false;
+                }
+                return true;
+            },
+            20000);
+    }
+
+    QList<QUrl> openedUrls;
+    QStringList alerts;
+
+private:
+    QTemporaryDir m_folder;
+    HardDiskWebSitePane::UrlOpener m_previousOpener;
+    HardDiskWebSitePane::AlertHandler m_previousAlert;
+};
+
+TEST_F(WebSitePanesInWindowTest, TheUserChoosesThemeAndOptionsWritesTheSiteAndTheBrowserShowsIt)
+{
+    const QList<Person *> living = makeSomeLiving();
+    ASSERT_EQ(living.size(), 3);
+    Person *scripted = ContextOperations::createNewPerson(context());
+    ASSERT_NE(scripted, nullptr);
+    scripted->setFirstName(u"<script>x</script>"_s);
+
+    // The settings pane with its themes.
+    WebSitePane *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    QListWidget *themes = settings->themesList();
+    ASSERT_GE(themes->count(), 2);
+    for (int row = 0; row < themes->count(); ++row)
+        EXPECT_FALSE(themes->item(row)->icon().isNull()) << "thumbnail of " << row;
+    QStringList names;
+    for (int row = 0; row < themes->count(); ++row)
+        names.append(themes->item(row)->text());
+    EXPECT_EQ(names, (QStringList{u"Meadow"_s, u"Slate"_s}));
+    EXPECT_EQ(settings->languagesButton()->currentText(), u"English"_s);
+    EXPECT_EQ(settings->saveButton()->text(), u"Next"_s);
+    EXPECT_TRUE(settings->saveButton()->isVisible());
+    EXPECT_TRUE(settings->saveButton()->isEnabled());
+    auto *title = settings->contentView()->findChild<QLineEdit *>(u"title"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), u"Our Family Tree"_s);
+    screenshot(u"website-settings"_s);
+
+    // Slate, a title with quotes, privacy and the GEDCOM file.
+    const QRect slate = themes->visualItemRect(themes->item(1));
+    QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, slate.center());
+    EXPECT_EQ(themes->currentRow(), 1);
+    title->selectAll();
+    typeInto(title, u"Tree \"^<"_s);
+    for (const char *option : {"hideLivingPersonDetails", "exportGedcomFile"}) {
+        auto *box = settings->contentView()->findChild<QCheckBox *>(QString::fromLatin1(option));
+        ASSERT_NE(box, nullptr) << option;
+        EXPECT_FALSE(box->isChecked()) << option;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        EXPECT_TRUE(box->isChecked()) << option;
+    }
+    QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
+
+    // The folder pane follows in the path.
+    auto *folderPane = dynamic_cast<HardDiskWebSitePane *>(currentPane());
+    ASSERT_NE(folderPane, nullptr);
+    EXPECT_EQ(pathTitles().last(), u"Save to Folder"_s);
+    EXPECT_EQ(folderPane->pathTextField()->text(), site());
+    EXPECT_TRUE(folderPane->openInBrowserBox()->isChecked());
+    screenshot(u"website-folder-pane"_s);
+
+    // The run behind its progress sheet.
+    std::optional<QString> sheetShot;
+    HardDiskWebSitePane::setProgressFactory([&](QWidget *window) {
+        auto made = std::make_unique<PhotographedProgress>(window, [&](QWidget *sheet) {
+            screenshotWithSheet(sheet, u"website-progress"_s);
+            sheetShot = sheet && sheet->isVisible() ? u"shown"_s : QString();
+        });
+        return made;
+    });
+    QTest::mouseClick(folderPane->startButton(), Qt::LeftButton);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u'\n').toStdString();
+    EXPECT_EQ(sheetShot, std::optional<QString>(u"shown"_s));
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(openedUrls.front(), QUrl::fromLocalFile(site() + u"/index.html"_s));
+
+    // The folder holds the layout, the theme and the standard images.
+    for (const char *file :
+         {"index.html", "persons.html", "families.html", "sources.html", "statistics.html", "GedcomFile.zip",
+          "ThemeStyle.css", "Thumbnail.png", "PersonChartDescription.plist",
+          "ThemeImages/SideBarBackground.png", "images/SideBarStartPageIcon.png", "images/PersonListIcon.png",
+          "images/GenderFemale.png"})
+        EXPECT_TRUE(QFileInfo(site() + u'/' + QString::fromLatin1(file)).isFile()) << file;
+    for (const char *folder : {"persons", "families", "sources", "images"})
+        EXPECT_TRUE(QFileInfo(site() + u'/' + QString::fromLatin1(folder)).isDir()) << folder;
+
+    // The site in a web view from its file address.
+    QWebEngineView view;
+    view.resize(1100, 800);
+    view.show();
+    ASSERT_TRUE(load(&view, site() + u"/index.html"_s));
+    EXPECT_EQ(
+        evaluate(&view, u"getComputedStyle(document.querySelector('.sidebar')).backgroundColor"_s).toString(),
+        u"rgb(47, 58, 72)"_s)
+        << "the theme's side bar";
+    EXPECT_TRUE(allImagesLoad(&view));
+    EXPECT_EQ(evaluate(&view, u"document.querySelector('.headlinediv').textContent.trim()"_s).toString(),
+              u"Tree \"^<"_s);
+    EXPECT_EQ(missingLinks(&view, site() + u"/index.html"_s), QStringList());
+    EXPECT_TRUE(WidgetTest::saveScreenshot(&view, u"website-index"_s).ok());
+
+    ASSERT_TRUE(load(&view, site() + u"/persons.html"_s));
+    EXPECT_TRUE(allImagesLoad(&view));
+    EXPECT_EQ(missingLinks(&view, site() + u"/persons.html"_s), QStringList());
+    EXPECT_EQ(evaluate(&view, u"document.scripts.length"_s).toInt(), 0);
+    EXPECT_TRUE(evaluate(&view, u"document.body.textContent.indexOf('<script>x</script>')>=0"_s).toBool());
+    EXPECT_FALSE(evaluate(&view, u"document.body.textContent.indexOf('Secretville')>=0"_s).toBool());
+    EXPECT_TRUE(
+        evaluate(&view, u"document.body.textContent.indexOf('"_s + living.front()->lastName() + u"')>=0"_s)
+            .toBool());
+    EXPECT_TRUE(WidgetTest::saveScreenshot(&view, u"website-persons"_s).ok());
+
+    ASSERT_TRUE(load(&view, site() + u"/families.html"_s));
+    EXPECT_TRUE(allImagesLoad(&view));
+    EXPECT_EQ(missingLinks(&view, site() + u"/families.html"_s), QStringList());
+    EXPECT_TRUE(WidgetTest::saveScreenshot(&view, u"website-families"_s).ok());
+
+    // The zip, read back, has every person and no event of the living.
+    const QMap<QString, QByteArray> entries = WebSiteTest::unzip(site() + u"/GedcomFile.zip"_s);
+    ASSERT_TRUE(entries.contains(u"Tree.ged"_s));
+    EXPECT_FALSE(entries.value(u"Tree.ged"_s).contains("Secretville"));
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QFile gedcom(scratch.filePath(u"Tree.ged"_s));
+    ASSERT_TRUE(gedcom.open(QIODevice::WriteOnly));
+    gedcom.write(entries.value(u"Tree.ged"_s));
+    gedcom.close();
+    std::unique_ptr<ObjectContext> imported =
+        DocumentTestFixture::openStoreAtPath(scratch.filePath(u"Back.arbsql"_s));
+    ASSERT_NE(imported, nullptr);
+    GedcomImporter importer(*imported, nullptr);
+    ASSERT_TRUE(importer.importFileAtPath(gedcom.fileName()));
+    const Result<qint64> before = context().countForFetchRequest(FetchRequest(u"Person"_s));
+    const Result<QList<ManagedObject *>> after = imported->executeFetchRequest(FetchRequest(u"Person"_s));
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->size(), *before);
+    int withoutEvents = 0;
+    for (ManagedObject *object : *after)
+        if (auto *person = dynamic_cast<Person *>(object); person && person->events().isEmpty())
+            ++withoutEvents;
+    EXPECT_GE(withoutEvents, int(living.size()));
+}
+
+TEST_F(WebSitePanesInWindowTest, SettingsAreKeptForTheDocumentAndAReExportKeepsTheUsersImages)
+{
+    WebSitePane *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    auto *title = settings->contentView()->findChild<QLineEdit *>(u"title"_s);
+    ASSERT_NE(title, nullptr);
+    title->selectAll();
+    typeInto(title, u"Kept"_s);
+    QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
+    const QString key = context().storeIdentifier() + u"_WebSitePane_webSiteProperties"_s;
+    setDefault(key, UserDefaults::standard().value(key)); // removed again after the test
+    const QVariantMap stored = UserDefaults::standard().dictionary(key);
+    EXPECT_EQ(stored.value(u"title"_s).toString(), u"Kept"_s);
+    EXPECT_TRUE(stored.value(u"themePath"_s).toString().endsWith(u"WebSiteThemes/Meadow"_s));
+    EXPECT_EQ(stored.value(u"localization"_s).toString(), u"en"_s);
+    EXPECT_EQ(stored.value(u"showPersonCharts"_s).typeId(), QMetaType::LongLong);
+    EXPECT_FALSE(stored.contains(u"graphicsViewsToExport"_s));
+
+    auto *folderPane = dynamic_cast<HardDiskWebSitePane *>(currentPane());
+    ASSERT_NE(folderPane, nullptr);
+    QTest::mouseClick(folderPane->openInBrowserBox(), Qt::LeftButton, {},
+                      QPoint(8, folderPane->openInBrowserBox()->height() / 2));
+    EXPECT_EQ(UserDefaults::standard().value(u"HardDiskWebSitePane_openInSafariAfterExport"_s),
+              QVariant(false));
+    QTest::mouseClick(folderPane->startButton(), Qt::LeftButton);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u'\n').toStdString();
+    EXPECT_TRUE(openedUrls.isEmpty()) << "the browser stays closed when the box is off";
+    ASSERT_TRUE(QFileInfo(site() + u"/index.html"_s).isFile());
+
+    // The user's own files in "images/" survive a second export.
+    QFile mine(site() + u"/images/HasNoteIcon.png"_s);
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("my own");
+    mine.close();
+    QTest::mouseClick(folderPane->startButton(), Qt::LeftButton);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(WebSiteTest::readText(site() + u"/images/HasNoteIcon.png"_s), u"my own"_s);
+
+    // A folder that cannot be made: the alert names it and no browser opens.
+    QTest::mouseClick(folderPane->openInBrowserBox(), Qt::LeftButton, {},
+                      QPoint(8, folderPane->openInBrowserBox()->height() / 2));
+    folderPane->pathTextField()->selectAll();
+    typeInto(folderPane->pathTextField(), site() + u"/no/such/folder"_s);
+    QTest::mouseClick(folderPane->startButton(), Qt::LeftButton);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.front().contains(u"no/such/folder"_s)) << alerts.front().toStdString();
+    EXPECT_TRUE(openedUrls.isEmpty());
+
+    // Back in the path (the folder pane goes) and the settings pane shows what was kept.
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+    auto *again = dynamic_cast<WebSitePane *>(currentPane());
+    ASSERT_NE(again, nullptr);
+    auto *keptTitle = again->contentView()->findChild<QLineEdit *>(u"title"_s);
+    ASSERT_NE(keptTitle, nullptr);
+    EXPECT_EQ(keptTitle->text(), u"Kept"_s);
+    EXPECT_EQ(again->themesList()->currentRow(), 0);
+}
+
+} // namespace
