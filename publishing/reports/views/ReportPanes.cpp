@@ -210,6 +210,9 @@ void TabledReportPane::rebuild()
     if (m_traits.events && eventSelectorView())
         description.insert(BaseReportGenerator::enabledEventsIdentifiersKey(),
                            eventSelectorView()->enabledEventsIdentifiers());
+    if (usesHistorySelector() && historyCategorySelectorView())
+        description.insert(BaseReportGenerator::enabledHistoryCategoryIdentifiersKey(),
+                           historyCategorySelectorView()->enabledCategories());
     showReport(*generator, description);
 }
 
@@ -281,6 +284,11 @@ void TabledReportPane::addOptions(QFormLayout *form)
 bool TabledReportPane::usesEventSelector() const
 {
     return m_traits.events;
+}
+
+bool TabledReportPane::usesHistorySelector() const
+{
+    return m_traits.paneName == u"PersonReportPane"_s;
 }
 
 void ReportPanes::registerPanes()

@@ -31,6 +31,7 @@ public:
 protected:
     void addOptions(QFormLayout *form) override;
     bool usesEventSelector() const override;
+    bool usesHistorySelector() const override;
 
 private:
     const ReportPaneTraits &m_traits;

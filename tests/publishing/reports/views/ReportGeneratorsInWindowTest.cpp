@@ -213,6 +213,10 @@ TEST_F(ReportGeneratorsInWindowTest, ThePersonReportShowsItsSectionsAndTheirSwit
     auto *kinship = pane->optionsView()->findChild<QCheckBox *>(u"showKinship"_s);
     ASSERT_NE(kinship, nullptr);
     EXPECT_TRUE(kinship->isChecked());
+    // The history categories beside the event kinds.
+    ASSERT_NE(pane->historyCategorySelectorView(), nullptr);
+    EXPECT_TRUE(
+        pane->optionsView()->findChild<QWidget *>(u"HistoryDatabaseCategorySelectorView"_s)->isVisible());
     screenshotWithSheet(pane->optionWidget()->widgetWindow(), u"person-report-options"_s);
     QTest::mouseClick(kinship, Qt::LeftButton, {}, QPoint(8, kinship->height() / 2));
     EXPECT_FALSE(kinship->isChecked());
