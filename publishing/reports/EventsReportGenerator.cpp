@@ -41,6 +41,7 @@ QString EventsReportGenerator::innerGeneratePageWithDescription(const QVariantMa
     const QString noPlace = escapedHTML(localizedString(u"_Common_NoPlacePlaceholder"_s));
 
     QString html;
+    ReportData::EventTypeNames typeNames;
     int blockStart = firstBlockStart;
     bool blockOpen = false;
     for (const Event *event : events) {
@@ -61,7 +62,7 @@ QString EventsReportGenerator::innerGeneratePageWithDescription(const QVariantMa
         } else {
             html += u"<br>"_s;
         }
-        const QString type = escapedHTML(event->localizedEventTypeString());
+        const QString type = escapedHTML(typeNames.nameOf(event));
         const QString dateText = escapedHTML(event->date());
         const std::optional<QString> location = event->locationString();
         const QString place = location ? escapedHTML(*location) : noPlace;

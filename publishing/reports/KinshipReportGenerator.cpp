@@ -19,48 +19,73 @@ namespace {
 enum Direction { Parent, Sibling, Partner, Child };
 enum Qualifier { None, Adopted, Step, Half };
 
+struct Component {
+    QString text;
+    bool blood; // no partner step, no step or adoptive relation
+};
+
 // Every step string, made once: the walk appends these shared strings, never new ones.
-const QString &component(Direction direction, bool female, Qualifier qualifier = None)
+const Component &component(Direction direction, bool female, Qualifier qualifier = None)
 {
     static const auto table = [] {
-        std::array<QString, 4 * 2 * 4> strings;
+        std::array<Component, 4 * 2 * 4> components;
         const char16_t directions[] = {u'+', u'<', u'>', u'-'};
         const QString qualifiers[] = {QString(), u";ADOPTED"_s, u";STEP"_s, u";HALF"_s};
         for (int d = 0; d < 4; ++d)
             for (int g = 0; g < 2; ++g)
                 for (int q = 0; q < 4; ++q)
-                    strings[(d * 2 + g) * 4 + q] =
-                        QChar(directions[d]) + (g ? u"F"_s : u"M"_s) + qualifiers[q];
-        return strings;
+                    components[(d * 2 + g) * 4 + q] = {QChar(directions[d]) + (g ? u"F"_s : u"M"_s) +
+                                                           qualifiers[q],
+                                                       d != Partner && q != Adopted && q != Step};
+        return components;
     }();
     return table[(int(direction) * 2 + int(female)) * 4 + int(qualifier)];
 }
 
-Qualifier siblingQualifier(const Person *child, const Person *father, const Person *mother)
+} // namespace
+
+const KinshipReportGenerator::FamilyInfo &KinshipReportGenerator::familyInfo(Family *family) const
 {
-    bool fatherFound = false, motherFound = false;
-    for (const ChildRelation *relation : child->childRelations()) {
-        const Family *family = relation->family();
-        if (!family || relation->relationType() != 0)
-            continue;
-        fatherFound = fatherFound || family->man() == father;
-        motherFound = motherFound || family->woman() == mother;
+    auto it = m_families.find(family);
+    if (it == m_families.end()) {
+        FamilyInfo info{family->man(), family->woman(), {}};
+        for (ChildRelation *relation : family->childRelations())
+            if (Person *child = relation->child())
+                info.children.emplace_back(child, relation->relationType());
+        it = m_families.emplace(family, std::move(info)).first;
     }
+    return it->second;
+}
+
+const KinshipReportGenerator::PersonInfo &KinshipReportGenerator::personInfo(Person *person) const
+{
+    auto it = m_persons.find(person);
+    if (it == m_persons.end()) {
+        PersonInfo info;
+        for (ChildRelation *relation : person->childRelations())
+            if (Family *family = relation->family())
+                info.asChild.emplace_back(family, relation->relationType());
+        const QList<Family *> asParent = person->familiesWithPersonAsParent();
+        info.asParent.assign(asParent.cbegin(), asParent.cend());
+        it = m_persons.emplace(person, std::move(info)).first;
+    }
+    return it->second;
+}
+
+namespace {
+
+// Appends what is not in it yet; the sets of one expansion hold a handful of families.
+void addOnce(std::vector<Family *> &families, Family *family)
+{
+    if (std::find(families.cbegin(), families.cend(), family) == families.cend())
+        families.push_back(family);
+}
+
+Qualifier qualifierOf(bool fatherFound, bool motherFound)
+{
     if (fatherFound && motherFound)
         return None;
     return fatherFound || motherFound ? Half : Step;
-}
-
-// Appends the families of which the person is a parent to the ordered set.
-void addFamiliesAsParent(const Person *person, std::vector<Family *> &families, QSet<Family *> &seen)
-{
-    if (!person)
-        return;
-    for (Family *family : person->familiesWithPersonAsParent())
-        if (!seen.contains(family)) {
-            seen.insert(family);
-            families.push_back(family);
-        }
 }
 
 } // namespace
@@ -93,7 +118,15 @@ const QStringList &KinshipReportGenerator::topics()
 QString KinshipReportGenerator::findBestRoleForChild(const Person *child, const Person *father,
                                                      const Person *mother)
 {
-    return component(Sibling, false, siblingQualifier(child, father, mother)).mid(2);
+    bool fatherFound = false, motherFound = false;
+    for (const ChildRelation *relation : child->childRelations()) {
+        const Family *family = relation->family();
+        if (!family || relation->relationType() != 0)
+            continue;
+        fatherFound = fatherFound || family->man() == father;
+        motherFound = motherFound || family->woman() == mother;
+    }
+    return component(Sibling, false, qualifierOf(fatherFound, motherFound)).text.mid(2);
 }
 
 const KinshipReportEntry *KinshipReportGenerator::entryForPerson(const Person *person) const
@@ -105,163 +138,243 @@ const KinshipReportEntry *KinshipReportGenerator::entryForPerson(const Person *p
         m_entryIndexStale = false;
     }
     const auto it = m_entryIndex.constFind(person);
-    return it == m_entryIndex.cend() ? nullptr : &m_entries[size_t(it.value())];
+    return it == m_entryIndex.cend() || it.value() < 0 ? nullptr : &m_entries[size_t(it.value())];
 }
 
-int KinshipReportGenerator::addPerson(Person *person, const KinshipReportPath &path, bool expandable)
+const QSet<const Person *> &KinshipReportGenerator::usedPersons() const
+{
+    if (!m_usedPersons) {
+        QSet<const Person *> used;
+        used.reserve(m_entryIndex.size());
+        for (auto it = m_entryIndex.cbegin(); it != m_entryIndex.cend(); ++it)
+            used.insert(it.key());
+        m_usedPersons = std::move(used);
+    }
+    return *m_usedPersons;
+}
+
+int KinshipReportGenerator::siblingQualifier(Person *child, const Person *father, const Person *mother) const
+{
+    bool fatherFound = false, motherFound = false;
+    for (const auto &[family, type] : personInfo(child).asChild) {
+        if (type != 0)
+            continue;
+        const FamilyInfo &info = familyInfo(family);
+        fatherFound = fatherFound || info.man == father;
+        motherFound = motherFound || info.woman == mother;
+    }
+    return qualifierOf(fatherFound, motherFound);
+}
+
+void KinshipReportGenerator::addFamiliesAsParent(Person *person, std::vector<Family *> &families) const
+{
+    if (person)
+        for (Family *family : personInfo(person).asParent)
+            addOnce(families, family);
+}
+
+template <typename Step>
+void KinshipReportGenerator::addPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood,
+                                       Step &&step, std::vector<int> *expandList)
 {
     if (!person)
-        return -1;
-    if (!m_usedPersons.contains(person)) {
-        m_usedPersons.insert(person);
-        const int index = int(m_entries.size());
-        m_entries.emplace_back(person, path, this);
-        m_expandable.push_back(expandable);
-        m_entryIndex.insert(person, index);
-        return expandable ? index : -1;
-    }
+        return;
     const auto it = m_entryIndex.constFind(person);
-    if (it == m_entryIndex.cend())
-        return -1; // the start person
+    if (it == m_entryIndex.cend()) {
+        const Component &added = step();
+        const int index = int(m_entries.size());
+        m_entries.emplace_back(person, path.pathByAddingComponent(added.text), this);
+        m_blood.push_back(pathIsBlood && added.blood);
+        m_expandable.push_back(expandList != nullptr);
+        m_entryIndex.insert(person, index);
+        if (expandList)
+            expandList->push_back(index);
+        return;
+    }
+    if (it.value() < 0)
+        return; // the start person
     const size_t index = size_t(it.value());
     KinshipReportEntry &entry = m_entries[index];
-    if (entry.path().length() > path.length()) {
-        entry.setPath(path); // cannot happen breadth first; kept as the rule of the walk
-        return -1;
+    // Breadth first, a path found later is never shorter; a longer one changes nothing.
+    if (entry.path().length() < path.length() + 1)
+        return;
+    // Equally short: a blood relationship beats one by marriage, step or adoption (the mother's
+    // sister is an aunt even when she is also the father's second wife); else the first stays.
+    if (!m_blood[index] && pathIsBlood) {
+        const Component &added = step();
+        if (added.blood) {
+            entry.setPath(path.pathByAddingComponent(added.text));
+            m_blood[index] = true;
+        }
     }
-    if (entry.path().length() < path.length())
-        return -1;
-    // Equally short: a blood relationship beats one by marriage or step (the mother's sister is an
-    // aunt even when she is also the father's second wife); otherwise the first found stays.
-    if (!entry.isBloodRelated()) {
-        KinshipReportEntry candidate(person, path, this);
-        if (candidate.isBloodRelated())
-            entry.setPath(path);
-    }
-    // A person first met as a partner's child is expanded after all when an expandable step of the
+    // A person first met as a partner's child is expanded after all when another step of the
     // same length reaches it.
-    if (expandable && !m_expandable[index]) {
+    if (expandList && !m_expandable[index]) {
         m_expandable[index] = true;
-        return int(index);
+        expandList->push_back(int(index));
     }
-    return -1;
 }
 
 void KinshipReportGenerator::buildEntriesWithStartPerson(Person *person)
 {
     m_entries.clear();
     m_expandable.clear();
-    m_usedPersons.clear();
+    m_blood.clear();
+    m_usedPersons.reset();
     m_entryIndex.clear();
     m_entryIndexStale = false;
+    m_families.clear();
+    m_persons.clear();
     if (!person)
         return;
-    m_usedPersons.insert(person);
+    m_entryIndex.insert(person, -1);
     const int maximumLevel = m_description.value(maximumLevelKey()).toInt();
 
-    // Level by level: the persons of one level, each with the path it had when found.
-    std::vector<std::pair<Person *, int>> level{{person, -1}};
+    // Level by level: the persons of one level by their entries (-1 the start person).
+    std::vector<int> level{-1};
     const KinshipReportPath startPath;
     for (int depth = 0; depth < maximumLevel && !level.empty(); ++depth) {
-        std::vector<std::pair<Person *, int>> next;
-        for (const auto &[current, index] : level) {
+        std::vector<int> next;
+        for (const int index : level) {
             Found found;
-            // Copy: expanding appends to m_entries, which may move the path.
+            // A copy: expanding appends entries, which may move this one.
             const KinshipReportPath path = index < 0 ? startPath : m_entries[size_t(index)].path();
-            traverseForPerson(current, path, found);
+            const bool blood = index < 0 || m_blood[size_t(index)];
+            traverseForPerson(index < 0 ? person : m_entries[size_t(index)].person(), path, blood, found);
             for (const std::vector<int> *list :
                  {&found.parents, &found.partners, &found.children, &found.siblings})
-                for (const int foundIndex : *list)
-                    next.emplace_back(m_entries[size_t(foundIndex)].person(), foundIndex);
+                next.insert(next.end(), list->cbegin(), list->cend());
         }
         level = std::move(next);
     }
+    m_families.clear();
+    m_persons.clear();
 }
 
-void KinshipReportGenerator::traverseForPerson(Person *person, const KinshipReportPath &path, Found &found)
+void KinshipReportGenerator::traverseForPerson(Person *person, const KinshipReportPath &path,
+                                               bool pathIsBlood, Found &found)
 {
-    const auto record = [&](Person *relative, const QString &step, std::vector<int> *list) {
-        const int index = addPerson(relative, path.pathByAddingComponent(step), list != nullptr);
-        if (index >= 0 && list)
-            list->push_back(index);
+    const auto record = [&](Person *relative, auto &&step, std::vector<int> *list) {
+        addPerson(relative, path, pathIsBlood, step, list);
     };
-    const QDateTime birth = person->birthDateAsDate();
-    const QList<ChildRelation *> relations = person->childRelations();
-    QHash<const Family *, int> relationTypeIn;
-    std::vector<Family *> birthFamilies;
-    for (ChildRelation *relation : relations)
-        if (Family *family = relation->family()) {
-            if (!relationTypeIn.contains(family))
-                relationTypeIn.insert(family, relation->relationType());
-            birthFamilies.push_back(family);
-        }
+    const PersonInfo &self = personInfo(person);
+    const std::vector<std::pair<Family *, int>> &birthFamilies = self.asChild;
+    const auto relationTypeIn = [&](const Family *family) -> std::optional<int> {
+        for (const auto &[birthFamily, type] : birthFamilies)
+            if (birthFamily == family)
+                return type;
+        return std::nullopt;
+    };
 
     // Birth families and the parents' other families.
-    std::vector<Family *> families(birthFamilies);
-    QSet<Family *> seen(birthFamilies.cbegin(), birthFamilies.cend());
+    std::vector<Family *> families;
+    for (const auto &birthFamily : birthFamilies)
+        addOnce(families, birthFamily.first);
     const Person *father = nullptr;
     const Person *mother = nullptr;
-    for (Family *family : birthFamilies) {
-        addFamiliesAsParent(family->man(), families, seen);
-        addFamiliesAsParent(family->woman(), families, seen);
-        if (relationTypeIn.value(family) != 0)
+    for (const auto &[family, type] : birthFamilies) {
+        const FamilyInfo &info = familyInfo(family);
+        addFamiliesAsParent(info.man, families);
+        addFamiliesAsParent(info.woman, families);
+        if (relationTypeIn(family) != 0)
             continue;
-        if (Person *man = family->man()) {
-            record(man, component(Parent, false), &found.parents);
+        if (info.man) {
+            record(
+                info.man, []() -> const Component & { return component(Parent, false); }, &found.parents);
             if (!father)
-                father = man;
+                father = info.man;
         }
-        if (Person *woman = family->woman()) {
-            record(woman, component(Parent, true), &found.parents);
+        if (info.woman) {
+            record(
+                info.woman, []() -> const Component & { return component(Parent, true); }, &found.parents);
             if (!mother)
-                mother = woman;
+                mother = info.woman;
         }
-        for (Person *child : family->allChildsInFamily())
-            record(child,
-                   component(Sibling, child->isFemale(),
-                             siblingQualifier(child, family->man(), family->woman())),
-                   &found.siblings);
+        for (const auto &child : info.children)
+            record(
+                child.first,
+                [&]() -> const Component & {
+                    return component(Sibling, child.first->isFemale(),
+                                     Qualifier(siblingQualifier(child.first, info.man, info.woman)));
+                },
+                &found.siblings);
     }
 
     // Step and adoptive parents, and every child of those families.
+    QDateTime birth;
+    bool birthRead = false;
     for (Family *family : families) {
-        const auto type = relationTypeIn.constFind(family);
-        const bool isChild = type != relationTypeIn.cend();
-        if (isChild && type.value() == 0)
+        const std::optional<int> type = relationTypeIn(family);
+        if (type == 0)
             continue;
-        const Qualifier qualifier = isChild && type.value() == 1 ? Adopted : Step;
-        const QDateTime marriage = family->marriageDateAsDate();
-        if (isChild || (marriage.isValid() && birth.isValid() && marriage < birth)) {
-            record(family->man(), component(Parent, false, qualifier), &found.parents);
-            record(family->woman(), component(Parent, true, qualifier), &found.parents);
+        const Qualifier qualifier = type == 1 ? Adopted : Step;
+        const FamilyInfo &info = familyInfo(family);
+        bool parents = type.has_value();
+        if (!parents) {
+            if (!birthRead) {
+                birth = person->birthDateAsDate();
+                birthRead = true;
+            }
+            if (birth.isValid()) {
+                const QDateTime marriage = family->marriageDateAsDate();
+                parents = marriage.isValid() && marriage < birth;
+            }
         }
-        for (Person *child : family->allChildsInFamily())
-            record(child, component(Sibling, child->isFemale(), siblingQualifier(child, father, mother)),
-                   &found.children);
+        if (parents) {
+            record(
+                info.man, [&]() -> const Component & { return component(Parent, false, qualifier); },
+                &found.parents);
+            record(
+                info.woman, [&]() -> const Component & { return component(Parent, true, qualifier); },
+                &found.parents);
+        }
+        for (const auto &child : info.children)
+            record(
+                child.first,
+                [&]() -> const Component & {
+                    return component(Sibling, child.first->isFemale(),
+                                     Qualifier(siblingQualifier(child.first, father, mother)));
+                },
+                &found.children);
     }
 
     // Partners, then the children of each family, then the partners' children of other families.
-    const QList<Family *> ownFamilies = person->familiesWithPersonAsParent();
-    std::vector<Family *> partnerFamilies(ownFamilies.cbegin(), ownFamilies.cend());
-    QSet<Family *> seenPartnerFamilies(ownFamilies.cbegin(), ownFamilies.cend());
-    for (Family *family : ownFamilies)
-        if (Person *partner = family->partnerForPerson(person)) {
-            addFamiliesAsParent(partner, partnerFamilies, seenPartnerFamilies);
-            record(partner, component(Partner, partner->isFemale()), &found.partners);
+    const std::vector<Family *> &ownFamilies = self.asParent;
+    std::vector<Family *> partnerFamilies(ownFamilies);
+    for (Family *family : ownFamilies) {
+        const FamilyInfo &info = familyInfo(family);
+        Person *partner = info.man == person ? info.woman : info.woman == person ? info.man : nullptr;
+        if (partner) {
+            addFamiliesAsParent(partner, partnerFamilies);
+            record(
+                partner, [&]() -> const Component & { return component(Partner, partner->isFemale()); },
+                &found.partners);
         }
-    for (Family *family : ownFamilies)
-        for (ChildRelation *relation : family->childRelations())
-            if (Person *child = relation->child(); child && relation->relationType() == 0)
-                record(child, component(Child, child->isFemale()), &found.children);
-    for (Family *family : ownFamilies)
-        for (ChildRelation *relation : family->childRelations())
-            if (Person *child = relation->child(); child && relation->relationType() != 0)
-                record(child,
-                       component(Child, child->isFemale(), relation->relationType() == 1 ? Adopted : Step),
-                       &found.children);
-    for (Family *family : partnerFamilies)
-        for (Person *child : family->allChildsInFamily())
-            record(child, component(Child, child->isFemale(), Step), nullptr);
+    }
+    for (Family *family : ownFamilies) {
+        const FamilyInfo &info = familyInfo(family);
+        for (const auto &[child, type] : info.children)
+            if (type == 0)
+                record(
+                    child, [&]() -> const Component & { return component(Child, child->isFemale()); },
+                    &found.children);
+        for (const auto &[child, type] : info.children)
+            if (type != 0)
+                record(
+                    child,
+                    [&]() -> const Component & {
+                        return component(Child, child->isFemale(), type == 1 ? Adopted : Step);
+                    },
+                    &found.children);
+    }
+    for (Family *family : partnerFamilies) {
+        const FamilyInfo &info = familyInfo(family);
+        for (const auto &child : info.children)
+            record(
+                child.first,
+                [&]() -> const Component & { return component(Child, child.first->isFemale(), Step); },
+                nullptr);
+    }
 }
 
 QString KinshipReportGenerator::titleStringWithDescription(const QVariantMap &description) const
@@ -319,8 +432,10 @@ std::vector<KinshipReportEntry> KinshipReportGenerator::findEntriesWithKeyPrefix
                                                                                  bool remove)
 {
     const bool bloodOnly = m_description.value(onlyShowBloodRelatedPersonsKey()).toBool();
+    if (remove)
+        usedPersons(); // the set of everyone reached outlives the entries the report takes
     std::vector<KinshipReportEntry> taken, kept;
-    std::vector<bool> keptExpandable;
+    std::vector<bool> keptExpandable, keptBlood;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         KinshipReportEntry &entry = m_entries[i];
         const bool belongs = entry.kinshipKey().startsWith(prefix) && (!bloodOnly || entry.isBloodRelated());
@@ -329,11 +444,13 @@ std::vector<KinshipReportEntry> KinshipReportGenerator::findEntriesWithKeyPrefix
         } else if (remove) {
             kept.push_back(std::move(entry));
             keptExpandable.push_back(m_expandable[i]);
+            keptBlood.push_back(m_blood[i]);
         }
     }
     if (remove) {
         m_entries = std::move(kept);
         m_expandable = std::move(keptExpandable);
+        m_blood = std::move(keptBlood);
         m_entryIndexStale = true;
     }
     return taken;

@@ -25,6 +25,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Family;
@@ -54,7 +57,8 @@ public:
     void buildEntriesWithStartPerson(Person *person);
     // In the order the persons were first reached; the start person is never among them.
     const std::vector<KinshipReportEntry> &entries() const { return m_entries; }
-    const QSet<const Person *> &usedPersons() const { return m_usedPersons; }
+    // Everyone reached, the start person included.
+    const QSet<const Person *> &usedPersons() const;
     // The entry of a person, or nullptr.
     const KinshipReportEntry *entryForPerson(const Person *person) const;
     // "" for a full sibling of the given parents, ";HALF" when one of them matches a biological
@@ -75,15 +79,39 @@ private:
     struct Found {
         std::vector<int> parents, partners, children, siblings;
     };
-    // Records the person with the path; the index of its entry when it is new (or has just become
-    // expandable) and is to be expanded, else -1.
-    int addPerson(Person *person, const KinshipReportPath &path, bool expandable = true);
-    void traverseForPerson(Person *person, const KinshipReportPath &path, Found &found);
+    // Records the person one step (made by step() only when needed) beyond the path; its entry goes
+    // to the expand list when it is new or has just become expandable (no list: a dead end).
+    template <typename Step>
+    void addPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood, Step &&step,
+                   std::vector<int> *expandList);
+    void traverseForPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood, Found &found);
+    // What the walk reads of a family, read from the store once per build: a family is met from
+    // each of its members and from the children of both partners.
+    struct FamilyInfo {
+        Person *man = nullptr;
+        Person *woman = nullptr;
+        std::vector<std::pair<Person *, int>> children; // with the relation type
+    };
+    // The families of a person, as a child (with the relation type) and as a parent.
+    struct PersonInfo {
+        std::vector<std::pair<Family *, int>> asChild;
+        std::vector<Family *> asParent;
+    };
+    const FamilyInfo &familyInfo(Family *family) const;
+    const PersonInfo &personInfo(Person *person) const;
+    // The sibling qualifier (a Qualifier of the walk) from the child's biological parent families.
+    int siblingQualifier(Person *child, const Person *father, const Person *mother) const;
+    void addFamiliesAsParent(Person *person, std::vector<Family *> &families) const;
 
     QVariantMap m_description;
     std::vector<KinshipReportEntry> m_entries;
     std::vector<bool> m_expandable;
-    QSet<const Person *> m_usedPersons;
-    mutable QHash<const Person *, int> m_entryIndex;
-    mutable bool m_entryIndexStale = false; // after the report took entries out
+    std::vector<bool> m_blood; // per entry: whether its path is a blood relationship
+    mutable std::optional<QSet<const Person *>> m_usedPersons; // made from the index when asked
+    mutable QHash<const Person *, int> m_entryIndex;           // the start person under -1
+    mutable bool m_entryIndexStale = false;                    // after the report took entries out
+    // What the walk read of the store, during one build only (node-based: a reference to an
+    // entry stays valid while others are added).
+    mutable std::unordered_map<const Family *, FamilyInfo> m_families;
+    mutable std::unordered_map<const Person *, PersonInfo> m_persons;
 };

@@ -61,6 +61,7 @@ QString PlacesReportGenerator::innerGeneratePageWithDescription(const QVariantMa
     const QString noMan = escapedHTML(localizedString(u"_Common_NoManPlaceholder"_s));
     const QString noWoman = escapedHTML(localizedString(u"_Common_NoWomanPlaceholder"_s));
     QString html;
+    ReportData::EventTypeNames typeNames;
     for (const QString &place : keys) {
         html += u"<h2 contentEditable>"_s + escapedHTML(place) + u"</h2><div contentEditable>"_s;
         bool first = true;
@@ -69,7 +70,7 @@ QString PlacesReportGenerator::innerGeneratePageWithDescription(const QVariantMa
                 html += u"<br>"_s;
             first = false;
             const QString date = escapedHTML(event->date().isEmpty() ? noDate : event->date());
-            const QString type = escapedHTML(event->localizedEventTypeString());
+            const QString type = escapedHTML(typeNames.nameOf(event));
             if (const auto *personEvent = dynamic_cast<const PersonEvent *>(event)) {
                 html += formatString(
                     personFormat, {type, fullNameIncludingGenderIconForPerson(personEvent->person()), date});

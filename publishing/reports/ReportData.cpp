@@ -34,3 +34,12 @@ QList<Person *> ReportData::allPersons(ObjectContext *context)
 {
     return fetchAll<Person>(context, u"Person"_s);
 }
+
+const QString &ReportData::EventTypeNames::nameOf(const Event *event)
+{
+    const QString key = event->eventKey();
+    auto it = m_names.find(key);
+    if (it == m_names.end())
+        it = m_names.insert(key, event->localizedEventTypeString());
+    return it.value();
+}
