@@ -107,7 +107,9 @@ const QList<ReportPaneTraits> &paneTable()
           check(u"showBirthPlace"_s, true), check(u"showDeathDate"_s, true), check(u"showDeathPlace"_s, true),
           number(u"maximumLevel"_s, 12, 1, 50),
           popUp(u"sortMode"_s, 0,
-                {u"_KinshipReportPane_SortByRelationship"_s, u"_KinshipReportPane_SortByName"_s})},
+                // within a topic: 0 by birth date, 1 by name, 2 in the order found (closest first)
+                {u"_KinshipReportPane_SortByBirthDate"_s, u"_KinshipReportPane_SortByName"_s,
+                 u"_KinshipReportPane_SortByRelationship"_s})},
          generatorOf<KinshipReportGenerator>()},
         {u"PlacesReportPane"_s,
          u"_PlacesReportPaneName"_s,
