@@ -5,8 +5,6 @@
 
 #include "publishing/reports/KinshipReportGenerator.h"
 
-#include "gedcom/writer/GedcomExportOptions.h"
-#include "gedcom/writer/GedcomExporter.h"
 #include "model/DateParser.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
@@ -14,6 +12,7 @@
 #include "tests/publishing/reports/KinshipFamilyTree.h"
 #include "tests/support/DocumentFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -319,15 +318,53 @@ TEST_F(KinshipReportGeneratorTest, NamesAreEscapedAndAMissingPersonGivesAnEmptyB
     EXPECT_EQ(generator.generatePageWithDescription({{u"maximumLevel"_s, 3}}), QString());
 }
 
-// A script of the test's own walks the exported GEDCOM file and must find the same relatives at
+// The tree as GEDCOM lines: names, sexes, birth and marriage dates, the families with each child's
+// pedigree. Written here, as the reports stand below the GEDCOM writer.
+QByteArray gedcomOf(const KinshipFamilyTree &tree)
+{
+    QHash<const Person *, QString> ids;
+    QList<Family *> families;
+    for (Person *person : tree.persons) {
+        ids.insert(person, u"@I"_s + QString::number(ids.size() + 1) + u'@');
+        for (Family *family : person->familiesWithPersonAsParent() + person->familiesWithPersonAsChild())
+            if (!families.contains(family))
+                families.append(family);
+    }
+    QString text = u"0 HEAD\n1 CHAR UTF-8\n"_s;
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+        text += u"0 "_s + it.value() + u" INDI\n1 NAME "_s + it.key()->firstName() + u" /Kinfolk/\n1 SEX "_s +
+                (it.key()->isFemale() ? u"F"_s : u"M"_s) + u'\n';
+        if (const std::optional<QString> birth = it.key()->birthDate())
+            text += u"1 BIRT\n2 DATE "_s + *birth + u'\n';
+    }
+    const QString pedigrees[] = {u"birth"_s, u"adopted"_s, u"foster"_s};
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        const Family *family = families.at(i);
+        text += u"0 @F"_s + QString::number(i + 1) + u"@ FAM\n"_s;
+        if (family->man())
+            text += u"1 HUSB "_s + ids.value(family->man()) + u'\n';
+        if (family->woman())
+            text += u"1 WIFE "_s + ids.value(family->woman()) + u'\n';
+        if (const std::optional<QString> marriage = family->marriageDate())
+            text += u"1 MARR\n2 DATE "_s + *marriage + u'\n';
+        for (const ChildRelation *relation : family->childRelations())
+            text += u"1 CHIL "_s + ids.value(relation->child()) + u"\n2 PEDI "_s +
+                    pedigrees[std::clamp(relation->relationType(), 0, 2)] + u'\n';
+    }
+    return (text + u"0 TRLR\n"_s).toUtf8();
+}
+
+// A script of the test's own walks the GEDCOM file of the tree and must find the same relatives at
 // the same number of steps.
-TEST_F(KinshipReportGeneratorTest, AnIndependentWalkOfTheGedcomExportAgrees)
+TEST_F(KinshipReportGeneratorTest, AnIndependentWalkOfTheGedcomFileAgrees)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString file = folder.filePath(u"tree.ged"_s);
-    const Result<void> exported = GedcomExporter::exportDocument(context(), file, GedcomExportOptions());
-    ASSERT_TRUE(exported.ok()) << qPrintable(exported.error());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(gedcomOf(*tree));
+    out.close();
 
     QProcess script;
     script.start(u"python3"_s, {QStringLiteral(ARBORLY_KINSHIP_CHECK_SCRIPT), file, u"Ego"_s, u"6"_s});
