@@ -7,6 +7,7 @@
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/CustomSaveSheetController.h"
+#include "editing/history/HistoryDatabaseCategorySelectorView.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/SavedReport.h"
 #include "platform/foundation/LocalizedString.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -58,17 +60,28 @@ QWidget *BaseReportFunctionPaneController::buildInterface(const QString &)
     auto *form = new QFormLayout;
     optionsLayout->addLayout(form);
     addOptions(form);
+    // The event and the history selectors side by side, so that the bubble stays within the window.
+    auto *selectors = new QHBoxLayout;
+    optionsLayout->addLayout(selectors, 1);
     if (usesEventSelector()) {
         auto *events = new EventSelectorView(options);
         events->setUsesAllEventsAsStandard(true);
-        optionsLayout->addWidget(events, 1);
+        selectors->addWidget(events, 1);
         setEventSelectorView(events);
     }
+    if (usesHistorySelector()) {
+        auto *history = new HistoryDatabaseCategorySelectorView(options);
+        selectors->addWidget(history, 1);
+        setHistoryCategorySelectorView(history);
+    }
+    const bool selectorsShown = usesEventSelector() || usesHistorySelector();
     options->adjustSize();
-    options->resize(std::max(options->width(), usesEventSelector() ? 340 : 260),
-                    usesEventSelector() ? std::max(options->height(), 440) : options->height());
+    options->resize(std::max(options->width(), usesHistorySelector() ? 640
+                                               : selectorsShown      ? 340
+                                                                     : 260),
+                    selectorsShown ? std::max(options->height(), 440) : options->height());
     options->hide();
-    if (form->rowCount() > 0 || usesEventSelector())
+    if (form->rowCount() > 0 || selectorsShown)
         setOptionsView(options);
     return content;
 }

@@ -65,6 +65,8 @@ protected:
     virtual void addOptions(QFormLayout *form);
     // Whether the options hold the event selector, which then starts with every event type.
     virtual bool usesEventSelector() const { return false; }
+    // Whether the options hold the history-category selector beside it.
+    virtual bool usesHistorySelector() const { return false; }
 
     // Option controls bound to pane preferences.
     void addCheckBox(QFormLayout *form, const QString &key, const QString &titleKey);

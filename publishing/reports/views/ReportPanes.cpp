@@ -7,7 +7,14 @@
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
+#include "publishing/reports/BirthdayReportGenerator.h"
+#include "publishing/reports/DistinctivePersonReportGenerator.h"
+#include "publishing/reports/EventsReportGenerator.h"
+#include "publishing/reports/FamilyGroupReportGenerator.h"
+#include "publishing/reports/KinshipReportGenerator.h"
 #include "publishing/reports/PersonListReportGenerator.h"
+#include "publishing/reports/PersonReportGenerator.h"
+#include "publishing/reports/PlacesReportGenerator.h"
 
 #include <functional>
 #include <memory>
@@ -36,7 +43,7 @@ struct ReportPaneTraits {
     // The attribute whose object's name follows the display name ("personObject", "familyObject").
     QString objectKey;
     QList<ReportOption> options;
-    // Its generator; none yet for the reports still to come.
+    // Its generator.
     std::function<std::unique_ptr<BaseReportGenerator>(ObjectContext *context)> generator = {};
 };
 
@@ -57,6 +64,12 @@ ReportOption popUp(const QString &key, int value, const QStringList &items)
     return {ReportOption::Kind::PopUp, key, value, 0, int(items.size()) - 1, items};
 }
 
+template <typename Generator>
+std::function<std::unique_ptr<BaseReportGenerator>(ObjectContext *)> generatorOf()
+{
+    return [](ObjectContext *context) { return std::make_unique<Generator>(context); };
+}
+
 const QList<ReportPaneTraits> &paneTable()
 {
     static const QList<ReportPaneTraits> table = {
@@ -72,7 +85,8 @@ const QList<ReportPaneTraits> &paneTable()
           check(u"showSources"_s, true), check(u"showHistory"_s, true), check(u"showKinship"_s, true),
           check(u"showAncestors"_s, true), check(u"showDescendants"_s, true),
           number(u"kinshipReportDepth"_s, 3, 1, 20), number(u"ancestorDepth"_s, 3, 1, 20),
-          number(u"descendantDepth"_s, 3, 1, 20)}},
+          number(u"descendantDepth"_s, 3, 1, 20)},
+         generatorOf<PersonReportGenerator>()},
         {u"FamilyGroupReportPane"_s,
          u"_FamilyGroupReportPaneName"_s,
          u"FamilyGroupReportIcon.png"_s,
@@ -80,7 +94,8 @@ const QList<ReportPaneTraits> &paneTable()
          false,
          true,
          u"familyObject"_s,
-         {check(u"showParents"_s, true), check(u"showFacts"_s, true), check(u"showPictures"_s, true)}},
+         {check(u"showParents"_s, true), check(u"showFacts"_s, true), check(u"showPictures"_s, true)},
+         generatorOf<FamilyGroupReportGenerator>()},
         {u"KinshipReportPane"_s,
          u"_KinshipReportPaneName"_s,
          u"KinshipReportListIcon.png"_s,
@@ -92,7 +107,10 @@ const QList<ReportPaneTraits> &paneTable()
           check(u"showBirthPlace"_s, true), check(u"showDeathDate"_s, true), check(u"showDeathPlace"_s, true),
           number(u"maximumLevel"_s, 12, 1, 50),
           popUp(u"sortMode"_s, 0,
-                {u"_KinshipReportPane_SortByRelationship"_s, u"_KinshipReportPane_SortByName"_s})}},
+                // within a topic: 0 by birth date, 1 by name, 2 in the order found (closest first)
+                {u"_KinshipReportPane_SortByBirthDate"_s, u"_KinshipReportPane_SortByName"_s,
+                 u"_KinshipReportPane_SortByRelationship"_s})},
+         generatorOf<KinshipReportGenerator>()},
         {u"PlacesReportPane"_s,
          u"_PlacesReportPaneName"_s,
          u"PlacesReportListIcon.png"_s,
@@ -100,7 +118,8 @@ const QList<ReportPaneTraits> &paneTable()
          true,
          true,
          {},
-         {}},
+         {},
+         generatorOf<PlacesReportGenerator>()},
         {u"EventsReportPane"_s,
          u"_EventsReportPaneName"_s,
          u"EventsReportListIcon.png"_s,
@@ -108,7 +127,8 @@ const QList<ReportPaneTraits> &paneTable()
          true,
          true,
          {},
-         {number(u"dateSpan"_s, 10, 1, 1000)}},
+         {number(u"dateSpan"_s, 10, 1, 1000)},
+         generatorOf<EventsReportGenerator>()},
         {u"PersonListReportPane"_s,
          u"_PersonListReportPaneName"_s,
          u"PersonsReportListIcon.png"_s,
@@ -123,7 +143,7 @@ const QList<ReportPaneTraits> &paneTable()
                 {u"_PersonListReportPane_SortByName"_s, u"_PersonListReportPane_SortByBirthDate"_s,
                  u"_PersonListReportPane_SortByBirthPlace"_s, u"_PersonListReportPane_SortByDeathDate"_s,
                  u"_PersonListReportPane_SortByDeathPlace"_s})},
-         [](ObjectContext *context) { return std::make_unique<PersonListReportGenerator>(context); }},
+         generatorOf<PersonListReportGenerator>()},
         {u"DistinctivePersonReportPane"_s,
          u"_DistinctivePersonReportPaneName"_s,
          u"DistinctivePersonsReportIcon.png"_s,
@@ -134,7 +154,8 @@ const QList<ReportPaneTraits> &paneTable()
          {check(u"showWomanWithManyChildren"_s, true), check(u"showOldPersons"_s, true),
           check(u"showDiedYoungPersons"_s, true), check(u"showEarlyMarriages"_s, true),
           check(u"showLateMarriages"_s, true), check(u"showYoungParents"_s, true),
-          check(u"showOldParents"_s, true)}},
+          check(u"showOldParents"_s, true)},
+         generatorOf<DistinctivePersonReportGenerator>()},
         {u"BirthdaysReportPane"_s,
          u"_BirthdaysReportPaneName"_s,
          u"BirthdaysReportIcon.png"_s,
@@ -142,7 +163,8 @@ const QList<ReportPaneTraits> &paneTable()
          true,
          false,
          {},
-         {check(u"showOnlyLivingPersons"_s, false)}},
+         {check(u"showOnlyLivingPersons"_s, false)},
+         generatorOf<BirthdayReportGenerator>()},
     };
     return table;
 }
@@ -190,6 +212,9 @@ void TabledReportPane::rebuild()
     if (m_traits.events && eventSelectorView())
         description.insert(BaseReportGenerator::enabledEventsIdentifiersKey(),
                            eventSelectorView()->enabledEventsIdentifiers());
+    if (usesHistorySelector() && historyCategorySelectorView())
+        description.insert(BaseReportGenerator::enabledHistoryCategoryIdentifiersKey(),
+                           historyCategorySelectorView()->enabledCategories());
     showReport(*generator, description);
 }
 
@@ -261,6 +286,11 @@ void TabledReportPane::addOptions(QFormLayout *form)
 bool TabledReportPane::usesEventSelector() const
 {
     return m_traits.events;
+}
+
+bool TabledReportPane::usesHistorySelector() const
+{
+    return m_traits.paneName == u"PersonReportPane"_s;
 }
 
 void ReportPanes::registerPanes()

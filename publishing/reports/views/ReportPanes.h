@@ -1,9 +1,8 @@
 #pragma once
 // The report panes of the sidebar and of the person and family lists. Each class answers its
 // display name, icon, interface, options with their defaults and its generator from one row of
-// the table in ReportPanes.cpp, and keeps its options under its own name. The person list pane
-// generates its report; the others open with their options and bottom bar and show an empty page
-// until their generators exist.
+// the table in ReportPanes.cpp, keeps its options under its own name and generates its report
+// from them.
 
 #include "publishing/reports/views/BaseReportFunctionPaneController.h"
 
@@ -32,6 +31,7 @@ public:
 protected:
     void addOptions(QFormLayout *form) override;
     bool usesEventSelector() const override;
+    bool usesHistorySelector() const override;
 
 private:
     const ReportPaneTraits &m_traits;

@@ -1,0 +1,117 @@
+#pragma once
+// The kinship engine and the kinship report of one person.
+//
+// The engine walks the family graph from the start person in steps (to parents, siblings,
+// partners and children, with their step, adoptive and half variants) up to "maximumLevel" steps
+// and keeps, for every person reached, a shortest relationship path. The walk is breadth first:
+// all persons of n steps are expanded before any of n + 1, so a path found later is never shorter
+// than the one kept. Of equally long paths a blood relationship beats one by marriage, step or
+// adoption, and otherwise the first found stays; within one expansion the steps
+// are taken in the order parents, siblings, step and adoptive parents, partners, children,
+// partners' children, and the persons found are expanded in the order parents, partners,
+// children, siblings. A partner's child from another relationship is recorded but not expanded,
+// unless a path of the same length through any other step reaches it too.
+//
+// The report is one table: the relatives grouped under topics (partners, brothers and sisters,
+// children, parents, grandparents, cousins, …), each with its name, the name of the relationship
+// and the optional birth and death columns. The person report and the web site's person pages
+// embed it without page frame. Call buildEntriesWithStartPerson for the engine alone (set the
+// description first for "maximumLevel").
+
+#include "publishing/reports/BaseReportGenerator.h"
+#include "publishing/reports/KinshipReportEntry.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class Family;
+class Person;
+
+class KinshipReportGenerator final : public BaseReportGenerator {
+public:
+    static QString maximumLevelKey() { return QStringLiteral("maximumLevel"); }
+    static QString sortModeKey() { return QStringLiteral("sortMode"); }
+    static QString onlyShowBloodRelatedPersonsKey() { return QStringLiteral("onlyShowBloodRelatedPersons"); }
+    static QString showBirthDateKey() { return QStringLiteral("showBirthDate"); }
+    static QString showBirthPlaceKey() { return QStringLiteral("showBirthPlace"); }
+    static QString showDeathDateKey() { return QStringLiteral("showDeathDate"); }
+    static QString showDeathPlaceKey() { return QStringLiteral("showDeathPlace"); }
+    static QString hideLivingPersonDetailsKey() { return QStringLiteral("hideLivingPersonDetails"); }
+    // The topics in display order; each is also the prefix of its relationship keys.
+    static const QStringList &topics();
+
+    using BaseReportGenerator::BaseReportGenerator;
+
+    QString titleStringWithDescription(const QVariantMap &description) const override;
+    QString innerGeneratePageWithDescription(const QVariantMap &description) override;
+
+    // The engine. The description supplies "maximumLevel".
+    void setDescriptionDictionary(const QVariantMap &description) { m_description = description; }
+    const QVariantMap &descriptionDictionary() const { return m_description; }
+    void buildEntriesWithStartPerson(Person *person);
+    // In the order the persons were first reached; the start person is never among them.
+    const std::vector<KinshipReportEntry> &entries() const { return m_entries; }
+    // Everyone reached, the start person included.
+    const QSet<const Person *> &usedPersons() const;
+    // The entry of a person, or nullptr.
+    const KinshipReportEntry *entryForPerson(const Person *person) const;
+    // "" for a full sibling of the given parents, ";HALF" when one of them matches a biological
+    // parent family of the child, ";STEP" when none does.
+    static QString findBestRoleForChild(const Person *child, const Person *father, const Person *mother);
+
+    // The table's pieces.
+    QString startTableWithDescription(const QVariantMap &description) const;
+    static QString endTable() { return QStringLiteral("</table>"); }
+    QString showHeadlineWithTitle(const QString &title, const QVariantMap &description) const;
+    // The entries whose key begins with the prefix (blood relatives only when the description
+    // asks); with remove, those taken leave the entries.
+    std::vector<KinshipReportEntry> findEntriesWithKeyPrefix(const QString &prefix, bool remove);
+    QString showAllEntriesWithTopicPrefix(const QString &prefix, const QVariantMap &description);
+    QString showEntries(std::vector<KinshipReportEntry> entries, const QVariantMap &description) const;
+
+private:
+    struct Found {
+        std::vector<int> parents, partners, children, siblings;
+    };
+    // Records the person one step (made by step() only when needed) beyond the path; its entry goes
+    // to the expand list when it is new or has just become expandable (no list: a dead end).
+    template <typename Step>
+    void addPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood, Step &&step,
+                   std::vector<int> *expandList);
+    void traverseForPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood, Found &found);
+    // What the walk reads of a family, read from the store once per build: a family is met from
+    // each of its members and from the children of both partners.
+    struct FamilyInfo {
+        Person *man = nullptr;
+        Person *woman = nullptr;
+        std::vector<std::pair<Person *, int>> children; // with the relation type
+    };
+    // The families of a person, as a child (with the relation type) and as a parent.
+    struct PersonInfo {
+        std::vector<std::pair<Family *, int>> asChild;
+        std::vector<Family *> asParent;
+    };
+    const FamilyInfo &familyInfo(Family *family) const;
+    const PersonInfo &personInfo(Person *person) const;
+    // The sibling qualifier (a Qualifier of the walk) from the child's biological parent families.
+    int siblingQualifier(Person *child, const Person *father, const Person *mother) const;
+    void addFamiliesAsParent(Person *person, std::vector<Family *> &families) const;
+
+    QVariantMap m_description;
+    std::vector<KinshipReportEntry> m_entries;
+    std::vector<bool> m_expandable;
+    std::vector<bool> m_blood; // per entry: whether its path is a blood relationship
+    mutable std::optional<QSet<const Person *>> m_usedPersons; // made from the index when asked
+    mutable QHash<const Person *, int> m_entryIndex;           // the start person under -1
+    mutable bool m_entryIndexStale = false;                    // after the report took entries out
+    // What the walk read of the store, during one build only (node-based: a reference to an
+    // entry stays valid while others are added).
+    mutable std::unordered_map<const Family *, FamilyInfo> m_families;
+    mutable std::unordered_map<const Person *, PersonInfo> m_persons;
+};
