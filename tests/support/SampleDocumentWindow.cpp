@@ -71,8 +71,7 @@ void SampleDocumentWindow::TearDown()
     EditingAlert::setHandler({});
     m_controller.reset();
     HistoryDatabase::closeHistoryDatabase();
-    for (const QString &key : m_changedDefaults)
-        UserDefaults::standard().removeValue(key);
+    m_savedDefaults.restore();
     for (const char *key : {"nameFormat", "AutoSaveActive", "AutoSaveInterval", "RecentDocumentPaths"})
         UserDefaults::standard().removeValue(QString::fromLatin1(key));
 }
@@ -240,6 +239,5 @@ void SampleDocumentWindow::screenshotWithSheet(QWidget *sheet, const QString &na
 
 void SampleDocumentWindow::setDefault(const QString &key, const QVariant &value)
 {
-    m_changedDefaults.append(key);
     UserDefaults::standard().setValue(key, value);
 }

@@ -2,9 +2,10 @@
 // A document imported from tests/data/gedcom/gramps-sample.ged, shown in its real main window
 // (offscreen), for tests that drive panes as a user does. Alerts and file dialogs of the document
 // controller are answered from a script; alerts of the editors are recorded and answered the same
-// way. Settings a test changes through setDefault are removed again afterwards.
+// way. The user settings are put back afterwards as the test found them.
 
 #include "app/shell/MyDocumentController.h"
+#include "tests/support/SavedUserDefaults.h"
 
 #include <QPoint>
 #include <QStringList>
@@ -71,5 +72,5 @@ private:
     std::unique_ptr<MyDocumentController> m_controller;
     MyDocument *m_document = nullptr;
     MainWindow *m_window = nullptr;
-    QStringList m_changedDefaults;
+    SavedUserDefaults m_savedDefaults;
 };

@@ -65,6 +65,7 @@ void ShellFixture::TearDown()
     m_controller.reset();
     QCoreApplication::sendPostedEvents();
     HistoryDatabase::closeHistoryDatabase();
+    m_savedDefaults.restore();
     for (const char *key : {"nameFormat", "AutoSaveActive", "AutoSaveInterval", "RecentDocumentPaths"})
         UserDefaults::standard().removeValue(QString::fromLatin1(key));
 }

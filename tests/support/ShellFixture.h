@@ -5,6 +5,7 @@
 
 #include "app/shell/MyDocumentController.h"
 #include "platform/store/PersistentStore.h"
+#include "tests/support/SavedUserDefaults.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,5 +50,6 @@ protected:
     static void clickSidebarItem(class MainWindow *window, const QString &displayName);
 
     QTemporaryDir m_folder;
+    SavedUserDefaults m_savedDefaults;
     std::unique_ptr<MyDocumentController> m_controller;
 };
