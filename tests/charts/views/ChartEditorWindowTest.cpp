@@ -7,6 +7,7 @@
 #include "ChartTestSupport.h"
 
 #include "app/panes/ButtonBarButton.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
 #include "app/ui/CustomSaveSheetController.h"
@@ -373,4 +374,20 @@ TEST_F(ChartEditorWindowTest, EveryNewChartIsSavedAndDrawnPixelForPixelFromTheSa
         }
         EXPECT_EQ(differing, 0) << chart->title().toStdString() << " draws as the pane did";
     }
+}
+
+TEST_F(ChartEditorWindowTest, ClosingTheDocumentNeverWaitsForAnEditorThatAsksFirst)
+{
+    DescendantChartPane *pane = descendantChart();
+    ASSERT_NE(pane, nullptr);
+    QPointer<ChartEditorWindowController> editor(editorFromPane(pane));
+    ASSERT_FALSE(editor.isNull());
+    editor->close();
+    settle();
+    ASSERT_NE(editor->saveSheet(), nullptr) << "the editor asks for a name";
+    QPointer<MyDocument> closing(document());
+    controllerAlertAnswers.push_back(1); // the document's own question: do not save
+    window()->close();
+    QTRY_VERIFY(closing.isNull());
+    EXPECT_TRUE(editor.isNull()) << "the editor went with its document";
 }
