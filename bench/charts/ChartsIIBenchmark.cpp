@@ -6,6 +6,7 @@
 // in under 30 ms.
 
 #include "app/panes/PathPaneContainerController.h"
+#include "charts/views/ChartBox.h"
 #include "charts/views/ChartEditorView.h"
 #include "charts/views/ChartEditorWindowController.h"
 #include "charts/views/ChartView.h"
@@ -21,6 +22,7 @@
 #include "model/SavedChart.h"
 #include "platform/store/ObjectContext.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -182,10 +182,10 @@ TEST_F(ChartEditorWindowTest, EditingAPaneChartRestylesConnectsZoomsAndDiscardsI
     EXPECT_EQ(newest->destinationObject(), boxes[0]);
     editor->toolbarAction(u"ConnectObjects"_s)->trigger();
     EXPECT_EQ(connectionLines(*editor->drawplane()), 3) << "pairs already joined get no second line";
+    screenshotOf(editor, u"chart-editor-connected"_s);
     view->setSelectedObjects({boxes[0], objects.back()});
     EXPECT_TRUE(editor->connectObjectsEnabled()) << "two objects, one a line";
     EXPECT_EQ(editor->connect(), 0);
-    screenshotOf(editor, u"chart-editor-connected"_s);
 
     // Insert text: a new text object, not selected.
     const size_t count = editor->drawplane()->objects().size();
