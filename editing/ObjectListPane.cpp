@@ -85,6 +85,7 @@ void ObjectListPane::fitColumns()
 void ObjectListPane::addEmptyListLabel()
 {
     m_emptyListLabel = ListPaneSupport::makeEmptyListLabel(m_table);
+    m_tableViewport = m_table->viewport();
     m_table->viewport()->installEventFilter(this);
     for (auto signal : {&ArrayController::rowsInserted, &ArrayController::rowsRemoved})
         connect(m_arrayController, signal, this, &ObjectListPane::updateEmptyListLabel);
@@ -99,7 +100,7 @@ void ObjectListPane::updateEmptyListLabel()
 
 bool ObjectListPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_emptyListLabel && m_table && watched == m_table->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == m_tableViewport && !m_emptyListLabel.isNull())
         updateEmptyListLabel();
     return BaseOptionsAndFontsFunctionPaneController::eventFilter(watched, event);
 }

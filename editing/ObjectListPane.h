@@ -102,6 +102,8 @@ private:
     QPointer<ColumnFitter> m_columnFitter;                        // a child of the table
     QVBoxLayout *m_layout = nullptr;
     QPointer<QTableView> m_table;
+    // By address alone: while the table is destroyed its viewport still sends events here.
+    const QObject *m_tableViewport = nullptr;
     QPointer<QLabel> m_emptyListLabel;
     QPointer<QLineEdit> m_searchField;
     QPointer<ButtonBarButton> m_addButton;

@@ -9,6 +9,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
+#include "platform/store/SqliteStore.h"
 #include "platform/store/UndoManager.h"
 
 #include <QBuffer>
@@ -47,6 +48,7 @@ const QStringList coordinateKeys = {QStringLiteral("latitudeDegrees"),  QStringL
                                     QStringLiteral("longitudeMinutes"), QStringLiteral("longitudeSeconds")};
 
 const QString objectIDKey = QStringLiteral("objectIDinARBDatabase");
+constexpr int devicePageCacheKibibytes = 8192;
 constexpr QSizeF thumbnailSize(128, 128);
 constexpr QSizeF pictureSize(512, 512);
 
@@ -92,37 +94,32 @@ Result<QByteArray> Wayfarer2DatabaseCreator::generateSQLiteDatabaseForWayfarerVe
     m_wayfarerContext = std::make_unique<ObjectContext>(model);
     m_wayfarerContext->setUndoManager(nullptr);
     Result<void> built = m_wayfarerContext->openStore(path);
+    // The store is written once, a part at a time, and read back whole: its pages need not stay.
+    if (auto *sqlite = dynamic_cast<SqliteStore *>(m_wayfarerContext->store()))
+        sqlite->setPageCacheLimit(devicePageCacheKibibytes);
     if (built)
         built = m_wayfarerContext->save();
+    m_exportDate = QDateTime::currentDateTimeUtc();
     if (built)
-        built = setDateFormatsToStore();
-    // Everything the copies walk is read in one go per entity, lists included.
-    const QStringList entities = {QStringLiteral("Source"),        QStringLiteral("Person"),
-                                  QStringLiteral("PersonEvent"),   QStringLiteral("Family"),
-                                  QStringLiteral("FamilyEvent"),   QStringLiteral("ChildRelation"),
-                                  QStringLiteral("MediaRelation"), QStringLiteral("SourceRelation"),
-                                  QStringLiteral("Note"),          QStringLiteral("Coordinate")};
-    QList<FetchRequest> requests;
-    for (const QString &entity : entities)
-        requests.append(FetchRequest(entity));
-    if (built) {
-        Result<QList<QList<ManagedObject *>>> read = m_arborlyContext.executeFetchRequests(requests);
-        if (!read)
-            built = Error{read.error()};
-        else {
-            m_sources = read->at(0);
-            m_persons = read->at(1);
-            m_families = read->at(3);
-            m_steps = int(m_persons.size() + m_families.size());
-        }
-    }
+        built = prepareKeys();
+    m_deviceKeyMarks = m_wayfarerContext->primaryKeyMarks();
     m_stepsDone = 0;
+    // The parts are large saves one after the other: each is written while the next is read, and
+    // the indexes are built once, after the last.
+    PersistentStore *store = m_wayfarerContext->store();
+    if (built)
+        store->beginBulkSaves();
     if (built)
         built = generateSources();
     if (built)
         built = generatePersons(progress);
     if (built)
         built = generateFamilies(progress);
+    if (built)
+        built = store->endBulkSaves();
+    // The metadata goes last: its save waits for the indexes, which closing would stop.
+    if (built)
+        built = setDateFormatsToStore();
     if (built)
         built = m_wayfarerContext->save();
     m_wayfarerContext.reset(); // closes the store: the file is whole on disk
@@ -138,7 +135,203 @@ Result<QByteArray> Wayfarer2DatabaseCreator::generateSQLiteDatabaseForWayfarerVe
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error{file.errorString()};
-    return file.readAll();
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    if (file.read(bytes.data(), bytes.size()) != bytes.size())
+        return Error{file.errorString()};
+    return bytes;
+}
+
+Result<void> Wayfarer2DatabaseCreator::prepareKeys()
+{
+    const ObjectModel &desktopModel = m_arborlyContext.model();
+    const auto toOne = [&desktopModel](const char *entityName,
+                                       const char *key) -> const RelationshipDescription * {
+        const EntityDescription *entity = desktopModel.entity(QString::fromLatin1(entityName));
+        const RelationshipDescription *relationship =
+            entity ? entity->relationship(QString::fromLatin1(key)) : nullptr;
+        return relationship && !relationship->isToMany() ? relationship : nullptr;
+    };
+    m_desktop.source = desktopModel.entity(QStringLiteral("Source"));
+    m_desktop.person = desktopModel.entity(QStringLiteral("Person"));
+    m_desktop.family = desktopModel.entity(QStringLiteral("Family"));
+    m_desktop.media = desktopModel.entity(QStringLiteral("BaseMedia"));
+    m_desktop.eventOfPerson = toOne("PersonEvent", "person");
+    m_desktop.eventOfFamily = toOne("FamilyEvent", "family");
+    m_desktop.childRelationOfFamily = toOne("ChildRelation", "family");
+    m_desktop.noteOfContainer = toOne("Note", "object");
+    m_desktop.citationOfContainer = toOne("SourceRelation", "sourceContainer");
+    m_desktop.mediaLinkOfContainer = toOne("MediaRelation", "mediaContainer");
+    m_desktop.coordinateOfEvent = toOne("Coordinate", "object");
+    if (!m_desktop.source || !m_desktop.person || !m_desktop.family || !m_desktop.media ||
+        !m_desktop.eventOfPerson || !m_desktop.eventOfFamily || !m_desktop.childRelationOfFamily ||
+        !m_desktop.noteOfContainer || !m_desktop.citationOfContainer || !m_desktop.mediaLinkOfContainer ||
+        !m_desktop.coordinateOfEvent)
+        return Error{QStringLiteral("The document's object model lacks what the handheld export copies.")};
+    const ObjectModel &deviceModel = m_wayfarerContext->model();
+    m_device.source = deviceModel.entity(QStringLiteral("Source"));
+    m_device.person = deviceModel.entity(QStringLiteral("Person"));
+    m_device.picture = deviceModel.entity(QStringLiteral("MediaPicture"));
+    if (!m_device.source || !m_device.person || !m_device.picture)
+        return Error{QStringLiteral("The handheld object model lacks what the export copies.")};
+
+    // Every record as a fault, in key order (as a whole fetch answers them): read a part at a time.
+    const std::pair<QList<ManagedObject *> *, const char *> kinds[] = {
+        {&m_sources, "Source"}, {&m_persons, "Person"}, {&m_families, "Family"}};
+    for (const auto &[records, entity] : kinds) {
+        Result<QList<ManagedObject *>> fetched = m_arborlyContext.fetchFaults(QString::fromLatin1(entity));
+        if (!fetched)
+            return Error{fetched.error()};
+        *records = std::move(*fetched);
+    }
+    m_steps = int(m_persons.size() + m_families.size());
+    return success();
+}
+
+namespace {
+
+// A run of keys is read with one range: a wide gap in one would read many rows nobody asked for.
+constexpr qint64 widestGapInRun = 256;
+
+// The keys of the objects of the kind.
+template <typename Objects>
+std::vector<qint64> keysOfKind(const Objects &objects, const EntityDescription *kind, bool faultsOnly = false)
+{
+    std::vector<qint64> keys;
+    keys.reserve(std::size_t(objects.size()));
+    for (const ManagedObject *object : objects) {
+        if (object->entity()->isKindOf(kind) && (!faultsOnly || object->isFault()))
+            keys.push_back(object->primaryKey());
+    }
+    return keys;
+}
+
+// Lists filled by the reads of a part are told once, at its end.
+class ReadingPart final {
+public:
+    explicit ReadingPart(ObjectContext &context) : m_context(context) { m_context.beginReadingPart(); }
+    ~ReadingPart() { m_context.endReadingPart(); }
+    ReadingPart(const ReadingPart &) = delete;
+    ReadingPart &operator=(const ReadingPart &) = delete;
+
+private:
+    ObjectContext &m_context;
+};
+
+} // namespace
+
+Result<QList<ManagedObject *>>
+Wayfarer2DatabaseCreator::readPointingInto(const RelationshipDescription *toOne,
+                                           const std::vector<qint64> &ownerKeys)
+{
+    if (ownerKeys.empty())
+        return QList<ManagedObject *>();
+    return m_arborlyContext.fetchObjectsPointingIntoKeys(toOne, ownerKeys, widestGapInRun);
+}
+
+Result<void> Wayfarer2DatabaseCreator::readPart(const QList<ManagedObject *> &records,
+                                                const EntityDescription *entity,
+                                                const std::vector<const RelationshipDescription *> &below)
+{
+    const ReadingPart part(m_arborlyContext);
+    const std::vector<qint64> faults = keysOfKind(records, entity, true);
+    if (!faults.empty()) {
+        if (Result<QList<ManagedObject *>> read =
+                m_arborlyContext.fetchObjectsWithKeys(entity, faults, widestGapInRun);
+            !read)
+            return Error{read.error()};
+    }
+    const std::vector<qint64> recordKeys = keysOfKind(records, entity);
+    const EntityDescription *noteContainer = m_desktop.noteOfContainer->destination();
+    std::vector<ManagedObject *> containers(records.begin(), records.end());
+    for (const RelationshipDescription *toOne : below) {
+        Result<QList<ManagedObject *>> read = readPointingInto(toOne, recordKeys);
+        if (!read)
+            return Error{read.error()};
+        for (ManagedObject *object : std::as_const(*read)) {
+            if (object->entity()->isKindOf(noteContainer))
+                containers.push_back(object); // the events
+        }
+    }
+    // What the copy walks below every container, and the pictures it meets for the first time with
+    // their own notes and citations.
+    const auto readLinks =
+        [this](const std::vector<ManagedObject *> &owners) -> Result<QList<ManagedObject *>> {
+        for (const RelationshipDescription *toOne :
+             {m_desktop.noteOfContainer, m_desktop.citationOfContainer, m_desktop.coordinateOfEvent}) {
+            if (Result<QList<ManagedObject *>> read =
+                    readPointingInto(toOne, keysOfKind(owners, toOne->destination()));
+                !read)
+                return Error{read.error()};
+        }
+        return readPointingInto(m_desktop.mediaLinkOfContainer,
+                                keysOfKind(owners, m_desktop.mediaLinkOfContainer->destination()));
+    };
+    Result<QList<ManagedObject *>> links = readLinks(containers);
+    if (!links)
+        return Error{links.error()};
+    std::vector<ManagedObject *> pictures;
+    for (const ManagedObject *link : std::as_const(*links)) {
+        ManagedObject *picture = link->objectForKey(QStringLiteral("baseMedia"));
+        if (dynamic_cast<MediaPicture *>(picture) && !m_baseMediaReferences.contains(picture->primaryKey()))
+            pictures.push_back(picture);
+    }
+    if (pictures.empty())
+        return success();
+    const std::vector<qint64> pictureFaults = keysOfKind(pictures, m_desktop.media, true);
+    if (!pictureFaults.empty()) {
+        if (Result<QList<ManagedObject *>> read =
+                m_arborlyContext.fetchObjectsWithKeys(m_desktop.media, pictureFaults, widestGapInRun);
+            !read)
+            return Error{read.error()};
+    }
+    for (const RelationshipDescription *toOne : {m_desktop.noteOfContainer, m_desktop.citationOfContainer}) {
+        if (Result<QList<ManagedObject *>> read =
+                readPointingInto(toOne, keysOfKind(pictures, toOne->destination()));
+            !read)
+            return Error{read.error()};
+    }
+    return success();
+}
+
+template <typename Copy>
+Result<void>
+Wayfarer2DatabaseCreator::inParts(const QList<ManagedObject *> &records, const EntityDescription *entity,
+                                  const std::vector<const RelationshipDescription *> &below, Copy &&copy)
+{
+    for (qsizetype from = 0; from < records.size(); from += m_objectsPerPart) {
+        const std::size_t desktopMark = m_arborlyContext.loadedObjectsMark();
+        const QList<ManagedObject *> part = records.mid(from, m_objectsPerPart);
+        Result<void> done = readPart(part, entity, below);
+        for (ManagedObject *record : part) {
+            if (!done)
+                break;
+            done = copy(record);
+        }
+        if (done)
+            done = finishPart();
+        // Lets go what the part read; what the document had loaded before stays loaded.
+        m_arborlyContext.refreshObjectsLoadedSince(desktopMark);
+        if (!done)
+            return done;
+    }
+    return success();
+}
+
+Result<void> Wayfarer2DatabaseCreator::finishPart()
+{
+    // What the part made is in the file now: the device's context need not keep it.
+    const Result<void> saved = m_wayfarerContext->save();
+    if (!saved)
+        return saved;
+    m_wayfarerContext->refreshAllRegisteredObjects();
+    m_wayfarerContext->forgetSavedFaultsAfter(m_deviceKeyMarks);
+    return success();
+}
+
+ManagedObject *Wayfarer2DatabaseCreator::deviceObject(const EntityDescription *entity,
+                                                      qint64 primaryKey) const
+{
+    return m_wayfarerContext->objectWithPrimaryKey(entity, primaryKey);
 }
 
 void Wayfarer2DatabaseCreator::report(Progress *progress, double share) const
@@ -173,7 +366,7 @@ Result<void> Wayfarer2DatabaseCreator::setDateFormatsToStore()
         formats.append(format.toMap().value(QStringLiteral("formatString")).toString());
     QVariantMap metadata = m_wayfarerContext->store()->metadata();
     metadata.insert(Wayfarer2Store::dateFormatsKey(), formats);
-    metadata.insert(Wayfarer2Store::exportDateKey(), QDateTime::currentDateTimeUtc());
+    metadata.insert(Wayfarer2Store::exportDateKey(), m_exportDate);
     m_wayfarerContext->store()->setMetadata(metadata);
     return success();
 }
@@ -186,48 +379,45 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromBaseObject(const Manage
 
 Result<void> Wayfarer2DatabaseCreator::generateSources()
 {
-    for (ManagedObject *source : m_sources) {
+    return inParts(m_sources, m_desktop.source, {}, [this](ManagedObject *source) -> Result<void> {
         Result<ManagedObject *> wyfSource = insert(QStringLiteral("Source"));
         if (!wyfSource)
             return Error{wyfSource.error()};
         Result<void> done = copyKeys(source, *wyfSource, sourceKeys);
         if (done)
             done = addInformationFromBaseObject(source, *wyfSource);
-        m_sourceReferences.insert(source->objectIDString(), *wyfSource);
+        m_sourceReferences.insert(source->primaryKey(), (*wyfSource)->primaryKey());
         if (done)
             done = addInformationFromMediaContainer(source, *wyfSource);
         if (done)
             done = addInformationFromNoteContainer(source, *wyfSource);
-        if (!done)
-            return done;
-    }
-    return success();
+        return done;
+    });
 }
 
 Result<void> Wayfarer2DatabaseCreator::generatePersons(Progress *progress)
 {
-    for (ManagedObject *person : m_persons) {
-        Result<ManagedObject *> wyfPerson = insert(QStringLiteral("Person"));
-        if (!wyfPerson)
-            return Error{wyfPerson.error()};
-        Result<void> done = addInformationFromBaseObject(person, *wyfPerson);
-        if (done)
-            done = copyKeys(person, *wyfPerson, personKeys);
-        m_personReferences.insert(person->objectIDString(), *wyfPerson);
-        if (done)
-            done = addInformationFromMediaContainer(person, *wyfPerson);
-        if (done)
-            done = addInformationFromNoteContainer(person, *wyfPerson);
-        if (done)
-            done = addInformationFromSourceContainer(person, *wyfPerson);
-        if (done)
-            done = generatePersonEventsForARBPerson(person, *wyfPerson);
-        if (!done)
-            return done;
-        if (++m_stepsDone % 2000 == 0)
-            report(progress, double(m_stepsDone) / m_steps);
-    }
-    return success();
+    return inParts(m_persons, m_desktop.person, {m_desktop.eventOfPerson},
+                   [this, progress](ManagedObject *person) -> Result<void> {
+                       Result<ManagedObject *> wyfPerson = insert(QStringLiteral("Person"));
+                       if (!wyfPerson)
+                           return Error{wyfPerson.error()};
+                       Result<void> done = addInformationFromBaseObject(person, *wyfPerson);
+                       if (done)
+                           done = copyKeys(person, *wyfPerson, personKeys);
+                       m_personReferences.insert(person->primaryKey(), (*wyfPerson)->primaryKey());
+                       if (done)
+                           done = addInformationFromMediaContainer(person, *wyfPerson);
+                       if (done)
+                           done = addInformationFromNoteContainer(person, *wyfPerson);
+                       if (done)
+                           done = addInformationFromSourceContainer(person, *wyfPerson);
+                       if (done)
+                           done = generatePersonEventsForARBPerson(person, *wyfPerson);
+                       if (done && ++m_stepsDone % 2000 == 0)
+                           report(progress, double(m_stepsDone) / m_steps);
+                       return done;
+                   });
 }
 
 Result<void> Wayfarer2DatabaseCreator::copyEvent(const ManagedObject *event, ManagedObject *wyfEvent,
@@ -266,50 +456,53 @@ Result<void> Wayfarer2DatabaseCreator::generatePersonEventsForARBPerson(ManagedO
 
 Result<void> Wayfarer2DatabaseCreator::generateFamilies(Progress *progress)
 {
-    for (ManagedObject *family : m_families) {
-        Result<ManagedObject *> wyfFamily = insert(QStringLiteral("Family"));
-        if (!wyfFamily)
-            return Error{wyfFamily.error()};
-        Result<void> done = addInformationFromBaseObject(family, *wyfFamily);
-        for (const QString &partner : {QStringLiteral("man"), QStringLiteral("woman")}) {
-            const ManagedObject *desktopPartner = family->objectForKey(partner);
-            ManagedObject *wyfPartner =
-                desktopPartner ? m_personReferences.value(desktopPartner->objectIDString()) : nullptr;
-            if (done && wyfPartner)
-                done = (*wyfFamily)->setValueForKey(partner, KeyValueCoding::toVariant(wyfPartner));
-        }
-        if (done)
-            done = copyKeys(family, *wyfFamily, {QStringLiteral("isBookmarked")});
-        for (ManagedObject *relation : members(family, QStringLiteral("childRelations"))) {
-            if (!done)
-                break;
-            Result<ManagedObject *> wyfRelation = insert(QStringLiteral("ChildRelation"));
-            if (!wyfRelation)
-                return Error{wyfRelation.error()};
-            done = (*wyfRelation)
-                       ->setValueForKey(QStringLiteral("family"), KeyValueCoding::toVariant(*wyfFamily));
-            const ManagedObject *child = relation->objectForKey(QStringLiteral("child"));
-            ManagedObject *wyfChild = child ? m_personReferences.value(child->objectIDString()) : nullptr;
-            if (done && wyfChild)
-                done = (*wyfRelation)
-                           ->setValueForKey(QStringLiteral("child"), KeyValueCoding::toVariant(wyfChild));
+    return inParts(
+        m_families, m_desktop.family, {m_desktop.eventOfFamily, m_desktop.childRelationOfFamily},
+        [this, progress](ManagedObject *family) -> Result<void> {
+            Result<ManagedObject *> wyfFamily = insert(QStringLiteral("Family"));
+            if (!wyfFamily)
+                return Error{wyfFamily.error()};
+            Result<void> done = addInformationFromBaseObject(family, *wyfFamily);
+            // A partner or child that is no person of this document was not copied: the link stays empty.
+            const auto devicePerson = [this](const ManagedObject *desktopPerson) -> ManagedObject * {
+                const auto found = desktopPerson ? m_personReferences.constFind(desktopPerson->primaryKey())
+                                                 : m_personReferences.cend();
+                return found == m_personReferences.cend() ? nullptr : deviceObject(m_device.person, *found);
+            };
+            for (const QString &partner : {QStringLiteral("man"), QStringLiteral("woman")}) {
+                ManagedObject *wyfPartner = devicePerson(family->objectForKey(partner));
+                if (done && wyfPartner)
+                    done = (*wyfFamily)->setValueForKey(partner, KeyValueCoding::toVariant(wyfPartner));
+            }
             if (done)
-                done = addInformationFromBaseObject(relation, *wyfRelation);
-        }
-        if (done)
-            done = addInformationFromMediaContainer(family, *wyfFamily);
-        if (done)
-            done = addInformationFromNoteContainer(family, *wyfFamily);
-        if (done)
-            done = addInformationFromSourceContainer(family, *wyfFamily);
-        if (done)
-            done = generateFamilyEventsForARBFamily(family, *wyfFamily);
-        if (!done)
+                done = copyKeys(family, *wyfFamily, {QStringLiteral("isBookmarked")});
+            for (ManagedObject *relation : members(family, QStringLiteral("childRelations"))) {
+                if (!done)
+                    break;
+                Result<ManagedObject *> wyfRelation = insert(QStringLiteral("ChildRelation"));
+                if (!wyfRelation)
+                    return Error{wyfRelation.error()};
+                done = (*wyfRelation)
+                           ->setValueForKey(QStringLiteral("family"), KeyValueCoding::toVariant(*wyfFamily));
+                ManagedObject *wyfChild = devicePerson(relation->objectForKey(QStringLiteral("child")));
+                if (done && wyfChild)
+                    done = (*wyfRelation)
+                               ->setValueForKey(QStringLiteral("child"), KeyValueCoding::toVariant(wyfChild));
+                if (done)
+                    done = addInformationFromBaseObject(relation, *wyfRelation);
+            }
+            if (done)
+                done = addInformationFromMediaContainer(family, *wyfFamily);
+            if (done)
+                done = addInformationFromNoteContainer(family, *wyfFamily);
+            if (done)
+                done = addInformationFromSourceContainer(family, *wyfFamily);
+            if (done)
+                done = generateFamilyEventsForARBFamily(family, *wyfFamily);
+            if (done && ++m_stepsDone % 2000 == 0)
+                report(progress, double(m_stepsDone) / m_steps);
             return done;
-        if (++m_stepsDone % 2000 == 0)
-            report(progress, double(m_stepsDone) / m_steps);
-    }
-    return success();
+        });
 }
 
 Result<void> Wayfarer2DatabaseCreator::generateFamilyEventsForARBFamily(ManagedObject *family,
@@ -361,8 +554,9 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromMediaContainer(const Ma
         Result<ManagedObject *> wyfRelation = insert(QStringLiteral("MediaRelation"));
         if (!wyfRelation)
             return Error{wyfRelation.error()};
-        const QString pictureAddress = picture->objectIDString();
-        ManagedObject *wyfPicture = m_baseMediaReferences.value(pictureAddress);
+        const auto known = m_baseMediaReferences.constFind(picture->primaryKey());
+        ManagedObject *wyfPicture =
+            known == m_baseMediaReferences.cend() ? nullptr : deviceObject(m_device.picture, *known);
         Result<void> done = success();
         if (!wyfPicture) {
             Result<ManagedObject *> inserted = insert(QStringLiteral("MediaPicture"));
@@ -370,7 +564,7 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromMediaContainer(const Ma
             if (!inserted || !data)
                 return Error{inserted ? data.error() : inserted.error()};
             wyfPicture = *inserted;
-            m_baseMediaReferences.insert(pictureAddress, wyfPicture);
+            m_baseMediaReferences.insert(picture->primaryKey(), wyfPicture->primaryKey());
             done = copyKeys(picture, wyfPicture, {QStringLiteral("title"), QStringLiteral("isBookmarked")});
             if (done)
                 done = wyfPicture->setValueForKey(QStringLiteral("data"), KeyValueCoding::toVariant(*data));
@@ -427,9 +621,11 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromSourceContainer(const M
 {
     for (ManagedObject *relation : members(container, QStringLiteral("sourceRelations"))) {
         const ManagedObject *source = relation->objectForKey(QStringLiteral("source"));
-        ManagedObject *wyfSource = source ? m_sourceReferences.value(source->objectIDString()) : nullptr;
-        if (!wyfSource)
+        const auto known =
+            source ? m_sourceReferences.constFind(source->primaryKey()) : m_sourceReferences.cend();
+        if (known == m_sourceReferences.cend())
             continue;
+        ManagedObject *wyfSource = deviceObject(m_device.source, *known);
         Result<ManagedObject *> wyfRelation = insert(QStringLiteral("SourceRelation"));
         if (!wyfRelation)
             return Error{wyfRelation.error()};

@@ -9,20 +9,31 @@
 //
 // Reads the document only. The store is built in a private temporary folder, read back as bytes
 // and removed with the folder. Widget-free; runs on the calling (main) thread.
+//
+// A large document goes a part at a time: each part's desktop objects are read with what the copy
+// walks below them and let go again afterwards, and each part's device objects are saved and
+// forgotten, so memory stays that of one part. Device objects of earlier parts (sources, pictures,
+// persons that later objects point to) are held by key, not by pointer.
 
 #include "platform/foundation/Result.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSizeF>
 #include <QString>
 
-#include <memory>
+#include <algorithm>
 
+#include <memory>
+#include <vector>
+
+class EntityDescription;
 class ManagedObject;
 class ObjectContext;
 class Progress;
+class RelationshipDescription;
 
 class Wayfarer2DatabaseCreator final {
 public:
@@ -41,8 +52,33 @@ public:
     // The picture scaled into the size (small ones grow) as PNG; empty when it has no image.
     static QByteArray imageDataFromMediaPicture(const ManagedObject *picture, const QSizeF &size);
 
+    // How many sources, persons or families one part holds; the store does not depend on it.
+    void setObjectsPerPart(qsizetype count) { m_objectsPerPart = std::max<qsizetype>(count, 1); }
+
 private:
+    // The desktop's to-ones the parts are read through.
+    struct DesktopKeys {
+        const EntityDescription *source = nullptr;
+        const EntityDescription *person = nullptr;
+        const EntityDescription *family = nullptr;
+        const EntityDescription *media = nullptr;
+        const RelationshipDescription *eventOfPerson = nullptr;
+        const RelationshipDescription *eventOfFamily = nullptr;
+        const RelationshipDescription *childRelationOfFamily = nullptr;
+        const RelationshipDescription *noteOfContainer = nullptr;
+        const RelationshipDescription *citationOfContainer = nullptr;
+        const RelationshipDescription *mediaLinkOfContainer = nullptr;
+        const RelationshipDescription *coordinateOfEvent = nullptr;
+    };
+    // The device's entities whose objects later parts point to.
+    struct DeviceEntities {
+        const EntityDescription *source = nullptr;
+        const EntityDescription *person = nullptr;
+        const EntityDescription *picture = nullptr;
+    };
+
     void parseVersion(const QString &version);
+    Result<void> prepareKeys();
     Result<void> setDateFormatsToStore();
     Result<void> generateSources();
     Result<void> generatePersons(Progress *progress);
@@ -61,11 +97,32 @@ private:
     Result<void> copyKeys(const ManagedObject *from, ManagedObject *to, const QStringList &keys);
     void report(Progress *progress, double share) const;
 
+    // Walks the records a part at a time: reads the part, copies each record, then saves the
+    // device's part and lets both sides' objects of the part go.
+    template <typename Copy>
+    Result<void> inParts(const QList<ManagedObject *> &records, const EntityDescription *entity,
+                         const std::vector<const RelationshipDescription *> &below, Copy &&copy);
+    // Loads the records with the objects pointing to them through below, and the notes,
+    // citations, picture links (with the pictures not copied yet) and coordinates of the records
+    // and of the events among those.
+    Result<void> readPart(const QList<ManagedObject *> &records, const EntityDescription *entity,
+                          const std::vector<const RelationshipDescription *> &below);
+    Result<QList<ManagedObject *>> readPointingInto(const RelationshipDescription *toOne,
+                                                    const std::vector<qint64> &ownerKeys);
+    Result<void> finishPart();
+    // The device object of a key taken from an earlier part (or this one).
+    ManagedObject *deviceObject(const EntityDescription *entity, qint64 primaryKey) const;
+
     ObjectContext &m_arborlyContext;
     std::unique_ptr<ObjectContext> m_wayfarerContext;
-    QHash<QString, ManagedObject *> m_personReferences;
-    QHash<QString, ManagedObject *> m_baseMediaReferences;
-    QHash<QString, ManagedObject *> m_sourceReferences;
+    DesktopKeys m_desktop;
+    DeviceEntities m_device;
+    std::vector<qint64> m_deviceKeyMarks;
+    // Desktop primary key of a person, picture or source -> primary key of its device copy.
+    QHash<qint64, qint64> m_personReferences;
+    QHash<qint64, qint64> m_baseMediaReferences;
+    QHash<qint64, qint64> m_sourceReferences;
+    // Every record of its kind, as faults in key order.
     QList<ManagedObject *> m_sources;
     QList<ManagedObject *> m_persons;
     QList<ManagedObject *> m_families;
@@ -74,4 +131,6 @@ private:
     int m_wayfarerVersionMinor = 0;
     int m_steps = 0;
     int m_stepsDone = 0;
+    qsizetype m_objectsPerPart = 1000;
+    QDateTime m_exportDate; // when the export began: a desktop edit after it is one the device lacks
 };

@@ -105,7 +105,16 @@ std::unique_ptr<Drawplane> SavedChart::drawplane() const
 
 QByteArray SavedChart::thumbnailDataForDrawplane(const Drawplane &layer)
 {
-    const QImage picture = layer.pngImage();
+    // Drawn at four times the thumbnail's size, not at the size of the largest image: a large
+    // chart then fills a sixteenth of the pixels, and the thumbnail looks the same. A drawing
+    // smaller than that is drawn as before, at its own size.
+    constexpr int drawnSide = 4 * thumbnailSide;
+    const QImage thumbnail = thumbnailOfPicture(layer.pngImage(drawnSide));
+    return thumbnail.isNull() ? QByteArray() : pngBytes(thumbnail);
+}
+
+QImage SavedChart::thumbnailOfPicture(const QImage &picture)
+{
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return {};
     const QSize size = GraphicsUtilities::proportionallyScaleSize(QSizeF(picture.size()),
@@ -119,7 +128,7 @@ QByteArray SavedChart::thumbnailDataForDrawplane(const Drawplane &layer)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture);
     painter.end();
-    return pngBytes(thumbnail);
+    return thumbnail;
 }
 
 void SavedChart::setDrawplane(const Drawplane &layer)

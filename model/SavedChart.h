@@ -39,6 +39,9 @@ public:
     // The thumbnail of a layer as it is stored: the layer's picture scaled, up or down, to the
     // largest size of its proportions inside 256 by 256, as PNG; empty for an empty layer.
     static QByteArray thumbnailDataForDrawplane(const Drawplane &layer);
+    // A picture scaled, up or down, to the largest size of its proportions inside 256 by 256;
+    // null for a null picture.
+    static QImage thumbnailOfPicture(const QImage &picture);
     // Stores the layer's drawing and thumbnail (no thumbnail for an empty layer).
     void setDrawplane(const Drawplane &layer);
 };

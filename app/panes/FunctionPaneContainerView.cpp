@@ -172,7 +172,8 @@ void FunctionPaneContainerView::followScrollView()
 
 bool FunctionPaneContainerView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_followedScrollView && event->type() == QEvent::Resize)
+    // The type first: a scroll area being destroyed still sends events, and is no scroll area then.
+    if (event->type() == QEvent::Resize && watched == m_followedScrollView)
         updateRootNodeFrame();
     return QWidget::eventFilter(watched, event);
 }

@@ -28,8 +28,10 @@ QList<Person *> allPersons(ObjectContext &context)
     return persons;
 }
 
-// The report of the import, filled and ready to be shown on the document's window.
-std::shared_ptr<GedcomImporterWarningSheet> importInto(MyDocument &document, const QString &path)
+// The report of the import, filled and ready to be shown on the document's window; null when the
+// file could not be read, which the user has been told and which left the tree as it was.
+std::shared_ptr<GedcomImporterWarningSheet> importInto(MyDocument &document, MyDocumentController &controller,
+                                                       const QString &path)
 {
     ProgressWindowAdapter progress(document.windowForSheet());
     auto warnings = BaseSheet::create<GedcomImporterWarningSheet>(document.windowForSheet());
@@ -37,8 +39,15 @@ std::shared_ptr<GedcomImporterWarningSheet> importInto(MyDocument &document, con
     importer.setProgressWindow(&progress);
     importer.setWarningSheet(warnings.get());
     importer.setOpenWarningSheetAfterImport(false);
-    importer.importFileAtPath(path);
+    const Result<void> imported = importer.importFileAtPath(path);
     progress.close();
+    if (!imported) {
+        controller.runAlert({QStringLiteral("_MyDocument_GedcomImportFailedMessageText"),
+                             QStringLiteral("_MyDocument_GedcomAddFailedInformativeText"),
+                             {QStringLiteral("_Common_OKButton")},
+                             imported.error()});
+        return nullptr;
+    }
     document.managedObjectContext()->processPendingChanges();
     // The import runs without undo: the document must still ask before the file's data is lost.
     document.noteChangeOutsideUndo();
@@ -52,8 +61,10 @@ void MyDocument::addGedcomFile()
     if (!m_controller)
         return;
     const QString path = m_controller->chooseFile({MyDocumentController::FileDialogKind::AddGedcom, {}});
-    if (!path.isEmpty())
-        m_controller->presentImportWarnings(importInto(*this, path));
+    if (path.isEmpty())
+        return;
+    if (std::shared_ptr<GedcomImporterWarningSheet> warnings = importInto(*this, *m_controller, path))
+        m_controller->presentImportWarnings(std::move(warnings));
 }
 
 std::shared_ptr<BaseSheet> MyDocument::mergeGedcomFile()
@@ -65,7 +76,9 @@ std::shared_ptr<BaseSheet> MyDocument::mergeGedcomFile()
     if (path.isEmpty())
         return nullptr;
     const QList<Person *> earlier = allPersons(*m_context);
-    const std::shared_ptr<GedcomImporterWarningSheet> warnings = importInto(*this, path);
+    const std::shared_ptr<GedcomImporterWarningSheet> warnings = importInto(*this, *m_controller, path);
+    if (!warnings)
+        return nullptr;
     // The persons the file brought: every person now that was not there before.
     const QSet<Person *> before(earlier.begin(), earlier.end());
     QList<Person *> imported;

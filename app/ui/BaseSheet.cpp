@@ -160,7 +160,8 @@ void BaseSheet::createSheet()
 bool BaseSheet::eventFilter(QObject *watched, QEvent *event)
 {
     // A resized sheet keeps header and footer across its width and its content between them.
-    if (watched == m_sheet && event->type() == QEvent::Resize && m_contentView) {
+    // The type first: a sheet being destroyed still sends events, and is no dialog then.
+    if (event->type() == QEvent::Resize && watched == m_sheet && m_contentView) {
         const int width = m_sheet->width();
         const int height = m_sheet->height();
         int top = 0;

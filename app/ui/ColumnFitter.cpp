@@ -29,6 +29,8 @@ ColumnFitter::ColumnFitter(QTableView *table, QString autosaveName)
     header->setStretchLastSection(false);
     // The rows on screen tell the widths: a long list is not measured row by row.
     header->setResizeContentsPrecision(0);
+    m_tableViewport = table->viewport();
+    m_headerViewport = header->viewport();
     table->viewport()->installEventFilter(this);
     header->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
@@ -65,12 +67,12 @@ bool ColumnFitter::isFitting() const
 
 bool ColumnFitter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_table && watched == m_table->horizontalHeader()->viewport()) {
+    if (watched == m_headerViewport) {
         if (event->type() == QEvent::MouseButtonPress)
             m_headerPressed = true;
         else if (event->type() == QEvent::MouseButtonRelease)
             m_headerPressed = false;
-    } else if (m_table && watched == m_table->viewport() &&
+    } else if (watched == m_tableViewport &&
                (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         scheduleFit();
     }

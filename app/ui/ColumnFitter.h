@@ -33,6 +33,10 @@ private:
     void scheduleFit();
 
     QPointer<QTableView> m_table;
+    // Told apart by address alone: while the table is destroyed its viewports still send events
+    // here, and by then it is no longer a table to ask for them.
+    const QObject *m_tableViewport = nullptr;
+    const QObject *m_headerViewport = nullptr;
     QString m_autosaveName;
     bool m_userSized = false;
     bool m_headerPressed = false;

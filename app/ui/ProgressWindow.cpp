@@ -10,15 +10,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// The user cannot dismiss a progress window; only its operation closes it.
+// The user cannot dismiss a progress window; only its operation closes it, or its cancel action
+// where it has one.
 class ProgressDialog final : public QDialog {
 public:
     using QDialog::QDialog;
-    void reject() override {}
+    std::function<void()> escape;
+    void reject() override
+    {
+        if (escape)
+            escape();
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -89,6 +96,11 @@ void ProgressWindow::loadNib()
     texts->addSpacing(6);
     texts->addWidget(m_indicator);
     texts->addWidget(m_progressText);
+    m_cancelButton = new QPushButton(localizedString(QStringLiteral("_Common_CancelButton")), window);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->hide();
+    QObject::connect(m_cancelButton, &QPushButton::clicked, window, [this] { cancel(); });
+    texts->addWidget(m_cancelButton, 0, Qt::AlignRight);
     texts->addStretch();
     auto *layout = new QHBoxLayout(window);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -96,6 +108,25 @@ void ProgressWindow::loadNib()
     layout->addWidget(m_iconView, 0, Qt::AlignTop);
     layout->addLayout(texts, 1);
     m_progressWindow = window;
+}
+
+void ProgressWindow::setCancelAction(std::function<void()> action)
+{
+    m_cancelAction = std::move(action);
+    if (!m_progressWindow)
+        return;
+    m_cancelButton->setVisible(bool(m_cancelAction));
+    static_cast<ProgressDialog *>(m_progressWindow.data())->escape =
+        m_cancelAction ? std::function<void()>([this] { cancel(); }) : std::function<void()>();
+}
+
+void ProgressWindow::cancel()
+{
+    // The action may close this window and drop the last reference to it.
+    if (std::function<void()> action = m_cancelAction) {
+        const std::shared_ptr<ProgressWindow> keep = m_self;
+        action();
+    }
 }
 
 void ProgressWindow::setHeadlineTextString(const QString &text)

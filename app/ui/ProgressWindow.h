@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QDialog;
 class QLabel;
+class QPushButton;
 class QWidget;
 class ProgressIndicator;
 
@@ -37,6 +39,11 @@ public:
     void setProgress(double progress);
     // The bar's value; an indeterminate bar keeps the last value set.
     double progress() const;
+    // With an action, a Cancel button (and Escape) runs it: for a wait the user may give up, such
+    // as a device that does not answer. Without one (the default) only the operation closes the
+    // window.
+    void setCancelAction(std::function<void()> action);
+    QPushButton *cancelButton() const { return m_cancelButton; }
 
     // Shows the window (a sheet with a parent, else centred) and starts the bar's animation.
     void open();
@@ -51,6 +58,7 @@ private:
     void loadNib();
     // Sets the field's text and paints it before returning.
     void showText(QLabel *field, const QString &text);
+    void cancel();
 
     QPointer<QWidget> m_windowForSheet;
     QPointer<QDialog> m_progressWindow;
@@ -59,6 +67,8 @@ private:
     QLabel *m_informativeText = nullptr;
     QLabel *m_progressText = nullptr;
     QLabel *m_iconView = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    std::function<void()> m_cancelAction;
     double m_progress = 0;
     std::shared_ptr<ProgressWindow> m_self; // while open
 };

@@ -43,6 +43,7 @@ TableColumnAutosave::TableColumnAutosave(QHeaderView *header, const QString &aut
     : QObject(header), m_header(header), m_autosaveName(autosaveName)
 {
     header->setSectionsMovable(true);
+    m_headerViewport = header->viewport();
     header->viewport()->installEventFilter(this);
     const auto noteChange = [this] {
         if (m_pressed && !m_restoring)
@@ -60,13 +61,15 @@ QString TableColumnAutosave::identifierOfSection(int logical) const
     const QAbstractItemModel *model = m_header->model();
     if (!model)
         return {};
-    const QString identifier = model->headerData(logical, Qt::Horizontal, ArrayTableModel::ColumnIdentifierRole).toString();
-    return identifier.isEmpty() ? model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString() : identifier;
+    const QString identifier =
+        model->headerData(logical, Qt::Horizontal, ArrayTableModel::ColumnIdentifierRole).toString();
+    return identifier.isEmpty() ? model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString()
+                                : identifier;
 }
 
 bool TableColumnAutosave::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_header && watched == m_header->viewport()) {
+    if (watched == m_headerViewport && !m_header.isNull()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             m_pressed = true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
@@ -121,7 +124,7 @@ void TableColumnAutosave::restore()
     const int count = m_header->count();
     // The saved columns take the places the saved columns hold now, in their saved order; the
     // others stay where they are.
-    QList<int> order;  // logical indexes by visual position, as wanted
+    QList<int> order; // logical indexes by visual position, as wanted
     QList<int> savedPlaces;
     QList<int> savedSections;
     for (int visual = 0; visual < count; ++visual) {

@@ -1,7 +1,8 @@
 // The drawing layer with 10,000 drawables, shaped like a large chart: person boxes with rich
 // text in rows, connection lines between neighbours, free lines and free texts. Measures the
 // chart built (with the library's boxes, and with boxes that make their own defaults), the chart
-// archive both ways (read also with such boxes), rendering to an image and to PNG, a hit test,
+// archive both ways (read also with such boxes), rendering to an image (also at the size a saved
+// chart's thumbnail is scaled from) and to PNG, a hit test,
 // one property written to 1,000 selected objects with a view attached, and 1,000 of 2,000
 // objects sent to the back.
 
@@ -223,6 +224,19 @@ void BM_RenderChartImage(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RenderChartImage)->Unit(benchmark::kMillisecond);
+
+// The image a saved chart's thumbnail (256 points) is scaled from: four times its size.
+void BM_RenderChartImageForTheThumbnail(benchmark::State &state)
+{
+    Drawplane &layer = chart();
+    for (auto _ : state) {
+        const QImage image = layer.pngImage(4 * 256);
+        if (image.isNull())
+            bench::fail(u"no image"_s);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_RenderChartImageForTheThumbnail)->Unit(benchmark::kMillisecond);
 
 void BM_RenderChartPng(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 // The handheld link's goals, for a generated tree of N persons (ARBORLY_BENCH_N, default 100,000):
-// - BM_Export: the second-generation export of the saved document, in a process of its own that
-//   opens the document and builds the store (goal: under 8 s; peak under the document's size plus
+// - BM_Export: the second-generation export of the saved document (its log folded into the file,
+//   as a save by the user leaves it), in a process of its own that opens the document and builds
+//   the store (goal: under 8 s; peak under the document's size plus
 //   three times the store's, reported as the counters peak_MB and allowed_MB);
 // - BM_ExportPictures/k: a 1,000-person document with k pictures of 1600 by 1200 pixels (goal:
 //   under 25 ms more per picture than without, the counter ms_per_picture of the run with pictures);
@@ -24,6 +25,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
+#include "platform/store/SqliteStore.h"
 #include "platform/store/UndoManager.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
@@ -83,6 +85,13 @@ int exportChild(const char *document, const char *sizeFile, int descriptor)
 void BM_Export(benchmark::State &state)
 {
     const QString document = bench::SavedTree::shared().path();
+    // As the user's save leaves it (the device pane sends only a saved document): its log folded
+    // into the file.
+    auto *store = dynamic_cast<SqliteStore *>(bench::SavedTree::shared().context->store());
+    if (!store)
+        bench::fail(QStringLiteral("The document has no SQLite store"));
+    if (const Result<void> folded = store->checkpoint(); !folded)
+        bench::fail(folded.error());
     const QString sizeFile = folder().filePath(QStringLiteral("store-size"));
     for (auto _ : state) {
         const bench::ChildReport report =

@@ -672,7 +672,7 @@ void Drawplane::drawObjects(QPainter &painter, const QRectF &layerRect, Drawplan
     }
 }
 
-QImage Drawplane::pngImage() const
+QImage Drawplane::pngImage(int maximumSide) const
 {
     QRectF r = optimalRectForAllObjects();
     if (!(r.width() > 0) || !(r.height() > 0))
@@ -681,8 +681,8 @@ QImage Drawplane::pngImage() const
         r = r.united(object->cachedDrawingExtent());
     QSizeF size = r.size();
     qreal f = 1;
-    if (size.width() > maximumImageSide || size.height() > maximumImageSide) {
-        size = GraphicsUtilities::proportionallyScaleSize(size, QSizeF(maximumImageSide, maximumImageSide));
+    if (size.width() > maximumSide || size.height() > maximumSide) {
+        size = GraphicsUtilities::proportionallyScaleSize(size, QSizeF(maximumSide, maximumSide));
         f = std::min(size.width() / r.width(), size.height() / r.height());
     }
     const QSize pixels(std::max(1, int(std::ceil(size.width() - 1e-6))),

@@ -124,8 +124,8 @@ public:
     Result<void> readObjectsFromData(const QByteArray &data);
 
     // The drawing as an image of the optimal rectangle (widened to the objects' drawing
-    // extents), scaled to fit maximumImageSide; null for an empty drawing.
-    QImage pngImage() const;
+    // extents), scaled down to fit maximumSide; null for an empty drawing.
+    QImage pngImage(int maximumSide = maximumImageSide) const;
     QByteArray pngData() const;
     // Draws the objects whose drawing extent meets the layer rectangle (all for a null one).
     void drawObjects(QPainter &painter, const QRectF &layerRect, DrawplaneView *view) const;

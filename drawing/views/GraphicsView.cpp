@@ -96,7 +96,8 @@ void GraphicsView::followScrollArea()
 
 bool GraphicsView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_followedScrollArea && event->type() == QEvent::Resize)
+    // The type first: a scroll area being destroyed still sends events, and is no scroll area then.
+    if (event->type() == QEvent::Resize && watched == m_followedScrollArea)
         scrollViewFrameChanged();
     return QWidget::eventFilter(watched, event);
 }

@@ -280,6 +280,7 @@ void Wayfarer2DevicePane::openProgressWindow(const char *headlineKey, const char
     m_progressWindow->setInformativeTextString(text(informativeKey));
     m_progressWindow->setProgress(-1);
     m_progressWindow->setIcon(Images::imageNamed(QStringLiteral("WayfarerProgressIcon.png")));
+    m_progressWindow->setCancelAction({});
     m_progressWindow->open();
 }
 
@@ -295,6 +296,12 @@ void Wayfarer2DevicePane::getTreeFromDevice()
     m_closeProgressWindowWhenDataSent = false;
     openProgressWindow("_WayfarerDevicePane_GetTreeFromDeviceHeadline",
                        "_WayfarerDevicePane_GetTreeFromDeviceInformative");
+    // A device that goes silent would keep the window open until the link dropped. Giving up ends
+    // the link as losing it does (a reply may be half received): nothing has been applied yet.
+    m_progressWindow->setCancelAction([this] {
+        closeProgressWindow();
+        leave();
+    });
     m_socket->sendDictionary({{QStringLiteral("Command"), QStringLiteral("GetDatabase")},
                               {QStringLiteral("DatabaseName"), treeName()}});
 }

@@ -137,7 +137,8 @@ quint64 BinaryPropertyListWriter::string(const QString &text, bool key)
     const auto slot = [this](const QChar *at) -> Recent & {
         return m_recent[(quintptr(at) >> 4) % std::size(m_recent)];
     };
-    if (const Recent &recent = slot(text.constData()); recent.text == text.constData() && recent.size == text.size())
+    if (const Recent &recent = slot(text.constData());
+        recent.text == text.constData() && recent.size == text.size())
         return recent.index;
     const auto known = m_strings.constFind(text);
     if (known != m_strings.cend()) {

@@ -18,6 +18,12 @@
 
 class FetchRequest;
 
+// The order of a context's sorted lists and of rows read by keys.
+inline bool byPrimaryKey(const ManagedObject *a, const ManagedObject *b)
+{
+    return a->primaryKey() < b->primaryKey();
+}
+
 class ObjectContextPrivate {
 public:
     ObjectContextPrivate(ObjectContext *q, std::shared_ptr<const ObjectModel> model);

@@ -12,7 +12,9 @@ namespace {
 
 QList<ManagedObject *> inKeyOrder(std::vector<ManagedObject *> &objects)
 {
-    const auto byKey = [](const ManagedObject *a, const ManagedObject *b) { return a->primaryKey() < b->primaryKey(); };
+    const auto byKey = [](const ManagedObject *a, const ManagedObject *b) {
+        return a->primaryKey() < b->primaryKey();
+    };
     // Rows read ahead come in key order most of the time.
     if (!std::is_sorted(objects.begin(), objects.end(), byKey))
         std::sort(objects.begin(), objects.end(), byKey);
@@ -22,7 +24,8 @@ QList<ManagedObject *> inKeyOrder(std::vector<ManagedObject *> &objects)
 
 Error unknownEntity(const ObjectModel &model, const QString &name)
 {
-    return Error{QStringLiteral("The object model “%1” has no entity “%2” to fetch.").arg(model.name(), name)};
+    return Error{
+        QStringLiteral("The object model “%1” has no entity “%2” to fetch.").arg(model.name(), name)};
 }
 
 } // namespace
@@ -96,10 +99,11 @@ std::optional<qint64> storedPointee(const StoreRow &row, const RelationshipDescr
 
 } // namespace
 
-Result<void> ObjectContextPrivate::readRuns(const EntityDescription *entity, const RelationshipDescription *toOne,
+Result<void> ObjectContextPrivate::readRuns(const EntityDescription *entity,
+                                            const RelationshipDescription *toOne,
                                             const std::vector<std::pair<qint64, qint64>> &runs,
-                                            const std::vector<qint64> *wanted, bool listsOnly, ListLinks *links,
-                                            std::vector<ManagedObject *> &found)
+                                            const std::vector<qint64> *wanted, bool listsOnly,
+                                            ListLinks *links, std::vector<ManagedObject *> &found)
 {
     if (!store)
         return success();
@@ -119,7 +123,8 @@ Result<void> ObjectContextPrivate::readRuns(const EntityDescription *entity, con
     const auto take = [&](StoreRow &row) {
         // Changed objects count by their stored to-ones too, as in a whole fetch: the lists learn
         // their unsaved changes from the deferred list changes.
-        const std::optional<qint64> key = toOne ? storedPointee(row, toOne) : std::optional<qint64>(row.primaryKey);
+        const std::optional<qint64> key =
+            toOne ? storedPointee(row, toOne) : std::optional<qint64>(row.primaryKey);
         if (wanted && (!key || !isWanted(*key))) {
             unused.push_back(std::move(row.values));
             return;
@@ -145,7 +150,8 @@ Result<void> ObjectContextPrivate::readRuns(const EntityDescription *entity, con
     return read;
 }
 
-Result<QList<ManagedObject *>> ObjectContextPrivate::fetchObjects(const EntityDescription *entity, const Runs &runs,
+Result<QList<ManagedObject *>> ObjectContextPrivate::fetchObjects(const EntityDescription *entity,
+                                                                  const Runs &runs,
                                                                   const std::vector<qint64> *wanted)
 {
     if (!entity || model->entity(entity->name()) != entity)
@@ -158,9 +164,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetchObjects(const EntityDe
             continue;
         const qint64 key = object->primaryKey();
         if (wanted ? std::binary_search(wanted->begin(), wanted->end(), key)
-                   : std::any_of(runs.begin(), runs.end(), [key](const auto &run) {
-                         return key >= run.first && key <= run.second;
-                     }))
+                   : std::any_of(runs.begin(), runs.end(),
+                                 [key](const auto &run) { return key >= run.first && key <= run.second; }))
             found.push_back(object);
     }
     return inKeyOrder(found);
@@ -183,9 +188,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetchPointingInto(const Rel
     ListLinks *links = nullptr;
     if (inverse && inverse->isToMany()) {
         std::vector<ListLinks> &all = partDepth > 0 ? partLinks : own;
-        auto link = std::find_if(all.begin(), all.end(), [inverse](const ListLinks &each) {
-            return each.relationship == inverse;
-        });
+        auto link = std::find_if(all.begin(), all.end(),
+                                 [inverse](const ListLinks &each) { return each.relationship == inverse; });
         if (link == all.end())
             link = all.insert(all.end(), {inverse, {}, {}});
         link->ranges.insert(link->ranges.end(), owners.begin(), owners.end());
@@ -199,8 +203,8 @@ Result<QList<ManagedObject *>> ObjectContextPrivate::fetchPointingInto(const Rel
     return inKeyOrder(found);
 }
 
-Result<QList<ManagedObject *>> ObjectContext::fetchObjectsInKeyRange(const EntityDescription *entity, qint64 first,
-                                                                     qint64 last)
+Result<QList<ManagedObject *>> ObjectContext::fetchObjectsInKeyRange(const EntityDescription *entity,
+                                                                     qint64 first, qint64 last)
 {
     return d->fetchObjects(entity, {{first, last}}, nullptr);
 }
@@ -212,15 +216,16 @@ Result<QList<ManagedObject *>> ObjectContext::fetchObjectsWithKeys(const EntityD
     return d->fetchObjects(entity, keyRuns(wanted, widestGap), &wanted);
 }
 
-Result<QList<ManagedObject *>> ObjectContext::fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne,
-                                                                               qint64 first, qint64 last)
+Result<QList<ManagedObject *>>
+ObjectContext::fetchObjectsPointingIntoKeyRange(const RelationshipDescription *toOne, qint64 first,
+                                                qint64 last)
 {
     return d->fetchPointingInto(toOne, {{first, last}}, {{first, last}}, nullptr, false);
 }
 
-Result<QList<ManagedObject *>> ObjectContext::fetchObjectsPointingIntoKeys(const RelationshipDescription *toOne,
-                                                                           std::vector<qint64> keys, qint64 widestGap,
-                                                                           bool listsOnly)
+Result<QList<ManagedObject *>>
+ObjectContext::fetchObjectsPointingIntoKeys(const RelationshipDescription *toOne, std::vector<qint64> keys,
+                                            qint64 widestGap, bool listsOnly)
 {
     const std::vector<qint64> wanted = sortedKeys(std::move(keys));
     // The lists of exactly the owners asked for: runs of neighbouring keys.

@@ -287,6 +287,7 @@ Result<void> ObjectModel::build(const QByteArray &json, const QString &sourceNam
             attribute->m_name = a.value(u"name").toString();
             attribute->m_entity = entity.get();
             attribute->m_optional = a.value(u"optional").toBool(true);
+            attribute->m_indexed = a.value(u"indexed").toBool(false);
             if (attribute->m_name.isEmpty())
                 return fail(QStringLiteral("an attribute of entity “%1” has no name.").arg(entity->m_name));
             const auto type = typeFromName(a.value(u"type").toString());

@@ -11,7 +11,8 @@
 // Model file format (all keys but "name" optional):
 //   { "name": "Genealogy", "version": "9",
 //     "entities": [ { "name": "Person", "parent": "SourceContainer", "abstract": false, "class": "Person",
-//         "attributes": [ { "name": "firstName", "type": "string", "optional": true, "default": "" } ],
+//         "attributes": [ { "name": "firstName", "type": "string", "optional": true, "default": "",
+//                           "indexed": false } ],
 //         "relationships": [ { "name": "events", "destination": "Event", "toMany": true,
 //                              "inverse": "person", "deleteRule": "cascade", "optional": true } ] } ] }
 // Attribute types: "string", "boolean", "integer16", "integer32", "integer64", "float", "double",
@@ -94,6 +95,8 @@ public:
     AttributeType type() const { return m_type; }
     // The value a new object starts with; invalid for none (nil).
     const QVariant &defaultValue() const { return m_default; }
+    // Whether the store keeps an index of it, for fetches by its value ("indexed" in the file).
+    bool isIndexed() const { return m_indexed; }
 
     // The value converted to this attribute's type; an invalid variant stays nil. Fails for a value
     // that does not convert ("abc" for an integer, a number for a date).
@@ -129,6 +132,7 @@ public:
 private:
     friend class ObjectModel;
     AttributeType m_type = AttributeType::String;
+    bool m_indexed = false;
     QVariant m_default;
 };
 

@@ -159,7 +159,7 @@ SqliteStore::openFile(const QString &path, std::shared_ptr<const ObjectModel> mo
         store->m_fileName = file;
     sqlite3_busy_timeout(store->m_db, 2000);
     sqlite3_extended_result_codes(store->m_db, 1);
-    if (sqlite3_exec(store->m_db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(store->m_db, store->pageCacheSql().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return store->error(QStringLiteral("is damaged or cannot be opened"));
     // Reads go straight to the file's pages in the system cache instead of copying each page into
     // the connection's cache first: opening a document reads most of it once. Only a hint (a

@@ -112,6 +112,9 @@ public:
     // of the file alone holds them. The saves stay in the store whether it succeeds or not; a
     // failure (a reader holding an older state) only leaves the file to be brought up to date later.
     Result<void> checkpoint();
+    // The most the connection's page cache holds, in KiB (64 MiB unless set): enough to keep a
+    // large document's pages while it is read, more than a store written once in parts needs.
+    void setPageCacheLimit(int kibibytes);
 
     struct Schema; // the table layout derived from the model
     class RowReader;
@@ -153,6 +156,7 @@ private:
     Result<void> execute(const QString &sql);
     // Builds the indexes a run of bulk saves (or one cut short) left off, in a transaction of its own.
     Result<void> buildMissingIndexes();
+    QByteArray pageCacheSql() const;
     // Builds the indexes the bulk saves left off on a connection of its own, on a thread of its
     // own; on this connection when no thread is to be had.
     Result<void> startIndexBuild();
@@ -224,6 +228,7 @@ private:
     std::vector<bool> m_countsTrusted; // by table: ARB_ENTITYCOUNTS holds m_entityRows
     bool m_hasCountTable = false;
     bool m_bulkSaves = false;
+    int m_pageCacheKibibytes = 65536;
     std::vector<bool> m_indexesOff;             // by table: dropped for the bulk saves, not yet built again
     std::unique_ptr<IndexBuild> m_indexBuild;   // building them, after the bulk saves
     std::unique_ptr<EncodedRows> m_encodedRows; // the row being written

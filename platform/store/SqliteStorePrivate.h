@@ -73,6 +73,9 @@ struct SqliteStore::Schema {
         QString name;
         QString type;
         bool indexed = false;
+        // An indexed flag: its index holds every row by flag and entity (a fetch of an entity's set
+        // ones reads those alone).
+        bool flag = false;
     };
     struct Table {
         QString name;
@@ -296,8 +299,8 @@ namespace sqlitestore {
 // The indexes of one table, by name and column.
 struct IndexSpec {
     QString name;
-    QString column;
-    bool partial = false;
+    QString column; // or columns, as the index lists them
+    QString where;  // of a partial index: the rows it holds
 };
 
 std::vector<IndexSpec> indexSpecs(const SqliteStore::Schema::Table &table);

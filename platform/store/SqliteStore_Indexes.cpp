@@ -107,6 +107,18 @@ Result<void> SqliteStore::findMissingIndexes()
     return success();
 }
 
+QByteArray SqliteStore::pageCacheSql() const
+{
+    return "PRAGMA cache_size = -" + QByteArray::number(m_pageCacheKibibytes);
+}
+
+void SqliteStore::setPageCacheLimit(int kibibytes)
+{
+    m_pageCacheKibibytes = std::max(kibibytes, 64);
+    sqlite3_exec(db(), pageCacheSql().constData(), nullptr, nullptr, nullptr);
+    sqlite3_db_release_memory(db()); // what a smaller limit leaves over goes now
+}
+
 Result<void> SqliteStore::buildMissingIndexes()
 {
     if (std::find(m_indexesOff.begin(), m_indexesOff.end(), true) == m_indexesOff.end())
@@ -121,7 +133,7 @@ Result<void> SqliteStore::buildMissingIndexes()
             if (sqlite3_exec(db(), create.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
                 const Error failure = error(QStringLiteral("cannot be saved"));
                 sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
-                sqlite3_exec(db(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+                sqlite3_exec(db(), pageCacheSql().constData(), nullptr, nullptr, nullptr);
                 return failure;
             }
         }
@@ -131,7 +143,7 @@ Result<void> SqliteStore::buildMissingIndexes()
     if (committed != SQLITE_OK)
         sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
     // The sort of a large index takes memory as the page cache allows; smaller runs spill to disk.
-    sqlite3_exec(db(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    sqlite3_exec(db(), pageCacheSql().constData(), nullptr, nullptr, nullptr);
     sqlite3_db_release_memory(db());
     if (committed != SQLITE_OK)
         return failure;

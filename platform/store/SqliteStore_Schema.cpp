@@ -51,14 +51,22 @@ std::vector<IndexSpec> indexSpecs(const SqliteStore::Schema::Table &table)
 {
     // A to-one column's index leaves out the rows where it is NULL: one table holds the rows of many
     // entities, and most of them lack most to-ones, so a full index would make every insert update
-    // every index. A lookup "column = ?" implies NOT NULL and still uses the partial index.
+    // every index. A lookup "column = ?" implies NOT NULL and still uses the partial index, whatever
+    // is bound. An indexed flag's index holds every row, with its entity after the flag: a fetch of
+    // the set ones of an entity reads them alone. (Not a partial index of the set rows: SQLite takes
+    // such an index for "column = ?" by the value bound when it plans, and a cached statement planned
+    // again for 1, after the index was built, keeps the plan when 0 is bound and finds no rows.)
     std::vector<IndexSpec> specs;
     for (const SqliteStore::Schema::Column &column : table.columns) {
-        if (column.indexed)
-            specs.push_back({QStringLiteral("%1_%2_INDEX").arg(table.name, column.name), column.name, true});
+        const QString name = QStringLiteral("%1_%2_INDEX").arg(table.name, column.name);
+        if (column.flag)
+            specs.push_back(
+                {name, table.severalEntities ? column.name + QStringLiteral(", Z_ENT") : column.name, {}});
+        else if (column.indexed)
+            specs.push_back({name, column.name, column.name + QStringLiteral(" IS NOT NULL")});
     }
     if (table.severalEntities)
-        specs.push_back({QStringLiteral("%1_Z_ENT_INDEX").arg(table.name), QStringLiteral("Z_ENT"), false});
+        specs.push_back({QStringLiteral("%1_Z_ENT_INDEX").arg(table.name), QStringLiteral("Z_ENT"), {}});
     return specs;
 }
 
@@ -68,9 +76,9 @@ QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create
     for (const IndexSpec &spec : indexSpecs(table)) {
         if (!create)
             statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(spec.name));
-        else if (spec.partial)
-            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %3 IS NOT NULL")
-                                  .arg(spec.name, table.name, spec.column));
+        else if (!spec.where.isEmpty())
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
+                                  .arg(spec.name, table.name, spec.column, spec.where));
         else
             statements.append(
                 QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(spec.name, table.name, spec.column));
@@ -118,9 +126,10 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
         QHash<QString, int> columnIndex;
         QHash<int, const PropertyDescription *> columnOwner;
         QHash<const PropertyDescription *, SlotColumn> placed;
-        const auto addColumn = [&](const QString &name, const QString &type, bool indexed) {
+        const auto addColumn = [&](const QString &name, const QString &type, bool indexed,
+                                   bool flag = false) {
             columnIndex.insert(name, int(table.columns.size()));
-            table.columns.push_back({name, type, indexed});
+            table.columns.push_back({name, type, indexed, flag});
             return int(table.columns.size()) - 1;
         };
         for (const EntityDescription *entity : root->selfAndDescendants()) {
@@ -145,10 +154,12 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
                     name = base + QString::number(suffix);
                 }
                 if (slot.column < 0) {
-                    slot.column = addColumn(name, relationship ? QStringLiteral("INTEGER")
-                                                               : columnType(static_cast<const AttributeDescription *>(
-                                                                                property)->type()),
-                                            relationship != nullptr);
+                    const auto *attribute =
+                        relationship ? nullptr : static_cast<const AttributeDescription *>(property);
+                    slot.column = addColumn(
+                        name, relationship ? QStringLiteral("INTEGER") : columnType(attribute->type()),
+                        relationship != nullptr || attribute->isIndexed(),
+                        attribute && attribute->isIndexed() && attribute->type() == AttributeType::Boolean);
                     columnOwner.insert(slot.column, property);
                     if (relationship && !relationship->destination()->subentities().empty()) {
                         QString entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())

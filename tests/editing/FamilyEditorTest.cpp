@@ -973,8 +973,9 @@ TEST_F(FamilyEditorTest, ThePickerOfTheManListsMenFirstAndThatOfTheWomanWomenFir
         const bool womenFirst = QByteArray(slot).contains("Woman");
         ArrayController *persons = picker->arrayController();
         const QList<Person *> grouped = rows(persons);
-        if (!womenFirst)
+        if (!womenFirst) {
             EXPECT_TRUE(WidgetTest::saveScreenshot(picker->tableView()->window(), str("family-man-picker")));
+        }
 
         // Those of the slot's gender come first, each group in the user's order; nobody is left
         // out for a gender.

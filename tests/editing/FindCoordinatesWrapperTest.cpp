@@ -118,8 +118,9 @@ protected:
         QSignalSpy spy(&m_delegate, &RecordingDelegate::reported);
         const qsizetype before = m_delegate.reports.size();
         finder.findCoordinatesForPlaceName(place, country, &m_delegate, mode);
-        if (m_delegate.reports.size() == before)
+        if (m_delegate.reports.size() == before) {
             EXPECT_TRUE(spy.wait(10000)) << "no report";
+        }
         EXPECT_EQ(m_delegate.reports.size(), before + 1);
         return m_delegate.reports.isEmpty() ? RecordingDelegate::Report{} : m_delegate.reports.back();
     }

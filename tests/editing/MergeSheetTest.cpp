@@ -60,7 +60,9 @@ protected:
     void import()
     {
         GedcomImporter importer(context(), nullptr);
-        importer.importFileAtPath(TestData::path(QStringLiteral("gedcom/gramps-sample.ged")));
+        const Result<void> imported =
+            importer.importFileAtPath(TestData::path(QStringLiteral("gedcom/gramps-sample.ged")));
+        ASSERT_TRUE(imported) << imported.error().toStdString();
         context().processPendingChanges();
     }
 
@@ -128,7 +130,9 @@ TEST_F(MergeSheetTest, FileMergedTwiceOffersItsTwinsAndMergesThem)
     selectRow(matches, 0);
     EXPECT_TRUE(merge->isEnabled());
     EXPECT_EQ(matches->item(0, 0)->text(), kept->fullName());
-    WidgetTest::saveScreenshot(sheet->sheet(), QStringLiteral("merge-sheet-twins"));
+    const Result<QString> screenshot =
+        WidgetTest::saveScreenshot(sheet->sheet(), QStringLiteral("merge-sheet-twins"));
+    EXPECT_TRUE(screenshot) << screenshot.error().toStdString();
 
     const QList<DuplicateMatch> &candidates = *sheet->personDictionaries()[row].matches;
     Person *removed =

@@ -29,7 +29,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -379,6 +381,33 @@ TEST_F(HandheldPanesTest, ReplaceSkipsTheFetchAndClosingTheSheetSendsNothing)
     ASSERT_TRUE(waitForDoneAlert(pane));
     ASSERT_TRUE(waitForStoreAtDevice());
     EXPECT_EQ(peer.commands(), QStringList{QStringLiteral("WriteDatabase")});
+}
+
+TEST_F(HandheldPanesTest, GivingUpOnASilentDeviceClosesTheLinkAndThePane)
+{
+    saveDocument();
+    peer.availableTrees = {QStringLiteral("Sample")};
+    peer.deviceStore = deviceCopyWithNewPerson();
+    peer.holdDatabase = true; // the device does not answer the fetch
+    Wayfarer2DevicePane *pane = openDevicePane();
+    ASSERT_TRUE(pane);
+    click(button(pane, "sendButton"));
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return peer.commands().size() == 2; }));
+    ASSERT_TRUE(pane->progressWindow());
+    QPushButton *cancel = pane->progressWindow()->cancelButton();
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->text(), localizedString(QStringLiteral("_Common_CancelButton")));
+    screenshotWithSheet(pane->progressWindow()->progressWindow(),
+                        QStringLiteral("handheld-fetch-progress-cancel"));
+    QPointer<QDialog> progress = pane->progressWindow()->progressWindow();
+    QSignalSpy closed(&peer, &WayfarerTestPeer::clientDisconnected);
+    click(cancel);
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return dynamic_cast<WayfarerPane *>(currentPane()) != nullptr; }, 10000));
+    EXPECT_TRUE(!progress || !progress->isVisible());
+    EXPECT_TRUE(closed.count() > 0 || closed.wait(5000)) << "the link is closed";
+    EXPECT_FALSE(document()->isDocumentEdited()) << "nothing was applied";
 }
 
 TEST_F(HandheldPanesTest, ALostLinkRemovesThePane)

@@ -1,5 +1,6 @@
 #include "handheld/Wayfarer2DatabaseCreator.h"
 #include "handheld/Wayfarer2Store.h"
+#include "model/ContextOperations.h"
 #include "model/DateParser.h"
 #include "model/Family.h"
 #include "model/MediaContainer.h"
@@ -7,6 +8,7 @@
 #include "model/Note.h"
 #include "model/NoteContainer.h"
 #include "model/Person.h"
+#include "model/Source.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObject.h"
@@ -16,7 +18,9 @@
 #include "tests/handheld/DeviceStoreEditor.h"
 #include "tests/handheld/HandheldStoreFixture.h"
 
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 namespace {
 
@@ -106,6 +110,111 @@ TEST_F(Wayfarer2DatabaseCreatorTest, CopiesTheTreeWithAddressesPicturesOnceAndSk
     const QList<ManagedObject *> children = families.first()->objectsForKey(QStringLiteral("childRelations"));
     ASSERT_EQ(children.size(), 1);
     EXPECT_EQ(children.first()->objectForKey(QStringLiteral("child")), wyfAnna);
+}
+
+// Every object of every entity of the store in key order: its key, attributes, to-ones by key and
+// to-many lists as keys.
+QStringList storeListing(ObjectContext &device)
+{
+    QStringList listing;
+    for (const EntityDescription *entity : device.model().entities()) {
+        if (entity->isAbstract())
+            continue;
+        Result<QList<ManagedObject *>> objects = device.executeFetchRequest(FetchRequest(entity->name()));
+        EXPECT_TRUE(objects.ok()) << objects.error().toStdString();
+        for (const ManagedObject *object : objects ? *objects : QList<ManagedObject *>()) {
+            if (object->entity() != entity)
+                continue; // listed under its own entity
+            QStringList values{entity->name(), QString::number(object->primaryKey())};
+            for (const PropertyDescription *property : entity->properties()) {
+                QString value;
+                if (property->isAttribute()) {
+                    const QVariant v = object->valueForKey(property->name());
+                    value = v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                : v.toString();
+                } else if (static_cast<const RelationshipDescription *>(property)->isToMany()) {
+                    QStringList keys;
+                    for (const ManagedObject *member : object->objectsForKey(property->name()))
+                        keys.append(QString::number(member->primaryKey()));
+                    value = keys.join(u',');
+                } else if (const ManagedObject *target = object->objectForKey(property->name())) {
+                    value = QString::number(target->primaryKey());
+                }
+                values.append(property->name() + u'=' + value);
+            }
+            listing.append(values.join(u' '));
+        }
+    }
+    return listing;
+}
+
+TEST_F(Wayfarer2DatabaseCreatorTest, AnExportInSmallPartsWritesTheSameStoreAsInOne)
+{
+    // Objects of later parts point back at earlier ones: a picture shown by the first and the last
+    // person and by a family event, citations of one source, partners and children across parts.
+    Source *source = ContextOperations::createNewSource(context());
+    set(source, QStringLiteral("title"), QStringLiteral("Parish register"));
+    dynamic_cast<NoteContainer *>(source)->createNote();
+    QList<Person *> persons;
+    for (int i = 0; i < 7; ++i)
+        persons.append(person(QStringLiteral("P%1").arg(i), QStringLiteral("Lund"), i % 2 == 1));
+    const QByteArray png = pngOfSize(300, 200);
+    MediaPicture *portrait = attachPicture(persons.first(), png, QStringLiteral("Portrait"));
+    ASSERT_NE(dynamic_cast<MediaContainer *>(persons.last())->addMedia(portrait), nullptr);
+    attachPicture(source, pngOfSize(40, 80, Qt::darkRed), QStringLiteral("Page"));
+    const auto cite = [&](ManagedObject *container) {
+        Result<ManagedObject *> citation = context().insertNewObject(QStringLiteral("SourceRelation"));
+        ASSERT_TRUE(citation.ok());
+        set(*citation, QStringLiteral("source"), KeyValueCoding::toVariant(source));
+        set(*citation, QStringLiteral("sourceContainer"), KeyValueCoding::toVariant(container));
+    };
+    for (Person *each : persons) {
+        ManagedObject *birth = each->createNewPersonEvent();
+        set(birth, QStringLiteral("date"), QStringLiteral("%1 MAY 1900").arg(each->primaryKey() % 28 + 1));
+        Result<ManagedObject *> coordinate = context().insertNewObject(QStringLiteral("Coordinate"));
+        ASSERT_TRUE(coordinate.ok());
+        set(*coordinate, QStringLiteral("latitudeDegrees"), QString::number(each->primaryKey()));
+        set(birth, QStringLiteral("coordinate"), KeyValueCoding::toVariant(*coordinate));
+        cite(birth);
+        cite(each);
+        dynamic_cast<NoteContainer *>(birth)->createNote();
+    }
+    Family *first = family(persons[0], persons[1], {persons[4], persons[6]});
+    Family *second = family(persons[4], persons[5], {persons[2]});
+    family(persons[6], nullptr, {persons[3]});
+    ManagedObject *wedding = second->createNewFamilyEvent();
+    ASSERT_NE(dynamic_cast<MediaContainer *>(wedding)->addMedia(portrait), nullptr);
+    cite(first);
+    dynamic_cast<NoteContainer *>(first)->createNote();
+    ASSERT_TRUE(context().save().ok());
+    // What the document had loaded stays loaded; what the export read it lets go again.
+    context().refreshAllRegisteredObjects();
+    ASSERT_EQ(persons[3]->firstName(), QStringLiteral("P3"));
+
+    QStringList listings[2];
+    QVariant formats[2];
+    int index = 0;
+    for (const qsizetype perPart : {qsizetype(1), qsizetype(1000)}) {
+        Wayfarer2DatabaseCreator creator(context());
+        creator.setObjectsPerPart(perPart);
+        Result<QByteArray> bytes = creator.generateSQLiteDatabaseForWayfarerVersion(QStringLiteral("2.1"));
+        ASSERT_TRUE(bytes.ok()) << bytes.error().toStdString();
+        const QString path = m_folder.filePath(QStringLiteral("parts-%1.sqlite").arg(perPart));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size());
+        file.close();
+        DeviceStoreEditor device(path);
+        listings[index] = storeListing(device.device());
+        formats[index++] = device.device().store()->metadata().value(QStringLiteral("dateFormats"));
+        EXPECT_FALSE(persons[3]->isFault());
+        EXPECT_TRUE(persons[2]->isFault()) << "read by the export and let go";
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+    EXPECT_EQ(formats[0], formats[1]);
+    // 7 persons, 7 births, 3 families, 1 wedding, 4 child links, 2 pictures (once each) with their
+    // data, 4 picture links, 15 citations, 9 notes, 7 coordinates, 1 source.
+    EXPECT_EQ(listings[0].size(), 7 + 7 + 3 + 1 + 4 + 2 + 2 + 4 + 15 + 9 + 7 + 1);
+    EXPECT_EQ(listings[0].filter(QRegularExpression(QStringLiteral("^MediaPicture "))).size(), 2);
 }
 
 TEST_F(Wayfarer2DatabaseCreatorTest, TheVersionIsReadAsMajorAndMinor)

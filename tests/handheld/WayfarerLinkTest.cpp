@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // A server on loopback with one accepted connection.
@@ -94,6 +99,36 @@ TEST(WayfarerLinkTest, ARefusedConnectionIsALostLink)
     ASSERT_TRUE(link.connectToAddress(QStringLiteral("127.0.0.1"), port));
     EXPECT_TRUE(lost.wait(5000));
     EXPECT_FALSE(link.connectToAddress(QStringLiteral("anna.local")));
+}
+
+TEST(WayfarerLinkTest, APeerThatNeverAnswersTheConnectionTimesOut)
+{
+    // A listener on loopback whose queue of connections to accept is full: the system drops the
+    // next connection's requests, so that connection neither completes nor fails on its own.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const quint16 port = ntohs(address.sin_port);
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(filler.waitForConnected(5000)) << "the one place in the queue is taken";
+
+    WayfarerLink link(WayfarerGeneration::Second);
+    link.setConnectTimeout(200);
+    QSignalSpy connected(&link, &WayfarerLink::connected);
+    QSignalSpy lost(&link, &WayfarerLink::linkLost);
+    ASSERT_TRUE(link.connectToAddress(QStringLiteral("127.0.0.1"), port));
+    ASSERT_TRUE(lost.wait(10000));
+    EXPECT_EQ(connected.count(), 0);
+    EXPECT_EQ(lost.first().first().toString(), QStringLiteral("The device did not answer the connection."));
+    EXPECT_FALSE(link.isConnected());
+    ::close(listener);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 
 #include "ModelFixture.h"
 
+#include "drawing/objects/AttributedString.h"
 #include "drawing/objects/Drawplane.h"
+#include "drawing/objects/GraphicsConnectionLine.h"
 #include "drawing/objects/GraphicsFramedBox.h"
+#include "drawing/objects/GraphicsFramedTextBox.h"
 #include "model/SavedChart.h"
 #include "model/SavedReport.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -12,6 +15,9 @@
 
 #include <QBuffer>
 #include <QPainter>
+
+#include <cmath>
+#include <iostream>
 
 namespace {
 
@@ -86,6 +92,89 @@ TEST_F(SavedViewTest, ChartDrawingThumbnailAndSettingsReadBack)
         << "a small drawing is enlarged to the thumbnail square";
     EXPECT_NEAR(double(thumbnail.width()) / thumbnail.height(), double(optimal.width()) / optimal.height(),
                 0.02);
+}
+
+// A pedigree of text boxes joined by lines, its top at y.
+void fillPedigree(Drawplane &layer, int generations, qreal y = 0)
+{
+    std::vector<GraphicsObjectPtr> previous;
+    for (int generation = 0; generation < generations; ++generation) {
+        const int count = 1 << generation;
+        std::vector<GraphicsObjectPtr> boxes;
+        for (int i = 0; i < count; ++i) {
+            auto box = GraphicsBaseObject::create<GraphicsFramedTextBox>(&layer);
+            box->setPropertyValue(
+                u"attributedString"_s,
+                AttributedString::value(
+                    u"<b>Person %1</b><br>* 1 MAY %2"_s.arg(count + i).arg(1990 - 30 * generation)));
+            box->setPropertyValue(u"size"_s, QSizeF(150, 60));
+            const qreal width = 170.0 * (1 << (generations - 1));
+            box->moveObjectTo({width * (i + 0.5) / count - 75, y + 120.0 * generation});
+            layer.addGraphicsObject(box);
+            if (!previous.empty()) {
+                auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&layer);
+                line->setOriginObject(previous[size_t(i / 2)]);
+                line->setDestionationObject(box);
+                layer.addGraphicsObject(line);
+            }
+            boxes.push_back(box);
+        }
+        previous = std::move(boxes);
+    }
+}
+
+// The mean difference of the channels over the pixels, 0 to 255, of the images averaged over
+// squares of side block (what the eye sees of a thumbnail in the list).
+double meanDifference(const QImage &a, const QImage &b, int block)
+{
+    const QSize coarse((a.width() + block - 1) / block, (a.height() + block - 1) / block);
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32)
+                         .scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32)
+                         .scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    }
+    return sum / (4.0 * x.width() * x.height());
+}
+
+TEST_F(SavedViewTest, ALargeChartsThumbnailLooksAsWhenDrawnAtTheLargestSize)
+{
+    // Ten pedigrees of seven generations, one below the other: 1,270 boxes, some 10,900 by 8,300
+    // points, more than twice the largest image each way.
+    Drawplane layer;
+    for (int pedigree = 0; pedigree < 10; ++pedigree)
+        fillPedigree(layer, 7, 840.0 * pedigree);
+    const QSizeF drawn = layer.optimalRectForAllObjects().size();
+    ASSERT_GT(std::min(drawn.width(), drawn.height()), 2.0 * Drawplane::maximumImageSide);
+    const QImage thumbnail = SavedChart::thumbnailFromData(SavedChart::thumbnailDataForDrawplane(layer));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.width(), SavedChart::thumbnailSide);
+    // As it was made: from the drawing at the size of the largest image.
+    const QImage before = SavedChart::thumbnailOfPicture(layer.pngImage());
+    ASSERT_EQ(before.size(), thumbnail.size());
+    const QString screens = qEnvironmentVariable("ARBORLY_SCREENS_DIR");
+    if (!screens.isEmpty()) {
+        thumbnail.save(screens + u"/saved-chart-thumbnail.png"_s);
+        before.save(screens + u"/saved-chart-thumbnail-from-largest-image.png"_s);
+    }
+    const double pixels = meanDifference(thumbnail, before, 1);
+    const double seen = meanDifference(thumbnail, before, 4);
+    // The boxes fall on the same pixels; what differs is the lines, thinner than a pixel: reduced
+    // sixteen times, the largest image leaves them broken into dark dots, drawn at four times the
+    // size they stay even and faint (the screenshots show both).
+    EXPECT_LT(pixels, 6.0) << "pixel by pixel";
+    EXPECT_LT(seen, 6.0) << "averaged over 4 by 4";
+    // Not a blank: the boxes' frames and the lines show.
+    QImage blank(thumbnail.size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    EXPECT_GT(meanDifference(thumbnail, blank, 1), 2.0);
+    std::cout << "thumbnail difference " << pixels << " per pixel, " << seen << " over 4x4\n";
 }
 
 TEST_F(SavedViewTest, EmptyChartHasNoThumbnailAndAnEmptyDrawing)

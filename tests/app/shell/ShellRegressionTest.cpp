@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -179,6 +180,40 @@ TEST_F(ShellRegressionTest, ImportingAFolderOrAFifoShowsAnAlertAndOpensNothing)
         EXPECT_TRUE(controller().documents().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(target)) << "no empty document is left behind";
         EXPECT_TRUE(controller().startupWindowController()->isOpen());
+    }
+}
+
+// Fails before the fix: a GEDCOM file added to or merged into an open tree that could not be read
+// showed an empty report, as if the file had held nothing, and marked the tree as changed.
+TEST_F(ShellRegressionTest, AGedcomFileThatCannotBeReadIntoAnOpenTreeIsNamedAndChangesNothing)
+{
+    MyDocument *document = savedDocument(QStringLiteral("Tree.arbsql"), QStringLiteral("Ada"));
+    ASSERT_NE(document, nullptr);
+    ASSERT_FALSE(document->isDocumentEdited());
+    const QString folder = path(QStringLiteral("Folder.ged"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char *name;
+        std::function<void()> read;
+    } cases[] = {
+        {"add", [&] { document->addGedcomFile(); }},
+        {"merge", [&] { EXPECT_EQ(document->mergeGedcomFile(), nullptr) << "no merge of nothing"; }},
+    };
+    for (const auto &c : cases) {
+        for (const QString &source : {folder, path(QStringLiteral("Gone.ged"))}) {
+            SCOPED_TRACE(std::string(c.name) + " " + qPrintable(source));
+            alerts.clear();
+            fileAnswers.push_back(source);
+            c.read();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts[0].messageKey, QStringLiteral("_MyDocument_GedcomImportFailedMessageText"));
+            EXPECT_EQ(alerts[0].informativeKey, QStringLiteral("_MyDocument_GedcomAddFailedInformativeText"));
+            EXPECT_TRUE(alerts[0].detail.contains(source)) << qPrintable(alerts[0].detail);
+            EXPECT_TRUE(importWarnings.isEmpty()) << "no report of a file that was not read";
+            EXPECT_EQ(persons(*document->managedObjectContext()).size(), 1);
+            EXPECT_FALSE(document->isDocumentEdited());
+        }
     }
 }
 

@@ -43,7 +43,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(genealogyModel());
-        m_file = m_dir.filePath(GetParam() == PersistentStore::Type::SQLite ? str("tree.arbsql") : str("tree.arb"));
+        m_file = m_dir.filePath(GetParam() == PersistentStore::Type::SQLite ? str("tree.arbsql")
+                                                                            : str("tree.arb"));
         writeTree();
     }
 
@@ -111,11 +112,11 @@ protected:
 
     // Unsaved: Cid's birth moves to Bob, and Cid gets a new event; answers both (the birth nullptr
     // when it is missing).
-    static std::pair<ManagedObject *, ManagedObject *> moveCidsBirthToBob(ObjectContext &context, ManagedObject *bob,
-                                                                           ManagedObject *cid)
+    static std::pair<ManagedObject *, ManagedObject *>
+    moveCidsBirthToBob(ObjectContext &context, ManagedObject *bob, ManagedObject *cid)
     {
-        ManagedObject *cidsBirth = ok(context.executeFetchRequest(
-                                          FetchRequest(str("Event"), *Predicate::parse(str("date == '1803'")))))
+        ManagedObject *cidsBirth = ok(context.executeFetchRequest(FetchRequest(
+                                          str("Event"), *Predicate::parse(str("date == '1803'")))))
                                        .value(0);
         if (!cidsBirth)
             return {};
@@ -133,12 +134,16 @@ protected:
         if (GetParam() != PersistentStore::Type::SQLite)
             return;
         sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
         const QString sql = str("DELETE FROM ZBASEOBJECT WHERE ") + condition;
         EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close_v2(db);
     }
-    static QString everyEvent() { return str("Z_ENT = %1").arg(genealogyModel()->entity(str("Event"))->number()); }
+    static QString everyEvent()
+    {
+        return str("Z_ENT = %1").arg(genealogyModel()->entity(str("Event"))->number());
+    }
 
     static const RelationshipDescription *relationship(const char *entity, const char *key)
     {
@@ -170,7 +175,8 @@ TEST_P(PartialReadingTest, EveryObjectOfAKindComesAsAFaultInKeyOrderWithTheUnsav
     // Sub-entities come too, and a deletion goes.
     ASSERT_TRUE(context->deleteObject(persons[3]).ok());
     const QList<ManagedObject *> containers = ok(context->fetchFaults(str("SourceContainer")));
-    EXPECT_EQ(containers.size(), 4 + 1 + 6 - 1 - 1) << "persons, the family, events; Dan and his event deleted";
+    EXPECT_EQ(containers.size(), 4 + 1 + 6 - 1 - 1)
+        << "persons, the family, events; Dan and his event deleted";
     for (qsizetype i = 1; i < containers.size(); ++i)
         EXPECT_LT(containers[i - 1]->primaryKey(), containers[i]->primaryKey());
 
@@ -196,8 +202,8 @@ TEST_P(PartialReadingTest, AKeyRangeLoadsItsObjectsAndWhatPointsIntoItFillsTheLi
     const auto [cidsBirth, christening] = moveCidsBirthToBob(*context, bob, cid);
     ASSERT_TRUE(cidsBirth);
 
-    const QList<ManagedObject *> events =
-        ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), bob->primaryKey(), cid->primaryKey()));
+    const QList<ManagedObject *> events = ok(context->fetchObjectsPointingIntoKeyRange(
+        relationship("Event", "person"), bob->primaryKey(), cid->primaryKey()));
     EXPECT_EQ(namesOf(events), QStringList{str("1803")}) << "as the store holds them";
     // Whatever is read from the file from now on finds no events: the lists filled keep theirs.
     deleteStoredRows(everyEvent());
@@ -238,8 +244,7 @@ TEST_P(PartialReadingTest, RefreshingWhatWasLoadedSinceAMarkLeavesWhatCameBefore
     ASSERT_EQ(persons.size(), 4);
     (void)persons[0]->stringForKey(str("firstName"));
     const std::size_t mark = context->loadedObjectsMark();
-    ok(context->fetchObjectsInKeyRange(personEntity(), persons[1]->primaryKey(),
-                                       persons[3]->primaryKey()));
+    ok(context->fetchObjectsInKeyRange(personEntity(), persons[1]->primaryKey(), persons[3]->primaryKey()));
     set(persons[2], str("lastName"), str("Changed"));
 
     context->refreshObjectsLoadedSince(mark);
@@ -275,15 +280,17 @@ TEST_P(PartialReadingTest, ReadsPlannedAheadAnswerAsTheFileWouldWithTheUnsavedCh
                         {eventOfPerson->entity(), eventOfPerson, keys, {}, gap},
                         {citationOfContainer->entity(), citationOfContainer, {}, {1}, gap}});
 
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), bob->primaryKey(), cid->primaryKey()))),
-              (QStringList{str("Bob"), str("Cid")}));
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, bob->primaryKey(), cid->primaryKey()))),
+    EXPECT_EQ(
+        namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), bob->primaryKey(), cid->primaryKey()))),
+        (QStringList{str("Bob"), str("Cid")}));
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, bob->primaryKey(),
+                                                                   cid->primaryKey()))),
               QStringList{str("1803")})
         << "as the store holds them";
     EXPECT_EQ(bob->objectsForKey(str("events")), QList<ManagedObject *>{cidsBirth});
     EXPECT_EQ(cid->objectsForKey(str("events")), QList<ManagedObject *>{christening});
-    const QList<ManagedObject *> citations = ok(
-        context->fetchObjectsPointingIntoKeyRange(citationOfContainer, cidsBirth->primaryKey(), cidsBirth->primaryKey()));
+    const QList<ManagedObject *> citations = ok(context->fetchObjectsPointingIntoKeyRange(
+        citationOfContainer, cidsBirth->primaryKey(), cidsBirth->primaryKey()));
     ASSERT_EQ(citations.size(), 1);
     EXPECT_EQ(cidsBirth->objectsForKey(str("sourceRelations")), citations);
     EXPECT_NE(citations[0]->objectForKey(str("source")), nullptr);
@@ -291,13 +298,15 @@ TEST_P(PartialReadingTest, ReadsPlannedAheadAnswerAsTheFileWouldWithTheUnsavedCh
     // Dan from the plan, let go, and asked again: his row was handed out before.
     const std::size_t mark = context->loadedObjectsMark();
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), dan->primaryKey(), dan->primaryKey()))),
+        EXPECT_EQ(namesOf(ok(
+                      context->fetchObjectsInKeyRange(personEntity(), dan->primaryKey(), dan->primaryKey()))),
                   QStringList{str("Dan")})
             << round;
         context->refreshObjectsLoadedSince(mark);
         ASSERT_TRUE(dan->isFault());
     }
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), persons[0]->primaryKey(), dan->primaryKey()))),
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), persons[0]->primaryKey(),
+                                                         dan->primaryKey()))),
               (QStringList{str("Ann"), str("Bob"), str("Cid"), str("Dan")}))
         << "a range wider than the plan's";
 }
@@ -310,14 +319,17 @@ TEST_P(PartialReadingTest, RowsReadAheadAnswerLaterCallsUntilThePlanIsDroppedOrA
     ASSERT_EQ(persons.size(), 4);
     const RelationshipDescription *eventOfPerson = relationship("Event", "person");
     const auto eventsOf = [&](ManagedObject *person) {
-        return namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, person->primaryKey(), person->primaryKey())));
+        return namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, person->primaryKey(),
+                                                                    person->primaryKey())));
     };
-    // Asking for the later read waits for both.
+    // The reads of a plan run side by side; the person's read takes keys from the events' read
+    // (none of them a person's) only so that it starts after it: asking for it waits for both.
     const auto planAndWait = [&](ManagedObject *person) {
         context->readAhead({{eventOfPerson->entity(), eventOfPerson, {person->primaryKey()}, {}, 0},
-                            {personEntity(), nullptr, {person->primaryKey()}, {}, 0}});
-        EXPECT_EQ(ok(context->fetchObjectsInKeyRange(personEntity(), person->primaryKey(), person->primaryKey())),
-                  QList<ManagedObject *>{person});
+                            {personEntity(), nullptr, {person->primaryKey()}, {0}, 0}});
+        EXPECT_EQ(
+            ok(context->fetchObjectsInKeyRange(personEntity(), person->primaryKey(), person->primaryKey())),
+            QList<ManagedObject *>{person});
     };
     const bool sqlite = GetParam() == PersistentStore::Type::SQLite;
     const auto deleteStoredEventsOf = [&](ManagedObject *person) {
@@ -360,7 +372,8 @@ TEST_P(PartialReadingTest, ReadsByKeysTakeOnlyTheRowsOfTheirKeysFromTheirRuns)
     EXPECT_EQ(namesOf(events), (QStringList{str("1801"), str("1802"), str("1804")}));
     EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802")}));
     EXPECT_EQ(namesOf(dan->objectsForKey(str("events"))), QStringList{str("1804")});
-    EXPECT_EQ(namesOf(cid->objectsForKey(str("events"))), QStringList{str("1803")}) << "not asked for: read as before";
+    EXPECT_EQ(namesOf(cid->objectsForKey(str("events"))), QStringList{str("1803")})
+        << "not asked for: read as before";
 }
 
 // A part's reads leave their lists to its end, which fills them from the rows those reads found:
@@ -377,16 +390,19 @@ TEST_P(PartialReadingTest, ListsOfAPartAreFilledAtItsEndAsTheReadsFoundThemWithT
     const RelationshipDescription *eventOfPerson = relationship("Event", "person");
 
     context->beginReadingPart();
-    context->beginReadingPart();  // nested: the outer end counts
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, ann->primaryKey(), bob->primaryKey()))),
+    context->beginReadingPart(); // nested: the outer end counts
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, ann->primaryKey(),
+                                                                   bob->primaryKey()))),
               (QStringList{str("1801"), str("1802")}));
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, bob->primaryKey(), dan->primaryKey()))),
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, bob->primaryKey(),
+                                                                   dan->primaryKey()))),
               (QStringList{str("1803"), str("1804")}));
     // Read again over part of the same owners: from the file, the same rows.
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, cid->primaryKey(), dan->primaryKey()))),
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, cid->primaryKey(),
+                                                                   dan->primaryKey()))),
               (QStringList{str("1803"), str("1804")}));
     context->endReadingPart();
-    const QList<ManagedObject *> dansEvents = dan->objectsForKey(str("events"));  // asked for before the end
+    const QList<ManagedObject *> dansEvents = dan->objectsForKey(str("events")); // asked for before the end
     EXPECT_EQ(namesOf(dansEvents), QStringList{str("1804")});
     // From here on the file has no events: the lists come from the rows read.
     deleteStoredRows(everyEvent());
@@ -396,7 +412,7 @@ TEST_P(PartialReadingTest, ListsOfAPartAreFilledAtItsEndAsTheReadsFoundThemWithT
     EXPECT_EQ(bob->objectsForKey(str("events")), QList<ManagedObject *>{cidsBirth});
     EXPECT_EQ(cid->objectsForKey(str("events")), QList<ManagedObject *>{christening});
     EXPECT_EQ(dan->objectsForKey(str("events")), dansEvents) << "left as it was";
-    context->endReadingPart();  // one too many does nothing
+    context->endReadingPart(); // one too many does nothing
 }
 
 // Each list of a part only for the owners its own reads covered: the reads of other lists reach
@@ -408,8 +424,10 @@ TEST_P(PartialReadingTest, APartFillsAListOnlyForTheOwnersItsReadsCovered)
     const auto [ann, bob, cid, dan] = fourPersons(persons);
     ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey()));
     context->beginReadingPart();
-    ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(), ann->primaryKey()));
-    EXPECT_TRUE(context->fetchObjectsPointingIntoKeys(relationship("Family", "man"), keysOf(persons), 1, true).ok());
+    ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(),
+                                                 ann->primaryKey()));
+    EXPECT_TRUE(
+        context->fetchObjectsPointingIntoKeys(relationship("Family", "man"), keysOf(persons), 1, true).ok());
     context->endReadingPart();
     EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802")}));
     EXPECT_EQ(namesOf(dan->objectsForKey(str("events"))), QStringList{str("1804")}) << "read from the file";
@@ -464,8 +482,10 @@ TEST_P(PartialReadingTest, ListsAloneLeaveTheirMembersAsTheyWere)
     EXPECT_TRUE(persons[2]->objectsForKey(str("familiesAsMan")).isEmpty());
     EXPECT_TRUE(dan->objectsForKey(str("familiesAsMan")).isEmpty());
 
-    for (const RelationshipDescription *wrong : {relationship("Person", "events"), relationship("Event", "coordinate")})
-        EXPECT_FALSE(context->fetchObjectsPointingIntoKeys(wrong, {1, 100}, 256, true).ok()) << wrong->name().toStdString();
+    for (const RelationshipDescription *wrong :
+         {relationship("Person", "events"), relationship("Event", "coordinate")})
+        EXPECT_FALSE(context->fetchObjectsPointingIntoKeys(wrong, {1, 100}, 256, true).ok())
+            << wrong->name().toStdString();
 }
 
 // A save in the middle of a part: the lists the part read before it are read from the file again.
@@ -476,13 +496,15 @@ TEST_P(PartialReadingTest, ASaveInThePartLeavesItsListsToTheFile)
     ManagedObject *ann = persons[0];
     ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), ann->primaryKey()));
     context->beginReadingPart();
-    ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(), ann->primaryKey()));
+    ok(context->fetchObjectsPointingIntoKeyRange(relationship("Event", "person"), ann->primaryKey(),
+                                                 ann->primaryKey()));
     ManagedObject *burial = insert(*context, str("Event"));
     set(burial, str("date"), str("1809"));
     set(burial, str("person"), obj(ann));
     ASSERT_TRUE(context->save().ok());
     context->endReadingPart();
-    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))), (QStringList{str("1801"), str("1802"), str("1809")}));
+    EXPECT_EQ(namesOf(ann->objectsForKey(str("events"))),
+              (QStringList{str("1801"), str("1802"), str("1809")}));
 }
 
 // Plans one after the other overlap where their keys interleave: a range whose rows the earlier
@@ -499,17 +521,20 @@ TEST_P(PartialReadingTest, ARangeHandedOutByOnePlanIsAnsweredByTheNextOneThatHol
     for (const ManagedObject *person : persons)
         all.push_back(person->primaryKey());
     context->readAhead({{personEntity(), nullptr, all, {}, gap}});
-    EXPECT_EQ(ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey())), persons);
+    EXPECT_EQ(ok(context->fetchObjectsInKeyRange(personEntity(), ann->primaryKey(), dan->primaryKey())),
+              persons);
     context->refreshObjectsLoadedSince(mark);
 
     // The events wait for the persons read before them.
     context->readAhead({{personEntity(), nullptr, {cid->primaryKey(), dan->primaryKey()}, {}, gap},
                         {eventOfPerson->entity(), eventOfPerson, {}, {0}, gap}});
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, cid->primaryKey(), dan->primaryKey()))),
+    EXPECT_EQ(namesOf(ok(context->fetchObjectsPointingIntoKeyRange(eventOfPerson, cid->primaryKey(),
+                                                                   dan->primaryKey()))),
               (QStringList{str("1803"), str("1804")}));
     deleteStoredRows(str("Z_PK IN (%1, %2)").arg(cid->primaryKey()).arg(dan->primaryKey()));
-    EXPECT_EQ(namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), cid->primaryKey(), dan->primaryKey()))),
-              (QStringList{str("Cid"), str("Dan")}))
+    EXPECT_EQ(
+        namesOf(ok(context->fetchObjectsInKeyRange(personEntity(), cid->primaryKey(), dan->primaryKey()))),
+        (QStringList{str("Cid"), str("Dan")}))
         << "as the later plan read them";
 }
 

@@ -315,6 +315,61 @@ TEST_F(SqliteStoreTest, TablesAndColumnsAreNamedAsTheMacStoreNamesThem)
               uuid[0]);
 }
 
+TEST_F(SqliteStoreTest, AFetchByAnIndexedFlagReadsItsIndexAndFindsTheRowsOfEitherValue)
+{
+    {
+        auto context = open(path());
+        for (const char *name : {"Ann", "Bob", "Cid", "Dag", "Eva"}) {
+            ManagedObject *person = insert(*context, str("Person"));
+            set(person, str("firstName"), QString::fromLatin1(name));
+            set(person, str("isBookmarked"), name[0] == 'B' || name[0] == 'E');
+        }
+        ASSERT_TRUE(context->save().ok());
+    }
+    const auto indexRows = [this] {
+        RawDatabase raw(path());
+        return raw.column(str("SELECT count(*) FROM ZBASEOBJECT INDEXED BY ZBASEOBJECT_ZISBOOKMARKED_INDEX "
+                              "WHERE ZISBOOKMARKED = 1"));
+    };
+    EXPECT_EQ(indexRows(), QStringList{str("2")});
+    {
+        RawDatabase raw(path());
+        // As the store asks, its value bound: the index answers either value.
+        const QString plan = str("EXPLAIN QUERY PLAN SELECT Z_PK FROM ZBASEOBJECT WHERE Z_ENT = 11 AND "
+                                 "ZISBOOKMARKED = ?1");
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        for (const int value : {1, 0}) {
+            sqlite3_stmt *statement = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, plan.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK);
+            sqlite3_bind_int(statement, 1, value);
+            QString detail;
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                detail +=
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
+            sqlite3_finalize(statement);
+            EXPECT_TRUE(detail.contains(str("ZBASEOBJECT_ZISBOOKMARKED_INDEX"))) << detail.toStdString();
+        }
+        sqlite3_close_v2(db);
+    }
+    // A file written before the flag was indexed gets the index when it is opened, on a thread: the
+    // fetch before it is built is planned again after, and the same fetch of the other value still
+    // finds its rows.
+    ASSERT_TRUE(RawDatabase(path()).execute(str("DROP INDEX ZBASEOBJECT_ZISBOOKMARKED_INDEX")));
+    auto context = open(path());
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("isBookmarked == 1"))),
+              (QStringList{str("Bob"), str("Eva")}));
+    ManagedObject *ann = fetch(*context, str("Person"), str("firstName == 'Ann'")).value(0);
+    ASSERT_TRUE(ann);
+    set(ann, str("isBookmarked"), true);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(indexRows(), QStringList{str("3")});
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("isBookmarked == 1"))),
+              (QStringList{str("Ann"), str("Bob"), str("Eva")}));
+    EXPECT_EQ(fetch(*context, str("Person"), str("isBookmarked == 0")).size(), 2);
+}
+
 TEST_F(SqliteStoreTest, WhichOfTheEightIndexStatementsSucceed)
 {
     writeSmallTree(path());
