@@ -5,6 +5,7 @@
 #include "app/ui/BaseSheet.h"
 #include "auxiliary/VXAutoUpdate.h"
 #include "charts/views/ChartsViews.h"
+#include "drawing/objects/Drawplane.h"
 #include "editing/EditingPanes.h"
 #include "editing/duplicates/DuplicateSearch.h"
 #include "editing/duplicates/FoundSimilarPersonsMergeSheet.h"
@@ -87,6 +88,19 @@ void registerSubsystems()
     ShellRegistry::setReportEditorFactory(&ReportsViews::newReportEditor);
     ChartsViews::registerSubsystem();
     WebSiteViews::registerPanes();
+    ShellRegistry::setChartEditorFactory(
+        [](PaneDocument &document, std::unique_ptr<Drawplane> layer, SavedChart *savedChart) {
+            ChartEditorWindowController::DocumentActions actions;
+            if (auto *shellDocument = dynamic_cast<MyDocument *>(&document)) {
+                actions.runPageLayout = [shellDocument](QWidget *sender) {
+                    shellDocument->runPageLayout(sender);
+                };
+                actions.printDocument = [shellDocument](QWidget *sender) {
+                    shellDocument->printDocument(sender);
+                };
+            }
+            return ChartsViews::newChartEditor(document, std::move(layer), savedChart, std::move(actions));
+        });
 }
 
 void setServiceAddresses()

@@ -5,6 +5,7 @@
 #include "charts/AncestorLayout.h"
 #include "charts/views/AncestorChartChildrenBox.h"
 #include "charts/views/AncestorChartPersonBox.h"
+#include "charts/views/ChartPaneObjects.h"
 #include "charts/views/ChartView.h"
 #include "drawing/objects/Drawplane.h"
 #include "model/Family.h"
@@ -26,19 +27,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-template <typename T> T *objectIn(const FunctionPaneDescription &description, const QString &key)
-{
-    KeyValueCoding *value = KeyValueCoding::fromVariant(description.localFunctionPaneAttributes().value(key));
-    ManagedObject *object = value ? value->asManagedObject() : nullptr;
-    if (!object || object->isDeleted())
-        return nullptr;
-    return dynamic_cast<T *>(object);
-}
-
-} // namespace
-
 AncestorChartPane::AncestorChartPane(std::shared_ptr<FunctionPaneDescription> description)
     : BaseChartFunctionPaneController(std::move(description))
 {
@@ -49,15 +37,9 @@ AncestorChartPane::~AncestorChartPane() = default;
 QString AncestorChartPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
     QString name = localizedString(u"_AncestorChartPaneName"_s);
-    QString suffix;
-    if (const Family *family = objectIn<Family>(description, u"familyObject"_s)) {
-        if (family->man() && !family->man()->lastName().isEmpty())
-            suffix = family->man()->lastName();
-        else if (family->woman() && !family->woman()->lastName().isEmpty())
-            suffix = family->woman()->lastName();
-    }
+    QString suffix = ChartPaneObjects::familyLastName(chartObjectIn<Family>(description, u"familyObject"_s));
     if (suffix.isEmpty()) {
-        if (const Person *person = objectIn<Person>(description, u"personObject"_s))
+        if (const Person *person = chartObjectIn<Person>(description, u"personObject"_s))
             suffix = person->fullName();
     }
     if (!suffix.isEmpty())
@@ -93,12 +75,12 @@ QVariant AncestorChartPane::defaultValueForKey(const QString &key) const
 
 Person *AncestorChartPane::personObject() const
 {
-    return objectIn<Person>(*functionPaneDescription(), u"personObject"_s);
+    return chartObjectIn<Person>(*functionPaneDescription(), u"personObject"_s);
 }
 
 Family *AncestorChartPane::familyObject() const
 {
-    return objectIn<Family>(*functionPaneDescription(), u"familyObject"_s);
+    return chartObjectIn<Family>(*functionPaneDescription(), u"familyObject"_s);
 }
 
 bool AncestorChartPane::mayMakeBoxForPerson(const Person *person) const
@@ -196,24 +178,8 @@ QWidget *AncestorChartPane::buildOptionsView()
     auto *form = new QFormLayout;
     columns->addLayout(form);
 
-    const auto bindCheckBox = [this, form](const QString &key, const QString &titleKey) {
-        auto *box = new QCheckBox(localizedString(titleKey));
-        box->setObjectName(key);
-        box->setChecked(valueForKey(key).toInt() != 0);
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) { setValueForKey(on, key); });
-        form->addRow(box);
-    };
-    const auto bindSpinBox = [this, form](const QString &key, const QString &titleKey, int minimum,
-                                          int maximum) {
-        auto *box = new QSpinBox;
-        box->setObjectName(key);
-        box->setRange(minimum, maximum);
-        box->setValue(std::clamp(valueForKey(key).toInt(), minimum, maximum));
-        connect(box, &QSpinBox::valueChanged, this, [this, key](int value) { setValueForKey(value, key); });
-        form->addRow(localizedString(titleKey), box);
-    };
-    bindSpinBox(u"generationsCount"_s, u"_AncestorChartPane_GenerationsCountLabel"_s,
-                AncestorLayout::minimumGenerations, AncestorLayout::maximumGenerations);
+    addOptionSpinBox(form, u"generationsCount"_s, u"_AncestorChartPane_GenerationsCountLabel"_s,
+                     AncestorLayout::minimumGenerations, AncestorLayout::maximumGenerations);
     auto *alignment = new QComboBox;
     alignment->setObjectName(u"alignment"_s);
     alignment->addItem(localizedString(u"_AncestorChartPane_AlignmentHorizontal"_s), 0);
@@ -222,28 +188,13 @@ QWidget *AncestorChartPane::buildOptionsView()
     connect(alignment, &QComboBox::currentIndexChanged, this,
             [this, alignment] { setValueForKey(alignment->currentData().toInt(), u"alignment"_s); });
     form->addRow(localizedString(u"_AncestorChartPane_AlignmentLabel"_s), alignment);
-    auto *theme = new QComboBox;
-    theme->setObjectName(u"theme"_s);
-    form->addRow(localizedString(u"_BaseChartFunctionPaneController_ThemeLabel"_s), theme);
-    buildThemePopUp(theme);
-    bindSpinBox(u"verticalSpacingV2"_s, u"_AncestorChartPane_VerticalSpacingLabel"_s, 0, 200);
-    bindSpinBox(u"horizontalSpacingV2"_s, u"_AncestorChartPane_HorizontalSpacingLabel"_s, 0, 400);
-    bindCheckBox(u"showArrows"_s, u"_AncestorChartPane_ShowArrows"_s);
-    bindCheckBox(u"showParentsConnection"_s, u"_AncestorChartPane_ShowParentsConnection"_s);
-    bindCheckBox(u"markDeadPersons"_s, u"_AncestorChartPane_MarkDeadPersons"_s);
-    bindCheckBox(u"showNotes"_s, u"_AncestorChartPane_ShowNotes"_s);
-    auto *fonts = new FontSelectorView(this);
-    fonts->setObjectName(u"fontSelector"_s);
-    // The font's name needs the bubble's whole width.
-    form->addRow(new QLabel(localizedString(u"_BaseChartFunctionPaneController_FontLabel"_s)));
-    fonts->setMinimumWidth(300);
-    form->addRow(fonts);
-    setFontSelectorView(fonts);
-
-    auto *events = new EventSelectorView;
-    events->setObjectName(u"eventSelector"_s);
-    events->setMinimumSize(260, 300);
-    columns->addWidget(events, 1);
-    setEventSelectorView(events);
+    addThemePopUp(form);
+    addOptionSpinBox(form, u"verticalSpacingV2"_s, u"_AncestorChartPane_VerticalSpacingLabel"_s, 0, 200);
+    addOptionSpinBox(form, u"horizontalSpacingV2"_s, u"_AncestorChartPane_HorizontalSpacingLabel"_s, 0, 400);
+    addOptionCheckBox(form, u"showArrows"_s, u"_AncestorChartPane_ShowArrows"_s);
+    addOptionCheckBox(form, u"showParentsConnection"_s, u"_AncestorChartPane_ShowParentsConnection"_s);
+    addOptionCheckBox(form, u"markDeadPersons"_s, u"_AncestorChartPane_MarkDeadPersons"_s);
+    addOptionCheckBox(form, u"showNotes"_s, u"_AncestorChartPane_ShowNotes"_s);
+    addFontAndEventSelectors(form, columns);
     return options;
 }

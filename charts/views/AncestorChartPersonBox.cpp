@@ -97,12 +97,7 @@ void AncestorChartPersonBox::generateWidget(ChartBoxOptionsWidget &widget)
     };
     const auto add = [this, &widget](const Command &command) {
         const QString pane = QString::fromLatin1(command.pane);
-        QPushButton *button = widget.addButtonWithTitle(localizedString(QString::fromLatin1(command.title)),
-                                                        Images::imageNamed(QString::fromLatin1(command.icon)),
-                                                        [this, pane] { jumpToPane(pane); });
-        button->setObjectName(pane);
-        // A chart that is not part of the program yet has nothing to open.
-        button->setEnabled(FunctionPaneRegistry::classNamed(pane) != nullptr);
+        addPaneCommand(widget, command.title, command.icon, pane, [this, pane] { jumpToPane(pane); });
     };
     for (const Command &command : jumps)
         add(command);
@@ -117,33 +112,13 @@ void AncestorChartPersonBox::generateWidget(ChartBoxOptionsWidget &widget)
 
 void AncestorChartPersonBox::jumpToPane(const QString &paneName)
 {
-    if (widget())
-        widget()->close();
-    BaseChartFunctionPaneController *pane = hostPane();
-    if (!pane || !m_person || m_person->isDeleted() || !pane->pathPaneContainerController())
-        return;
-    auto description =
-        FunctionPaneDescription::create(paneName, pane->functionPaneDescription()->managedObjectContext());
-    description->localFunctionPaneAttributes().insert(u"personObject"_s, KeyValueCoding::toVariant(m_person));
-    pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+    openPaneWithObject(paneName, u"personObject"_s, m_person);
 }
 
 void AncestorChartPersonBox::generateKekule()
 {
-    if (widget())
+    if (m_person)
+        generateKekuleForFamilyOrPerson(nullptr, m_person);
+    else if (widget())
         widget()->close();
-    BaseChartFunctionPaneController *pane = hostPane();
-    ObjectContext *context = pane ? pane->functionPaneDescription()->managedObjectContext() : nullptr;
-    if (!context || !m_person || m_person->isDeleted())
-        return;
-    UndoManager *undo = context->undoManager();
-    if (undo)
-        undo->beginUndoGrouping();
-    KekuleNumberGenerator generator(*context);
-    const Result<void> numbered = generator.generateKekuleNumberForPerson(m_person);
-    if (undo)
-        undo->endUndoGrouping();
-    if (!numbered)
-        qWarning().noquote() << "Ancestors not numbered:" << numbered.error();
-    pane->setNeedsRebuild();
 }

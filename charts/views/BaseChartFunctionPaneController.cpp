@@ -2,8 +2,13 @@
 
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
+#include "app/panes/EventSelectorView.h"
+#include "app/panes/FontSelectorView.h"
+#include "app/panes/PaneDocument.h"
+#include "app/panes/PathPaneContainerController.h"
 #include "app/ui/ChartOptionWidget.h"
 #include "app/ui/CustomSaveSheetController.h"
+#include "charts/views/ChartEditorWindowController.h"
 #include "charts/views/ChartView.h"
 #include "drawing/objects/Drawplane.h"
 #include "model/Event.h"
@@ -14,13 +19,19 @@
 #include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtDebug>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -199,7 +210,10 @@ void BaseChartFunctionPaneController::populateBottomButtonBar(ButtonBar *bar)
     BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
     if (ChartOptionWidget *options = optionWidget())
         options->setCustomTitle(chartDisplayName());
-    // The chart editor is not part of the program yet: no Edit button.
+    m_editGraphicsButton = barButton(
+        "EditGraphicsButton.png", "_BaseChartFunctionPaneController_EditGraphicsButtonToolTip",
+        [this] { editGraphics(); }, 24);
+    bar->addView(m_editGraphicsButton, true, false);
     m_saveGraphicsButton = barButton(
         "SaveToHardDiskButton.png", "_BaseChartFunctionPaneController_SaveGraphicsButtonToolTip",
         [this] { saveGraphics(); }, 24);
@@ -239,6 +253,53 @@ void BaseChartFunctionPaneController::populateBottomButtonBar(ButtonBar *bar)
         },
         20);
     bar->addView(m_saveAsPDFButton, true, false);
+}
+
+QSpinBox *BaseChartFunctionPaneController::addOptionSpinBox(QFormLayout *form, const QString &key,
+                                                            const QString &titleKey, int minimum, int maximum)
+{
+    auto *box = new QSpinBox;
+    box->setObjectName(key);
+    box->setRange(minimum, maximum);
+    box->setValue(std::clamp(valueForKey(key).toInt(), minimum, maximum));
+    connect(box, &QSpinBox::valueChanged, this, [this, key](int value) { setValueForKey(value, key); });
+    form->addRow(localizedString(titleKey), box);
+    return box;
+}
+
+QCheckBox *BaseChartFunctionPaneController::addOptionCheckBox(QFormLayout *form, const QString &key,
+                                                              const QString &titleKey)
+{
+    auto *box = new QCheckBox(localizedString(titleKey));
+    box->setObjectName(key);
+    box->setChecked(valueForKey(key).toInt() != 0);
+    connect(box, &QCheckBox::toggled, this, [this, key](bool on) { setValueForKey(on, key); });
+    form->addRow(box);
+    return box;
+}
+
+void BaseChartFunctionPaneController::addThemePopUp(QFormLayout *form)
+{
+    auto *theme = new QComboBox;
+    theme->setObjectName(themeKey);
+    form->addRow(localizedString(u"_BaseChartFunctionPaneController_ThemeLabel"_s), theme);
+    buildThemePopUp(theme);
+}
+
+void BaseChartFunctionPaneController::addFontAndEventSelectors(QFormLayout *form, QBoxLayout *columns)
+{
+    auto *fonts = new FontSelectorView(this);
+    fonts->setObjectName(u"fontSelector"_s);
+    // The font's name needs the bubble's whole width.
+    form->addRow(new QLabel(localizedString(u"_BaseChartFunctionPaneController_FontLabel"_s)));
+    fonts->setMinimumWidth(300);
+    form->addRow(fonts);
+    setFontSelectorView(fonts);
+    auto *events = new EventSelectorView;
+    events->setObjectName(u"eventSelector"_s);
+    events->setMinimumSize(260, 300);
+    columns->addWidget(events, 1);
+    setEventSelectorView(events);
 }
 
 void BaseChartFunctionPaneController::buildThemePopUp(QComboBox *popUp)
@@ -319,6 +380,39 @@ void BaseChartFunctionPaneController::scrollViewFrameChanged()
 {
     if (!m_zoomSliderChangedSinceLastSizeToFit)
         sizeToFit();
+}
+
+void BaseChartFunctionPaneController::rebuildWithNewGraphicsView()
+{
+    auto fresh = std::make_unique<Drawplane>();
+    if (m_graphicsView)
+        m_graphicsView->setDrawplane(fresh.get());
+    m_drawplane = std::move(fresh);
+    rebuild();
+}
+
+bool BaseChartFunctionPaneController::editGraphics()
+{
+    PathPaneContainerController *path = pathPaneContainerController();
+    PaneDocument *document = path ? path->document() : nullptr;
+    ObjectContext *context = functionPaneDescription()->managedObjectContext();
+    if (!document || !context)
+        return false;
+    const Result<ManagedObject *> inserted = context->insertNewObject(u"SavedChart"_s);
+    auto *chart = inserted ? dynamic_cast<SavedChart *>(*inserted) : nullptr;
+    if (!chart)
+        return false;
+    chart->setTitle(chartDisplayName());
+    // The view leaves the chart it showed before the chart leaves the pane.
+    std::unique_ptr<Drawplane> handedOver = std::move(m_drawplane);
+    rebuildWithNewGraphicsView();
+    QWidget *editor = document->newChartEditorForDrawplane(std::move(handedOver), chart);
+    if (auto *controller = dynamic_cast<ChartEditorWindowController *>(editor)) {
+        controller->setDeletesSavedChartIfDiscarded(true);
+        return true;
+    }
+    (void)context->deleteObject(chart);
+    return false;
 }
 
 void BaseChartFunctionPaneController::saveGraphics()

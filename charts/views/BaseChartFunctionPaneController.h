@@ -25,8 +25,12 @@ class ChartView;
 class CustomSaveSheetController;
 class Drawplane;
 class Event;
+class QBoxLayout;
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QSlider;
+class QSpinBox;
 class SavedChart;
 
 class BaseChartFunctionPaneController : public BaseOptionsAndFontsFunctionPaneController {
@@ -65,6 +69,11 @@ public:
     Pagination verticalPagination() const override { return FitPagination; }
 
     // The bottom bar's actions.
+    // Hands the chart to a new chart editor with a saved chart made for it (removed again when the
+    // editor discards) and shows a freshly built chart; false when the document has no editor.
+    bool editGraphics();
+    // A fresh empty layer for the view, rebuilt.
+    void rebuildWithNewGraphicsView();
     void saveGraphics();
     // Stores the chart as a new saved chart under the name; nullptr when the document refused it.
     SavedChart *saveChanges(const QString &title);
@@ -79,6 +88,7 @@ public:
 
     bool zoomSliderChangedSinceLastSizeToFit() const { return m_zoomSliderChangedSinceLastSizeToFit; }
     QSlider *zoomSlider() const { return m_zoomSlider; }
+    ButtonBarButton *editGraphicsButton() const { return m_editGraphicsButton; }
     ButtonBarButton *saveGraphicsButton() const { return m_saveGraphicsButton; }
     ButtonBarButton *sizeToFitButton() const { return m_sizeToFitButton; }
     ButtonBarButton *saveAsPNGButton() const { return m_saveAsPNGButton; }
@@ -95,6 +105,14 @@ protected:
     QWidget *buildInterface(const QString &nibName) override;
     // The subclass's options, shown in the bubble; null for none.
     virtual QWidget *buildOptionsView() { return nullptr; }
+    // Controls of the options view bound to the pane preference of the key (titled with the
+    // localised text of the title key), the stored value brought into the control's range.
+    QSpinBox *addOptionSpinBox(QFormLayout *form, const QString &key, const QString &titleKey, int minimum,
+                               int maximum);
+    QCheckBox *addOptionCheckBox(QFormLayout *form, const QString &key, const QString &titleKey);
+    void addThemePopUp(QFormLayout *form);
+    // The base font's selector under its label, and the event selector as the view's second column.
+    void addFontAndEventSelectors(QFormLayout *form, QBoxLayout *columns);
     virtual std::unique_ptr<ChartView> makeChartView(Drawplane *layer);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -104,6 +122,7 @@ private:
     std::unique_ptr<Drawplane> m_drawplane;
     QPointer<ChartView> m_graphicsView;
     QPointer<QSlider> m_zoomSlider;
+    QPointer<ButtonBarButton> m_editGraphicsButton;
     QPointer<ButtonBarButton> m_saveGraphicsButton;
     QPointer<ButtonBarButton> m_sizeToFitButton;
     QPointer<ButtonBarButton> m_saveAsPNGButton;

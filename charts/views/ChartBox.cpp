@@ -1,6 +1,8 @@
 #include "charts/views/ChartBox.h"
 
+#include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/PaneOptionSelectors.h"
+#include "app/panes/PathPaneContainerController.h"
 #include "charts/views/BaseChartFunctionPaneController.h"
 #include "charts/views/ChartBoxOptionsWidget.h"
 #include "charts/views/ChartBoxPictureTextAttachmentCell.h"
@@ -13,19 +15,26 @@
 #include "model/AdditionalName.h"
 #include "model/Family.h"
 #include "model/FamilyEvent.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/KekuleNumberGenerator.h"
 #include "model/Note.h"
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "platform/appearance/ColorAdditions.h"
+#include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
+#include "platform/store/ObjectContext.h"
+#include "platform/store/UndoManager.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QThread>
+#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -390,7 +399,7 @@ void ChartBox::setBorderAndColorForLevelAccordingToTheme(int level)
         setPropertyValue(u"fillColor"_s, QColor(Qt::white));
 }
 
-std::shared_ptr<ChartLine> ChartBox::connectWithBox(const std::shared_ptr<ChartBox> &box)
+std::shared_ptr<ChartLine> ChartBox::connectWithBox(const std::shared_ptr<ChartBox> &box, bool toBack)
 {
     Drawplane *layer = hostDrawplane();
     auto line = GraphicsBaseObject::create<ChartLine>(layer, m_hostPane.data());
@@ -399,9 +408,59 @@ std::shared_ptr<ChartLine> ChartBox::connectWithBox(const std::shared_ptr<ChartB
         layer->addGraphicsObject(line);
     line->setOriginObject(shared_from_this());
     line->setDestionationObject(box);
-    if (layer)
+    if (layer && toBack)
         layer->sendToBack(line);
     return line;
+}
+
+void ChartBox::openPaneWithObject(const QString &paneName, const QString &key, ManagedObject *object)
+{
+    if (m_widget)
+        m_widget->close();
+    BaseChartFunctionPaneController *pane = m_hostPane;
+    if (!pane || !object || object->isDeleted() || !pane->pathPaneContainerController())
+        return;
+    auto description =
+        FunctionPaneDescription::create(paneName, pane->functionPaneDescription()->managedObjectContext());
+    description->localFunctionPaneAttributes().insert(key, KeyValueCoding::toVariant(object));
+    pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
+void ChartBox::generateKekuleForFamilyOrPerson(Family *family, Person *person)
+{
+    if (m_widget)
+        m_widget->close();
+    BaseChartFunctionPaneController *pane = m_hostPane;
+    if (!pane)
+        return;
+    ObjectContext *context = pane->functionPaneDescription()->managedObjectContext();
+    if (family && family->isDeleted())
+        family = nullptr;
+    if (person && person->isDeleted())
+        person = nullptr;
+    if (context && (family || person)) {
+        UndoManager *undo = context->undoManager();
+        if (undo)
+            undo->beginUndoGrouping();
+        KekuleNumberGenerator generator(*context);
+        const Result<void> numbered = family ? generator.generateKekuleNumberForFamily(family)
+                                             : generator.generateKekuleNumberForPerson(person);
+        if (undo)
+            undo->endUndoGrouping();
+        if (!numbered)
+            qWarning().noquote() << "Ancestors not numbered:" << numbered.error();
+    }
+    pane->setNeedsRebuild();
+}
+
+void ChartBox::addPaneCommand(ChartBoxOptionsWidget &widget, const char *title, const char *icon,
+                              const QString &pane, std::function<void()> action)
+{
+    QPushButton *button =
+        widget.addButtonWithTitle(localizedString(QString::fromLatin1(title)),
+                                  Images::imageNamed(QString::fromLatin1(icon)), std::move(action));
+    button->setObjectName(pane);
+    button->setEnabled(FunctionPaneRegistry::classNamed(pane) != nullptr);
 }
 
 QRectF ChartBox::rectForOptionsButton() const

@@ -17,6 +17,7 @@ class ChartBoxOptionsWidget;
 class ChartLine;
 class Event;
 class Family;
+class ManagedObject;
 class Person;
 class RichTextDocument;
 
@@ -65,8 +66,19 @@ public:
     void setBorderAndColorForTypeAccordingToTheme(int type);
     void setBorderAndColorForLevelAccordingToTheme(int level);
 
-    // A themed line from this box to the other, at the back of the layer.
-    std::shared_ptr<ChartLine> connectWithBox(const std::shared_ptr<ChartBox> &box);
+    // A themed line from this box to the other, at the back of the layer; a chart that makes many
+    // lines may leave them in place (toBack false) and send them back together.
+    std::shared_ptr<ChartLine> connectWithBox(const std::shared_ptr<ChartBox> &box, bool toBack = true);
+
+    // The commands of the boxes: closes the command list, then appends to the host pane's path the
+    // pane of that name with the object under the key (nothing without pane, path or object).
+    void openPaneWithObject(const QString &paneName, const QString &key, ManagedObject *object);
+    // Closes the command list, numbers the ancestors of the family (of the person without one) in
+    // the object context of the host pane's description, and rebuilds the pane.
+    void generateKekuleForFamilyOrPerson(Family *family, Person *person);
+    // A command button of the list, disabled while no pane of that name is part of the program.
+    void addPaneCommand(ChartBoxOptionsWidget &widget, const char *title, const char *icon,
+                        const QString &pane, std::function<void()> action);
 
     double originX() const { return origin().x(); }
     double originY() const { return origin().y(); }

@@ -5,14 +5,27 @@
 #include "charts/views/AncestorChartPane.h"
 #include "charts/views/AncestorChartPersonBox.h"
 #include "charts/views/ChartLine.h"
+#include "charts/views/DescendantChartBox.h"
+#include "charts/views/DescendantChartPane.h"
+#include "charts/views/FanChartPane.h"
+#include "charts/views/FanChartPaneBox.h"
+#include "charts/views/GenogramChartBox.h"
+#include "charts/views/GenogramChartConnection.h"
+#include "charts/views/GenogramChartPane.h"
 #include "charts/views/SavedChartsPane.h"
 #include "drawing/objects/DrawableRegistry.h"
+#include "drawing/objects/Drawplane.h"
 
 using namespace Qt::StringLiterals;
 
-void ChartsViews::registerSubsystem()
+namespace ChartsViews {
+
+void registerSubsystem()
 {
     FunctionPaneRegistry::registerClass<AncestorChartPane>(u"AncestorChartPane"_s);
+    FunctionPaneRegistry::registerClass<DescendantChartPane>(u"DescendantChartPane"_s);
+    FunctionPaneRegistry::registerClass<GenogramChartPane>(u"GenogramChartPane"_s);
+    FunctionPaneRegistry::registerClass<FanChartPane>(u"FanChartPane"_s);
     FunctionPaneRegistry::registerClass<SavedChartsPane>(u"SavedChartsPane"_s);
     DrawableRegistry::registerLibraryClasses();
     DrawableRegistry::registerClass<ChartBox>(u"ChartBox"_s);
@@ -20,4 +33,18 @@ void ChartsViews::registerSubsystem()
     DrawableRegistry::registerClass<AncestorChartBox>(u"AncestorChartBox"_s);
     DrawableRegistry::registerClass<AncestorChartPersonBox>(u"AncestorChartPersonBox"_s);
     DrawableRegistry::registerClass<AncestorChartChildrenBox>(u"AncestorChartChildrenBox"_s);
+    DrawableRegistry::registerClass<DescendantChartBox>(u"DescendantChartBox"_s);
+    DrawableRegistry::registerClass<GenogramChartBox>(u"GenogramChartBox"_s);
+    DrawableRegistry::registerClass<GenogramChartConnection>(u"GenogramChartConnection"_s);
+    DrawableRegistry::registerClass<FanChartPaneBox>(u"FanChartPaneBox"_s);
 }
+
+std::unique_ptr<QWidget> newChartEditor(PaneDocument &document, std::unique_ptr<Drawplane> layer,
+                                        SavedChart *savedChart,
+                                        ChartEditorWindowController::DocumentActions actions)
+{
+    return std::make_unique<ChartEditorWindowController>(&document, std::move(layer), savedChart,
+                                                         std::move(actions));
+}
+
+} // namespace ChartsViews

@@ -382,7 +382,8 @@ TEST_F(FamilyEditorTest, TheEditorShowsThePartnersAndRenamingTheManRetitlesIt)
     EXPECT_FALSE(man->searchButton()->isEnabled());
     EXPECT_TRUE(man->removeButton()->isEnabled());
     EXPECT_TRUE(editor->buttonForPane(str("AncestorChartPane"))->isEnabled());
-    EXPECT_FALSE(editor->buttonForPane(str("DescendantChartPane"))->isEnabled());
+    EXPECT_TRUE(editor->buttonForPane(str("DescendantChartPane"))->isEnabled());
+    EXPECT_TRUE(editor->buttonForPane(str("GenogramChartPane"))->isEnabled());
     EXPECT_EQ(editor->personForQuickNavigation(), editor->familyObject()->man());
     settle();
     screenshot(str("family-editor"));

@@ -100,8 +100,7 @@ TEST_F(AncestorChartPaneTest, TheEditorsButtonOpensTheChartWhoseBoxOpensTheEdito
     QPushButton *edit = commandButton(pane, *root, u"EditPersonPane"_s);
     ASSERT_NE(edit, nullptr) << "the box's command list opened";
     EXPECT_TRUE(edit->isEnabled());
-    EXPECT_FALSE(commandButton(pane, *root, u"FanChartPane"_s)->isEnabled())
-        << "no fan chart in the program yet";
+    EXPECT_TRUE(commandButton(pane, *root, u"FanChartPane"_s)->isEnabled()) << "the fan chart opens";
     edit = commandButton(pane, *root, u"EditPersonPane"_s);
     QTest::mouseClick(edit, Qt::LeftButton);
     settle();

@@ -6,9 +6,11 @@
 #include "charts/views/ChartBoxOptionsWidget.h"
 #include "charts/views/ChartView.h"
 #include "drawing/objects/Drawplane.h"
+#include "model/ContextOperations.h"
 #include "model/Family.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
+#include "model/SavedChart.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
@@ -40,10 +42,34 @@ int ancestorsWithin(const Person *person, int generations)
 // The chart's options are settings of the pane class: each test starts from the defaults.
 void clearChartPreferences()
 {
-    for (const char *key : {"scalingFactor", "precision", "theme", "showArrows", "showParentsConnection",
-                            "generationsCount", "verticalSpacingV2", "horizontalSpacingV2", "markDeadPersons",
-                            "alignment", "showNotes", "baseFontData", "EventSelector_EventSelectorView"})
-        UserDefaults::standard().removeValue(u"AncestorChartPane_"_s + QString::fromLatin1(key));
+    for (const char *pane :
+         {"AncestorChartPane_", "DescendantChartPane_", "GenogramChartPane_", "FanChartPane_"}) {
+        for (const char *key : {"scalingFactor",
+                                "precision",
+                                "theme",
+                                "showArrows",
+                                "showParentsConnection",
+                                "generationsCount",
+                                "verticalSpacingV2",
+                                "horizontalSpacingV2",
+                                "markDeadPersons",
+                                "alignment",
+                                "showNotes",
+                                "baseFontData",
+                                "EventSelector_EventSelectorView",
+                                "verticalSpacing",
+                                "horizontalSpacing",
+                                "showPersonPictures",
+                                "type",
+                                "generations",
+                                "itemHeight",
+                                "heightIncrement",
+                                "circleDistance",
+                                "itemDistance",
+                                "angle",
+                                "style"})
+            UserDefaults::standard().removeValue(QString::fromLatin1(pane) + QString::fromLatin1(key));
+    }
 }
 
 } // namespace
@@ -60,6 +86,17 @@ void ChartWindowTest::TearDown()
 {
     SampleDocumentWindow::TearDown();
     clearChartPreferences();
+}
+
+QList<SavedChart *> ChartWindowTest::savedCharts(ObjectContext &context)
+{
+    QList<SavedChart *> charts;
+    const auto fetched = context.executeFetchRequest(FetchRequest(u"SavedChart"_s));
+    for (ManagedObject *object : fetched ? *fetched : QList<ManagedObject *>()) {
+        if (auto *chart = dynamic_cast<SavedChart *>(object); chart && !chart->isDeleted())
+            charts << chart;
+    }
+    return charts;
 }
 
 void ChartWindowTest::settle()
@@ -108,17 +145,46 @@ Family *ChartWindowTest::familyWithChildrenAndAncestors()
 
 AncestorChartPane *ChartWindowTest::openChart(const QString &key, ManagedObject *object)
 {
-    auto description = FunctionPaneDescription::create(u"AncestorChartPane"_s, &context());
-    if (object)
-        description->localFunctionPaneAttributes().insert(key, KeyValueCoding::toVariant(object));
-    path()->appendFunctionPaneWithFunctionPaneDescription(description);
-    settle();
-    auto *pane = dynamic_cast<AncestorChartPane *>(currentPane());
+    auto *pane = dynamic_cast<AncestorChartPane *>(openPane(u"AncestorChartPane"_s, key, object));
     EXPECT_NE(pane, nullptr);
     return pane;
 }
 
-QPushButton *ChartWindowTest::commandButton(AncestorChartPane *pane, AncestorChartBox &box,
+BaseChartFunctionPaneController *ChartWindowTest::openPane(const QString &paneName, const QString &key,
+                                                           ManagedObject *object)
+{
+    auto description = FunctionPaneDescription::create(paneName, &context());
+    if (object)
+        description->localFunctionPaneAttributes().insert(key, KeyValueCoding::toVariant(object));
+    path()->appendFunctionPaneWithFunctionPaneDescription(description);
+    settle();
+    auto *pane = dynamic_cast<BaseChartFunctionPaneController *>(currentPane());
+    EXPECT_NE(pane, nullptr) << paneName.toStdString();
+    return pane;
+}
+
+Person *ChartWindowTest::makePerson(const QString &firstName, const QString &lastName, bool female,
+                                    const QString &birthDate)
+{
+    Person *person = ContextOperations::createNewPerson(context());
+    person->setFirstName(firstName);
+    person->setLastName(lastName);
+    person->setIsFemale(female);
+    if (!birthDate.isEmpty())
+        person->setBirthDate(birthDate);
+    return person;
+}
+
+Family *ChartWindowTest::makeFamily(Person *man, Person *woman, const QList<Person *> &children)
+{
+    const Result<Family *> family =
+        ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(context(), man, woman, children);
+    EXPECT_TRUE(family);
+    context().processPendingChanges();
+    return family ? *family : nullptr;
+}
+
+QPushButton *ChartWindowTest::commandButton(BaseChartFunctionPaneController *pane, ChartBox &box,
                                             const QString &name)
 {
     ChartView *view = pane->graphicsView();

@@ -4,13 +4,18 @@
 
 #include "tests/support/SampleDocumentWindow.h"
 
+#include <QList>
 #include <QString>
 
 class AncestorChartBox;
 class AncestorChartPane;
+class BaseChartFunctionPaneController;
+class ChartBox;
 class Family;
 class ManagedObject;
+class ObjectContext;
 class Person;
+class SavedChart;
 class QPushButton;
 
 class ChartWindowTest : public SampleDocumentWindow {
@@ -25,9 +30,18 @@ protected:
     // Appends the chart of the object ("personObject" or "familyObject"; none for nullptr) to the
     // path and answers it once it is on screen.
     AncestorChartPane *openChart(const QString &key, ManagedObject *object);
+    // The same for a chart pane of that name.
+    BaseChartFunctionPaneController *openPane(const QString &paneName, const QString &key,
+                                              ManagedObject *object);
+    // New records of the document, for charts of a known shape.
+    Person *makePerson(const QString &firstName, const QString &lastName, bool female,
+                       const QString &birthDate = {});
+    Family *makeFamily(Person *man, Person *woman, const QList<Person *> &children);
     // Clicks the command button of the box in the chart view and answers the button of that name
     // in the command list that opened.
-    QPushButton *commandButton(AncestorChartPane *pane, AncestorChartBox &box, const QString &name);
+    QPushButton *commandButton(BaseChartFunctionPaneController *pane, ChartBox &box, const QString &name);
     static void settle();
+    // The saved charts of the context that are not deleted.
+    static QList<SavedChart *> savedCharts(ObjectContext &context);
     static int boxCount(AncestorChartPane *pane);
 };

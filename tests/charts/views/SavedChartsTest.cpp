@@ -27,21 +27,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QList<SavedChart *> savedCharts(ObjectContext &context)
-{
-    QList<SavedChart *> charts;
-    const auto fetched = context.executeFetchRequest(FetchRequest(u"SavedChart"_s));
-    for (ManagedObject *object : fetched ? *fetched : QList<ManagedObject *>()) {
-        if (auto *chart = dynamic_cast<SavedChart *>(object); chart && !chart->isDeleted())
-            charts << chart;
-    }
-    return charts;
-}
-
-} // namespace
-
 class SavedChartsTest : public ChartWindowTest {
 protected:
     int sidebarCount() const { return window()->topLevelPaneListController()->savedChartsCount(); }
