@@ -4,12 +4,9 @@
 #include "model/FunctionPaneDescription.h"
 #include "platform/foundation/LocalizedString.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QDateTime movedYears(const Event *event, int years)
 {
@@ -21,18 +18,19 @@ QDateTime movedYears(const Event *event, int years)
 
 EventEditorPane::EventEditorPane(std::shared_ptr<FunctionPaneDescription> description, QString objectKey,
                                  QString standardInfoName)
-    : ObjectEditorPane(std::move(description), std::move(objectKey)), m_standardInfoName(std::move(standardInfoName))
+    : ObjectEditorPane(std::move(description), std::move(objectKey)),
+      m_standardInfoName(std::move(standardInfoName))
 {
 }
 
 EventEditorPane::~EventEditorPane() = default;
 
-QString EventEditorPane::eventDisplayName(const FunctionPaneDescription &description, const QString &objectKey,
-                                     const QString &nameKey)
+QString EventEditorPane::eventDisplayName(const FunctionPaneDescription &description,
+                                          const QString &objectKey, const QString &nameKey)
 {
     QString name = localizedString(nameKey);
     if (const auto *event = dynamic_cast<const Event *>(objectInDescription(description, objectKey)))
-        name += str(" ") + event->localizedEventTypeString();
+        name += u" "_s + event->localizedEventTypeString();
     return name;
 }
 
@@ -45,14 +43,10 @@ QImage EventEditorPane::eventDisplayIcon(const FunctionPaneDescription &descript
 QList<ObjectEditorPane::SubViewPlace> EventEditorPane::subViewPlaces() const
 {
     return {
-        {m_standardInfoName, str("L;0.8;H/L;0.5;V")},
-        {str("SharedSubView_Media"), str("L/R")},
-        {str("SharedSubView_Note"), str("L/L/R")},
-        {str("SharedSubView_Source"), str("L/L/R")},
-        {str("SharedSubView_Label"), str("L/L/R")},
-        {str("SharedSubView_Coordinates"), str("L/R/R")},
-        {str("SharedSubView_ChangeDate"), str("L/R/R")},
-        {str("SharedSubView_History"), str("R")},
+        {m_standardInfoName, u"L;0.8;H/L;0.5;V"_s},  {u"SharedSubView_Media"_s, u"L/R"_s},
+        {u"SharedSubView_Note"_s, u"L/L/R"_s},       {u"SharedSubView_Source"_s, u"L/L/R"_s},
+        {u"SharedSubView_Label"_s, u"L/L/R"_s},      {u"SharedSubView_Coordinates"_s, u"L/R/R"_s},
+        {u"SharedSubView_ChangeDate"_s, u"L/R/R"_s}, {u"SharedSubView_History"_s, u"R"_s},
     };
 }
 
@@ -61,13 +55,34 @@ Event *EventEditorPane::eventObject() const
     return dynamic_cast<Event *>(editedObject());
 }
 
-ManagedObject *EventEditorPane::objectForNote() const { return eventObject(); }
-ManagedObject *EventEditorPane::objectForSource() const { return eventObject(); }
-ManagedObject *EventEditorPane::objectForMedia() const { return eventObject(); }
-ManagedObject *EventEditorPane::objectForCoordinates() const { return eventObject(); }
-ManagedObject *EventEditorPane::objectForChangeDate() const { return eventObject(); }
-ManagedObject *EventEditorPane::objectForLabel() const { return eventObject(); }
-ManagedObject *EventEditorPane::objectForHistory() const { return eventObject(); }
+ManagedObject *EventEditorPane::objectForNote() const
+{
+    return eventObject();
+}
+ManagedObject *EventEditorPane::objectForSource() const
+{
+    return eventObject();
+}
+ManagedObject *EventEditorPane::objectForMedia() const
+{
+    return eventObject();
+}
+ManagedObject *EventEditorPane::objectForCoordinates() const
+{
+    return eventObject();
+}
+ManagedObject *EventEditorPane::objectForChangeDate() const
+{
+    return eventObject();
+}
+ManagedObject *EventEditorPane::objectForLabel() const
+{
+    return eventObject();
+}
+ManagedObject *EventEditorPane::objectForHistory() const
+{
+    return eventObject();
+}
 
 QDateTime EventEditorPane::referenceStartDateForHistoryAgeCalculation() const
 {

@@ -28,28 +28,25 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 // A pane that shows only the media box of its person, so the figure is the box's own.
 class MediaBoxOnlyPane final : public ObjectEditorPane, public MediaObjectProtocol {
 public:
     explicit MediaBoxOnlyPane(std::shared_ptr<FunctionPaneDescription> description)
-        : ObjectEditorPane(std::move(description), str("personObject"))
+        : ObjectEditorPane(std::move(description), u"personObject"_s)
     {
     }
-    static QString displayNameWithDescription(const FunctionPaneDescription &) { return str("Media"); }
+    static QString displayNameWithDescription(const FunctionPaneDescription &) { return u"Media"_s; }
     static QImage displayIconWithDescription(const FunctionPaneDescription &) { return {}; }
-    QString nibName() const override { return str("MediaBoxOnlyPane.nib"); }
-    QString nameForSavingPreferences() const override { return str("BenchMediaBoxOnlyPane"); }
+    QString nibName() const override { return u"MediaBoxOnlyPane.nib"_s; }
+    QString nameForSavingPreferences() const override { return u"BenchMediaBoxOnlyPane"_s; }
     ManagedObject *objectForMedia() const override { return editedObject(); }
 
 protected:
-    QList<SubViewPlace> subViewPlaces() const override { return {{str("SharedSubView_Media"), QString()}}; }
+    QList<SubViewPlace> subViewPlaces() const override { return {{u"SharedSubView_Media"_s, QString()}}; }
 };
 
 QByteArray jpegBytes(QSize size, int seed)
@@ -74,17 +71,17 @@ QByteArray jpegBytes(QSize size, int seed)
 
 Person *ownerWithMedia(ObjectContext &context, int count)
 {
-    FetchRequest fetch(str("Person"));
+    FetchRequest fetch(u"Person"_s);
     fetch.setFetchLimit(1);
     Result<QList<ManagedObject *>> persons = context.executeFetchRequest(fetch);
     if (!persons || persons->isEmpty())
-        bench::fail(str("no person in the tree"));
+        bench::fail(u"no person in the tree"_s);
     auto *person = dynamic_cast<Person *>(persons->front());
     if (person->mediaRelations().size() >= count)
         return person;
     for (int i = 0; i < count; ++i) {
         MediaPicture *picture = person->createNewMediaPicture();
-        picture->setTitle(str("Picture %1").arg(i));
+        picture->setTitle(u"Picture %1"_s.arg(i));
         picture->setPictureData(jpegBytes(QSize(1600, 1200), i));
         picture->findRelationToMediaContainer(person)->setOrder(1000.0 + i);
     }
@@ -111,18 +108,18 @@ void BM_MediaBoxOfAnOwnerWith200MediaOpens(benchmark::State &state)
     Person *owner = ownerWithMedia(*context, 200);
     Shown shown(context);
     for (auto _ : state) {
-        auto description = FunctionPaneDescription::create(str("MediaBoxOnlyPane"), context);
-        description->localFunctionPaneAttributes().insert(str("personObject"),
+        auto description = FunctionPaneDescription::create(u"MediaBoxOnlyPane"_s, context);
+        description->localFunctionPaneAttributes().insert(u"personObject"_s,
                                                           KeyValueCoding::toVariant(owner));
         shown.container.setPanesWithFunctionPaneDescriptions({description});
         auto *view =
             dynamic_cast<FunctionPaneContainerView *>(shown.container.currentPaneController()->contentView());
         auto *box = view ? dynamic_cast<SharedSubView_Media *>(
-                               view->functionPaneSubViewControllerWithName(str("SharedSubView_Media")))
+                               view->functionPaneSubViewControllerWithName(u"SharedSubView_Media"_s))
                          : nullptr;
         if (!box || box->numberOfItemsForDisplayName() != 200 ||
             box->slidingImageView()->currentImage().isNull())
-            bench::fail(str("the media box did not show the 200 media"));
+            bench::fail(u"the media box did not show the 200 media"_s);
         shown.container.view()->repaint();
         state.PauseTiming();
         shown.container.setPanesWithFunctionPaneDescriptions({});
@@ -141,7 +138,7 @@ MediaPicture *bigPicture(ObjectContext &context)
         return picture;
     Person *owner = ownerWithMedia(context, 200);
     picture = owner->createNewMediaPicture();
-    picture->setTitle(str("Big"));
+    picture->setTitle(u"Big"_s);
     picture->setPictureData(jpegBytes(QSize(6000, 4000), 7));
     context.processPendingChanges();
     return picture;
@@ -153,10 +150,10 @@ EditMediaPicturePane_Picture *openPicture(Shown &shown, MediaPicture *picture)
     auto *view =
         dynamic_cast<FunctionPaneContainerView *>(shown.container.currentPaneController()->contentView());
     auto *sub = view ? dynamic_cast<EditMediaPicturePane_Picture *>(
-                           view->functionPaneSubViewControllerWithName(str("EditMediaPicturePane_Picture")))
+                           view->functionPaneSubViewControllerWithName(u"EditMediaPicturePane_Picture"_s))
                      : nullptr;
     if (!sub || !sub->imageView() || sub->imageView()->image().size() != QSize(6000, 4000))
-        bench::fail(str("the picture editor did not show the 24-megapixel picture"));
+        bench::fail(u"the picture editor did not show the 24-megapixel picture"_s);
     return sub;
 }
 
@@ -207,6 +204,6 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     EditingPanes::registerPanes();
-    FunctionPaneRegistry::registerClass<MediaBoxOnlyPane>(str("MediaBoxOnlyPane"));
+    FunctionPaneRegistry::registerClass<MediaBoxOnlyPane>(u"MediaBoxOnlyPane"_s);
     return bench::runBenchmarks(argc, argv);
 }

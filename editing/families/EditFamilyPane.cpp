@@ -13,16 +13,13 @@
 
 #include <QMetaObject>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 Family *familyIn(const FunctionPaneDescription &description)
 {
-    return dynamic_cast<Family *>(ObjectEditorPane::objectInDescription(description, str("familyObject")));
+    return dynamic_cast<Family *>(ObjectEditorPane::objectInDescription(description, u"familyObject"_s));
 }
 
 // The chart and report buttons: image, pane, tool-tip key, the key the pane reads its object
@@ -40,7 +37,8 @@ constexpr PaneButton chartButtons[] = {
      "familyObject"},
     {"CreateGenogramChart.png", "GenogramChartPane", "_EditFamilyPane_CreateGenogramChartButtonToolTip",
      "familyObject"},
-    {"CreateFamilyChart.png", "FamilyChartPane", "_EditFamilyPane_CreateFamilyChartButtonToolTip", "familyObject"},
+    {"CreateFamilyChart.png", "FamilyChartPane", "_EditFamilyPane_CreateFamilyChartButtonToolTip",
+     "familyObject"},
     {"CreateFamily3DChart.png", "VirtualTreeChartPane", "_EditFamilyPane_CreateVirtualTreeChartButtonToolTip",
      "personObject"},
 };
@@ -50,7 +48,7 @@ constexpr PaneButton reportButton = {"CreateFamilyGroupReportButton.png", "Famil
 } // namespace
 
 EditFamilyPane::EditFamilyPane(std::shared_ptr<FunctionPaneDescription> description)
-    : ObjectEditorPane(std::move(description), str("familyObject"))
+    : ObjectEditorPane(std::move(description), u"familyObject"_s)
 {
 }
 
@@ -58,18 +56,18 @@ EditFamilyPane::~EditFamilyPane() = default;
 
 QString EditFamilyPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    QString name = localizedString(str("_EditFamilyPaneName"));
+    QString name = localizedString(u"_EditFamilyPaneName"_s);
     if (const Family *family = familyIn(description)) {
         const QString familyName = family->familyName();
         if (!familyName.isEmpty())
-            name += str(" ") + familyName;
+            name += u" "_s + familyName;
     }
     return name;
 }
 
 QImage EditFamilyPane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("EditFamilyListIcon.png"));
+    return Images::imageNamed(u"EditFamilyListIcon.png"_s);
 }
 
 QList<ObjectEditorPane::SubViewPlace> EditFamilyPane::subViewPlaces() const
@@ -77,17 +75,17 @@ QList<ObjectEditorPane::SubViewPlace> EditFamilyPane::subViewPlaces() const
     // Available in this order; a fresh pane opens them in the order of defaultValueForKey. Sub
     // views of later features join by their class being registered.
     return {
-        {str("EditFamilyPane_ManPersonView"), str("L;0.01;H")},
-        {str("EditFamilyPane_WomanPersonView"), str("L/R;0.5;V")},
-        {str("EditFamilyPane_Childs"), str("R")},
-        {str("EditFamilyPane_FamilyEvents"), str("R")},
-        {str("SharedSubView_Media"), str("R")},
-        {str("SharedSubView_Note"), str("R")},
-        {str("SharedSubView_Source"), str("R")},
-        {str("SharedSubView_Label"), str("R")},
-        {str("SharedSubView_ChangeDate"), QString(), false},
-        {str("SharedSubView_QuickNavigation"), str("R")},
-        {str("SharedSubView_History"), str("R")},
+        {u"EditFamilyPane_ManPersonView"_s, u"L;0.01;H"_s},
+        {u"EditFamilyPane_WomanPersonView"_s, u"L/R;0.5;V"_s},
+        {u"EditFamilyPane_Childs"_s, u"R"_s},
+        {u"EditFamilyPane_FamilyEvents"_s, u"R"_s},
+        {u"SharedSubView_Media"_s, u"R"_s},
+        {u"SharedSubView_Note"_s, u"R"_s},
+        {u"SharedSubView_Source"_s, u"R"_s},
+        {u"SharedSubView_Label"_s, u"R"_s},
+        {u"SharedSubView_ChangeDate"_s, QString(), false},
+        {u"SharedSubView_QuickNavigation"_s, u"R"_s},
+        {u"SharedSubView_History"_s, u"R"_s},
     };
 }
 
@@ -102,8 +100,8 @@ QVariant EditFamilyPane::defaultValueForKey(const QString &key) const
         const QStringList open = openSubViewNames();
         QStringList names;
         for (const char *name : openOrder) {
-            if (open.contains(str(name)))
-                names.append(str(name));
+            if (open.contains(QString::fromLatin1(name)))
+                names.append(QString::fromLatin1(name));
         }
         return names;
     }
@@ -115,12 +113,30 @@ Family *EditFamilyPane::familyObject() const
     return dynamic_cast<Family *>(editedObject());
 }
 
-ManagedObject *EditFamilyPane::objectForNote() const { return familyObject(); }
-ManagedObject *EditFamilyPane::objectForSource() const { return familyObject(); }
-ManagedObject *EditFamilyPane::objectForMedia() const { return familyObject(); }
-ManagedObject *EditFamilyPane::objectForChangeDate() const { return familyObject(); }
-ManagedObject *EditFamilyPane::objectForLabel() const { return familyObject(); }
-ManagedObject *EditFamilyPane::objectForHistory() const { return familyObject(); }
+ManagedObject *EditFamilyPane::objectForNote() const
+{
+    return familyObject();
+}
+ManagedObject *EditFamilyPane::objectForSource() const
+{
+    return familyObject();
+}
+ManagedObject *EditFamilyPane::objectForMedia() const
+{
+    return familyObject();
+}
+ManagedObject *EditFamilyPane::objectForChangeDate() const
+{
+    return familyObject();
+}
+ManagedObject *EditFamilyPane::objectForLabel() const
+{
+    return familyObject();
+}
+ManagedObject *EditFamilyPane::objectForHistory() const
+{
+    return familyObject();
+}
 
 Person *EditFamilyPane::personForQuickNavigation() const
 {
@@ -148,14 +164,16 @@ void EditFamilyPane::nibDidLoad()
         return;
     const char *keys[] = {"man", "woman", "childRelations"};
     for (size_t i = 0; i < m_familyObservers.size(); ++i)
-        m_familyObservers[i].observe(family, str(keys[i]), [this] { coupleOrChildrenChanged(); });
+        m_familyObservers[i].observe(family, QString::fromLatin1(keys[i]),
+                                     [this] { coupleOrChildrenChanged(); });
 }
 
 void EditFamilyPane::coupleOrChildrenChanged()
 {
     auto *container = dynamic_cast<FunctionPaneContainerView *>(contentView());
     BaseFunctionPaneContainerSubViewController *navigation =
-        container ? container->functionPaneSubViewControllerWithName(str("SharedSubView_QuickNavigation")) : nullptr;
+        container ? container->functionPaneSubViewControllerWithName(u"SharedSubView_QuickNavigation"_s)
+                  : nullptr;
     // The quick-navigation view belongs to another feature; it is asked by name when it is open.
     if (navigation)
         QMetaObject::invokeMethod(navigation, "refreshExplorationViewContent");
@@ -164,7 +182,7 @@ void EditFamilyPane::coupleOrChildrenChanged()
 void EditFamilyPane::populateBottomButtonBar(ButtonBar *bar)
 {
     auto add = [this, bar](const PaneButton &spec) {
-        const QString pane = str(spec.pane);
+        const QString pane = QString::fromLatin1(spec.pane);
         addPaneButton(bar, spec.image, pane, spec.toolTip, [this, pane] { openPaneForFamily(pane); });
     };
     for (const PaneButton &spec : chartButtons)
@@ -183,8 +201,9 @@ void EditFamilyPane::openPaneForFamily(const QString &paneName)
         if (paneName == QLatin1String(chart.pane))
             spec = &chart;
     }
-    const QString key = str(spec->attribute);
+    const QString key = QString::fromLatin1(spec->attribute);
     // The three-dimensional tree starts from a person, the others from the family.
     appendPaneWithObject(paneName, key,
-                         key == u"personObject" ? static_cast<ManagedObject *>(family->representativePerson()) : family);
+                         key == u"personObject" ? static_cast<ManagedObject *>(family->representativePerson())
+                                                : family);
 }

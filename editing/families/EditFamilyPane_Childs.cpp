@@ -22,12 +22,9 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 void openFamily(BaseFunctionPaneController *pane, Family *family)
 {
@@ -44,7 +41,7 @@ EditFamilyPane_Childs::~EditFamilyPane_Childs() = default;
 
 QString EditFamilyPane_Childs::subViewDisplayName()
 {
-    return localizedString(str("_EditFamilyPane_ChildsSubViewName"));
+    return localizedString(u"_EditFamilyPane_ChildsSubViewName"_s);
 }
 
 QVariant EditFamilyPane_Childs::defaultValueForKey(const QString &key) const
@@ -58,7 +55,7 @@ QVariant EditFamilyPane_Childs::defaultValueForKey(const QString &key) const
 
 Family *EditFamilyPane_Childs::familyObject() const
 {
-    return dynamic_cast<Family *>(EditPersonSubViews::paneObject(*this, str("familyObject")));
+    return dynamic_cast<Family *>(EditPersonSubViews::paneObject(*this, u"familyObject"_s));
 }
 
 ManagedObject *EditFamilyPane_Childs::ownerObject() const
@@ -69,12 +66,12 @@ ManagedObject *EditFamilyPane_Childs::ownerObject() const
 RelationshipListSubView::ListSetup EditFamilyPane_Childs::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("childRelations");
-    setup.arrayControllerKey = str("FamilyChildsArrayControllerV4");
-    setup.tableAutosaveName = str("FamilyChildsTableViewV4");
-    setup.emptyListKey = str("_EditFamilyPane_Childs_EmptyListInformativeString");
+    setup.relationshipKey = u"childRelations"_s;
+    setup.arrayControllerKey = u"FamilyChildsArrayControllerV4"_s;
+    setup.tableAutosaveName = u"FamilyChildsTableViewV4"_s;
+    setup.emptyListKey = u"_EditFamilyPane_Childs_EmptyListInformativeString"_s;
     // The children by age, oldest first, until the user sorts by another column.
-    setup.defaultSortDescriptors = {SortDescriptor(str("childBirthDateAsDate"), true)};
+    setup.defaultSortDescriptors = {SortDescriptor(u"childBirthDateAsDate"_s, true)};
     ArrayTableModel::Column type =
         textColumn("type", "localizedRelationTypeString", "_EditFamilyPane_Childs_TypeColumn", "type");
     type.editable = true;
@@ -95,8 +92,8 @@ QWidget *EditFamilyPane_Childs::buildContentView(const QString &nibName)
     QList<TypeItem> items;
     for (const MenuItemData &item : ChildRelation::relationTypeMenuItems())
         items.append({item.title, item.tag, QImage()});
-    setTypeMenu(str("type"), items);
-    const int name = tableModel()->columnForIdentifier(str("name"));
+    setTypeMenu(u"type"_s, items);
+    const int name = tableModel()->columnForIdentifier(u"name"_s);
     tableView()->setItemDelegateForColumn(name, ListPaneSupport::boldNameDelegate(tableView()));
     tableView()->setColumnWidth(name, 200);
     tableView()->setKeyboardDelegate({[this] {
@@ -110,27 +107,30 @@ QWidget *EditFamilyPane_Childs::buildContentView(const QString &nibName)
         m_personSelectionWidget = new PersonSelectionWidget(context, this);
         m_personSelectionWidget->setCommitAction([this] { searchPersonDidEnd(); });
     }
-    connect(arrayController(), &ArrayController::selectionChanged, this, &EditFamilyPane_Childs::updateOwnButtons);
+    connect(arrayController(), &ArrayController::selectionChanged, this,
+            &EditFamilyPane_Childs::updateOwnButtons);
     return content;
 }
 
 void EditFamilyPane_Childs::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
-    addListButtons([this] { addChild(); }, localizedString(str("_EditFamilyPane_Childs_AddButtonToolTip")),
-                   [this] { removeChild(); }, localizedString(str("_EditFamilyPane_Childs_RemoveButtonToolTip")),
-                   [this] { editChild(); }, localizedString(str("_EditFamilyPane_Childs_EditButtonToolTip")));
+    addListButtons([this] { addChild(); }, localizedString(u"_EditFamilyPane_Childs_AddButtonToolTip"_s),
+                   [this] { removeChild(); },
+                   localizedString(u"_EditFamilyPane_Childs_RemoveButtonToolTip"_s), [this] { editChild(); },
+                   localizedString(u"_EditFamilyPane_Childs_EditButtonToolTip"_s));
     ButtonBar *bar = bottomButtonBar();
     if (!bar)
         return;
-    m_searchButton = new ButtonBarButton(Images::imageNamed(str("SearchPerson.png")),
-                                         localizedString(str("_EditFamilyPane_Childs_SearchButtonToolTip")),
-                                         [this] { searchPerson(); }, 20);
+    m_searchButton = new ButtonBarButton(
+        Images::imageNamed(u"SearchPerson.png"_s),
+        localizedString(u"_EditFamilyPane_Childs_SearchButtonToolTip"_s), [this] { searchPerson(); }, 20);
     m_searchButton->setEnabled(familyObject() != nullptr);
     bar->addView(m_searchButton, true, false);
-    m_jumpToFamilyButton = new ButtonBarButton(Images::imageNamed(str("JumpToParents.png")),
-                                               localizedString(str("_EditFamilyPane_Childs_JumpToFamilyButtonToolTip")),
-                                               [this] { jumpToFamilyButton(); }, 20);
+    m_jumpToFamilyButton = new ButtonBarButton(
+        Images::imageNamed(u"JumpToParents.png"_s),
+        localizedString(u"_EditFamilyPane_Childs_JumpToFamilyButtonToolTip"_s),
+        [this] { jumpToFamilyButton(); }, 20);
     bar->addView(m_jumpToFamilyButton, true, true);
     updateOwnButtons();
 }
@@ -161,7 +161,7 @@ void EditFamilyPane_Childs::addChild()
     if (!relation)
         return;
     selectObject(relation);
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toInt() != 0)
+    if (UserDefaults::standard().value(u"editInsertedObjects"_s).toInt() != 0)
         editChild();
 }
 
@@ -181,7 +181,7 @@ void EditFamilyPane_Childs::editChild()
     QVariantList siblings;
     for (Person *child : family->allChildsInFamily())
         siblings.append(KeyValueCoding::toVariant(child));
-    auto description = PersonEditorActions::editorDescription(str("EditPersonPane"), str("personObject"),
+    auto description = PersonEditorActions::editorDescription(u"EditPersonPane"_s, u"personObject"_s,
                                                               relations.front()->child(), siblings);
     if (description)
         pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
@@ -201,15 +201,16 @@ void EditFamilyPane_Childs::searchPerson()
     if (!family || !m_personSelectionWidget)
         return;
     m_personSelectionWidget->setFilteredPersons(family->allPersonsInFamily());
-    m_personSelectionWidget->showAttachedToView(m_searchButton ? static_cast<QWidget *>(m_searchButton) : tableView(),
-                                                QSize(400, 300), 0);
+    m_personSelectionWidget->showAttachedToView(
+        m_searchButton ? static_cast<QWidget *>(m_searchButton) : tableView(), QSize(400, 300), 0);
 }
 
 void EditFamilyPane_Childs::searchPersonDidEnd()
 {
     if (!m_personSelectionWidget)
         return;
-    if (ChildRelation *relation = FamilyEditorActions::addChild(familyObject(), m_personSelectionWidget->selectedPerson()))
+    if (ChildRelation *relation =
+            FamilyEditorActions::addChild(familyObject(), m_personSelectionWidget->selectedPerson()))
         selectObject(relation);
 }
 
@@ -218,11 +219,12 @@ QMenu *EditFamilyPane_Childs::menuForSelectedObjects(const QList<ManagedObject *
     if (!familyObject())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_EditFamilyPane_Childs_AddChildContextualMenuItem"), [this] { addChild(); });
+    addMenuItem(menu, u"_EditFamilyPane_Childs_AddChildContextualMenuItem"_s, [this] { addChild(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        addMenuItem(menu, str("_EditFamilyPane_Childs_RemoveChildContextualMenuItem"), [this] { removeChild(); });
-        addMenuItem(menu, str("_EditFamilyPane_Childs_EditChildContextualMenuItem"), [this] { editChild(); });
+        addMenuItem(menu, u"_EditFamilyPane_Childs_RemoveChildContextualMenuItem"_s,
+                    [this] { removeChild(); });
+        addMenuItem(menu, u"_EditFamilyPane_Childs_EditChildContextualMenuItem"_s, [this] { editChild(); });
         menu->addSeparator();
         // The label belongs to the child, not to the relation.
         QList<ManagedObject *> children;
@@ -243,7 +245,7 @@ QStringList EditFamilyPane_Childs::typesForRecievingDrop() const
 Qt::DropAction EditFamilyPane_Childs::validateDrop(const QMimeData *data)
 {
     return FamilyEditorActions::draggedPersonsWhoMayJoin(familyObject(), data).isEmpty() ? Qt::IgnoreAction
-                                                                                        : Qt::CopyAction;
+                                                                                         : Qt::CopyAction;
 }
 
 bool EditFamilyPane_Childs::acceptDrop(const QMimeData *data)
@@ -257,5 +259,5 @@ bool EditFamilyPane_Childs::acceptDrop(const QMimeData *data)
 
 QString EditFamilyPane_Childs::dropInformativeString() const
 {
-    return localizedString(str("_EditFamilyPane_DropPersonAsChildInformativeString"));
+    return localizedString(u"_EditFamilyPane_DropPersonAsChildInformativeString"_s);
 }

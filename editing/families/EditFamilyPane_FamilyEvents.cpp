@@ -19,12 +19,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -33,7 +30,7 @@ EditFamilyPane_FamilyEvents::~EditFamilyPane_FamilyEvents() = default;
 
 QString EditFamilyPane_FamilyEvents::subViewDisplayName()
 {
-    return localizedString(str("_EditFamilyPane_FamilyEventsSubViewName"));
+    return localizedString(u"_EditFamilyPane_FamilyEventsSubViewName"_s);
 }
 
 QVariant EditFamilyPane_FamilyEvents::defaultValueForKey(const QString &key) const
@@ -47,7 +44,7 @@ QVariant EditFamilyPane_FamilyEvents::defaultValueForKey(const QString &key) con
 
 Family *EditFamilyPane_FamilyEvents::familyObject() const
 {
-    return dynamic_cast<Family *>(EditPersonSubViews::paneObject(*this, str("familyObject")));
+    return dynamic_cast<Family *>(EditPersonSubViews::paneObject(*this, u"familyObject"_s));
 }
 
 ManagedObject *EditFamilyPane_FamilyEvents::ownerObject() const
@@ -58,11 +55,11 @@ ManagedObject *EditFamilyPane_FamilyEvents::ownerObject() const
 RelationshipListSubView::ListSetup EditFamilyPane_FamilyEvents::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("events");
-    setup.arrayControllerKey = str("FamilyEventsArrayControllerV5");
-    setup.tableAutosaveName = str("FamilyEventsTableViewV5");
-    setup.emptyListKey = str("_EditFamilyPane_FamilyEvents_EmptyListInformativeString");
-    setup.defaultSortDescriptors = {SortDescriptor(str("dateAsDate"), true)};
+    setup.relationshipKey = u"events"_s;
+    setup.arrayControllerKey = u"FamilyEventsArrayControllerV5"_s;
+    setup.tableAutosaveName = u"FamilyEventsTableViewV5"_s;
+    setup.emptyListKey = u"_EditFamilyPane_FamilyEvents_EmptyListInformativeString"_s;
+    setup.defaultSortDescriptors = {SortDescriptor(u"dateAsDate"_s, true)};
     // The column titles are those of the person's events list.
     ArrayTableModel::Column type =
         textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
@@ -83,7 +80,7 @@ QWidget *EditFamilyPane_FamilyEvents::buildContentView(const QString &nibName)
     QList<TypeItem> items;
     for (const EventMenuItem &item : FamilyEvent::eventMenu())
         items.append({item.title, item.tag, item.icon});
-    setTypeMenu(str("type"), items);
+    setTypeMenu(u"type"_s, items);
     tableView()->setKeyboardDelegate({[this] {
                                           if (!canRemove())
                                               return false;
@@ -97,12 +94,11 @@ QWidget *EditFamilyPane_FamilyEvents::buildContentView(const QString &nibName)
 void EditFamilyPane_FamilyEvents::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
-    addListButtons([this] { addFamilyEvent(); },
-                   localizedString(str("_EditFamilyPane_FamilyEvents_AddButtonToolTip")),
-                   [this] { removeFamilyEvent(); },
-                   localizedString(str("_EditFamilyPane_FamilyEvents_RemoveButtonToolTip")),
-                   [this] { editFamilyEvent(); },
-                   localizedString(str("_EditFamilyPane_FamilyEvents_EditButtonToolTip")));
+    addListButtons(
+        [this] { addFamilyEvent(); }, localizedString(u"_EditFamilyPane_FamilyEvents_AddButtonToolTip"_s),
+        [this] { removeFamilyEvent(); },
+        localizedString(u"_EditFamilyPane_FamilyEvents_RemoveButtonToolTip"_s), [this] { editFamilyEvent(); },
+        localizedString(u"_EditFamilyPane_FamilyEvents_EditButtonToolTip"_s));
 }
 
 void EditFamilyPane_FamilyEvents::addFamilyEvent()
@@ -116,10 +112,10 @@ void EditFamilyPane_FamilyEvents::addFamilyEvent()
     if (!event)
         return;
     if (hasMarriage)
-        event->setType(FamilyEvent::eventTypeForKey(str("_FamilyEvent_Divorced")));
+        event->setType(FamilyEvent::eventTypeForKey(u"_FamilyEvent_Divorced"_s));
     family->context()->processPendingChanges();
     selectObject(event);
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toInt() != 0)
+    if (UserDefaults::standard().value(u"editInsertedObjects"_s).toInt() != 0)
         editFamilyEvent();
 }
 
@@ -140,8 +136,8 @@ void EditFamilyPane_FamilyEvents::editFamilyEvent()
     QVariantList siblings;
     for (ManagedObject *sibling : family->events())
         siblings.append(KeyValueCoding::toVariant(sibling));
-    auto description = PersonEditorActions::editorDescription(str("EditFamilyEventPane"),
-                                                              str("familyEventObject"), event, siblings);
+    auto description = PersonEditorActions::editorDescription(u"EditFamilyEventPane"_s,
+                                                              u"familyEventObject"_s, event, siblings);
     if (description)
         pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
@@ -158,9 +154,9 @@ void EditFamilyPane_FamilyEvents::removeFamilyEvent()
     if (asks) {
         const auto *first = dynamic_cast<const Event *>(selected.front());
         if (!EditingAlert::confirmRemoval(tableView()->window(),
-                                          str("_EditFamilyPane_Events_RemoveFamilyEventMessage"),
+                                          u"_EditFamilyPane_Events_RemoveFamilyEventMessage"_s,
                                           first ? first->localizedEventTypeString() : QString(),
-                                          str("_EditFamilyPane_Events_RemoveFamilyEventInformative")))
+                                          u"_EditFamilyPane_Events_RemoveFamilyEventInformative"_s))
             return;
     }
     for (auto it = selected.rbegin(); it != selected.rend(); ++it)
@@ -174,13 +170,13 @@ QMenu *EditFamilyPane_FamilyEvents::menuForSelectedObjects(const QList<ManagedOb
     if (!familyObject())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_EditFamilyPane_Events_AddPersonEventContextualMenuItem"),
+    addMenuItem(menu, u"_EditFamilyPane_Events_AddPersonEventContextualMenuItem"_s,
                 [this] { addFamilyEvent(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        addMenuItem(menu, str("_EditFamilyPane_Events_RemovePersonEventContextualMenuItem"),
+        addMenuItem(menu, u"_EditFamilyPane_Events_RemovePersonEventContextualMenuItem"_s,
                     [this] { removeFamilyEvent(); });
-        addMenuItem(menu, str("_EditFamilyPane_Events_EditPersonEventContextualMenuItem"),
+        addMenuItem(menu, u"_EditFamilyPane_Events_EditPersonEventContextualMenuItem"_s,
                     [this] { editFamilyEvent(); });
         menu->addSeparator();
         addLabelSubmenu(menu, selected);
@@ -191,7 +187,7 @@ QMenu *EditFamilyPane_FamilyEvents::menuForSelectedObjects(const QList<ManagedOb
         });
         if (hasPlace) {
             menu->addSeparator();
-            addMenuItem(menu, str("_EditFamilyPane_Events_LookUpBestGuessCoordinate"),
+            addMenuItem(menu, u"_EditFamilyPane_Events_LookUpBestGuessCoordinate"_s,
                         [this] { lookUpBestGuessCoordinate(); });
         }
     }

@@ -30,12 +30,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 // The form's fields: the person's key, the label key, whether it completes from the document.
 struct FieldSpec {
@@ -54,7 +51,7 @@ constexpr FieldSpec fieldSpecs[] = {
 
 QIcon iconNamed(const char *name)
 {
-    return QIcon(QPixmap::fromImage(Images::imageNamed(str(name), QSize(16, 16))));
+    return QIcon(QPixmap::fromImage(Images::imageNamed(QString::fromLatin1(name), QSize(16, 16))));
 }
 
 QAction *addItem(QMenu *menu, const QString &title, const QImage &image)
@@ -90,7 +87,7 @@ QString EditFamilyPane_PersonView::displayName() const
 
 Family *EditFamilyPane_PersonView::familyObject() const
 {
-    return dynamic_cast<Family *>(EditPersonSubViews::paneObject(*this, str("familyObject")));
+    return dynamic_cast<Family *>(EditPersonSubViews::paneObject(*this, u"familyObject"_s));
 }
 
 Person *EditFamilyPane_PersonView::personObject() const
@@ -121,7 +118,7 @@ QWidget *EditFamilyPane_PersonView::buildContentView(const QString &)
 
     auto *pictureColumn = new QVBoxLayout;
     m_personPictureButton = new QToolButton(form);
-    m_personPictureButton->setObjectName(str("personPicture"));
+    m_personPictureButton->setObjectName(u"personPicture"_s);
     m_personPictureButton->setIconSize(QSize(80, 80));
     m_personPictureButton->setFixedSize(88, 88);
     m_personPictureButton->setAutoRaise(true);
@@ -131,7 +128,7 @@ QWidget *EditFamilyPane_PersonView::buildContentView(const QString &)
     m_personPictureCountLabel = new QLabel(form);
     m_personPictureCountLabel->setTextFormat(Qt::PlainText);
     m_personPictureCountLabel->setAlignment(Qt::AlignHCenter);
-    m_personPictureCountLabel->setStyleSheet(str("color: gray; font-size: 10px;"));
+    m_personPictureCountLabel->setStyleSheet(u"color: gray; font-size: 10px;"_s);
     pictureColumn->addWidget(m_personPictureCountLabel);
     pictureColumn->addStretch();
     grid->addLayout(pictureColumn, 0, 0);
@@ -146,9 +143,9 @@ QWidget *EditFamilyPane_PersonView::buildContentView(const QString &)
         if (*spec.completionEntity) {
             auto *box = new AutoCompletitionComboBox(form);
             if (family)
-                box->setName(str(spec.completionEntity),
-                             QLatin1String(spec.key) == QLatin1String("lastName") ? str("lastName")
-                                                                                  : str("place"),
+                box->setName(QString::fromLatin1(spec.completionEntity),
+                             QLatin1String(spec.key) == QLatin1String("lastName") ? u"lastName"_s
+                                                                                  : u"place"_s,
                              managedObjectContext());
             field = box->lineEdit();
             row = box;
@@ -156,11 +153,11 @@ QWidget *EditFamilyPane_PersonView::buildContentView(const QString &)
             field = new QLineEdit(form);
             row = field;
         }
-        row->setObjectName(str(spec.key));
+        row->setObjectName(QString::fromLatin1(spec.key));
         // Bound along the slot, so the form follows whoever fills it.
-        EditPersonSubViews::bindField(field, family, slot + str(".") + str(spec.key));
-        fields->addRow(localizedString(str(spec.label)), row);
-        m_fields.append({str(spec.key), field});
+        EditPersonSubViews::bindField(field, family, slot + u"."_s + QString::fromLatin1(spec.key));
+        fields->addRow(localizedString(QString::fromLatin1(spec.label)), row);
+        m_fields.append({QString::fromLatin1(spec.key), field});
         if (previous)
             QWidget::setTabOrder(previous, row);
         else
@@ -171,9 +168,9 @@ QWidget *EditFamilyPane_PersonView::buildContentView(const QString &)
 
     auto *popUps = new QHBoxLayout;
     m_partnerPopUp = new QPushButton(form);
-    m_partnerPopUp->setObjectName(str("partnerPopUp"));
+    m_partnerPopUp->setObjectName(u"partnerPopUp"_s);
     m_parentsPopUp = new QPushButton(form);
-    m_parentsPopUp->setObjectName(str("parentsPopUp"));
+    m_parentsPopUp->setObjectName(u"parentsPopUp"_s);
     popUps->addWidget(m_partnerPopUp);
     popUps->addWidget(m_parentsPopUp);
     grid->addLayout(popUps, 1, 0, 1, 2);
@@ -184,21 +181,21 @@ QWidget *EditFamilyPane_PersonView::buildContentView(const QString &)
     m_noPersonTabView->addWidget(form);
 
     m_noPersonLabel = new QLabel(noPersonText());
-    m_noPersonLabel->setObjectName(str("noPersonText"));
+    m_noPersonLabel->setObjectName(u"noPersonText"_s);
     m_noPersonLabel->setTextFormat(Qt::PlainText);
     m_noPersonLabel->setWordWrap(true);
     m_noPersonLabel->setAlignment(Qt::AlignCenter);
     m_noPersonLabel->setMargin(20);
-    m_noPersonLabel->setStyleSheet(str("color: gray;"));
+    m_noPersonLabel->setStyleSheet(u"color: gray;"_s);
     m_noPersonTabView->addWidget(m_noPersonLabel);
 
     if (family) {
         const auto changed = [this] { scheduleUpdates(); };
-        m_observers[0].observe(family, str("man"), changed);
-        m_observers[1].observe(family, str("woman"), changed);
-        m_observers[2].observe(family, slot + str(".familiesWithPersonAsChild"), changed);
-        m_observers[3].observe(family, slot + str(".familiesWithPersonAsParent"), changed);
-        m_observers[4].observe(family, slot + str(".mediaRelations"), changed);
+        m_observers[0].observe(family, u"man"_s, changed);
+        m_observers[1].observe(family, u"woman"_s, changed);
+        m_observers[2].observe(family, slot + u".familiesWithPersonAsChild"_s, changed);
+        m_observers[3].observe(family, slot + u".familiesWithPersonAsParent"_s, changed);
+        m_observers[4].observe(family, slot + u".mediaRelations"_s, changed);
     }
     updateTabView();
     updatePartnerPopUp();
@@ -269,17 +266,15 @@ void EditFamilyPane_PersonView::updatePartnerPopUp()
         }
         if (count > 0)
             menu->addSeparator();
-        QAction *add =
-            addItem(menu,
-                    localizedString(count == 0 ? str("_EditFamilyPane_PersonView_NewPartnerPopUp")
-                                               : str("_EditFamilyPane_PersonView_AddPartnerPopUp")),
-                    Images::imageNamed(str("SmallMenuPlusSign.png"), QSize(16, 16)));
+        QAction *add = addItem(menu,
+                               localizedString(count == 0 ? u"_EditFamilyPane_PersonView_NewPartnerPopUp"_s
+                                                          : u"_EditFamilyPane_PersonView_AddPartnerPopUp"_s),
+                               Images::imageNamed(u"SmallMenuPlusSign.png"_s, QSize(16, 16)));
         connect(add, &QAction::triggered, this, &EditFamilyPane_PersonView::addPartner);
     }
     m_partnerPopUp->setIcon(iconNamed("SmallMarriageIcon.png"));
-    m_partnerPopUp->setText(str("%1 (%2)")
-                                .arg(localizedString(str("_EditFamilyPane_PersonView_PartnerPopUpHeadline")))
-                                .arg(count));
+    m_partnerPopUp->setText(
+        u"%1 (%2)"_s.arg(localizedString(u"_EditFamilyPane_PersonView_PartnerPopUpHeadline"_s)).arg(count));
     delete m_partnerPopUp->menu();
     m_partnerPopUp->setMenu(menu);
     m_partnerPopUp->setEnabled(person != nullptr);
@@ -293,7 +288,7 @@ void EditFamilyPane_PersonView::updateParentsPopUp()
     Person *person = personObject();
     int count = 0;
     if (person) {
-        const QImage parents = Images::imageNamed(str("SmallParentsIcon.png"), QSize(16, 16));
+        const QImage parents = Images::imageNamed(u"SmallParentsIcon.png"_s, QSize(16, 16));
         for (Family *family : person->familiesWithPersonAsChild()) {
             QAction *item = addItem(menu, family->objectDescription(), parents);
             connect(item, &QAction::triggered, this, [this, family] { jumpToParents(family); });
@@ -301,17 +296,15 @@ void EditFamilyPane_PersonView::updateParentsPopUp()
         }
         if (count > 0)
             menu->addSeparator();
-        QAction *add =
-            addItem(menu,
-                    localizedString(count == 0 ? str("_EditFamilyPane_PersonView_NewParentsPopUp")
-                                               : str("_EditFamilyPane_PersonView_AddParentsPopUp")),
-                    Images::imageNamed(str("SmallMenuPlusSign.png"), QSize(16, 16)));
+        QAction *add = addItem(menu,
+                               localizedString(count == 0 ? u"_EditFamilyPane_PersonView_NewParentsPopUp"_s
+                                                          : u"_EditFamilyPane_PersonView_AddParentsPopUp"_s),
+                               Images::imageNamed(u"SmallMenuPlusSign.png"_s, QSize(16, 16)));
         connect(add, &QAction::triggered, this, &EditFamilyPane_PersonView::addParents);
     }
     m_parentsPopUp->setIcon(iconNamed("SmallParentsIcon.png"));
-    m_parentsPopUp->setText(str("%1 (%2)")
-                                .arg(localizedString(str("_EditFamilyPane_PersonView_ParentsPopUpHeadline")))
-                                .arg(count));
+    m_parentsPopUp->setText(
+        u"%1 (%2)"_s.arg(localizedString(u"_EditFamilyPane_PersonView_ParentsPopUpHeadline"_s)).arg(count));
     delete m_parentsPopUp->menu();
     m_parentsPopUp->setMenu(menu);
     m_parentsPopUp->setEnabled(person != nullptr);
@@ -324,19 +317,19 @@ void EditFamilyPane_PersonView::updatePersonPicture()
     const Person *person = personObject();
     const int count = person ? person->mediaCountOfClass<MediaPicture>() : 0;
     m_personPictureButton->setToolTip(
-        localizedString(count == 0 ? str("_EditFamilyPane_PersonView_PictureButtonToolTipAddPicture")
-                                   : str("_EditFamilyPane_PersonView_PictureButtonToolTipShowPicture")));
+        localizedString(count == 0 ? u"_EditFamilyPane_PersonView_PictureButtonToolTipAddPicture"_s
+                                   : u"_EditFamilyPane_PersonView_PictureButtonToolTipShowPicture"_s));
     const QImage picture =
         person ? person->defaultPictureWithSize(QSizeF(128, 128)) : Person::noPicturePresentPicture();
     m_personPictureButton->setIcon(QIcon(QPixmap::fromImage(picture)));
     QString text;
     if (count == 0)
-        text = localizedString(str("_EditFamilyPane_PersonView_PictureCountNone"));
+        text = localizedString(u"_EditFamilyPane_PersonView_PictureCountNone"_s);
     else if (count == 1)
-        text = localizedString(str("_EditFamilyPane_PersonView_PictureCountOne"));
+        text = localizedString(u"_EditFamilyPane_PersonView_PictureCountOne"_s);
     else
-        text = localizedString(str("_EditFamilyPane_PersonView_PictureCountCount"))
-                   .replace(str("%d"), QString::number(count));
+        text = localizedString(u"_EditFamilyPane_PersonView_PictureCountCount"_s)
+                   .replace(u"%d"_s, QString::number(count));
     m_personPictureCountLabel->setText(text);
 }
 
@@ -347,8 +340,9 @@ void EditFamilyPane_PersonView::populateBottomButtonBar()
     if (!bar)
         return;
     auto button = [bar](const char *image, const char *toolTip, std::function<void()> action, bool right) {
-        auto *made = new ButtonBarButton(Images::imageNamed(str(image)), QString(), std::move(action), 20);
-        made->setToolTip(localizedString(str(toolTip)));
+        auto *made = new ButtonBarButton(Images::imageNamed(QString::fromLatin1(image)), QString(),
+                                         std::move(action), 20);
+        made->setToolTip(localizedString(QString::fromLatin1(toolTip)));
         bar->addView(made, true, right);
         return made;
     };
@@ -435,7 +429,7 @@ void EditFamilyPane_PersonView::personPictureClicked()
     auto description = picture ? picture->objectEditFunctionPaneDescription() : nullptr;
     if (!description)
         return;
-    description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(person));
+    description->localFunctionPaneAttributes().insert(u"personObject"_s, KeyValueCoding::toVariant(person));
     pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
 
@@ -450,7 +444,7 @@ void EditFamilyPane_PersonView::didAddMedia(const QList<BaseMedia *> &media)
         auto description = medium->objectEditFunctionPaneDescription();
         if (description && pane && pane->pathPaneContainerController()) {
             if (person)
-                description->localFunctionPaneAttributes().insert(str("personObject"),
+                description->localFunctionPaneAttributes().insert(u"personObject"_s,
                                                                   KeyValueCoding::toVariant(person));
             pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
         }
@@ -464,8 +458,8 @@ void EditFamilyPane_PersonView::appendFamilyEditor(Family *family, bool replace)
     BaseFunctionPaneController *pane = functionPane();
     if (!family || !pane || !pane->pathPaneContainerController())
         return;
-    auto description = FunctionPaneDescription::create(str("EditFamilyPane"), managedObjectContext());
-    description->localFunctionPaneAttributes().insert(str("familyObject"), KeyValueCoding::toVariant(family));
+    auto description = FunctionPaneDescription::create(u"EditFamilyPane"_s, managedObjectContext());
+    description->localFunctionPaneAttributes().insert(u"familyObject"_s, KeyValueCoding::toVariant(family));
     PathPaneContainerController *path = pane->pathPaneContainerController();
     // Deferred: the pane that holds this view is replaced or covered.
     QTimer::singleShot(0, path, [path, description, replace] {
@@ -523,44 +517,44 @@ bool EditFamilyPane_PersonView::acceptDrop(const QMimeData *data)
 
 QString EditFamilyPane_ManPersonView::subViewDisplayName()
 {
-    return localizedString(str("_EditFamilyPane_ManPersonViewSubViewName"));
+    return localizedString(u"_EditFamilyPane_ManPersonViewSubViewName"_s);
 }
 
 QVariant EditFamilyPane_ManPersonView::defaultValueForKey(const QString &key) const
 {
     if (key == u"frame")
-        return str("{{0, 0}, {250, 130}}");
+        return u"{{0, 0}, {250, 130}}"_s;
     return EditFamilyPane_PersonView::defaultValueForKey(key);
 }
 
 QString EditFamilyPane_ManPersonView::noPersonText() const
 {
-    return localizedString(str("_NoPersonTextMan"));
+    return localizedString(u"_NoPersonTextMan"_s);
 }
 
 QString EditFamilyPane_ManPersonView::dropInformativeString() const
 {
-    return localizedString(str("_EditFamilyPane_DropPersonAsManInformativeString"));
+    return localizedString(u"_EditFamilyPane_DropPersonAsManInformativeString"_s);
 }
 
 QString EditFamilyPane_WomanPersonView::subViewDisplayName()
 {
-    return localizedString(str("_EditFamilyPane_WomanPersonViewSubViewName"));
+    return localizedString(u"_EditFamilyPane_WomanPersonViewSubViewName"_s);
 }
 
 QVariant EditFamilyPane_WomanPersonView::defaultValueForKey(const QString &key) const
 {
     if (key == u"frame")
-        return str("{{250, 0}, {250, 130}}");
+        return u"{{250, 0}, {250, 130}}"_s;
     return EditFamilyPane_PersonView::defaultValueForKey(key);
 }
 
 QString EditFamilyPane_WomanPersonView::noPersonText() const
 {
-    return localizedString(str("_NoPersonTextWoman"));
+    return localizedString(u"_NoPersonTextWoman"_s);
 }
 
 QString EditFamilyPane_WomanPersonView::dropInformativeString() const
 {
-    return localizedString(str("_EditFamilyPane_DropPersonAsWomanInformativeString"));
+    return localizedString(u"_EditFamilyPane_DropPersonAsWomanInformativeString"_s);
 }

@@ -29,12 +29,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 using ListPaneSupport::ColumnSpec;
 
@@ -83,8 +80,8 @@ FamilyListPane::~FamilyListPane()
 
 QString FamilyListPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    const QString name = description.localFunctionPaneAttributes().value(str("nameForPathPane")).toString();
-    return name.isEmpty() ? localizedString(str("_FamilyListPaneName")) : name;
+    const QString name = description.localFunctionPaneAttributes().value(u"nameForPathPane"_s).toString();
+    return name.isEmpty() ? localizedString(u"_FamilyListPaneName"_s) : name;
 }
 
 bool FamilyListPane::acceptsObject(ManagedObject *object) const
@@ -96,12 +93,11 @@ QWidget *FamilyListPane::buildInterface(const QString &)
 {
     QWidget *content = makeContent();
     PreferenceSavingArrayController *controller = listArrayController();
-    controller->setSearchKeyPaths(
-        {str("man.fullName"), str("woman.fullName"), str("stringWithAllChildNames")});
+    controller->setSearchKeyPaths({u"man.fullName"_s, u"woman.fullName"_s, u"stringWithAllChildNames"_s});
     // The children's names reach the family through its child relations.
-    controller->addObservedKeyPath(str("childRelations.child.fullName"));
+    controller->addObservedKeyPath(u"childRelations.child.fullName"_s);
     m_familyListTableView = new FamilyListPaneTableView(content);
-    m_familyListTableView->setObjectName(str("familyListTableView"));
+    m_familyListTableView->setObjectName(u"familyListTableView"_s);
     m_familyListTableView->setHorizontalHeader(new ImageHeaderView(m_familyListTableView));
     m_familyListTableView->setFamilyArrayController(controller);
     m_familyListTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -113,7 +109,7 @@ QWidget *FamilyListPane::buildInterface(const QString &)
     m_familyListTableView->setAlternatingRowColors(true);
     m_familyListTableView->setShowGrid(false);
     m_familyListTableView->setWordWrap(false);
-    addTable(m_familyListTableView, str("FamilyListTableViewV4"));
+    addTable(m_familyListTableView, u"FamilyListTableViewV4"_s);
     m_familyListTableView->setArrayControllerForContextualMenuSelection(controller);
     addEmptyListLabel();
     return content;
@@ -124,34 +120,34 @@ void FamilyListPane::nibDidLoad()
     ObjectListPane::nibDidLoad();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
     PreferenceSavingArrayController *controller = listArrayController();
-    m_manTitle = localizedString(str("_Common_Man"));
-    m_womanTitle = localizedString(str("_Common_Woman"));
+    m_manTitle = localizedString(u"_Common_Man"_s);
+    m_womanTitle = localizedString(u"_Common_Woman"_s);
     updateTableHeaders();
-    m_styleObserver = UserDefaults::standard().observe(str("familyMemberLabelDisplayStyle"),
+    m_styleObserver = UserDefaults::standard().observe(u"familyMemberLabelDisplayStyle"_s,
                                                        [this](const QString &) { updateTableHeaders(); });
 
-    const QString followUp = attribute(str("followUpPaneClassName")).toString();
+    const QString followUp = attribute(u"followUpPaneClassName"_s).toString();
     controller->setKeyForSavingUserDefaults(
-        str("%1_%2_ArrayControllerPreferencesV2").arg(followUp, str("FamilyListPane")));
+        u"%1_%2_ArrayControllerPreferencesV2"_s.arg(followUp, u"FamilyListPane"_s));
     controller->setAvoidsEmptySelection(false);
     m_familyListTableView->setDoubleAction([this](AquaSelectionTableView *) { editFamily(true); });
     m_familyListTableView->setContextualMenuDelegate(
         [this](const QList<ManagedObject *> &objects) { return menuForSelectedObjects(objects); });
     m_familyListTableView->setKeyboardDelegate({[this] { return backspaceKeyPressed(); }, {}});
-    listEmptyLabel()->setText(localizedString(attribute(str("emptyListInformativeString")).toString()));
+    listEmptyLabel()->setText(localizedString(attribute(u"emptyListInformativeString"_s).toString()));
 
     if (context)
-        controller->setEntityContent(context, str("Family"));
+        controller->setEntityContent(context, u"Family"_s);
     connect(controller, &ArrayController::selectionChanged, this, &FamilyListPane::updateButtons);
 
-    const QString searchString = attribute(str("searchString")).toString();
+    const QString searchString = attribute(u"searchString"_s).toString();
     if (!searchString.isEmpty() && searchField()) {
         searchField()->setText(searchString);
         searchFieldChanged();
     }
     restoreLastSelectedObject();
     if (controller->sortDescriptors().isEmpty())
-        controller->setSortDescriptors({SortDescriptor(str("man.fullName"), true)});
+        controller->setSortDescriptors({SortDescriptor(u"man.fullName"_s, true)});
     showSortOrderInHeader(m_familyListTableView);
     updateButtons();
     updateEmptyListLabel();
@@ -160,14 +156,14 @@ void FamilyListPane::nibDidLoad()
 void FamilyListPane::populateBottomButtonBar(ButtonBar *bar)
 {
     const bool hide = hidesAddRemoveButtons();
-    addListButtons(bar, str("_FamilyListPane_AddButtonToolTip"), str("_FamilyListPane_RemoveButtonToolTip"),
-                   str("_PersonListPane_SearchFieldPlaceholder"));
+    addListButtons(bar, u"_FamilyListPane_AddButtonToolTip"_s, u"_FamilyListPane_RemoveButtonToolTip"_s,
+                   u"_PersonListPane_SearchFieldPlaceholder"_s);
     BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
     if (!hide && PersonListPane::registeredDuplicateSearchHandler()) {
         bar->addEmtpySpace(32, true);
         m_findDuplicatedToMergeButton = new ButtonBarButton(
-            Images::imageNamed(str("FindDuplicatedToMergeButton.png")),
-            localizedString(str("_PersonListPane_FindDuplicatedToMergeButton")),
+            Images::imageNamed(u"FindDuplicatedToMergeButton.png"_s),
+            localizedString(u"_PersonListPane_FindDuplicatedToMergeButton"_s),
             [this] { findDuplicatedToMerge(); }, 20);
         bar->addView(m_findDuplicatedToMergeButton, true, true);
     }
@@ -194,7 +190,7 @@ void FamilyListPane::applyColumns()
         return;
     QList<ArrayTableModel::Column> columns;
     for (const ColumnSpec &spec : columnSpecs) {
-        if (*spec.preference && !valueForKey(str(spec.preference)).toBool())
+        if (*spec.preference && !valueForKey(QString::fromLatin1(spec.preference)).toBool())
             continue;
         ArrayTableModel::Column column = ListPaneSupport::tableColumn(spec);
         if (column.identifier == u"man")
@@ -228,13 +224,13 @@ void FamilyListPane::applyColumns()
 
 void FamilyListPane::updateTableHeaders()
 {
-    const int style = UserDefaults::standard().value(str("familyMemberLabelDisplayStyle")).toInt();
+    const int style = UserDefaults::standard().value(u"familyMemberLabelDisplayStyle"_s).toInt();
     if (style == 0) {
-        m_manTitle = localizedString(str("_Common_Man"));
-        m_womanTitle = localizedString(str("_Common_Woman"));
+        m_manTitle = localizedString(u"_Common_Man"_s);
+        m_womanTitle = localizedString(u"_Common_Woman"_s);
     } else if (style == 1) {
-        m_manTitle = localizedString(str("_Common_Partner1"));
-        m_womanTitle = localizedString(str("_Common_Partner2"));
+        m_manTitle = localizedString(u"_Common_Partner1"_s);
+        m_womanTitle = localizedString(u"_Common_Partner2"_s);
     }
     // Every style reloads the table; an unknown one keeps the last titles.
     applyColumns();
@@ -254,7 +250,7 @@ void FamilyListPane::searchFieldChanged()
     // tests its cached folded names.
     setEmptyListTextEnabled(text.isEmpty());
     listArrayController()->setSearchTerms(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-    functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
+    functionPaneDescription()->localFunctionPaneAttributes().insert(u"searchString"_s, text);
     updateEmptyListLabel();
 }
 
@@ -265,8 +261,8 @@ void FamilyListPane::editFamily(bool fromTable)
         return;
     if (fromTable && !m_familyListTableView->currentIndex().isValid())
         return;
-    if (!attribute(str("followUpPaneClassName")).toString().isEmpty())
-        ListPaneSupport::openInFollowUpPane(*this, str("familyObject"),
+    if (!attribute(u"followUpPaneClassName"_s).toString().isEmpty())
+        ListPaneSupport::openInFollowUpPane(*this, u"familyObject"_s,
                                             dynamic_cast<Family *>(selected.front()));
 }
 
@@ -278,12 +274,12 @@ void FamilyListPane::addFamily()
 void FamilyListPane::removeFamily()
 {
     removeSelectedObjects(
-        str("_FamilyListPane_RemoveFamilyMessage"),
+        u"_FamilyListPane_RemoveFamilyMessage"_s,
         [](ManagedObject *first) {
             const auto *family = dynamic_cast<const Family *>(first);
             return family ? family->familyName() : QString();
         },
-        str("_FamilyListPane_RemoveFamilyInformative"));
+        u"_FamilyListPane_RemoveFamilyInformative"_s);
 }
 
 void FamilyListPane::toggleFamilyBookmarked()
@@ -341,7 +337,8 @@ QMenu *FamilyListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
         return nullptr;
     auto *menu = new QMenu(m_familyListTableView);
     auto item = [this, menu](const char *key, std::function<void()> action) {
-        QAction *added = menu->addAction(EditingMenus::escapedMenuTitle(localizedString(str(key))));
+        QAction *added =
+            menu->addAction(EditingMenus::escapedMenuTitle(localizedString(QString::fromLatin1(key))));
         connect(added, &QAction::triggered, this, std::move(action));
         return added;
     };

@@ -1,23 +1,20 @@
 #include "editing/history/HistoryEventsTable.h"
 
 #include "editing/history/WebBrowserWidget.h"
-#include "platform/controllers/ArrayController.h"
 #include "model/HistoryEvent.h"
+#include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
 
 #include <QHeaderView>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QImage linkImage()
 {
-    return Images::imageNamed(str("SmallForwardButton.png"), QSize(12, 12));
+    return Images::imageNamed(u"SmallForwardButton.png"_s, QSize(12, 12));
 }
 
 } // namespace
@@ -25,22 +22,22 @@ QImage linkImage()
 QList<ArrayTableModel::Column> HistoryEventsTable::columns(const AgeText &age)
 {
     ArrayTableModel::Column icon;
-    icon.identifier = str("icon");
-    icon.keyPath = str("historyCategory.icon");
-    icon.sortKeyPath = str("historyCategory.name");
-    icon.headerImage = Images::imageNamed(str("PersonEventTableHeader.png"), QSize(16, 16));
+    icon.identifier = u"icon"_s;
+    icon.keyPath = u"historyCategory.icon"_s;
+    icon.sortKeyPath = u"historyCategory.name"_s;
+    icon.headerImage = Images::imageNamed(u"PersonEventTableHeader.png"_s, QSize(16, 16));
     ArrayTableModel::Column title;
-    title.identifier = str("title");
-    title.keyPath = str("localizedTitle");
-    title.title = localizedString(str("_SharedSubView_History_TitleColumn"));
+    title.identifier = u"title"_s;
+    title.keyPath = u"localizedTitle"_s;
+    title.title = localizedString(u"_SharedSubView_History_TitleColumn"_s);
     ArrayTableModel::Column date;
-    date.identifier = str("date");
-    date.keyPath = str("dateString");
-    date.sortKeyPath = str("dateForSorting");
-    date.title = localizedString(str("_SharedSubView_History_DateColumn"));
+    date.identifier = u"date"_s;
+    date.keyPath = u"dateString"_s;
+    date.sortKeyPath = u"dateForSorting"_s;
+    date.title = localizedString(u"_SharedSubView_History_DateColumn"_s);
     ArrayTableModel::Column link;
-    link.identifier = str("link");
-    link.keyPath = str("hasLink");
+    link.identifier = u"link"_s;
+    link.keyPath = u"hasLink"_s;
     link.headerImage = linkImage();
     link.value = [](const ManagedObject *object) -> QVariant {
         const auto *event = dynamic_cast<const HistoryEvent *>(object);
@@ -49,10 +46,10 @@ QList<ArrayTableModel::Column> HistoryEventsTable::columns(const AgeText &age)
     QList<ArrayTableModel::Column> result{icon, title, date};
     if (age) {
         ArrayTableModel::Column ageColumn;
-        ageColumn.identifier = str("age");
+        ageColumn.identifier = u"age"_s;
         // The ages grow with the dates: sorting by age is sorting by date.
-        ageColumn.keyPath = str("dateForSorting");
-        ageColumn.title = localizedString(str("_SharedSubView_History_AgeColumn"));
+        ageColumn.keyPath = u"dateForSorting"_s;
+        ageColumn.title = localizedString(u"_SharedSubView_History_AgeColumn"_s);
         ageColumn.alignment = Qt::AlignRight | Qt::AlignVCenter;
         ageColumn.value = age;
         result.append(ageColumn);
@@ -75,8 +72,8 @@ void HistoryEventsTable::sizeColumns(QHeaderView *header, bool withAge)
     header->setStretchLastSection(false);
 }
 
-void HistoryEventsTable::openArticle(QObject *owner, QPointer<WebBrowserWidget> &browser, const HistoryEvent *event,
-                                     QWidget *anchor, int alignment)
+void HistoryEventsTable::openArticle(QObject *owner, QPointer<WebBrowserWidget> &browser,
+                                     const HistoryEvent *event, QWidget *anchor, int alignment)
 {
     if (!event || !event->hasLink() || event->wikiLink().isEmpty())
         return;

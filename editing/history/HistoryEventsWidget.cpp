@@ -15,12 +15,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -38,7 +35,7 @@ QWidget *HistoryEventsWidget::buildInterface()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     m_topLabel = new QLabel(content);
-    m_topLabel->setObjectName(str("topLabel"));
+    m_topLabel->setObjectName(u"topLabel"_s);
     m_topLabel->setTextFormat(Qt::PlainText);
     m_topLabel->setAlignment(Qt::AlignCenter);
     QFont bold = m_topLabel->font();
@@ -47,7 +44,7 @@ QWidget *HistoryEventsWidget::buildInterface()
     layout->addWidget(m_topLabel);
     m_eventsArrayController = new PreferenceSavingArrayController(this);
     m_eventsTableView = new AquaSelectionInfoTableView(content);
-    m_eventsTableView->setObjectName(str("eventsTableView"));
+    m_eventsTableView->setObjectName(u"eventsTableView"_s);
     m_tableModel = new ArrayTableModel(m_eventsArrayController, this);
     m_eventsTableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_eventsTableView->selectionModel());
@@ -60,7 +57,7 @@ void HistoryEventsWidget::nibDidLoad()
     m_tableModel->setColumns(HistoryEventsTable::columns());
     HistoryEventsTable::sizeColumns(m_eventsTableView->horizontalHeader(), false);
     if (m_eventsArrayController->sortDescriptors().isEmpty())
-        m_eventsArrayController->setSortDescriptors({SortDescriptor(str("dateForSorting"), true)});
+        m_eventsArrayController->setSortDescriptors({SortDescriptor(u"dateForSorting"_s, true)});
     m_eventsTableView->setDoubleAction([this](AquaSelectionTableView *) { openInBrowser(); });
 }
 
@@ -82,9 +79,11 @@ void HistoryEventsWidget::showEventsFromYear(int fromYear, int toYear)
         for (HistoryEvent *event : store->eventsBetweenDate(start, end))
             events.append(event);
     }
-    m_eventsArrayController->setArrayContent(store ? store->managedObjectContext() : nullptr, str("HistoryEvent"), events);
+    m_eventsArrayController->setArrayContent(store ? store->managedObjectContext() : nullptr,
+                                             u"HistoryEvent"_s, events);
     if (m_topLabel)
-        m_topLabel->setText(formatString(localizedString(str("_HistoryEventsWidget_TopLabel")), middleYear(fromYear, toYear)));
+        m_topLabel->setText(
+            formatString(localizedString(u"_HistoryEventsWidget_TopLabel"_s), middleYear(fromYear, toYear)));
 }
 
 void HistoryEventsWidget::showAtPoint(QPoint globalPoint)

@@ -29,12 +29,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 std::optional<QDateTime> &nowOverride()
 {
@@ -74,7 +71,7 @@ SharedSubView_History::~SharedSubView_History()
 void SharedSubView_History::registerClass()
 {
     SubViewControllerRegistry::registerClass(
-        SubViewControllerClass{str("SharedSubView_History"),
+        SubViewControllerClass{u"SharedSubView_History"_s,
                                []() -> std::unique_ptr<BaseFunctionPaneContainerSubViewController> {
                                    if (!HistoryDatabase::sharedHistoryDatabase())
                                        return nullptr;
@@ -92,7 +89,7 @@ void SharedSubView_History::setNowForTesting(std::optional<QDateTime> now)
 
 QString SharedSubView_History::subViewDisplayName()
 {
-    return localizedString(str("_SharedSubView_History"));
+    return localizedString(u"_SharedSubView_History"_s);
 }
 
 QVariant SharedSubView_History::defaultValueForKey(const QString &key) const
@@ -124,7 +121,7 @@ QWidget *SharedSubView_History::buildContentView(const QString &)
     layout->setContentsMargins(0, 0, 0, 0);
     m_historyEventsController = new PreferenceSavingArrayController(this);
     m_historyEventsTableView = new AquaSelectionContextualTableView(content);
-    m_historyEventsTableView->setObjectName(str("historyEventsTableView"));
+    m_historyEventsTableView->setObjectName(u"historyEventsTableView"_s);
     m_tableModel = new ArrayTableModel(m_historyEventsController, this);
     m_historyEventsTableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_historyEventsTableView->selectionModel());
@@ -135,14 +132,13 @@ QWidget *SharedSubView_History::buildContentView(const QString &)
     setLastKeyView(m_historyEventsTableView);
 
     m_historyDatabaseCategorySelectorView = new HistoryDatabaseCategorySelectorView;
-    m_historyDatabaseCategorySelectorView->setKeyForPreferenceSaving(
-        str("SharedSubView_HistoryConfiguration"));
+    m_historyDatabaseCategorySelectorView->setKeyForPreferenceSaving(u"SharedSubView_HistoryConfiguration"_s);
     m_historyDatabaseCategorySelectorView->setChangedAction([this] { categoriesChanged(); });
 
     m_historyEventsController->setKeyForSavingUserDefaults(
-        str("SharedSubView_HistoryArrayControllerPreferences"));
+        u"SharedSubView_HistoryArrayControllerPreferences"_s);
     if (m_historyEventsController->sortDescriptors().isEmpty())
-        m_historyEventsController->setSortDescriptors({SortDescriptor(str("dateForSorting"), true)});
+        m_historyEventsController->setSortDescriptors({SortDescriptor(u"dateForSorting"_s, true)});
     const auto count = [this] { setNumberOfItemsForDisplayName(m_historyEventsController->count()); };
     connect(m_historyEventsController, &ArrayController::rearranged, this, count);
     connect(m_historyEventsController, &ArrayController::rowsInserted, this, count);
@@ -182,7 +178,7 @@ void SharedSubView_History::applyColumns(bool withAge)
 
 bool SharedSubView_History::ageColumnShown() const
 {
-    return m_tableModel && m_tableModel->columnForIdentifier(str("age")) >= 0;
+    return m_tableModel && m_tableModel->columnForIdentifier(u"age"_s) >= 0;
 }
 
 void SharedSubView_History::populateBottomButtonBar()
@@ -192,27 +188,27 @@ void SharedSubView_History::populateBottomButtonBar()
     if (!bar)
         return;
     m_optionsButton = new ButtonBarButton(
-        Images::imageNamed(str("OptionsButton.png")),
-        localizedString(str("_BaseOptionsAndFontsFunctionPaneController_OptionsButtonToolTip")),
+        Images::imageNamed(u"OptionsButton.png"_s),
+        localizedString(u"_BaseOptionsAndFontsFunctionPaneController_OptionsButtonToolTip"_s),
         [this] { openOptionsWidget(); }, 32);
     m_optionsButton->setFixedHeight(20);
     bar->addView(m_optionsButton, false, true);
     m_rangeTextField = new QLabel;
-    m_rangeTextField->setObjectName(str("rangeTextField"));
+    m_rangeTextField->setObjectName(u"rangeTextField"_s);
     m_rangeTextField->setTextFormat(Qt::PlainText);
     m_rangeTextField->setFixedSize(250, 14);
-    m_rangeTextField->setStyleSheet(str("color: #444444;"));
+    m_rangeTextField->setStyleSheet(u"color: #444444;"_s);
     QFont small = m_rangeTextField->font();
     small.setPixelSize(10);
     m_rangeTextField->setFont(small);
     bar->addView(m_rangeTextField, false, false);
     m_searchField = new QLineEdit;
-    m_searchField->setObjectName(str("searchField"));
+    m_searchField->setObjectName(u"searchField"_s);
     m_searchField->setFixedSize(100, 16);
     QFont tiny = m_searchField->font();
     tiny.setPixelSize(9);
     m_searchField->setFont(tiny);
-    m_searchField->setPlaceholderText(localizedString(str("_Common_Search")));
+    m_searchField->setPlaceholderText(localizedString(u"_Common_Search"_s));
     connect(m_searchField, &QLineEdit::textChanged, this, &SharedSubView_History::searchTextChanged);
     bar->addView(m_searchField, false, true);
     const HistoryObjectProtocol *history = provider();
@@ -244,10 +240,10 @@ void SharedSubView_History::refreshWithObject(ManagedObject *object)
             rows.append(event);
     }
     m_historyEventsController->setArrayContent(store ? store->managedObjectContext() : nullptr,
-                                               str("HistoryEvent"), rows);
+                                               u"HistoryEvent"_s, rows);
     if (m_rangeTextField) {
         m_rangeTextField->setText(
-            span.isValid() ? formatString(localizedString(str("_SharedSubView_History_ExplanationString")),
+            span.isValid() ? formatString(localizedString(u"_SharedSubView_History_ExplanationString"_s),
                                           commonEraYear(span.start), commonEraYear(span.end))
                            : QString());
     }
@@ -319,7 +315,7 @@ void SharedSubView_History::searchTextChanged(const QString &text)
         m_historyEventsController->setFilterPredicate(std::nullopt);
         return;
     }
-    Result<Predicate> predicate = Predicate::parse(str("localizedTitle CONTAINS[cd] %@"), {text});
+    Result<Predicate> predicate = Predicate::parse(u"localizedTitle CONTAINS[cd] %@"_s, {text});
     if (predicate)
         m_historyEventsController->setFilterPredicate(*predicate);
 }
@@ -335,7 +331,7 @@ void SharedSubView_History::openOptionsWidget()
 {
     if (!m_chartOptionWidget) {
         m_chartOptionWidget = new ChartOptionWidget(m_historyDatabaseCategorySelectorView, this);
-        m_chartOptionWidget->setCustomTitle(localizedString(str("_SharedSubView_History_OptionsTitle")));
+        m_chartOptionWidget->setCustomTitle(localizedString(u"_SharedSubView_History_OptionsTitle"_s));
     }
     m_chartOptionWidget->showAttachedToView(m_optionsButton, QSize(-1, -1), 1);
 }

@@ -18,12 +18,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 struct ToolButton {
     const char *action;
@@ -33,14 +30,15 @@ struct ToolButton {
 };
 
 constexpr ToolButton toolButtons[] = {
-    {"openEmptyEntries", "_DatabaseMaintenancePane_EmptyEntriesButton", "_DatabaseMaintenancePane_EmptyEntriesExplanation",
-     &DatabaseMaintenancePane::openEmptyEntries},
-    {"openDateFormats", "_DatabaseMaintenancePane_DateFormatsButton", "_DatabaseMaintenancePane_DateFormatsExplanation",
-     &DatabaseMaintenancePane::openDateFormats},
-    {"openNameFormats", "_DatabaseMaintenancePane_NameFormatsButton", "_DatabaseMaintenancePane_NameFormatsExplanation",
-     &DatabaseMaintenancePane::openNameFormats},
+    {"openEmptyEntries", "_DatabaseMaintenancePane_EmptyEntriesButton",
+     "_DatabaseMaintenancePane_EmptyEntriesExplanation", &DatabaseMaintenancePane::openEmptyEntries},
+    {"openDateFormats", "_DatabaseMaintenancePane_DateFormatsButton",
+     "_DatabaseMaintenancePane_DateFormatsExplanation", &DatabaseMaintenancePane::openDateFormats},
+    {"openNameFormats", "_DatabaseMaintenancePane_NameFormatsButton",
+     "_DatabaseMaintenancePane_NameFormatsExplanation", &DatabaseMaintenancePane::openNameFormats},
     {"openFamilyGenderSwitch", "_DatabaseMaintenancePane_FamilyGenderSwitchButton",
-     "_DatabaseMaintenancePane_FamilyGenderSwitchExplanation", &DatabaseMaintenancePane::openFamilyGenderSwitch},
+     "_DatabaseMaintenancePane_FamilyGenderSwitchExplanation",
+     &DatabaseMaintenancePane::openFamilyGenderSwitch},
     {"openDuplicateSearch", "_DatabaseMaintenancePane_DuplicateSearchButton",
      "_DatabaseMaintenancePane_DuplicateSearchExplanation", &DatabaseMaintenancePane::openDuplicateSearch},
 };
@@ -56,12 +54,12 @@ DatabaseMaintenancePane::~DatabaseMaintenancePane() = default;
 
 QString DatabaseMaintenancePane::displayNameWithDescription(const FunctionPaneDescription &)
 {
-    return localizedString(str("_DatabaseMaintenancePaneName"));
+    return localizedString(u"_DatabaseMaintenancePaneName"_s);
 }
 
 QImage DatabaseMaintenancePane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("DatabaseMaintenanceListIcon.png"));
+    return Images::imageNamed(u"DatabaseMaintenanceListIcon.png"_s);
 }
 
 QWidget *DatabaseMaintenancePane::buildInterface(const QString &)
@@ -73,10 +71,10 @@ QWidget *DatabaseMaintenancePane::buildInterface(const QString &)
     grid->setVerticalSpacing(18);
     int row = 0;
     for (const ToolButton &tool : toolButtons) {
-        auto *button = new QPushButton(localizedString(str(tool.titleKey)), content);
-        button->setObjectName(str(tool.action));
+        auto *button = new QPushButton(localizedString(QString::fromLatin1(tool.titleKey)), content);
+        button->setObjectName(QString::fromLatin1(tool.action));
         button->setMinimumWidth(220);
-        auto *explanation = new QLabel(localizedString(str(tool.explanationKey)), content);
+        auto *explanation = new QLabel(localizedString(QString::fromLatin1(tool.explanationKey)), content);
         explanation->setTextFormat(Qt::PlainText);
         explanation->setWordWrap(true);
         grid->addWidget(button, row, 0, Qt::AlignTop);
@@ -137,7 +135,7 @@ void DatabaseMaintenancePane::openDuplicateSearch()
     if (!context || !window())
         return;
     QList<Person *> persons;
-    if (Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(FetchRequest(str("Person")))) {
+    if (Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(FetchRequest(u"Person"_s))) {
         for (ManagedObject *object : fetched.value()) {
             if (auto *person = dynamic_cast<Person *>(object))
                 persons.append(person);

@@ -14,12 +14,9 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QList<ManagedObject *> fetch(ObjectContext &context, const QString &entity, const QString &format = {})
 {
@@ -75,7 +72,7 @@ bool DatabaseMaintenanceTools::eventStatesAFact(const Event &event)
 {
     // Only the generic kinds say nothing by being there; a marriage without date or place is still
     // the record that the couple married.
-    static const QString genericKinds[] = {str("_PersonEvent_GenericEvent"), str("_FamilyEvent_OtherEvent")};
+    static const QString genericKinds[] = {u"_PersonEvent_GenericEvent"_s, u"_FamilyEvent_OtherEvent"_s};
     if (std::find(std::begin(genericKinds), std::end(genericKinds), event.eventKey()) ==
         std::end(genericKinds))
         return true;
@@ -86,7 +83,7 @@ bool DatabaseMaintenanceTools::eventStatesAFact(const Event &event)
 QList<BaseObject *> DatabaseMaintenanceTools::emptyEntries(ObjectContext &context)
 {
     QList<BaseObject *> entries;
-    for (ManagedObject *object : fetch(context, str("BaseObject"), str("isEmpty == 1"))) {
+    for (ManagedObject *object : fetch(context, u"BaseObject"_s, u"isEmpty == 1"_s)) {
         if (const auto *event = dynamic_cast<const Event *>(object); event && eventStatesAFact(*event))
             continue;
         if (auto *entry = dynamic_cast<BaseObject *>(object))
@@ -120,7 +117,7 @@ QStringList DatabaseMaintenanceTools::fullDateFormats()
 QList<Event *> DatabaseMaintenanceTools::eventsWithUnreadableDates(ObjectContext &context)
 {
     QList<Event *> events;
-    for (ManagedObject *object : fetch(context, str("Event"), str("date != NULL"))) {
+    for (ManagedObject *object : fetch(context, u"Event"_s, u"date != NULL"_s)) {
         auto *event = dynamic_cast<Event *>(object);
         if (event && !event->hasValidDate())
             events.append(event);
@@ -135,7 +132,7 @@ std::optional<QString> DatabaseMaintenanceTools::rewrittenDateText(const QString
         return rewrittenSingleDate(text, format);
     // A range keeps both ends: each is rewritten on its own, never the whole collapsed to one date.
     const QString remainder = text.mid(prefix->size()).trimmed();
-    static const QRegularExpression separator(str("\\s+(AND|TO)\\s+"),
+    static const QRegularExpression separator(u"\\s+(AND|TO)\\s+"_s,
                                               QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = separator.match(remainder);
     QStringList ends;
@@ -161,7 +158,7 @@ DatabaseMaintenanceTools::DateCounts DatabaseMaintenanceTools::adjustDateFormat(
 {
     DateCounts counts;
     ChangeGroup group(context);
-    for (ManagedObject *object : fetch(context, str("Event"), str("date != NULL"))) {
+    for (ManagedObject *object : fetch(context, u"Event"_s, u"date != NULL"_s)) {
         auto *event = dynamic_cast<Event *>(object);
         if (!event)
             continue;
@@ -217,8 +214,8 @@ QString DatabaseMaintenanceTools::recased(const QString &text, int rule)
 
 const std::array<QString, 5> &DatabaseMaintenanceTools::nameKeys()
 {
-    static const std::array<QString, 5> keys{str("firstName"), str("lastName"), str("nameMiddle"),
-                                             str("namePrefix"), str("nameSuffix")};
+    static const std::array<QString, 5> keys{u"firstName"_s, u"lastName"_s, u"nameMiddle"_s, u"namePrefix"_s,
+                                             u"nameSuffix"_s};
     return keys;
 }
 
@@ -227,8 +224,8 @@ DatabaseMaintenanceTools::adjustNameFormat(ObjectContext &context, const std::ar
 {
     NameCounts counts;
     ChangeGroup group(context);
-    QList<ManagedObject *> objects = fetch(context, str("Person"));
-    objects += fetch(context, str("AdditionalName"));
+    QList<ManagedObject *> objects = fetch(context, u"Person"_s);
+    objects += fetch(context, u"AdditionalName"_s);
     for (ManagedObject *object : std::as_const(objects)) {
         int changes = 0;
         for (size_t i = 0; i < nameKeys().size(); ++i) {
@@ -253,7 +250,7 @@ DatabaseMaintenanceTools::adjustNameFormat(ObjectContext &context, const std::ar
 QList<Family *> DatabaseMaintenanceTools::genderSwitchedFamilies(ObjectContext &context)
 {
     QList<Family *> families;
-    for (ManagedObject *object : fetch(context, str("Family"))) {
+    for (ManagedObject *object : fetch(context, u"Family"_s)) {
         auto *family = dynamic_cast<Family *>(object);
         if (family && family->man() && family->man()->isFemale() && family->woman() &&
             !family->woman()->isFemale())

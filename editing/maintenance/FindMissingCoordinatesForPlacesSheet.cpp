@@ -20,16 +20,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QString text(const char *key)
 {
-    return localizedString(str(key));
+    return localizedString(QString::fromLatin1(key));
 }
 
 const QString nib = QStringLiteral("FindMissingCoordinatesForPlacesSheet.nib");
@@ -37,7 +34,7 @@ const QString nib = QStringLiteral("FindMissingCoordinatesForPlacesSheet.nib");
 QTableWidget *table(QWidget *parent, const char *name, const QStringList &headers)
 {
     auto *view = new QTableWidget(0, static_cast<int>(headers.size()), parent);
-    view->setObjectName(str(name));
+    view->setObjectName(QString::fromLatin1(name));
     view->setHorizontalHeaderLabels(headers);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -53,7 +50,7 @@ QWidget *buildNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
-    content->setObjectName(str("contentView"));
+    content->setObjectName(u"contentView"_s);
     content->resize(760, 520);
     auto *layout = new QVBoxLayout(content);
     auto *explanation = new QLabel(text("_FindMissingCoordinatesForPlacesSheet_Explanation"), content);
@@ -87,35 +84,35 @@ QWidget *buildNib(QObject *)
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
     auto *progress = new QProgressBar(content);
-    progress->setObjectName(str("progressIndicator"));
+    progress->setObjectName(u"progressIndicator"_s);
     progress->setTextVisible(false);
     progress->setFixedHeight(10);
     progress->hide();
     layout->addWidget(progress);
     auto *failure = new QLabel(content);
-    failure->setObjectName(str("lookupFailedView"));
+    failure->setObjectName(u"lookupFailedView"_s);
     failure->setTextFormat(Qt::PlainText); // the reason comes from the network layer
     failure->setWordWrap(true);
-    failure->setStyleSheet(str("QLabel { background: #fff4c2; border: 1px solid #d9b84a; padding: 6px; }"));
+    failure->setStyleSheet(u"QLabel { background: #fff4c2; border: 1px solid #d9b84a; padding: 6px; }"_s);
     failure->hide();
     layout->addWidget(failure);
     auto *bar = new QWidget(holder);
-    bar->setObjectName(str("bottomBarContentView"));
+    bar->setObjectName(u"bottomBarContentView"_s);
     bar->resize(760, 36);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
     barLayout->addStretch(1);
     auto *close = new QPushButton(text("_FindMissingCoordinatesForPlacesSheet_CloseButton"), bar);
-    close->setObjectName(str("closeButton"));
+    close->setObjectName(u"closeButton"_s);
     barLayout->addWidget(close);
     return holder;
 }
 
 QImage originImage(const QVariantMap &proposal)
 {
-    return Images::imageNamed(str(proposal.value(str("isFromLocalDatabase")).toBool()
-                                      ? "CoordinatesWidgetFromDatabase.png"
-                                      : "CoordinatesWidgetFromArborly.png"),
+    return Images::imageNamed(QString::fromLatin1(proposal.value(u"isFromLocalDatabase"_s).toBool()
+                                                      ? "CoordinatesWidgetFromDatabase.png"
+                                                      : "CoordinatesWidgetFromArborly.png"),
                               QSize(16, 16));
 }
 
@@ -141,10 +138,10 @@ void FindMissingCoordinatesForPlacesSheet_Place::setProposedPlaces(const QList<Q
 QString FindMissingCoordinatesForPlacesSheet_Place::matchCount() const
 {
     if (!m_proposedPlacesQueried)
-        return str("-");
+        return u"-"_s;
     if (matchCountNumber() == 0)
         return QString();
-    return formatString(str("%d"), matchCountNumber());
+    return formatString(u"%d"_s, matchCountNumber());
 }
 
 int FindMissingCoordinatesForPlacesSheet_Place::matchCountNumber() const
@@ -155,13 +152,13 @@ int FindMissingCoordinatesForPlacesSheet_Place::matchCountNumber() const
 QString FindMissingCoordinatesForPlacesSheet_Place::locationString() const
 {
     if (!m_place.isEmpty() && !m_country.isEmpty())
-        return formatString(str("%@, %@"), m_place, m_country);
+        return formatString(u"%@, %@"_s, m_place, m_country);
     return m_place.isEmpty() ? m_country : m_place;
 }
 
 QImage FindMissingCoordinatesForPlacesSheet_Place::assignedImage() const
 {
-    return m_coordinateHasBeenAssigned ? Images::imageNamed(str("CheckMark.png"), QSize(16, 16)) : QImage();
+    return m_coordinateHasBeenAssigned ? Images::imageNamed(u"CheckMark.png"_s, QSize(16, 16)) : QImage();
 }
 
 bool FindMissingCoordinatesForPlacesSheet_Place::assignProposedPlaceToEvents(int proposalIndex)
@@ -171,17 +168,17 @@ bool FindMissingCoordinatesForPlacesSheet_Place::assignProposedPlaceToEvents(int
     const QVariantMap &proposal = m_proposedPlaces->at(proposalIndex);
     // Never a coordinate the proposal does not really give (no 0°, 0° for an unreadable text).
     const std::optional<double> latitude =
-        FindCoordinatesWrapper::strictDegrees(proposal.value(str("latitude")), 90);
+        FindCoordinatesWrapper::strictDegrees(proposal.value(u"latitude"_s), 90);
     const std::optional<double> longitude =
-        FindCoordinatesWrapper::strictDegrees(proposal.value(str("longitude")), 180);
+        FindCoordinatesWrapper::strictDegrees(proposal.value(u"longitude"_s), 180);
     if (!latitude || !longitude)
         return false;
     for (Event *event : std::as_const(m_events))
         PersonEditorActions::storeChosenCoordinate(event, latitude, longitude, false);
     for (int i = 0; i < m_proposedPlaces->size(); ++i)
         (*m_proposedPlaces)[i].insert(
-            str("assignedImage"), i == proposalIndex ? Images::imageNamed(str("CheckMark.png"), QSize(16, 16))
-                                                     : originImage(m_proposedPlaces->at(i)));
+            u"assignedImage"_s, i == proposalIndex ? Images::imageNamed(u"CheckMark.png"_s, QSize(16, 16))
+                                                   : originImage(m_proposedPlaces->at(i)));
     m_coordinateHasBeenAssigned = true;
     return true;
 }
@@ -209,15 +206,15 @@ QString FindMissingCoordinatesForPlacesSheet::titleForHeader() const
 
 void FindMissingCoordinatesForPlacesSheet::nibDidLoad()
 {
-    m_placesTableView = outlet<QTableWidget>(str("placesTableView"));
-    m_proposedPlacesTableView = outlet<QTableWidget>(str("proposedPlacesTableView"));
-    m_eventsTableView = outlet<QTableWidget>(str("eventsTableView"));
-    m_progressIndicator = outlet<QProgressBar>(str("progressIndicator"));
+    m_placesTableView = outlet<QTableWidget>(u"placesTableView"_s);
+    m_proposedPlacesTableView = outlet<QTableWidget>(u"proposedPlacesTableView"_s);
+    m_eventsTableView = outlet<QTableWidget>(u"eventsTableView"_s);
+    m_progressIndicator = outlet<QProgressBar>(u"progressIndicator"_s);
     if (!m_placesTableView || !m_proposedPlacesTableView || !m_eventsTableView || !m_progressIndicator)
         return;
     connect(m_proposedPlacesTableView, &QTableWidget::cellDoubleClicked, this, [this] { assignPlace(); });
     connect(m_placesTableView, &QTableWidget::itemSelectionChanged, this, [this] { showSelectedPlace(); });
-    if (auto *close = outlet<QPushButton>(str("closeButton")))
+    if (auto *close = outlet<QPushButton>(u"closeButton"_s))
         connect(close, &QPushButton::clicked, this, [this] { this->close(); });
     fillPlacesController();
 }
@@ -236,8 +233,7 @@ std::optional<QString> FindMissingCoordinatesForPlacesSheet::placesDictionaryKey
     const QString country = event->country();
     if (place.isNull() && country.isNull())
         return std::nullopt;
-    return formatString(str("%@::%@"), place.isEmpty() ? str("?") : place,
-                        country.isEmpty() ? str("?") : country);
+    return formatString(u"%@::%@"_s, place.isEmpty() ? u"?"_s : place, country.isEmpty() ? u"?"_s : country);
 }
 
 void FindMissingCoordinatesForPlacesSheet::fillPlacesController()
@@ -245,11 +241,11 @@ void FindMissingCoordinatesForPlacesSheet::fillPlacesController()
     m_places.clear();
     m_eventsToEvaluate.clear();
     if (m_context) {
-        Result<Predicate> predicate = Predicate::parse(str("coordinate == NULL AND place != NULL"));
+        Result<Predicate> predicate = Predicate::parse(u"coordinate == NULL AND place != NULL"_s);
         QMap<QString, std::shared_ptr<Place>> byKey;
         // A failed fetch counts as no events.
         if (Result<QList<ManagedObject *>> events =
-                predicate ? m_context->executeFetchRequest(FetchRequest(str("Event"), *predicate))
+                predicate ? m_context->executeFetchRequest(FetchRequest(u"Event"_s, *predicate))
                           : Result<QList<ManagedObject *>>(QList<ManagedObject *>());
             events) {
             for (ManagedObject *object : events.value()) {
@@ -334,7 +330,7 @@ void FindMissingCoordinatesForPlacesSheet::foundCoordinates(const QList<QVariant
         const QString reason = m_findCoordinatesWrapper->lastFailure();
         stopPlaceEvaluation();
         m_eventsToEvaluate.clear();
-        if (auto *failure = outlet<QLabel>(str("lookupFailedView"))) {
+        if (auto *failure = outlet<QLabel>(u"lookupFailedView"_s)) {
             failure->setText(
                 formatString(text("_FindMissingCoordinatesForPlacesSheet_LookupFailed"), reason));
             failure->show();
@@ -345,11 +341,11 @@ void FindMissingCoordinatesForPlacesSheet::foundCoordinates(const QList<QVariant
     // The answer belongs to the first waiting entry; unreadable degrees never become a proposal.
     QList<QVariantMap> proposals;
     for (const QVariantMap &candidate : found) {
-        if (!FindCoordinatesWrapper::strictDegrees(candidate.value(str("latitude")), 90) ||
-            !FindCoordinatesWrapper::strictDegrees(candidate.value(str("longitude")), 180))
+        if (!FindCoordinatesWrapper::strictDegrees(candidate.value(u"latitude"_s), 90) ||
+            !FindCoordinatesWrapper::strictDegrees(candidate.value(u"longitude"_s), 180))
             continue;
         QVariantMap proposal = candidate;
-        proposal.insert(str("assignedImage"), originImage(candidate));
+        proposal.insert(u"assignedImage"_s, originImage(candidate));
         proposals.append(proposal);
     }
     const std::shared_ptr<Place> entry = m_eventsToEvaluate.takeFirst();
@@ -393,13 +389,13 @@ void FindMissingCoordinatesForPlacesSheet::showSelectedPlace()
     for (int row = 0; row < proposals.size(); ++row) {
         const QVariantMap &proposal = proposals.at(row);
         auto *image = new QTableWidgetItem;
-        image->setIcon(QIcon(QPixmap::fromImage(proposal.value(str("assignedImage")).value<QImage>())));
+        image->setIcon(QIcon(QPixmap::fromImage(proposal.value(u"assignedImage"_s).value<QImage>())));
         m_proposedPlacesTableView->setItem(row, 0, image);
-        m_proposedPlacesTableView->setItem(row, 1, cell(proposal.value(str("name")).toString()));
-        m_proposedPlacesTableView->setItem(row, 2, cell(proposal.value(str("country")).toString()));
-        m_proposedPlacesTableView->setItem(row, 3, cell(proposal.value(str("latitude")).toString()));
-        m_proposedPlacesTableView->setItem(row, 4, cell(proposal.value(str("longitude")).toString()));
-        m_proposedPlacesTableView->setItem(row, 5, cell(proposal.value(str("population")).toString()));
+        m_proposedPlacesTableView->setItem(row, 1, cell(proposal.value(u"name"_s).toString()));
+        m_proposedPlacesTableView->setItem(row, 2, cell(proposal.value(u"country"_s).toString()));
+        m_proposedPlacesTableView->setItem(row, 3, cell(proposal.value(u"latitude"_s).toString()));
+        m_proposedPlacesTableView->setItem(row, 4, cell(proposal.value(u"longitude"_s).toString()));
+        m_proposedPlacesTableView->setItem(row, 5, cell(proposal.value(u"population"_s).toString()));
     }
     const QList<Event *> events = place ? place->events() : QList<Event *>();
     m_eventsTableView->setRowCount(static_cast<int>(events.size()));

@@ -15,12 +15,9 @@
 
 #include <QWidget>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -80,7 +77,7 @@ void AddMediaController::open()
         for (const Way &way : ways) {
             const auto action = way.action;
             m_createWidget->addButtonWithTitle(MediaEditing::string(way.title),
-                                               Images::imageNamed(str(way.image)),
+                                               Images::imageNamed(QString::fromLatin1(way.image)),
                                                [this, action] { (this->*action)(); });
             if (way.spacingAfter)
                 m_createWidget->insertSpacing(way.spacingAfter);
@@ -125,7 +122,7 @@ void AddMediaController::addPicture()
 void AddMediaController::addAudio()
 {
     MediaEditing::FileRequest request;
-    request.suffixes = {str("wav"), str("mp3"), str("mp4"), str("mpa"), str("mov")};
+    request.suffixes = {u"wav"_s, u"mp3"_s, u"mp4"_s, u"mpa"_s, u"mov"_s};
     const QStringList paths = MediaEditing::chooseFiles(sheetWindow(), request);
     MediaContainer *container = liveContainer();
     if (paths.isEmpty() || !container)

@@ -5,12 +5,9 @@
 #include "model/MediaAudio.h"
 #include "platform/images/Images.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -28,19 +25,19 @@ QString EditMediaAudioPane::displayNameWithDescription(const FunctionPaneDescrip
 
 QImage EditMediaAudioPane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("MediaAddAudioIcon.png"));
+    return Images::imageNamed(u"MediaAddAudioIcon.png"_s);
 }
 
 QList<ObjectEditorPane::SubViewPlace> EditMediaAudioPane::subViewPlaces() const
 {
     return {
-        {str("EditMediaAudioPane_StandardInfo"), str("L;0.4;V")},
-        {str("EditMediaAudioPane_Audio"), str("R")},
-        {str("SharedSubView_Note"), str("L/R;0.5;H")},
-        {str("SharedSubView_Label"), str("L/R")},
-        {str("SharedSubView_Source"), str("L/R")},
-        {str("SharedSubView_ChangeDate"), str("L/R/R;0.99;H")},
-        {str("SharedSubView_MediaRelations"), str("R/R;0.0;H")},
+        {u"EditMediaAudioPane_StandardInfo"_s, u"L;0.4;V"_s},
+        {u"EditMediaAudioPane_Audio"_s, u"R"_s},
+        {u"SharedSubView_Note"_s, u"L/R;0.5;H"_s},
+        {u"SharedSubView_Label"_s, u"L/R"_s},
+        {u"SharedSubView_Source"_s, u"L/R"_s},
+        {u"SharedSubView_ChangeDate"_s, u"L/R/R;0.99;H"_s},
+        {u"SharedSubView_MediaRelations"_s, u"R/R;0.0;H"_s},
     };
 }
 

@@ -8,17 +8,14 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
 EditMediaPane::EditMediaPane(std::shared_ptr<FunctionPaneDescription> description)
-    : ObjectEditorPane(std::move(description), str("mediaObject"))
+    : ObjectEditorPane(std::move(description), u"mediaObject"_s)
 {
 }
 
@@ -31,40 +28,55 @@ BaseMedia *EditMediaPane::mediaObject() const
 
 BaseMedia *EditMediaPane::mediaInDescription(const FunctionPaneDescription &description)
 {
-    return dynamic_cast<BaseMedia *>(ObjectEditorPane::objectInDescription(description, str("mediaObject")));
+    return dynamic_cast<BaseMedia *>(ObjectEditorPane::objectInDescription(description, u"mediaObject"_s));
 }
 
 QString EditMediaPane::displayNameWithKey(const FunctionPaneDescription &description, const char *key)
 {
     QString name = MediaEditing::string(key);
     if (const BaseMedia *media = mediaInDescription(description); media && !media->title().isEmpty())
-        name += str(" ") + media->title();
+        name += u" "_s + media->title();
     return name;
 }
 
-ManagedObject *EditMediaPane::objectForNote() const { return mediaObject(); }
-ManagedObject *EditMediaPane::objectForSource() const { return mediaObject(); }
-ManagedObject *EditMediaPane::objectForChangeDate() const { return mediaObject(); }
-ManagedObject *EditMediaPane::objectForLabel() const { return mediaObject(); }
-ManagedObject *EditMediaPane::objectForMediaRelations() const { return mediaObject(); }
+ManagedObject *EditMediaPane::objectForNote() const
+{
+    return mediaObject();
+}
+ManagedObject *EditMediaPane::objectForSource() const
+{
+    return mediaObject();
+}
+ManagedObject *EditMediaPane::objectForChangeDate() const
+{
+    return mediaObject();
+}
+ManagedObject *EditMediaPane::objectForLabel() const
+{
+    return mediaObject();
+}
+ManagedObject *EditMediaPane::objectForMediaRelations() const
+{
+    return mediaObject();
+}
 
 QList<ObjectEditorPane::SubViewPlace> EditMediaPane::pictureLikePlaces(const QString &standardInfo,
-                                                                        const QString &content)
+                                                                       const QString &content)
 {
     return {
-        {standardInfo, str("L;0.4;V")},
-        {content, str("R")},
-        {str("SharedSubView_MediaRelations"), str("L/R;0.5;H")},
-        {str("SharedSubView_Note"), str("L/R/R;0.5;H")},
-        {str("SharedSubView_Label"), str("L/R/R")},
-        {str("SharedSubView_Source"), str("L/R/R")},
-        {str("SharedSubView_ChangeDate"), str("L/R/R/R"), false},
+        {standardInfo, u"L;0.4;V"_s},
+        {content, u"R"_s},
+        {u"SharedSubView_MediaRelations"_s, u"L/R;0.5;H"_s},
+        {u"SharedSubView_Note"_s, u"L/R/R;0.5;H"_s},
+        {u"SharedSubView_Label"_s, u"L/R/R"_s},
+        {u"SharedSubView_Source"_s, u"L/R/R"_s},
+        {u"SharedSubView_ChangeDate"_s, u"L/R/R/R"_s, false},
     };
 }
 
 BaseMedia *paneMediaObject(const BaseFunctionPaneContainerSubViewController &subView)
 {
-    return dynamic_cast<BaseMedia *>(EditPersonSubViews::paneObject(subView, str("mediaObject")));
+    return dynamic_cast<BaseMedia *>(EditPersonSubViews::paneObject(subView, u"mediaObject"_s));
 }
 
 EditMediaStandardInfo::EditMediaStandardInfo(int height) : m_height(height) {}
@@ -93,9 +105,9 @@ QWidget *EditMediaStandardInfo::buildContentView(const QString &)
     form->setContentsMargins(12, 8, 12, 8);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_titleField = new QLineEdit(content);
-    m_titleField->setObjectName(str("title"));
+    m_titleField->setObjectName(u"title"_s);
     form->addRow(MediaEditing::string("_EditMedia_TitleLabel"), m_titleField);
-    EditPersonSubViews::bindField(m_titleField, media, str("title"));
+    EditPersonSubViews::bindField(m_titleField, media, u"title"_s);
     addRows(form, media);
     setFirstKeyView(m_titleField);
     setLastKeyView(m_titleField);

@@ -25,12 +25,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 constexpr double minimumScaling = 1.0 / 32.0;
 constexpr double maximumScaling = 32.0;
@@ -53,7 +50,7 @@ QString EditMediaPicturePane::displayNameWithDescription(const FunctionPaneDescr
 
 QImage EditMediaPicturePane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("Media.png"));
+    return Images::imageNamed(u"Media.png"_s);
 }
 
 bool EditMediaPicturePane::canUseMediaRelationAssignments() const
@@ -65,7 +62,7 @@ bool EditMediaPicturePane::canUseMediaRelationAssignments() const
 
 QList<ObjectEditorPane::SubViewPlace> EditMediaPicturePane::subViewPlaces() const
 {
-    return pictureLikePlaces(str("EditMediaPicturePane_StandardInfo"), str("EditMediaPicturePane_Picture"));
+    return pictureLikePlaces(u"EditMediaPicturePane_StandardInfo"_s, u"EditMediaPicturePane_Picture"_s);
 }
 
 QString EditMediaPicturePane_StandardInfo::subViewDisplayName()
@@ -242,7 +239,7 @@ QWidget *EditMediaPicturePane_Picture::buildContentView(const QString &)
     }
     if (m_isPDF) {
         // The file loader reads the document at once and reports its error.
-        m_pdfFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + str("/arborly-pdf-XXXXXX.pdf"));
+        m_pdfFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + u"/arborly-pdf-XXXXXX.pdf"_s);
         m_pdfDocument = new QPdfDocument(this);
         if (m_pdfFile->open() && m_pdfFile->write(bytes) == bytes.size() && m_pdfFile->flush())
             (void)m_pdfDocument->load(m_pdfFile->fileName());
@@ -250,7 +247,7 @@ QWidget *EditMediaPicturePane_Picture::buildContentView(const QString &)
         m_pdfView->setPageMode(QPdfView::PageMode::SinglePage);
         m_pdfView->setZoomMode(QPdfView::ZoomMode::FitInView);
         m_pdfView->setDocument(m_pdfDocument);
-        m_pdfView->setStyleSheet(str("QPdfView { background: white; }"));
+        m_pdfView->setStyleSheet(u"QPdfView { background: white; }"_s);
         layout->addWidget(m_pdfView);
     } else {
         m_imageView = new EditMediaPicturePane_Picture_ImageView(content);
@@ -270,10 +267,10 @@ void EditMediaPicturePane_Picture::populateBottomButtonBar()
     auto add = [this, bar](const char *image, const char *toolTip,
                            void (EditMediaPicturePane_Picture::*action)(), int width, bool right) {
         auto *button = new ButtonBarButton(
-            Images::imageNamed(str(image)), MediaEditing::string(toolTip),
+            Images::imageNamed(QString::fromLatin1(image)), MediaEditing::string(toolTip),
             [this, action] { (this->*action)(); }, width);
         bar->addView(button, true, right);
-        m_buttons.append({str(toolTip), button});
+        m_buttons.append({QString::fromLatin1(toolTip), button});
         return button;
     };
     add("MagnifyPlus.png", "_EditMediaPicturePane_MagnifyPlusTooltip",
@@ -386,7 +383,7 @@ void EditMediaPicturePane_Picture::saveAsFile()
     const QByteArray bytes = bytesForSaving();
     if (bytes.isEmpty())
         return;
-    const QString suffix = m_isPDF ? str("pdf") : str("png");
+    const QString suffix = m_isPDF ? u"pdf"_s : u"png"_s;
     MediaEditing::FileRequest request;
     request.kind = MediaEditing::FileRequest::Save;
     request.suffixes = {suffix};
@@ -396,7 +393,7 @@ void EditMediaPicturePane_Picture::saveAsFile()
         return;
     QString path = chosen.front();
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
-        path += str(".") + suffix;
+        path += u"."_s + suffix;
     if (const Result<void> written = MediaEditing::writeFileAtomically(path, bytes); !written) {
         EditingAlert::Request alert;
         alert.message = MediaEditing::string("_EditMediaPicturePane_SaveFailedMessage");
@@ -412,8 +409,7 @@ void EditMediaPicturePane_Picture::openInPreview()
     if (bytes.isEmpty())
         return;
     // The suffix is ours ("pdf" or "png"), never the one stored with the medium.
-    QTemporaryFile file(QDir::tempPath() +
-                        (m_isPDF ? str("/arborly-XXXXXX.pdf") : str("/arborly-XXXXXX.png")));
+    QTemporaryFile file(QDir::tempPath() + (m_isPDF ? u"/arborly-XXXXXX.pdf"_s : u"/arborly-XXXXXX.png"_s));
     file.setAutoRemove(false);
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         return;

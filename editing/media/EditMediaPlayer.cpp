@@ -14,12 +14,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -45,8 +42,8 @@ QWidget *EditMediaPlayer::buildContentView(const QString &)
     layout->setContentsMargins(10, 6, 10, 6);
     addPictureArea(layout);
     auto *times = new QHBoxLayout;
-    m_currentTimeTextField = new QLabel(str("00:00"), content);
-    m_endTimeTextField = new QLabel(str("00:00"), content);
+    m_currentTimeTextField = new QLabel(u"00:00"_s, content);
+    m_endTimeTextField = new QLabel(u"00:00"_s, content);
     m_endTimeTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_timeSlider = new QSlider(Qt::Horizontal, content);
     m_timeSlider->setTracking(true);
@@ -122,40 +119,44 @@ void EditMediaPlayer::loadMedia()
     player->setAudioOutput(m_audioOutput);
     attachVideoOutput(player);
     m_movie = player;
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this, player](QMediaPlayer::MediaStatus status) {
-        if (player != m_movie)
-            return;
-        if (status == QMediaPlayer::InvalidMedia) {
-            loadFailed();
-        } else if (!m_loaded && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
-            m_loaded = true;
-            m_timeSlider->setEnabled(true);
-            m_playButton->setEnabled(!m_playing);
-            m_stopButton->setEnabled(m_playing);
-            showDuration(player->duration());
-            movieDidLoad(true);
-            Q_EMIT loadFinished(true);
-        } else if (status == QMediaPlayer::EndOfMedia) {
-            stop();
-        }
-    });
+    connect(player, &QMediaPlayer::mediaStatusChanged, this,
+            [this, player](QMediaPlayer::MediaStatus status) {
+                if (player != m_movie)
+                    return;
+                if (status == QMediaPlayer::InvalidMedia) {
+                    loadFailed();
+                } else if (!m_loaded &&
+                           (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
+                    m_loaded = true;
+                    m_timeSlider->setEnabled(true);
+                    m_playButton->setEnabled(!m_playing);
+                    m_stopButton->setEnabled(m_playing);
+                    showDuration(player->duration());
+                    movieDidLoad(true);
+                    Q_EMIT loadFinished(true);
+                } else if (status == QMediaPlayer::EndOfMedia) {
+                    stop();
+                }
+            });
     connect(player, &QMediaPlayer::durationChanged, this, [this, player](qint64 duration) {
         if (player == m_movie)
             showDuration(duration);
     });
-    connect(player, &QMediaPlayer::errorOccurred, this, [this, player](QMediaPlayer::Error error, const QString &) {
-        if (player == m_movie && error != QMediaPlayer::NoError && !m_loaded)
-            loadFailed();
-    });
+    connect(player, &QMediaPlayer::errorOccurred, this,
+            [this, player](QMediaPlayer::Error error, const QString &) {
+                if (player == m_movie && error != QMediaPlayer::NoError && !m_loaded)
+                    loadFailed();
+            });
     // The name's extension tells the decoder the format; it is only a hint, never a path.
-    player->setSourceDevice(&m_buffer, QUrl(hintBaseName() + str(".") + MediaEditing::formatHint(storedSuffix(media))));
+    player->setSourceDevice(&m_buffer,
+                            QUrl(hintBaseName() + u"."_s + MediaEditing::formatHint(storedSuffix(media))));
 }
 
 void EditMediaPlayer::loadFailed()
 {
     closeMovie();
-    m_currentTimeTextField->setText(str("00:00"));
-    m_endTimeTextField->setText(str("00:00"));
+    m_currentTimeTextField->setText(u"00:00"_s);
+    m_endTimeTextField->setText(u"00:00"_s);
     m_timeSlider->setEnabled(false);
     m_playButton->setEnabled(false);
     m_stopButton->setEnabled(false);

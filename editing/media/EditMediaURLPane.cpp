@@ -13,12 +13,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 // A page that follows only http and https navigations, whatever a loaded page asks for.
 class WebLinkPage final : public QWebEnginePage {
@@ -49,12 +46,12 @@ QString EditMediaURLPane::displayNameWithDescription(const FunctionPaneDescripti
 
 QImage EditMediaURLPane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("Media.png"));
+    return Images::imageNamed(u"Media.png"_s);
 }
 
 QList<ObjectEditorPane::SubViewPlace> EditMediaURLPane::subViewPlaces() const
 {
-    return pictureLikePlaces(str("EditMediaURLPane_StandardInfo"), str("EditMediaURLPane_WebView"));
+    return pictureLikePlaces(u"EditMediaURLPane_StandardInfo"_s, u"EditMediaURLPane_WebView"_s);
 }
 
 QString EditMediaURLPane_StandardInfo::subViewDisplayName()
@@ -65,10 +62,10 @@ QString EditMediaURLPane_StandardInfo::subViewDisplayName()
 void EditMediaURLPane_StandardInfo::addRows(QFormLayout *form, BaseMedia *media)
 {
     m_urlField = new QLineEdit;
-    m_urlField->setObjectName(str("url"));
-    m_urlField->setPlaceholderText(str("https://"));
+    m_urlField->setObjectName(u"url"_s);
+    m_urlField->setPlaceholderText(u"https://"_s);
     form->addRow(MediaEditing::string("_EditMediaURLPane_AddressLabel"), m_urlField);
-    EditPersonSubViews::bindField(m_urlField, dynamic_cast<MediaURL *>(media), str("url"));
+    EditPersonSubViews::bindField(m_urlField, dynamic_cast<MediaURL *>(media), u"url"_s);
     QWidget::setTabOrder(titleField(), m_urlField);
     setLastKeyView(m_urlField);
 }
@@ -108,7 +105,7 @@ QWidget *EditMediaURLPane_WebView::buildContentView(const QString &)
     m_webView->setPage(new WebLinkPage(m_webView));
     layout->addWidget(m_webView);
     if (MediaURL *media = mediaObject())
-        m_urlObserver.observe(media, str("url"), [this] { loadAddress(); });
+        m_urlObserver.observe(media, u"url"_s, [this] { loadAddress(); });
     loadAddress();
     return content;
 }
@@ -135,9 +132,9 @@ void EditMediaURLPane_WebView::populateBottomButtonBar()
     ButtonBar *bar = bottomButtonBar();
     if (!bar)
         return;
-    m_safariButton = new ButtonBarButton(Images::imageNamed(str("Safari.png")),
-                                         MediaEditing::string("_EditMediaURLPane_OpenInBrowserToolTip"),
-                                         [this] { openInSafari(); }, 20);
+    m_safariButton = new ButtonBarButton(
+        Images::imageNamed(u"Safari.png"_s), MediaEditing::string("_EditMediaURLPane_OpenInBrowserToolTip"),
+        [this] { openInSafari(); }, 20);
     bar->addView(m_safariButton, true, true);
 }
 

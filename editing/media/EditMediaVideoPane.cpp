@@ -13,12 +13,9 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -36,12 +33,12 @@ QString EditMediaVideoPane::displayNameWithDescription(const FunctionPaneDescrip
 
 QImage EditMediaVideoPane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("MediaAddVideoIcon.png"));
+    return Images::imageNamed(u"MediaAddVideoIcon.png"_s);
 }
 
 QList<ObjectEditorPane::SubViewPlace> EditMediaVideoPane::subViewPlaces() const
 {
-    return pictureLikePlaces(str("EditMediaVideoPane_StandardInfo"), str("EditMediaVideoPane_Video"));
+    return pictureLikePlaces(u"EditMediaVideoPane_StandardInfo"_s, u"EditMediaVideoPane_Video"_s);
 }
 
 QString EditMediaVideoPane_StandardInfo::subViewDisplayName()
@@ -94,7 +91,8 @@ void EditMediaVideoPane_Video::addPictureArea(QVBoxLayout *layout)
     m_movieView->hide();
     m_placeholder = new QLabel(m_movieViewSuperView);
     m_placeholder->setAlignment(Qt::AlignCenter);
-    m_placeholder->setPixmap(QPixmap::fromImage(Images::imageNamed(str("MediaAddVideoIcon.png"), QSize(48, 48))));
+    m_placeholder->setPixmap(
+        QPixmap::fromImage(Images::imageNamed(u"MediaAddVideoIcon.png"_s, QSize(48, 48))));
     layout->addWidget(m_movieViewSuperView, 1);
 }
 
@@ -102,8 +100,8 @@ void EditMediaVideoPane_Video::attachVideoOutput(QMediaPlayer *player)
 {
     player->setVideoOutput(m_movieView.data());
     // Queued: the sink announces a new size while it holds its own lock, which videoSize() takes.
-    connect(m_movieView->videoSink(), &QVideoSink::videoSizeChanged, this, &EditMediaVideoPane_Video::frameDidChange,
-            Qt::QueuedConnection);
+    connect(m_movieView->videoSink(), &QVideoSink::videoSizeChanged, this,
+            &EditMediaVideoPane_Video::frameDidChange, Qt::QueuedConnection);
 }
 
 void EditMediaVideoPane_Video::movieDidLoad(bool)

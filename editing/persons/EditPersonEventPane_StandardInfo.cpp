@@ -19,21 +19,19 @@
 #include <QPixmap>
 #include <QPushButton>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
 EditPersonEventPane_StandardInfo::EditPersonEventPane_StandardInfo()
-    : EditPersonEventPane_StandardInfo(str("personEventObject"), &PersonEvent::eventMenu, 285)
+    : EditPersonEventPane_StandardInfo(u"personEventObject"_s, &PersonEvent::eventMenu, 285)
 {
 }
 
-EditPersonEventPane_StandardInfo::EditPersonEventPane_StandardInfo(QString objectKey, QList<EventMenuItem> (*menu)(),
+EditPersonEventPane_StandardInfo::EditPersonEventPane_StandardInfo(QString objectKey,
+                                                                   QList<EventMenuItem> (*menu)(),
                                                                    double height)
     : m_objectKey(std::move(objectKey)), m_menu(menu), m_height(height)
 {
@@ -43,7 +41,7 @@ EditPersonEventPane_StandardInfo::~EditPersonEventPane_StandardInfo() = default;
 
 QString EditPersonEventPane_StandardInfo::subViewDisplayName()
 {
-    return localizedString(str("_EditPersonEventPane_StandardInfoSubViewName"));
+    return localizedString(u"_EditPersonEventPane_StandardInfoSubViewName"_s);
 }
 
 QVariant EditPersonEventPane_StandardInfo::defaultValueForKey(const QString &key) const
@@ -74,34 +72,36 @@ QWidget *EditPersonEventPane_StandardInfo::buildContentView(const QString &)
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
     m_typePopUpButton = new QComboBox(content);
-    m_typePopUpButton->setObjectName(str("type"));
+    m_typePopUpButton->setObjectName(u"type"_s);
     for (const EventMenuItem &item : m_menu())
         m_typePopUpButton->addItem(QIcon(QPixmap::fromImage(item.icon)), item.title, item.tag);
-    form->addRow(localizedString(str("_EditPersonEventPane_TypeLabel")), m_typePopUpButton);
-    PopUpBinding::bind(m_typePopUpButton, event, str("type"));
+    form->addRow(localizedString(u"_EditPersonEventPane_TypeLabel"_s), m_typePopUpButton);
+    PopUpBinding::bind(m_typePopUpButton, event, u"type"_s);
 
     m_dateField = new DateCheckTextField(content);
-    m_dateField->setObjectName(str("date"));
-    form->addRow(localizedString(str("_EditPersonEventPane_DateLabel")), m_dateField);
-    EditPersonSubViews::bindField(m_dateField, event, str("date"));
+    m_dateField->setObjectName(u"date"_s);
+    form->addRow(localizedString(u"_EditPersonEventPane_DateLabel"_s), m_dateField);
+    EditPersonSubViews::bindField(m_dateField, event, u"date"_s);
     if (event)
-        m_dateField->bind(event, str("date"));
+        m_dateField->bind(event, u"date"_s);
 
     const auto place = [&](QPointer<AutoCompletitionComboBox> &box, const char *key, const char *label) {
         box = new AutoCompletitionComboBox(content);
-        box->setObjectName(str(key));
+        box->setObjectName(QString::fromLatin1(key));
         if (event)
-            box->setName(str("Event"), str(key), managedObjectContext());
-        form->addRow(localizedString(str(label)), box);
-        EditPersonSubViews::bindField(box->lineEdit(), event, str(key));
+            box->setName(u"Event"_s, QString::fromLatin1(key), managedObjectContext());
+        form->addRow(localizedString(QString::fromLatin1(label)), box);
+        EditPersonSubViews::bindField(box->lineEdit(), event, QString::fromLatin1(key));
     };
     place(m_placeComboBox, "place", "_EditPersonEventPane_PlaceLabel");
     place(m_countryComboBox, "country", "_EditPersonEventPane_CountryLabel");
 
-    m_lookUpButton = new QPushButton(localizedString(str("_EditPersonEventPane_LookUpCoordinateButton")), content);
-    m_lookUpButton->setObjectName(str("lookUpCoordinate"));
+    m_lookUpButton =
+        new QPushButton(localizedString(u"_EditPersonEventPane_LookUpCoordinateButton"_s), content);
+    m_lookUpButton->setObjectName(u"lookUpCoordinate"_s);
     m_lookUpButton->setEnabled(event != nullptr);
-    connect(m_lookUpButton, &QPushButton::clicked, this, &EditPersonEventPane_StandardInfo::lookUpBestGuessCoordinate);
+    connect(m_lookUpButton, &QPushButton::clicked, this,
+            &EditPersonEventPane_StandardInfo::lookUpBestGuessCoordinate);
     form->addRow(QString(), m_lookUpButton);
 
     QWidget::setTabOrder(m_typePopUpButton, m_dateField);

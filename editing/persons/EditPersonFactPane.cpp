@@ -4,22 +4,20 @@
 #include "model/PersonFact.h"
 #include "platform/foundation/LocalizedString.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 PersonFact *factIn(const FunctionPaneDescription &description)
 {
-    return dynamic_cast<PersonFact *>(ObjectEditorPane::objectInDescription(description, str("personFactObject")));
+    return dynamic_cast<PersonFact *>(
+        ObjectEditorPane::objectInDescription(description, u"personFactObject"_s));
 }
 
 } // namespace
 
 EditPersonFactPane::EditPersonFactPane(std::shared_ptr<FunctionPaneDescription> description)
-    : ObjectEditorPane(std::move(description), str("personFactObject"))
+    : ObjectEditorPane(std::move(description), u"personFactObject"_s)
 {
 }
 
@@ -27,9 +25,9 @@ EditPersonFactPane::~EditPersonFactPane() = default;
 
 QString EditPersonFactPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    QString name = localizedString(str("_EditPersonFactPaneName"));
+    QString name = localizedString(u"_EditPersonFactPaneName"_s);
     if (const PersonFact *fact = factIn(description))
-        name += str(" ") + fact->localizedFactTypeString();
+        name += u" "_s + fact->localizedFactTypeString();
     return name;
 }
 
@@ -42,12 +40,12 @@ QImage EditPersonFactPane::displayIconWithDescription(const FunctionPaneDescript
 QList<ObjectEditorPane::SubViewPlace> EditPersonFactPane::subViewPlaces() const
 {
     return {
-        {str("EditPersonFactPane_StandardInfo"), str("L;0.8;H/L;0.5;V")},
-        {str("SharedSubView_Media"), str("L/R")},
-        {str("SharedSubView_Note"), str("L/L/R")},
-        {str("SharedSubView_Source"), str("R")},
-        {str("SharedSubView_Label"), str("L/L/R")},
-        {str("SharedSubView_ChangeDate"), str("L/R/R")},
+        {u"EditPersonFactPane_StandardInfo"_s, u"L;0.8;H/L;0.5;V"_s},
+        {u"SharedSubView_Media"_s, u"L/R"_s},
+        {u"SharedSubView_Note"_s, u"L/L/R"_s},
+        {u"SharedSubView_Source"_s, u"R"_s},
+        {u"SharedSubView_Label"_s, u"L/L/R"_s},
+        {u"SharedSubView_ChangeDate"_s, u"L/R/R"_s},
     };
 }
 
@@ -56,8 +54,23 @@ PersonFact *EditPersonFactPane::personFactObject() const
     return dynamic_cast<PersonFact *>(editedObject());
 }
 
-ManagedObject *EditPersonFactPane::objectForNote() const { return personFactObject(); }
-ManagedObject *EditPersonFactPane::objectForSource() const { return personFactObject(); }
-ManagedObject *EditPersonFactPane::objectForMedia() const { return personFactObject(); }
-ManagedObject *EditPersonFactPane::objectForChangeDate() const { return personFactObject(); }
-ManagedObject *EditPersonFactPane::objectForLabel() const { return personFactObject(); }
+ManagedObject *EditPersonFactPane::objectForNote() const
+{
+    return personFactObject();
+}
+ManagedObject *EditPersonFactPane::objectForSource() const
+{
+    return personFactObject();
+}
+ManagedObject *EditPersonFactPane::objectForMedia() const
+{
+    return personFactObject();
+}
+ManagedObject *EditPersonFactPane::objectForChangeDate() const
+{
+    return personFactObject();
+}
+ManagedObject *EditPersonFactPane::objectForLabel() const
+{
+    return personFactObject();
+}

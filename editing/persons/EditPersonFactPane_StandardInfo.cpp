@@ -13,12 +13,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -27,7 +24,7 @@ EditPersonFactPane_StandardInfo::~EditPersonFactPane_StandardInfo() = default;
 
 QString EditPersonFactPane_StandardInfo::subViewDisplayName()
 {
-    return localizedString(str("_EditPersonFactPane_StandardInfoSubViewName"));
+    return localizedString(u"_EditPersonFactPane_StandardInfoSubViewName"_s);
 }
 
 QVariant EditPersonFactPane_StandardInfo::defaultValueForKey(const QString &key) const
@@ -41,7 +38,7 @@ QVariant EditPersonFactPane_StandardInfo::defaultValueForKey(const QString &key)
 
 PersonFact *EditPersonFactPane_StandardInfo::personFactObject() const
 {
-    return dynamic_cast<PersonFact *>(EditPersonSubViews::paneObject(*this, str("personFactObject")));
+    return dynamic_cast<PersonFact *>(EditPersonSubViews::paneObject(*this, u"personFactObject"_s));
 }
 
 QWidget *EditPersonFactPane_StandardInfo::buildContentView(const QString &)
@@ -52,15 +49,15 @@ QWidget *EditPersonFactPane_StandardInfo::buildContentView(const QString &)
     form->setContentsMargins(12, 8, 12, 8);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     m_factTypePopupButton = new QComboBox(content);
-    m_factTypePopupButton->setObjectName(str("type"));
+    m_factTypePopupButton->setObjectName(u"type"_s);
     for (const MenuItemData &item : PersonFact::factMenu())
         m_factTypePopupButton->addItem(QIcon(QPixmap::fromImage(item.image)), item.title, item.tag);
-    form->addRow(localizedString(str("_EditPersonFactPane_TypeLabel")), m_factTypePopupButton);
-    PopUpBinding::bind(m_factTypePopupButton, fact, str("type"));
+    form->addRow(localizedString(u"_EditPersonFactPane_TypeLabel"_s), m_factTypePopupButton);
+    PopUpBinding::bind(m_factTypePopupButton, fact, u"type"_s);
     m_valueField = new QLineEdit(content);
-    m_valueField->setObjectName(str("value"));
-    form->addRow(localizedString(str("_EditPersonFactPane_ValueLabel")), m_valueField);
-    EditPersonSubViews::bindField(m_valueField, fact, str("value"));
+    m_valueField->setObjectName(u"value"_s);
+    form->addRow(localizedString(u"_EditPersonFactPane_ValueLabel"_s), m_valueField);
+    EditPersonSubViews::bindField(m_valueField, fact, u"value"_s);
     QWidget::setTabOrder(m_factTypePopupButton, m_valueField);
     setFirstKeyView(m_factTypePopupButton);
     setLastKeyView(m_valueField);

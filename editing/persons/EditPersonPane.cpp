@@ -12,16 +12,13 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 Person *personIn(const FunctionPaneDescription &description)
 {
-    return dynamic_cast<Person *>(ObjectEditorPane::objectInDescription(description, str("personObject")));
+    return dynamic_cast<Person *>(ObjectEditorPane::objectInDescription(description, u"personObject"_s));
 }
 
 // The chart and report buttons: image, pane, tool-tip key; a gap of 16 before the report.
@@ -46,7 +43,7 @@ constexpr PaneButton reportButton = {"CreatePersonReport.png", "PersonReportPane
 } // namespace
 
 EditPersonPane::EditPersonPane(std::shared_ptr<FunctionPaneDescription> description)
-    : ObjectEditorPane(std::move(description), str("personObject"))
+    : ObjectEditorPane(std::move(description), u"personObject"_s)
 {
 }
 
@@ -54,51 +51,51 @@ EditPersonPane::~EditPersonPane() = default;
 
 QString EditPersonPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    QString name = localizedString(str("_EditPersonPaneName"));
+    QString name = localizedString(u"_EditPersonPaneName"_s);
     if (const Person *person = personIn(description))
-        name += str(" ") + person->fullName();
+        name += u" "_s + person->fullName();
     return name;
 }
 
 QImage EditPersonPane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("EditPersonListIcon.png"));
+    return Images::imageNamed(u"EditPersonListIcon.png"_s);
 }
 
 QList<ObjectEditorPane::SubViewPlace> EditPersonPane::subViewPlaces() const
 {
     // Sub views of later features join by their class being registered.
     return {
-        {str("EditPersonPane_PersonName"), str("L/L;0.65;V")},
-        {str("EditPersonPane_AdditionalNames"), str("L/L")},
-        {str("EditPersonPane_Events"), str("R;0.9;H")},
-        {str("EditPersonPane_Facts"), str("R")},
-        {str("SharedSubView_Media"), str("L/R")},
-        {str("EditPersonPane_RelatedFamilies"), str("L/L/R;0.5;H")},
-        {str("SharedSubView_QuickNavigation"), str("L/R;0.6;H")},
-        {str("SharedSubView_Note"), str("R")},
-        {str("SharedSubView_Source"), str("R")},
-        {str("SharedSubView_ChangeDate"), QString(), false},
-        {str("SharedSubView_Label"), str("R")},
-        {str("SharedSubView_History"), str("R")},
-        {str("EditPersonPane_OldestAncestors"), str("L/L/R")},
+        {u"EditPersonPane_PersonName"_s, u"L/L;0.65;V"_s},
+        {u"EditPersonPane_AdditionalNames"_s, u"L/L"_s},
+        {u"EditPersonPane_Events"_s, u"R;0.9;H"_s},
+        {u"EditPersonPane_Facts"_s, u"R"_s},
+        {u"SharedSubView_Media"_s, u"L/R"_s},
+        {u"EditPersonPane_RelatedFamilies"_s, u"L/L/R;0.5;H"_s},
+        {u"SharedSubView_QuickNavigation"_s, u"L/R;0.6;H"_s},
+        {u"SharedSubView_Note"_s, u"R"_s},
+        {u"SharedSubView_Source"_s, u"R"_s},
+        {u"SharedSubView_ChangeDate"_s, QString(), false},
+        {u"SharedSubView_Label"_s, u"R"_s},
+        {u"SharedSubView_History"_s, u"R"_s},
+        {u"EditPersonPane_OldestAncestors"_s, u"L/L/R"_s},
     };
 }
 
 QStringList EditPersonPane::openSubViewOrder() const
 {
-    return {str("EditPersonPane_PersonName"),
-            str("EditPersonPane_AdditionalNames"),
-            str("EditPersonPane_Events"),
-            str("EditPersonPane_Facts"),
-            str("SharedSubView_Note"),
-            str("SharedSubView_Source"),
-            str("SharedSubView_QuickNavigation"),
-            str("SharedSubView_Media"),
-            str("EditPersonPane_RelatedFamilies"),
-            str("SharedSubView_Label"),
-            str("SharedSubView_History"),
-            str("EditPersonPane_OldestAncestors")};
+    return {u"EditPersonPane_PersonName"_s,
+            u"EditPersonPane_AdditionalNames"_s,
+            u"EditPersonPane_Events"_s,
+            u"EditPersonPane_Facts"_s,
+            u"SharedSubView_Note"_s,
+            u"SharedSubView_Source"_s,
+            u"SharedSubView_QuickNavigation"_s,
+            u"SharedSubView_Media"_s,
+            u"EditPersonPane_RelatedFamilies"_s,
+            u"SharedSubView_Label"_s,
+            u"SharedSubView_History"_s,
+            u"EditPersonPane_OldestAncestors"_s};
 }
 
 Person *EditPersonPane::personObject() const
@@ -150,14 +147,14 @@ QDateTime EditPersonPane::referenceEndDateForHistoryAgeCalculation() const
 void EditPersonPane::populateBottomButtonBar(ButtonBar *bar)
 {
     m_createNewFamilyButon = new ButtonBarButton(
-        Images::imageNamed(str("CreateFamilyButton.png")), QString(),
+        Images::imageNamed(u"CreateFamilyButton.png"_s), QString(),
         [this] { createNewFamily(m_createNewFamilyButon); }, 50);
-    m_createNewFamilyButon->setToolTip(localizedString(str("_EditPersonPane_CreateNewFamilyButtonToolTip")));
+    m_createNewFamilyButon->setToolTip(localizedString(u"_EditPersonPane_CreateNewFamilyButtonToolTip"_s));
     m_createNewFamilyButon->setEnabled(personObject() != nullptr);
     bar->addView(m_createNewFamilyButon, true, false);
     bar->addEmtpySpace(32, false);
     auto add = [this, bar](const PaneButton &spec) {
-        const QString pane = str(spec.pane);
+        const QString pane = QString::fromLatin1(spec.pane);
         addPaneButton(bar, spec.image, pane, spec.toolTip, [this, pane] { openPaneForPerson(pane); });
     };
     for (const PaneButton &spec : chartButtons)
@@ -168,7 +165,7 @@ void EditPersonPane::populateBottomButtonBar(ButtonBar *bar)
 
 void EditPersonPane::openPaneForPerson(const QString &paneName)
 {
-    appendPaneWithObject(paneName, str("personObject"), personObject());
+    appendPaneWithObject(paneName, u"personObject"_s, personObject());
 }
 
 void EditPersonPane::createNewFamily(QWidget *sender)
@@ -179,9 +176,9 @@ void EditPersonPane::createNewFamily(QWidget *sender)
         m_alertBoxWidget = new AlertBoxWidget(400, this);
         m_alertBoxWidget->setCommitAction([this] { createNewFamilyDidEnd(); });
         m_alertBoxWidget->setAlertTextHeadline(
-            localizedString(str("_EditPersonPane_RelatedFamilies_CreatePersonFamilyHeadline")));
+            localizedString(u"_EditPersonPane_RelatedFamilies_CreatePersonFamilyHeadline"_s));
         m_alertBoxWidget->setAlertTextString(
-            localizedString(str("_EditPersonPane_RelatedFamilies_CreatePersonFamilyText")));
+            localizedString(u"_EditPersonPane_RelatedFamilies_CreatePersonFamilyText"_s));
         const std::pair<const char *, int> buttons[] = {
             {"_EditPersonPane_RelatedFamilies_CreateFamilyWithPersonAsMan", PersonEditorActions::ManRole},
             {"_EditPersonPane_RelatedFamilies_CreateFamilyWithPersonAsWoman", PersonEditorActions::WomanRole},
@@ -189,7 +186,7 @@ void EditPersonPane::createNewFamily(QWidget *sender)
             {"_EditPersonPane_RelatedFamilies_CreateFamilyCancel", PersonEditorActions::CancelRole},
         };
         for (const auto &[key, tag] : buttons)
-            m_alertBoxWidget->addButtonWithTitle(localizedString(str(key)), tag);
+            m_alertBoxWidget->addButtonWithTitle(localizedString(QString::fromLatin1(key)), tag);
     }
     m_alertBoxWidget->showAttachedToView(sender, QSize(-1, -1), 0);
 }
@@ -202,8 +199,8 @@ void EditPersonPane::createNewFamilyDidEnd()
                                                                    m_alertBoxWidget->lastButtonClickedTag());
     if (!family || !pathPaneContainerController())
         return;
-    auto description = FunctionPaneDescription::create(str("EditFamilyPane"),
+    auto description = FunctionPaneDescription::create(u"EditFamilyPane"_s,
                                                        functionPaneDescription()->managedObjectContext());
-    description->localFunctionPaneAttributes().insert(str("familyObject"), KeyValueCoding::toVariant(family));
+    description->localFunctionPaneAttributes().insert(u"familyObject"_s, KeyValueCoding::toVariant(family));
     pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }

@@ -10,12 +10,9 @@
 
 #include <QMenu>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -24,7 +21,7 @@ EditPersonPane_AdditionalNames::~EditPersonPane_AdditionalNames() = default;
 
 QString EditPersonPane_AdditionalNames::subViewDisplayName()
 {
-    return localizedString(str("_EditPersonPane_AdditionalNamesName"));
+    return localizedString(u"_EditPersonPane_AdditionalNamesName"_s);
 }
 
 QVariant EditPersonPane_AdditionalNames::defaultValueForKey(const QString &key) const
@@ -37,9 +34,9 @@ QVariant EditPersonPane_AdditionalNames::defaultValueForKey(const QString &key) 
 RelationshipListSubView::ListSetup EditPersonPane_AdditionalNames::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("additionalNames");
-    setup.arrayControllerKey = str("AdditionalNamesArrayController");
-    setup.tableAutosaveName = str("AdditionalNamesTableView");
+    setup.relationshipKey = u"additionalNames"_s;
+    setup.arrayControllerKey = u"AdditionalNamesArrayController"_s;
+    setup.tableAutosaveName = u"AdditionalNamesTableView"_s;
     constexpr std::pair<const char *, const char *> columns[] = {
         {"typeString", "_EditPersonPane_AdditionalNames_TypeColumn"},
         {"namePrefix", "_EditPersonPane_PersonName_PrefixLabel"},
@@ -50,10 +47,11 @@ RelationshipListSubView::ListSetup EditPersonPane_AdditionalNames::listSetup() c
     };
     for (const auto &[keyPath, title] : columns) {
         ArrayTableModel::Column column;
-        column.identifier = keyPath == std::string_view("typeString") ? str("type") : str(keyPath);
-        column.keyPath = str(keyPath);
+        column.identifier =
+            keyPath == std::string_view("typeString") ? u"type"_s : QString::fromLatin1(keyPath);
+        column.keyPath = QString::fromLatin1(keyPath);
         column.sortKeyPath = column.identifier;
-        column.title = localizedString(str(title));
+        column.title = localizedString(QString::fromLatin1(title));
         column.editable = true;
         setup.columns.append(column);
     }
@@ -66,7 +64,7 @@ QWidget *EditPersonPane_AdditionalNames::buildContentView(const QString &nibName
     QList<TypeItem> items;
     for (const MenuItemData &item : AdditionalName::menuForAdditionalNameType())
         items.append({item.title, item.tag, item.image});
-    setTypeMenu(str("type"), items);
+    setTypeMenu(u"type"_s, items);
     tableView()->setKeyboardDelegate({[this] {
                                           if (!canRemove())
                                               return false;
@@ -80,8 +78,8 @@ QWidget *EditPersonPane_AdditionalNames::buildContentView(const QString &nibName
 void EditPersonPane_AdditionalNames::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
-    addListButtons([this] { addAdditionalName(); }, QString(), [this] { removeAdditionalName(); }, QString(), {},
-                   QString());
+    addListButtons([this] { addAdditionalName(); }, QString(), [this] { removeAdditionalName(); }, QString(),
+                   {}, QString());
 }
 
 void EditPersonPane_AdditionalNames::addAdditionalName()
@@ -111,11 +109,11 @@ QMenu *EditPersonPane_AdditionalNames::menuForSelectedObjects(const QList<Manage
     if (!personObject())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_EditPersonPane_AdditionalName_AddAdditionalNameContextualMenuItem"),
+    addMenuItem(menu, u"_EditPersonPane_AdditionalName_AddAdditionalNameContextualMenuItem"_s,
                 [this] { addAdditionalName(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        addMenuItem(menu, str("_EditPersonPane_AdditionalName_RemoveAdditionalNameContextualMenuItem"),
+        addMenuItem(menu, u"_EditPersonPane_AdditionalName_RemoveAdditionalNameContextualMenuItem"_s,
                     [this] { removeAdditionalName(); });
     }
     return menu;

@@ -19,12 +19,9 @@
 
 #include <QMenu>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -33,18 +30,19 @@ EditPersonPane_Events::~EditPersonPane_Events() = default;
 
 QString EditPersonPane_Events::subViewDisplayName()
 {
-    return localizedString(str("_EditPersonPane_EventsSubViewName"));
+    return localizedString(u"_EditPersonPane_EventsSubViewName"_s);
 }
 
 RelationshipListSubView::ListSetup EditPersonPane_Events::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("events");
-    setup.arrayControllerKey = str("PersonEventsArrayControllerV9");
-    setup.tableAutosaveName = str("PersonEventsTableViewV9");
-    setup.emptyListKey = str("_EditPersonPane_Events_EmptyListInformativeString");
-    setup.defaultSortDescriptors = {SortDescriptor(str("dateAsDate"), true)};
-    ArrayTableModel::Column type = textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
+    setup.relationshipKey = u"events"_s;
+    setup.arrayControllerKey = u"PersonEventsArrayControllerV9"_s;
+    setup.tableAutosaveName = u"PersonEventsTableViewV9"_s;
+    setup.emptyListKey = u"_EditPersonPane_Events_EmptyListInformativeString"_s;
+    setup.defaultSortDescriptors = {SortDescriptor(u"dateAsDate"_s, true)};
+    ArrayTableModel::Column type =
+        textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
     type.editable = true;
     setup.columns = {imageColumn("labelImage", "LabelTableHeader.png"),
                      imageColumn("icon", "PersonEventTableHeader.png"),
@@ -64,7 +62,7 @@ QWidget *EditPersonPane_Events::buildContentView(const QString &nibName)
     QList<TypeItem> items;
     for (const EventMenuItem &item : PersonEvent::eventMenu())
         items.append({item.title, item.tag, item.icon});
-    setTypeMenu(str("type"), items);
+    setTypeMenu(u"type"_s, items);
     tableView()->setKeyboardDelegate({[this] {
                                           if (!canRemove())
                                               return false;
@@ -78,9 +76,10 @@ QWidget *EditPersonPane_Events::buildContentView(const QString &nibName)
 void EditPersonPane_Events::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
-    addListButtons([this] { addEvent(); }, localizedString(str("_EditPersonPane_EventsSubView_AddButtonToolTip")),
-                   [this] { removeEvent(); }, localizedString(str("_EditPersonPane_EventsSubView_RemoveButtonToolTip")),
-                   [this] { editEvent(); }, localizedString(str("_EditPersonPane_EventsSubView_EditButtonToolTip")));
+    addListButtons(
+        [this] { addEvent(); }, localizedString(u"_EditPersonPane_EventsSubView_AddButtonToolTip"_s),
+        [this] { removeEvent(); }, localizedString(u"_EditPersonPane_EventsSubView_RemoveButtonToolTip"_s),
+        [this] { editEvent(); }, localizedString(u"_EditPersonPane_EventsSubView_EditButtonToolTip"_s));
 }
 
 void EditPersonPane_Events::addEvent()
@@ -90,7 +89,7 @@ void EditPersonPane_Events::addEvent()
     if (!event)
         return;
     selectObject(event);
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toInt() != 0)
+    if (UserDefaults::standard().value(u"editInsertedObjects"_s).toInt() != 0)
         editEvent();
 }
 
@@ -106,8 +105,9 @@ void EditPersonPane_Events::editEvent()
     BaseFunctionPaneController *pane = functionPane();
     if (!event || !pane || !pane->pathPaneContainerController())
         return;
-    auto description = PersonEditorActions::editorDescription(
-        str("EditPersonEventPane"), str("personEventObject"), event, PersonEditorActions::eventSiblings(personObject()));
+    auto description =
+        PersonEditorActions::editorDescription(u"EditPersonEventPane"_s, u"personEventObject"_s, event,
+                                               PersonEditorActions::eventSiblings(personObject()));
     if (description)
         pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
@@ -122,9 +122,9 @@ void EditPersonPane_Events::removeEvent()
     if (!event)
         return;
     if (asksBeforeRemoving(event)) {
-        if (!EditingAlert::confirmRemoval(tableView()->window(), str("_EditPersonPane_Events_RemovePersonEventMessage"),
-                                          event->localizedEventTypeString(),
-                                          str("_EditPersonPane_Events_RemovePersonEventInformative")))
+        if (!EditingAlert::confirmRemoval(
+                tableView()->window(), u"_EditPersonPane_Events_RemovePersonEventMessage"_s,
+                event->localizedEventTypeString(), u"_EditPersonPane_Events_RemovePersonEventInformative"_s))
             return;
     }
     person->removePersonEvent(event);
@@ -137,11 +137,13 @@ QMenu *EditPersonPane_Events::menuForSelectedObjects(const QList<ManagedObject *
     if (!personObject())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_EditPersonPane_Events_AddPersonEventContextualMenuItem"), [this] { addEvent(); });
+    addMenuItem(menu, u"_EditPersonPane_Events_AddPersonEventContextualMenuItem"_s, [this] { addEvent(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        addMenuItem(menu, str("_EditPersonPane_Events_RemovePersonEventContextualMenuItem"), [this] { removeEvent(); });
-        addMenuItem(menu, str("_EditPersonPane_Events_EditPersonEventContextualMenuItem"), [this] { editEvent(); });
+        addMenuItem(menu, u"_EditPersonPane_Events_RemovePersonEventContextualMenuItem"_s,
+                    [this] { removeEvent(); });
+        addMenuItem(menu, u"_EditPersonPane_Events_EditPersonEventContextualMenuItem"_s,
+                    [this] { editEvent(); });
         menu->addSeparator();
         addLabelSubmenu(menu, selected);
         const bool hasPlace = std::any_of(selected.begin(), selected.end(), [](const ManagedObject *object) {
@@ -150,7 +152,7 @@ QMenu *EditPersonPane_Events::menuForSelectedObjects(const QList<ManagedObject *
         });
         if (hasPlace) {
             menu->addSeparator();
-            addMenuItem(menu, str("_EditPersonPane_Events_LookUpBestGuessCoordinate"),
+            addMenuItem(menu, u"_EditPersonPane_Events_LookUpBestGuessCoordinate"_s,
                         [this] { lookUpBestGuessCoordinate(); });
         }
     }

@@ -16,12 +16,9 @@
 
 #include <QMenu>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -30,7 +27,7 @@ EditPersonPane_Facts::~EditPersonPane_Facts() = default;
 
 QString EditPersonPane_Facts::subViewDisplayName()
 {
-    return localizedString(str("_EditPersonPane_FactsName"));
+    return localizedString(u"_EditPersonPane_FactsName"_s);
 }
 
 QVariant EditPersonPane_Facts::defaultValueForKey(const QString &key) const
@@ -43,20 +40,20 @@ QVariant EditPersonPane_Facts::defaultValueForKey(const QString &key) const
 RelationshipListSubView::ListSetup EditPersonPane_Facts::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("facts");
-    setup.arrayControllerKey = str("FactsArrayControllerV3");
-    setup.tableAutosaveName = str("FactsTableViewV3");
-    setup.emptyListKey = str("_EditPersonPane_Facts_EmptyListInformativeString");
+    setup.relationshipKey = u"facts"_s;
+    setup.arrayControllerKey = u"FactsArrayControllerV3"_s;
+    setup.tableAutosaveName = u"FactsTableViewV3"_s;
+    setup.emptyListKey = u"_EditPersonPane_Facts_EmptyListInformativeString"_s;
     ArrayTableModel::Column type;
-    type.identifier = str("type");
-    type.keyPath = str("localizedFactTypeString");
-    type.sortKeyPath = str("type");
-    type.title = localizedString(str("_EditPersonPane_Facts_TypeColumn"));
+    type.identifier = u"type"_s;
+    type.keyPath = u"localizedFactTypeString"_s;
+    type.sortKeyPath = u"type"_s;
+    type.title = localizedString(u"_EditPersonPane_Facts_TypeColumn"_s);
     type.editable = true;
     ArrayTableModel::Column value;
-    value.identifier = str("value");
-    value.keyPath = str("value");
-    value.title = localizedString(str("_EditPersonPane_Facts_ValueColumn"));
+    value.identifier = u"value"_s;
+    value.keyPath = u"value"_s;
+    value.title = localizedString(u"_EditPersonPane_Facts_ValueColumn"_s);
     value.editable = true;
     setup.columns = {imageColumn("labelImage", "LabelTableHeader.png"), type, value,
                      imageColumn("hasNoteIcon", "HasNoteTableHeader.png"),
@@ -70,7 +67,7 @@ QWidget *EditPersonPane_Facts::buildContentView(const QString &nibName)
     QList<TypeItem> items;
     for (const MenuItemData &item : PersonFact::factMenu())
         items.append({item.title, item.tag, item.image});
-    setTypeMenu(str("type"), items);
+    setTypeMenu(u"type"_s, items);
     tableView()->setKeyboardDelegate({[this] {
                                           if (!canRemove())
                                               return false;
@@ -84,8 +81,9 @@ QWidget *EditPersonPane_Facts::buildContentView(const QString &nibName)
 void EditPersonPane_Facts::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
-    addListButtons([this] { addFact(); }, QString(), [this] { removeFact(); }, QString(), [this] { editFact(); },
-                   localizedString(str("_EditPersonPane_EventsSubView_EditButtonToolTip")));
+    addListButtons([this] { addFact(); }, QString(), [this] { removeFact(); }, QString(),
+                   [this] { editFact(); },
+                   localizedString(u"_EditPersonPane_EventsSubView_EditButtonToolTip"_s));
 }
 
 void EditPersonPane_Facts::addFact()
@@ -94,7 +92,7 @@ void EditPersonPane_Facts::addFact()
     if (!fact)
         return;
     selectObject(fact);
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toBool())
+    if (UserDefaults::standard().value(u"editInsertedObjects"_s).toBool())
         editFact();
 }
 
@@ -104,9 +102,9 @@ void EditPersonPane_Facts::editFact()
     BaseFunctionPaneController *pane = functionPane();
     if (selected.isEmpty() || !pane || !pane->pathPaneContainerController())
         return;
-    auto description = PersonEditorActions::editorDescription(str("EditPersonFactPane"), str("personFactObject"),
-                                                              selected.front(),
-                                                              PersonEditorActions::factSiblings(personObject()));
+    auto description = PersonEditorActions::editorDescription(
+        u"EditPersonFactPane"_s, u"personFactObject"_s, selected.front(),
+        PersonEditorActions::factSiblings(personObject()));
     if (description)
         pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
@@ -121,9 +119,9 @@ void EditPersonPane_Facts::removeFact()
     if (!fact)
         return;
     if (asksBeforeRemoving(fact)) {
-        if (!EditingAlert::confirmRemoval(tableView()->window(), str("_EditPersonPane_Facts_RemovePersonFactMessage"),
-                                          fact->localizedFactTypeString(),
-                                          str("_EditPersonPane_Facts_RemovePersonFactInformative")))
+        if (!EditingAlert::confirmRemoval(
+                tableView()->window(), u"_EditPersonPane_Facts_RemovePersonFactMessage"_s,
+                fact->localizedFactTypeString(), u"_EditPersonPane_Facts_RemovePersonFactInformative"_s))
             return;
     }
     person->removePersonFact(fact);
@@ -136,11 +134,12 @@ QMenu *EditPersonPane_Facts::menuForSelectedObjects(const QList<ManagedObject *>
     if (!personObject())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_EditPersonPane_FactsName_AddFactContextualMenuItem"), [this] { addFact(); });
+    addMenuItem(menu, u"_EditPersonPane_FactsName_AddFactContextualMenuItem"_s, [this] { addFact(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        addMenuItem(menu, str("_EditPersonPane_FactsName_RemoveFactContextualMenuItem"), [this] { removeFact(); });
-        addMenuItem(menu, str("_EditPersonPane_Facts_EditFactContextualMenuItem"), [this] { editFact(); });
+        addMenuItem(menu, u"_EditPersonPane_FactsName_RemoveFactContextualMenuItem"_s,
+                    [this] { removeFact(); });
+        addMenuItem(menu, u"_EditPersonPane_Facts_EditFactContextualMenuItem"_s, [this] { editFact(); });
         menu->addSeparator();
         addLabelSubmenu(menu, selected);
     }

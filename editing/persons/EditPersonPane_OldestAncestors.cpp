@@ -19,12 +19,9 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 // The keys of all generations made once: a walk lists thousands of ancestors.
 const QString &generationKey(int generation)
@@ -46,7 +43,7 @@ EditPersonPane_OldestAncestors::~EditPersonPane_OldestAncestors() = default;
 
 QString EditPersonPane_OldestAncestors::subViewDisplayName()
 {
-    return localizedString(str("_EditPersonPane_OldestAncestors"));
+    return localizedString(u"_EditPersonPane_OldestAncestors"_s);
 }
 
 QVariant EditPersonPane_OldestAncestors::defaultValueForKey(const QString &key) const
@@ -56,7 +53,8 @@ QVariant EditPersonPane_OldestAncestors::defaultValueForKey(const QString &key) 
     return BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
 }
 
-EditPersonPane_OldestAncestors::Generations EditPersonPane_OldestAncestors::findOldestAncestorsForPerson(Person *person)
+EditPersonPane_OldestAncestors::Generations
+EditPersonPane_OldestAncestors::findOldestAncestorsForPerson(Person *person)
 {
     Generations generations;
     QSet<const Person *> visited;
@@ -64,15 +62,14 @@ EditPersonPane_OldestAncestors::Generations EditPersonPane_OldestAncestors::find
     return generations;
 }
 
-void EditPersonPane_OldestAncestors::recursivlyAddOldestParentsForPerson(Person *person, Generations &generations,
-                                                                         QSet<const Person *> &alreadyTraversedPersons,
-                                                                         int generation)
+void EditPersonPane_OldestAncestors::recursivlyAddOldestParentsForPerson(
+    Person *person, Generations &generations, QSet<const Person *> &alreadyTraversedPersons, int generation)
 {
     if (!person || generation > maximumGeneration || alreadyTraversedPersons.contains(person))
         return;
     alreadyTraversedPersons.insert(person);
     // The families as a child, read in place: the walk meets every ancestor once.
-    static const QString childRelationsKey = str("childRelations");
+    static const QString childRelationsKey = u"childRelations"_s;
     const std::vector<ManagedObject *> *relations = person->membersForKey(childRelationsKey);
     bool hasFamily = false;
     if (relations) {
@@ -82,8 +79,10 @@ void EditPersonPane_OldestAncestors::recursivlyAddOldestParentsForPerson(Person 
             if (!family)
                 continue;
             hasFamily = true;
-            recursivlyAddOldestParentsForPerson(family->man(), generations, alreadyTraversedPersons, generation + 1);
-            recursivlyAddOldestParentsForPerson(family->woman(), generations, alreadyTraversedPersons, generation + 1);
+            recursivlyAddOldestParentsForPerson(family->man(), generations, alreadyTraversedPersons,
+                                                generation + 1);
+            recursivlyAddOldestParentsForPerson(family->woman(), generations, alreadyTraversedPersons,
+                                                generation + 1);
         }
     }
     if (!hasFamily && generation > 0)
@@ -103,13 +102,15 @@ QWidget *EditPersonPane_OldestAncestors::buildContentView(const QString &)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     m_tableView = new AquaSelectionTopicTableView(content);
-    m_tableView->setObjectName(str("tableView"));
+    m_tableView->setObjectName(u"tableView"_s);
     layout->addWidget(m_tableView);
     AquaSelectionTopicTableView::Delegate delegate;
-    delegate.shouldSelectRow = [this](AquaSelectionTopicTableView_BaseRow *row) { return shouldSelectRow(row); };
+    delegate.shouldSelectRow = [this](AquaSelectionTopicTableView_BaseRow *row) {
+        return shouldSelectRow(row);
+    };
     m_tableView->setTopicTableViewDelegate(std::move(delegate));
     m_tableView->setEmptyListInformativeString(
-        localizedString(str("_EditPersonPane_OldestAncestors_NoOldestAncestorsFoundInformativeString")));
+        localizedString(u"_EditPersonPane_OldestAncestors_NoOldestAncestorsFoundInformativeString"_s));
     m_tableView->setEmptyListInformativeStringFontSize(10);
     setFirstKeyView(m_tableView);
     setLastKeyView(m_tableView);
@@ -127,8 +128,8 @@ void EditPersonPane_OldestAncestors::buildRows()
         const Generations generations = findOldestAncestorsForPerson(person);
         // QMap keeps its zero-padded keys in text order, which for three digits is numeric order.
         for (auto it = generations.cbegin(); it != generations.cend(); ++it) {
-            const QString title =
-                formatString(localizedString(str("_EditPersonPane_OldestAncestors_GenerationsString")), it.key().toInt());
+            const QString title = formatString(
+                localizedString(u"_EditPersonPane_OldestAncestors_GenerationsString"_s), it.key().toInt());
             rows.push_back(std::make_unique<AquaSelectionTopicTableView_TopicRow>(m_tableView, title));
             bool first = true;
             for (Person *ancestor : it.value()) {
@@ -154,8 +155,9 @@ bool EditPersonPane_OldestAncestors::shouldSelectRow(AquaSelectionTopicTableView
     if (!path)
         return false;
     m_tableView->removeDelegateAndDataSource();
-    auto description = FunctionPaneDescription::create(str("EditPersonPane"), managedObjectContext());
-    description->localFunctionPaneAttributes().insert(str("personObject"), KeyValueCoding::toVariant(personRow->person()));
+    auto description = FunctionPaneDescription::create(u"EditPersonPane"_s, managedObjectContext());
+    description->localFunctionPaneAttributes().insert(u"personObject"_s,
+                                                      KeyValueCoding::toVariant(personRow->person()));
     // The path replaces this editor and with it this sub view: nothing of it is touched afterwards.
     path->appendFunctionPaneWithFunctionPaneDescription(description);
     return false;

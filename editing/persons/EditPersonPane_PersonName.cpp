@@ -14,12 +14,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 // The name fields in their order of focus, with their label keys.
 constexpr std::pair<const char *, const char *> nameFields[] = {
@@ -37,7 +34,7 @@ EditPersonPane_PersonName::~EditPersonPane_PersonName() = default;
 
 QString EditPersonPane_PersonName::subViewDisplayName()
 {
-    return localizedString(str("_EditPersonPane_PersonNameSubViewName"));
+    return localizedString(u"_EditPersonPane_PersonNameSubViewName"_s);
 }
 
 QVariant EditPersonPane_PersonName::defaultValueForKey(const QString &key) const
@@ -72,19 +69,19 @@ QWidget *EditPersonPane_PersonName::buildContentView(const QString &)
         QWidget *row = nullptr;
         if (QLatin1String(key) == QLatin1String("lastName")) {
             m_lastNameComboBox = new AutoCompletitionComboBox(content);
-            m_lastNameComboBox->setObjectName(str("lastName"));
+            m_lastNameComboBox->setObjectName(u"lastName"_s);
             if (person)
-                m_lastNameComboBox->setName(str("Person"), str("lastName"), managedObjectContext());
+                m_lastNameComboBox->setName(u"Person"_s, u"lastName"_s, managedObjectContext());
             field = m_lastNameComboBox->lineEdit();
             row = m_lastNameComboBox;
         } else {
             field = new QLineEdit(content);
-            field->setObjectName(str(key));
+            field->setObjectName(QString::fromLatin1(key));
             row = field;
         }
-        m_fields.append({str(key), field});
-        form->addRow(localizedString(str(label)), row);
-        EditPersonSubViews::bindField(field, person, str(key));
+        m_fields.append({QString::fromLatin1(key), field});
+        form->addRow(localizedString(QString::fromLatin1(label)), row);
+        EditPersonSubViews::bindField(field, person, QString::fromLatin1(key));
         row->setEnabled(person != nullptr);
         if (previous)
             QWidget::setTabOrder(previous, row);
@@ -93,14 +90,14 @@ QWidget *EditPersonPane_PersonName::buildContentView(const QString &)
         previous = row;
     }
     m_genderPopUpButton = new QComboBox(content);
-    m_genderPopUpButton->setObjectName(str("gender"));
+    m_genderPopUpButton->setObjectName(u"gender"_s);
     m_genderPopUpButton->addItem(QIcon(QPixmap::fromImage(Person::genderIconForGender(false))),
-                                 localizedString(str("_EditPersonPane_PersonName_Male")), false);
+                                 localizedString(u"_EditPersonPane_PersonName_Male"_s), false);
     m_genderPopUpButton->addItem(QIcon(QPixmap::fromImage(Person::genderIconForGender(true))),
-                                 localizedString(str("_EditPersonPane_PersonName_Female")), true);
-    form->addRow(localizedString(str("_EditPersonPane_PersonName_GenderLabel")), m_genderPopUpButton);
+                                 localizedString(u"_EditPersonPane_PersonName_Female"_s), true);
+    form->addRow(localizedString(u"_EditPersonPane_PersonName_GenderLabel"_s), m_genderPopUpButton);
     QWidget::setTabOrder(previous, m_genderPopUpButton);
     setLastKeyView(m_genderPopUpButton);
-    PopUpBinding::bind(m_genderPopUpButton, person, str("isFemale"));
+    PopUpBinding::bind(m_genderPopUpButton, person, u"isFemale"_s);
     return content;
 }

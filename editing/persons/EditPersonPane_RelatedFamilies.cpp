@@ -19,12 +19,9 @@
 #include <QPainterPath>
 #include <QTimer>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QFont systemFont(int pixels)
 {
@@ -55,7 +52,7 @@ void drawDate(QPainter &painter, const QString &eventKey, const QString &date, d
     QFont font = systemFont(8);
     painter.setFont(font);
     painter.setPen(Qt::gray);
-    x += QFontMetricsF(font).horizontalAdvance(str("  "));
+    x += QFontMetricsF(font).horizontalAdvance(u"  "_s);
     if (!icon.isNull()) {
         painter.drawImage(QRectF(x, rect.y() + (rect.height() - 16) / 2, 16, 16), icon);
         x += 16;
@@ -67,7 +64,7 @@ void drawDate(QPainter &painter, const QString &eventKey, const QString &date, d
 // The width drawNameWithGender uses for the person.
 double nameWidth(const Person *person)
 {
-    return 14 + QFontMetricsF(systemFont(10)).horizontalAdvance(str(" ") + person->fullName());
+    return 14 + QFontMetricsF(systemFont(10)).horizontalAdvance(u" "_s + person->fullName());
 }
 
 } // namespace
@@ -89,7 +86,7 @@ void EditPersonPane_RelatedFamilies_BaseRow::drawNameWithGender(QPainter &painte
     // The name is outside text: drawn as it stands, never read as markup.
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(painter.font())
-                         .elidedText(str(" ") + person->fullName(), Qt::ElideRight, textRect.width()));
+                         .elidedText(u" "_s + person->fullName(), Qt::ElideRight, textRect.width()));
 }
 
 void EditPersonPane_RelatedFamilies_BaseRow::observeFamily(Family *family, const QStringList &keyPaths)
@@ -110,7 +107,7 @@ EditPersonPane_RelatedFamilies_ParentsRow::EditPersonPane_RelatedFamilies_Parent
     AquaSelectionTopicTableView *tableView, Family *family)
     : EditPersonPane_RelatedFamilies_BaseRow(tableView), m_family(family)
 {
-    observeFamily(family, {str("man"), str("man.fullName"), str("woman"), str("woman.fullName")});
+    observeFamily(family, {u"man"_s, u"man.fullName"_s, u"woman"_s, u"woman.fullName"_s});
 }
 
 void EditPersonPane_RelatedFamilies_ParentsRow::drawInRect(QPainter &painter, const QRectF &rect) const
@@ -122,7 +119,7 @@ void EditPersonPane_RelatedFamilies_ParentsRow::drawInRect(QPainter &painter, co
     const Person *man = PersonEditorActions::isLive(m_family) ? m_family->man() : nullptr;
     const Person *woman = PersonEditorActions::isLive(m_family) ? m_family->woman() : nullptr;
     if (!man && !woman) {
-        drawGreyText(painter, localizedString(str("_EditPersonPane_RelatedFamilies_NoParentsFoundInFamily")),
+        drawGreyText(painter, localizedString(u"_EditPersonPane_RelatedFamilies_NoParentsFoundInFamily"_s),
                      text);
         return;
     }
@@ -134,8 +131,8 @@ EditPersonPane_RelatedFamilies_PartnersRow::EditPersonPane_RelatedFamilies_Partn
     AquaSelectionTopicTableView *tableView, Family *family, Person *hiddenPerson)
     : EditPersonPane_RelatedFamilies_BaseRow(tableView), m_family(family), m_hiddenPerson(hiddenPerson)
 {
-    observeFamily(family, {str("allChildsInFamily"), str("man"), str("man.fullName"), str("woman"),
-                           str("woman.fullName")});
+    observeFamily(family,
+                  {u"allChildsInFamily"_s, u"man"_s, u"man.fullName"_s, u"woman"_s, u"woman.fullName"_s});
 }
 
 double EditPersonPane_RelatedFamilies_PartnersRow::height() const
@@ -163,9 +160,9 @@ void EditPersonPane_RelatedFamilies_PartnersRow::drawInRect(QPainter &painter, c
         const QRectF line(rect.x() + 20, rect.y() + 3, rect.width() - 20, 16);
         drawNameWithGender(painter, shown, line);
         if (const std::optional<QString> date = m_family->marriageDate(); date && !date->isEmpty())
-            drawDate(painter, str("_FamilyEvent_Marriage"), *date, line.x() + nameWidth(shown), line);
+            drawDate(painter, u"_FamilyEvent_Marriage"_s, *date, line.x() + nameWidth(shown), line);
     } else {
-        drawGreyText(painter, localizedString(str("_EditPersonPane_RelatedFamilies_NoPartnerFoundInFamily")),
+        drawGreyText(painter, localizedString(u"_EditPersonPane_RelatedFamilies_NoPartnerFoundInFamily"_s),
                      QRectF(rect.x() + 20, rect.y() + 6, rect.width() - 20, 12));
     }
     const QList<Person *> children = FamilyEditorActions::childrenByBirthDate(m_family);
@@ -174,7 +171,7 @@ void EditPersonPane_RelatedFamilies_PartnersRow::drawInRect(QPainter &painter, c
         const Person *child = children.at(i);
         drawNameWithGender(painter, child, line);
         if (const std::optional<QString> birth = child->birthDate(); birth && !birth->isEmpty())
-            drawDate(painter, str("_PersonEvent_Birth"), *birth, line.x() + nameWidth(child), line);
+            drawDate(painter, u"_PersonEvent_Birth"_s, *birth, line.x() + nameWidth(child), line);
     }
 }
 
@@ -196,7 +193,7 @@ void EditPersonPane_RelatedFamilies_ClickableRow::drawInRect(QPainter &painter, 
     painter.fillPath(box, gradient);
     painter.setPen(QColor::fromRgbF(0, 0, 0, 0.5));
     painter.drawPath(box);
-    const QImage plus = Images::imageNamed(str("SmallPlusButton.png"));
+    const QImage plus = Images::imageNamed(u"SmallPlusButton.png"_s);
     if (!plus.isNull())
         painter.drawImage(QPointF(rect.x() + 32, rect.y() + 6), plus);
     painter.setFont(systemFont(10));
@@ -215,7 +212,7 @@ EditPersonPane_RelatedFamilies::~EditPersonPane_RelatedFamilies()
 
 QString EditPersonPane_RelatedFamilies::subViewDisplayName()
 {
-    return localizedString(str("_EditPersonPane_RelatedFamiliesName"));
+    return localizedString(u"_EditPersonPane_RelatedFamiliesName"_s);
 }
 
 QVariant EditPersonPane_RelatedFamilies::defaultValueForKey(const QString &key) const
@@ -233,7 +230,7 @@ Person *EditPersonPane_RelatedFamilies::personObject() const
 QWidget *EditPersonPane_RelatedFamilies::buildContentView(const QString &)
 {
     m_relatedFamiliesTableView = new AquaSelectionTopicTableView;
-    m_relatedFamiliesTableView->setObjectName(str("relatedFamiliesTableView"));
+    m_relatedFamiliesTableView->setObjectName(u"relatedFamiliesTableView"_s);
     m_relatedFamiliesTableView->horizontalHeader()->hide();
     m_relatedFamiliesTableView->horizontalHeader()->setStretchLastSection(true);
     m_relatedFamiliesTableView->setShowGrid(false);
@@ -259,14 +256,14 @@ void EditPersonPane_RelatedFamilies::buildRows()
     std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> rows;
     Person *person = personObject();
     rows.push_back(std::make_unique<AquaSelectionTopicTableView_TopicRow>(
-        table, localizedString(str("_EditPersonPane_RelatedFamilies_ParentsTopic"))));
+        table, localizedString(u"_EditPersonPane_RelatedFamilies_ParentsTopic"_s)));
     const size_t firstParents = rows.size();
     if (person) {
         for (Family *family : person->familiesWithPersonAsChild())
             rows.push_back(std::make_unique<EditPersonPane_RelatedFamilies_ParentsRow>(table, family));
     }
     auto addParents = std::make_unique<EditPersonPane_RelatedFamilies_ClickableRow>(
-        table, localizedString(str("_EditPersonPane_RelatedFamilies_AddParentsRow")));
+        table, localizedString(u"_EditPersonPane_RelatedFamilies_AddParentsRow"_s));
     if (firstParents == rows.size())
         addParents->setDrawTopOverhangShadow(true);
     else
@@ -275,12 +272,12 @@ void EditPersonPane_RelatedFamilies::buildRows()
     m_addParentsRowIndex = int(rows.size()) - 1;
 
     rows.push_back(std::make_unique<AquaSelectionTopicTableView_TopicRow>(
-        table, localizedString(str("_EditPersonPane_RelatedFamilies_PartnersTopic"))));
+        table, localizedString(u"_EditPersonPane_RelatedFamilies_PartnersTopic"_s)));
     const size_t firstPartners = rows.size();
     for (Family *family : FamilyEditorActions::partnerFamiliesByMarriageDate(person))
         rows.push_back(std::make_unique<EditPersonPane_RelatedFamilies_PartnersRow>(table, family, person));
     auto addPartner = std::make_unique<EditPersonPane_RelatedFamilies_ClickableRow>(
-        table, localizedString(str("_EditPersonPane_RelatedFamilies_AddPartnersRow")));
+        table, localizedString(u"_EditPersonPane_RelatedFamilies_AddPartnersRow"_s));
     if (firstPartners == rows.size())
         addPartner->setDrawTopOverhangShadow(true);
     else

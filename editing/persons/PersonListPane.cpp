@@ -28,12 +28,9 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 using ListPaneSupport::ColumnSpec;
 
@@ -75,8 +72,8 @@ const ColumnSpec *specFor(const QString &identifier)
 
 const QStringList &separateNameColumns()
 {
-    static const QStringList names{str("lastName"), str("firstName"), str("nameMiddle"), str("nameSuffix"),
-                                   str("namePrefix")};
+    static const QStringList names{u"lastName"_s, u"firstName"_s, u"nameMiddle"_s, u"nameSuffix"_s,
+                                   u"namePrefix"_s};
     return names;
 }
 
@@ -130,8 +127,8 @@ PersonListPane::~PersonListPane() = default;
 
 QString PersonListPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    const QString name = description.localFunctionPaneAttributes().value(str("nameForPathPane")).toString();
-    return name.isEmpty() ? localizedString(str("_PersonListPaneName")) : name;
+    const QString name = description.localFunctionPaneAttributes().value(u"nameForPathPane"_s).toString();
+    return name.isEmpty() ? localizedString(u"_PersonListPaneName"_s) : name;
 }
 
 void PersonListPane::setDuplicateSearchHandler(DuplicateSearchHandler handler)
@@ -153,11 +150,11 @@ QWidget *PersonListPane::buildInterface(const QString &)
 {
     QWidget *content = makeContent();
     PreferenceSavingArrayController *controller = listArrayController();
-    controller->setSearchKeyPath(str("fullName"));
+    controller->setSearchKeyPath(u"fullName"_s);
     m_personListTableView = new PersonListPaneTableView(content);
-    m_personListTableView->setObjectName(str("personListTableView"));
+    m_personListTableView->setObjectName(u"personListTableView"_s);
     m_personListTableView->setPersonArrayController(controller);
-    addTable(m_personListTableView, str("PersonListTableViewV8"));
+    addTable(m_personListTableView, u"PersonListTableViewV8"_s);
     addEmptyListLabel();
     return content;
 }
@@ -170,33 +167,33 @@ void PersonListPane::nibDidLoad()
 
     m_visibleColumns.clear();
     for (int i = 0; i < iconColumnCount; ++i)
-        m_visibleColumns.append(str(columnSpecs[i].identifier));
-    m_visibleColumns.append(str("name"));
-    preferenceValueForKeyHasBeenChanged(str("showSeperateNameColumns"));
+        m_visibleColumns.append(QString::fromLatin1(columnSpecs[i].identifier));
+    m_visibleColumns.append(u"name"_s);
+    preferenceValueForKeyHasBeenChanged(u"showSeperateNameColumns"_s);
     for (const auto &[key, identifier] : columnSwitches)
-        preferenceValueForKeyHasBeenChanged(str(key));
+        preferenceValueForKeyHasBeenChanged(QString::fromLatin1(key));
 
-    const QString followUp = attribute(str("followUpPaneClassName")).toString();
+    const QString followUp = attribute(u"followUpPaneClassName"_s).toString();
     controller->setKeyForSavingUserDefaults(
-        str("%1_%2_ArrayControllerPreferencesV2").arg(followUp, str("PersonListPane")));
+        u"%1_%2_ArrayControllerPreferencesV2"_s.arg(followUp, u"PersonListPane"_s));
     controller->setAvoidsEmptySelection(false);
     m_personListTableView->setDoubleAction([this] { editPerson(true); });
     m_personListTableView->setContextualMenuDelegate(
         [this](const QList<ManagedObject *> &objects) { return menuForSelectedObjects(objects); });
     m_personListTableView->setBackspaceDelegate([this] { return backspaceKeyPressed(); });
-    listEmptyLabel()->setText(localizedString(attribute(str("emptyListInformativeString")).toString()));
+    listEmptyLabel()->setText(localizedString(attribute(u"emptyListInformativeString"_s).toString()));
 
     if (context)
-        controller->setEntityContent(context, str("Person"));
+        controller->setEntityContent(context, u"Person"_s);
     connect(controller, &ArrayController::selectionChanged, this, &PersonListPane::updateButtons);
 
-    const QString searchString = attribute(str("searchString")).toString();
+    const QString searchString = attribute(u"searchString"_s).toString();
     if (!searchString.isEmpty() && searchField()) {
         searchField()->setText(searchString);
         searchFieldChanged();
     }
     if (controller->sortDescriptors().isEmpty())
-        controller->setSortDescriptors({SortDescriptor(str("fullName"), true)});
+        controller->setSortDescriptors({SortDescriptor(u"fullName"_s, true)});
     showSortOrderInHeader(m_personListTableView);
     restoreLastSelectedObject();
     updateButtons();
@@ -208,22 +205,23 @@ void PersonListPane::populateBottomButtonBar(ButtonBar *bar)
     const bool hide = hidesAddRemoveButtons();
     auto button = [this](const char *image, const QString &toolTip, void (PersonListPane::*action)()) {
         return new ButtonBarButton(
-            Images::imageNamed(str(image)), toolTip, [this, action] { (this->*action)(); }, 20);
+            Images::imageNamed(QString::fromLatin1(image)), toolTip, [this, action] { (this->*action)(); },
+            20);
     };
-    addListButtons(bar, str("_PersonListPane_AddButtonToolTip"), str("_PersonListPane_RemoveButtonToolTip"),
-                   str("_PersonListPane_SearchFieldPlaceholder"));
+    addListButtons(bar, u"_PersonListPane_AddButtonToolTip"_s, u"_PersonListPane_RemoveButtonToolTip"_s,
+                   u"_PersonListPane_SearchFieldPlaceholder"_s);
     BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
 
     if (!hide) {
         bar->addEmtpySpace(32, true);
         m_calculateKekuleButton =
-            button("CalculateKekuleButton.png", localizedString(str("_PersonListPane_CalculateKekuleButton")),
+            button("CalculateKekuleButton.png", localizedString(u"_PersonListPane_CalculateKekuleButton"_s),
                    &PersonListPane::calculateKekule);
         bar->addView(m_calculateKekuleButton, true, true);
         if (duplicateSearchHandler()) {
             m_findDuplicatedToMergeButton =
                 button("FindDuplicatedToMergeButton.png",
-                       localizedString(str("_PersonListPane_FindDuplicatedToMergeButton")),
+                       localizedString(u"_PersonListPane_FindDuplicatedToMergeButton"_s),
                        &PersonListPane::findDuplicatedToMerge);
             bar->addView(m_findDuplicatedToMergeButton, true, true);
         }
@@ -243,19 +241,19 @@ void PersonListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
     if (key == u"showSeperateNameColumns") {
         for (const QString &identifier : separateNameColumns())
             showOrHideTableColumn(identifier, key);
-        showOrHideTableColumn(str("name"), key, true);
+        showOrHideTableColumn(u"name"_s, key, true);
         if (valueForKey(key).toBool()) {
             int position = iconColumnCount;
             for (const QString &identifier : separateNameColumns())
                 moveColumnTo(identifier, position++);
         } else {
-            moveColumnTo(str("name"), iconColumnCount);
+            moveColumnTo(u"name"_s, iconColumnCount);
         }
         applyColumns();
     } else {
         for (const auto &[preference, identifier] : columnSwitches) {
             if (key == QLatin1String(preference)) {
-                showOrHideTableColumn(str(identifier), key);
+                showOrHideTableColumn(QString::fromLatin1(identifier), key);
                 applyColumns();
             }
         }
@@ -329,7 +327,7 @@ void PersonListPane::searchFieldChanged()
     // "fullName CONTAINS[cd] %@" joined by AND); the controller tests its cached folded names.
     setEmptyListTextEnabled(text.isEmpty());
     listArrayController()->setSearchTerms(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-    functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
+    functionPaneDescription()->localFunctionPaneAttributes().insert(u"searchString"_s, text);
     updateEmptyListLabel();
 }
 
@@ -340,7 +338,7 @@ void PersonListPane::editPerson(bool fromTable)
         return;
     if (fromTable && m_personListTableView->clickedRow() < 0)
         return;
-    ListPaneSupport::openInFollowUpPane(*this, str("personObject"), dynamic_cast<Person *>(selected.front()));
+    ListPaneSupport::openInFollowUpPane(*this, u"personObject"_s, dynamic_cast<Person *>(selected.front()));
 }
 
 void PersonListPane::addPerson()
@@ -351,12 +349,12 @@ void PersonListPane::addPerson()
 void PersonListPane::removePerson()
 {
     removeSelectedObjects(
-        str("_PersonListPane_RemovePersonMessage"),
+        u"_PersonListPane_RemovePersonMessage"_s,
         [](ManagedObject *first) {
             const auto *person = dynamic_cast<const Person *>(first);
             return person ? person->fullName() : QString();
         },
-        str("_PersonListPane_RemovePersonInformative"));
+        u"_PersonListPane_RemovePersonInformative"_s);
 }
 
 void PersonListPane::calculateKekule()
@@ -365,8 +363,8 @@ void PersonListPane::calculateKekule()
         return;
     if (!m_personListTableView->setKekuleNumber())
         return;
-    if (!valueForKey(str("showKekuleColumn")).toBool())
-        setValueForKey(true, str("showKekuleColumn"));
+    if (!valueForKey(u"showKekuleColumn"_s).toBool())
+        setValueForKey(true, u"showKekuleColumn"_s);
 }
 
 void PersonListPane::findDuplicatedToMerge()
@@ -410,7 +408,8 @@ QMenu *PersonListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
         return nullptr;
     auto *menu = new QMenu(m_personListTableView);
     auto item = [this, menu](const char *key, void (PersonListPane::*action)()) {
-        QAction *added = menu->addAction(EditingMenus::escapedMenuTitle(localizedString(str(key))));
+        QAction *added =
+            menu->addAction(EditingMenus::escapedMenuTitle(localizedString(QString::fromLatin1(key))));
         connect(added, &QAction::triggered, this, action);
         return added;
     };
@@ -419,7 +418,7 @@ QMenu *PersonListPane::menuForSelectedObjects(const QList<ManagedObject *> &sele
         menu->addSeparator();
         item("_PersonListPane_RemovePersonContextualMenuItem", &PersonListPane::removePerson);
         QAction *edit = menu->addAction(EditingMenus::escapedMenuTitle(
-            localizedString(str("_PersonListPane_EditPersonContextualMenuItem"))));
+            localizedString(u"_PersonListPane_EditPersonContextualMenuItem"_s)));
         connect(edit, &QAction::triggered, this, [this] { editPerson(false); });
         menu->addSeparator();
         item("_PersonListPane_CalculateKekuleNumberMenuItem", &PersonListPane::calculateKekule);

@@ -25,12 +25,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 bool instantAnimations = false;
 
@@ -97,19 +94,19 @@ constexpr const char *modeTitleKeys[] = {"_SearchPane_ModeAll", "_SearchPane_Mod
 QList<ArrayTableModel::Column> interfaceColumns()
 {
     ArrayTableModel::Column icon;
-    icon.identifier = str("icon");
-    icon.keyPath = str("objectIcon");
-    icon.sortKeyPath = str("className");
-    icon.headerImage = Images::imageNamed(str("PersonEventTableHeader.png"), QSize(16, 16));
+    icon.identifier = u"icon"_s;
+    icon.keyPath = u"objectIcon"_s;
+    icon.sortKeyPath = u"className"_s;
+    icon.headerImage = Images::imageNamed(u"PersonEventTableHeader.png"_s, QSize(16, 16));
     ArrayTableModel::Column label;
-    label.identifier = str("label");
-    label.keyPath = str("labelImage");
-    label.sortKeyPath = str("label.title");
-    label.headerImage = Images::imageNamed(str("LabelTableHeader.png"), QSize(16, 16));
+    label.identifier = u"label"_s;
+    label.keyPath = u"labelImage"_s;
+    label.sortKeyPath = u"label.title"_s;
+    label.headerImage = Images::imageNamed(u"LabelTableHeader.png"_s, QSize(16, 16));
     ArrayTableModel::Column description;
-    description.identifier = str("objectDescription");
-    description.keyPath = str("objectDescription");
-    description.title = localizedString(str("_SearchPane_DescriptionColumnTitle"));
+    description.identifier = u"objectDescription"_s;
+    description.keyPath = u"objectDescription"_s;
+    description.title = localizedString(u"_SearchPane_DescriptionColumnTitle"_s);
     return {icon, label, description};
 }
 
@@ -132,7 +129,7 @@ SearchPane::~SearchPane()
 
 QString SearchPane::tableAutosaveName()
 {
-    return str("SearchPaneTableView");
+    return u"SearchPaneTableView"_s;
 }
 
 void SearchPane::setAnimatesInstantly(bool instantly)
@@ -147,12 +144,12 @@ bool SearchPane::animatesInstantly()
 
 QString SearchPane::displayNameWithDescription(const FunctionPaneDescription &)
 {
-    return localizedString(str("_SearchPaneName"));
+    return localizedString(u"_SearchPaneName"_s);
 }
 
 QImage SearchPane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("SearchListIcon.png"));
+    return Images::imageNamed(u"SearchListIcon.png"_s);
 }
 
 QWidget *SearchPane::buildInterface(const QString &)
@@ -169,8 +166,8 @@ QWidget *SearchPane::buildInterface(const QString &)
     modes->addStretch();
     m_searchModeMatrix = new QButtonGroup(this);
     for (int mode = 0; mode < 4; ++mode) {
-        auto *button = new QRadioButton(localizedString(str(modeTitleKeys[mode])), m_topView);
-        button->setObjectName(formatString(str("searchMode%d"), mode));
+        auto *button = new QRadioButton(localizedString(QString::fromLatin1(modeTitleKeys[mode])), m_topView);
+        button->setObjectName(formatString(u"searchMode%d"_s, mode));
         m_searchModeMatrix->addButton(button, mode);
         modes->addWidget(button);
         modes->addSpacing(12);
@@ -184,7 +181,7 @@ QWidget *SearchPane::buildInterface(const QString &)
 
     m_arrayController = new PreferenceSavingArrayController(this);
     m_listTableView = new AquaSelectionInfoTableView(content);
-    m_listTableView->setObjectName(str("listTableView"));
+    m_listTableView->setObjectName(u"listTableView"_s);
     m_tableModel = new ArrayTableModel(m_arrayController, this);
     m_listTableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_listTableView->selectionModel());
@@ -212,17 +209,14 @@ void SearchPane::nibDidLoad()
     m_listTableView->setDoubleAction([this](AquaSelectionTableView *) { edit(true); });
     m_columnAutosave = new TableColumnAutosave(header, tableAutosaveName());
 
-    const QString followUp = functionPaneDescription()
-                                 ->localFunctionPaneAttributes()
-                                 .value(str("followUpPaneClassName"))
-                                 .toString();
+    const QString followUp =
+        functionPaneDescription()->localFunctionPaneAttributes().value(u"followUpPaneClassName"_s).toString();
     // An absent follow-up pane is written as the platform writes an absent object, as stored keys expect.
-    m_arrayController->setKeyForSavingUserDefaults(formatString(str("%@_%@_ArrayControllerPreferences"),
-                                                                followUp.isEmpty() ? str("(null)") : followUp,
-                                                                str("SearchPane")));
+    m_arrayController->setKeyForSavingUserDefaults(formatString(
+        u"%@_%@_ArrayControllerPreferences"_s, followUp.isEmpty() ? u"(null)"_s : followUp, u"SearchPane"_s));
     m_arrayController->setAvoidsEmptySelection(false);
     if (m_arrayController->sortDescriptors().isEmpty())
-        m_arrayController->setSortDescriptors({SortDescriptor(str("objectDescription"), true)});
+        m_arrayController->setSortDescriptors({SortDescriptor(u"objectDescription"_s, true)});
     connect(m_arrayController, &ArrayController::selectionChanged, this, &SearchPane::updateEditButton);
 
     if (QAbstractButton *button = m_searchModeMatrix->button(searchMode()))
@@ -243,11 +237,11 @@ void SearchPane::populateBottomButtonBar(ButtonBar *bar)
 {
     BaseFunctionPaneController::populateBottomButtonBar(bar);
     m_editButton = new ButtonBarButton(
-        Images::imageNamed(str("EditButton.png")), localizedString(str("_SearchPane_EditButtonToolTip")),
+        Images::imageNamed(u"EditButton.png"_s), localizedString(u"_SearchPane_EditButtonToolTip"_s),
         [this] { edit(false); }, 20);
     bar->addView(m_editButton, true, true);
     m_foundEntriesCountTextField = new QLabel;
-    m_foundEntriesCountTextField->setObjectName(str("foundEntriesCountTextField"));
+    m_foundEntriesCountTextField->setObjectName(u"foundEntriesCountTextField"_s);
     m_foundEntriesCountTextField->setTextFormat(Qt::PlainText);
     m_foundEntriesCountTextField->setFixedSize(200, 18);
     bar->addView(m_foundEntriesCountTextField, false, false);
@@ -256,7 +250,7 @@ void SearchPane::populateBottomButtonBar(ButtonBar *bar)
 
 int SearchPane::searchMode() const
 {
-    return valueForKey(str("searchMode")).toInt();
+    return valueForKey(u"searchMode"_s).toInt();
 }
 
 void SearchPane::setSearchMode(int mode)
@@ -277,7 +271,7 @@ void SearchPane::searchModeChanged()
     if (!m_topView)
         return;
     const int mode = m_searchModeMatrix->checkedId();
-    setValueForKey(mode, str("searchMode"));
+    setValueForKey(mode, u"searchMode"_s);
     m_topView->removeRows();
     removeCustomColumns();
     addRowsForMode(mode);
@@ -294,17 +288,17 @@ void SearchPane::addRowsForMode(int mode)
     for (const RowSpec &spec : rowSpecs) {
         if (spec.mode != mode)
             continue;
-        auto *row = new SearchPaneSearchOptionsViewRow(localizedString(str(spec.title)), str(spec.identifier),
-                                                       this, first);
+        auto *row = new SearchPaneSearchOptionsViewRow(localizedString(QString::fromLatin1(spec.title)),
+                                                       QString::fromLatin1(spec.identifier), this, first);
         first = false;
         switch (spec.field) {
         case Field::Text:
-            row->addTextField()->setPlaceholderText(mode == 0 ? localizedString(str("_SearchPane_NameTitle"))
+            row->addTextField()->setPlaceholderText(mode == 0 ? localizedString(u"_SearchPane_NameTitle"_s)
                                                               : QString());
             break;
         case Field::DateRange:
-            row->addDateField()->setPlaceholderText(localizedString(str("_SearchPane_DateRangeFrom")));
-            row->addDateField()->setPlaceholderText(localizedString(str("_SearchPane_DateRangeTo")));
+            row->addDateField()->setPlaceholderText(localizedString(u"_SearchPane_DateRangeFrom"_s));
+            row->addDateField()->setPlaceholderText(localizedString(u"_SearchPane_DateRangeTo"_s));
             break;
         case Field::Label:
             row->addPopupButton(context);
@@ -332,10 +326,10 @@ void SearchPane::addColumnsForMode(int mode)
         if (spec.mode != mode)
             continue;
         ArrayTableModel::Column column;
-        column.identifier = str(spec.identifier);
-        column.keyPath = str(spec.keyPath);
-        column.sortKeyPath = str(spec.sortKeyPath);
-        column.title = localizedString(str(spec.titleKey));
+        column.identifier = QString::fromLatin1(spec.identifier);
+        column.keyPath = QString::fromLatin1(spec.keyPath);
+        column.sortKeyPath = QString::fromLatin1(spec.sortKeyPath);
+        column.title = localizedString(QString::fromLatin1(spec.titleKey));
         columns.append(column);
         widths.append(spec.width);
     }
@@ -482,11 +476,11 @@ void SearchPane::delayedValuesDidChange()
     const QList<ManagedObject *> found =
         context ? SearchPredicates::search(*context, m_searchModeMatrix->checkedId(), m_topView->allValues())
                 : QList<ManagedObject *>();
-    m_arrayController->setArrayContent(context, str("BaseObject"), found);
+    m_arrayController->setArrayContent(context, u"BaseObject"_s, found);
     const int count = m_arrayController->count();
     if (m_foundEntriesCountTextField)
         m_foundEntriesCountTextField->setText(
-            formatString(localizedString(str("_SearchPane_CountString")), count));
+            formatString(localizedString(u"_SearchPane_CountString"_s), count));
     updateEditButton();
     Q_EMIT searchFinished(count);
 }

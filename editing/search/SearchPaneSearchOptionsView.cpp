@@ -16,12 +16,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QFont rowFont(bool bold)
 {
@@ -39,7 +36,7 @@ SearchPaneSearchOptionsViewRow::SearchPaneSearchOptionsViewRow(
 {
     setObjectName(identifier);
     resize(500, rowHeight);
-    m_label = new QLabel(formatString(str("%@:"), title), this);
+    m_label = new QLabel(formatString(u"%@:"_s, title), this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(rowFont(boldRow));
     m_label->setGeometry(0, rowHeight / 2 - 8, 140, 16);
@@ -49,7 +46,7 @@ SearchPaneSearchOptionsViewRow::~SearchPaneSearchOptionsViewRow() = default;
 
 QString SearchPaneSearchOptionsViewRow::attributeKey(const QString &identifier, int index)
 {
-    return formatString(str("%@_%d"), identifier, index);
+    return formatString(u"%@_%d"_s, identifier, index);
 }
 
 QLineEdit *SearchPaneSearchOptionsViewRow::addTextField()
@@ -192,7 +189,7 @@ void SearchPaneSearchOptionsViewRow::changed()
 
 SearchPaneSearchOptionsView::SearchPaneSearchOptionsView(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(str("topView"));
+    setObjectName(u"topView"_s);
 }
 
 SearchPaneSearchOptionsView::~SearchPaneSearchOptionsView() = default;

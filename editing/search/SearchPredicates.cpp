@@ -13,16 +13,13 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QVariant fieldValue(const QVariantMap &values, const char *identifier, int index)
 {
-    const QVariantList fields = values.value(str(identifier)).toList();
+    const QVariantList fields = values.value(QString::fromLatin1(identifier)).toList();
     return index < fields.size() ? fields.at(index) : QVariant();
 }
 
@@ -149,7 +146,7 @@ struct SearchPredicates::Clause {
     {
         if (kind == Kind::Words || kind == Kind::Bound) {
             slot = int(names.size());
-            names.append((kind == Kind::Words ? str("folded ") : str("time ")) + keyPath);
+            names.append((kind == Kind::Words ? u"folded "_s : u"time "_s) + keyPath);
         }
         for (Clause &alternative : alternatives)
             alternative.assignSlots(names);
@@ -198,7 +195,7 @@ Clause membersClause(const QString &toMany, const QString &key, const QString &p
     Clause clause;
     clause.kind = Clause::Kind::Members;
     clause.keyPath = toMany;
-    clause.test = parsed(key + str(" like[cd] %@"), {pattern});
+    clause.test = parsed(key + u" like[cd] %@"_s, {pattern});
     return clause;
 }
 
@@ -212,7 +209,7 @@ public:
         for (const Clause &part : clauses)
             m_testable = m_testable && part.testable();
         if (!m_filter.format.isEmpty())
-            m_filter.format += str(" AND ");
+            m_filter.format += u" AND "_s;
         m_filter.format += clause;
         m_filter.arguments += arguments;
         for (Clause &part : clauses)
@@ -233,17 +230,17 @@ public:
             alternatives.append(SearchPredicates::buildSearchComponentsString(key, text, arguments));
             group.alternatives.push_back(wordsClause(key, wordsOf(text)));
         }
-        const QString pattern = str("*") + text + str("*");
+        const QString pattern = u"*"_s + text + u"*"_s;
         if (additionalNames) {
-            alternatives.append(str("(ANY additionalNames.fullAdditionalName like[cd] %@)"));
+            alternatives.append(u"(ANY additionalNames.fullAdditionalName like[cd] %@)"_s);
             arguments.append(pattern);
             group.alternatives.push_back(
-                membersClause(str("additionalNames"), str("fullAdditionalName"), pattern));
+                membersClause(u"additionalNames"_s, u"fullAdditionalName"_s, pattern));
         }
-        alternatives.append(str("(ANY notes.text like[cd] %@)"));
+        alternatives.append(u"(ANY notes.text like[cd] %@)"_s);
         arguments.append(pattern);
-        group.alternatives.push_back(membersClause(str("notes"), str("text"), pattern));
-        append(str("(") + alternatives.join(str(" OR ")) + str(")"), arguments, {std::move(group)});
+        group.alternatives.push_back(membersClause(u"notes"_s, u"text"_s, pattern));
+        append(u"("_s + alternatives.join(u" OR "_s) + u")"_s, arguments, {std::move(group)});
     }
 
     void words(const QString &key, const QString &text)
@@ -266,7 +263,7 @@ public:
         QVariantList arguments;
         std::vector<Clause> bounds;
         for (const QString &key : keys) {
-            clauses.append(key + QLatin1Char(' ') + QLatin1String(op) + str(" %@"));
+            clauses.append(key + QLatin1Char(' ') + QLatin1String(op) + u" %@"_s);
             arguments.append(date);
             Clause bound;
             bound.kind = Clause::Kind::Bound;
@@ -275,7 +272,7 @@ public:
             bound.time = date.toMSecsSinceEpoch();
             bounds.push_back(std::move(bound));
         }
-        append(clauses.join(str(" AND ")), arguments, std::move(bounds));
+        append(clauses.join(u" AND "_s), arguments, std::move(bounds));
     }
 
     void range(const QStringList &keys, const QVariantMap &values, const char *identifier)
@@ -290,8 +287,8 @@ public:
         if (!label.isValid() || label.isNull())
             return;
         Clause test;
-        test.test = parsed(str("label == %@"), {label});
-        append(str("label == %@"), {label}, {std::move(test)});
+        test.test = parsed(u"label == %@"_s, {label});
+        append(u"label == %@"_s, {label}, {std::move(test)});
     }
 
     std::optional<SearchPredicates::Filter> result()
@@ -323,11 +320,11 @@ bool readsOwnAttributesOnly(const ObjectModel &model, const EntityDescription &e
 {
     if (entity.attribute(keyPath))
         return true;
-    const EntityDescription *person = model.entity(str("Person"));
-    return keyPath == str("fullName") && person && entity.isKindOf(person);
+    const EntityDescription *person = model.entity(u"Person"_s);
+    return keyPath == u"fullName"_s && person && entity.isKindOf(person);
 }
 
-const QStringList familyNameKeys{str("man.fullName"), str("woman.fullName"), str("stringWithAllChildNames")};
+const QStringList familyNameKeys{u"man.fullName"_s, u"woman.fullName"_s, u"stringWithAllChildNames"_s};
 
 } // namespace
 
@@ -349,10 +346,10 @@ QString SearchPredicates::buildSearchComponentsString(const QString &key, const 
         return {};
     QStringList pieces;
     for (const QString &word : words) {
-        pieces.append(key + str(" CONTAINS[cd] %@"));
+        pieces.append(key + u" CONTAINS[cd] %@"_s);
         arguments.append(word);
     }
-    return str("(") + pieces.join(str(" AND ")) + str(")");
+    return u"("_s + pieces.join(u" AND "_s) + u")"_s;
 }
 
 QList<std::pair<QString, std::optional<SearchPredicates::Filter>>>
@@ -362,49 +359,49 @@ SearchPredicates::filtersForMode(int mode, const QVariantMap &values)
     const auto persons = [&] {
         FilterBuilder builder;
         if (mode == All) {
-            builder.textGroup(textValue(values, "All_Text"), {str("fullName")}, true);
-            builder.range({str("cached_birthDateAsDate")}, values, "All_DateRange");
+            builder.textGroup(textValue(values, "All_Text"), {u"fullName"_s}, true);
+            builder.range({u"cached_birthDateAsDate"_s}, values, "All_DateRange");
             builder.label(values, "All_Label");
         } else {
-            builder.textGroup(textValue(values, "Persons_Name"), {str("fullName")}, true);
-            builder.range({str("cached_birthDateAsDate")}, values, "Persons_BirthDateRange");
-            builder.words(str("birthPlace"), textValue(values, "Persons_BirthPlace"));
-            builder.range({str("cached_deathDateAsDate")}, values, "Persons_DeathDateRange");
-            builder.words(str("deathPlace"), textValue(values, "Persons_DeathPlace"));
+            builder.textGroup(textValue(values, "Persons_Name"), {u"fullName"_s}, true);
+            builder.range({u"cached_birthDateAsDate"_s}, values, "Persons_BirthDateRange");
+            builder.words(u"birthPlace"_s, textValue(values, "Persons_BirthPlace"));
+            builder.range({u"cached_deathDateAsDate"_s}, values, "Persons_DeathDateRange");
+            builder.words(u"deathPlace"_s, textValue(values, "Persons_DeathPlace"));
             builder.label(values, "Persons_Label");
         }
-        filters.append({str("Person"), builder.result()});
+        filters.append({u"Person"_s, builder.result()});
     };
     const auto families = [&] {
         FilterBuilder builder;
         if (mode == All) {
             builder.textGroup(textValue(values, "All_Text"), familyNameKeys, false);
-            builder.range({str("man.cached_birthDateAsDate"), str("woman.cached_birthDateAsDate")}, values,
+            builder.range({u"man.cached_birthDateAsDate"_s, u"woman.cached_birthDateAsDate"_s}, values,
                           "All_DateRange");
             builder.label(values, "All_Label");
         } else {
             builder.textGroup(textValue(values, "Families_Name"), familyNameKeys, false);
-            builder.range({str("marriageDateAsDate")}, values, "Families_MarriageDateRange");
-            builder.words(str("marriagePlace"), textValue(values, "Families_MarriagePlace"));
+            builder.range({u"marriageDateAsDate"_s}, values, "Families_MarriageDateRange");
+            builder.words(u"marriagePlace"_s, textValue(values, "Families_MarriagePlace"));
             builder.label(values, "Families_Label");
         }
-        filters.append({str("Family"), builder.result()});
+        filters.append({u"Family"_s, builder.result()});
     };
     const auto sources = [&] {
         FilterBuilder builder;
         if (mode == All) {
-            builder.textGroup(textValue(values, "All_Text"), {str("title")}, false);
-            builder.range({str("dateAsDate")}, values, "All_DateRange");
+            builder.textGroup(textValue(values, "All_Text"), {u"title"_s}, false);
+            builder.range({u"dateAsDate"_s}, values, "All_DateRange");
             builder.label(values, "All_Label");
         } else {
-            builder.textGroup(textValue(values, "Sources_Title"), {str("title")}, false);
-            builder.words(str("referenceNumber"), textValue(values, "Sources_ReferenceNumber"));
-            builder.words(str("place"), textValue(values, "Sources_Place"));
-            builder.words(str("author"), textValue(values, "Sources_Author"));
-            builder.range({str("dateAsDate")}, values, "Sources_DateRange");
+            builder.textGroup(textValue(values, "Sources_Title"), {u"title"_s}, false);
+            builder.words(u"referenceNumber"_s, textValue(values, "Sources_ReferenceNumber"));
+            builder.words(u"place"_s, textValue(values, "Sources_Place"));
+            builder.words(u"author"_s, textValue(values, "Sources_Author"));
+            builder.range({u"dateAsDate"_s}, values, "Sources_DateRange");
             builder.label(values, "Sources_Label");
         }
-        filters.append({str("Source"), builder.result()});
+        filters.append({u"Source"_s, builder.result()});
     };
     switch (mode) {
     case All:

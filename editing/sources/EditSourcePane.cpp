@@ -5,22 +5,19 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 Source *sourceIn(const FunctionPaneDescription &description)
 {
-    return dynamic_cast<Source *>(ObjectEditorPane::objectInDescription(description, str("sourceObject")));
+    return dynamic_cast<Source *>(ObjectEditorPane::objectInDescription(description, u"sourceObject"_s));
 }
 
 } // namespace
 
 EditSourcePane::EditSourcePane(std::shared_ptr<FunctionPaneDescription> description)
-    : ObjectEditorPane(std::move(description), str("sourceObject"))
+    : ObjectEditorPane(std::move(description), u"sourceObject"_s)
 {
 }
 
@@ -28,16 +25,16 @@ EditSourcePane::~EditSourcePane() = default;
 
 QString EditSourcePane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    QString name = localizedString(str("_EditSourcePaneName"));
+    QString name = localizedString(u"_EditSourcePaneName"_s);
     // A set title follows, also an empty one; a source never titled shows the name alone.
-    if (const Source *source = sourceIn(description); source && !source->valueForKey(str("title")).isNull())
-        name += str(" ") + source->title();
+    if (const Source *source = sourceIn(description); source && !source->valueForKey(u"title"_s).isNull())
+        name += u" "_s + source->title();
     return name;
 }
 
 QImage EditSourcePane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("EditSourceListIcon.png"));
+    return Images::imageNamed(u"EditSourceListIcon.png"_s);
 }
 
 Source *EditSourcePane::sourceOfPane(const BaseFunctionPaneController *pane)
@@ -48,13 +45,13 @@ Source *EditSourcePane::sourceOfPane(const BaseFunctionPaneController *pane)
 QList<ObjectEditorPane::SubViewPlace> EditSourcePane::subViewPlaces() const
 {
     return {
-        {str("EditSourcePane_StandardInfo"), str("L;0.5;H")},
-        {str("EditSourcePane_Text"), str("L")},
-        {str("SharedSubView_Media"), str("L")},
-        {str("SharedSubView_Note"), str("L")},
-        {str("SharedSubView_Label"), str("L")},
-        {str("EditSourcePane_ObjectsWithSource"), str("R")},
-        {str("SharedSubView_ChangeDate"), str("L"), false},
+        {u"EditSourcePane_StandardInfo"_s, u"L;0.5;H"_s},
+        {u"EditSourcePane_Text"_s, u"L"_s},
+        {u"SharedSubView_Media"_s, u"L"_s},
+        {u"SharedSubView_Note"_s, u"L"_s},
+        {u"SharedSubView_Label"_s, u"L"_s},
+        {u"EditSourcePane_ObjectsWithSource"_s, u"R"_s},
+        {u"SharedSubView_ChangeDate"_s, u"L"_s, false},
     };
 }
 
@@ -63,7 +60,19 @@ Source *EditSourcePane::sourceObject() const
     return dynamic_cast<Source *>(editedObject());
 }
 
-ManagedObject *EditSourcePane::objectForNote() const { return sourceObject(); }
-ManagedObject *EditSourcePane::objectForMedia() const { return sourceObject(); }
-ManagedObject *EditSourcePane::objectForChangeDate() const { return sourceObject(); }
-ManagedObject *EditSourcePane::objectForLabel() const { return sourceObject(); }
+ManagedObject *EditSourcePane::objectForNote() const
+{
+    return sourceObject();
+}
+ManagedObject *EditSourcePane::objectForMedia() const
+{
+    return sourceObject();
+}
+ManagedObject *EditSourcePane::objectForChangeDate() const
+{
+    return sourceObject();
+}
+ManagedObject *EditSourcePane::objectForLabel() const
+{
+    return sourceObject();
+}

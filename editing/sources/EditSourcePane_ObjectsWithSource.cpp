@@ -14,12 +14,9 @@
 
 #include <QMenu>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -28,7 +25,7 @@ EditSourcePane_ObjectsWithSource::~EditSourcePane_ObjectsWithSource() = default;
 
 QString EditSourcePane_ObjectsWithSource::subViewDisplayName()
 {
-    return localizedString(str("_EditSourcePane_ObjectsWithSourceSubViewName"));
+    return localizedString(u"_EditSourcePane_ObjectsWithSourceSubViewName"_s);
 }
 
 QVariant EditSourcePane_ObjectsWithSource::defaultValueForKey(const QString &key) const
@@ -51,22 +48,23 @@ ManagedObject *EditSourcePane_ObjectsWithSource::ownerObject() const
 RelationshipListSubView::ListSetup EditSourcePane_ObjectsWithSource::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("sourceRelations");
-    setup.arrayControllerKey = str("ObjectsWithSourceArrayController");
-    setup.emptyListKey = str("_EditSourcePane_ObjectsWithSource_EmptyListInformativeString");
+    setup.relationshipKey = u"sourceRelations"_s;
+    setup.arrayControllerKey = u"ObjectsWithSourceArrayController"_s;
+    setup.emptyListKey = u"_EditSourcePane_ObjectsWithSource_EmptyListInformativeString"_s;
     ArrayTableModel::Column description;
-    description.identifier = str("object");
-    description.keyPath = str("sourceContainer.objectDescription");
-    description.title = localizedString(str("_EditSourcePane_ObjectsWithSource_ObjectColumnTitle"));
+    description.identifier = u"object"_s;
+    description.keyPath = u"sourceContainer.objectDescription"_s;
+    description.title = localizedString(u"_EditSourcePane_ObjectsWithSource_ObjectColumnTitle"_s);
     ArrayTableModel::Column page;
-    page.identifier = str("page");
-    page.keyPath = str("page");
-    page.title = localizedString(str("_SharedSubViews_Source_PageColumnTitle"));
+    page.identifier = u"page"_s;
+    page.keyPath = u"page"_s;
+    page.title = localizedString(u"_SharedSubViews_Source_PageColumnTitle"_s);
     page.editable = true;
-    setup.columns = {SharedSubViews::imageColumn(str("labelIcon"), str("sourceContainer.labelImage"),
-                                                 str("LabelTableHeader.png"), str("sourceContainer.label.title")),
-                     SharedSubViews::imageColumn(str("objectIcon"), str("sourceContainer.objectIcon"),
-                                                 str("PersonEventTableHeader.png"), str("sourceContainer.className")),
+    setup.columns = {SharedSubViews::imageColumn(u"labelIcon"_s, u"sourceContainer.labelImage"_s,
+                                                 u"LabelTableHeader.png"_s, u"sourceContainer.label.title"_s),
+                     SharedSubViews::imageColumn(u"objectIcon"_s, u"sourceContainer.objectIcon"_s,
+                                                 u"PersonEventTableHeader.png"_s,
+                                                 u"sourceContainer.className"_s),
                      description, page, SharedSubViews::certaintyColumn()};
     return setup;
 }
@@ -74,8 +72,8 @@ RelationshipListSubView::ListSetup EditSourcePane_ObjectsWithSource::listSetup()
 QWidget *EditSourcePane_ObjectsWithSource::buildContentView(const QString &nibName)
 {
     QWidget *content = RelationshipListSubView::buildContentView(nibName);
-    setTypeMenu(str("certainty"), SharedSubViews::certaintyItems(), str("certainty"));
-    SharedSubViews::resizeColumns(tableView(), {{str("object"), 260}, {str("page"), 70}});
+    setTypeMenu(u"certainty"_s, SharedSubViews::certaintyItems(), u"certainty"_s);
+    SharedSubViews::resizeColumns(tableView(), {{u"object"_s, 260}, {u"page"_s, 70}});
     tableView()->setKeyboardDelegate({[this] {
                                           if (!canRemove())
                                               return false;
@@ -90,9 +88,9 @@ void EditSourcePane_ObjectsWithSource::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
     addListButtons([this] { addObject(); },
-                   localizedString(str("_EditSourcePane_ObjectsWithSource_AddButtonToolTip")),
+                   localizedString(u"_EditSourcePane_ObjectsWithSource_AddButtonToolTip"_s),
                    [this] { removeObject(); },
-                   localizedString(str("_EditSourcePane_ObjectsWithSource_RemoveButtonToolTip")),
+                   localizedString(u"_EditSourcePane_ObjectsWithSource_RemoveButtonToolTip"_s),
                    [this] { editObject(); }, QString());
 }
 
@@ -102,7 +100,7 @@ void EditSourcePane_ObjectsWithSource::addObject()
         return;
     if (!m_objectSelectionWidget) {
         m_objectSelectionWidget = new ObjectSelectionWidget(managedObjectContext(), this);
-        m_objectSelectionWidget->setEntityNameToFetch(str("SourceContainer"));
+        m_objectSelectionWidget->setEntityNameToFetch(u"SourceContainer"_s);
         m_objectSelectionWidget->setCommitAction([this] { addDidCommit(); });
     }
     // At the add button, whichever control asked.
@@ -135,7 +133,8 @@ void EditSourcePane_ObjectsWithSource::removeObject()
 void EditSourcePane_ObjectsWithSource::editObject()
 {
     const QList<ManagedObject *> selected = selectedObjects();
-    const auto *citation = selected.isEmpty() ? nullptr : dynamic_cast<const SourceRelation *>(selected.front());
+    const auto *citation =
+        selected.isEmpty() ? nullptr : dynamic_cast<const SourceRelation *>(selected.front());
     if (citation)
         SharedSubViews::openEditorOfObject(*this, citation->sourceContainer());
 }
@@ -145,10 +144,10 @@ QMenu *EditSourcePane_ObjectsWithSource::menuForSelectedObjects(const QList<Mana
     if (!sourceObject())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_EditSourcePane_AddObjectToSourceContextualMenuItem"), [this] { addObject(); });
+    addMenuItem(menu, u"_EditSourcePane_AddObjectToSourceContextualMenuItem"_s, [this] { addObject(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        addMenuItem(menu, str("_EditSourcePane_RemoveObjectFromSourceContextualMenuItem"),
+        addMenuItem(menu, u"_EditSourcePane_RemoveObjectFromSourceContextualMenuItem"_s,
                     [this] { removeObject(); });
     }
     return menu;

@@ -8,12 +8,9 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 // The fields in their order: the source's key and the label's text key.
 constexpr std::pair<const char *, const char *> fields[] = {
@@ -35,7 +32,7 @@ EditSourcePane_StandardInfo::~EditSourcePane_StandardInfo() = default;
 
 QString EditSourcePane_StandardInfo::subViewDisplayName()
 {
-    return localizedString(str("_EditSourcePane_StandardInfoSubViewName"));
+    return localizedString(u"_EditSourcePane_StandardInfoSubViewName"_s);
 }
 
 QVariant EditSourcePane_StandardInfo::defaultValueForKey(const QString &key) const
@@ -68,9 +65,9 @@ QWidget *EditSourcePane_StandardInfo::buildContentView(const QString &)
     QLineEdit *previous = nullptr;
     for (const auto &[key, labelKey] : fields) {
         auto *field = new QLineEdit(content);
-        field->setObjectName(str(key));
-        form->addRow(localizedString(str(labelKey)), field);
-        EditPersonSubViews::bindField(field, source, str(key));
+        field->setObjectName(QString::fromLatin1(key));
+        form->addRow(localizedString(QString::fromLatin1(labelKey)), field);
+        EditPersonSubViews::bindField(field, source, QString::fromLatin1(key));
         if (previous)
             QWidget::setTabOrder(previous, field);
         else

@@ -27,12 +27,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 // Removing asks first for a source that holds anything or that objects cite: its citations go with it.
 bool asksBeforeRemoving(const ManagedObject *object)
@@ -52,12 +49,12 @@ SourcesListPane::~SourcesListPane() = default;
 
 QString SourcesListPane::displayNameWithDescription(const FunctionPaneDescription &)
 {
-    return localizedString(str("_SourcesListPaneName"));
+    return localizedString(u"_SourcesListPaneName"_s);
 }
 
 QImage SourcesListPane::displayIconWithDescription(const FunctionPaneDescription &)
 {
-    return Images::imageNamed(str("EditSourceListIcon.png"));
+    return Images::imageNamed(u"EditSourceListIcon.png"_s);
 }
 
 bool SourcesListPane::acceptsObject(ManagedObject *object) const
@@ -77,14 +74,14 @@ QWidget *SourcesListPane::buildInterface(const QString &)
     QWidget *content = makeContent();
     listArrayController()->setAvoidsEmptySelection(false);
     m_sourcesListTableView = new AquaSelectionContextualTableView(content);
-    m_sourcesListTableView->setObjectName(str("sourcesListTableView"));
+    m_sourcesListTableView->setObjectName(u"sourcesListTableView"_s);
     m_sourcesListTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_sourcesListTableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_sourcesListTableView->setSortingEnabled(true);
     m_sourcesListTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_sourcesListTableView->verticalHeader()->hide();
     m_sourcesListTableView->verticalHeader()->setDefaultSectionSize(20);
-    addTable(m_sourcesListTableView, str("SourceListTableViewv2"));
+    addTable(m_sourcesListTableView, u"SourceListTableViewv2"_s);
     m_sourcesListTableView->setArrayControllerForContextualMenuSelection(listArrayController());
     return content;
 }
@@ -95,11 +92,10 @@ void SourcesListPane::nibDidLoad()
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
     PreferenceSavingArrayController *controller = listArrayController();
 
-    m_showsPlaceColumn = valueForKey(str("showPlaceColumn")).toBool();
+    m_showsPlaceColumn = valueForKey(u"showPlaceColumn"_s).toBool();
     applyColumns();
     // One sort order for every use of the source list.
-    controller->setKeyForSavingUserDefaults(
-        str("%1__ArrayControllerPreferences").arg(str("SourcesListPane")));
+    controller->setKeyForSavingUserDefaults(u"%1__ArrayControllerPreferences"_s.arg(u"SourcesListPane"_s));
     m_sourcesListTableView->setDoubleAction([this](AquaSelectionTableView *table) {
         if (table->currentIndex().isValid())
             editSource();
@@ -108,18 +104,18 @@ void SourcesListPane::nibDidLoad()
         [this](const QList<ManagedObject *> &objects) { return menuForSelectedObjects(objects); });
     m_sourcesListTableView->setKeyboardDelegate({[this] { return backspaceKeyPressed(); }, {}});
     m_sourcesListTableView->setEmptyListInformativeString(
-        localizedString(attribute(str("emptyListInformativeString")).toString()));
+        localizedString(attribute(u"emptyListInformativeString"_s).toString()));
     if (context)
-        controller->setEntityContent(context, str("Source"));
+        controller->setEntityContent(context, u"Source"_s);
     connect(controller, &ArrayController::selectionChanged, this, &SourcesListPane::updateButtons);
 
-    const QString searchString = attribute(str("searchString")).toString();
+    const QString searchString = attribute(u"searchString"_s).toString();
     if (!searchString.isEmpty() && searchField()) {
         searchField()->setText(searchString);
         searchFieldChanged();
     }
     if (controller->sortDescriptors().isEmpty())
-        controller->setSortDescriptors({SortDescriptor(str("title"), true)});
+        controller->setSortDescriptors({SortDescriptor(u"title"_s, true)});
     showSortOrderInHeader(m_sourcesListTableView);
     restoreLastSelectedObject();
     updateButtons();
@@ -140,23 +136,22 @@ void SourcesListPane::applyColumns()
     if (!tableModel())
         return;
     ArrayTableModel::Column title;
-    title.identifier = str("title");
-    title.keyPath = str("title");
-    title.title = localizedString(str("_SourcesListPane_TitleColumnTitle"));
+    title.identifier = u"title"_s;
+    title.keyPath = u"title"_s;
+    title.title = localizedString(u"_SourcesListPane_TitleColumnTitle"_s);
     QList<ArrayTableModel::Column> columns = {
-        SharedSubViews::imageColumn(str("label"), str("labelImage"), str("LabelTableHeader.png"),
-                                    str("label.title")),
-        SharedSubViews::imageColumn(str("hasMedia"), str("hasMediaIcon"), str("HasMediaTableHeader.png"),
-                                    str("hasMedia")),
-        SharedSubViews::imageColumn(str("hasNote"), str("hasNoteIcon"), str("HasNoteTableHeader.png"),
-                                    str("hasNote")),
+        SharedSubViews::imageColumn(u"label"_s, u"labelImage"_s, u"LabelTableHeader.png"_s, u"label.title"_s),
+        SharedSubViews::imageColumn(u"hasMedia"_s, u"hasMediaIcon"_s, u"HasMediaTableHeader.png"_s,
+                                    u"hasMedia"_s),
+        SharedSubViews::imageColumn(u"hasNote"_s, u"hasNoteIcon"_s, u"HasNoteTableHeader.png"_s,
+                                    u"hasNote"_s),
         title,
     };
     if (m_showsPlaceColumn) {
         ArrayTableModel::Column place;
-        place.identifier = str("place");
-        place.keyPath = str("place");
-        place.title = localizedString(str("_SourcesListPane_PlaceColumnTitle"));
+        place.identifier = u"place"_s;
+        place.keyPath = u"place"_s;
+        place.title = localizedString(u"_SourcesListPane_PlaceColumnTitle"_s);
         columns.append(place);
     }
     tableModel()->setColumns(columns);
@@ -170,7 +165,7 @@ void SourcesListPane::applyColumns()
             header->resizeSection(i, 320);
         }
     }
-    const int titleColumn = tableModel()->columnForIdentifier(str("title"));
+    const int titleColumn = tableModel()->columnForIdentifier(u"title"_s);
     for (int i = 0; i < columns.size(); ++i)
         m_sourcesListTableView->setItemDelegateForColumn(i, nullptr);
     m_sourcesListTableView->setItemDelegateForColumn(
@@ -193,8 +188,8 @@ void SourcesListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
 
 void SourcesListPane::populateBottomButtonBar(ButtonBar *bar)
 {
-    addListButtons(bar, str("_SourcesListPane_AddButtonToolTip"), str("_SourcesListPane_RemoveButtonToolTip"),
-                   str("_SourcesListPane_SearchFieldPlaceholder"));
+    addListButtons(bar, u"_SourcesListPane_AddButtonToolTip"_s, u"_SourcesListPane_RemoveButtonToolTip"_s,
+                   u"_SourcesListPane_SearchFieldPlaceholder"_s);
 
     BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
     updateButtons();
@@ -208,16 +203,15 @@ void SourcesListPane::updateButtons()
 void SourcesListPane::searchFieldChanged()
 {
     const QString text = searchField() ? searchField()->text() : QString();
-    listArrayController()->setFilterPredicate(
-        ListPaneSupport::wordFilter(text, str("title CONTAINS[cd] %@")));
-    functionPaneDescription()->localFunctionPaneAttributes().insert(str("searchString"), text);
+    listArrayController()->setFilterPredicate(ListPaneSupport::wordFilter(text, u"title CONTAINS[cd] %@"_s));
+    functionPaneDescription()->localFunctionPaneAttributes().insert(u"searchString"_s, text);
 }
 
 void SourcesListPane::editSource()
 {
     const QList<ManagedObject *> selected = listArrayController()->selectedObjects();
     if (selected.size() == 1)
-        ListPaneSupport::openInFollowUpPane(*this, str("sourceObject"),
+        ListPaneSupport::openInFollowUpPane(*this, u"sourceObject"_s,
                                             dynamic_cast<Source *>(selected.front()));
 }
 
@@ -232,11 +226,11 @@ void SourcesListPane::removeSource()
     if (selected.isEmpty())
         return;
     if (std::any_of(selected.begin(), selected.end(), asksBeforeRemoving) &&
-        UserDefaults::standard().value(str("showRemoveItemsWarning")).toBool()) {
+        UserDefaults::standard().value(u"showRemoveItemsWarning"_s).toBool()) {
         const auto *first = dynamic_cast<const Source *>(selected.front());
-        if (!EditingAlert::confirmRemoval(tableWindow(), str("_SourceListPane_RemoveSourceMessage"),
+        if (!EditingAlert::confirmRemoval(tableWindow(), u"_SourceListPane_RemoveSourceMessage"_s,
                                           first ? first->title() : QString(),
-                                          str("_SourceListPane_RemoveSourceInformative")))
+                                          u"_SourceListPane_RemoveSourceInformative"_s))
             return;
     }
     SharedSubViews::deleteObjects(listArrayController()->selectedObjects());
@@ -251,7 +245,8 @@ QMenu *SourcesListPane::menuForSelectedObjects(const QList<ManagedObject *> &sel
 {
     auto *menu = new QMenu(m_sourcesListTableView);
     auto item = [this, menu](const char *key, void (SourcesListPane::*action)()) {
-        QAction *added = menu->addAction(EditingMenus::escapedMenuTitle(localizedString(str(key))));
+        QAction *added =
+            menu->addAction(EditingMenus::escapedMenuTitle(localizedString(QString::fromLatin1(key))));
         connect(added, &QAction::triggered, this, action);
     };
     item("_SourceListPane_AddSourceContextualMenuItem", &SourcesListPane::addSource);

@@ -14,12 +14,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -28,7 +25,7 @@ SharedSubView_ChangeDate::~SharedSubView_ChangeDate() = default;
 
 QString SharedSubView_ChangeDate::subViewDisplayName()
 {
-    return localizedString(str("_SharedSubViews_ChangeDateSubViewName"));
+    return localizedString(u"_SharedSubViews_ChangeDateSubViewName"_s);
 }
 
 QVariant SharedSubView_ChangeDate::defaultValueForKey(const QString &key) const
@@ -43,7 +40,7 @@ QVariant SharedSubView_ChangeDate::defaultValueForKey(const QString &key) const
 QString SharedSubView_ChangeDate::displayStringForDate(const QDateTime &date)
 {
     if (!date.isValid())
-        return localizedString(str("_SharedSubViews_ChangeDate_NoDate"));
+        return localizedString(u"_SharedSubViews_ChangeDate_NoDate"_s);
     return QLocale().toString(date.toLocalTime(), QLocale::LongFormat);
 }
 
@@ -70,11 +67,11 @@ QWidget *SharedSubView_ChangeDate::buildContentView(const QString &)
         return label;
     };
     m_creationDateField = field();
-    m_creationDateField->setObjectName(str("creationDate"));
+    m_creationDateField->setObjectName(u"creationDate"_s);
     m_changeDateField = field();
-    m_changeDateField->setObjectName(str("changeDate"));
-    form->addRow(localizedString(str("_SharedSubViews_ChangeDate_CreationDateLabel")), m_creationDateField);
-    form->addRow(localizedString(str("_SharedSubViews_ChangeDate_ChangeDateLabel")), m_changeDateField);
+    m_changeDateField->setObjectName(u"changeDate"_s);
+    form->addRow(localizedString(u"_SharedSubViews_ChangeDate_CreationDateLabel"_s), m_creationDateField);
+    form->addRow(localizedString(u"_SharedSubViews_ChangeDate_ChangeDateLabel"_s), m_changeDateField);
 
     if (ObjectContext *context = m_object ? m_object->context() : nullptr) {
         // The document stamps the change date while this notification is delivered, possibly after
@@ -87,7 +84,8 @@ QWidget *SharedSubView_ChangeDate::buildContentView(const QString &)
                 if (!self || !self->m_context)
                     return;
                 const auto mentions = [&](const char *list) {
-                    const QVariantList objects = notification.userInfo.value(str(list)).toList();
+                    const QVariantList objects =
+                        notification.userInfo.value(QString::fromLatin1(list)).toList();
                     return std::any_of(objects.begin(), objects.end(), [&](const QVariant &entry) {
                         return KeyValueCoding::fromVariant(entry) == self->m_object;
                     });

@@ -20,16 +20,13 @@
 #include <QLabel>
 #include <QPointer>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 Coordinate *coordinateOf(const Event *event)
 {
-    return event ? dynamic_cast<Coordinate *>(event->objectForKey(str("coordinate"))) : nullptr;
+    return event ? dynamic_cast<Coordinate *>(event->objectForKey(u"coordinate"_s)) : nullptr;
 }
 
 } // namespace
@@ -44,7 +41,7 @@ SharedSubView_Coordinates::~SharedSubView_Coordinates()
 
 QString SharedSubView_Coordinates::subViewDisplayName()
 {
-    return localizedString(str("_SharedSubViews_CoordinatesSubViewName"));
+    return localizedString(u"_SharedSubViews_CoordinatesSubViewName"_s);
 }
 
 QVariant SharedSubView_Coordinates::defaultValueForKey(const QString &key) const
@@ -69,13 +66,13 @@ QWidget *SharedSubView_Coordinates::buildContentView(const QString &)
     auto *form = new QFormLayout(content);
     form->setContentsMargins(12, 10, 12, 10);
     m_latitudeLabel = new QLabel(content);
-    m_latitudeLabel->setObjectName(str("latitude"));
+    m_latitudeLabel->setObjectName(u"latitude"_s);
     m_latitudeLabel->setTextFormat(Qt::PlainText);
     m_longitudeLabel = new QLabel(content);
-    m_longitudeLabel->setObjectName(str("longitude"));
+    m_longitudeLabel->setObjectName(u"longitude"_s);
     m_longitudeLabel->setTextFormat(Qt::PlainText);
-    form->addRow(localizedString(str("_SharedSubViews_Coordinates_LatitudeLabel")), m_latitudeLabel);
-    form->addRow(localizedString(str("_SharedSubViews_Coordinates_LongitudeLabel")), m_longitudeLabel);
+    form->addRow(localizedString(u"_SharedSubViews_Coordinates_LatitudeLabel"_s), m_latitudeLabel);
+    form->addRow(localizedString(u"_SharedSubViews_Coordinates_LongitudeLabel"_s), m_longitudeLabel);
 
     if (Event *event = eventObject()) {
         m_coordinatesSelectionWidget = new CoordinatesSelectionWidget(
@@ -100,8 +97,9 @@ void SharedSubView_Coordinates::populateBottomButtonBar()
     if (!bar)
         return;
     auto button = [this](const char *image, void (SharedSubView_Coordinates::*action)()) {
-        return new ButtonBarButton(Images::imageNamed(str(image)), QString(), [this, action] { (this->*action)(); },
-                                   20);
+        return new ButtonBarButton(
+            Images::imageNamed(QString::fromLatin1(image)), QString(), [this, action] { (this->*action)(); },
+            20);
     };
     m_addButton = button("AddButton.png", &SharedSubView_Coordinates::addCoordinate);
     bar->addView(m_addButton, true, false);
@@ -128,9 +126,10 @@ void SharedSubView_Coordinates::showCoordinate()
         m_searchCoordinatesButton->setEnabled(event != nullptr);
     if (m_latitudeLabel && m_longitudeLabel) {
         m_latitudeLabel->setText(
-            coordinate ? Coordinate::userReadableLatitude(float(coordinate->latitude())).value_or(str("0°")) : QString());
+            coordinate ? Coordinate::userReadableLatitude(float(coordinate->latitude())).value_or(u"0°"_s)
+                       : QString());
         m_longitudeLabel->setText(
-            coordinate ? Coordinate::userReadableLongitude(float(coordinate->longitude())).value_or(str("0°"))
+            coordinate ? Coordinate::userReadableLongitude(float(coordinate->longitude())).value_or(u"0°"_s)
                        : QString());
     }
 }
@@ -149,7 +148,7 @@ void SharedSubView_Coordinates::removeCoordinate()
     Event *event = eventObject();
     if (!event)
         return;
-    (void)event->setValueForKey(str("coordinate"), QVariant());
+    (void)event->setValueForKey(u"coordinate"_s, QVariant());
     event->context()->processPendingChanges();
 }
 
@@ -168,10 +167,11 @@ void SharedSubView_Coordinates::showInGoogleEarth()
     if (!coordinate)
         return;
     QPointer<QWidget> window(contentView() ? contentView()->window() : nullptr);
-    coordinate->showInGoogleEarthWithWindowForErrorMessage([window](const QString &message, const QString &informative) {
-        EditingAlert::Request request{message, informative, {localizedString(str("_Common_OKButton"))}};
-        EditingAlert::run(window, request);
-    });
+    coordinate->showInGoogleEarthWithWindowForErrorMessage(
+        [window](const QString &message, const QString &informative) {
+            EditingAlert::Request request{message, informative, {localizedString(u"_Common_OKButton"_s)}};
+            EditingAlert::run(window, request);
+        });
 }
 
 void SharedSubView_Coordinates::coordinatesSelectionWidgetDidCommit()

@@ -20,12 +20,9 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -34,7 +31,7 @@ SharedSubView_Label::~SharedSubView_Label() = default;
 
 QString SharedSubView_Label::subViewDisplayName()
 {
-    return localizedString(str("_SharedSubViews_LabelSubViewName"));
+    return localizedString(u"_SharedSubViews_LabelSubViewName"_s);
 }
 
 QVariant SharedSubView_Label::defaultValueForKey(const QString &key) const
@@ -62,18 +59,18 @@ ManagedObject *SharedSubView_Label::ownerObject() const
 RelationshipListSubView::ListSetup SharedSubView_Label::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("objects");
-    setup.arrayControllerKey = str("LabelOtherObjectsArrayController");
-    setup.emptyListKey = str("_SharedSubView_Label_OtherObjectsTableViewInformativeString");
+    setup.relationshipKey = u"objects"_s;
+    setup.arrayControllerKey = u"LabelOtherObjectsArrayController"_s;
+    setup.emptyListKey = u"_SharedSubView_Label_OtherObjectsTableViewInformativeString"_s;
     ArrayTableModel::Column description;
-    description.identifier = str("objectDescription");
-    description.keyPath = str("objectDescription");
-    description.title = localizedString(str("_SharedSubView_Label_ObjectColumnTitle"));
-    setup.columns = {SharedSubViews::imageColumn(str("objectIcon"), str("objectIcon"),
-                                                 str("PersonEventTableHeader.png"), str("className")),
-                     SharedSubViews::imageColumn(str("label"), str("labelImage"), str("LabelTableHeader.png"),
-                                                 str("label.title")),
-                     description};
+    description.identifier = u"objectDescription"_s;
+    description.keyPath = u"objectDescription"_s;
+    description.title = localizedString(u"_SharedSubView_Label_ObjectColumnTitle"_s);
+    setup.columns = {
+        SharedSubViews::imageColumn(u"objectIcon"_s, u"objectIcon"_s, u"PersonEventTableHeader.png"_s,
+                                    u"className"_s),
+        SharedSubViews::imageColumn(u"label"_s, u"labelImage"_s, u"LabelTableHeader.png"_s, u"label.title"_s),
+        description};
     return setup;
 }
 
@@ -85,21 +82,23 @@ QWidget *SharedSubView_Label::buildContentView(const QString &nibName)
     layout->setContentsMargins(8, 8, 8, 0);
     layout->setSpacing(6);
     m_labelsPopUpButton = new QComboBox(content);
-    m_labelsPopUpButton->setObjectName(str("labelsPopUpButton"));
+    m_labelsPopUpButton->setObjectName(u"labelsPopUpButton"_s);
     m_labelsPopUpButton->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     layout->addWidget(m_labelsPopUpButton, 0, Qt::AlignLeft);
     layout->addWidget(table, 1);
     // Every object with the label but the edited one.
     if (BaseObject *object = labelledObject()) {
-        Result<Predicate> others = Predicate::parse(str("SELF != %@"), {KeyValueCoding::toVariant(object)});
+        Result<Predicate> others = Predicate::parse(u"SELF != %@"_s, {KeyValueCoding::toVariant(object)});
         if (others)
             arrayController()->setFilterPredicate(*others);
     }
     connect(m_labelsPopUpButton, &QComboBox::activated, this, &SharedSubView_Label::labelsPopupChanged);
-    connect(arrayController(), &ArrayController::selectionChanged, this, &SharedSubView_Label::updateEditButton);
+    connect(arrayController(), &ArrayController::selectionChanged, this,
+            &SharedSubView_Label::updateEditButton);
 
-    m_labelsChangedObserver = ScopedObserver(NotificationCenter::defaultCenter(), labelsChangedNotification(),
-                                             nullptr, [this](const Notification &) { refreshPopUpLabelsButton(); });
+    m_labelsChangedObserver =
+        ScopedObserver(NotificationCenter::defaultCenter(), labelsChangedNotification(), nullptr,
+                       [this](const Notification &) { refreshPopUpLabelsButton(); });
     refreshPopUpLabelsButton();
     setFirstKeyView(m_labelsPopUpButton);
     return content;
@@ -140,7 +139,8 @@ void SharedSubView_Label::labelsPopupChanged(int index)
     BaseObject *object = labelledObject();
     if (!object || !m_labelsPopUpButton || index < 0)
         return;
-    ManagedObject *label = static_cast<ManagedObject *>(KeyValueCoding::fromVariant(m_labelsPopUpButton->itemData(index)));
+    ManagedObject *label =
+        static_cast<ManagedObject *>(KeyValueCoding::fromVariant(m_labelsPopUpButton->itemData(index)));
     if (label && !PersonEditorActions::isLive(label))
         label = nullptr;
     if (label != object->label()) {
@@ -158,9 +158,9 @@ void SharedSubView_Label::populateBottomButtonBar()
     ButtonBar *bar = bottomButtonBar();
     if (!bar)
         return;
-    m_editButton = new ButtonBarButton(Images::imageNamed(str("EditButton.png")),
-                                       localizedString(str("_SharedSubViews_Label_EditButtonToolTip")),
-                                       [this] { editObject(); }, 20);
+    m_editButton = new ButtonBarButton(
+        Images::imageNamed(u"EditButton.png"_s),
+        localizedString(u"_SharedSubViews_Label_EditButtonToolTip"_s), [this] { editObject(); }, 20);
     bar->addView(m_editButton, true, true);
     updateEditButton();
 }

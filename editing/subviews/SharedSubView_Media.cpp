@@ -39,12 +39,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 QList<MediaRelation *> sortedRelations(const MediaContainer *container)
 {
@@ -208,12 +205,12 @@ QWidget *SharedSubView_Media::buildContentView(const QString &)
 
     m_mediaArrayController = new PreferenceSavingArrayController(this);
     m_mediaArrayController->setAvoidsEmptySelection(true);
-    m_mediaArrayController->setSortDescriptors({SortDescriptor(str("order"), true)});
-    m_mediaArrayController->addObservedKeyPath(str("baseMedia.title"));
-    m_mediaArrayController->addObservedKeyPath(str("baseMedia.isBookmarked"));
-    m_mediaArrayController->addObservedKeyPath(str("baseMedia.label"));
+    m_mediaArrayController->setSortDescriptors({SortDescriptor(u"order"_s, true)});
+    m_mediaArrayController->addObservedKeyPath(u"baseMedia.title"_s);
+    m_mediaArrayController->addObservedKeyPath(u"baseMedia.isBookmarked"_s);
+    m_mediaArrayController->addObservedKeyPath(u"baseMedia.label"_s);
     if (container)
-        m_mediaArrayController->setRelationshipContent(container, str("mediaRelations"));
+        m_mediaArrayController->setRelationshipContent(container, u"mediaRelations"_s);
 
     m_tabView = new QStackedWidget;
 
@@ -228,13 +225,13 @@ QWidget *SharedSubView_Media::buildContentView(const QString &)
     stackOuter->setContentsMargins(0, 0, 0, 0);
     stackOuter->addWidget(stackLayout);
     m_firstMediaImageView = new MediaSlidingImageView;
-    m_firstMediaImageView->setObjectName(str("firstMediaImageView"));
+    m_firstMediaImageView->setObjectName(u"firstMediaImageView"_s);
     m_firstMediaPlaceholderImageView = new QLabel;
     m_firstMediaPlaceholderImageView->setAlignment(Qt::AlignCenter);
     m_firstMediaPlaceholderImageView->setTextFormat(Qt::PlainText);
     m_firstMediaPlaceholderImageView->setWordWrap(true);
     m_firstMediaPlaceholderImageView->setPixmap(
-        QPixmap::fromImage(Images::imageNamed(str("Media.png"), QSize(64, 64))));
+        QPixmap::fromImage(Images::imageNamed(u"Media.png"_s, QSize(64, 64))));
     m_firstMediaPlaceholderImageView->setAcceptDrops(false);
     stackLayout->addWidget(m_firstMediaImageView);
     stackLayout->addWidget(m_firstMediaPlaceholderImageView);
@@ -269,34 +266,34 @@ QWidget *SharedSubView_Media::buildContentView(const QString &)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableModel = new ArrayTableModel(m_mediaArrayController, this);
     m_tableModel->setColumns({
-        {str("label"),
-         str("baseMedia.labelImage"),
+        {u"label"_s,
+         u"baseMedia.labelImage"_s,
          QString(),
          {},
          {},
          {},
          false,
          Qt::AlignCenter,
-         Images::imageNamed(str("LabelTableHeader.png"))},
-        {str("icon"),
-         str("baseMedia.objectIcon"),
+         Images::imageNamed(u"LabelTableHeader.png"_s)},
+        {u"icon"_s,
+         u"baseMedia.objectIcon"_s,
          QString(),
          {},
          {},
          {},
          false,
          Qt::AlignCenter,
-         Images::imageNamed(str("HasMediaTableHeader.png"))},
-        {str("assignment"),
-         str("hasMediaRelationAssignmentIcon"),
+         Images::imageNamed(u"HasMediaTableHeader.png"_s)},
+        {u"assignment"_s,
+         u"hasMediaRelationAssignmentIcon"_s,
          QString(),
          {},
          {},
          {},
          false,
          Qt::AlignCenter,
-         Images::imageNamed(str("HasMediaRelationAssignmentTableHeader.png"))},
-        {str("title"), str("baseMedia.title"), MediaEditing::string("_SharedSubViews_Media_TitleColumn")},
+         Images::imageNamed(u"HasMediaRelationAssignmentTableHeader.png"_s)},
+        {u"title"_s, u"baseMedia.title"_s, MediaEditing::string("_SharedSubViews_Media_TitleColumn")},
     });
     table->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(table->selectionModel());
@@ -348,16 +345,16 @@ void SharedSubView_Media::populateBottomButtonBar()
         return;
     const bool hasContainer = mediaContainer() != nullptr;
     m_addButton = new ButtonBarButton(
-        Images::imageNamed(str("AddButton.png")),
+        Images::imageNamed(u"AddButton.png"_s),
         MediaEditing::string("_SharedSubViews_Media_AddButtonToolTip"), [this] { addMedia(); }, 20);
     m_addButton->setEnabled(hasContainer);
     bar->addView(m_addButton, true, false);
     m_removeButton = new ButtonBarButton(
-        Images::imageNamed(str("RemoveButton.png")),
+        Images::imageNamed(u"RemoveButton.png"_s),
         MediaEditing::string("_SharedSubViews_Media_RemoveButtonToolTip"), [this] { removeMedia(); }, 20);
     bar->addView(m_removeButton, true, false);
     m_editButton = new ButtonBarButton(
-        Images::imageNamed(str("EditButton.png")),
+        Images::imageNamed(u"EditButton.png"_s),
         MediaEditing::string("_SharedSubViews_Media_EditButtonToolTip"), [this] { editMedia(); }, 20);
     bar->addView(m_editButton, true, true);
 
@@ -390,8 +387,8 @@ void SharedSubView_Media::populateBottomButtonBar()
     if (!m_opened) {
         // Opening, once the bar exists: the saved tab, then the slide show when the user wants it.
         m_opened = true;
-        setSelectedSegment(valueForKey(str("segmentControlLastSelection")).toInt() == 1 ? 1 : 0);
-        const QVariant autoStart = UserDefaults::standard().value(str("AutoStartSlideShowInMediaPane"));
+        setSelectedSegment(valueForKey(u"segmentControlLastSelection"_s).toInt() == 1 ? 1 : 0);
+        const QVariant autoStart = UserDefaults::standard().value(u"AutoStartSlideShowInMediaPane"_s);
         if ((!autoStart.isValid() || autoStart.toBool()) && m_selectedSegment == 0 && hasContainer)
             startSlideshow();
         m_addMediaController =
@@ -417,7 +414,7 @@ void SharedSubView_Media::subViewWillBeRemoved()
 
 QStringList SharedSubView_Media::typesForRecievingDrop() const
 {
-    return {str("text/uri-list")};
+    return {u"text/uri-list"_s};
 }
 
 Qt::DropAction SharedSubView_Media::validateDrop(const QMimeData *)
@@ -583,7 +580,7 @@ void SharedSubView_Media::setSelectedSegment(int segment)
         button->setChecked(true);
     if (m_selectedSegment == 1)
         stopSlideshow();
-    setValueForKey(m_selectedSegment, str("segmentControlLastSelection"));
+    setValueForKey(m_selectedSegment, u"segmentControlLastSelection"_s);
 }
 
 int SharedSubView_Media::selectedSegment() const
@@ -623,7 +620,7 @@ void SharedSubView_Media::editMedia()
     for (BaseMedia *each : container->allMedia())
         siblings.append(KeyValueCoding::toVariant(each));
     const auto description =
-        PersonEditorActions::editorDescription(own->functionPaneName(), str("mediaObject"), media, siblings);
+        PersonEditorActions::editorDescription(own->functionPaneName(), u"mediaObject"_s, media, siblings);
     if (description)
         pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }

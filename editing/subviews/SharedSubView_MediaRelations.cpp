@@ -27,12 +27,9 @@
 #include <QHeaderView>
 #include <QTimer>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 const MediaRelationsObjectProtocol *provider(const BaseFunctionPaneContainerSubViewController &subView)
 {
@@ -74,9 +71,9 @@ QWidget *SharedSubView_MediaRelations::buildContentView(const QString &)
 {
     m_relationsArrayController = new PreferenceSavingArrayController(this);
     m_relationsArrayController->setAvoidsEmptySelection(false);
-    m_relationsArrayController->addObservedKeyPath(str("mediaContainer.objectDescription"));
+    m_relationsArrayController->addObservedKeyPath(u"mediaContainer.objectDescription"_s);
     if (BaseMedia *media = mediaObject())
-        m_relationsArrayController->setRelationshipContent(media, str("mediaContainerRelations"));
+        m_relationsArrayController->setRelationshipContent(media, u"mediaContainerRelations"_s);
 
     m_tableView = new AquaSelectionContextualTableView;
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -87,25 +84,25 @@ QWidget *SharedSubView_MediaRelations::buildContentView(const QString &)
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableModel = new ArrayTableModel(m_relationsArrayController, this);
     QList<ArrayTableModel::Column> columns = {
-        {str("icon"),
-         str("mediaContainer.objectIcon"),
+        {u"icon"_s,
+         u"mediaContainer.objectIcon"_s,
          QString(),
          {},
          {},
          {},
          false,
          Qt::AlignCenter,
-         Images::imageNamed(str("PersonEventTableHeader.png"))},
-        {str("assignment"),
-         str("hasMediaRelationAssignmentIcon"),
+         Images::imageNamed(u"PersonEventTableHeader.png"_s)},
+        {u"assignment"_s,
+         u"hasMediaRelationAssignmentIcon"_s,
          QString(),
          {},
          {},
          {},
          false,
          Qt::AlignCenter,
-         Images::imageNamed(str("HasMediaRelationAssignmentTableHeader.png"))},
-        {str("description"), str("mediaContainer.objectDescription"),
+         Images::imageNamed(u"HasMediaRelationAssignmentTableHeader.png"_s)},
+        {u"description"_s, u"mediaContainer.objectDescription"_s,
          MediaEditing::string("_SharedSubViews_MediaRelations_ObjectColumn")},
     };
     const MediaRelationsObjectProtocol *pane = provider(*this);
@@ -124,7 +121,7 @@ QWidget *SharedSubView_MediaRelations::buildContentView(const QString &)
             edit();
     });
     // A click in the region column switches the link's region.
-    const int assignment = m_tableModel->columnForIdentifier(str("assignment"));
+    const int assignment = m_tableModel->columnForIdentifier(u"assignment"_s);
     if (assignment >= 0) {
         connect(m_tableView, &QAbstractItemView::clicked, this, [this, assignment](const QModelIndex &index) {
             auto *relation = dynamic_cast<MediaRelation *>(m_tableModel->objectAtRow(index.row()));
@@ -154,18 +151,18 @@ void SharedSubView_MediaRelations::populateBottomButtonBar()
     if (!bar)
         return;
     m_addButton = new ButtonBarButton(
-        Images::imageNamed(str("AddButton.png")),
+        Images::imageNamed(u"AddButton.png"_s),
         MediaEditing::string("_SharedSubViews_MediaRelations_AddButtonToolTip"), [this] { add(m_addButton); },
         20);
     m_addButton->setEnabled(mediaObject() != nullptr);
     bar->addView(m_addButton, true, false);
     m_removeButton = new ButtonBarButton(
-        Images::imageNamed(str("RemoveButton.png")),
+        Images::imageNamed(u"RemoveButton.png"_s),
         MediaEditing::string("_SharedSubViews_MediaRelations_RemoveButtonToolTip"),
         [this] { remove(m_removeButton); }, 20);
     bar->addView(m_removeButton, true, false);
     m_editButton = new ButtonBarButton(
-        Images::imageNamed(str("EditButton.png")),
+        Images::imageNamed(u"EditButton.png"_s),
         MediaEditing::string("_SharedSubViews_MediaRelations_EditButtonToolTip"), [this] { edit(); }, 20);
     bar->addView(m_editButton, true, true);
     updateButtons();
@@ -195,7 +192,7 @@ void SharedSubView_MediaRelations::add(QWidget *sender)
         return;
     if (!m_objectSelectionWidget) {
         m_objectSelectionWidget = new ObjectSelectionWidget(context, this);
-        m_objectSelectionWidget->setEntityNameToFetch(str("MediaContainer"));
+        m_objectSelectionWidget->setEntityNameToFetch(u"MediaContainer"_s);
         m_objectSelectionWidget->setCommitAction([this] { addDidCommit(); });
     }
     m_objectSelectionWidget->showAttachedToView(sender, QSize(-1, -1), 0);
@@ -204,7 +201,7 @@ void SharedSubView_MediaRelations::add(QWidget *sender)
         QVariantList closing{KeyValueCoding::toVariant(mediaObject())};
         for (BaseMedia *shown : MediaNesting::mediaShownWithin(*mediaObject()))
             closing.append(KeyValueCoding::toVariant(shown));
-        if (Result<Predicate> filter = Predicate::parse(str("NOT (SELF IN %@)"), {QVariant(closing)}))
+        if (Result<Predicate> filter = Predicate::parse(u"NOT (SELF IN %@)"_s, {QVariant(closing)}))
             list->setFilterPredicate(*filter);
     }
 }

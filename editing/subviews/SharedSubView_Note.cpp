@@ -22,12 +22,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -36,7 +33,7 @@ SharedSubView_Note::~SharedSubView_Note() = default;
 
 QString SharedSubView_Note::subViewDisplayName()
 {
-    return localizedString(str("_SharedSubViews_NoteSubViewName"));
+    return localizedString(u"_SharedSubViews_NoteSubViewName"_s);
 }
 
 QVariant SharedSubView_Note::defaultValueForKey(const QString &key) const
@@ -60,19 +57,19 @@ NoteContainer *SharedSubView_Note::noteContainer() const
 RelationshipListSubView::ListSetup SharedSubView_Note::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("notes");
-    setup.arrayControllerKey = str("NoteArrayController");
-    setup.tableAutosaveName = str("NoteTableView");
-    setup.emptyListKey = str("_SharedSubViews_Note_EmptyListInformativeString");
+    setup.relationshipKey = u"notes"_s;
+    setup.arrayControllerKey = u"NoteArrayController"_s;
+    setup.tableAutosaveName = u"NoteTableView"_s;
+    setup.emptyListKey = u"_SharedSubViews_Note_EmptyListInformativeString"_s;
     ArrayTableModel::Column text;
-    text.identifier = str("text");
-    text.keyPath = str("textWithoutLineBreaks");
-    text.sortKeyPath = str("text");
-    text.title = localizedString(str("_SharedSubViews_Note_TextColumnTitle"));
-    setup.columns = {SharedSubViews::imageColumn(str("label"), str("labelImage"), str("LabelTableHeader.png"),
-                                                 str("label.title")),
-                     text};
-    setup.defaultSortDescriptors = {SortDescriptor(str("creationDate"), true)};
+    text.identifier = u"text"_s;
+    text.keyPath = u"textWithoutLineBreaks"_s;
+    text.sortKeyPath = u"text"_s;
+    text.title = localizedString(u"_SharedSubViews_Note_TextColumnTitle"_s);
+    setup.columns = {
+        SharedSubViews::imageColumn(u"label"_s, u"labelImage"_s, u"LabelTableHeader.png"_s, u"label.title"_s),
+        text};
+    setup.defaultSortDescriptors = {SortDescriptor(u"creationDate"_s, true)};
     return setup;
 }
 
@@ -83,7 +80,7 @@ QWidget *SharedSubView_Note::buildContentView(const QString &nibName)
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(table);
     m_noteTextView = new QPlainTextEdit(splitter);
-    m_noteTextView->setObjectName(str("noteTextView"));
+    m_noteTextView->setObjectName(u"noteTextView"_s);
     m_noteTextView->setTabChangesFocus(true);
     splitter->addWidget(m_noteTextView);
     // The list shows at least four notes above the text, which takes the larger part beyond that.
@@ -98,10 +95,9 @@ QWidget *SharedSubView_Note::buildContentView(const QString &nibName)
     connect(arrayController(), &ArrayController::selectionChanged, this,
             &SharedSubView_Note::commitPendingText);
     auto *binding = new ValueBinding;
-    binding->bindToSelection(arrayController(), str("text"));
+    binding->bindToSelection(arrayController(), u"text"_s);
     if (FieldBinding *field = FieldBinding::bind(m_noteTextView, binding))
-        field->setPlaceholders(localizedString(str("_SharedSubViews_Note_NoSelectionPlaceholder")),
-                               QString());
+        field->setPlaceholders(localizedString(u"_SharedSubViews_Note_NoSelectionPlaceholder"_s), QString());
 
     tableView()->setKeyboardDelegate({[this] {
                                           if (!canRemove())
@@ -123,8 +119,8 @@ void SharedSubView_Note::commitPendingText()
 void SharedSubView_Note::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
-    addListButtons([this] { addNote(); }, localizedString(str("_SharedSubViews_Note_AddButtonToolTip")),
-                   [this] { removeNote(); }, localizedString(str("_SharedSubViews_Note_RemoveButtonToolTip")),
+    addListButtons([this] { addNote(); }, localizedString(u"_SharedSubViews_Note_AddButtonToolTip"_s),
+                   [this] { removeNote(); }, localizedString(u"_SharedSubViews_Note_RemoveButtonToolTip"_s),
                    {}, QString());
 }
 
@@ -155,8 +151,8 @@ void SharedSubView_Note::removeNote()
     // Several notes go unasked only when none of them holds anything.
     if (std::any_of(selected.begin(), selected.end(), &RelationshipListSubView::asksBeforeRemoving) &&
         !EditingAlert::confirmRemoval(tableView() ? tableView()->window() : nullptr,
-                                      str("_SharedSubViews_Note_RemoveNoteMessage"), QString(),
-                                      str("_SharedSubViews_Note_RemoveNoteInformative")))
+                                      u"_SharedSubViews_Note_RemoveNoteMessage"_s, QString(),
+                                      u"_SharedSubViews_Note_RemoveNoteInformative"_s))
         return;
     SharedSubViews::deleteObjects(selectedObjects());
 }
@@ -166,10 +162,10 @@ QMenu *SharedSubView_Note::menuForSelectedObjects(const QList<ManagedObject *> &
     if (!noteContainer())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_SharedSubViews_Note_AddNoteContextualMenuItem"), [this] { addNote(); });
+    addMenuItem(menu, u"_SharedSubViews_Note_AddNoteContextualMenuItem"_s, [this] { addNote(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        addMenuItem(menu, str("_SharedSubViews_Note_RemoveNoteContextualMenuItem"), [this] { removeNote(); });
+        addMenuItem(menu, u"_SharedSubViews_Note_RemoveNoteContextualMenuItem"_s, [this] { removeNote(); });
     }
     return menu;
 }

@@ -23,12 +23,9 @@
 
 #include <QMenu>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromLatin1(text);
-}
+namespace {
 
 } // namespace
 
@@ -37,7 +34,7 @@ SharedSubView_Source::~SharedSubView_Source() = default;
 
 QString SharedSubView_Source::subViewDisplayName()
 {
-    return localizedString(str("_SharedSubViews_SourceSubViewName"));
+    return localizedString(u"_SharedSubViews_SourceSubViewName"_s);
 }
 
 QVariant SharedSubView_Source::defaultValueForKey(const QString &key) const
@@ -61,34 +58,34 @@ ManagedObject *SharedSubView_Source::ownerObject() const
 RelationshipListSubView::ListSetup SharedSubView_Source::listSetup() const
 {
     ListSetup setup;
-    setup.relationshipKey = str("sourceRelations");
-    setup.arrayControllerKey = str("SourcesArrayControllerV2");
-    setup.tableAutosaveName = str("SourcesTableViewV2");
-    setup.emptyListKey = str("_SharedSubViews_Source_EmptyListInformativeString");
+    setup.relationshipKey = u"sourceRelations"_s;
+    setup.arrayControllerKey = u"SourcesArrayControllerV2"_s;
+    setup.tableAutosaveName = u"SourcesTableViewV2"_s;
+    setup.emptyListKey = u"_SharedSubViews_Source_EmptyListInformativeString"_s;
     ArrayTableModel::Column title;
-    title.identifier = str("title");
-    title.keyPath = str("source.title");
-    title.title = localizedString(str("_SharedSubViews_Source_TitleColumnTitle"));
+    title.identifier = u"title"_s;
+    title.keyPath = u"source.title"_s;
+    title.title = localizedString(u"_SharedSubViews_Source_TitleColumnTitle"_s);
     ArrayTableModel::Column page;
-    page.identifier = str("page");
-    page.keyPath = str("page");
-    page.title = localizedString(str("_SharedSubViews_Source_PageColumnTitle"));
+    page.identifier = u"page"_s;
+    page.keyPath = u"page"_s;
+    page.title = localizedString(u"_SharedSubViews_Source_PageColumnTitle"_s);
     page.editable = true;
-    setup.columns = {SharedSubViews::imageColumn(str("label"), str("labelImage"), str("LabelTableHeader.png"),
-                                                 str("label.title")),
-                     SharedSubViews::imageColumn(str("hasMedia"), str("source.hasMediaIcon"),
-                                                 str("HasMediaTableHeader.png"), str("source.hasMedia")),
-                     title, page, SharedSubViews::certaintyColumn()};
-    setup.defaultSortDescriptors = {SortDescriptor(str("source.title"), true)};
+    setup.columns = {
+        SharedSubViews::imageColumn(u"label"_s, u"labelImage"_s, u"LabelTableHeader.png"_s, u"label.title"_s),
+        SharedSubViews::imageColumn(u"hasMedia"_s, u"source.hasMediaIcon"_s, u"HasMediaTableHeader.png"_s,
+                                    u"source.hasMedia"_s),
+        title, page, SharedSubViews::certaintyColumn()};
+    setup.defaultSortDescriptors = {SortDescriptor(u"source.title"_s, true)};
     return setup;
 }
 
 QWidget *SharedSubView_Source::buildContentView(const QString &nibName)
 {
     QWidget *content = RelationshipListSubView::buildContentView(nibName);
-    arrayController()->addObservedKeyPath(str("source.title"));
-    setTypeMenu(str("certainty"), SharedSubViews::certaintyItems(), str("certainty"));
-    SharedSubViews::resizeColumns(tableView(), {{str("title"), 240}, {str("page"), 90}});
+    arrayController()->addObservedKeyPath(u"source.title"_s);
+    setTypeMenu(u"certainty"_s, SharedSubViews::certaintyItems(), u"certainty"_s);
+    SharedSubViews::resizeColumns(tableView(), {{u"title"_s, 240}, {u"page"_s, 90}});
     tableView()->setKeyboardDelegate({[this] {
                                           if (!canRemove())
                                               return false;
@@ -103,15 +100,17 @@ void SharedSubView_Source::populateBottomButtonBar()
 {
     RelationshipListSubView::populateBottomButtonBar();
     if (ButtonBar *bar = bottomButtonBar()) {
-        m_selectSourceButton = new ButtonBarButton(Images::imageNamed(str("SearchPerson.png")),
-                                                   localizedString(str("_SharedSubViews_Source_SelectSourceButtonToolTip")),
-                                                   [this] { selectSource(); }, 20);
+        m_selectSourceButton = new ButtonBarButton(
+            Images::imageNamed(u"SearchPerson.png"_s),
+            localizedString(u"_SharedSubViews_Source_SelectSourceButtonToolTip"_s),
+            [this] { selectSource(); }, 20);
         m_selectSourceButton->setEnabled(sourceContainer() != nullptr);
         bar->addView(m_selectSourceButton, true, false);
     }
-    addListButtons([this] { addSource(); }, localizedString(str("_SharedSubViews_Source_AddButtonToolTip")),
-                   [this] { removeSource(); }, localizedString(str("_SharedSubViews_Source_RemoveButtonToolTip")),
-                   [this] { editSource(); }, localizedString(str("_SharedSubViews_Source_EditButtonToolTip")));
+    addListButtons([this] { addSource(); }, localizedString(u"_SharedSubViews_Source_AddButtonToolTip"_s),
+                   [this] { removeSource(); },
+                   localizedString(u"_SharedSubViews_Source_RemoveButtonToolTip"_s), [this] { editSource(); },
+                   localizedString(u"_SharedSubViews_Source_EditButtonToolTip"_s));
 }
 
 void SharedSubView_Source::selectSource()
@@ -153,7 +152,7 @@ void SharedSubView_Source::addSource()
     if (!citation)
         return;
     selectObject(*citation);
-    if (UserDefaults::standard().value(str("editInsertedObjects")).toInt() != 0)
+    if (UserDefaults::standard().value(u"editInsertedObjects"_s).toInt() != 0)
         editSource();
 }
 
@@ -172,7 +171,8 @@ void SharedSubView_Source::editSource()
 {
     const QList<ManagedObject *> selected = selectedObjects();
     SourceContainer *container = sourceContainer();
-    const auto *citation = selected.isEmpty() ? nullptr : dynamic_cast<const SourceRelation *>(selected.front());
+    const auto *citation =
+        selected.isEmpty() ? nullptr : dynamic_cast<const SourceRelation *>(selected.front());
     Source *source = citation ? citation->source() : nullptr;
     BaseFunctionPaneController *pane = functionPane();
     if (!container || !PersonEditorActions::isLive(source) || !pane || !pane->pathPaneContainerController())
@@ -181,7 +181,7 @@ void SharedSubView_Source::editSource()
     for (ManagedObject *cited : container->allSources())
         siblings.append(KeyValueCoding::toVariant(cited));
     const auto description =
-        PersonEditorActions::editorDescription(str("EditSourcePane"), str("sourceObject"), source, siblings);
+        PersonEditorActions::editorDescription(u"EditSourcePane"_s, u"sourceObject"_s, source, siblings);
     if (description)
         pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
@@ -191,11 +191,12 @@ QMenu *SharedSubView_Source::menuForSelectedObjects(const QList<ManagedObject *>
     if (!sourceContainer())
         return nullptr;
     auto *menu = new QMenu(tableView());
-    addMenuItem(menu, str("_SharedSubViews_Source_AddSourceContextualMenuItem"), [this] { addSource(); });
+    addMenuItem(menu, u"_SharedSubViews_Source_AddSourceContextualMenuItem"_s, [this] { addSource(); });
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        addMenuItem(menu, str("_SharedSubViews_Source_RemoveSourceContextualMenuItem"), [this] { removeSource(); });
-        addMenuItem(menu, str("_SharedSubViews_Source_EditSourceContextualMenuItem"), [this] { editSource(); });
+        addMenuItem(menu, u"_SharedSubViews_Source_RemoveSourceContextualMenuItem"_s,
+                    [this] { removeSource(); });
+        addMenuItem(menu, u"_SharedSubViews_Source_EditSourceContextualMenuItem"_s, [this] { editSource(); });
     }
     return menu;
 }

@@ -29,12 +29,9 @@
 #include <QTableWidget>
 #include <QTest>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -45,7 +42,7 @@ protected:
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
-        clickSidebarItem(str("Database Maintenance"));
+        clickSidebarItem(u"Database Maintenance"_s);
         pane = dynamic_cast<DatabaseMaintenancePane *>(currentPane());
         ASSERT_NE(pane, nullptr);
     }
@@ -53,7 +50,7 @@ protected:
     // Clicks the pane's button and answers the sheet it opened.
     template <typename Tool> std::shared_ptr<Tool> open(const char *action)
     {
-        QPushButton *button = pane->button(str(action));
+        QPushButton *button = pane->button(QString::fromUtf8(action));
         EXPECT_NE(button, nullptr) << action;
         if (!button)
             return nullptr;
@@ -66,7 +63,7 @@ protected:
     }
     template <typename T = QPushButton> static T *outlet(const BaseSheet &sheet, const char *name)
     {
-        return sheet.outlet<T>(str(name));
+        return sheet.outlet<T>(QString::fromUtf8(name));
     }
     // What the event loop does after the user's edits of one turn: their undo step closes.
     void endTurn()
@@ -87,7 +84,7 @@ protected:
         QList<Person *> all;
         // Held here: a loop over the dereferenced temporary would read it after it is gone.
         const Result<QList<ManagedObject *>> fetched =
-            context().executeFetchRequest(FetchRequest(str("Person")));
+            context().executeFetchRequest(FetchRequest(u"Person"_s));
         EXPECT_TRUE(fetched);
         for (ManagedObject *object : fetched ? *fetched : QList<ManagedObject *>())
             all.append(static_cast<Person *>(object));
@@ -99,15 +96,15 @@ protected:
 
 TEST_F(DatabaseMaintenancePaneTest, ThePaneOffersEveryTool)
 {
-    EXPECT_EQ(pathTitles(), QStringList{str("Database Maintenance")});
+    EXPECT_EQ(pathTitles(), QStringList{u"Database Maintenance"_s});
     for (const char *action : {"openEmptyEntries", "openDateFormats", "openNameFormats",
                                "openFamilyGenderSwitch", "openDuplicateSearch"}) {
-        QPushButton *button = pane->button(str(action));
+        QPushButton *button = pane->button(QString::fromUtf8(action));
         ASSERT_NE(button, nullptr) << action;
         EXPECT_TRUE(button->isEnabled()) << action;
         EXPECT_FALSE(button->text().startsWith(u'_')) << action;
     }
-    screenshot(str("maintenance-pane"));
+    screenshot(u"maintenance-pane"_s);
 }
 
 TEST_F(DatabaseMaintenancePaneTest, EmptyEntriesAreShownThenDeletedAndComeBackWithOneUndo)
@@ -123,7 +120,7 @@ TEST_F(DatabaseMaintenancePaneTest, EmptyEntriesAreShownThenDeletedAndComeBackWi
     ASSERT_NE(someFamily, nullptr);
     auto *generic = dynamic_cast<Event *>(someFamily->createNewFamilyEvent());
     ASSERT_NE(generic, nullptr);
-    generic->setType(FamilyEvent::eventTypeForKey(str("_FamilyEvent_OtherEvent")));
+    generic->setType(FamilyEvent::eventTypeForKey(u"_FamilyEvent_OtherEvent"_s));
     endTurn();
     auto sheet = open<DatabaseMaintenanceEmptyEntries>("openEmptyEntries");
     ASSERT_NE(sheet, nullptr);
@@ -138,12 +135,12 @@ TEST_F(DatabaseMaintenancePaneTest, EmptyEntriesAreShownThenDeletedAndComeBackWi
     for (int row = 0; row < found; ++row)
         kinds.append(table->item(row, 0)->text());
     EXPECT_TRUE(kinds.contains(generic->localizedEventTypeString())) << qPrintable(kinds.join(u", "));
-    EXPECT_FALSE(kinds.contains(str("FamilyEvent")));
+    EXPECT_FALSE(kinds.contains(u"FamilyEvent"_s));
     EXPECT_EQ(outlet<QLabel>(*sheet, "informativeText")->text(),
-              str("%1 entries hold no data. Deleting them can be undone.").arg(found));
+              u"%1 entries hold no data. Deleting them can be undone."_s.arg(found));
     QPushButton *remove = outlet(*sheet, "removeButton");
     ASSERT_TRUE(remove->isEnabled());
-    screenshotWithSheet(sheet->sheet(), str("maintenance-empty-entries"));
+    screenshotWithSheet(sheet->sheet(), u"maintenance-empty-entries"_s);
     QTest::mouseClick(remove, Qt::LeftButton);
     EXPECT_FALSE(sheet->isOpen());
     EXPECT_LE(static_cast<int>(persons().size()), before);
@@ -155,7 +152,7 @@ TEST_F(DatabaseMaintenancePaneTest, EmptyEntriesAreShownThenDeletedAndComeBackWi
     auto again = open<DatabaseMaintenanceEmptyEntries>("openEmptyEntries");
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(outlet(*again, "removeButton")->isEnabled());
-    EXPECT_EQ(outlet<QLabel>(*again, "informativeText")->text(), str("No empty entries were found."));
+    EXPECT_EQ(outlet<QLabel>(*again, "informativeText")->text(), u"No empty entries were found."_s);
     again->close();
 }
 
@@ -163,9 +160,9 @@ TEST_F(DatabaseMaintenancePaneTest, UnreadableDatesAreCorrectedAndDatesRewritten
 {
     Person *owner = persons().front();
     auto *unreadable = static_cast<PersonEvent *>(owner->createNewPersonEvent());
-    unreadable->setDate(str("sometime in spring"));
+    unreadable->setDate(u"sometime in spring"_s);
     auto *readable = static_cast<PersonEvent *>(owner->createNewPersonEvent());
-    readable->setDate(str("BET 3 MAR 1850 AND 5 APR 1852"));
+    readable->setDate(u"BET 3 MAR 1850 AND 5 APR 1852"_s);
     endTurn();
     auto sheet = open<DatabaseMaintenanceDateFormats>("openDateFormats");
     ASSERT_NE(sheet, nullptr);
@@ -174,7 +171,7 @@ TEST_F(DatabaseMaintenancePaneTest, UnreadableDatesAreCorrectedAndDatesRewritten
     for (int i = 0; i < formats->count(); ++i)
         EXPECT_TRUE(formats->itemText(i).contains(u'd') && formats->itemText(i).contains(u'M'))
             << formats->itemText(i).toStdString();
-    screenshotWithSheet(sheet->sheet(), str("maintenance-date-formats"));
+    screenshotWithSheet(sheet->sheet(), u"maintenance-date-formats"_s);
 
     QTest::mouseClick(outlet(*sheet, "searchNotInterpretedDatesButton"), Qt::LeftButton);
     ASSERT_NE(sheet->failedDatesDialog(), nullptr);
@@ -182,63 +179,62 @@ TEST_F(DatabaseMaintenancePaneTest, UnreadableDatesAreCorrectedAndDatesRewritten
     QTableWidget *failed = sheet->failedDatesTable();
     int row = -1;
     for (int i = 0; i < failed->rowCount(); ++i) {
-        if (failed->item(i, 2)->text() == str("sometime in spring"))
+        if (failed->item(i, 2)->text() == u"sometime in spring"_s)
             row = i;
     }
     ASSERT_GE(row, 0);
     EXPECT_FALSE(failed->item(row, 0)->icon().isNull()) << "the warning shows";
-    screenshotWithSheet(sheet->failedDatesDialog(), str("maintenance-failed-dates"));
-    failed->item(row, 2)->setText(str("12 MAY 1861"));
-    EXPECT_EQ(unreadable->date(), str("12 MAY 1861"));
+    screenshotWithSheet(sheet->failedDatesDialog(), u"maintenance-failed-dates"_s);
+    failed->item(row, 2)->setText(u"12 MAY 1861"_s);
+    EXPECT_EQ(unreadable->date(), u"12 MAY 1861"_s);
     EXPECT_TRUE(failed->item(row, 0)->icon().isNull()) << "the warning goes with a readable date";
-    QTest::mouseClick(
-        sheet->failedDatesDialog()->findChild<QPushButton *>(str("closeFailedDatesDialogButton")),
-        Qt::LeftButton);
+    QTest::mouseClick(sheet->failedDatesDialog()->findChild<QPushButton *>(u"closeFailedDatesDialogButton"_s),
+                      Qt::LeftButton);
     EXPECT_FALSE(sheet->failedDatesDialog()->isVisible());
 
-    formats->setCurrentIndex(formats->findText(str("dd.MM.yyyy")) >= 0 ? formats->findText(str("dd.MM.yyyy"))
-                                                                       : 0);
+    formats->setCurrentIndex(formats->findText(u"dd.MM.yyyy"_s) >= 0 ? formats->findText(u"dd.MM.yyyy"_s)
+                                                                     : 0);
     const QString format = formats->currentText();
     alertMessages.clear();
     QTest::mouseClick(outlet(*sheet, "adjustDateFormatButton"), Qt::LeftButton);
-    EXPECT_EQ(alertMessages, QStringList{str("Dates rewritten")});
+    EXPECT_EQ(alertMessages, QStringList{u"Dates rewritten"_s});
     EXPECT_EQ(unreadable->date(),
               DateParser::stringFromDate(QDateTime(QDate(1861, 5, 12), QTime(12, 0)), format));
-    EXPECT_TRUE(readable->date().startsWith(str("BET "))) << readable->date().toStdString();
-    EXPECT_TRUE(readable->date().contains(str(" AND "))) << "the range keeps both ends";
+    EXPECT_TRUE(readable->date().startsWith(u"BET "_s)) << readable->date().toStdString();
+    EXPECT_TRUE(readable->date().contains(u" AND "_s)) << "the range keeps both ends";
     EXPECT_TRUE(sheet->isOpen()) << "the date tool stays open";
     undo();
-    EXPECT_EQ(readable->date(), str("BET 3 MAR 1850 AND 5 APR 1852"));
+    EXPECT_EQ(readable->date(), u"BET 3 MAR 1850 AND 5 APR 1852"_s);
     sheet->close();
 }
 
 TEST_F(DatabaseMaintenancePaneTest, NamesAreRecasedByTheChosenRules)
 {
     Person *shouting = persons().front();
-    shouting->setLastName(str("SHOUTING"));
-    shouting->setFirstName(str("ANNA MARIA"));
+    shouting->setLastName(u"SHOUTING"_s);
+    shouting->setFirstName(u"ANNA MARIA"_s);
     endTurn();
     auto sheet = open<DatabaseMaintenanceNameFormats>("openNameFormats");
     ASSERT_NE(sheet, nullptr);
     sheet->popUp(0)->setCurrentIndex(1); // first names capitalised
     sheet->popUp(1)->setCurrentIndex(1); // last names capitalised
-    screenshotWithSheet(sheet->sheet(), str("maintenance-name-formats"));
+    screenshotWithSheet(sheet->sheet(), u"maintenance-name-formats"_s);
     alertMessages.clear();
     QTest::mouseClick(outlet(*sheet, "adjustNameFormatButton"), Qt::LeftButton);
-    EXPECT_EQ(alertMessages, QStringList{str("Names changed")});
+    EXPECT_EQ(alertMessages, QStringList{u"Names changed"_s});
     EXPECT_FALSE(sheet->isOpen()) << "the name tool closes after its alert";
-    EXPECT_EQ(shouting->fullName(), str("Anna Maria Shouting"));
+    EXPECT_EQ(shouting->fullName(), u"Anna Maria Shouting"_s);
     undo();
-    EXPECT_EQ(shouting->lastName(), str("SHOUTING"));
+    EXPECT_EQ(shouting->lastName(), u"SHOUTING"_s);
 }
 
 TEST_F(DatabaseMaintenancePaneTest, SwitchedPartnersAreSwapped)
 {
     Person *femaleMan = ContextOperations::createNewPerson(context());
-    femaleMan->setFirstName(str("Switched"));
+    femaleMan->setFirstName(u"Switched"_s);
     femaleMan->setIsFemale(true);
     Person *maleWoman = ContextOperations::createNewPerson(context());
-    maleWoman->setFirstName(str("Partner"));
+    maleWoman->setFirstName(u"Partner"_s);
     Result<Family *> family = ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(
         context(), femaleMan, maleWoman, {});
     ASSERT_TRUE(family);
@@ -247,8 +243,8 @@ TEST_F(DatabaseMaintenancePaneTest, SwitchedPartnersAreSwapped)
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->genderSwitchedFamilies(), QList<Family *>{*family});
     EXPECT_EQ(outlet<QLabel>(*sheet, "explanationText")->text(),
-              str("1 families have a female man and a male woman. Swap their partners?"));
-    screenshotWithSheet(sheet->sheet(), str("maintenance-gender-switch"));
+              u"1 families have a female man and a male woman. Swap their partners?"_s);
+    screenshotWithSheet(sheet->sheet(), u"maintenance-gender-switch"_s);
     QTest::mouseClick(outlet(*sheet, "switchButton"), Qt::LeftButton);
     EXPECT_FALSE(sheet->isOpen());
     EXPECT_EQ((*family)->man(), maleWoman);
@@ -257,11 +253,11 @@ TEST_F(DatabaseMaintenancePaneTest, SwitchedPartnersAreSwapped)
 
 TEST_F(DatabaseMaintenancePaneTest, TheDuplicateSearchOpensOverTheWholeDocument)
 {
-    QTest::mouseClick(pane->button(str("openDuplicateSearch")), Qt::LeftButton);
+    QTest::mouseClick(pane->button(u"openDuplicateSearch"_s), Qt::LeftButton);
     std::shared_ptr<BaseSheet> sheet = pane->openedSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isOpen());
-    EXPECT_NE(sheet->outlet<QTableWidget>(str("personDictionaryTableView")), nullptr);
-    screenshotWithSheet(sheet->sheet(), str("maintenance-duplicate-search"));
+    EXPECT_NE(sheet->outlet<QTableWidget>(u"personDictionaryTableView"_s), nullptr);
+    screenshotWithSheet(sheet->sheet(), u"maintenance-duplicate-search"_s);
     sheet->close();
 }

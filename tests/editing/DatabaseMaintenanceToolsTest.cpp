@@ -18,12 +18,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 using namespace DatabaseMaintenanceTools;
 
@@ -37,10 +34,10 @@ protected:
 
     PersonEvent *event(Person *owner, const QString &date)
     {
-        Result<ManagedObject *> inserted = context().insertNewObject(str("PersonEvent"));
+        Result<ManagedObject *> inserted = context().insertNewObject(u"PersonEvent"_s);
         EXPECT_TRUE(inserted);
         auto *created = dynamic_cast<PersonEvent *>(*inserted);
-        EXPECT_TRUE(owner->addObject(str("events"), created).ok());
+        EXPECT_TRUE(owner->addObject(u"events"_s, created).ok());
         created->setDate(date);
         return created;
     }
@@ -73,12 +70,13 @@ TEST(DatabaseMaintenanceCase, RulesRecaseEveryWord)
         {"", 1, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(recased(str(c.text), c.rule), str(c.expected)) << c.text << " rule " << c.rule;
+        EXPECT_EQ(recased(QString::fromUtf8(c.text), c.rule), QString::fromUtf8(c.expected))
+            << c.text << " rule " << c.rule;
 }
 
 TEST_F(DatabaseMaintenanceToolsTest, EmptyEntriesAreFoundAndDeletedAsOneUndoStep)
 {
-    Person *kept = person(str("Anna"));
+    Person *kept = person(u"Anna"_s);
     ContextOperations::createNewPerson(context());
     ContextOperations::createNewPerson(context());
     settle();
@@ -97,8 +95,8 @@ TEST_F(DatabaseMaintenanceToolsTest, EmptyEntriesAreFoundAndDeletedAsOneUndoStep
 // Fails before the fix: a marriage without date or place was offered for deletion as holding no data.
 TEST_F(DatabaseMaintenanceToolsTest, EventsThatStateAFactByBeingThereAreNotEmpty)
 {
-    Person *anna = person(str("Anna"));
-    Person *carl = person(str("Carl"));
+    Person *anna = person(u"Anna"_s);
+    Person *carl = person(u"Carl"_s);
     Family *couple = family(carl, anna);
     struct Row {
         const char *kind;
@@ -122,14 +120,14 @@ TEST_F(DatabaseMaintenanceToolsTest, EventsThatStateAFactByBeingThereAreNotEmpty
         if (row.family) {
             event = dynamic_cast<Event *>(couple->createNewFamilyEvent());
             ASSERT_NE(event, nullptr);
-            event->setType(FamilyEvent::eventTypeForKey(str(row.kind)));
+            event->setType(FamilyEvent::eventTypeForKey(QString::fromUtf8(row.kind)));
         } else {
             event = dynamic_cast<Event *>(anna->createNewPersonEvent());
             ASSERT_NE(event, nullptr);
-            event->setType(PersonEvent::eventTypeForKey(str(row.kind)));
+            event->setType(PersonEvent::eventTypeForKey(QString::fromUtf8(row.kind)));
         }
-        ASSERT_EQ(event->eventKey(), str(row.kind));
-        event->setUserDescription(str(row.description));
+        ASSERT_EQ(event->eventKey(), QString::fromUtf8(row.kind));
+        event->setUserDescription(QString::fromUtf8(row.description));
         settle();
         EXPECT_EQ(emptyEntries(context()).contains(event), row.empty);
         ASSERT_TRUE(context().deleteObject(event).ok());
@@ -146,16 +144,15 @@ TEST_F(DatabaseMaintenanceToolsTest, FormatsWithDayMonthAndYearAreOffered)
             << qPrintable(format);
     // A stored list without such a format offers none.
     const QVariantList saved = DateParser::dateFormats();
-    UserDefaults::standard().setValue(
-        DateParser::dateFormatsKey(),
-        QVariantList{QVariantMap{{DateParser::formatStringKey(), str("yyyy")}}});
+    UserDefaults::standard().setValue(DateParser::dateFormatsKey(),
+                                      QVariantList{QVariantMap{{DateParser::formatStringKey(), u"yyyy"_s}}});
     EXPECT_TRUE(fullDateFormats().isEmpty());
     UserDefaults::standard().setValue(DateParser::dateFormatsKey(), saved);
 }
 
 TEST_F(DatabaseMaintenanceToolsTest, DatesAreRewrittenKeepingQualifiersAndRanges)
 {
-    const QString format = str("dd.MM.yyyy");
+    const QString format = u"dd.MM.yyyy"_s;
     struct Case {
         const char *text;
         const char *expected; // nullptr: no full date
@@ -171,9 +168,9 @@ TEST_F(DatabaseMaintenanceToolsTest, DatesAreRewrittenKeepingQualifiersAndRanges
         {"someday", nullptr},
     };
     for (const Case &c : cases) {
-        const std::optional<QString> rewritten = rewrittenDateText(str(c.text), format);
+        const std::optional<QString> rewritten = rewrittenDateText(QString::fromUtf8(c.text), format);
         if (c.expected)
-            EXPECT_EQ(rewritten.value_or(str("(none)")), str(c.expected)) << c.text;
+            EXPECT_EQ(rewritten.value_or(u"(none)"_s), QString::fromUtf8(c.expected)) << c.text;
         else
             EXPECT_FALSE(rewritten.has_value())
                 << c.text << " -> " << qPrintable(rewritten.value_or(QString()));
@@ -182,30 +179,30 @@ TEST_F(DatabaseMaintenanceToolsTest, DatesAreRewrittenKeepingQualifiersAndRanges
 
 TEST_F(DatabaseMaintenanceToolsTest, AdjustingDatesCountsAndKeepsWhatCannotBeRead)
 {
-    Person *owner = person(str("Anna"));
-    PersonEvent *other = event(owner, str("3 MAR 1850"));
-    PersonEvent *same = event(owner, str("04.05.1860"));
-    PersonEvent *partial = event(owner, str("1870"));
-    PersonEvent *failed = event(owner, str("someday"));
-    PersonEvent *qualified = event(owner, str("ABT 04.05.1860"));
-    PersonEvent *range = event(owner, str("BET 1 JAN 1880 AND 2 FEB 1881"));
+    Person *owner = person(u"Anna"_s);
+    PersonEvent *other = event(owner, u"3 MAR 1850"_s);
+    PersonEvent *same = event(owner, u"04.05.1860"_s);
+    PersonEvent *partial = event(owner, u"1870"_s);
+    PersonEvent *failed = event(owner, u"someday"_s);
+    PersonEvent *qualified = event(owner, u"ABT 04.05.1860"_s);
+    PersonEvent *range = event(owner, u"BET 1 JAN 1880 AND 2 FEB 1881"_s);
     settle();
-    const DateCounts counts = adjustDateFormat(context(), str("dd.MM.yyyy"));
+    const DateCounts counts = adjustDateFormat(context(), u"dd.MM.yyyy"_s);
     EXPECT_EQ(counts, (DateCounts{3, 1, 1, 1}));
-    EXPECT_EQ(other->date(), str("03.03.1850"));
-    EXPECT_EQ(same->date(), str("04.05.1860"));
-    EXPECT_EQ(partial->date(), str("1870"));
-    EXPECT_EQ(failed->date(), str("someday"));
+    EXPECT_EQ(other->date(), u"03.03.1850"_s);
+    EXPECT_EQ(same->date(), u"04.05.1860"_s);
+    EXPECT_EQ(partial->date(), u"1870"_s);
+    EXPECT_EQ(failed->date(), u"someday"_s);
     // A qualified date is written back even when its date part had the format already.
-    EXPECT_EQ(qualified->date(), str("ABT 04.05.1860"));
-    EXPECT_EQ(range->date(), str("BET 01.01.1880 AND 02.02.1881"));
+    EXPECT_EQ(qualified->date(), u"ABT 04.05.1860"_s);
+    EXPECT_EQ(range->date(), u"BET 01.01.1880 AND 02.02.1881"_s);
     // The owner's cached birth date follows a rewritten text.
     EXPECT_EQ(other->dateAsDate().date(), QDate(1850, 3, 3));
     settle();
     context().undoManager()->undo();
     context().processPendingChanges();
-    EXPECT_EQ(other->date(), str("3 MAR 1850"));
-    EXPECT_EQ(range->date(), str("BET 1 JAN 1880 AND 2 FEB 1881"));
+    EXPECT_EQ(other->date(), u"3 MAR 1850"_s);
+    EXPECT_EQ(range->date(), u"BET 1 JAN 1880 AND 2 FEB 1881"_s);
     // The unreadable dates are listed for correction.
     const QList<Event *> unreadable = eventsWithUnreadableDates(context());
     EXPECT_EQ(unreadable, (QList<Event *>{failed}));
@@ -213,36 +210,36 @@ TEST_F(DatabaseMaintenanceToolsTest, AdjustingDatesCountsAndKeepsWhatCannotBeRea
 
 TEST_F(DatabaseMaintenanceToolsTest, NamesChangeByRuleAndCountPerObject)
 {
-    Person *shouting = person(str("ANNA"), str("SMITH"));
-    Person *fine = person(str("Berta"), str("Jones"));
+    Person *shouting = person(u"ANNA"_s, u"SMITH"_s);
+    Person *fine = person(u"Berta"_s, u"Jones"_s);
     Person *unnamed = ContextOperations::createNewPerson(context());
-    Result<ManagedObject *> name = context().insertNewObject(str("AdditionalName"));
+    Result<ManagedObject *> name = context().insertNewObject(u"AdditionalName"_s);
     ASSERT_TRUE(name);
-    ASSERT_TRUE((*name)->setValueForKey(str("lastName"), str("MEYER")).ok());
-    ASSERT_TRUE(fine->addObject(str("additionalNames"), *name).ok());
+    ASSERT_TRUE((*name)->setValueForKey(u"lastName"_s, u"MEYER"_s).ok());
+    ASSERT_TRUE(fine->addObject(u"additionalNames"_s, *name).ok());
     settle();
     const NameCounts counts = adjustNameFormat(context(), {1, 1, 0, 0, 0});
     EXPECT_EQ(counts, (NameCounts{2, 2}));
-    EXPECT_EQ(shouting->firstName(), str("Anna"));
-    EXPECT_EQ(shouting->lastName(), str("Smith"));
-    EXPECT_EQ((*name)->valueForKey(str("lastName")).toString(), str("Meyer"));
+    EXPECT_EQ(shouting->firstName(), u"Anna"_s);
+    EXPECT_EQ(shouting->lastName(), u"Smith"_s);
+    EXPECT_EQ((*name)->valueForKey(u"lastName"_s).toString(), u"Meyer"_s);
     // An empty part stays empty.
-    EXPECT_TRUE(unnamed->valueForKey(str("firstName")).isNull());
-    EXPECT_EQ(shouting->fullName(), str("Anna Smith"));
+    EXPECT_TRUE(unnamed->valueForKey(u"firstName"_s).isNull());
+    EXPECT_EQ(shouting->fullName(), u"Anna Smith"_s);
     settle();
     context().undoManager()->undo();
     context().processPendingChanges();
-    EXPECT_EQ(shouting->lastName(), str("SMITH"));
+    EXPECT_EQ(shouting->lastName(), u"SMITH"_s);
 }
 
 TEST_F(DatabaseMaintenanceToolsTest, OnlyFamiliesWithBothPartnersSwitchedAreSwapped)
 {
-    Person *femaleMan = person(str("Anna"), {}, true);
-    Person *maleWoman = person(str("Bert"));
+    Person *femaleMan = person(u"Anna"_s, {}, true);
+    Person *maleWoman = person(u"Bert"_s);
     Family *switched = family(femaleMan, maleWoman);
-    family(person(str("Cora"), {}, true), nullptr);                      // one partner only
-    family(person(str("Dina"), {}, true), person(str("Eva"), {}, true)); // same sex
-    family(person(str("Fritz")), person(str("Gerda"), {}, true));        // as it should be
+    family(person(u"Cora"_s, {}, true), nullptr);                    // one partner only
+    family(person(u"Dina"_s, {}, true), person(u"Eva"_s, {}, true)); // same sex
+    family(person(u"Fritz"_s), person(u"Gerda"_s, {}, true));        // as it should be
     settle();
     const QList<Family *> found = genderSwitchedFamilies(context());
     ASSERT_EQ(found, (QList<Family *>{switched}));

@@ -22,12 +22,9 @@
 #include <QTest>
 #include <QToolBar>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -38,14 +35,14 @@ protected:
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
-        setDefault(str("EditPersonPaneV6_openFunctionPaneNames"), QVariant());
-        setDefault(str("editInsertedObjects"), QVariant());
+        setDefault(u"EditPersonPaneV6_openFunctionPaneNames"_s, QVariant());
+        setDefault(u"editInsertedObjects"_s, QVariant());
     }
 
     QMenu *editMenu() const
     {
         for (QAction *action : window()->menuBar()->actions()) {
-            if (action->menu() && action->text() == localizedString(str("_MainWindowMenu_Edit")))
+            if (action->menu() && action->text() == localizedString(u"_MainWindowMenu_Edit"_s))
                 return action->menu();
         }
         return nullptr;
@@ -54,7 +51,7 @@ protected:
     {
         QMenu *menu = editMenu();
         for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
-            if (action->text() == localizedString(str(key)))
+            if (action->text() == localizedString(QString::fromUtf8(key)))
                 return action;
         }
         return nullptr;
@@ -76,7 +73,7 @@ protected:
     }
     int personCount()
     {
-        Result<qint64> counted = context().countForFetchRequest(FetchRequest(str("Person")));
+        Result<qint64> counted = context().countForFetchRequest(FetchRequest(u"Person"_s));
         EXPECT_TRUE(counted);
         return counted ? int(*counted) : -1;
     }
@@ -85,7 +82,7 @@ protected:
     {
         QToolBar *toolbar = window()->toolbar();
         for (QAction *action : toolbar->actions()) {
-            if (action->text() == str("Add Person"))
+            if (action->text() == u"Add Person"_s)
                 QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
         }
         editor = dynamic_cast<EditPersonPane *>(currentPane());
@@ -94,7 +91,7 @@ protected:
         auto *container = dynamic_cast<FunctionPaneContainerView *>(editor->contentView());
         return container
                    ? dynamic_cast<EditPersonPane_PersonName *>(
-                         container->functionPaneSubViewControllerWithName(str("EditPersonPane_PersonName")))
+                         container->functionPaneSubViewControllerWithName(u"EditPersonPane_PersonName"_s))
                    : nullptr;
     }
 
@@ -112,23 +109,23 @@ TEST_F(EditMenuTest, UndoTakesBackAFieldsTypingFirstThenTheTreesStepsAndRedoPuts
     ASSERT_EQ(personCount(), before + 1);
 
     // A name typed and committed with Tab: focus is on the next field, which has nothing to undo.
-    QLineEdit *first = qobject_cast<QLineEdit *>(names->fieldForKey(str("firstName")));
+    QLineEdit *first = qobject_cast<QLineEdit *>(names->fieldForKey(u"firstName"_s));
     ASSERT_NE(first, nullptr);
-    typeInto(first, str("Zelda"));
+    typeInto(first, u"Zelda"_s);
     QTest::keyClick(first, Qt::Key_Tab);
-    ASSERT_EQ(person->firstName(), str("Zelda"));
+    ASSERT_EQ(person->firstName(), u"Zelda"_s);
     // Each of the user's actions is a turn of the event loop, and so a step of its own.
     QApplication::processEvents();
 
     // Typing not yet committed is the field's own: undo takes it back and leaves the person alone.
-    QLineEdit *last = qobject_cast<QLineEdit *>(names->fieldForKey(str("nameMiddle")));
+    QLineEdit *last = qobject_cast<QLineEdit *>(names->fieldForKey(u"nameMiddle"_s));
     ASSERT_NE(last, nullptr);
-    typeInto(last, str("Quist"));
+    typeInto(last, u"Quist"_s);
     ASSERT_TRUE(last->isUndoAvailable());
     EXPECT_TRUE(enabledWhenShown("_MainWindowMenu_Undo"));
     choose("_MainWindowMenu_Undo");
     EXPECT_EQ(last->text(), QString());
-    EXPECT_EQ(person->firstName(), str("Zelda"));
+    EXPECT_EQ(person->firstName(), u"Zelda"_s);
 
     // Now the tree's steps: the name, then the new person itself; redo brings both back.
     window()->setFocus();
@@ -149,16 +146,15 @@ TEST_F(EditMenuTest, UndoTakesBackAFieldsTypingFirstThenTheTreesStepsAndRedoPuts
     QApplication::processEvents();
     EXPECT_TRUE(item("_MainWindowMenu_Redo")->isEnabled());
     EXPECT_FALSE(item("_MainWindowMenu_Paste")->isEnabled());
-    screenshotWithSheet(menu, str("edit-menu"));
+    screenshotWithSheet(menu, u"edit-menu"_s);
     menu->close();
     QApplication::processEvents();
     choose("_MainWindowMenu_Redo");
     EXPECT_EQ(personCount(), before + 1);
     choose("_MainWindowMenu_Redo");
-    Result<Predicate> named = Predicate::parse(str("firstName == %@"), {str("Zelda")});
+    Result<Predicate> named = Predicate::parse(u"firstName == %@"_s, {u"Zelda"_s});
     ASSERT_TRUE(named);
-    Result<QList<ManagedObject *>> zeldas =
-        context().executeFetchRequest(FetchRequest(str("Person"), *named));
+    Result<QList<ManagedObject *>> zeldas = context().executeFetchRequest(FetchRequest(u"Person"_s, *named));
     ASSERT_TRUE(zeldas);
     EXPECT_EQ(zeldas->size(), 1);
 
@@ -172,22 +168,22 @@ TEST_F(EditMenuTest, TextCommandsActOnTheFocusedFieldAndLeaveTablesTheirKeys)
 {
     EditPersonPane_PersonName *names = addPerson();
     ASSERT_NE(names, nullptr);
-    QLineEdit *first = qobject_cast<QLineEdit *>(names->fieldForKey(str("firstName")));
-    QLineEdit *middle = qobject_cast<QLineEdit *>(names->fieldForKey(str("nameMiddle")));
+    QLineEdit *first = qobject_cast<QLineEdit *>(names->fieldForKey(u"firstName"_s));
+    QLineEdit *middle = qobject_cast<QLineEdit *>(names->fieldForKey(u"nameMiddle"_s));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(middle, nullptr);
-    typeInto(first, str("Ingrid"));
+    typeInto(first, u"Ingrid"_s);
     choose("_MainWindowMenu_SelectAll");
-    EXPECT_EQ(first->selectedText(), str("Ingrid"));
+    EXPECT_EQ(first->selectedText(), u"Ingrid"_s);
     choose("_MainWindowMenu_Copy");
-    EXPECT_EQ(QApplication::clipboard()->text(), str("Ingrid"));
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Ingrid"_s);
     choose("_MainWindowMenu_Cut");
     EXPECT_EQ(first->text(), QString());
 
     middle->setFocus();
     QApplication::processEvents();
     choose("_MainWindowMenu_Paste");
-    EXPECT_EQ(middle->text(), str("Ingrid"));
+    EXPECT_EQ(middle->text(), u"Ingrid"_s);
 
     // Without a text field in focus the text items do not apply, and their keys are not taken from
     // the focused widget.

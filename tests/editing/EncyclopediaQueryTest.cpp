@@ -13,12 +13,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QDomDocument xml(const char *text)
 {
@@ -35,7 +32,8 @@ protected:
         m_server.setHandler([this](const LoopbackHttpServer::Request &) {
             return LoopbackHttpServer::Response{m_status, {{"Content-Type", "text/xml"}}, m_reply};
         });
-        UserDefaults::standard().setValue(WikiAPIInterface::editionAddressKey(), m_server.url(QString()).toString());
+        UserDefaults::standard().setValue(WikiAPIInterface::editionAddressKey(),
+                                          m_server.url(QString()).toString());
     }
     void TearDown() override { UserDefaults::standard().removeValue(WikiAPIInterface::editionAddressKey()); }
 
@@ -59,24 +57,31 @@ protected:
 TEST_F(EncyclopediaQueryTest, TheTitleTravelsOnlyAsAQueryValue)
 {
     m_reply = "<api/>";
-    const QString title = str("A&B=C+D #E/F%20G Ü");
+    const QString title = u"A&B=C+D #E/F%20G Ü"_s;
     QEventLoop loop;
     bool finished = false;
     WikiAPIInterface running(WikiAPIInterface::queryURLForTitle(title),
-                             {[&](WikiAPIInterface *, const QDomDocument &) { finished = true; loop.quit(); },
-                              [&](WikiAPIInterface *) { finished = true; loop.quit(); }});
+                             {[&](WikiAPIInterface *, const QDomDocument &) {
+                                  finished = true;
+                                  loop.quit();
+                              },
+                              [&](WikiAPIInterface *) {
+                                  finished = true;
+                                  loop.quit();
+                              }});
     running.start();
     QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a lost reply ends the wait, not the run
     loop.exec();
     ASSERT_TRUE(finished);
     ASSERT_EQ(m_server.requests().size(), 1);
     const LoopbackHttpServer::Request &request = m_server.requests().front();
-    EXPECT_EQ(request.path, str("/w/api.php"));
-    EXPECT_EQ(request.query.queryItemValue(str("titles"), QUrl::FullyDecoded), title);
-    EXPECT_EQ(request.query.queryItemValue(str("action")), str("query"));
-    EXPECT_EQ(request.query.queryItemValue(str("prop")), str("langlinks"));
-    EXPECT_EQ(request.query.allQueryItemValues(str("titles")).size(), 1) << "no value split off the title";
-    EXPECT_TRUE(request.target.contains("%2B")) << "a plus sign is no blank to the server: " << request.target.toStdString();
+    EXPECT_EQ(request.path, u"/w/api.php"_s);
+    EXPECT_EQ(request.query.queryItemValue(u"titles"_s, QUrl::FullyDecoded), title);
+    EXPECT_EQ(request.query.queryItemValue(u"action"_s), u"query"_s);
+    EXPECT_EQ(request.query.queryItemValue(u"prop"_s), u"langlinks"_s);
+    EXPECT_EQ(request.query.allQueryItemValues(u"titles"_s).size(), 1) << "no value split off the title";
+    EXPECT_TRUE(request.target.contains("%2B"))
+        << "a plus sign is no blank to the server: " << request.target.toStdString();
 }
 
 TEST_F(EncyclopediaQueryTest, TheAddressIsChosenFromTheReply)
@@ -88,15 +93,18 @@ TEST_F(EncyclopediaQueryTest, TheAddressIsChosenFromTheReply)
     };
     const Case cases[] = {
         {"langlink of the language",
-         "<api><query><pages><page><langlinks><ll lang=\"fr\">Bataille</ll><ll lang=\"de\">Schlacht bei Hastings</ll>"
+         "<api><query><pages><page><langlinks><ll lang=\"fr\">Bataille</ll><ll lang=\"de\">Schlacht bei "
+         "Hastings</ll>"
          "</langlinks></page></pages></query></api>",
          "/wiki/Schlacht_bei_Hastings"},
         {"the last of two wins",
-         "<api><query><pages><page><langlinks><ll lang=\"de\">Erste</ll><ll lang=\"de\">Zweite</ll></langlinks>"
+         "<api><query><pages><page><langlinks><ll lang=\"de\">Erste</ll><ll "
+         "lang=\"de\">Zweite</ll></langlinks>"
          "</page></pages></query></api>",
          "/wiki/Zweite"},
         {"a slash stays inside the title",
-         "<api><query><pages><page><langlinks><ll lang=\"de\">AC/DC</ll></langlinks></page></pages></query></api>",
+         "<api><query><pages><page><langlinks><ll "
+         "lang=\"de\">AC/DC</ll></langlinks></page></pages></query></api>",
          "/wiki/AC%2FDC"},
         {"normalized fallback",
          "<api><query><normalized><n from=\"battle_of_Hastings\" to=\"Battle of Hastings\"/></normalized>"
@@ -105,18 +113,20 @@ TEST_F(EncyclopediaQueryTest, TheAddressIsChosenFromTheReply)
         {"no langlinks element", "<api><query><pages><page/></pages></query></api>", nullptr},
         {"no query", "<api/>", nullptr},
         {"nothing for the language",
-         "<api><query><pages><page><langlinks><ll lang=\"fr\">Bataille</ll></langlinks></page></pages></query></api>",
+         "<api><query><pages><page><langlinks><ll "
+         "lang=\"fr\">Bataille</ll></langlinks></page></pages></query></api>",
          nullptr},
     };
     for (const Case &c : cases) {
-        const std::optional<QUrl> url = WikiAPIInterface::localizedLinkForLanguageIdentifier(str("de"), xml(c.reply));
+        const std::optional<QUrl> url =
+            WikiAPIInterface::localizedLinkForLanguageIdentifier(u"de"_s, xml(c.reply));
         if (!c.expectedPath) {
             EXPECT_FALSE(url.has_value()) << c.name;
             continue;
         }
         ASSERT_TRUE(url.has_value()) << c.name;
-        EXPECT_EQ(url->path(QUrl::FullyEncoded), str(c.expectedPath)) << c.name;
-        EXPECT_EQ(url->host(), str("127.0.0.1")) << c.name;
+        EXPECT_EQ(url->path(QUrl::FullyEncoded), QString::fromUtf8(c.expectedPath)) << c.name;
+        EXPECT_EQ(url->host(), u"127.0.0.1"_s) << c.name;
     }
 }
 
@@ -141,29 +151,32 @@ TEST(EncyclopediaLinks, OnlyHttpAndHttpsLinksAreShownAndEscapesStay)
         {"", nullptr},
     };
     for (const Case &c : cases) {
-        const std::optional<QUrl> url = WebBrowserWidget::urlForWikiLink(str(c.link));
+        const std::optional<QUrl> url = WebBrowserWidget::urlForWikiLink(QString::fromUtf8(c.link));
         if (!c.expected)
-            EXPECT_FALSE(url.has_value()) << c.link << " -> " << url.value_or(QUrl()).toString().toStdString();
+            EXPECT_FALSE(url.has_value())
+                << c.link << " -> " << url.value_or(QUrl()).toString().toStdString();
         else
-            EXPECT_EQ(url.value_or(QUrl()).toString(QUrl::FullyEncoded), str(c.expected)) << c.link;
+            EXPECT_EQ(url.value_or(QUrl()).toString(QUrl::FullyEncoded), QString::fromUtf8(c.expected))
+                << c.link;
     }
 }
 
 TEST_F(EncyclopediaQueryTest, TheBrowserShowsTheLocalisedArticleOrFallsBackToTheLink)
 {
     // The program's language is English: an "en" langlink is the localised title.
-    m_reply = "<api><query><pages><page><langlinks><ll lang=\"en\">Battle of Hastings</ll></langlinks></page></pages>"
+    m_reply = "<api><query><pages><page><langlinks><ll lang=\"en\">Battle of "
+              "Hastings</ll></langlinks></page></pages>"
               "</query></api>";
-    EXPECT_EQ(shownFor(str("wiki/Battle_of_Hastings")).path(), str("/wiki/Battle_of_Hastings"));
-    EXPECT_EQ(m_server.requests().back().query.queryItemValue(str("titles")), str("Battle_of_Hastings"));
+    EXPECT_EQ(shownFor(u"wiki/Battle_of_Hastings"_s).path(), u"/wiki/Battle_of_Hastings"_s);
+    EXPECT_EQ(m_server.requests().back().query.queryItemValue(u"titles"_s), u"Battle_of_Hastings"_s);
 
     // A reply that is no XML, and a failed request, show the link itself in the English edition.
     m_reply = "<<not xml";
-    EXPECT_EQ(shownFor(str("wiki/Battle_of_Hastings")).toString(),
-              str("%1/wiki/Battle_of_Hastings").arg(m_server.url(QString()).toString()));
+    EXPECT_EQ(shownFor(u"wiki/Battle_of_Hastings"_s).toString(),
+              u"%1/wiki/Battle_of_Hastings"_s.arg(m_server.url(QString()).toString()));
     m_status = 500;
     m_reply = "error";
-    EXPECT_EQ(shownFor(str("http://example.org/article")).toString(), str("http://example.org/article"));
+    EXPECT_EQ(shownFor(u"http://example.org/article"_s).toString(), u"http://example.org/article"_s);
 
     // A link of another scheme is asked about but never loaded.
     m_status = 200;
@@ -171,7 +184,7 @@ TEST_F(EncyclopediaQueryTest, TheBrowserShowsTheLocalisedArticleOrFallsBackToThe
     WebBrowserWidget widget;
     QSignalSpy refused(&widget, &WebBrowserWidget::linkRefused);
     QSignalSpy loaded(&widget, &WebBrowserWidget::urlLoaded);
-    widget.loadLocalizedWikiLink(str("javascript:alert(1)"));
+    widget.loadLocalizedWikiLink(u"javascript:alert(1)"_s);
     ASSERT_TRUE(refused.wait(10000));
     EXPECT_TRUE(loaded.isEmpty());
     EXPECT_TRUE(widget.url().isEmpty());

@@ -14,12 +14,9 @@
 #include "platform/store/ObjectContext.h"
 #include "tests/support/DocumentFixture.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -27,7 +24,7 @@ class FamilyEditorActionsTest : public DocumentFixture {
 protected:
     int count(const char *entity)
     {
-        FetchRequest request(str(entity));
+        FetchRequest request(QString::fromUtf8(entity));
         const auto found = context().executeFetchRequest(request);
         return found ? int(found->size()) : -1;
     }
@@ -35,21 +32,21 @@ protected:
     {
         auto *event = dynamic_cast<FamilyEvent *>(family->createNewFamilyEvent());
         ASSERT_NE(event, nullptr);
-        event->setDate(str(date));
+        event->setDate(QString::fromUtf8(date));
         context().processPendingChanges();
     }
 };
 
 TEST_F(FamilyEditorActionsTest, NoMemberOfTheFamilyTakesASecondPlaceInIt)
 {
-    Person *man = person(str("Hans"), str("Berg"));
-    Person *woman = person(str("Ida"), str("Berg"), true);
-    Person *child = person(str("Jan"), str("Berg"));
-    Person *stranger = person(str("Kurt"), str("Tal"));
+    Person *man = person(u"Hans"_s, u"Berg"_s);
+    Person *woman = person(u"Ida"_s, u"Berg"_s, true);
+    Person *child = person(u"Jan"_s, u"Berg"_s);
+    Person *stranger = person(u"Kurt"_s, u"Tal"_s);
     Family *family = this->family(man, woman, {child});
-    std::unique_ptr<ObjectContext> other = openDocument(str("Other.arbsql"));
+    std::unique_ptr<ObjectContext> other = openDocument(u"Other.arbsql"_s);
     Person *elsewhere = ContextOperations::createNewPerson(*other);
-    Person *gone = person(str("Gone"));
+    Person *gone = person(u"Gone"_s);
     (void)context().deleteObject(gone);
     context().processPendingChanges();
 
@@ -82,7 +79,7 @@ TEST_F(FamilyEditorActionsTest, NoMemberOfTheFamilyTakesASecondPlaceInIt)
 
 TEST_F(FamilyEditorActionsTest, ARemovedPartnerIsDeletedOnlyWhenNothingHoldsOnToThem)
 {
-    Person *named = person(str("Hans"), str("Berg"));
+    Person *named = person(u"Hans"_s, u"Berg"_s);
     Person *unnamedLinked = person(QString());
     Person *unnamedAlone = person(QString());
     Family *first = family(named, unnamedLinked);
@@ -103,32 +100,32 @@ TEST_F(FamilyEditorActionsTest, ARemovedPartnerIsDeletedOnlyWhenNothingHoldsOnTo
 
 TEST_F(FamilyEditorActionsTest, NewPartnersAndChildrenTakeTheFamilysLastNames)
 {
-    Person *man = person(str("Hans"), str("Berg"));
-    Person *woman = person(str("Ida"), str("Tal"), true);
+    Person *man = person(u"Hans"_s, u"Berg"_s);
+    Person *woman = person(u"Ida"_s, u"Tal"_s, true);
     Family *both = family(man, woman);
     ChildRelation *relation = FamilyEditorActions::addNewChild(both);
     ASSERT_NE(relation, nullptr);
-    EXPECT_EQ(relation->child()->lastName(), str("Berg")) << "the man's name, though the woman has another";
+    EXPECT_EQ(relation->child()->lastName(), u"Berg"_s) << "the man's name, though the woman has another";
     EXPECT_EQ(relation->relationType(), 0);
 
-    Family *onlyWoman = family(nullptr, person(str("Eva"), str("Roth"), true));
-    EXPECT_EQ(FamilyEditorActions::addNewChild(onlyWoman)->child()->lastName(), str("Roth"));
+    Family *onlyWoman = family(nullptr, person(u"Eva"_s, u"Roth"_s, true));
+    EXPECT_EQ(FamilyEditorActions::addNewChild(onlyWoman)->child()->lastName(), u"Roth"_s);
     EXPECT_TRUE(FamilyEditorActions::addNewChild(family(nullptr, nullptr))->child()->lastName().isEmpty());
 
     // A new partner is named after the children, and a woman in the woman's place.
-    Family *children = family(nullptr, nullptr, {person(QString()), person(str("Paul"), str("Lind"))});
+    Family *children = family(nullptr, nullptr, {person(QString()), person(u"Paul"_s, u"Lind"_s)});
     Person *mother = FamilyEditorActions::addNewPartner(children, FamilyEditorActions::womanKey());
     ASSERT_NE(mother, nullptr);
     EXPECT_EQ(children->woman(), mother);
     EXPECT_TRUE(mother->isFemale());
-    EXPECT_EQ(mother->lastName(), str("Lind"));
+    EXPECT_EQ(mother->lastName(), u"Lind"_s);
     EXPECT_EQ(FamilyEditorActions::addNewPartner(children, FamilyEditorActions::womanKey()), nullptr)
         << "the place is taken";
 }
 
 TEST_F(FamilyEditorActionsTest, AddingAPartnerFillsTheEmptyPlaceOrMakesANewFamily)
 {
-    Person *man = person(str("Hans"), str("Berg"));
+    Person *man = person(u"Hans"_s, u"Berg"_s);
     Family *single = family(man, nullptr);
     const int families = count("Family");
     EXPECT_EQ(FamilyEditorActions::addPartner(single, FamilyEditorActions::manKey()), single);
@@ -154,8 +151,8 @@ TEST_F(FamilyEditorActionsTest, AddingAPartnerFillsTheEmptyPlaceOrMakesANewFamil
 
 TEST_F(FamilyEditorActionsTest, RemovedChildrenLoseTheirRelationAndStayInTheDocument)
 {
-    Person *a = person(str("A"));
-    Person *b = person(str("B"));
+    Person *a = person(u"A"_s);
+    Person *b = person(u"B"_s);
     Family *family = this->family(nullptr, nullptr, {a, b});
     const int relations = count("ChildRelation");
     FamilyEditorActions::removeChildRelations(family, {family->childRelationForChild(a)});
@@ -167,10 +164,10 @@ TEST_F(FamilyEditorActionsTest, RemovedChildrenLoseTheirRelationAndStayInTheDocu
 
 TEST_F(FamilyEditorActionsTest, AChildsJumpOpensTheirOnlyFamilyOrMakesOne)
 {
-    Person *son = person(str("Jan"));
-    Person *daughter = person(str("Lea"), QString(), true);
-    Person *twice = person(str("Max"));
-    Family *own = family(nullptr, person(str("Eva"), QString(), true));
+    Person *son = person(u"Jan"_s);
+    Person *daughter = person(u"Lea"_s, QString(), true);
+    Person *twice = person(u"Max"_s);
+    Family *own = family(nullptr, person(u"Eva"_s, QString(), true));
     own->setMan(son);
     family(twice, nullptr);
     family(twice, nullptr);
@@ -188,7 +185,7 @@ TEST_F(FamilyEditorActionsTest, AChildsJumpOpensTheirOnlyFamilyOrMakesOne)
 
 TEST_F(FamilyEditorActionsTest, ParentsAreAFamilyWithThePersonAsOnlyChild)
 {
-    Person *child = person(str("Jan"));
+    Person *child = person(u"Jan"_s);
     Family *parents = FamilyEditorActions::addParents(child);
     ASSERT_NE(parents, nullptr);
     EXPECT_EQ(parents->man(), nullptr);
@@ -199,20 +196,20 @@ TEST_F(FamilyEditorActionsTest, ParentsAreAFamilyWithThePersonAsOnlyChild)
 TEST_F(FamilyEditorActionsTest, PartnerFamiliesFollowTheParsedMarriageDateNotItsText)
 {
     DateParser::setStandardDateFormats();
-    Person *man = person(str("Hans"));
-    Family *late = family(man, person(str("Ida"), QString(), true));
-    Family *undated = family(man, person(str("Lea"), QString(), true));
-    Family *early = family(man, person(str("Eva"), QString(), true));
+    Person *man = person(u"Hans"_s);
+    Family *late = family(man, person(u"Ida"_s, QString(), true));
+    Family *undated = family(man, person(u"Lea"_s, QString(), true));
+    Family *early = family(man, person(u"Eva"_s, QString(), true));
     marry(late, "1 JAN 1900"); // as text before "12 MAR 1850"
     marry(early, "12 MAR 1850");
     EXPECT_EQ(FamilyEditorActions::partnerFamiliesByMarriageDate(man),
               (QList<Family *>{early, late, undated}));
 
-    Person *older = person(str("Old"));
-    Person *younger = person(str("Young"));
-    Person *unknown = person(str("Unknown"));
-    older->setBirthDate(str("3 FEB 1880"));
-    younger->setBirthDate(str("10 JAN 1890"));
+    Person *older = person(u"Old"_s);
+    Person *younger = person(u"Young"_s);
+    Person *unknown = person(u"Unknown"_s);
+    older->setBirthDate(u"3 FEB 1880"_s);
+    younger->setBirthDate(u"10 JAN 1890"_s);
     context().processPendingChanges();
     Family *children = family(nullptr, nullptr, {unknown, younger, older});
     EXPECT_EQ(FamilyEditorActions::childrenByBirthDate(children), (QList<Person *>{older, younger, unknown}));

@@ -62,18 +62,16 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name)))
-                     : nullptr;
+    return container
+               ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(QString::fromUtf8(name)))
+               : nullptr;
 }
 
 QString cellText(const QAbstractItemView *view, int row, const QString &identifier)
@@ -112,13 +110,13 @@ protected:
               "EditPersonPaneV6_openFunctionPaneNames", "FamilyEventsArrayControllerV5",
               "FamilyChildsArrayControllerV4", "EditFamilyPane_FamilyListPane_ArrayControllerPreferencesV2",
               "editInsertedObjects", "familyMemberLabelDisplayStyle"})
-            setDefault(str(key), QVariant());
-        setDefault(str("showRemoveItemsWarning"), true);
+            setDefault(QString::fromUtf8(key), QVariant());
+        setDefault(u"showRemoveItemsWarning"_s, true);
     }
 
     FamilyListPane *openFamilyList()
     {
-        clickSidebarItem(str("Families"));
+        clickSidebarItem(u"Families"_s);
         return dynamic_cast<FamilyListPane *>(currentPane());
     }
 
@@ -128,7 +126,7 @@ protected:
         FamilyListPane *list = openFamilyList();
         if (!list)
             return nullptr;
-        typeInto(list->searchField(), str(filter));
+        typeInto(list->searchField(), QString::fromUtf8(filter));
         if (list->familyArrayController()->count() < 1)
             return nullptr;
         doubleClickRow(list->familyListTableView(), 0, 4);
@@ -139,7 +137,7 @@ protected:
     {
         QToolBar *toolbar = window()->toolbar();
         for (QAction *action : toolbar->actions()) {
-            if (action->objectName() == str("AddFamily"))
+            if (action->objectName() == u"AddFamily"_s)
                 QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
         }
         return dynamic_cast<EditFamilyPane *>(currentPane());
@@ -147,11 +145,11 @@ protected:
 
     Person *personNamed(const char *name)
     {
-        FetchRequest request(str("Person"));
+        FetchRequest request(u"Person"_s);
         const auto persons = context().executeFetchRequest(request);
         for (ManagedObject *object : persons ? *persons : QList<ManagedObject *>()) {
             auto *person = static_cast<Person *>(object);
-            if (person->fullName() == str(name))
+            if (person->fullName() == QString::fromUtf8(name))
                 return person;
         }
         return nullptr;
@@ -178,51 +176,51 @@ TEST_F(FamilyEditorTest, TheListFiltersByPartnersAndChildrenAndOpensTheFamily)
     FamilyListPane *list = openFamilyList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->familyArrayController()->count(), 15) << "the sample's families";
-    EXPECT_EQ(pathTitles(), QStringList{str("Families")});
+    EXPECT_EQ(pathTitles(), QStringList{u"Families"_s});
     QHeaderView *header = list->familyListTableView()->horizontalHeader();
     const auto title = [&](const char *identifier) {
-        const int column = list->tableModel()->columnForIdentifier(str(identifier));
+        const int column = list->tableModel()->columnForIdentifier(QString::fromUtf8(identifier));
         return list->tableModel()->headerData(column, Qt::Horizontal).toString();
     };
-    EXPECT_EQ(title("man"), str("Man"));
-    EXPECT_EQ(title("marriagedate"), str("Marriage"));
+    EXPECT_EQ(title("man"), u"Man"_s);
+    EXPECT_EQ(title("marriagedate"), u"Marriage"_s);
     EXPECT_FALSE(header->isHidden());
 
     // "Hanna" is only a child's name: her parents' family is found.
-    typeInto(list->searchField(), str("Hanna"));
+    typeInto(list->searchField(), u"Hanna"_s);
     ASSERT_EQ(list->familyArrayController()->count(), 1);
     auto *found = static_cast<Family *>(list->familyArrayController()->arrangedObjects().front());
-    EXPECT_EQ(found->man()->fullName(), str("Martin Smith"));
-    EXPECT_TRUE(found->stringWithAllChildNames().contains(str("Hanna")));
+    EXPECT_EQ(found->man()->fullName(), u"Martin Smith"_s);
+    EXPECT_TRUE(found->stringWithAllChildNames().contains(u"Hanna"_s));
     settle();
-    screenshot(str("family-list-filtered"));
+    screenshot(u"family-list-filtered"_s);
 
     // Two words may be matched by different members: the woman and a child.
     list->searchField()->clear();
-    typeInto(list->searchField(), str("jefferson ingar"));
+    typeInto(list->searchField(), u"jefferson ingar"_s);
     ASSERT_EQ(list->familyArrayController()->count(), 1);
     EXPECT_EQ(list->familyArrayController()->arrangedObjects().front(), found);
     list->searchField()->clear();
-    typeInto(list->searchField(), str("Hanna OR 1=1"));
+    typeInto(list->searchField(), u"Hanna OR 1=1"_s);
     EXPECT_EQ(list->familyArrayController()->count(), 0) << "the words are text, not filter syntax";
     list->searchField()->clear();
     EXPECT_EQ(list->familyArrayController()->count(), 15);
 
     // The partner columns are retitled while the list is open; an unknown style keeps the titles.
-    setDefault(str("familyMemberLabelDisplayStyle"), 1);
-    EXPECT_EQ(title("man"), str("Partner 1"));
-    EXPECT_EQ(title("woman"), str("Partner 2"));
-    setDefault(str("familyMemberLabelDisplayStyle"), 2);
-    EXPECT_EQ(title("woman"), str("Partner 2"));
+    setDefault(u"familyMemberLabelDisplayStyle"_s, 1);
+    EXPECT_EQ(title("man"), u"Partner 1"_s);
+    EXPECT_EQ(title("woman"), u"Partner 2"_s);
+    setDefault(u"familyMemberLabelDisplayStyle"_s, 2);
+    EXPECT_EQ(title("woman"), u"Partner 2"_s);
     settle();
-    screenshot(str("family-list"));
+    screenshot(u"family-list"_s);
 
-    typeInto(list->searchField(), str("Hanna"));
+    typeInto(list->searchField(), u"Hanna"_s);
     doubleClickRow(list->familyListTableView(), 0, 4);
     auto *editor = dynamic_cast<EditFamilyPane *>(currentPane());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->familyObject(), found);
-    EXPECT_EQ(pathTitles().last(), str("Family ") + found->familyName());
+    EXPECT_EQ(pathTitles().last(), u"Family "_s + found->familyName());
 }
 
 // The filter keeps each family's folded names: renaming a partner or a child while the list is
@@ -231,12 +229,12 @@ TEST_F(FamilyEditorTest, TheFilterFollowsRenamedChildrenAndPartners)
 {
     FamilyListPane *list = openFamilyList();
     ASSERT_NE(list, nullptr);
-    typeInto(list->searchField(), str("Hanna"));
+    typeInto(list->searchField(), u"Hanna"_s);
     ASSERT_EQ(list->familyArrayController()->count(), 1);
     auto *family = static_cast<Family *>(list->familyArrayController()->arrangedObjects().front());
     Person *hanna = nullptr;
     for (Person *child : family->allChildsInFamily()) {
-        if (child->fullName().contains(str("Hanna")))
+        if (child->fullName().contains(u"Hanna"_s))
             hanna = child;
     }
     ASSERT_NE(hanna, nullptr);
@@ -249,27 +247,27 @@ TEST_F(FamilyEditorTest, TheFilterFollowsRenamedChildrenAndPartners)
         return QSet<ManagedObject *>(objects.cbegin(), objects.cend());
     };
     const auto byPredicate = [&](const QString &word) {
-        const Result<Predicate> predicate =
-            Predicate::parse(str("man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@ OR "
-                                 "stringWithAllChildNames CONTAINS[cd] %@"),
-                             {word, word, word});
+        const Result<Predicate> predicate = Predicate::parse(
+            QString::fromUtf8("man.fullName CONTAINS[cd] %@ OR woman.fullName CONTAINS[cd] %@ OR "
+                              "stringWithAllChildNames CONTAINS[cd] %@"),
+            {word, word, word});
         const Result<QList<ManagedObject *>> found =
-            context->executeFetchRequest(FetchRequest(str("Family"), *predicate));
+            context->executeFetchRequest(FetchRequest(u"Family"_s, *predicate));
         return QSet<ManagedObject *>(found->cbegin(), found->cend());
     };
 
     list->searchField()->clear();
-    typeInto(list->searchField(), str("Zebulón"));
+    typeInto(list->searchField(), u"Zebulón"_s);
     EXPECT_TRUE(arranged().isEmpty());
-    hanna->setFirstName(str("Zebulon"));
+    hanna->setFirstName(u"Zebulon"_s);
     context->processPendingChanges();
     EXPECT_EQ(arranged(), QSet<ManagedObject *>{family}) << "the renamed child's family is found";
 
-    family->man()->setFirstName(str("Zebulon"));
+    family->man()->setFirstName(u"Zebulon"_s);
     hanna->setFirstName(hannaFirstName);
     context->processPendingChanges();
     EXPECT_TRUE(arranged().contains(family)) << "now the man's name holds the word";
-    EXPECT_EQ(arranged(), byPredicate(str("Zebulón")));
+    EXPECT_EQ(arranged(), byPredicate(u"Zebulón"_s));
     family->man()->setFirstName(manFirstName);
     context->processPendingChanges();
     EXPECT_TRUE(arranged().isEmpty());
@@ -279,7 +277,7 @@ TEST_F(FamilyEditorTest, TheListRemovesAfterAQuestionNumbersAncestorsAndKeepsIts
 {
     FamilyListPane *list = openFamilyList();
     ASSERT_NE(list, nullptr);
-    typeInto(list->searchField(), str("Hanna"));
+    typeInto(list->searchField(), u"Hanna"_s);
     ASSERT_EQ(list->familyArrayController()->count(), 1);
     auto *family = static_cast<Family *>(list->familyArrayController()->arrangedObjects().front());
     clickRow(list->familyListTableView(), 0, 4);
@@ -305,7 +303,7 @@ TEST_F(FamilyEditorTest, TheListRemovesAfterAQuestionNumbersAncestorsAndKeepsIts
     ASSERT_TRUE(path()->removeLastFunctionPane());
     list = dynamic_cast<FamilyListPane *>(currentPane());
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->searchField()->text(), str("Hanna"));
+    EXPECT_EQ(list->searchField()->text(), u"Hanna"_s);
     EXPECT_EQ(list->familyArrayController()->selectedObjects(), QList<ManagedObject *>{family});
 
     // An empty new family goes without a question.
@@ -324,12 +322,12 @@ TEST_F(FamilyEditorTest, TheDuplicateSearchOfFamiliesListsTheirMembersFamilyByFa
 {
     Family *hanna = nullptr;
     Family *childless = nullptr;
-    FetchRequest request(str("Family"));
+    FetchRequest request(u"Family"_s);
     const Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(request);
     ASSERT_TRUE(fetched);
     for (ManagedObject *object : *fetched) {
         auto *family = static_cast<Family *>(object);
-        if (family->stringWithAllChildNames().contains(str("Hanna")))
+        if (family->stringWithAllChildNames().contains(u"Hanna"_s))
             hanna = family;
         else if (family->childRelations().isEmpty() && family->man() && family->woman())
             childless = family;
@@ -351,7 +349,7 @@ TEST_F(FamilyEditorTest, TheDuplicateSearchOfFamiliesListsTheirMembersFamilyByFa
 
 TEST_F(FamilyEditorTest, TheChooserRoleOffersOnlyEditAndSearch)
 {
-    clickSidebarItem(str("Family Chart"));
+    clickSidebarItem(u"Family Chart"_s);
     auto *list = dynamic_cast<FamilyListPane *>(currentPane());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->addButton(), nullptr);
@@ -372,40 +370,40 @@ TEST_F(FamilyEditorTest, TheEditorShowsThePartnersAndRenamingTheManRetitlesIt)
     ASSERT_NE(subView<EditFamilyPane_Childs>(editor, "EditFamilyPane_Childs"), nullptr);
     ASSERT_NE(subView<EditFamilyPane_FamilyEvents>(editor, "EditFamilyPane_FamilyEvents"), nullptr);
     EXPECT_EQ(man->noPersonTabView()->currentIndex(), 0);
-    EXPECT_EQ(man->fieldForKey(str("firstName"))->text(), str("Martin"));
-    EXPECT_EQ(woman->fieldForKey(str("lastName"))->text(), str("Jefferson"));
-    EXPECT_EQ(man->displayName(), str("Man"));
-    EXPECT_EQ(woman->displayName(), str("Woman"));
+    EXPECT_EQ(man->fieldForKey(u"firstName"_s)->text(), u"Martin"_s);
+    EXPECT_EQ(woman->fieldForKey(u"lastName"_s)->text(), u"Jefferson"_s);
+    EXPECT_EQ(man->displayName(), u"Man"_s);
+    EXPECT_EQ(woman->displayName(), u"Woman"_s);
     EXPECT_EQ(man->view()->height(), 284 - 4) << "fixed, inside the grid's margin";
     // Add and pick only for an empty place; the ancestor chart opens from here.
     EXPECT_FALSE(man->addButton()->isEnabled());
     EXPECT_FALSE(man->searchButton()->isEnabled());
     EXPECT_TRUE(man->removeButton()->isEnabled());
-    EXPECT_TRUE(editor->buttonForPane(str("AncestorChartPane"))->isEnabled());
-    EXPECT_TRUE(editor->buttonForPane(str("DescendantChartPane"))->isEnabled());
-    EXPECT_TRUE(editor->buttonForPane(str("GenogramChartPane"))->isEnabled());
+    EXPECT_TRUE(editor->buttonForPane(u"AncestorChartPane"_s)->isEnabled());
+    EXPECT_TRUE(editor->buttonForPane(u"DescendantChartPane"_s)->isEnabled());
+    EXPECT_TRUE(editor->buttonForPane(u"GenogramChartPane"_s)->isEnabled());
     EXPECT_EQ(editor->personForQuickNavigation(), editor->familyObject()->man());
     settle();
-    screenshot(str("family-editor"));
+    screenshot(u"family-editor"_s);
 
-    QLineEdit *firstName = man->fieldForKey(str("firstName"));
+    QLineEdit *firstName = man->fieldForKey(u"firstName"_s);
     firstName->selectAll();
-    typeInto(firstName, str("Morten & <i>Co</i>"));
+    typeInto(firstName, u"Morten & <i>Co</i>"_s);
     QTest::keyClick(firstName, Qt::Key_Tab);
-    EXPECT_EQ(editor->familyObject()->man()->firstName(), str("Morten & <i>Co</i>"));
-    EXPECT_EQ(pathTitles().last(), str("Family Morten & <i>Co</i> Smith / Elna Jefferson"));
+    EXPECT_EQ(editor->familyObject()->man()->firstName(), u"Morten & <i>Co</i>"_s);
+    EXPECT_EQ(pathTitles().last(), u"Family Morten & <i>Co</i> Smith / Elna Jefferson"_s);
 
     // Birth and death are written into the person's events.
     Person *elna = editor->familyObject()->woman();
-    QLineEdit *deathDate = woman->fieldForKey(str("deathDate"));
-    typeInto(deathDate, str("3 MAR 1870"));
+    QLineEdit *deathDate = woman->fieldForKey(u"deathDate"_s);
+    typeInto(deathDate, u"3 MAR 1870"_s);
     QTest::keyClick(deathDate, Qt::Key_Tab);
-    EXPECT_EQ(elna->deathDate(), str("3 MAR 1870"));
-    QLineEdit *deathPlace = woman->fieldForKey(str("deathPlace"));
+    EXPECT_EQ(elna->deathDate(), u"3 MAR 1870"_s);
+    QLineEdit *deathPlace = woman->fieldForKey(u"deathPlace"_s);
     deathPlace->selectAll();
-    typeInto(deathPlace, str("Lund"));
+    typeInto(deathPlace, u"Lund"_s);
     QTest::keyClick(deathPlace, Qt::Key_Tab);
-    EXPECT_EQ(elna->deathPlace(), str("Lund"));
+    EXPECT_EQ(elna->deathPlace(), u"Lund"_s);
 }
 
 TEST_F(FamilyEditorTest, ThePartnerPullDownReplacesThePaneAndTheParentsPullDownAppends)
@@ -422,7 +420,7 @@ TEST_F(FamilyEditorTest, ThePartnerPullDownReplacesThePaneAndTheParentsPullDownA
     QMenu *parents = man->parentsPopUp()->menu();
     ASSERT_EQ(martin->familiesWithPersonAsChild().size(), 1);
     Family *parentsFamily = martin->familiesWithPersonAsChild().front();
-    EXPECT_EQ(man->parentsPopUp()->text(), str("Parents (1)"));
+    EXPECT_EQ(man->parentsPopUp()->text(), u"Parents (1)"_s);
     QAction *toParents = actionTitled(parents, parentsFamily->objectDescription());
     ASSERT_NE(toParents, nullptr);
     toParents->trigger();
@@ -437,13 +435,13 @@ TEST_F(FamilyEditorTest, ThePartnerPullDownReplacesThePaneAndTheParentsPullDownA
     editor = dynamic_cast<EditFamilyPane *>(currentPane());
     ASSERT_NE(editor, nullptr);
     man = subView<EditFamilyPane_ManPersonView>(editor, "EditFamilyPane_ManPersonView");
-    EXPECT_EQ(man->partnerPopUp()->text(), str("Partners (1)"));
+    EXPECT_EQ(man->partnerPopUp()->text(), u"Partners (1)"_s);
     QMenu *partners = man->partnerPopUp()->menu();
     QAction *current = actionTitled(partners, family->woman()->fullNameWithKekule());
     ASSERT_NE(current, nullptr);
     EXPECT_TRUE(current->isChecked());
     EXPECT_FALSE(current->isEnabled()) << "the edited family cannot be chosen";
-    QAction *add = actionTitled(partners, str("Add Partner"));
+    QAction *add = actionTitled(partners, u"Add Partner"_s);
     ASSERT_NE(add, nullptr);
     add->trigger();
     settle();
@@ -459,7 +457,7 @@ TEST_F(FamilyEditorTest, ThePartnerPullDownReplacesThePaneAndTheParentsPullDownA
     man = subView<EditFamilyPane_ManPersonView>(replaced, "EditFamilyPane_ManPersonView");
     ASSERT_NE(man, nullptr);
     settle();
-    EXPECT_EQ(man->partnerPopUp()->text(), str("Partners (2)"));
+    EXPECT_EQ(man->partnerPopUp()->text(), u"Partners (2)"_s);
     QAction *toElna = actionTitled(man->partnerPopUp()->menu(), family->woman()->fullNameWithKekule());
     ASSERT_NE(toElna, nullptr);
     EXPECT_TRUE(toElna->isEnabled());
@@ -480,24 +478,24 @@ TEST_F(FamilyEditorTest, APersonDraggedFromAnotherWindowFillsAnEmptyPlaceButAMem
     auto *woman = subView<EditFamilyPane_WomanPersonView>(editor, "EditFamilyPane_WomanPersonView");
     auto *children = subView<EditFamilyPane_Childs>(editor, "EditFamilyPane_Childs");
     ASSERT_TRUE(man && woman && children);
-    EXPECT_EQ(pathTitles().last(), str("Family"));
+    EXPECT_EQ(pathTitles().last(), u"Family"_s);
     EXPECT_EQ(man->noPersonTabView()->currentIndex(), 1);
     EXPECT_EQ(man->noPersonLabel()->text(), man->noPersonText());
     EXPECT_TRUE(man->addButton()->isEnabled());
     EXPECT_FALSE(man->editButton()->isEnabled());
     EXPECT_FALSE(man->partnerPopUp()->isEnabled());
     settle();
-    screenshot(str("family-editor-empty"));
+    screenshot(u"family-editor-empty"_s);
 
     // A person list in a window of its own, as the user opens one to drag from.
-    auto description = FunctionPaneDescription::create(str("PersonListPane"), &context());
-    description->localFunctionPaneAttributes().insert(str("followUpPaneClassName"), str("EditPersonPane"));
+    auto description = FunctionPaneDescription::create(u"PersonListPane"_s, &context());
+    description->localFunctionPaneAttributes().insert(u"followUpPaneClassName"_s, u"EditPersonPane"_s);
     document()->newPathPaneDeferedWindowForFunctionPaneDescription(description);
     ASSERT_FALSE(document()->deferedWindows().empty());
     auto *persons = dynamic_cast<PersonListPane *>(
         document()->deferedWindows().back()->pathPaneContainerController()->currentPaneController());
     ASSERT_NE(persons, nullptr);
-    typeInto(persons->searchField(), str("Hanna Smith"));
+    typeInto(persons->searchField(), u"Hanna Smith"_s);
     ASSERT_EQ(persons->personArrayController()->count(), 1);
     std::unique_ptr<QMimeData> hanna(persons->personListTableView()->mimeDataForRows({0}));
     Person *dragged = static_cast<Person *>(persons->personArrayController()->arrangedObjects().front());
@@ -506,8 +504,8 @@ TEST_F(FamilyEditorTest, APersonDraggedFromAnotherWindowFillsAnEmptyPlaceButAMem
     EXPECT_TRUE(dropOnto(man, hanna.get()));
     EXPECT_EQ(family->man(), dragged);
     EXPECT_EQ(man->noPersonTabView()->currentIndex(), 0);
-    EXPECT_EQ(man->displayName(), str("Woman"));
-    EXPECT_EQ(pathTitles().last(), str("Family Hanna Smith"));
+    EXPECT_EQ(man->displayName(), u"Woman"_s);
+    EXPECT_EQ(pathTitles().last(), u"Family Hanna Smith"_s);
 
     // The same person again, as the woman or as a child, is refused.
     EXPECT_FALSE(dropOnto(woman, hanna.get()));
@@ -517,12 +515,12 @@ TEST_F(FamilyEditorTest, APersonDraggedFromAnotherWindowFillsAnEmptyPlaceButAMem
 
     // Another person becomes a child by a drop.
     persons->searchField()->clear();
-    typeInto(persons->searchField(), str("Magnes"));
+    typeInto(persons->searchField(), u"Magnes"_s);
     ASSERT_EQ(persons->personArrayController()->count(), 1);
     std::unique_ptr<QMimeData> magnes(persons->personListTableView()->mimeDataForRows({0}));
     EXPECT_TRUE(dropOnto(children, magnes.get()));
     ASSERT_EQ(family->allChildsInFamily().size(), 1);
-    EXPECT_EQ(family->allChildsInFamily().front()->fullName(), str("Magnes Smith"));
+    EXPECT_EQ(family->allChildsInFamily().front()->fullName(), u"Magnes Smith"_s);
     EXPECT_EQ(children->tableView()->model()->rowCount(), 1);
 
     // Removing the person who holds data only empties the place.
@@ -535,7 +533,7 @@ TEST_F(FamilyEditorTest, APersonDraggedFromAnotherWindowFillsAnEmptyPlaceButAMem
     Person *added = family->woman();
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(added->isFemale());
-    EXPECT_EQ(added->lastName(), str("Smith")) << "the child's last name";
+    EXPECT_EQ(added->lastName(), u"Smith"_s) << "the child's last name";
     EXPECT_FALSE(woman->addButton()->isEnabled());
     added->setLastName(QString());
     QTest::mouseClick(woman->removeButton(), Qt::LeftButton);
@@ -568,7 +566,7 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     const QList<ManagedObject *> selected = children->selectedObjects();
     ASSERT_EQ(selected.size(), 1);
     Person *newChild = static_cast<ChildRelation *>(selected.front())->child();
-    EXPECT_EQ(newChild->lastName(), str("Smith"));
+    EXPECT_EQ(newChild->lastName(), u"Smith"_s);
 
     // Pick an existing person; the family's members are not offered.
     QTest::mouseClick(children->searchButton(), Qt::LeftButton);
@@ -577,7 +575,7 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     ASSERT_TRUE(picker->isOpen());
     for (Person *member : family->allPersonsInFamily())
         EXPECT_EQ(picker->arrayController()->indexOf(member), -1) << member->fullName().toStdString();
-    QTest::keyClicks(picker->searchField(), str("Magnes"));
+    QTest::keyClicks(picker->searchField(), u"Magnes"_s);
     ASSERT_EQ(picker->arrayController()->count(), 1);
     QTableView *pickerTable = picker->tableView();
     const QPoint centre = pickerTable->visualRect(pickerTable->model()->index(0, 4)).center();
@@ -587,49 +585,49 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     EXPECT_TRUE(family->isChildInFamily(personNamed("Magnes Smith")));
 
     // Reorder by the name column, both ways.
-    const int nameColumn = children->tableModel()->columnForIdentifier(str("name"));
+    const int nameColumn = children->tableModel()->columnForIdentifier(u"name"_s);
     QHeaderView *header = static_cast<QTableView *>(table)->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(nameColumn) + 10, header->height() / 2));
     QStringList names;
     for (int row = 0; row < 6; ++row)
-        names.append(cellText(table, row, str("name")));
+        names.append(cellText(table, row, u"name"_s));
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end(),
               [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
     const bool ascending = names == sorted;
     std::reverse(sorted.begin(), sorted.end());
-    EXPECT_TRUE(ascending || names == sorted) << names.join(str(", ")).toStdString();
+    EXPECT_TRUE(ascending || names == sorted) << names.join(u", "_s).toStdString();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(nameColumn) + 10, header->height() / 2));
     QStringList again;
     for (int row = 0; row < 6; ++row)
-        again.append(cellText(table, row, str("name")));
+        again.append(cellText(table, row, u"name"_s));
     std::reverse(again.begin(), again.end());
     EXPECT_EQ(again, names) << "the second click turns the order round";
 
     // The adopted type, chosen in the row's pop-up, shows in the row.
     int magnesRow = -1;
     for (int row = 0; row < 6; ++row) {
-        if (cellText(table, row, str("name")) == str("Magnes Smith"))
+        if (cellText(table, row, u"name"_s) == u"Magnes Smith"_s)
             magnesRow = row;
     }
     ASSERT_GE(magnesRow, 0);
-    EXPECT_EQ(cellText(table, magnesRow, str("type")), str("Biological"));
+    EXPECT_EQ(cellText(table, magnesRow, u"type"_s), u"Biological"_s);
     const QModelIndex typeCell =
-        table->model()->index(magnesRow, children->tableModel()->columnForIdentifier(str("type")));
+        table->model()->index(magnesRow, children->tableModel()->columnForIdentifier(u"type"_s));
     clickRow(table, magnesRow, typeCell.column());
     table->openPersistentEditor(typeCell);
     auto *popUp = qobject_cast<QComboBox *>(table->indexWidget(typeCell));
     ASSERT_NE(popUp, nullptr);
-    popUp->setCurrentIndex(popUp->findText(str("Adopted")));
+    popUp->setCurrentIndex(popUp->findText(u"Adopted"_s));
     // The choice is handed back as the view does when the pop-up closes.
     Q_EMIT table->itemDelegateForColumn(typeCell.column())->commitData(popUp);
     table->closePersistentEditor(typeCell);
-    EXPECT_EQ(cellText(table, magnesRow, str("type")), str("Adopted"));
+    EXPECT_EQ(cellText(table, magnesRow, u"type"_s), u"Adopted"_s);
     EXPECT_EQ(family->childRelationForChild(personNamed("Magnes Smith"))->relationType(), 1);
     settle();
-    screenshot(str("family-editor-children"));
+    screenshot(u"family-editor-children"_s);
 
     // Jump to the family in which the child is a partner: Magnes is the man of one.
     clickRow(table, magnesRow, nameColumn);
@@ -644,7 +642,7 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
 
     // Removing a child takes the relation out of the family; the person stays.
     editor = dynamic_cast<EditFamilyPane *>(currentPane());
-    ASSERT_NE(editor, nullptr) << pathTitles().join(str(" > ")).toStdString();
+    ASSERT_NE(editor, nullptr) << pathTitles().join(u" > "_s).toStdString();
     children = subView<EditFamilyPane_Childs>(editor, "EditFamilyPane_Childs");
     ASSERT_NE(children, nullptr);
     children->arrayController()->setSelectedObjects({family->childRelationForChild(newChild)});
@@ -662,7 +660,7 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
                   ->functionPaneDescriptions()
                   .last()
                   ->localFunctionPaneAttributes()
-                  .value(str("forwardBackwardObjectsArray"))
+                  .value(u"forwardBackwardObjectsArray"_s)
                   .toList()
                   .size(),
               5);
@@ -683,42 +681,42 @@ TEST_F(FamilyEditorTest, FamilyEventsAreAMarriageThenADivorceAndOpenInTheirEdito
     for (ManagedObject *event : family->events())
         types.append(static_cast<FamilyEvent *>(event)->localizedEventTypeString());
     std::sort(types.begin(), types.end());
-    EXPECT_EQ(types, (QStringList{str("Divorce"), str("Divorce"), str("Marriage")}));
+    EXPECT_EQ(types, (QStringList{u"Divorce"_s, u"Divorce"_s, u"Marriage"_s}));
 
     // The marriage opens in the family event editor, titled by its type.
     auto *marriage = static_cast<FamilyEvent *>(family->firstEventOfType(FamilyEvent::marriageType));
-    marriage->setDate(str("12 MAR 1850"));
-    marriage->setPlace(str("Åby & Co"));
+    marriage->setDate(u"12 MAR 1850"_s);
+    marriage->setPlace(u"Åby & Co"_s);
     context().processPendingChanges();
     events->arrayController()->setSelectedObjects({marriage});
     QTest::mouseClick(events->editButton(), Qt::LeftButton);
     auto *eventEditor = dynamic_cast<EditFamilyEventPane *>(currentPane());
     ASSERT_NE(eventEditor, nullptr);
     EXPECT_EQ(eventEditor->familyEventObject(), marriage);
-    EXPECT_EQ(pathTitles().last(), str("Family Event Marriage"));
-    EXPECT_EQ(eventEditor->nameForSavingPreferences(), str("EditPersonEventPaneV3"));
+    EXPECT_EQ(pathTitles().last(), u"Family Event Marriage"_s);
+    EXPECT_EQ(eventEditor->nameForSavingPreferences(), u"EditPersonEventPaneV3"_s);
     EXPECT_EQ(eventEditor->referenceStartDateForHistoryAgeCalculation().date().year(), 1845);
     EXPECT_EQ(eventEditor->referenceEndDateForHistoryAgeCalculation().date().year(), 1855);
     const auto siblings = path()
                               ->functionPaneDescriptions()
                               .last()
                               ->localFunctionPaneAttributes()
-                              .value(str("forwardBackwardObjectsArray"))
+                              .value(u"forwardBackwardObjectsArray"_s)
                               .toList();
     EXPECT_EQ(siblings.size(), 3);
     auto *info = subView<EditFamilyEventPane_StandardInfo>(eventEditor, "EditFamilyEventPane_StandardInfo");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->view()->height(), 230 - 4) << "fixed, inside the grid's margin";
-    EXPECT_EQ(info->typePopUpButton()->currentText(), str("Marriage"));
-    EXPECT_EQ(info->placeComboBox()->currentText(), str("Åby & Co"));
+    EXPECT_EQ(info->typePopUpButton()->currentText(), u"Marriage"_s);
+    EXPECT_EQ(info->placeComboBox()->currentText(), u"Åby & Co"_s);
     settle();
-    screenshot(str("family-event-editor"));
+    screenshot(u"family-event-editor"_s);
 
     // Changing the type retitles the editor.
-    const int engagement = info->typePopUpButton()->findText(str("Engagement"));
+    const int engagement = info->typePopUpButton()->findText(u"Engagement"_s);
     info->typePopUpButton()->setCurrentIndex(engagement);
     Q_EMIT info->typePopUpButton()->activated(engagement);
-    EXPECT_EQ(pathTitles().last(), str("Family Event Engagement"));
+    EXPECT_EQ(pathTitles().last(), u"Family Event Engagement"_s);
     ASSERT_TRUE(path()->removeLastFunctionPane());
 
     // Three selected events go after one question.
@@ -745,17 +743,17 @@ TEST_F(FamilyEditorTest, TheEventsMenuOffersTheCoordinateLookUpOnlyWhenASelected
     ASSERT_EQ(family->events().size(), 2);
     auto *marriage = static_cast<FamilyEvent *>(family->firstEventOfType(FamilyEvent::marriageType));
     ASSERT_NE(marriage, nullptr);
-    marriage->setPlace(str("Åby"));
+    marriage->setPlace(u"Åby"_s);
     context().processPendingChanges();
     const int withPlace = events->arrayController()->indexOf(marriage);
     const int withoutPlace = 1 - withPlace;
-    const QString lookUp = str("Look Up Coordinates");
+    const QString lookUp = u"Look Up Coordinates"_s;
     EditorTest::bringToFront(events); // its tab in front of the children's
     settle();
 
     clickRow(events->tableView(), withoutPlace);
     QStringList menu = rightClickRow(events->tableView(), withoutPlace);
-    EXPECT_TRUE(menu.contains(str("Add Family Event"))) << menu.join(u',').toStdString();
+    EXPECT_TRUE(menu.contains(u"Add Family Event"_s)) << menu.join(u',').toStdString();
     EXPECT_FALSE(menu.contains(lookUp)) << "no place, nothing to look up";
 
     clickRow(events->tableView(), withPlace);
@@ -773,15 +771,15 @@ TEST_F(FamilyEditorTest, RelatedFamiliesShowParentsAndPartnersAndAddParentsOpens
     Person *martin = personNamed("Martin Smith");
     ASSERT_NE(martin, nullptr);
     // The sample has two Martin Smiths; the one with parents and a wife.
-    FetchRequest request(str("Person"));
+    FetchRequest request(u"Person"_s);
     const Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(request);
     ASSERT_TRUE(fetched);
     for (ManagedObject *object : *fetched) {
         auto *person = static_cast<Person *>(object);
-        if (person->fullName() == str("Martin Smith") && person->familiesWithPersonAsChild().size() == 1 &&
+        if (person->fullName() == u"Martin Smith"_s && person->familiesWithPersonAsChild().size() == 1 &&
             !person->familiesWithPersonAsParent().isEmpty() &&
             person->familiesWithPersonAsParent().front()->woman() &&
-            person->familiesWithPersonAsParent().front()->woman()->fullName() == str("Elna Jefferson"))
+            person->familiesWithPersonAsParent().front()->woman()->fullName() == u"Elna Jefferson"_s)
             martin = person;
     }
     path()->appendFunctionPaneWithFunctionPaneDescription(martin->objectEditFunctionPaneDescription());
@@ -798,11 +796,11 @@ TEST_F(FamilyEditorTest, RelatedFamiliesShowParentsAndPartnersAndAddParentsOpens
     ASSERT_NE(partnerRow, nullptr);
     EXPECT_EQ(related->addParentsRowIndex(), 2);
     EXPECT_EQ(related->addPartnerRowIndex(), 5);
-    EXPECT_EQ(partnerRow->partner()->fullName(), str("Elna Jefferson"));
+    EXPECT_EQ(partnerRow->partner()->fullName(), u"Elna Jefferson"_s);
     EXPECT_EQ(partnerRow->height(), 20 + 19 * 4);
     EXPECT_TRUE(parentsRow->drawTopOverhangShadow());
     settle();
-    screenshot(str("person-related-families"));
+    screenshot(u"person-related-families"_s);
 
     // A child added elsewhere (not through this editor) makes the marriage's row taller at once,
     // so the new child is not cut off.
@@ -810,13 +808,13 @@ TEST_F(FamilyEditorTest, RelatedFamiliesShowParentsAndPartnersAndAddParentsOpens
     const int before = table->rowHeight(4);
     EXPECT_EQ(before, 20 + 19 * 4);
     Person *newborn = ContextOperations::createNewPerson(context());
-    newborn->setFirstName(str("Newborn"));
+    newborn->setFirstName(u"Newborn"_s);
     partnerRow->family()->addChildToFamily(newborn);
     context().processPendingChanges();
     EXPECT_EQ(partnerRow->height(), 20 + 19 * 5);
     EXPECT_EQ(table->rowHeight(4), 20 + 19 * 5) << "the row took its new height";
     settle();
-    screenshot(str("person-related-families-child-added"));
+    screenshot(u"person-related-families-child-added"_s);
 
     // A click on a topic selects nothing and opens nothing.
     const int depth = int(path()->functionPaneDescriptions().size());
@@ -843,7 +841,7 @@ TEST_F(FamilyEditorTest, APersonWithoutFamiliesShowsOnlyTheAddRowsAndAddsAPartne
     {
         QToolBar *toolbar = window()->toolbar();
         for (QAction *action : toolbar->actions()) {
-            if (action->objectName() == str("AddPerson"))
+            if (action->objectName() == u"AddPerson"_s)
                 QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
         }
         auto *editor = dynamic_cast<EditPersonPane *>(currentPane());
@@ -885,7 +883,7 @@ TEST_F(FamilyEditorTest, APartnersPictureButtonAddsMediaToThePersonInTheSlotAndO
     Person *martin = editor->familyObject()->man();
     ASSERT_EQ(martin->mediaCountOfClass<MediaPicture>(), 0);
     EXPECT_EQ(man->personPictureButton()->toolTip(),
-              localizedString(str("_EditFamilyPane_PersonView_PictureButtonToolTipAddPicture")));
+              localizedString(u"_EditFamilyPane_PersonView_PictureButtonToolTipAddPicture"_s));
 
     // No picture yet: the click offers the ways of adding, and a picture added there shows in the
     // button without leaving the family.
@@ -894,25 +892,25 @@ TEST_F(FamilyEditorTest, APartnersPictureButtonAddsMediaToThePersonInTheSlotAndO
     ASSERT_NE(adder, nullptr);
     ASSERT_NE(adder->createWidget(), nullptr);
     EXPECT_TRUE(adder->createWidget()->isOpen());
-    chosen = {MediaTestFiles::writeJpeg(files.filePath(str("Martin.jpg")), Qt::darkGreen)};
+    chosen = {MediaTestFiles::writeJpeg(files.filePath(u"Martin.jpg"_s), Qt::darkGreen)};
     adder->addPicture();
     settle();
     EXPECT_EQ(martin->mediaCountOfClass<MediaPicture>(), 1);
     EXPECT_EQ(currentPane(), editor);
-    EXPECT_EQ(man->personPictureCountLabel()->text(), str("One picture"));
+    EXPECT_EQ(man->personPictureCountLabel()->text(), u"One picture"_s);
     EXPECT_EQ(man->personPictureButton()->toolTip(),
-              localizedString(str("_EditFamilyPane_PersonView_PictureButtonToolTipShowPicture")));
-    screenshot(str("family-editor-partner-picture"));
+              localizedString(u"_EditFamilyPane_PersonView_PictureButtonToolTipShowPicture"_s));
+    screenshot(u"family-editor-partner-picture"_s);
 
     // With a picture the click opens it, for that person.
     QTest::mouseClick(man->personPictureButton(), Qt::LeftButton);
     settle();
     auto *pictureEditor = dynamic_cast<EditMediaPicturePane *>(currentPane());
     ASSERT_NE(pictureEditor, nullptr);
-    EXPECT_EQ(KeyValueCoding::fromVariant(
-                  pictureEditor->functionPaneDescription()->localFunctionPaneAttributes().value(
-                      str("personObject"))),
-              martin);
+    EXPECT_EQ(
+        KeyValueCoding::fromVariant(
+            pictureEditor->functionPaneDescription()->localFunctionPaneAttributes().value(u"personObject"_s)),
+        martin);
     ASSERT_TRUE(path()->removeLastFunctionPane());
     settle();
 
@@ -974,7 +972,7 @@ TEST_F(FamilyEditorTest, ThePickerOfTheManListsMenFirstAndThatOfTheWomanWomenFir
         ArrayController *persons = picker->arrayController();
         const QList<Person *> grouped = rows(persons);
         if (!womenFirst) {
-            EXPECT_TRUE(WidgetTest::saveScreenshot(picker->tableView()->window(), str("family-man-picker")));
+            EXPECT_TRUE(WidgetTest::saveScreenshot(picker->tableView()->window(), u"family-man-picker"_s));
         }
 
         // Those of the slot's gender come first, each group in the user's order; nobody is left
@@ -990,7 +988,7 @@ TEST_F(FamilyEditorTest, ThePickerOfTheManListsMenFirstAndThatOfTheWomanWomenFir
         EXPECT_NE(grouped.back()->isFemale(), womenFirst) << "the other gender is listed too";
         // The grouping is no order of the user's: it is not what the picker keeps.
         for (const SortDescriptor &descriptor : persons->sortDescriptors())
-            EXPECT_NE(descriptor.keyPath(), str("isFemale"));
+            EXPECT_NE(descriptor.keyPath(), u"isFemale"_s);
         picker->close();
     }
 }

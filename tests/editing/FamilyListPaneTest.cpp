@@ -8,18 +8,15 @@
 #include <QAbstractItemView>
 #include <QTest>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 class FamilyListPaneTest : public SampleDocumentWindow {};
 
 TEST_F(FamilyListPaneTest, TheBookmarkCommandActsOnlyOnASingleSelectedFamily)
 {
-    clickSidebarItem(str("Families"));
+    clickSidebarItem(u"Families"_s);
     auto *list = dynamic_cast<FamilyListPane *>(currentPane());
     ASSERT_NE(list, nullptr);
     ArrayController *families = list->familyArrayController();
@@ -35,16 +32,16 @@ TEST_F(FamilyListPaneTest, TheBookmarkCommandActsOnlyOnASingleSelectedFamily)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       table->visualRect(secondRow).center());
     ASSERT_EQ(families->selectedObjects().size(), 2);
-    EXPECT_TRUE(rightClickRowAndChoose(table, 0, str("Add Bookmark")));
+    EXPECT_TRUE(rightClickRowAndChoose(table, 0, u"Add Bookmark"_s));
     EXPECT_FALSE(first->isBookmarked());
     EXPECT_FALSE(second->isBookmarked());
 
     clickRow(table, 1);
     ASSERT_EQ(families->selectedObjects().size(), 1);
-    EXPECT_TRUE(rightClickRowAndChoose(table, 1, str("Add Bookmark")));
+    EXPECT_TRUE(rightClickRowAndChoose(table, 1, u"Add Bookmark"_s));
     EXPECT_FALSE(first->isBookmarked());
     EXPECT_TRUE(second->isBookmarked());
-    EXPECT_TRUE(rightClickRowAndChoose(table, 1, str("Remove Bookmark")));
+    EXPECT_TRUE(rightClickRowAndChoose(table, 1, u"Remove Bookmark"_s));
     EXPECT_FALSE(second->isBookmarked());
 }
 

@@ -34,12 +34,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 // Start, end, title, category, link; dates as day.month.year (kept at noon).
 constexpr const char *referenceLines[] = {
@@ -54,7 +51,7 @@ constexpr const char *referenceLines[] = {
 
 QString writeReferenceFile(const QTemporaryDir &folder)
 {
-    const QString path = folder.filePath(str("Test.hdbref"));
+    const QString path = folder.filePath(u"Test.hdbref"_s);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
@@ -66,8 +63,9 @@ QString writeReferenceFile(const QTemporaryDir &folder)
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name)))
-                     : nullptr;
+    return container
+               ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(QString::fromUtf8(name)))
+               : nullptr;
 }
 
 QStringList titles(const SharedSubView_History *history)
@@ -125,7 +123,7 @@ protected:
     void TearDown() override
     {
         HistoryDatabase::closeHistoryDatabase();
-        UserDefaults::standard().removeValue(str("HistoryTest_HistoryCategorySelector"));
+        UserDefaults::standard().removeValue(u"HistoryTest_HistoryCategorySelector"_s);
     }
 };
 
@@ -137,14 +135,14 @@ TEST_F(HistoryStoreTest, TheEventsBubbleFindsTheLastDayOfTheLastYear)
     QStringList shown;
     for (ManagedObject *object : widget.eventsArrayController()->arrangedObjects())
         shown.append(static_cast<HistoryEvent *>(object)->title());
-    EXPECT_EQ(shown, QStringList{str("Last day of 1850")});
-    EXPECT_EQ(widget.topLabel()->text(), str("Historical events around 1850"));
+    EXPECT_EQ(shown, QStringList{u"Last day of 1850"_s});
+    EXPECT_EQ(widget.topLabel()->text(), u"Historical events around 1850"_s);
     widget.cancel();
 }
 
 TEST_F(HistoryStoreTest, TheCategoryChoiceIsStoredWhenTheSelectorGoes)
 {
-    const QString key = str("HistoryTest_HistoryCategorySelector");
+    const QString key = u"HistoryTest_HistoryCategorySelector"_s;
     {
         HistoryDatabaseCategorySelectorView selector;
         selector.setKeyForPreferenceSaving(key);
@@ -177,9 +175,9 @@ protected:
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
-        setDefault(str("SharedSubView_HistoryConfiguration"), QVariant());
-        setDefault(str("EditPersonPaneV6_openFunctionPaneNames"), QVariant());
-        setDefault(str("maxPersonAge"), 90);
+        setDefault(u"SharedSubView_HistoryConfiguration"_s, QVariant());
+        setDefault(u"EditPersonPaneV6_openFunctionPaneNames"_s, QVariant());
+        setDefault(u"maxPersonAge"_s, 90);
         openStore();
         SharedSubView_History::setNowForTesting(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
     }
@@ -191,8 +189,8 @@ protected:
 
     SharedSubView_History *openEditorFor(Person *person)
     {
-        auto description = FunctionPaneDescription::create(str("EditPersonPane"), &context());
-        description->localFunctionPaneAttributes().insert(str("personObject"),
+        auto description = FunctionPaneDescription::create(u"EditPersonPane"_s, &context());
+        description->localFunctionPaneAttributes().insert(u"personObject"_s,
                                                           KeyValueCoding::toVariant(person));
         path()->appendFunctionPaneWithFunctionPaneDescription(description);
         // The sub views are laid out once the window handled the pane's arrival.
@@ -204,53 +202,53 @@ protected:
 TEST_F(HistorySubViewTest, APersonsEditorListsTheEventsOfTheLifeWithAges)
 {
     // A person of the sample, given a life from 1800 to 1851 here.
-    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
     ASSERT_TRUE(persons);
     auto *person = static_cast<Person *>(persons->front());
-    person->setBirthDate(str("1 JAN 1800"));
-    person->setDeathDate(str("1 JAN 1851"));
+    person->setBirthDate(u"1 JAN 1800"_s);
+    person->setDeathDate(u"1 JAN 1851"_s);
     context().processPendingChanges();
     SharedSubView_History *history = openEditorFor(person);
     ASSERT_NE(history, nullptr);
-    EXPECT_EQ(titles(history), (QStringList{str("A decade before"), str("Peace of the river"),
-                                            str("Great railway built"), str("Last day of 1850")}));
+    EXPECT_EQ(titles(history), (QStringList{u"A decade before"_s, u"Peace of the river"_s,
+                                            u"Great railway built"_s, u"Last day of 1850"_s}));
     EXPECT_TRUE(history->ageColumnShown());
-    EXPECT_EQ(history->rangeTextField()->text(), str("Events from 1800 to 1851"));
+    EXPECT_EQ(history->rangeTextField()->text(), u"Events from 1800 to 1851"_s);
     EXPECT_EQ(history->numberOfItemsForDisplayName(), 4);
     // The ages count from the birth: the peace of 1815 came at 15.5.
-    const int age = history->tableModel()->columnForIdentifier(str("age"));
-    const int peace = static_cast<int>(titles(history).indexOf(str("Peace of the river")));
-    EXPECT_EQ(history->tableModel()->index(peace, age).data().toString(), str("15.5"));
+    const int age = history->tableModel()->columnForIdentifier(u"age"_s);
+    const int peace = static_cast<int>(titles(history).indexOf(u"Peace of the river"_s));
+    EXPECT_EQ(history->tableModel()->index(peace, age).data().toString(), u"15.5"_s);
     ASSERT_NE(history->layoutGridLeafNode(), nullptr);
     history->layoutGridLeafNode()->makeFrontmostController(history);
-    screenshot(str("history-person-editor"));
+    screenshot(u"history-person-editor"_s);
 
     // The search field narrows the list without changing its content.
     history->searchField()->setFocus();
-    typeInto(history->searchField(), str("RAIL"));
-    EXPECT_EQ(titles(history), QStringList{str("Great railway built")});
+    typeInto(history->searchField(), u"RAIL"_s);
+    EXPECT_EQ(titles(history), QStringList{u"Great railway built"_s});
     EXPECT_EQ(history->historyEventsController()->content().size(), 4u);
     history->searchField()->clear();
     EXPECT_EQ(titles(history).size(), 4);
 
     // A later death date rebuilds the list.
-    person->setDeathDate(str("1 JAN 1900"));
+    person->setDeathDate(u"1 JAN 1900"_s);
     context().processPendingChanges();
-    EXPECT_TRUE(titles(history).contains(str("New calendar")));
-    EXPECT_EQ(history->rangeTextField()->text(), str("Events from 1800 to 1900"));
+    EXPECT_TRUE(titles(history).contains(u"New calendar"_s));
+    EXPECT_EQ(history->rangeTextField()->text(), u"Events from 1800 to 1900"_s);
 }
 
 TEST_F(HistorySubViewTest, ALivingPersonsSpanEndsNowAndCategoriesNarrowIt)
 {
-    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
     auto *person = static_cast<Person *>(persons->at(1));
-    person->setBirthDate(str("1 JAN 1949"));
+    person->setBirthDate(u"1 JAN 1949"_s);
     person->setDeathDate(QString());
     context().processPendingChanges();
     SharedSubView_History *history = openEditorFor(person);
     ASSERT_NE(history, nullptr);
-    EXPECT_EQ(titles(history), QStringList{str("Mid century")}) << "no event after the present";
-    EXPECT_EQ(history->rangeTextField()->text(), str("Events from 1949 to 2026"));
+    EXPECT_EQ(titles(history), QStringList{u"Mid century"_s}) << "no event after the present";
+    EXPECT_EQ(history->rangeTextField()->text(), u"Events from 1949 to 2026"_s);
     history->categorySelector()->deactivateAll();
     EXPECT_TRUE(titles(history).isEmpty());
     history->categorySelector()->activateAll();
@@ -259,44 +257,44 @@ TEST_F(HistorySubViewTest, ALivingPersonsSpanEndsNowAndCategoriesNarrowIt)
     history->openOptionsWidget();
     ASSERT_NE(history->optionsWidget(), nullptr);
     EXPECT_TRUE(history->optionsWidget()->isOpen());
-    screenshot(str("history-options"));
+    screenshot(u"history-options"_s);
     history->optionsWidget()->cancel();
 }
 
 TEST_F(HistorySubViewTest, AnEventsEditorListsTenYearsAroundTheEventWithoutAges)
 {
-    Result<QList<ManagedObject *>> events = context().executeFetchRequest(FetchRequest(str("PersonEvent")));
+    Result<QList<ManagedObject *>> events = context().executeFetchRequest(FetchRequest(u"PersonEvent"_s));
     ASSERT_TRUE(events);
     ASSERT_FALSE(events->isEmpty());
     auto *event = static_cast<PersonEvent *>(events->front());
-    event->setDate(str("14 JUL 1820"));
+    event->setDate(u"14 JUL 1820"_s);
     context().processPendingChanges();
-    auto description = FunctionPaneDescription::create(str("EditPersonEventPane"), &context());
-    description->localFunctionPaneAttributes().insert(str("eventObject"), KeyValueCoding::toVariant(event));
-    description->localFunctionPaneAttributes().insert(str("personEventObject"),
+    auto description = FunctionPaneDescription::create(u"EditPersonEventPane"_s, &context());
+    description->localFunctionPaneAttributes().insert(u"eventObject"_s, KeyValueCoding::toVariant(event));
+    description->localFunctionPaneAttributes().insert(u"personEventObject"_s,
                                                       KeyValueCoding::toVariant(event));
     path()->appendFunctionPaneWithFunctionPaneDescription(description);
     auto *history = subView<SharedSubView_History>(currentPane(), "SharedSubView_History");
     ASSERT_NE(history, nullptr);
     EXPECT_FALSE(history->ageColumnShown());
     // The peace of 14 July 1815 is exactly five years before.
-    EXPECT_EQ(titles(history), QStringList{str("Peace of the river")});
-    event->setDate(str("1 JAN 1845"));
+    EXPECT_EQ(titles(history), QStringList{u"Peace of the river"_s});
+    event->setDate(u"1 JAN 1845"_s);
     context().processPendingChanges();
-    EXPECT_EQ(titles(history), QStringList{str("Great railway built")});
+    EXPECT_EQ(titles(history), QStringList{u"Great railway built"_s});
 }
 
 TEST_F(HistorySubViewTest, WithoutAHistoryStoreNoSubViewIsMade)
 {
     HistoryDatabase::closeHistoryDatabase();
-    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
     EXPECT_EQ(openEditorFor(static_cast<Person *>(persons->front())), nullptr);
     EXPECT_NE(dynamic_cast<EditPersonPane *>(currentPane()), nullptr);
 }
 
 TEST_F(HistorySubViewTest, AFamilysEditorListsThePartnersSpanWithoutAgesAndFollowsThePartners)
 {
-    Result<QList<ManagedObject *>> families = context().executeFetchRequest(FetchRequest(str("Family")));
+    Result<QList<ManagedObject *>> families = context().executeFetchRequest(FetchRequest(u"Family"_s));
     ASSERT_TRUE(families);
     Family *family = nullptr;
     for (ManagedObject *object : *families) {
@@ -305,13 +303,13 @@ TEST_F(HistorySubViewTest, AFamilysEditorListsThePartnersSpanWithoutAgesAndFollo
             family = candidate;
     }
     ASSERT_NE(family, nullptr);
-    family->man()->setBirthDate(str("1 JAN 1810"));
-    family->man()->setDeathDate(str("1 JAN 1845"));
-    family->woman()->setBirthDate(str("1 JAN 1812"));
-    family->woman()->setDeathDate(str("1 JAN 1851"));
+    family->man()->setBirthDate(u"1 JAN 1810"_s);
+    family->man()->setDeathDate(u"1 JAN 1845"_s);
+    family->woman()->setBirthDate(u"1 JAN 1812"_s);
+    family->woman()->setDeathDate(u"1 JAN 1851"_s);
     context().processPendingChanges();
-    auto description = FunctionPaneDescription::create(str("EditFamilyPane"), &context());
-    description->localFunctionPaneAttributes().insert(str("familyObject"), KeyValueCoding::toVariant(family));
+    auto description = FunctionPaneDescription::create(u"EditFamilyPane"_s, &context());
+    description->localFunctionPaneAttributes().insert(u"familyObject"_s, KeyValueCoding::toVariant(family));
     path()->appendFunctionPaneWithFunctionPaneDescription(description);
     QCoreApplication::processEvents();
     auto *history = subView<SharedSubView_History>(currentPane(), "SharedSubView_History");
@@ -319,30 +317,30 @@ TEST_F(HistorySubViewTest, AFamilysEditorListsThePartnersSpanWithoutAgesAndFollo
     EXPECT_FALSE(history->ageColumnShown());
     // From the earlier birth to the later death.
     EXPECT_EQ(titles(history),
-              (QStringList{str("Peace of the river"), str("Great railway built"), str("Last day of 1850")}));
-    EXPECT_EQ(history->rangeTextField()->text(), str("Events from 1810 to 1851"));
+              (QStringList{u"Peace of the river"_s, u"Great railway built"_s, u"Last day of 1850"_s}));
+    EXPECT_EQ(history->rangeTextField()->text(), u"Events from 1810 to 1851"_s);
     ASSERT_NE(history->layoutGridLeafNode(), nullptr);
     history->layoutGridLeafNode()->makeFrontmostController(history);
-    screenshot(str("history-family-editor"));
+    screenshot(u"history-family-editor"_s);
 
     // The woman's later death moves the end; the man's events are followed too.
-    family->woman()->setDeathDate(str("1 JAN 1890"));
+    family->woman()->setDeathDate(u"1 JAN 1890"_s);
     context().processPendingChanges();
-    EXPECT_TRUE(titles(history).contains(str("New calendar")));
-    family->man()->setBirthDate(str("1 JAN 1795"));
+    EXPECT_TRUE(titles(history).contains(u"New calendar"_s));
+    family->man()->setBirthDate(u"1 JAN 1795"_s);
     context().processPendingChanges();
-    EXPECT_TRUE(titles(history).contains(str("A decade before")));
+    EXPECT_TRUE(titles(history).contains(u"A decade before"_s));
 
     // A family event's editor lists the ten years around it.
     auto *marriage = static_cast<Event *>(family->createNewFamilyEvent());
-    marriage->setDate(str("14 JUL 1820"));
+    marriage->setDate(u"14 JUL 1820"_s);
     context().processPendingChanges();
-    auto eventDescription = FunctionPaneDescription::create(str("EditFamilyEventPane"), &context());
-    eventDescription->localFunctionPaneAttributes().insert(str("familyEventObject"),
+    auto eventDescription = FunctionPaneDescription::create(u"EditFamilyEventPane"_s, &context());
+    eventDescription->localFunctionPaneAttributes().insert(u"familyEventObject"_s,
                                                            KeyValueCoding::toVariant(marriage));
     path()->appendFunctionPaneWithFunctionPaneDescription(eventDescription);
     QCoreApplication::processEvents();
     auto *eventHistory = subView<SharedSubView_History>(currentPane(), "SharedSubView_History");
     ASSERT_NE(eventHistory, nullptr);
-    EXPECT_EQ(titles(eventHistory), QStringList{str("Peace of the river")});
+    EXPECT_EQ(titles(eventHistory), QStringList{u"Peace of the river"_s});
 }

@@ -29,12 +29,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 using MediaTestFiles::subView;
 
@@ -50,19 +47,19 @@ protected:
         ASSERT_TRUE(files.isValid());
         for (const char *key :
              {"EditMediaPicturePaneV3_openFunctionPaneNames", "EditPersonPaneV6_openFunctionPaneNames"})
-            setDefault(str(key), QVariant());
+            setDefault(QString::fromUtf8(key), QVariant());
         MediaEditing::setFileChooser([this](const MediaEditing::FileRequest &) { return chosenFiles; });
         EditingAlert::setHandler([this](const EditingAlert::Request &request) {
             alerts.append(request);
             return 0;
         });
-        FetchRequest fetch(str("Person"));
-        fetch.setSortDescriptors({SortDescriptor(str("lastName")), SortDescriptor(str("firstName"))});
+        FetchRequest fetch(u"Person"_s);
+        fetch.setSortDescriptors({SortDescriptor(u"lastName"_s), SortDescriptor(u"firstName"_s)});
         Result<QList<ManagedObject *>> persons = context().executeFetchRequest(fetch);
         ASSERT_TRUE(persons && !persons->isEmpty());
         owner = dynamic_cast<Person *>(persons->front());
         ASSERT_NE(owner, nullptr);
-        clickSidebarItem(str("Persons"));
+        clickSidebarItem(u"Persons"_s);
     }
     void TearDown() override
     {
@@ -73,10 +70,10 @@ protected:
     MediaPicture *picture(const char *title, const QColor &colour)
     {
         MediaPicture *made = owner->createNewMediaPictureWithPath(
-            MediaTestFiles::writeJpeg(files.filePath(str(title) + str(".jpg")), colour));
+            MediaTestFiles::writeJpeg(files.filePath(QString::fromUtf8(title) + u".jpg"_s), colour));
         EXPECT_NE(made, nullptr) << title;
         if (made)
-            made->setTitle(str(title));
+            made->setTitle(QString::fromUtf8(title));
         context().processPendingChanges();
         return made;
     }
@@ -141,7 +138,7 @@ TEST_F(HostileMediaEditorsTest, ThePickerOffersNoEntryThatWouldShowAPictureInsid
     EXPECT_FALSE(offers(album));
     EXPECT_TRUE(offers(owner));
     ASSERT_NE(picker->contentView(), nullptr);
-    screenshotWithSheet(picker->contentView()->window(), str("media-relations-picker-without-cycles"));
+    screenshotWithSheet(picker->contentView()->window(), u"media-relations-picker-without-cycles"_s);
     picker->arrayController()->setSelectedObjects({wedding});
     relations->addDidCommit();
     EXPECT_TRUE(wedding->allMedia().isEmpty());
@@ -162,15 +159,15 @@ TEST_F(HostileMediaEditorsTest, PicturesAlreadyShownInsideEachOtherOpenTheirEdit
         relations->tableView()->viewport()->repaint();
         const QStringList shown = descriptions(relations);
         // The other picture's row names it and what shows it, each medium once.
-        const QString other = medium == wedding ? str("Album") : str("Wedding");
+        const QString other = medium == wedding ? u"Album"_s : u"Wedding"_s;
         const auto row = std::find_if(shown.begin(), shown.end(), [&other](const QString &text) {
-            return text.startsWith(other + str(" - "));
+            return text.startsWith(other + u" - "_s);
         });
         ASSERT_NE(row, shown.end()) << shown.join(u'|').toStdString();
         EXPECT_EQ(row->count(other), 1) << row->toStdString();
         EXPECT_EQ(row->count(medium->title()), 1) << row->toStdString();
     }
-    screenshot(str("media-relations-stored-cycle"));
+    screenshot(u"media-relations-stored-cycle"_s);
 }
 
 TEST_F(HostileMediaEditorsTest, StoredBytesThatCannotBeShownSayWhyInTheEditor)
@@ -189,7 +186,7 @@ TEST_F(HostileMediaEditorsTest, StoredBytesThatCannotBeShownSayWhyInTheEditor)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.title);
         MediaPicture *stored = owner->createNewMediaPicture();
-        stored->setTitle(str(row.title));
+        stored->setTitle(QString::fromUtf8(row.title));
         stored->setPictureData(row.bytes);
         context().processPendingChanges();
         EditMediaPicturePane_Picture *view = pictureViewOf(stored);
@@ -198,27 +195,27 @@ TEST_F(HostileMediaEditorsTest, StoredBytesThatCannotBeShownSayWhyInTheEditor)
         ASSERT_NE(problem, nullptr);
         EXPECT_TRUE(problem->isVisibleTo(problem->window()));
         EXPECT_TRUE(problem->isVisible()) << "shown in the editor";
-        EXPECT_TRUE(problem->text().startsWith(str("This picture cannot be shown:")))
+        EXPECT_TRUE(problem->text().startsWith(u"This picture cannot be shown:"_s))
             << problem->text().toStdString();
-        EXPECT_TRUE(problem->text().contains(str(row.reason), Qt::CaseInsensitive))
+        EXPECT_TRUE(problem->text().contains(QString::fromUtf8(row.reason), Qt::CaseInsensitive))
             << problem->text().toStdString();
         EXPECT_EQ(view->pdfView(), nullptr) << "the PDF library never sees the document";
         EXPECT_FALSE(view->buttonWithToolTipKey("_EditMediaPicturePane_saveAsFileTooltip")->isEnabled());
-        screenshot(str(row.screen));
+        screenshot(QString::fromUtf8(row.screen));
     }
 }
 
 TEST_F(HostileMediaEditorsTest, FilesThatCannotBeAddedAreNamedWithTheReason)
 {
-    const QString pipe = files.filePath(str("photo.jpg"));
+    const QString pipe = files.filePath(u"photo.jpg"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString text = files.filePath(str("letter.png"));
+    const QString text = files.filePath(u"letter.png"_s);
     {
         QFile out(text);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("Dear cousin");
     }
-    const QString good = MediaTestFiles::writeJpeg(files.filePath(str("Good.jpg")), Qt::darkGreen);
+    const QString good = MediaTestFiles::writeJpeg(files.filePath(u"Good.jpg"_s), Qt::darkGreen);
     path()->appendFunctionPaneWithFunctionPaneDescription(owner->objectEditFunctionPaneDescription());
     auto *box = subView<SharedSubView_Media>(currentPane(), "SharedSubView_Media");
     ASSERT_NE(box, nullptr);
@@ -228,8 +225,8 @@ TEST_F(HostileMediaEditorsTest, FilesThatCannotBeAddedAreNamedWithTheReason)
     box->addFiles({pipe, good, text});
     EXPECT_EQ(int(owner->allMedia().size()), before + 1);
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].message, str("These files were not added:"));
-    EXPECT_TRUE(alerts[0].informative.contains(pipe + str(" cannot be read: it is not a regular file")))
+    EXPECT_EQ(alerts[0].message, u"These files were not added:"_s);
+    EXPECT_TRUE(alerts[0].informative.contains(pipe + u" cannot be read: it is not a regular file"_s))
         << alerts[0].informative.toStdString();
     EXPECT_TRUE(alerts[0].informative.contains(text)) << alerts[0].informative.toStdString();
     EXPECT_FALSE(alerts[0].informative.contains(good));
@@ -241,7 +238,7 @@ TEST_F(HostileMediaEditorsTest, FilesThatCannotBeAddedAreNamedWithTheReason)
     chosenFiles = {pipe};
     adder->addPicture();
     ASSERT_EQ(alerts.size(), 2);
-    EXPECT_TRUE(alerts[1].informative.contains(str("not a regular file")))
+    EXPECT_TRUE(alerts[1].informative.contains(u"not a regular file"_s))
         << alerts[1].informative.toStdString();
     EXPECT_EQ(int(owner->allMedia().size()), before + 1);
 }

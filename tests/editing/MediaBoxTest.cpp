@@ -42,12 +42,9 @@
 #include <QThread>
 #include <QToolButton>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 using MediaTestFiles::subView;
 
@@ -113,20 +110,20 @@ protected:
         ASSERT_TRUE(files.isValid());
         for (const char *key : {"EditPersonPaneV6_openFunctionPaneNames",
                                 "EditPersonPaneV6_SharedSubView_Media_segmentControlLastSelection"})
-            setDefault(str(key), QVariant());
-        setDefault(str("AutoStartSlideShowInMediaPane"), true);
+            setDefault(QString::fromUtf8(key), QVariant());
+        setDefault(u"AutoStartSlideShowInMediaPane"_s, true);
         MediaSlidingImageView::setAnimationsInstant(true);
         MediaEditing::setFileChooser([this](const MediaEditing::FileRequest &request) {
             requests.append(request);
             return chosenFiles;
         });
-        FetchRequest fetch(str("Person"));
-        fetch.setSortDescriptors({SortDescriptor(str("lastName")), SortDescriptor(str("firstName"))});
+        FetchRequest fetch(u"Person"_s);
+        fetch.setSortDescriptors({SortDescriptor(u"lastName"_s), SortDescriptor(u"firstName"_s)});
         Result<QList<ManagedObject *>> persons = context().executeFetchRequest(fetch);
         ASSERT_TRUE(persons && !persons->isEmpty());
         owner = dynamic_cast<Person *>(persons->front());
         ASSERT_NE(owner, nullptr);
-        clickSidebarItem(str("Persons")); // the editors open on top of the person list
+        clickSidebarItem(u"Persons"_s); // the editors open on top of the person list
     }
     void TearDown() override
     {
@@ -137,7 +134,7 @@ protected:
 
     QString jpeg(const char *name, const QColor &colour)
     {
-        const QString path = MediaTestFiles::writeJpeg(files.filePath(str(name)), colour);
+        const QString path = MediaTestFiles::writeJpeg(files.filePath(QString::fromUtf8(name)), colour);
         EXPECT_FALSE(path.isEmpty()) << name;
         return path;
     }
@@ -153,15 +150,15 @@ protected:
             owner->orderMediaToBack(picture);
         }
         MediaPicture *pdf = owner->createNewMediaPictureWithPath(
-            MediaTestFiles::writePdf(files.filePath(str("Letters.pdf")), 3));
+            MediaTestFiles::writePdf(files.filePath(u"Letters.pdf"_s), 3));
         ASSERT_NE(pdf, nullptr);
         owner->orderMediaToBack(pdf);
         MediaAudio *sound = owner->createNewMediaAudioWithPath(
-            MediaTestFiles::writeFile(files.filePath(str("Voice.wav")), MediaTestFiles::waveBytes()));
+            MediaTestFiles::writeFile(files.filePath(u"Voice.wav"_s), MediaTestFiles::waveBytes()));
         ASSERT_NE(sound, nullptr);
         owner->orderMediaToBack(sound);
-        MediaURL *link = owner->createNewMediaURLWithPath(str("example.org"));
-        link->setTitle(str("Homepage"));
+        MediaURL *link = owner->createNewMediaURLWithPath(u"example.org"_s);
+        link->setTitle(u"Homepage"_s);
         owner->orderMediaToBack(link);
         context().processPendingChanges();
     }
@@ -192,26 +189,26 @@ TEST_F(MediaBoxTest, TheSlideShowStepsRoundAndTheListTabIsRememberedPerEditor)
     EXPECT_EQ(box->numberOfItemsForDisplayName(), 6);
     EXPECT_EQ(box->selectedSegment(), 0);
     EXPECT_TRUE(box->isSlideshowRunning()) << "the slide show starts by itself";
-    EXPECT_EQ(selectedTitle(box), str("Red"));
+    EXPECT_EQ(selectedTitle(box), u"Red"_s);
     EXPECT_EQ(box->slidingImageView()->currentMedia(), owner->allMedia().front());
     EXPECT_FALSE(box->placeholderView()->isVisible());
-    screenshot(str("media-box-slideshow"));
+    screenshot(u"media-box-slideshow"_s);
 
     // Each tick selects the next medium; after the last comes the first.
     for (const char *expected : {"Green", "Blue", "Letters", "Voice", "Homepage", "Red"}) {
         box->slideshowNext();
-        EXPECT_EQ(selectedTitle(box), str(expected));
+        EXPECT_EQ(selectedTitle(box), QString::fromUtf8(expected));
     }
     // The back button goes the other way and stops the show; a click on the picture stops it too.
     QTest::mouseClick(box->backButton(), Qt::LeftButton);
-    EXPECT_EQ(selectedTitle(box), str("Red")) << "the first has no previous";
+    EXPECT_EQ(selectedTitle(box), u"Red"_s) << "the first has no previous";
     EXPECT_FALSE(box->isSlideshowRunning());
     EXPECT_TRUE(box->slidingImageView()->scrollsRight());
     box->startSlideshow();
     QTest::mouseClick(box->slidingImageView(), Qt::LeftButton);
     EXPECT_FALSE(box->isSlideshowRunning());
     QTest::mouseClick(box->nextButton(), Qt::LeftButton);
-    EXPECT_EQ(selectedTitle(box), str("Green"));
+    EXPECT_EQ(selectedTitle(box), u"Green"_s);
 
     // The tab switch's segments are in the small font of 9 points.
     for (int segment : {0, 1})
@@ -223,8 +220,8 @@ TEST_F(MediaBoxTest, TheSlideShowStepsRoundAndTheListTabIsRememberedPerEditor)
     EXPECT_FALSE(box->isSlideshowRunning());
     ASSERT_TRUE(box->tableView()->isVisible());
     EXPECT_EQ(box->tableView()->model()->rowCount(), 6);
-    EXPECT_EQ(box->tableView()->model()->index(3, 3).data().toString(), str("Letters"));
-    screenshot(str("media-box-list"));
+    EXPECT_EQ(box->tableView()->model()->index(3, 3).data().toString(), u"Letters"_s);
+    screenshot(u"media-box-list"_s);
 
     ASSERT_TRUE(path()->removeLastFunctionPane());
     SharedSubView_Media *again = openOwner();
@@ -240,20 +237,20 @@ TEST_F(MediaBoxTest, TheSlideShowStepsRoundAndTheListTabIsRememberedPerEditor)
 TEST_F(MediaBoxTest, AVideoPaintsItsPlaceholderThenItsFrameWithoutANestedLoop)
 {
     QString why;
-    const QString moviePath = MediaTestFiles::recordMovie(files.filePath(str("Parade.avi")), &why);
+    const QString moviePath = MediaTestFiles::recordMovie(files.filePath(u"Parade.avi"_s), &why);
     if (moviePath.isEmpty())
         GTEST_SKIP() << why.toStdString();
     QFile movie(moviePath);
     ASSERT_TRUE(movie.open(QIODevice::ReadOnly));
     MediaVideo *video = owner->createNewMediaVideo();
     ASSERT_NE(video, nullptr);
-    video->setSuffix(str("avi"));
-    video->setTitle(str("Parade"));
+    video->setSuffix(u"avi"_s);
+    video->setTitle(u"Parade"_s);
     video->setVideoData(movie.readAll());
     context().processPendingChanges();
     int frameChanges = 0;
     const ObjectContext::Token observer = context().addObserver(
-        video, str("posterFrame"), [&](ManagedObject *, const QString &) { ++frameChanges; });
+        video, u"posterFrame"_s, [&](ManagedObject *, const QString &) { ++frameChanges; });
 
     // Every turn of an event loop wakes the dispatcher; every paint reports the loop level it runs in.
     bool opening = true;
@@ -294,7 +291,7 @@ TEST_F(MediaBoxTest, AVideoPaintsItsPlaceholderThenItsFrameWithoutANestedLoop)
     EXPECT_EQ(frame.size(), QSize(64, 48)) << "the view took the frame when it came";
     slide->repaint();
     EXPECT_EQ(paintLevels.last(), level);
-    screenshot(str("media-box-video"));
+    screenshot(u"media-box-video"_s);
     context().removeObserver(observer);
 }
 
@@ -314,9 +311,9 @@ TEST_F(MediaBoxTest, WithoutMediaOrWithTheSettingOffNothingRuns)
     ASSERT_TRUE(path()->removeLastFunctionPane());
 
     // With one medium the show never changes the picture.
-    MediaURL *link = owner->createNewMediaURLWithPath(str("example.org"));
+    MediaURL *link = owner->createNewMediaURLWithPath(u"example.org"_s);
     context().processPendingChanges();
-    setDefault(str("AutoStartSlideShowInMediaPane"), false);
+    setDefault(u"AutoStartSlideShowInMediaPane"_s, false);
     SharedSubView_Media *single = openOwner();
     ASSERT_NE(single, nullptr);
     EXPECT_FALSE(single->isSlideshowRunning());
@@ -335,19 +332,19 @@ TEST_F(MediaBoxTest, ThreeDroppedFilesAttachAndTheThirdIsSelected)
     QWidget *frame = box->view();
     ASSERT_TRUE(frame->acceptDrops());
     EXPECT_TRUE(dropOnto(frame, &data, frame->rect().center(), Qt::CopyAction));
-    EXPECT_EQ(titles(owner), (QStringList{str("First"), str("Second"), str("Third")}));
-    EXPECT_EQ(selectedTitle(box), str("Third"));
+    EXPECT_EQ(titles(owner), (QStringList{u"First"_s, u"Second"_s, u"Third"_s}));
+    EXPECT_EQ(selectedTitle(box), u"Third"_s);
     EXPECT_EQ(box->numberOfItemsForDisplayName(), 3);
 
     // A last file of a kind no medium is made of changes the selection not; the drop is still taken.
     box->arrayController()->setSelectionIndexes({0});
     QMimeData mixed;
     mixed.setUrls({QUrl::fromLocalFile(jpeg("Fourth.jpg", Qt::yellow)),
-                   QUrl::fromLocalFile(MediaTestFiles::writeFile(files.filePath(str("notes.txt")), "text")),
-                   QUrl(str("https://example.org/remote.jpg"))});
+                   QUrl::fromLocalFile(MediaTestFiles::writeFile(files.filePath(u"notes.txt"_s), "text")),
+                   QUrl(u"https://example.org/remote.jpg"_s)});
     EXPECT_TRUE(dropOnto(frame, &mixed, frame->rect().center(), Qt::CopyAction));
     EXPECT_EQ(titles(owner).size(), 4);
-    EXPECT_EQ(selectedTitle(box), str("First"));
+    EXPECT_EQ(selectedTitle(box), u"First"_s);
 }
 
 TEST_F(MediaBoxTest, ReorderingByDragSurvivesASaveAndReopening)
@@ -366,16 +363,15 @@ TEST_F(MediaBoxTest, ReorderingByDragSurvivesASaveAndReopening)
     ASSERT_NE(third, nullptr);
     EXPECT_TRUE(dropOnto(table->viewport(), third.get(), QPoint(first.center().x(), first.top() + 1),
                          Qt::MoveAction));
-    const QStringList reordered = {str("Blue"),    str("Red"),   str("Green"),
-                                   str("Letters"), str("Voice"), str("Homepage")};
+    const QStringList reordered = {u"Blue"_s, u"Red"_s, u"Green"_s, u"Letters"_s, u"Voice"_s, u"Homepage"_s};
     EXPECT_EQ(titles(owner), reordered);
-    EXPECT_EQ(table->model()->index(0, 3).data().toString(), str("Blue"));
+    EXPECT_EQ(table->model()->index(0, 3).data().toString(), u"Blue"_s);
 
     // A drop onto the middle of a row is refused; so is another document's drag data.
     std::unique_ptr<QMimeData> last(box->mimeDataForRows({5}));
     EXPECT_FALSE(dropOnto(table->viewport(), last.get(), second.center(), Qt::MoveAction));
     std::unique_ptr<ObjectContext> other =
-        DocumentTestFixture::openStoreAtPath(files.filePath(str("Other.arbsql")));
+        DocumentTestFixture::openStoreAtPath(files.filePath(u"Other.arbsql"_s));
     ASSERT_NE(other, nullptr);
     Person *stranger = ContextOperations::createNewPerson(*other);
     MediaURL *strangeLink = stranger->createNewMediaURL();
@@ -384,7 +380,7 @@ TEST_F(MediaBoxTest, ReorderingByDragSurvivesASaveAndReopening)
         MediaEditing::mimeDataForRelations(*other, {strangeLink->findRelationToMediaContainer(stranger)}));
     dropOnto(table->viewport(), foreign.get(), QPoint(first.center().x(), first.top() + 1), Qt::MoveAction);
     EXPECT_EQ(titles(owner), reordered);
-    screenshot(str("media-box-reordered"));
+    screenshot(u"media-box-reordered"_s);
 
     const QString ownerID = ContextOperations::idForObject(context(), owner);
     ASSERT_TRUE(document()->saveDocument(nullptr));
@@ -408,9 +404,9 @@ TEST_F(MediaBoxTest, TheContextMenuBookmarksEachMediumOnItsOwnAndRemovesAndEdits
 
     std::unique_ptr<QMenu> menu(box->menuForSelectedObjects(box->arrayController()->selectedObjects()));
     ASSERT_NE(menu, nullptr);
-    QAction *bookmark = actionTitled(menu.get(), str("Remove Bookmark"));
+    QAction *bookmark = actionTitled(menu.get(), u"Remove Bookmark"_s);
     ASSERT_NE(bookmark, nullptr) << "a mixed selection offers to remove";
-    ASSERT_NE(actionTitled(menu.get(), str("Change Label")), nullptr);
+    ASSERT_NE(actionTitled(menu.get(), u"Change Label"_s), nullptr);
     bookmark->trigger();
     EXPECT_TRUE(media.at(0)->isBookmarked());
     EXPECT_FALSE(media.at(1)->isBookmarked());
@@ -425,10 +421,10 @@ TEST_F(MediaBoxTest, TheContextMenuBookmarksEachMediumOnItsOwnAndRemovesAndEdits
     auto *editor = dynamic_cast<EditMediaPicturePane *>(currentPane());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->mediaObject(), media.front());
-    EXPECT_EQ(pathTitles().last(), str("Picture Red"));
+    EXPECT_EQ(pathTitles().last(), u"Picture Red"_s);
     const QVariantMap &attributes = editor->functionPaneDescription()->localFunctionPaneAttributes();
-    EXPECT_EQ(KeyValueCoding::fromVariant(attributes.value(str("nextObject"))), media.at(1));
-    EXPECT_EQ(KeyValueCoding::fromVariant(attributes.value(str("previousObject"))), media.back());
+    EXPECT_EQ(KeyValueCoding::fromVariant(attributes.value(u"nextObject"_s)), media.at(1));
+    EXPECT_EQ(KeyValueCoding::fromVariant(attributes.value(u"previousObject"_s)), media.back());
     ASSERT_TRUE(path()->removeLastFunctionPane());
 
     // Remove: a medium linked only here goes; one linked elsewhere stays there.
@@ -462,10 +458,9 @@ TEST_F(MediaBoxTest, TheAddPanelsSixButtonsAddPicturesPdfsSoundsLinksAndExisting
     QStringList buttons;
     for (QPushButton *button : panel->contentView()->findChildren<QPushButton *>())
         buttons.append(button->text());
-    EXPECT_EQ(buttons,
-              (QStringList{str("Add Picture…"), str("Add PDF Document…"), str("Add Sound File…"),
-                           str("Add Video File…"), str("Add Web Link"), str("Add Existing Medium…")}));
-    screenshot(str("media-add-panel"));
+    EXPECT_EQ(buttons, (QStringList{u"Add Picture…"_s, u"Add PDF Document…"_s, u"Add Sound File…"_s,
+                                    u"Add Video File…"_s, u"Add Web Link"_s, u"Add Existing Medium…"_s}));
+    screenshot(u"media-add-panel"_s);
 
     // Opens the panel with the box's add button, as a user does, and clicks the way of that title.
     const auto clickWay = [&](const char *title) {
@@ -474,7 +469,7 @@ TEST_F(MediaBoxTest, TheAddPanelsSixButtonsAddPicturesPdfsSoundsLinksAndExisting
         ASSERT_TRUE(panel->isOpen()) << title;
         QPushButton *way = nullptr;
         for (QPushButton *button : panel->contentView()->findChildren<QPushButton *>()) {
-            if (button->text() == str(title))
+            if (button->text() == QString::fromUtf8(title))
                 way = button;
         }
         ASSERT_NE(way, nullptr) << title;
@@ -489,14 +484,14 @@ TEST_F(MediaBoxTest, TheAddPanelsSixButtonsAddPicturesPdfsSoundsLinksAndExisting
     EXPECT_TRUE(requests.back().multiple);
     // The chooser offers picture files first, any file second.
     for (const char *suffix : {"jpg", "jpeg", "png", "gif", "pdf"})
-        EXPECT_TRUE(requests.back().suffixes.contains(str(suffix))) << suffix;
-    EXPECT_FALSE(requests.back().suffixes.contains(str("wav")));
+        EXPECT_TRUE(requests.back().suffixes.contains(QString::fromUtf8(suffix))) << suffix;
+    EXPECT_FALSE(requests.back().suffixes.contains(u"wav"_s));
     const QStringList filters = MediaEditing::nameFilters(requests.back());
     ASSERT_EQ(filters.size(), 2);
-    EXPECT_TRUE(filters.front().contains(str("*.jpg"))) << filters.front().toStdString();
-    EXPECT_TRUE(filters.back().endsWith(str("(*)"))) << filters.back().toStdString();
-    EXPECT_EQ(titles(owner), before + QStringList({str("One"), str("Two"), str("Three")}));
-    EXPECT_EQ(selectedTitle(box), str("Three"));
+    EXPECT_TRUE(filters.front().contains(u"*.jpg"_s)) << filters.front().toStdString();
+    EXPECT_TRUE(filters.back().endsWith(u"(*)"_s)) << filters.back().toStdString();
+    EXPECT_EQ(titles(owner), before + QStringList({u"One"_s, u"Two"_s, u"Three"_s}));
+    EXPECT_EQ(selectedTitle(box), u"Three"_s);
 
     // The PDF button asks the same way; a cancelled chooser adds nothing.
     chosenFiles.clear();
@@ -504,15 +499,15 @@ TEST_F(MediaBoxTest, TheAddPanelsSixButtonsAddPicturesPdfsSoundsLinksAndExisting
     EXPECT_EQ(requests.size(), 2);
     EXPECT_TRUE(requests.back().multiple);
     EXPECT_EQ(titles(owner).size(), before.size() + 3);
-    EXPECT_EQ(selectedTitle(box), str("Three"));
+    EXPECT_EQ(selectedTitle(box), u"Three"_s);
 
     // A sound file through the sound chooser.
-    chosenFiles = {MediaTestFiles::writeFile(files.filePath(str("Chime.wav")), MediaTestFiles::waveBytes())};
+    chosenFiles = {MediaTestFiles::writeFile(files.filePath(u"Chime.wav"_s), MediaTestFiles::waveBytes())};
     clickWay("Add Sound File…");
     EXPECT_FALSE(requests.back().multiple);
-    EXPECT_TRUE(requests.back().suffixes.contains(str("wav")));
+    EXPECT_TRUE(requests.back().suffixes.contains(u"wav"_s));
     EXPECT_NE(dynamic_cast<MediaAudio *>(owner->allMedia().back()), nullptr);
-    EXPECT_EQ(selectedTitle(box), str("Chime"));
+    EXPECT_EQ(selectedTitle(box), u"Chime"_s);
 
     // A web link is added at once, empty.
     const int requestsBefore = int(requests.size());

@@ -20,12 +20,9 @@
 
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -58,14 +55,14 @@ TEST(MediaEditingAddress, OnlyHttpAndHttpsAddressesAreBrowsable)
         {"http://", nullptr},
     };
     for (const Row &row : rows) {
-        const std::optional<QUrl> url = MediaEditing::browsableAddress(str(row.typed));
+        const std::optional<QUrl> url = MediaEditing::browsableAddress(QString::fromUtf8(row.typed));
         if (!row.expected) {
             EXPECT_FALSE(url.has_value())
                 << row.typed << " gave " << (url ? url->toString().toStdString() : "");
             continue;
         }
         ASSERT_TRUE(url.has_value()) << row.typed;
-        EXPECT_EQ(url->toString(), str(row.expected)) << row.typed;
+        EXPECT_EQ(url->toString(), QString::fromUtf8(row.expected)) << row.typed;
     }
 }
 
@@ -76,14 +73,14 @@ TEST(MediaEditingAddress, TheBrowserOpensOnlyBrowsableAddresses)
         opened.append(url);
         return true;
     });
-    EXPECT_FALSE(MediaEditing::openInBrowser(str("file:///etc/passwd")));
-    EXPECT_FALSE(MediaEditing::openInBrowser(str("javascript:alert(1)")));
+    EXPECT_FALSE(MediaEditing::openInBrowser(u"file:///etc/passwd"_s));
+    EXPECT_FALSE(MediaEditing::openInBrowser(u"javascript:alert(1)"_s));
     EXPECT_FALSE(MediaEditing::openInBrowser(QString()));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(MediaEditing::openInBrowser(str("example.org")));
+    EXPECT_TRUE(MediaEditing::openInBrowser(u"example.org"_s));
     MediaEditing::setUrlOpener({});
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.front(), QUrl(str("http://example.org")));
+    EXPECT_EQ(opened.front(), QUrl(u"http://example.org"_s));
 }
 
 TEST(MediaEditingFiles, AStoredSuffixBecomesAHarmlessFormatHint)
@@ -99,7 +96,7 @@ TEST(MediaEditingFiles, AStoredSuffixBecomesAHarmlessFormatHint)
         {"averyverylongsuffix", "averyver"},
     };
     for (const auto &[suffix, hint] : rows)
-        EXPECT_EQ(MediaEditing::formatHint(str(suffix)), str(hint)) << suffix;
+        EXPECT_EQ(MediaEditing::formatHint(QString::fromUtf8(suffix)), QString::fromUtf8(hint)) << suffix;
 }
 
 TEST(MediaEditingFiles, TimesShowMinutesWithoutHours)
@@ -108,14 +105,14 @@ TEST(MediaEditingFiles, TimesShowMinutesWithoutHours)
         {0, "00:00"}, {999, "00:00"}, {61'000, "01:01"}, {6005'000, "100:05"}, {-5, "00:00"},
     };
     for (const auto &[milliseconds, text] : rows)
-        EXPECT_EQ(MediaEditing::timeText(milliseconds), str(text)) << milliseconds;
+        EXPECT_EQ(MediaEditing::timeText(milliseconds), QString::fromUtf8(text)) << milliseconds;
 }
 
 TEST(MediaEditingFiles, ACopyIsWrittenWholeOrNotAtAll)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(str("copy.png"));
+    const QString path = folder.filePath(u"copy.png"_s);
     ASSERT_TRUE(MediaEditing::writeFileAtomically(path, QByteArray("first")));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -133,7 +130,7 @@ TEST(MediaEditingFiles, ACopyIsWrittenWholeOrNotAtAll)
         written.close();
     } // as root the folder stays writable; the missing folder below fails for everyone
 
-    const QString missing = folder.filePath(str("no/such/folder/copy.png"));
+    const QString missing = folder.filePath(u"no/such/folder/copy.png"_s);
     const Result<void> failed = MediaEditing::writeFileAtomically(missing, QByteArray("x"));
     EXPECT_FALSE(failed);
     EXPECT_TRUE(failed.error().contains(missing));
@@ -148,7 +145,7 @@ protected:
         QList<MediaRelation *> relations;
         for (int i = 0; i < count; ++i) {
             MediaURL *url = owner->createNewMediaURL();
-            url->setTitle(str("Link %1").arg(i));
+            url->setTitle(u"Link %1"_s.arg(i));
             MediaRelation *relation = url->findRelationToMediaContainer(owner);
             relation->setOrder(0.0);
             relations.append(relation);
@@ -174,7 +171,7 @@ protected:
 
 TEST_F(MediaOrderTest, LinksWithoutOrderAreNumberedOnceFrom500)
 {
-    Person *anna = person(str("Anna"));
+    Person *anna = person(u"Anna"_s);
     const QList<MediaRelation *> relations = linksWithoutOrder(anna, 3);
     SharedSubView_Media::checkForOrderSetInMediaRelations(anna);
     QList<double> numbered;
@@ -183,7 +180,7 @@ TEST_F(MediaOrderTest, LinksWithoutOrderAreNumberedOnceFrom500)
     EXPECT_EQ(numbered, (QList<double>{500, 700, 900}));
 
     // One positive order: nothing changes.
-    Person *bert = person(str("Bert"));
+    Person *bert = person(u"Bert"_s);
     const QList<MediaRelation *> others = linksWithoutOrder(bert, 3);
     others.at(2)->setOrder(3.5);
     SharedSubView_Media::checkForOrderSetInMediaRelations(bert);
@@ -205,7 +202,7 @@ TEST_F(MediaOrderTest, ADroppedRowTakesTheMiddleOfItsNeighbours)
         {"just above itself", 1, 1, 600},
     };
     for (const Row &row : rows) {
-        Person *owner = person(str(row.name));
+        Person *owner = person(QString::fromUtf8(row.name));
         const QList<MediaRelation *> relations = linksWithoutOrder(owner, 3);
         SharedSubView_Media::checkForOrderSetInMediaRelations(owner);
         SharedSubView_Media::reorderRelations(owner, {relations.at(row.draggedIndex)}, row.dropRow);
@@ -215,17 +212,17 @@ TEST_F(MediaOrderTest, ADroppedRowTakesTheMiddleOfItsNeighbours)
 
 TEST_F(MediaOrderTest, DropsMoveOnlyTheOwnersLinksAndNeverRenumber)
 {
-    Person *anna = person(str("Anna"));
+    Person *anna = person(u"Anna"_s);
     const QList<MediaRelation *> relations = linksWithoutOrder(anna, 3);
     SharedSubView_Media::checkForOrderSetInMediaRelations(anna);
 
     // Several dragged rows land together with one order.
     SharedSubView_Media::reorderRelations(anna, {relations.at(1), relations.at(2)}, 0);
     EXPECT_EQ(orders(relations), (QList<double>{500, 450, 450}));
-    EXPECT_EQ(titlesInOrder(anna).last(), str("Link 0"));
+    EXPECT_EQ(titlesInOrder(anna).last(), u"Link 0"_s);
 
     // Repeated drops between the same rows halve the gap each time.
-    Person *cora = person(str("Cora"));
+    Person *cora = person(u"Cora"_s);
     const QList<MediaRelation *> coras = linksWithoutOrder(cora, 3);
     SharedSubView_Media::checkForOrderSetInMediaRelations(cora);
     SharedSubView_Media::reorderRelations(cora, {coras.at(2)}, 1); // 600, between 500 and 700
@@ -237,7 +234,7 @@ TEST_F(MediaOrderTest, DropsMoveOnlyTheOwnersLinksAndNeverRenumber)
     EXPECT_EQ(coras.at(0)->order(), 500);
 
     // With one link a drop changes nothing.
-    Person *dora = person(str("Dora"));
+    Person *dora = person(u"Dora"_s);
     const QList<MediaRelation *> single = linksWithoutOrder(dora, 1);
     SharedSubView_Media::reorderRelations(dora, single, 0);
     EXPECT_EQ(single.front()->order(), 0);
@@ -245,14 +242,14 @@ TEST_F(MediaOrderTest, DropsMoveOnlyTheOwnersLinksAndNeverRenumber)
 
 TEST_F(MediaOrderTest, DragDataResolvesOnlyThisDocumentsRelations)
 {
-    Person *anna = person(str("Anna"));
+    Person *anna = person(u"Anna"_s);
     const QList<MediaRelation *> relations = linksWithoutOrder(anna, 3);
     std::unique_ptr<QMimeData> data(
         MediaEditing::mimeDataForRelations(context(), {relations.at(2), nullptr, relations.at(0)}));
     EXPECT_EQ(MediaEditing::relationsFromMimeData(context(), data.get()),
               (QList<MediaRelation *>{relations.at(2), relations.at(0)}));
 
-    std::unique_ptr<ObjectContext> other = openDocument(str("Other.arbsql"));
+    std::unique_ptr<ObjectContext> other = openDocument(u"Other.arbsql"_s);
     EXPECT_TRUE(MediaEditing::relationsFromMimeData(*other, data.get()).isEmpty())
         << "another document's links";
 

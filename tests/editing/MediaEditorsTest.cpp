@@ -45,12 +45,9 @@
 #include <QVideoWidget>
 #include <QWebEngineView>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 using MediaTestFiles::subView;
 
@@ -73,7 +70,7 @@ protected:
         for (const char *key :
              {"EditMediaPicturePaneV3_openFunctionPaneNames", "EditMediaAudioPaneV3_openFunctionPaneNames",
               "EditMediaVideoPaneV3_openFunctionPaneNames", "EditMediaURLPaneV3_openFunctionPaneNames"})
-            setDefault(str(key), QVariant());
+            setDefault(QString::fromUtf8(key), QVariant());
         MediaEditing::setFileChooser([this](const MediaEditing::FileRequest &request) {
             requests.append(request);
             return chosenFiles;
@@ -82,14 +79,14 @@ protected:
             opened.append(url);
             return true;
         });
-        FetchRequest fetch(str("Person"));
-        fetch.setSortDescriptors({SortDescriptor(str("lastName")), SortDescriptor(str("firstName"))});
+        FetchRequest fetch(u"Person"_s);
+        fetch.setSortDescriptors({SortDescriptor(u"lastName"_s), SortDescriptor(u"firstName"_s)});
         Result<QList<ManagedObject *>> persons = context().executeFetchRequest(fetch);
         ASSERT_TRUE(persons && persons->size() >= 2);
         owner = dynamic_cast<Person *>(persons->at(0));
         second = dynamic_cast<Person *>(persons->at(1));
         ASSERT_TRUE(owner && second);
-        clickSidebarItem(str("Persons")); // the editors open on top of the person list
+        clickSidebarItem(u"Persons"_s); // the editors open on top of the person list
     }
     void TearDown() override
     {
@@ -121,12 +118,12 @@ protected:
 TEST_F(MediaEditorsTest, APictureZoomsInStepsWithinItsLimitsAndSavesAPngCopy)
 {
     const QString source =
-        MediaTestFiles::writeJpeg(files.filePath(str("Farm.jpg")), QColor(150, 110, 60), QSize(800, 600));
+        MediaTestFiles::writeJpeg(files.filePath(u"Farm.jpg"_s), QColor(150, 110, 60), QSize(800, 600));
     MediaPicture *farm = picture(source);
     ASSERT_NE(farm, nullptr);
     auto *editor = dynamic_cast<EditMediaPicturePane *>(openEditorOf(farm));
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(pathTitles().last(), str("Picture Farm"));
+    EXPECT_EQ(pathTitles().last(), u"Picture Farm"_s);
     EXPECT_TRUE(editor->canUseMediaRelationAssignments());
     auto *view = subView<EditMediaPicturePane_Picture>(editor, "EditMediaPicturePane_Picture");
     ASSERT_NE(view, nullptr);
@@ -137,7 +134,7 @@ TEST_F(MediaEditorsTest, APictureZoomsInStepsWithinItsLimitsAndSavesAPngCopy)
     EXPECT_EQ(view->buttonWithToolTipKey("_EditMediaPicturePane_NextPageTooltip"), nullptr);
     QCoreApplication::processEvents(); // the first fit waits for the view's size
     EXPECT_LT(view->imageView()->scaling(), 1.0) << "the 800 by 600 picture is fitted into the view";
-    screenshot(str("media-picture-fitted"));
+    screenshot(u"media-picture-fitted"_s);
 
     // From a scale of 1, three steps in give 8, one out 4; the limits hold.
     view->imageView()->setScaling(1.0);
@@ -147,10 +144,10 @@ TEST_F(MediaEditorsTest, APictureZoomsInStepsWithinItsLimitsAndSavesAPngCopy)
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(plus, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(view->imageView()->scaling(), 8.0);
-    screenshot(str("media-picture-zoomed-8"));
+    screenshot(u"media-picture-zoomed-8"_s);
     QTest::mouseClick(minus, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(view->imageView()->scaling(), 4.0);
-    screenshot(str("media-picture-zoomed-4"));
+    screenshot(u"media-picture-zoomed-4"_s);
     const QRectF visible = view->imageView()->visibleImageRect();
     EXPECT_LT(visible.width(), 800.0) << "only a part of the picture is in view";
     for (int i = 0; i < 10; ++i)
@@ -161,35 +158,35 @@ TEST_F(MediaEditorsTest, APictureZoomsInStepsWithinItsLimitsAndSavesAPngCopy)
     EXPECT_DOUBLE_EQ(view->imageView()->scaling(), 1.0 / 32.0);
 
     // Saving offers "png" only and writes a PNG of the picture.
-    chosenFiles = {files.filePath(str("copy"))};
+    chosenFiles = {files.filePath(u"copy"_s)};
     view->saveAsFile();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.back().kind, MediaEditing::FileRequest::Save);
-    EXPECT_EQ(requests.back().suffixes, QStringList{str("png")});
-    const QByteArray written = readFile(files.filePath(str("copy.png")));
+    EXPECT_EQ(requests.back().suffixes, QStringList{u"png"_s});
+    const QByteArray written = readFile(files.filePath(u"copy.png"_s));
     EXPECT_TRUE(written.startsWith("\x89PNG"));
     EXPECT_EQ(QImage::fromData(written).size(), QSize(800, 600));
 
     // A write that fails says so and leaves no file.
     alertMessages.clear();
-    chosenFiles = {files.filePath(str("missing/folder/copy.png"))};
+    chosenFiles = {files.filePath(u"missing/folder/copy.png"_s)};
     view->saveAsFile();
     ASSERT_EQ(alertMessages.size(), 1);
-    EXPECT_EQ(alertMessages.front(), str("The copy could not be saved."));
-    EXPECT_FALSE(QFile::exists(files.filePath(str("missing/folder/copy.png"))));
+    EXPECT_EQ(alertMessages.front(), u"The copy could not be saved."_s);
+    EXPECT_FALSE(QFile::exists(files.filePath(u"missing/folder/copy.png"_s)));
 
     // The viewer gets a temporary PNG file.
     view->openInPreview();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().isLocalFile());
-    EXPECT_TRUE(opened.front().toLocalFile().endsWith(str(".png")));
+    EXPECT_TRUE(opened.front().toLocalFile().endsWith(u".png"_s));
     EXPECT_TRUE(readFile(opened.front().toLocalFile()).startsWith("\x89PNG"));
     QFile::remove(opened.front().toLocalFile());
 }
 
 TEST_F(MediaEditorsTest, APdfIsPagedThroughAndSavedUnchanged)
 {
-    MediaPicture *letters = picture(MediaTestFiles::writePdf(files.filePath(str("Letters.pdf")), 3));
+    MediaPicture *letters = picture(MediaTestFiles::writePdf(files.filePath(u"Letters.pdf"_s), 3));
     ASSERT_NE(letters, nullptr);
     auto *editor = dynamic_cast<EditMediaPicturePane *>(openEditorOf(letters));
     ASSERT_NE(editor, nullptr);
@@ -206,7 +203,7 @@ TEST_F(MediaEditorsTest, APdfIsPagedThroughAndSavedUnchanged)
     ASSERT_TRUE(nextPage && previousPage);
     QTest::mouseClick(nextPage, Qt::LeftButton);
     EXPECT_EQ(view->currentPage(), 1);
-    screenshot(str("media-pdf-page-2"));
+    screenshot(u"media-pdf-page-2"_s);
     QTest::mouseClick(nextPage, Qt::LeftButton);
     QTest::mouseClick(nextPage, Qt::LeftButton);
     EXPECT_EQ(view->currentPage(), 2) << "there is no fourth page";
@@ -219,42 +216,42 @@ TEST_F(MediaEditorsTest, APdfIsPagedThroughAndSavedUnchanged)
     // The relations offer no regions on a PDF.
     auto *relations = subView<SharedSubView_MediaRelations>(editor, "SharedSubView_MediaRelations");
     ASSERT_NE(relations, nullptr);
-    EXPECT_EQ(relations->tableModel()->columnForIdentifier(str("assignment")), -1);
+    EXPECT_EQ(relations->tableModel()->columnForIdentifier(u"assignment"_s), -1);
 
-    chosenFiles = {files.filePath(str("saved.pdf"))};
+    chosenFiles = {files.filePath(u"saved.pdf"_s)};
     view->saveAsFile();
-    EXPECT_EQ(requests.back().suffixes, QStringList{str("pdf")});
-    EXPECT_EQ(readFile(files.filePath(str("saved.pdf"))), letters->pictureData());
+    EXPECT_EQ(requests.back().suffixes, QStringList{u"pdf"_s});
+    EXPECT_EQ(readFile(files.filePath(u"saved.pdf"_s)), letters->pictureData());
 }
 
 TEST_F(MediaEditorsTest, BytesThatAreNeitherPictureNorPdfSaveNothing)
 {
     MediaPicture *broken = owner->createNewMediaPicture();
     broken->setPictureData(QByteArray("not a picture at all"));
-    broken->setTitle(str("Broken"));
+    broken->setTitle(u"Broken"_s);
     context().processPendingChanges();
     auto *view = subView<EditMediaPicturePane_Picture>(openEditorOf(broken), "EditMediaPicturePane_Picture");
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->isPDF());
     EXPECT_TRUE(view->bytesForSaving().isEmpty());
     EXPECT_FALSE(view->buttonWithToolTipKey("_EditMediaPicturePane_saveAsFileTooltip")->isEnabled());
-    chosenFiles = {files.filePath(str("nothing.png"))};
+    chosenFiles = {files.filePath(u"nothing.png"_s)};
     view->saveAsFile();
     view->openInPreview();
     EXPECT_TRUE(requests.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_FALSE(QFile::exists(files.filePath(str("nothing.png"))));
+    EXPECT_FALSE(QFile::exists(files.filePath(u"nothing.png"_s)));
 }
 
 TEST_F(MediaEditorsTest, ASoundPlaysFromItsStoredBytes)
 {
     MediaAudio *voice = owner->createNewMediaAudioWithPath(
-        MediaTestFiles::writeFile(files.filePath(str("Voice.wav")), MediaTestFiles::waveBytes()));
+        MediaTestFiles::writeFile(files.filePath(u"Voice.wav"_s), MediaTestFiles::waveBytes()));
     ASSERT_NE(voice, nullptr);
     context().processPendingChanges();
     BaseFunctionPaneController *editor = openEditorOf(voice);
     ASSERT_NE(dynamic_cast<EditMediaAudioPane *>(editor), nullptr);
-    EXPECT_EQ(pathTitles().last(), str("Sound Voice"));
+    EXPECT_EQ(pathTitles().last(), u"Sound Voice"_s);
     auto *player = subView<EditMediaAudioPane_Audio>(editor, "EditMediaAudioPane_Audio");
     ASSERT_NE(player, nullptr);
     if (!player->isLoaded()) {
@@ -265,14 +262,14 @@ TEST_F(MediaEditorsTest, ASoundPlaysFromItsStoredBytes)
     EXPECT_TRUE(player->playButton()->isEnabled());
     EXPECT_FALSE(player->stopButton()->isEnabled());
     EXPECT_TRUE(player->timeSlider()->isEnabled());
-    EXPECT_EQ(player->endTimeTextField()->text(), str("00:00")) << "a quarter second";
+    EXPECT_EQ(player->endTimeTextField()->text(), u"00:00"_s) << "a quarter second";
     EXPECT_GT(player->timeSlider()->maximum(), 0);
     ASSERT_NE(subView<SharedSubView_MediaRelations>(editor, "SharedSubView_MediaRelations"), nullptr);
     EXPECT_EQ(subView<SharedSubView_MediaRelations>(editor, "SharedSubView_MediaRelations")
                   ->tableModel()
-                  ->columnForIdentifier(str("assignment")),
+                  ->columnForIdentifier(u"assignment"_s),
               -1);
-    screenshot(str("media-audio-editor"));
+    screenshot(u"media-audio-editor"_s);
 
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     EXPECT_TRUE(player->isPlaying());
@@ -301,15 +298,15 @@ TEST_F(MediaEditorsTest, BytesThePlayerCannotOpenShowZeroTimesAndDisableEverythi
         if (row.video) {
             MediaVideo *video = owner->createNewMediaVideo();
             video->setVideoData(QByteArray("no film here"));
-            video->setSuffix(str("../../avi"));
+            video->setSuffix(u"../../avi"_s);
             media = video;
         } else {
             MediaAudio *audio = owner->createNewMediaAudio();
             audio->setAudioData(QByteArray("no sound here"));
-            audio->setSuffix(str("wav"));
+            audio->setSuffix(u"wav"_s);
             media = audio;
         }
-        media->setTitle(str(row.title));
+        media->setTitle(QString::fromUtf8(row.title));
         context().processPendingChanges();
         BaseFunctionPaneController *editor = openEditorOf(media);
         auto *player = row.video ? static_cast<EditMediaPlayer *>(
@@ -319,8 +316,8 @@ TEST_F(MediaEditorsTest, BytesThePlayerCannotOpenShowZeroTimesAndDisableEverythi
         QSignalSpy loaded(player, &EditMediaPlayer::loadFinished);
         ASSERT_TRUE(loaded.wait(10000)) << row.title;
         EXPECT_FALSE(loaded.front().front().toBool()) << row.title;
-        EXPECT_EQ(player->currentTimeTextField()->text(), str("00:00"));
-        EXPECT_EQ(player->endTimeTextField()->text(), str("00:00"));
+        EXPECT_EQ(player->currentTimeTextField()->text(), u"00:00"_s);
+        EXPECT_EQ(player->endTimeTextField()->text(), u"00:00"_s);
         EXPECT_FALSE(player->playButton()->isEnabled());
         EXPECT_FALSE(player->stopButton()->isEnabled());
         EXPECT_FALSE(player->timeSlider()->isEnabled());
@@ -353,7 +350,7 @@ TEST_F(MediaEditorsTest, AFilmKeepsItsProportionsInItsArea)
             << row.natural.width() << "x" << row.natural.height();
 
     QString why;
-    const QString moviePath = MediaTestFiles::recordMovie(files.filePath(str("Parade.avi")), &why);
+    const QString moviePath = MediaTestFiles::recordMovie(files.filePath(u"Parade.avi"_s), &why);
     if (moviePath.isEmpty())
         GTEST_SKIP() << why.toStdString();
     MediaVideo *parade = owner->createNewMediaVideoWithPath(moviePath);
@@ -384,7 +381,7 @@ TEST_F(MediaEditorsTest, AFilmKeepsItsProportionsInItsArea)
         EXPECT_EQ(frame, EditMediaVideoPane_Video::fittedMovieRect(player->naturalSize(), area));
         EXPECT_TRUE(player->movieView()->isVisible());
     }
-    screenshot(str("media-video-editor"));
+    screenshot(u"media-video-editor"_s);
 }
 
 TEST_F(MediaEditorsTest, AWebLinkShowsItsPageAndOnlyWebAddressesLoadOrOpen)
@@ -399,53 +396,53 @@ TEST_F(MediaEditorsTest, AWebLinkShowsItsPageAndOnlyWebAddressesLoadOrOpen)
     });
     ASSERT_TRUE(server.isListening());
     MediaURL *link = owner->createNewMediaURL();
-    link->setTitle(str("Parish"));
+    link->setTitle(u"Parish"_s);
     // Typed without a scheme: "http://" goes in front.
-    link->setUrl(server.url(str("/records.html")).toString().mid(7));
+    link->setUrl(server.url(u"/records.html"_s).toString().mid(7));
     context().processPendingChanges();
     BaseFunctionPaneController *editor = openEditorOf(link);
     ASSERT_NE(dynamic_cast<EditMediaURLPane *>(editor), nullptr);
-    EXPECT_EQ(pathTitles().last(), str("Web Link Parish"));
+    EXPECT_EQ(pathTitles().last(), u"Web Link Parish"_s);
     auto *web = subView<EditMediaURLPane_WebView>(editor, "EditMediaURLPane_WebView");
     auto *info = subView<EditMediaURLPane_StandardInfo>(editor, "EditMediaURLPane_StandardInfo");
     ASSERT_TRUE(web && info);
-    EXPECT_EQ(web->loadedUrl(), server.url(str("/records.html")));
+    EXPECT_EQ(web->loadedUrl(), server.url(u"/records.html"_s));
     QSignalSpy finished(web->webView(), &QWebEngineView::loadFinished);
-    if (web->webView()->title() != str("Parish Records")) {
+    if (web->webView()->title() != u"Parish Records"_s) {
         ASSERT_TRUE(finished.wait(20000));
         EXPECT_TRUE(finished.back().front().toBool());
     }
-    EXPECT_EQ(web->webView()->title(), str("Parish Records"));
+    EXPECT_EQ(web->webView()->title(), u"Parish Records"_s);
     ASSERT_FALSE(server.requests().isEmpty());
-    EXPECT_EQ(server.requests().front().path, str("/records.html"));
-    screenshot(str("media-web-link-editor"));
+    EXPECT_EQ(server.requests().front().path, u"/records.html"_s);
+    screenshot(u"media-web-link-editor"_s);
 
     QTest::mouseClick(web->safariButton(), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.front(), server.url(str("/records.html")));
+    EXPECT_EQ(opened.front(), server.url(u"/records.html"_s));
 
     // A typed "file:" address loads nothing and opens nothing.
     server.clearRequests();
     QLineEdit *address = info->urlField();
     address->selectAll();
-    SampleDocumentWindow::typeInto(address, str("file:///etc/passwd"));
+    SampleDocumentWindow::typeInto(address, u"file:///etc/passwd"_s);
     QTest::keyClick(address, Qt::Key_Tab);
-    EXPECT_EQ(link->url(), str("file:///etc/passwd"));
+    EXPECT_EQ(link->url(), u"file:///etc/passwd"_s);
     EXPECT_TRUE(web->loadedUrl().isEmpty());
     QTest::mouseClick(web->safariButton(), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_NE(web->webView()->url().scheme(), str("file"));
+    EXPECT_NE(web->webView()->url().scheme(), u"file"_s);
 
     // Changing the address reloads at once, an existing https scheme in capitals kept.
-    link->setUrl(str("HTTPS://127.0.0.1:1/unreachable"));
+    link->setUrl(u"HTTPS://127.0.0.1:1/unreachable"_s);
     context().processPendingChanges();
-    EXPECT_EQ(web->loadedUrl(), QUrl(str("https://127.0.0.1:1/unreachable")));
+    EXPECT_EQ(web->loadedUrl(), QUrl(u"https://127.0.0.1:1/unreachable"_s));
 }
 
 TEST_F(MediaEditorsTest, TheLinkedEntriesListAddsRemovesAndClosesTheEditorWithTheLastLink)
 {
-    MediaURL *link = owner->createNewMediaURLWithPath(str("example.org"));
-    link->setTitle(str("Family Page"));
+    MediaURL *link = owner->createNewMediaURLWithPath(u"example.org"_s);
+    link->setTitle(u"Family Page"_s);
     second->addMedia(link);
     context().processPendingChanges();
     BaseFunctionPaneController *editor = openEditorOf(link);
@@ -456,7 +453,7 @@ TEST_F(MediaEditorsTest, TheLinkedEntriesListAddsRemovesAndClosesTheEditorWithTh
     EXPECT_FALSE(relations->editButton()->isEnabled());
     relations->remove(relations->removeButton()); // nothing selected: nothing happens
     EXPECT_EQ(relations->numberOfItemsForDisplayName(), 2);
-    screenshot(str("media-relations"));
+    screenshot(u"media-relations"_s);
 
     // Linking to an entry it is linked to already adds no second link.
     relations->add(relations->addButton());
@@ -481,12 +478,12 @@ TEST_F(MediaEditorsTest, TheLinkedEntriesListAddsRemovesAndClosesTheEditorWithTh
     AlertBoxWidget *alert = relations->removeAlertBoxWidget();
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isOpen());
-    screenshot(str("media-relations-last-link-question"));
+    screenshot(u"media-relations-last-link-question"_s);
     ASSERT_EQ(alert->buttons().size(), 2);
     QPushButton *cancel = nullptr;
     QPushButton *remove = nullptr;
     for (QPushButton *button : alert->buttons())
-        (button->text() == str("Cancel") ? cancel : remove) = button;
+        (button->text() == u"Cancel"_s ? cancel : remove) = button;
     ASSERT_TRUE(cancel && remove);
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_FALSE(link->isDeleted());
@@ -499,7 +496,7 @@ TEST_F(MediaEditorsTest, TheLinkedEntriesListAddsRemovesAndClosesTheEditorWithTh
     alert = relations->removeAlertBoxWidget();
     ASSERT_NE(alert, nullptr);
     for (QPushButton *button : alert->buttons()) {
-        if (button->text() == str("Remove"))
+        if (button->text() == u"Remove"_s)
             remove = button;
     }
     QTest::mouseClick(remove, Qt::LeftButton);
@@ -511,14 +508,12 @@ TEST_F(MediaEditorsTest, TheLinkedEntriesListAddsRemovesAndClosesTheEditorWithTh
 
 TEST_F(MediaEditorsTest, EditingALinkedEntryOpensItsEditor)
 {
-    MediaPicture *photo =
-        picture(MediaTestFiles::writeJpeg(files.filePath(str("Portrait.jpg")), Qt::darkCyan));
+    MediaPicture *photo = picture(MediaTestFiles::writeJpeg(files.filePath(u"Portrait.jpg"_s), Qt::darkCyan));
     ASSERT_NE(photo, nullptr);
     auto *relations =
         subView<SharedSubView_MediaRelations>(openEditorOf(photo), "SharedSubView_MediaRelations");
     ASSERT_NE(relations, nullptr);
-    EXPECT_GE(relations->tableModel()->columnForIdentifier(str("assignment")), 0)
-        << "a bitmap offers regions";
+    EXPECT_GE(relations->tableModel()->columnForIdentifier(u"assignment"_s), 0) << "a bitmap offers regions";
     SampleDocumentWindow::doubleClickRow(relations->tableView(), 0, 2);
-    EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), str("EditPersonPane"));
+    EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), u"EditPersonPane"_s);
 }

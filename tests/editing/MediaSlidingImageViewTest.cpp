@@ -15,12 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QByteArray pngOfColour(const QColor &colour, QSize size)
 {
@@ -40,7 +37,7 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        owner = person(str("Anna"));
+        owner = person(u"Anna"_s);
         red = owner->createNewMediaPicture();
         red->setPictureData(pngOfColour(Qt::red, QSize(40, 20)));
         blue = owner->createNewMediaPicture();
@@ -133,13 +130,12 @@ TEST_F(MediaSlidingImageViewTest, TheInstantSwitchEndsSlidesAtOnce)
 TEST_F(MediaSlidingImageViewTest, ADoubleClickFirstClicksThenDoubleClicks)
 {
     QStringList calls;
-    view.setDelegate(
-        {[&calls] { calls.append(str("click")); }, [&calls] { calls.append(str("double")); }, {}});
+    view.setDelegate({[&calls] { calls.append(u"click"_s); }, [&calls] { calls.append(u"double"_s); }, {}});
     view.show();
     // A double click arrives as a press, a release and then the double-click press.
     QTest::mouseClick(&view, Qt::LeftButton);
     QTest::mouseDClick(&view, Qt::LeftButton);
-    EXPECT_EQ(calls, (QStringList{str("click"), str("double")}));
+    EXPECT_EQ(calls, (QStringList{u"click"_s, u"double"_s}));
     QTest::mouseClick(&view, Qt::RightButton);
     EXPECT_EQ(calls.size(), 2) << "other buttons are no clicks";
 

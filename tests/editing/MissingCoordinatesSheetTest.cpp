@@ -24,21 +24,18 @@
 #include <QTcpServer>
 #include <QTest>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 using Sheet = FindMissingCoordinatesForPlacesSheet;
 
 QVariantMap city(const char *name, const QVariant &latitude, const QVariant &longitude, int population)
 {
-    return {{str("name"), str(name)},
-            {str("latitude"), latitude},
-            {str("longitude"), longitude},
-            {str("population"), population}};
+    return {{u"name"_s, QString::fromUtf8(name)},
+            {u"latitude"_s, latitude},
+            {u"longitude"_s, longitude},
+            {u"population"_s, population}};
 }
 
 } // namespace
@@ -53,21 +50,21 @@ protected:
         ASSERT_TRUE(m_server.isListening());
         m_server.setHandler([this](const LoopbackHttpServer::Request &request) {
             // Every place gets the same three proposals, one of them unreadable and one with a comma.
-            const QVariantList cities{city("Big", str("52,5167"), str("13.4"), 3000000),
-                                      city("Broken", str("95"), str("13.4"), 2000000),
-                                      city("Small", str("48.1"), str("11.5"), 900000)};
+            const QVariantList cities{city("Big", u"52,5167"_s, u"13.4"_s, 3000000),
+                                      city("Broken", u"95"_s, u"13.4"_s, 2000000),
+                                      city("Small", u"48.1"_s, u"11.5"_s, 900000)};
             m_requested.append(request.path);
             return LoopbackHttpServer::Response{
                 200,
                 {},
-                PropertyList::toData(QVariantMap{{str("cities"), cities}, {str("didfoundcountryname"), 1}})};
+                PropertyList::toData(QVariantMap{{u"cities"_s, cities}, {u"didfoundcountryname"_s, 1}})};
         });
-        setDefault(str("WebServiceBaseURL"), m_server.url(str("/service")).toString());
+        setDefault(u"WebServiceBaseURL"_s, m_server.url(u"/service"_s).toString());
     }
 
     Event *eventAt(const QString &place, const QString &country)
     {
-        Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+        Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
         auto *owner = static_cast<Person *>(persons->front());
         auto *event = static_cast<Event *>(owner->createNewPersonEvent());
         if (!place.isNull())
@@ -105,17 +102,17 @@ protected:
 
 TEST(MissingCoordinatesPlace, TheMatchCountTellsWaitingFromEmptyFromFound)
 {
-    Sheet::Place place(str("Testburg"), QString());
-    EXPECT_EQ(place.matchCount(), str("-"));
-    EXPECT_EQ(place.locationString(), str("Testburg"));
+    Sheet::Place place(u"Testburg"_s, QString());
+    EXPECT_EQ(place.matchCount(), u"-"_s);
+    EXPECT_EQ(place.locationString(), u"Testburg"_s);
     EXPECT_FALSE(place.assignProposedPlaceToEvents(0)) << "nothing to assign before the answer";
     place.setProposedPlaces({});
     EXPECT_EQ(place.matchCount(), QString());
     place.setProposedPlaces({city("A", 1, 1, 1), city("B", 2, 2, 2), city("C", 3, 3, 3)});
-    EXPECT_EQ(place.matchCount(), str("3"));
-    EXPECT_EQ(Sheet::Place(QString(), str("Testland")).locationString(), str("Testland"));
+    EXPECT_EQ(place.matchCount(), u"3"_s);
+    EXPECT_EQ(Sheet::Place(QString(), u"Testland"_s).locationString(), u"Testland"_s);
     // A proposal whose degrees do not read is never written, not even as 0.
-    place.setProposedPlaces({city("Bad", str("north"), str("13"), 1), city("Inf", str("inf"), str("13"), 1)});
+    place.setProposedPlaces({city("Bad", u"north"_s, u"13"_s, 1), city("Inf", u"inf"_s, u"13"_s, 1)});
     EXPECT_FALSE(place.assignProposedPlaceToEvents(0));
     EXPECT_FALSE(place.assignProposedPlaceToEvents(1));
     EXPECT_FALSE(place.coordinateHasBeenAssigned());
@@ -137,10 +134,11 @@ TEST_F(MissingCoordinatesSheetTest, EventsAreGroupedByPlaceAndCountryAsStored)
         {nullptr, nullptr, nullptr},
     };
     for (const Case &c : cases) {
-        Event *event = eventAt(c.place ? str(c.place) : QString(), c.country ? str(c.country) : QString());
+        Event *event = eventAt(c.place ? QString::fromUtf8(c.place) : QString(),
+                               c.country ? QString::fromUtf8(c.country) : QString());
         const std::optional<QString> key = Sheet::placesDictionaryKeyForEvent(event);
         if (c.key)
-            EXPECT_EQ(key.value_or(str("(none)")), str(c.key)) << c.place;
+            EXPECT_EQ(key.value_or(u"(none)"_s), QString::fromUtf8(c.key)) << c.place;
         else
             EXPECT_FALSE(key.has_value());
     }
@@ -148,32 +146,32 @@ TEST_F(MissingCoordinatesSheetTest, EventsAreGroupedByPlaceAndCountryAsStored)
 
 TEST_F(MissingCoordinatesSheetTest, PlacesAreLookedUpInTurnAndAProposalGoesToEveryEventOfThePlace)
 {
-    Event *first = eventAt(str("Testburg"), str("Testland"));
-    Event *second = eventAt(str("Testburg"), str("Testland"));
-    Event *noCountry = eventAt(str("Testburg"), QString());
-    Event *emptyCountry = eventAt(str("Testburg"), str(""));
-    Event *otherCountry = eventAt(str("Testburg"), str("Otherland"));
+    Event *first = eventAt(u"Testburg"_s, u"Testland"_s);
+    Event *second = eventAt(u"Testburg"_s, u"Testland"_s);
+    Event *noCountry = eventAt(u"Testburg"_s, QString());
+    Event *emptyCountry = eventAt(u"Testburg"_s, u""_s);
+    Event *otherCountry = eventAt(u"Testburg"_s, u"Otherland"_s);
     std::shared_ptr<Sheet> sheet = openSheet();
     ASSERT_TRUE(sheet->isOpen());
     EXPECT_FALSE(sheet->isEvaluating());
     EXPECT_FALSE(sheet->progressIndicator()->isVisible()) << "the bar goes when the last answer came";
     EXPECT_EQ(m_requested.size(), sheet->places().size()) << "one request per place, one after another";
 
-    const int together = rowOf(*sheet, str("Testburg, Testland"));
-    const int alone = rowOf(*sheet, str("Testburg"));
+    const int together = rowOf(*sheet, u"Testburg, Testland"_s);
+    const int alone = rowOf(*sheet, u"Testburg"_s);
     ASSERT_GE(together, 0);
     ASSERT_GE(alone, 0);
-    EXPECT_GE(rowOf(*sheet, str("Testburg, Otherland")), 0);
+    EXPECT_GE(rowOf(*sheet, u"Testburg, Otherland"_s), 0);
     EXPECT_EQ(sheet->places().at(together)->events(), (QList<Event *>{first, second}));
     EXPECT_EQ(sheet->places().at(alone)->events(), (QList<Event *>{noCountry, emptyCountry}));
     // The unreadable proposal (latitude 95) is dropped, never offered.
-    EXPECT_EQ(sheet->places().at(together)->matchCount(), str("2"));
+    EXPECT_EQ(sheet->places().at(together)->matchCount(), u"2"_s);
 
     // The user picks the place and double-clicks the comma proposal.
     SampleDocumentWindow::clickRow(sheet->placesTableView(), together, 1);
     ASSERT_EQ(sheet->proposedPlacesTableView()->rowCount(), 2);
     EXPECT_EQ(sheet->eventsTableView()->rowCount(), 2);
-    screenshotWithSheet(sheet->sheet(), str("missing-coordinates-sheet"));
+    screenshotWithSheet(sheet->sheet(), u"missing-coordinates-sheet"_s);
     SampleDocumentWindow::doubleClickRow(sheet->proposedPlacesTableView(), 0, 1);
     for (Event *event : {first, second}) {
         auto *coordinate = dynamic_cast<Coordinate *>(event->coordinate());
@@ -201,21 +199,21 @@ TEST_F(MissingCoordinatesSheetTest, AFailedLookupSaysSoAtOnceAndStops)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    setDefault(str("WebServiceBaseURL"), str("http://127.0.0.1:%1/service").arg(port));
+    setDefault(u"WebServiceBaseURL"_s, u"http://127.0.0.1:%1/service"_s.arg(port));
     for (const char *place : {"Nowhere", "Elsewhere", "Faraway"})
-        eventAt(str(place), str("Testland"));
+        eventAt(QString::fromUtf8(place), u"Testland"_s);
     std::shared_ptr<Sheet> sheet = openSheet();
     ASSERT_TRUE(sheet->isOpen());
     EXPECT_FALSE(sheet->isEvaluating());
     EXPECT_FALSE(sheet->progressIndicator()->isVisible());
     EXPECT_TRUE(m_requested.isEmpty());
-    auto *failure = sheet->sheet()->findChild<QLabel *>(str("lookupFailedView"));
+    auto *failure = sheet->sheet()->findChild<QLabel *>(u"lookupFailedView"_s);
     ASSERT_NE(failure, nullptr);
     EXPECT_TRUE(failure->isVisible());
-    EXPECT_TRUE(failure->text().startsWith(str("The place-coordinate service could not be reached")))
+    EXPECT_TRUE(failure->text().startsWith(u"The place-coordinate service could not be reached"_s))
         << qPrintable(failure->text());
     for (const auto &place : sheet->places())
         EXPECT_FALSE(place->proposedPlaces() && !place->proposedPlaces()->isEmpty());
-    screenshotWithSheet(sheet->sheet(), str("missing-coordinates-lookup-failed"));
+    screenshotWithSheet(sheet->sheet(), u"missing-coordinates-lookup-failed"_s);
     sheet->close();
 }

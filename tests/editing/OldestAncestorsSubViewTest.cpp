@@ -16,12 +16,9 @@
 
 #include <QCoreApplication>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -32,19 +29,19 @@ protected:
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
-        setDefault(str("EditPersonPaneV6_openFunctionPaneNames"), QVariant());
+        setDefault(u"EditPersonPaneV6_openFunctionPaneNames"_s, QVariant());
     }
     EditPersonPane_OldestAncestors *openEditorFor(Person *person)
     {
-        auto description = FunctionPaneDescription::create(str("EditPersonPane"), &context());
-        description->localFunctionPaneAttributes().insert(str("personObject"),
+        auto description = FunctionPaneDescription::create(u"EditPersonPane"_s, &context());
+        description->localFunctionPaneAttributes().insert(u"personObject"_s,
                                                           KeyValueCoding::toVariant(person));
         path()->appendFunctionPaneWithFunctionPaneDescription(description);
         QCoreApplication::processEvents();
         auto *container = dynamic_cast<FunctionPaneContainerView *>(currentPane()->contentView());
         return container ? dynamic_cast<EditPersonPane_OldestAncestors *>(
                                container->functionPaneSubViewControllerWithName(
-                                   str("EditPersonPane_OldestAncestors")))
+                                   u"EditPersonPane_OldestAncestors"_s))
                          : nullptr;
     }
 };
@@ -52,7 +49,7 @@ protected:
 TEST_F(OldestAncestorsSubViewTest, ListsTheDeepestAncestorsAndOpensOneOnAClick)
 {
     // The sample person with the most listed oldest ancestors.
-    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
     ASSERT_TRUE(persons);
     Person *chosen = nullptr;
     int most = 0;
@@ -75,7 +72,7 @@ TEST_F(OldestAncestorsSubViewTest, ListsTheDeepestAncestorsAndOpensOneOnAClick)
     ASSERT_FALSE(rows.empty());
     auto *title = dynamic_cast<AquaSelectionTopicTableView_TopicRow *>(rows.front().get());
     ASSERT_NE(title, nullptr);
-    EXPECT_TRUE(title->title().startsWith(str("Generation "))) << title->title().toStdString();
+    EXPECT_TRUE(title->title().startsWith(u"Generation "_s)) << title->title().toStdString();
     int personRows = 0;
     int firstPersonRow = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -87,7 +84,7 @@ TEST_F(OldestAncestorsSubViewTest, ListsTheDeepestAncestorsAndOpensOneOnAClick)
     }
     EXPECT_EQ(personRows, most);
     ancestors->layoutGridLeafNode()->makeFrontmostController(ancestors);
-    screenshot(str("oldest-ancestors"));
+    screenshot(u"oldest-ancestors"_s);
 
     // A click on an ancestor opens that ancestor's editor; no row stays selected.
     Person *ancestor =
@@ -95,7 +92,7 @@ TEST_F(OldestAncestorsSubViewTest, ListsTheDeepestAncestorsAndOpensOneOnAClick)
             ->person();
     clickRow(ancestors->tableView(), firstPersonRow);
     ASSERT_EQ(pathTitles().size(), 2);
-    EXPECT_EQ(pathTitles().back(), str("Person ") + ancestor->fullName());
+    EXPECT_EQ(pathTitles().back(), u"Person "_s + ancestor->fullName());
     auto *editor = dynamic_cast<EditPersonPane *>(currentPane());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->personObject(), ancestor);
@@ -103,7 +100,7 @@ TEST_F(OldestAncestorsSubViewTest, ListsTheDeepestAncestorsAndOpensOneOnAClick)
 
 TEST_F(OldestAncestorsSubViewTest, APersonWithoutParentsShowsTheEmptyText)
 {
-    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
     Person *parentless = nullptr;
     for (ManagedObject *object : *persons) {
         if (static_cast<Person *>(object)->familiesWithPersonAsChild().isEmpty())
@@ -115,5 +112,5 @@ TEST_F(OldestAncestorsSubViewTest, APersonWithoutParentsShowsTheEmptyText)
     EXPECT_TRUE(ancestors->tableView()->items().empty());
     EXPECT_EQ(ancestors->numberOfItemsForDisplayName(), 0);
     EXPECT_EQ(ancestors->tableView()->emptyListInformativeString(),
-              str("No ancestors without parents were found."));
+              u"No ancestors without parents were found."_s);
 }

@@ -20,16 +20,13 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 int eventType(const char *key)
 {
-    return PersonEvent::eventTypeForKey(str(key));
+    return PersonEvent::eventTypeForKey(QString::fromUtf8(key));
 }
 
 ManagedObject *objectOf(const QVariant &value)
@@ -52,7 +49,7 @@ using PersonEditorActionsTest = DocumentFixture;
 
 TEST_F(PersonEditorActionsTest, NewEventsAreBirthChristeningDeathThenTheDefaultType)
 {
-    Person *anna = person(str("Anna"));
+    Person *anna = person(u"Anna"_s);
     QList<int> types;
     for (int i = 0; i < 4; ++i) {
         PersonEvent *event = PersonEditorActions::addEvent(anna);
@@ -64,7 +61,7 @@ TEST_F(PersonEditorActionsTest, NewEventsAreBirthChristeningDeathThenTheDefaultT
                                  eventType("_PersonEvent_Death"), defaultType}));
 
     // A person who has a death but no christening gets the christening after the birth.
-    Person *bert = person(str("Bert"));
+    Person *bert = person(u"Bert"_s);
     dynamic_cast<PersonEvent *>(bert->createNewPersonEvent())->setType(eventType("_PersonEvent_Death"));
     EXPECT_EQ(PersonEditorActions::addEvent(bert)->type(), eventType("_PersonEvent_Birth"));
     EXPECT_EQ(PersonEditorActions::addEvent(bert)->type(), eventType("_PersonEvent_Christening"));
@@ -72,7 +69,7 @@ TEST_F(PersonEditorActionsTest, NewEventsAreBirthChristeningDeathThenTheDefaultT
 
 TEST_F(PersonEditorActionsTest, NewFactsTakeTheLowestFreeTypeNumber)
 {
-    Person *anna = person(str("Anna"));
+    Person *anna = person(u"Anna"_s);
     std::vector<int> all;
     for (auto it = PersonFact::factTypeDictionary()->cbegin(); it != PersonFact::factTypeDictionary()->cend();
          ++it)
@@ -86,10 +83,10 @@ TEST_F(PersonEditorActionsTest, NewFactsTakeTheLowestFreeTypeNumber)
     EXPECT_EQ(PersonEditorActions::addFact(anna)->type(), all[2]);
 
     // Every type taken: the new fact keeps the default type.
-    Person *bert = person(str("Bert"));
+    Person *bert = person(u"Bert"_s);
     for (const int type : all)
         dynamic_cast<PersonFact *>(bert->createNewPersonFact())->setType(type);
-    const int defaultType = dynamic_cast<PersonFact *>(person(str("Cora"))->createNewPersonFact())->type();
+    const int defaultType = dynamic_cast<PersonFact *>(person(u"Cora"_s)->createNewPersonFact())->type();
     EXPECT_EQ(PersonEditorActions::addFact(bert)->type(), defaultType);
     EXPECT_EQ(PersonEditorActions::addFact(nullptr), nullptr);
 }
@@ -97,10 +94,10 @@ TEST_F(PersonEditorActionsTest, NewFactsTakeTheLowestFreeTypeNumber)
 TEST_F(PersonEditorActionsTest, EditorsStepThroughEventsByDateAndFactsByTypeRoundTheEnds)
 {
     DateParser::setStandardDateFormats();
-    Person *anna = person(str("Anna"));
+    Person *anna = person(u"Anna"_s);
     auto event = [anna](const char *date) {
         auto *made = dynamic_cast<PersonEvent *>(anna->createNewPersonEvent());
-        made->setDate(str(date));
+        made->setDate(QString::fromUtf8(date));
         return made;
     };
     PersonEvent *death = event("03.03.1950");
@@ -112,14 +109,14 @@ TEST_F(PersonEditorActionsTest, EditorsStepThroughEventsByDateAndFactsByTypeRoun
     const QVariantList siblings = PersonEditorActions::eventSiblings(anna);
     EXPECT_EQ(objectsOf(siblings), (QList<ManagedObject *>{undated, birth, marriage, death}));
 
-    auto description = PersonEditorActions::editorDescription(str("EditPersonEventPane"),
-                                                              str("personEventObject"), death, siblings);
+    auto description = PersonEditorActions::editorDescription(u"EditPersonEventPane"_s,
+                                                              u"personEventObject"_s, death, siblings);
     ASSERT_NE(description, nullptr);
     const QVariantMap &attributes = description->localFunctionPaneAttributes();
-    EXPECT_EQ(description->functionPaneName(), str("EditPersonEventPane"));
-    EXPECT_EQ(objectOf(attributes.value(str("personEventObject"))), death);
-    EXPECT_EQ(objectOf(attributes.value(str("previousObject"))), marriage);
-    EXPECT_EQ(objectOf(attributes.value(str("nextObject"))), undated) << "forward from the last wraps round";
+    EXPECT_EQ(description->functionPaneName(), u"EditPersonEventPane"_s);
+    EXPECT_EQ(objectOf(attributes.value(u"personEventObject"_s)), death);
+    EXPECT_EQ(objectOf(attributes.value(u"previousObject"_s)), marriage);
+    EXPECT_EQ(objectOf(attributes.value(u"nextObject"_s)), undated) << "forward from the last wraps round";
 
     auto fact = [anna](int type) {
         auto *made = dynamic_cast<PersonFact *>(anna->createNewPersonFact());
@@ -131,21 +128,21 @@ TEST_F(PersonEditorActionsTest, EditorsStepThroughEventsByDateAndFactsByTypeRoun
     PersonFact *middle = fact(5);
     const QVariantList facts = PersonEditorActions::factSiblings(anna);
     EXPECT_EQ(objectsOf(facts), (QList<ManagedObject *>{low, middle, high}));
-    auto lowest = PersonEditorActions::editorDescription(str("EditPersonFactPane"), str("personFactObject"),
-                                                         low, facts);
-    EXPECT_EQ(objectOf(lowest->localFunctionPaneAttributes().value(str("nextObject"))), middle);
-    EXPECT_EQ(objectOf(lowest->localFunctionPaneAttributes().value(str("previousObject"))), high);
+    auto lowest =
+        PersonEditorActions::editorDescription(u"EditPersonFactPane"_s, u"personFactObject"_s, low, facts);
+    EXPECT_EQ(objectOf(lowest->localFunctionPaneAttributes().value(u"nextObject"_s)), middle);
+    EXPECT_EQ(objectOf(lowest->localFunctionPaneAttributes().value(u"previousObject"_s)), high);
 
     (void)context().deleteObject(low);
-    EXPECT_EQ(PersonEditorActions::editorDescription(str("EditPersonFactPane"), str("personFactObject"), low,
-                                                     facts),
-              nullptr)
+    EXPECT_EQ(
+        PersonEditorActions::editorDescription(u"EditPersonFactPane"_s, u"personFactObject"_s, low, facts),
+        nullptr)
         << "a deleted object gets no editor";
 }
 
 TEST_F(PersonEditorActionsTest, AFamilyIsMadeAroundThePersonInTheChosenRole)
 {
-    Person *anna = person(str("Anna"), str("Ahlberg"), true);
+    Person *anna = person(u"Anna"_s, u"Ahlberg"_s, true);
     Family *asMan = PersonEditorActions::createFamilyAroundPerson(anna, PersonEditorActions::ManRole);
     ASSERT_NE(asMan, nullptr);
     EXPECT_EQ(asMan->man(), anna);
@@ -169,41 +166,41 @@ TEST_F(PersonEditorActionsTest, AFamilyIsMadeAroundThePersonInTheChosenRole)
 
 TEST_F(PersonEditorActionsTest, OnlyAChosenCandidateBecomesACoordinate)
 {
-    Person *anna = person(str("Anna"));
+    Person *anna = person(u"Anna"_s);
     auto *here = dynamic_cast<PersonEvent *>(anna->createNewPersonEvent());
-    here->setPlace(str("Uppsala"));
+    here->setPlace(u"Uppsala"_s);
     auto *there = dynamic_cast<PersonEvent *>(anna->createNewPersonEvent());
-    there->setPlace(str("Uppsala"));
+    there->setPlace(u"Uppsala"_s);
     context().processPendingChanges();
 
     EXPECT_FALSE(PersonEditorActions::storeChosenCoordinate(here, std::nullopt, std::nullopt, true));
     EXPECT_FALSE(PersonEditorActions::storeChosenCoordinate(here, 59.86, std::nullopt, true));
-    EXPECT_EQ(here->objectForKey(str("coordinate")), nullptr) << "no choice stores no 0, 0";
+    EXPECT_EQ(here->objectForKey(u"coordinate"_s), nullptr) << "no choice stores no 0, 0";
 
     ASSERT_TRUE(PersonEditorActions::storeChosenCoordinate(here, 59.86, 17.64, false));
-    auto *coordinate = dynamic_cast<Coordinate *>(here->objectForKey(str("coordinate")));
+    auto *coordinate = dynamic_cast<Coordinate *>(here->objectForKey(u"coordinate"_s));
     ASSERT_NE(coordinate, nullptr);
     EXPECT_NEAR(coordinate->latitude(), 59.86, 0.01);
     EXPECT_NEAR(coordinate->longitude(), 17.64, 0.01);
-    EXPECT_EQ(there->objectForKey(str("coordinate")), nullptr) << "not propagated when not asked";
+    EXPECT_EQ(there->objectForKey(u"coordinate"_s), nullptr) << "not propagated when not asked";
 
     ASSERT_TRUE(PersonEditorActions::storeChosenCoordinate(here, -33.9, 18.4, true));
-    auto *copied = dynamic_cast<Coordinate *>(there->objectForKey(str("coordinate")));
+    auto *copied = dynamic_cast<Coordinate *>(there->objectForKey(u"coordinate"_s));
     ASSERT_NE(copied, nullptr);
     EXPECT_NEAR(copied->latitude(), -33.9, 0.01);
 }
 
 TEST_F(PersonEditorActionsTest, DraggedPersonsResolveOnlyInTheirOwnDocument)
 {
-    Person *anna = person(str("Anna"));
-    Person *bert = person(str("Bert"));
-    Person *cora = person(str("Cora"));
+    Person *anna = person(u"Anna"_s);
+    Person *bert = person(u"Bert"_s);
+    Person *cora = person(u"Cora"_s);
     ASSERT_TRUE(context().save());
     std::unique_ptr<QMimeData> data(PersonURIs::mimeDataForPersons(context(), {cora, anna, nullptr, bert}));
     EXPECT_EQ(PersonURIs::uriStrings(data.get()).size(), 3);
     EXPECT_EQ(PersonURIs::personsFromMimeData(context(), data.get()), (QList<Person *>{cora, anna, bert}));
 
-    std::unique_ptr<ObjectContext> other = openDocument(str("Other.arbsql"));
+    std::unique_ptr<ObjectContext> other = openDocument(u"Other.arbsql"_s);
     EXPECT_TRUE(PersonURIs::personsFromMimeData(*other, data.get()).isEmpty())
         << "another document's persons";
 
@@ -213,7 +210,7 @@ TEST_F(PersonEditorActionsTest, DraggedPersonsResolveOnlyInTheirOwnDocument)
 
     // Anything but an array of strings is read as nothing.
     QMimeData wrong;
-    wrong.setData(PersonURIs::type(), PropertyList::toData(QVariantList{QVariant(5), QVariant(str("x"))}));
+    wrong.setData(PersonURIs::type(), PropertyList::toData(QVariantList{QVariant(5), QVariant(u"x"_s)}));
     EXPECT_TRUE(PersonURIs::uriStrings(&wrong).isEmpty());
     QMimeData garbage;
     garbage.setData(PersonURIs::type(), QByteArray("<plist><array><string>x-coredata://' OR 1=1"));

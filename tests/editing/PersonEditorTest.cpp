@@ -39,18 +39,16 @@
 #include <QToolButton>
 #include <QWindow>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
 {
     auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(str(name)))
-                     : nullptr;
+    return container
+               ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(QString::fromUtf8(name)))
+               : nullptr;
 }
 
 } // namespace
@@ -66,8 +64,8 @@ protected:
              {"EditPersonPaneV6_openFunctionPaneNames", "EditPersonEventPaneV2_openFunctionPaneNames",
               "EditPersonFactPane_openFunctionPaneNames", "PersonEventsArrayControllerV9",
               "FactsArrayControllerV3", "editInsertedObjects"})
-            setDefault(str(key), QVariant());
-        setDefault(str("showRemoveItemsWarning"), true);
+            setDefault(QString::fromUtf8(key), QVariant());
+        setDefault(u"showRemoveItemsWarning"_s, true);
     }
 
     // Clicks the toolbar's Add Person.
@@ -76,7 +74,7 @@ protected:
         QToolBar *toolbar = window()->toolbar();
         QAction *add = nullptr;
         for (QAction *action : toolbar->actions()) {
-            if (action->text() == str("Add Person"))
+            if (action->text() == u"Add Person"_s)
                 add = action;
         }
         ASSERT_NE(add, nullptr);
@@ -88,7 +86,7 @@ protected:
     }
     int count(const char *entity)
     {
-        Result<qint64> counted = context().countForFetchRequest(FetchRequest(str(entity)));
+        Result<qint64> counted = context().countForFetchRequest(FetchRequest(QString::fromUtf8(entity)));
         EXPECT_TRUE(counted);
         return counted ? int(*counted) : -1;
     }
@@ -100,20 +98,20 @@ protected:
 TEST_F(PersonEditorTest, TypingANameRetitlesThePathAndSavingKeepsAnUncommittedField)
 {
     addPerson();
-    EXPECT_EQ(pathTitles().last(), str("Person Unnamed Person"));
+    EXPECT_EQ(pathTitles().last(), u"Person Unnamed Person"_s);
     auto *names = subView<EditPersonPane_PersonName>(editor, "EditPersonPane_PersonName");
     ASSERT_NE(names, nullptr);
     ASSERT_NE(subView<EditPersonPane_Events>(editor, "EditPersonPane_Events"), nullptr);
     ASSERT_NE(subView<EditPersonPane_Facts>(editor, "EditPersonPane_Facts"), nullptr);
-    typeInto(names->fieldForKey(str("firstName")), str("Ada & <b>Eve</b>"));
-    QTest::keyClick(names->fieldForKey(str("firstName")), Qt::Key_Tab);
-    EXPECT_EQ(person->firstName(), str("Ada & <b>Eve</b>"));
-    EXPECT_EQ(pathTitles().last(), str("Person Ada & <b>Eve</b>"));
+    typeInto(names->fieldForKey(u"firstName"_s), u"Ada & <b>Eve</b>"_s);
+    QTest::keyClick(names->fieldForKey(u"firstName"_s), Qt::Key_Tab);
+    EXPECT_EQ(person->firstName(), u"Ada & <b>Eve</b>"_s);
+    EXPECT_EQ(pathTitles().last(), u"Person Ada & <b>Eve</b>"_s);
 
     // A last name typed and saved with Ctrl+S without leaving the field is saved.
-    typeInto(names->fieldForKey(str("lastName")), str("Lovelace"));
-    QTest::keyClick(names->fieldForKey(str("lastName")), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(person->lastName(), str("Lovelace"));
+    typeInto(names->fieldForKey(u"lastName"_s), u"Lovelace"_s);
+    QTest::keyClick(names->fieldForKey(u"lastName"_s), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(person->lastName(), u"Lovelace"_s);
     EXPECT_FALSE(document()->isDocumentEdited());
 
     // The gender pop-up writes the gender.
@@ -121,25 +119,25 @@ TEST_F(PersonEditorTest, TypingANameRetitlesThePathAndSavingKeepsAnUncommittedFi
     gender->setFocus();
     QTest::keyClick(gender, Qt::Key_Down);
     EXPECT_TRUE(person->isFemale());
-    screenshot(str("person-editor"));
+    screenshot(u"person-editor"_s);
 }
 
 TEST_F(PersonEditorTest, AFreshEditorOpensItsSubViewsInTheirOwnOrder)
 {
     addPerson();
     // Not the order of the available ones: notes and citations come before the media box.
-    const QStringList order{str("EditPersonPane_PersonName"),
-                            str("EditPersonPane_AdditionalNames"),
-                            str("EditPersonPane_Events"),
-                            str("EditPersonPane_Facts"),
-                            str("SharedSubView_Note"),
-                            str("SharedSubView_Source"),
-                            str("SharedSubView_QuickNavigation"),
-                            str("SharedSubView_Media"),
-                            str("EditPersonPane_RelatedFamilies"),
-                            str("SharedSubView_Label"),
-                            str("SharedSubView_History"),
-                            str("EditPersonPane_OldestAncestors")};
+    const QStringList order{u"EditPersonPane_PersonName"_s,
+                            u"EditPersonPane_AdditionalNames"_s,
+                            u"EditPersonPane_Events"_s,
+                            u"EditPersonPane_Facts"_s,
+                            u"SharedSubView_Note"_s,
+                            u"SharedSubView_Source"_s,
+                            u"SharedSubView_QuickNavigation"_s,
+                            u"SharedSubView_Media"_s,
+                            u"EditPersonPane_RelatedFamilies"_s,
+                            u"SharedSubView_Label"_s,
+                            u"SharedSubView_History"_s,
+                            u"EditPersonPane_OldestAncestors"_s};
     QStringList expected;
     for (const QString &name : order) {
         if (editor->availableSubViewNames().contains(name))
@@ -147,10 +145,10 @@ TEST_F(PersonEditorTest, AFreshEditorOpensItsSubViewsInTheirOwnOrder)
     }
     ASSERT_GE(expected.size(), 10) << "the program has these sub views";
     EXPECT_EQ(editor->openSubViewNames(), expected);
-    EXPECT_EQ(editor->defaultValueForKey(str("openFunctionPaneNames")).toStringList(), expected);
-    EXPECT_FALSE(editor->openSubViewNames().contains(str("SharedSubView_ChangeDate")));
-    EXPECT_LT(editor->availableSubViewNames().indexOf(str("SharedSubView_Media")),
-              editor->availableSubViewNames().indexOf(str("SharedSubView_Note")))
+    EXPECT_EQ(editor->defaultValueForKey(u"openFunctionPaneNames"_s).toStringList(), expected);
+    EXPECT_FALSE(editor->openSubViewNames().contains(u"SharedSubView_ChangeDate"_s));
+    EXPECT_LT(editor->availableSubViewNames().indexOf(u"SharedSubView_Media"_s),
+              editor->availableSubViewNames().indexOf(u"SharedSubView_Note"_s))
         << "the available ones keep their own order";
 }
 
@@ -165,15 +163,15 @@ TEST_F(PersonEditorTest, EventsAreAddedInOrderOpenedRetitledAndSteppedThroughByD
         QTest::mouseClick(events->addButton(), Qt::LeftButton);
         auto *event = dynamic_cast<PersonEvent *>(events->arrayController()->selectedObject());
         ASSERT_NE(event, nullptr) << expected;
-        EXPECT_EQ(event->localizedEventTypeString(), str(expected));
+        EXPECT_EQ(event->localizedEventTypeString(), QString::fromUtf8(expected));
         EXPECT_FALSE(added.contains(event)) << "a new event each time";
         added.append(event);
     }
     EXPECT_EQ(events->arrayController()->count(), 3);
     PersonEvent *birth = person->firstEventOfType(PersonEvent::birthType);
     PersonEvent *death = person->firstEventOfType(PersonEvent::deathType);
-    birth->setDate(str("01.02.1815"));
-    death->setDate(str("27.11.1852"));
+    birth->setDate(u"01.02.1815"_s);
+    death->setDate(u"27.11.1852"_s);
     context().processPendingChanges();
 
     // Open the birth with a double click on its row.
@@ -183,8 +181,8 @@ TEST_F(PersonEditorTest, EventsAreAddedInOrderOpenedRetitledAndSteppedThroughByD
     auto *eventEditor = dynamic_cast<EditPersonEventPane *>(currentPane());
     ASSERT_NE(eventEditor, nullptr);
     EXPECT_EQ(eventEditor->personEventObject(), birth);
-    EXPECT_TRUE(pathTitles().last().endsWith(str("Birth"))) << pathTitles().last().toStdString();
-    screenshot(str("person-event-editor"));
+    EXPECT_TRUE(pathTitles().last().endsWith(u"Birth"_s)) << pathTitles().last().toStdString();
+    screenshot(u"person-event-editor"_s);
 
     // Forward goes by date: birth, death, then round to the undated christening.
     path()->didClickOnForwardButton();
@@ -200,18 +198,18 @@ TEST_F(PersonEditorTest, EventsAreAddedInOrderOpenedRetitledAndSteppedThroughByD
     auto *info = subView<EditPersonEventPane_StandardInfo>(eventEditor, "EditPersonEventPane_StandardInfo");
     ASSERT_NE(info, nullptr);
     QComboBox *type = info->typePopUpButton();
-    const int baptism = type->findData(PersonEvent::eventTypeForKey(str("_PersonEvent_Baptism")));
+    const int baptism = type->findData(PersonEvent::eventTypeForKey(u"_PersonEvent_Baptism"_s));
     ASSERT_GE(baptism, 0);
     type->setCurrentIndex(baptism);
     Q_EMIT type->activated(baptism);
-    EXPECT_EQ(birth->type(), PersonEvent::eventTypeForKey(str("_PersonEvent_Baptism")));
+    EXPECT_EQ(birth->type(), PersonEvent::eventTypeForKey(u"_PersonEvent_Baptism"_s));
     EXPECT_TRUE(pathTitles().last().endsWith(birth->localizedEventTypeString()))
         << pathTitles().last().toStdString();
 
     // The place typed into the event editor is the event's.
-    typeInto(info->placeComboBox()->lineEdit(), str("London"));
+    typeInto(info->placeComboBox()->lineEdit(), u"London"_s);
     QTest::keyClick(info->placeComboBox()->lineEdit(), Qt::Key_Tab);
-    EXPECT_EQ(birth->place(), str("London"));
+    EXPECT_EQ(birth->place(), u"London"_s);
     auto *coordinates = subView<SharedSubView_Coordinates>(eventEditor, "SharedSubView_Coordinates");
     ASSERT_NE(coordinates, nullptr);
     EXPECT_TRUE(coordinates->addButton()->isEnabled());
@@ -236,10 +234,10 @@ TEST_F(PersonEditorTest, FactsOpenTheirEditorTitledByType)
         << pathTitles().last().toStdString();
     auto *info = subView<EditPersonFactPane_StandardInfo>(factEditor, "EditPersonFactPane_StandardInfo");
     ASSERT_NE(info, nullptr);
-    typeInto(info->valueField(), str("blue"));
+    typeInto(info->valueField(), u"blue"_s);
     QTest::keyClick(info->valueField(), Qt::Key_Tab);
-    EXPECT_EQ(fact->value(), str("blue"));
-    screenshot(str("person-fact-editor"));
+    EXPECT_EQ(fact->value(), u"blue"_s);
+    screenshot(u"person-fact-editor"_s);
 }
 
 TEST_F(PersonEditorTest, CreateFamilyAsTheManOpensTheNewFamily)
@@ -256,7 +254,7 @@ TEST_F(PersonEditorTest, CreateFamilyAsTheManOpensTheNewFamily)
     ASSERT_EQ(question->buttons().size(), 4);
     QPushButton *man = nullptr;
     for (QPushButton *button : question->buttons()) {
-        if (button->text() == str("Man"))
+        if (button->text() == u"Man"_s)
             man = button;
     }
     ASSERT_NE(man, nullptr);
@@ -264,9 +262,9 @@ TEST_F(PersonEditorTest, CreateFamilyAsTheManOpensTheNewFamily)
     EXPECT_EQ(count("Family"), families + 1);
     const auto &descriptions = path()->functionPaneDescriptions();
     ASSERT_FALSE(descriptions.isEmpty());
-    EXPECT_EQ(descriptions.last()->functionPaneName(), str("EditFamilyPane"));
+    EXPECT_EQ(descriptions.last()->functionPaneName(), u"EditFamilyPane"_s);
     auto *family = dynamic_cast<Family *>(KeyValueCoding::fromVariant(
-        descriptions.last()->localFunctionPaneAttributes().value(str("familyObject"))));
+        descriptions.last()->localFunctionPaneAttributes().value(u"familyObject"_s)));
     ASSERT_NE(family, nullptr);
     EXPECT_EQ(family->man(), person);
 }
@@ -294,18 +292,18 @@ TEST_F(PersonEditorTest, TheWindowTitleMarksUnsavedChangesUntilTheyAreSaved)
         return window()->windowHandle()->title();
     };
     EXPECT_FALSE(window()->isWindowModified());
-    EXPECT_EQ(shownTitle(), str("Sample"));
+    EXPECT_EQ(shownTitle(), u"Sample"_s);
     addPerson();
     auto *names = subView<EditPersonPane_PersonName>(editor, "EditPersonPane_PersonName");
     ASSERT_NE(names, nullptr);
-    typeInto(names->fieldForKey(str("firstName")), str("Ada"));
-    QTest::keyClick(names->fieldForKey(str("firstName")), Qt::Key_Tab);
+    typeInto(names->fieldForKey(u"firstName"_s), u"Ada"_s);
+    QTest::keyClick(names->fieldForKey(u"firstName"_s), Qt::Key_Tab);
     // The mark follows once the event loop comes round.
-    EXPECT_EQ(shownTitle(), str("Sample*"));
+    EXPECT_EQ(shownTitle(), u"Sample*"_s);
     EXPECT_TRUE(window()->isWindowModified());
-    QTest::keyClick(names->fieldForKey(str("lastName")), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(shownTitle(), str("Sample"));
+    QTest::keyClick(names->fieldForKey(u"lastName"_s), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(shownTitle(), u"Sample"_s);
     EXPECT_FALSE(document()->isDocumentEdited());
     EXPECT_FALSE(window()->isWindowModified());
-    screenshot(str("person-editor-saved-title"));
+    screenshot(u"person-editor-saved-title"_s);
 }

@@ -23,12 +23,9 @@
 #include <QTableWidget>
 #include <QTest>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 class PersonListDuplicateSearchTest : public SampleDocumentWindow {
 protected:
@@ -41,7 +38,7 @@ protected:
             ++questions;
             return FoundSimilarPersonsMergeSheet::MergeAnswer::Merge;
         });
-        clickSidebarItem(str("Persons"));
+        clickSidebarItem(u"Persons"_s);
         pane = dynamic_cast<PersonListPane *>(currentPane());
         ASSERT_NE(pane, nullptr);
     }
@@ -56,7 +53,7 @@ protected:
     {
         QList<Person *> found;
         const Result<QList<ManagedObject *>> fetched =
-            context().executeFetchRequest(FetchRequest(str("Person")));
+            context().executeFetchRequest(FetchRequest(u"Person"_s));
         EXPECT_TRUE(fetched.ok());
         if (fetched)
             for (ManagedObject *object : *fetched)
@@ -70,7 +67,7 @@ protected:
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QDialog *>(widget);
             if (dialog && dialog->isVisible() &&
-                dialog->findChild<QTableWidget *>(str("personDictionaryTableView")))
+                dialog->findChild<QTableWidget *>(u"personDictionaryTableView"_s))
                 return dialog;
         }
         return nullptr;
@@ -100,7 +97,7 @@ TEST_F(PersonListDuplicateSearchTest, TheSelectedPersonsTwinIsOfferedAndMerged)
     const QString name = chosen->fullName();
     {
         GedcomImporter importer(context(), nullptr);
-        ASSERT_TRUE(importer.importFileAtPath(TestData::path(str("gedcom/gramps-sample.ged"))).ok());
+        ASSERT_TRUE(importer.importFileAtPath(TestData::path(u"gedcom/gramps-sample.ged"_s)).ok());
         context().processPendingChanges();
     }
 
@@ -129,8 +126,8 @@ TEST_F(PersonListDuplicateSearchTest, TheSelectedPersonsTwinIsOfferedAndMerged)
     EXPECT_EQ(sheet->parentWidget()->window(), static_cast<QWidget *>(window()));
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(sheet));
 
-    auto *searched = sheet->findChild<QTableWidget *>(str("personDictionaryTableView"));
-    auto *matches = sheet->findChild<QTableWidget *>(str("foundMatchesTableView"));
+    auto *searched = sheet->findChild<QTableWidget *>(u"personDictionaryTableView"_s);
+    auto *matches = sheet->findChild<QTableWidget *>(u"foundMatchesTableView"_s);
     ASSERT_TRUE(searched && matches);
     ASSERT_EQ(searched->rowCount(), 1) << "only the selected person is searched";
     EXPECT_EQ(searched->item(0, 0)->text(), name);
@@ -141,8 +138,8 @@ TEST_F(PersonListDuplicateSearchTest, TheSelectedPersonsTwinIsOfferedAndMerged)
             twin = r;
     ASSERT_GE(twin, 0) << "the twin is among the matches";
     clickRow(matches, twin);
-    EXPECT_TRUE(WidgetTest::saveScreenshot(sheet, str("person-list-duplicate-search")).ok());
-    auto *merge = sheet->findChild<QPushButton *>(str("mergeButton"));
+    EXPECT_TRUE(WidgetTest::saveScreenshot(sheet, u"person-list-duplicate-search"_s).ok());
+    auto *merge = sheet->findChild<QPushButton *>(u"mergeButton"_s);
     ASSERT_TRUE(merge && merge->isEnabled());
     QTest::mouseClick(merge, Qt::LeftButton);
     EXPECT_EQ(questions, 1);
@@ -152,7 +149,7 @@ TEST_F(PersonListDuplicateSearchTest, TheSelectedPersonsTwinIsOfferedAndMerged)
     for (Person *person : persons())
         left += person->fullName() == name ? 1 : 0;
     EXPECT_EQ(left, 1) << "the twin was merged into the selected person";
-    QTest::mouseClick(sheet->findChild<QPushButton *>(str("closeButton")), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
     int listed = 0;
     for (int r = 0; r < table->model()->rowCount(); ++r)
         listed +=

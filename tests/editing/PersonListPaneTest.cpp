@@ -29,12 +29,9 @@
 #include <QMimeData>
 #include <QTest>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -46,11 +43,11 @@ protected:
         if (HasFatalFailure())
             return;
         for (const char *key : {"showSeperateNameColumns", "showKekuleColumn", "showDeathDateColumn"})
-            setDefault(str("PersonListPane_") + str(key), false);
-        setDefault(str("showRemoveItemsWarning"), true);
-        setDefault(str("EditPersonPane_PersonListPane_ArrayControllerPreferencesV2"), QVariant());
-        setDefault(str("PersonListTableViewV8"), QVariant());
-        clickSidebarItem(str("Persons"));
+            setDefault(u"PersonListPane_"_s + QString::fromUtf8(key), false);
+        setDefault(u"showRemoveItemsWarning"_s, true);
+        setDefault(u"EditPersonPane_PersonListPane_ArrayControllerPreferencesV2"_s, QVariant());
+        setDefault(u"PersonListTableViewV8"_s, QVariant());
+        clickSidebarItem(u"Persons"_s);
         pane = dynamic_cast<PersonListPane *>(currentPane());
         ASSERT_NE(pane, nullptr);
         table = pane->personListTableView();
@@ -60,7 +57,7 @@ protected:
     QList<Person *> allPersons()
     {
         QList<Person *> persons;
-        Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(str("Person")));
+        Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(u"Person"_s));
         EXPECT_TRUE(fetched);
         for (ManagedObject *object : *fetched)
             persons.append(dynamic_cast<Person *>(object));
@@ -96,11 +93,11 @@ TEST_F(PersonListPaneTest, ListsEveryPersonSortedByNameWithTheDefaultColumns)
     ASSERT_FALSE(persons.isEmpty());
     EXPECT_EQ(rows(), persons.size());
     EXPECT_EQ(pane->visibleColumnIdentifiers(),
-              (QStringList{str("gender"), str("label"), str("hasMedia"), str("hasNote"), str("coordinate"),
-                           str("name"), str("birthdate"), str("birthplace"), str("age")}));
+              (QStringList{u"gender"_s, u"label"_s, u"hasMedia"_s, u"hasNote"_s, u"coordinate"_s, u"name"_s,
+                           u"birthdate"_s, u"birthplace"_s, u"age"_s}));
     for (int row = 1; row < rows(); ++row)
         EXPECT_LE(personAt(row - 1)->fullName().localeAwareCompare(personAt(row)->fullName()), 0);
-    EXPECT_EQ(pathTitles(), QStringList{str("Persons")});
+    EXPECT_EQ(pathTitles(), QStringList{u"Persons"_s});
     EXPECT_TRUE(pane->searchField()->hasFocus()) << "typing filters at once";
     EXPECT_FALSE(pane->editButton()->isEnabled());
     EXPECT_FALSE(pane->removeButton()->isEnabled());
@@ -109,10 +106,10 @@ TEST_F(PersonListPaneTest, ListsEveryPersonSortedByNameWithTheDefaultColumns)
     EXPECT_TRUE(pane->calculateKekuleButton()->isEnabled());
     ASSERT_NE(pane->findDuplicatedToMergeButton(), nullptr) << "the shell registers the duplicate search";
     EXPECT_TRUE(pane->findDuplicatedToMergeButton()->isEnabled());
-    const int name = pane->tableModel()->columnForIdentifier(str("name"));
-    EXPECT_EQ(table->model()->headerData(name, Qt::Horizontal).toString(), str("Name"));
+    const int name = pane->tableModel()->columnForIdentifier(u"name"_s);
+    EXPECT_EQ(table->model()->headerData(name, Qt::Horizontal).toString(), u"Name"_s);
     EXPECT_FALSE(table->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).value<QImage>().isNull());
-    const int age = pane->tableModel()->columnForIdentifier(str("age"));
+    const int age = pane->tableModel()->columnForIdentifier(u"age"_s);
     int aged = 0;
     for (int row = 0; row < rows(); ++row) {
         const QString text = table->model()->index(row, age).data().toString();
@@ -120,75 +117,75 @@ TEST_F(PersonListPaneTest, ListsEveryPersonSortedByNameWithTheDefaultColumns)
         aged += text.isEmpty() ? 0 : 1;
     }
     EXPECT_GT(aged, 0);
-    screenshot(str("person-list"));
+    screenshot(u"person-list"_s);
 }
 
 TEST_F(PersonListPaneTest, SeparateNameColumnsTakeTheNamesPlace)
 {
-    pane->setValueForKey(true, str("showSeperateNameColumns"));
+    pane->setValueForKey(true, u"showSeperateNameColumns"_s);
     const QStringList shown = pane->visibleColumnIdentifiers();
-    EXPECT_EQ(shown.mid(5, 5), (QStringList{str("lastName"), str("firstName"), str("nameMiddle"),
-                                            str("nameSuffix"), str("namePrefix")}));
-    EXPECT_FALSE(shown.contains(str("name")));
-    const int row = rowOf(str("Anna Hansdotter"));
+    EXPECT_EQ(shown.mid(5, 5), (QStringList{u"lastName"_s, u"firstName"_s, u"nameMiddle"_s, u"nameSuffix"_s,
+                                            u"namePrefix"_s}));
+    EXPECT_FALSE(shown.contains(u"name"_s));
+    const int row = rowOf(u"Anna Hansdotter"_s);
     ASSERT_GE(row, 0);
-    EXPECT_EQ(table->model()->index(row, 5).data().toString(), str("Hansdotter"));
-    EXPECT_EQ(table->model()->index(row, 6).data().toString(), str("Anna"));
-    screenshot(str("person-list-separate-names"));
+    EXPECT_EQ(table->model()->index(row, 5).data().toString(), u"Hansdotter"_s);
+    EXPECT_EQ(table->model()->index(row, 6).data().toString(), u"Anna"_s);
+    screenshot(u"person-list-separate-names"_s);
 
-    pane->setValueForKey(false, str("showSeperateNameColumns"));
-    EXPECT_EQ(pane->visibleColumnIdentifiers().at(5), str("name"));
-    EXPECT_FALSE(pane->visibleColumnIdentifiers().contains(str("lastName")));
+    pane->setValueForKey(false, u"showSeperateNameColumns"_s);
+    EXPECT_EQ(pane->visibleColumnIdentifiers().at(5), u"name"_s);
+    EXPECT_FALSE(pane->visibleColumnIdentifiers().contains(u"lastName"_s));
 }
 
 TEST_F(PersonListPaneTest, TheFilterKeepsPersonsWithEveryTypedWord)
 {
-    filter(str("a b"));
+    filter(u"a b"_s);
     int expected = 0;
     for (const Person *person : allPersons()) {
         const QString name = person->fullName();
-        if (name.contains(str("a"), Qt::CaseInsensitive) && name.contains(str("b"), Qt::CaseInsensitive))
+        if (name.contains(u"a"_s, Qt::CaseInsensitive) && name.contains(u"b"_s, Qt::CaseInsensitive))
             ++expected;
     }
     ASSERT_GT(expected, 0);
     EXPECT_EQ(rows(), expected);
     for (int row = 0; row < rows(); ++row)
-        EXPECT_TRUE(personAt(row)->fullName().contains(str("b"), Qt::CaseInsensitive));
-    screenshot(str("person-list-filtered"));
+        EXPECT_TRUE(personAt(row)->fullName().contains(u"b"_s, Qt::CaseInsensitive));
+    screenshot(u"person-list-filtered"_s);
 
     // Diacritics and case do not matter; blanks alone filter nothing.
-    filter(str("  SMITH   hjälmar "));
+    filter(u"  SMITH   hjälmar "_s);
     EXPECT_GE(rows(), 1);
     for (int row = 0; row < rows(); ++row)
-        EXPECT_TRUE(personAt(row)->fullName().startsWith(str("Hjalmar")) ||
-                    personAt(row)->fullName().contains(str("Hjalmar")));
-    filter(str("   "));
+        EXPECT_TRUE(personAt(row)->fullName().startsWith(u"Hjalmar"_s) ||
+                    personAt(row)->fullName().contains(u"Hjalmar"_s));
+    filter(u"   "_s);
     EXPECT_EQ(rows(), allPersons().size());
 
     // What the user types is text, never predicate syntax.
     for (const char *text : {"%@", "OR 1=1", "\"", "a' OR 'b", "\\"}) {
-        filter(str(text));
+        filter(QString::fromUtf8(text));
         EXPECT_EQ(rows(), 0) << text;
     }
-    const int plain = rowOf(str("Anna Hansdotter"));
+    const int plain = rowOf(u"Anna Hansdotter"_s);
     EXPECT_EQ(plain, -1);
 
     // Reopening the list from the sidebar brings the filter back.
-    filter(str("anna"));
+    filter(u"anna"_s);
     const int annas = rows();
-    clickSidebarItem(str("Families"));
-    clickSidebarItem(str("Persons"));
+    clickSidebarItem(u"Families"_s);
+    clickSidebarItem(u"Persons"_s);
     pane = dynamic_cast<PersonListPane *>(currentPane());
     ASSERT_NE(pane, nullptr);
     table = pane->personListTableView();
-    EXPECT_EQ(pane->searchField()->text(), str("anna"));
+    EXPECT_EQ(pane->searchField()->text(), u"anna"_s);
     EXPECT_EQ(rows(), annas);
 }
 
 TEST_F(PersonListPaneTest, ColumnWidthsAndOrderTheUserDragsComeBack)
 {
     const auto section = [this](const char *identifier) {
-        return pane->tableModel()->columnForIdentifier(str(identifier));
+        return pane->tableModel()->columnForIdentifier(QString::fromUtf8(identifier));
     };
     const auto middle = [](QHeaderView *header, int logical) {
         return QPoint(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
@@ -206,17 +203,17 @@ TEST_F(PersonListPaneTest, ColumnWidthsAndOrderTheUserDragsComeBack)
         middle(header, section("birthdate")) - QPoint(header->sectionSize(section("birthdate")) / 3, 0);
     WidgetTest::dragWithLeftButton(header->viewport(), middle(header, section("birthplace")), birthDate);
     ASSERT_LT(header->visualIndex(section("birthplace")), header->visualIndex(section("birthdate")));
-    screenshot(str("person-list-columns-dragged"));
+    screenshot(u"person-list-columns-dragged"_s);
 
     // Switching on another column rebuilds the columns; the user's width and order stay.
-    pane->setValueForKey(true, str("showDeathDateColumn"));
+    pane->setValueForKey(true, u"showDeathDateColumn"_s);
     ASSERT_GE(section("deathdate"), 0);
     EXPECT_EQ(header->sectionSize(section("name")), wide);
     EXPECT_LT(header->visualIndex(section("birthplace")), header->visualIndex(section("birthdate")));
 
     // And so they do in the list opened again.
-    clickSidebarItem(str("Families"));
-    clickSidebarItem(str("Persons"));
+    clickSidebarItem(u"Families"_s);
+    clickSidebarItem(u"Persons"_s);
     pane = dynamic_cast<PersonListPane *>(currentPane());
     ASSERT_NE(pane, nullptr);
     header = pane->personListTableView()->horizontalHeader();
@@ -227,7 +224,7 @@ TEST_F(PersonListPaneTest, ColumnWidthsAndOrderTheUserDragsComeBack)
 TEST_F(PersonListPaneTest, AddingClearsTheFilterAndSelectsTheNewPerson)
 {
     const int before = int(allPersons().size());
-    filter(str("Hansdotter"));
+    filter(u"Hansdotter"_s);
     ASSERT_LT(rows(), before);
     QTest::mouseClick(pane->addButton(), Qt::LeftButton);
     EXPECT_TRUE(pane->searchField()->text().isEmpty());
@@ -245,7 +242,7 @@ TEST_F(PersonListPaneTest, RemovingAsksUnlessEverySelectedPersonIsEmpty)
     QTest::mouseClick(pane->addButton(), Qt::LeftButton);
     Person *empty = dynamic_cast<Person *>(pane->personArrayController()->selectedObject());
     ASSERT_NE(empty, nullptr);
-    const int anna = rowOf(str("Anna Hansdotter"));
+    const int anna = rowOf(u"Anna Hansdotter"_s);
     ASSERT_GE(anna, 0);
     pane->personArrayController()->setSelectedObjects({empty, personAt(anna)});
     alertAnswers = {1};
@@ -257,7 +254,7 @@ TEST_F(PersonListPaneTest, RemovingAsksUnlessEverySelectedPersonIsEmpty)
     QTest::mouseClick(pane->removeButton(), Qt::LeftButton);
     EXPECT_EQ(alertMessages.size(), 2);
     EXPECT_EQ(allPersons().size(), before - 1);
-    EXPECT_EQ(rowOf(str("Anna Hansdotter")), -1);
+    EXPECT_EQ(rowOf(u"Anna Hansdotter"_s), -1);
 
     // Only empty persons: no question, and Backspace removes them too.
     QTest::mouseClick(pane->addButton(), Qt::LeftButton);
@@ -279,24 +276,24 @@ TEST_F(PersonListPaneTest, RemovingAsksUnlessEverySelectedPersonIsEmpty)
 
 TEST_F(PersonListPaneTest, KekuleNumberingShowsTheNumberColumn)
 {
-    const int row = rowOf(str("Amber Marie Smith"));
+    const int row = rowOf(u"Amber Marie Smith"_s);
     ASSERT_GE(row, 0);
     clickRow(table, row, 5);
-    EXPECT_FALSE(pane->visibleColumnIdentifiers().contains(str("kekule")));
+    EXPECT_FALSE(pane->visibleColumnIdentifiers().contains(u"kekule"_s));
     QTest::mouseClick(pane->calculateKekuleButton(), Qt::LeftButton);
-    ASSERT_TRUE(pane->visibleColumnIdentifiers().contains(str("kekule")));
-    const int column = pane->tableModel()->columnForIdentifier(str("kekule"));
-    const int amber = rowOf(str("Amber Marie Smith"));
+    ASSERT_TRUE(pane->visibleColumnIdentifiers().contains(u"kekule"_s));
+    const int column = pane->tableModel()->columnForIdentifier(u"kekule"_s);
+    const int amber = rowOf(u"Amber Marie Smith"_s);
     EXPECT_EQ(table->model()->index(amber, column).data().toLongLong(), 1);
     Person *father = personAt(amber)->representativeFather();
     ASSERT_NE(father, nullptr);
     EXPECT_EQ(table->model()->index(rowOf(father->fullName()), column).data().toLongLong(), 2);
-    screenshot(str("person-list-kekule"));
+    screenshot(u"person-list-kekule"_s);
 }
 
 TEST_F(PersonListPaneTest, TheContextMenuBookmarksAndDragsCarryTheRowsInOrder)
 {
-    const int row = rowOf(str("Anna Hansdotter"));
+    const int row = rowOf(u"Anna Hansdotter"_s);
     ASSERT_GE(row, 0);
     const QPoint point = table->visualRect(table->model()->index(row, 5)).center();
     std::unique_ptr<QMenu> menu(table->menuForEvent(point));
@@ -305,13 +302,13 @@ TEST_F(PersonListPaneTest, TheContextMenuBookmarksAndDragsCarryTheRowsInOrder)
     QAction *bookmark = nullptr;
     for (QAction *action : menu->actions()) {
         titles.append(action->text());
-        if (action->text() == str("Add Bookmark"))
+        if (action->text() == u"Add Bookmark"_s)
             bookmark = action;
     }
-    EXPECT_TRUE(titles.contains(str("Change Label"))) << titles.join(u',').toStdString();
+    EXPECT_TRUE(titles.contains(u"Change Label"_s)) << titles.join(u',').toStdString();
     ASSERT_NE(bookmark, nullptr) << titles.join(u',').toStdString();
     bookmark->trigger();
-    EXPECT_TRUE(personAt(rowOf(str("Anna Hansdotter")))->isBookmarked());
+    EXPECT_TRUE(personAt(rowOf(u"Anna Hansdotter"_s))->isBookmarked());
 
     std::unique_ptr<QMimeData> data(table->mimeDataForRows({2, 0, 1}));
     ASSERT_NE(data, nullptr);
@@ -322,7 +319,7 @@ TEST_F(PersonListPaneTest, TheContextMenuBookmarksAndDragsCarryTheRowsInOrder)
 
 TEST_F(PersonListPaneTest, AsAChooserInFrontOfAChartItOffersOnlyChoosing)
 {
-    clickSidebarItem(str("Fan Chart"));
+    clickSidebarItem(u"Fan Chart"_s);
     auto *chooser = dynamic_cast<PersonListPane *>(currentPane());
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->addButton(), nullptr);
@@ -330,7 +327,7 @@ TEST_F(PersonListPaneTest, AsAChooserInFrontOfAChartItOffersOnlyChoosing)
     EXPECT_EQ(chooser->calculateKekuleButton(), nullptr);
     ASSERT_NE(chooser->editButton(), nullptr);
     EXPECT_TRUE(chooser->editButton()->toolTip().isEmpty());
-    EXPECT_NE(pathTitles().last(), str("Persons")) << "the chart's own name titles the chooser";
+    EXPECT_NE(pathTitles().last(), u"Persons"_s) << "the chart's own name titles the chooser";
     EXPECT_EQ(chooser->menuForSelectedObjects({}), nullptr);
     PersonListPaneTableView *chooserTable = chooser->personListTableView();
     clickRow(chooserTable, 0, 5);
@@ -355,7 +352,7 @@ TEST_F(PersonListPaneTest, HomeAndEndGoToTheFirstAndTheLastPerson)
     QTest::keyClick(table, Qt::Key_Home);
     EXPECT_EQ(table->currentIndex().row(), 0);
     EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);
-    screenshot(str("person-list-home"));
+    screenshot(u"person-list-home"_s);
 }
 
 TEST_F(PersonListPaneTest, ARightClickActsOnTheRowUnderThePointer)
@@ -364,7 +361,7 @@ TEST_F(PersonListPaneTest, ARightClickActsOnTheRowUnderThePointer)
     for (const int row : {5, 0, rows() - 1, 1}) {
         const QStringList menu = rightClickRow(table, row, 2);
         EXPECT_EQ(pane->personArrayController()->selectionIndexes(), QList<int>{row}) << row;
-        EXPECT_TRUE(menu.contains(str("Add Bookmark"))) << menu.join(u',').toStdString();
+        EXPECT_TRUE(menu.contains(u"Add Bookmark"_s)) << menu.join(u',').toStdString();
     }
 
     // A right click on a row of a multiple selection keeps the selection; outside it, it selects
@@ -379,18 +376,18 @@ TEST_F(PersonListPaneTest, ARightClickActsOnTheRowUnderThePointer)
     EXPECT_EQ(pane->personArrayController()->selectionIndexes(), QList<int>{4});
 
     // In a list filtered to one row, the right click selects that row and the menu acts on it.
-    filter(str("Hansdotter Anna"));
+    filter(u"Hansdotter Anna"_s);
     ASSERT_EQ(rows(), 1);
     const QStringList menu = rightClickRow(table, 0, 2);
     EXPECT_EQ(pane->personArrayController()->selectionIndexes(), QList<int>{0});
     EXPECT_EQ(pane->personArrayController()->selectedObject(), personAt(0));
-    EXPECT_TRUE(menu.contains(str("Add Bookmark"))) << menu.join(u',').toStdString();
+    EXPECT_TRUE(menu.contains(u"Add Bookmark"_s)) << menu.join(u',').toStdString();
 }
 
 TEST_F(PersonListPaneTest, TheSortArrowComesBackWithTheSortOrder)
 {
     QHeaderView *header = table->horizontalHeader();
-    const int birthDate = pane->tableModel()->columnForIdentifier(str("birthdate"));
+    const int birthDate = pane->tableModel()->columnForIdentifier(u"birthdate"_s);
     ASSERT_GE(birthDate, 0);
     // Two clicks on the header: by birth date, latest first.
     const QPoint middle(header->sectionViewportPosition(birthDate) + header->sectionSize(birthDate) / 2,
@@ -402,14 +399,14 @@ TEST_F(PersonListPaneTest, TheSortArrowComesBackWithTheSortOrder)
     ASSERT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     const Person *first = personAt(0);
 
-    clickSidebarItem(str("Families"));
-    clickSidebarItem(str("Persons"));
+    clickSidebarItem(u"Families"_s);
+    clickSidebarItem(u"Persons"_s);
     pane = dynamic_cast<PersonListPane *>(currentPane());
     ASSERT_NE(pane, nullptr);
     table = pane->personListTableView();
     EXPECT_EQ(personAt(0), first) << "the order came back";
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(),
-              pane->tableModel()->columnForIdentifier(str("birthdate")));
+              pane->tableModel()->columnForIdentifier(u"birthdate"_s));
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
@@ -440,10 +437,10 @@ TEST_F(PersonListPaneTest, TheColumnsShowTheirTextWholeAndTheRestGoesToTheWidest
     }
     EXPECT_EQ(total, table->viewport()->width()) << "the columns fill the list, no more";
     // The age column is as wide as its numbers, not what is left of the list.
-    const int age = pane->tableModel()->columnForIdentifier(str("age"));
+    const int age = pane->tableModel()->columnForIdentifier(u"age"_s);
     EXPECT_LT(header->sectionSize(age), table->viewport()->width() / 5);
     EXPECT_NE(widestText, age);
-    screenshot(str("person-list-columns"));
+    screenshot(u"person-list-columns"_s);
 }
 
 TEST_F(PersonListPaneTest, IconHeadersAndSidebarItemsSayWhatTheyStandForAndSidebarTitlesAreWhole)
@@ -461,9 +458,8 @@ TEST_F(PersonListPaneTest, IconHeadersAndSidebarItemsSayWhatTheyStandForAndSideb
         EXPECT_FALSE(tip.startsWith(u'_')) << tip.toStdString();
     }
     EXPECT_GE(icons, 4) << "gender, label, media and note at least";
-    const int gender = pane->tableModel()->columnForIdentifier(str("gender"));
-    EXPECT_TRUE(
-        model->headerData(gender, Qt::Horizontal, Qt::ToolTipRole).toString().contains(str("Gender")));
+    const int gender = pane->tableModel()->columnForIdentifier(u"gender"_s);
+    EXPECT_TRUE(model->headerData(gender, Qt::Horizontal, Qt::ToolTipRole).toString().contains(u"Gender"_s));
 
     // Each sidebar item's tip says more than its title, and every title is drawn whole at the
     // sidebar's standard width.
@@ -484,6 +480,6 @@ TEST_F(PersonListPaneTest, IconHeadersAndSidebarItemsSayWhatTheyStandForAndSideb
             EXPECT_LE(needed, item->titleRectInRect(row).width()) << "the title is cut";
         }
     }
-    clickSidebarItem(str("Database Maintenance"));
-    screenshot(str("sidebar-database-maintenance"));
+    clickSidebarItem(u"Database Maintenance"_s);
+    screenshot(u"sidebar-database-maintenance"_s);
 }

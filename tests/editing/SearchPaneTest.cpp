@@ -33,12 +33,9 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -50,14 +47,14 @@ protected:
         SampleDocumentWindow::SetUp();
         if (HasFatalFailure())
             return;
-        setDefault(str("SearchPane_searchMode"), QVariant());
-        setDefault(str("(null)_SearchPane_ArrayControllerPreferences"), QVariant());
+        setDefault(u"SearchPane_searchMode"_s, QVariant());
+        setDefault(u"(null)_SearchPane_ArrayControllerPreferences"_s, QVariant());
         setDefault(SearchPane::tableAutosaveName(), QVariant());
         // Generated persons beside the sample's.
         for (int i = 0; i < 5; ++i) {
             Person *added = ContextOperations::createNewPerson(context());
-            added->setFirstName(str("Generated%1").arg(i));
-            added->setLastName(str("Testerson"));
+            added->setFirstName(u"Generated%1"_s.arg(i));
+            added->setLastName(u"Testerson"_s);
         }
         context().processPendingChanges();
         openPane();
@@ -71,7 +68,7 @@ protected:
 
     void openPane()
     {
-        clickSidebarItem(str("Search"));
+        clickSidebarItem(u"Search"_s);
         pane = dynamic_cast<SearchPane *>(currentPane());
         ASSERT_NE(pane, nullptr);
         // The first mode change runs on the next pass of the event loop.
@@ -82,7 +79,7 @@ protected:
     QLineEdit *field(const char *identifier, int index = 0) const
     {
         for (SearchPaneSearchOptionsViewRow *row : pane->topView()->rows()) {
-            if (row->identifier() == str(identifier))
+            if (row->identifier() == QString::fromUtf8(identifier))
                 return qobject_cast<QLineEdit *>(row->valueFields().value(index));
         }
         return nullptr;
@@ -90,7 +87,7 @@ protected:
     QComboBox *labelPopUp(const char *identifier) const
     {
         for (SearchPaneSearchOptionsViewRow *row : pane->topView()->rows()) {
-            if (row->identifier() == str(identifier))
+            if (row->identifier() == QString::fromUtf8(identifier))
                 return qobject_cast<QComboBox *>(row->valueFields().value(0));
         }
         return nullptr;
@@ -111,7 +108,7 @@ protected:
     int personsNamed(const QString &word)
     {
         int count = 0;
-        Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(str("Person")));
+        Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(u"Person"_s));
         for (ManagedObject *object : *all)
             count += static_cast<Person *>(object)->fullName().contains(word, Qt::CaseInsensitive) ? 1 : 0;
         return count;
@@ -129,20 +126,20 @@ protected:
 
 TEST_F(SearchPaneTest, OpensInTheAllModeWithItsRowsAndColumn)
 {
-    EXPECT_EQ(pathTitles(), QStringList{str("Search")});
+    EXPECT_EQ(pathTitles(), QStringList{u"Search"_s});
     EXPECT_TRUE(pane->modeButton(0)->isChecked());
     QStringList identifiers;
     for (const SearchPaneSearchOptionsViewRow *row : pane->topView()->rows())
         identifiers.append(row->identifier());
-    EXPECT_EQ(identifiers, (QStringList{str("All_Text"), str("All_DateRange"), str("All_Label")}));
+    EXPECT_EQ(identifiers, (QStringList{u"All_Text"_s, u"All_DateRange"_s, u"All_Label"_s}));
     EXPECT_EQ(pane->topView()->requiredHeight(), 156);
     EXPECT_EQ(pane->topView()->height(), 164);
     EXPECT_EQ(pane->columnIdentifiers(),
-              (QStringList{str("icon"), str("label"), str("objectDescription"), str("CREATED - date")}));
+              (QStringList{u"icon"_s, u"label"_s, u"objectDescription"_s, u"CREATED - date"_s}));
     // Nothing typed: nothing found.
     EXPECT_EQ(pane->tableModel()->rowCount(), 0);
-    EXPECT_EQ(pane->foundEntriesCountTextField()->text(), str("0 entries found"));
-    EXPECT_EQ(pane->topView()->rows().front()->titleLabel()->text(), str("Search for:"));
+    EXPECT_EQ(pane->foundEntriesCountTextField()->text(), u"0 entries found"_s);
+    EXPECT_EQ(pane->topView()->rows().front()->titleLabel()->text(), u"Search for:"_s);
     EXPECT_TRUE(pane->topView()->rows().front()->titleLabel()->font().bold());
     EXPECT_FALSE(pane->topView()->rows().at(1)->titleLabel()->font().bold());
     // The title sits at the left, 16 high and centred in the row.
@@ -159,15 +156,15 @@ TEST_F(SearchPaneTest, OpensInTheAllModeWithItsRowsAndColumn)
 TEST_F(SearchPaneTest, ATypedSurnameListsItsPersonsAndTheEditorOpensAndComesBack)
 {
     chooseMode(1);
-    const int expected = personsNamed(str("Smith"));
+    const int expected = personsNamed(u"Smith"_s);
     ASSERT_GT(expected, 1);
-    EXPECT_EQ(typeAndSearch(field("Persons_Name"), str("smith")), expected);
+    EXPECT_EQ(typeAndSearch(field("Persons_Name"), u"smith"_s), expected);
     EXPECT_EQ(pane->tableModel()->rowCount(), expected);
-    EXPECT_EQ(pane->foundEntriesCountTextField()->text(), str("%1 entries found").arg(expected));
-    EXPECT_TRUE(pane->columnIdentifiers().contains(str("CREATED - birthPlace")));
-    EXPECT_FALSE(pane->columnIdentifiers().contains(str("CREATED - date")));
+    EXPECT_EQ(pane->foundEntriesCountTextField()->text(), u"%1 entries found"_s.arg(expected));
+    EXPECT_TRUE(pane->columnIdentifiers().contains(u"CREATED - birthPlace"_s));
+    EXPECT_FALSE(pane->columnIdentifiers().contains(u"CREATED - date"_s));
     EXPECT_FALSE(pane->editButton()->isEnabled());
-    screenshot(str("search-persons"));
+    screenshot(u"search-persons"_s);
 
     // A double click on the header opens nothing; on a row the person's editor.
     AquaSelectionInfoTableView *table = pane->listTableView();
@@ -177,7 +174,7 @@ TEST_F(SearchPaneTest, ATypedSurnameListsItsPersonsAndTheEditorOpensAndComesBack
     ASSERT_NE(chosen, nullptr);
     doubleClickRow(table, 0, 2);
     ASSERT_EQ(pathTitles().size(), 2);
-    EXPECT_EQ(pathTitles().at(1), str("Person ") + chosen->fullName());
+    EXPECT_EQ(pathTitles().at(1), u"Person "_s + chosen->fullName());
 
     // Back to the search: mode and criteria as left, searched again at once.
     ASSERT_TRUE(path()->removeLastFunctionPane());
@@ -186,34 +183,34 @@ TEST_F(SearchPaneTest, ATypedSurnameListsItsPersonsAndTheEditorOpensAndComesBack
     QSignalSpy searched(pane, &SearchPane::searchFinished);
     ASSERT_TRUE(searched.wait(5000));
     EXPECT_TRUE(pane->modeButton(1)->isChecked());
-    EXPECT_EQ(field("Persons_Name")->text(), str("smith"));
+    EXPECT_EQ(field("Persons_Name")->text(), u"smith"_s);
     EXPECT_EQ(pane->tableModel()->rowCount(), expected);
 }
 
 TEST_F(SearchPaneTest, EachModeKeepsItsOwnCriteriaAndColumns)
 {
-    EXPECT_EQ(typeAndSearch(field("All_Text"), str("Testerson")), 5);
-    screenshot(str("search-all"));
+    EXPECT_EQ(typeAndSearch(field("All_Text"), u"Testerson"_s), 5);
+    screenshot(u"search-all"_s);
     chooseMode(3);
-    EXPECT_EQ(pane->columnIdentifiers(), (QStringList{str("icon"), str("label"), str("objectDescription"),
-                                                      str("CREATED - date"), str("CREATED - referenceNumber"),
-                                                      str("CREATED - author"), str("CREATED - place")}));
+    EXPECT_EQ(pane->columnIdentifiers(),
+              (QStringList{u"icon"_s, u"label"_s, u"objectDescription"_s, u"CREATED - date"_s,
+                           u"CREATED - referenceNumber"_s, u"CREATED - author"_s, u"CREATED - place"_s}));
     EXPECT_EQ(pane->tableModel()->rowCount(), 0);
-    Result<QList<ManagedObject *>> sources = context().executeFetchRequest(FetchRequest(str("Source")));
+    Result<QList<ManagedObject *>> sources = context().executeFetchRequest(FetchRequest(u"Source"_s));
     ASSERT_TRUE(sources);
     int titled = 0;
     for (ManagedObject *source : *sources)
-        titled += source->valueForKey(str("title")).toString().contains(u'a', Qt::CaseInsensitive) ? 1 : 0;
+        titled += source->valueForKey(u"title"_s).toString().contains(u'a', Qt::CaseInsensitive) ? 1 : 0;
     ASSERT_GT(titled, 0);
-    EXPECT_EQ(typeAndSearch(field("Sources_Title"), str("A")), titled);
-    screenshot(str("search-sources"));
+    EXPECT_EQ(typeAndSearch(field("Sources_Title"), u"A"_s), titled);
+    screenshot(u"search-sources"_s);
     chooseMode(2);
-    EXPECT_GT(typeAndSearch(field("Families_Name"), str("Smith")), 0);
-    screenshot(str("search-families"));
-    EXPECT_TRUE(pane->columnIdentifiers().contains(str("CREATED - marriagePlace")));
+    EXPECT_GT(typeAndSearch(field("Families_Name"), u"Smith"_s), 0);
+    screenshot(u"search-families"_s);
+    EXPECT_TRUE(pane->columnIdentifiers().contains(u"CREATED - marriagePlace"_s));
     // Back in the all mode the earlier text is there and found again.
     chooseMode(0);
-    EXPECT_EQ(field("All_Text")->text(), str("Testerson"));
+    EXPECT_EQ(field("All_Text")->text(), u"Testerson"_s);
     EXPECT_EQ(pane->tableModel()->rowCount(), 5);
 }
 
@@ -245,29 +242,29 @@ TEST_F(SearchPaneTest, HostileTextFindsNothingUnexpected)
     chooseMode(1);
     for (const char *text :
          {"\"", "'", "%@", "OR 1=1", "' OR '1'='1", "\") OR (fullName != \"", "%K", "\\"}) {
-        EXPECT_EQ(typeAndSearch(field("Persons_Name"), str(text)), 0) << text;
+        EXPECT_EQ(typeAndSearch(field("Persons_Name"), QString::fromUtf8(text)), 0) << text;
         EXPECT_EQ(pane->tableModel()->rowCount(), 0) << text;
     }
     // And a real name still works afterwards.
-    EXPECT_EQ(typeAndSearch(field("Persons_Name"), str("Generated3")), 1);
+    EXPECT_EQ(typeAndSearch(field("Persons_Name"), u"Generated3"_s), 1);
 }
 
 TEST_F(SearchPaneTest, TheLabelCriterionFollowsTheLabelNotItsPlaceInTheMenu)
 {
     ContextOperations::addStandardLabels(context());
-    Result<QList<ManagedObject *>> labels = context().executeFetchRequest(FetchRequest(str("Label")));
+    Result<QList<ManagedObject *>> labels = context().executeFetchRequest(FetchRequest(u"Label"_s));
     ASSERT_TRUE(labels);
     ASSERT_GE(labels->size(), 2);
     auto *chosen = dynamic_cast<Label *>(labels->at(1));
     ASSERT_NE(chosen, nullptr);
-    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(str("Person")));
+    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
     static_cast<Person *>(persons->at(0))->setLabel(chosen);
     context().processPendingChanges();
     // The pop-up reads the labels when the mode's rows are made.
     chooseMode(1);
     QComboBox *popUp = labelPopUp("Persons_Label");
     ASSERT_NE(popUp, nullptr);
-    const int index = popUp->findText(chosen->valueForKey(str("title")).toString());
+    const int index = popUp->findText(chosen->valueForKey(u"title"_s).toString());
     ASSERT_GT(index, 0);
     QSignalSpy searched(pane, &SearchPane::searchFinished);
     popUp->setCurrentIndex(index);
@@ -277,14 +274,14 @@ TEST_F(SearchPaneTest, TheLabelCriterionFollowsTheLabelNotItsPlaceInTheMenu)
 
     // Retitle the label so that it sorts first, add one that sorts before all: the stored choice
     // is still that label.
-    ASSERT_TRUE(chosen->setValueForKey(str("title"), str("AAA first")).ok());
+    ASSERT_TRUE(chosen->setValueForKey(u"title"_s, u"AAA first"_s).ok());
     Label *added = ContextOperations::createNewLabel(context());
-    ASSERT_TRUE(added->setValueForKey(str("title"), str("AA before")).ok());
+    ASSERT_TRUE(added->setValueForKey(u"title"_s, u"AA before"_s).ok());
     context().processPendingChanges();
     chooseMode(0);
     chooseMode(1);
     popUp = labelPopUp("Persons_Label");
-    EXPECT_EQ(popUp->currentText(), str("AAA first"));
+    EXPECT_EQ(popUp->currentText(), u"AAA first"_s);
     EXPECT_EQ(pane->tableModel()->rowCount(), 1);
 
     // A label that is gone leaves the pop-up at the no-label entry, which finds nothing.
@@ -299,11 +296,11 @@ TEST_F(SearchPaneTest, TheLabelCriterionFollowsTheLabelNotItsPlaceInTheMenu)
 TEST_F(SearchPaneTest, TheFindCommandBringsTheSearchBackToTheFront)
 {
     chooseMode(1);
-    typeAndSearch(field("Persons_Name"), str("Generated1"));
+    typeAndSearch(field("Persons_Name"), u"Generated1"_s);
     doubleClickRow(pane->listTableView(), 0, 2);
     ASSERT_EQ(pathTitles().size(), 2);
     // Elsewhere in the sidebar first, then the menu's Find.
-    clickSidebarItem(str("Persons"));
+    clickSidebarItem(u"Persons"_s);
     QAction *find = nullptr;
     for (QAction *menu : window()->menuBar()->actions()) {
         for (QAction *action : menu->menu() ? menu->menu()->actions() : QList<QAction *>()) {
@@ -313,7 +310,7 @@ TEST_F(SearchPaneTest, TheFindCommandBringsTheSearchBackToTheFront)
     }
     ASSERT_NE(find, nullptr);
     find->trigger();
-    EXPECT_EQ(pathTitles(), QStringList{str("Search")});
+    EXPECT_EQ(pathTitles(), QStringList{u"Search"_s});
     auto *shown = dynamic_cast<SearchPane *>(currentPane());
     ASSERT_NE(shown, nullptr);
     QSignalSpy searched(shown, &SearchPane::searchFinished);
@@ -345,7 +342,7 @@ TEST_F(SearchPaneTest, TheCriteriaAreaGrowsAndShrinksInAnAnimationThatANewModeSt
     // The table gave up what the criteria took.
     EXPECT_EQ(table->height(), total - 260);
     EXPECT_EQ(table->y(), 260);
-    screenshot(str("search-persons-criteria-grown"));
+    screenshot(u"search-persons-criteria-grown"_s);
 
     // The all mode (three rows), then families (four) while that runs: the first resize stops
     // where it is and the area ends at the families' height.
@@ -367,7 +364,7 @@ TEST_F(SearchPaneTest, ResultColumnsTheUserMovedKeepTheirPlaceAcrossModesAndVisi
 {
     chooseMode(1);
     const auto section = [this](const char *identifier) {
-        return pane->tableModel()->columnForIdentifier(str(identifier));
+        return pane->tableModel()->columnForIdentifier(QString::fromUtf8(identifier));
     };
     QHeaderView *header = pane->listTableView()->horizontalHeader();
     const auto middle = [&header](int logical) {
@@ -383,7 +380,7 @@ TEST_F(SearchPaneTest, ResultColumnsTheUserMovedKeepTheirPlaceAcrossModesAndVisi
     ASSERT_LT(header->visualIndex(section("CREATED - deathPlace")),
               header->visualIndex(section("CREATED - birthDate")));
     EXPECT_FALSE(UserDefaults::standard().value(SearchPane::tableAutosaveName()).toList().isEmpty());
-    screenshot(str("search-persons-columns-moved"));
+    screenshot(u"search-persons-columns-moved"_s);
 
     // Another mode's columns replace them; coming back puts the moved one in front again.
     chooseMode(3);
@@ -393,7 +390,7 @@ TEST_F(SearchPaneTest, ResultColumnsTheUserMovedKeepTheirPlaceAcrossModesAndVisi
               header->visualIndex(section("CREATED - birthDate")));
 
     // And so does the pane opened again from the sidebar.
-    clickSidebarItem(str("Persons"));
+    clickSidebarItem(u"Persons"_s);
     openPane();
     header = pane->listTableView()->horizontalHeader();
     EXPECT_TRUE(pane->modeButton(1)->isChecked());

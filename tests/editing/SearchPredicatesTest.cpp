@@ -22,12 +22,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 class SearchPredicatesTest : public DocumentFixture {
 protected:
@@ -39,22 +36,22 @@ protected:
 
     ManagedObject *insert(const char *entity)
     {
-        Result<ManagedObject *> inserted = context().insertNewObject(str(entity));
+        Result<ManagedObject *> inserted = context().insertNewObject(QString::fromUtf8(entity));
         EXPECT_TRUE(inserted);
         return inserted ? *inserted : nullptr;
     }
     void note(ManagedObject *owner, const QString &text)
     {
         ManagedObject *note = insert("Note");
-        ASSERT_TRUE(note->setValueForKey(str("text"), text).ok());
-        ASSERT_TRUE(owner->addObject(str("notes"), note).ok());
+        ASSERT_TRUE(note->setValueForKey(u"text"_s, text).ok());
+        ASSERT_TRUE(owner->addObject(u"notes"_s, note).ok());
     }
     void additionalName(Person *person, const QString &first, const QString &last)
     {
         ManagedObject *name = insert("AdditionalName");
-        ASSERT_TRUE(name->setValueForKey(str("firstName"), first).ok());
-        ASSERT_TRUE(name->setValueForKey(str("lastName"), last).ok());
-        ASSERT_TRUE(person->addObject(str("additionalNames"), name).ok());
+        ASSERT_TRUE(name->setValueForKey(u"firstName"_s, first).ok());
+        ASSERT_TRUE(name->setValueForKey(u"lastName"_s, last).ok());
+        ASSERT_TRUE(person->addObject(u"additionalNames"_s, name).ok());
     }
 
     // What the mode's filters find, as objectDescription texts per entity, in fetch order.
@@ -72,7 +69,7 @@ protected:
             for (ManagedObject *object : *all) {
                 if (predicate && predicate->evaluate(object))
                     result.append(entity + QLatin1Char(':') +
-                                  object->valueForKey(str("objectDescription")).toString());
+                                  object->valueForKey(u"objectDescription"_s).toString());
             }
         }
         return result;
@@ -81,38 +78,37 @@ protected:
 
 TEST(SearchPredicatesClauses, TheWordClauseHasOnePiecePerWordAndTheWordsAsArguments)
 {
-    QVariantList arguments{str("earlier")};
-    EXPECT_EQ(
-        SearchPredicates::buildSearchComponentsString(str("fullName"), str("  Anna   Smith "), arguments),
-        str("(fullName CONTAINS[cd] %@ AND fullName CONTAINS[cd] %@)"));
-    EXPECT_EQ(arguments, (QVariantList{str("earlier"), str("Anna"), str("Smith")}));
-    EXPECT_TRUE(
-        SearchPredicates::buildSearchComponentsString(str("fullName"), str("   "), arguments).isEmpty());
+    QVariantList arguments{u"earlier"_s};
+    EXPECT_EQ(SearchPredicates::buildSearchComponentsString(u"fullName"_s, u"  Anna   Smith "_s, arguments),
+              u"(fullName CONTAINS[cd] %@ AND fullName CONTAINS[cd] %@)"_s);
+    EXPECT_EQ(arguments, (QVariantList{u"earlier"_s, u"Anna"_s, u"Smith"_s}));
+    EXPECT_TRUE(SearchPredicates::buildSearchComponentsString(u"fullName"_s, u"   "_s, arguments).isEmpty());
     EXPECT_EQ(arguments.size(), 3);
 }
 
 TEST(SearchPredicatesClauses, FiltersFollowTheCriteriaOrderAndKeepTypedTextAsArguments)
 {
     DateParser::setStandardDateFormats();
-    const QVariantMap values{{str("Persons_Name"), QVariantList{str(" Anna Smith ")}},
-                             {str("Persons_BirthDateRange"), QVariantList{str("1850"), str("not a date")}}};
+    const QVariantMap values{{u"Persons_Name"_s, QVariantList{u" Anna Smith "_s}},
+                             {u"Persons_BirthDateRange"_s, QVariantList{u"1850"_s, u"not a date"_s}}};
     const auto filters = SearchPredicates::filtersForMode(SearchPredicates::Persons, values);
     ASSERT_EQ(filters.size(), 1);
-    EXPECT_EQ(filters.front().first, str("Person"));
+    EXPECT_EQ(filters.front().first, u"Person"_s);
     ASSERT_TRUE(filters.front().second);
     EXPECT_EQ(filters.front().second->format,
-              str("((fullName CONTAINS[cd] %@ AND fullName CONTAINS[cd] %@) OR "
+              QString::fromUtf8(
+                  "((fullName CONTAINS[cd] %@ AND fullName CONTAINS[cd] %@) OR "
                   "(ANY additionalNames.fullAdditionalName like[cd] %@) OR (ANY notes.text like[cd] %@)) AND "
                   "cached_birthDateAsDate >= %@"));
     const QVariantList &arguments = filters.front().second->arguments;
     ASSERT_EQ(arguments.size(), 5);
     EXPECT_EQ(arguments.mid(0, 4),
-              (QVariantList{str("Anna"), str("Smith"), str("* Anna Smith *"), str("* Anna Smith *")}));
-    EXPECT_EQ(arguments.at(4).toDateTime(), DateParser::dateFromString(str("1850")));
+              (QVariantList{u"Anna"_s, u"Smith"_s, u"* Anna Smith *"_s, u"* Anna Smith *"_s}));
+    EXPECT_EQ(arguments.at(4).toDateTime(), DateParser::dateFromString(u"1850"_s));
 
     // No criterion: no filter at all (not everything); an unknown mode has no kinds.
     const auto empty =
-        SearchPredicates::filtersForMode(SearchPredicates::All, {{str("All_Text"), QVariantList{str("  ")}}});
+        SearchPredicates::filtersForMode(SearchPredicates::All, {{u"All_Text"_s, QVariantList{u"  "_s}}});
     ASSERT_EQ(empty.size(), 3);
     for (const auto &[entity, filter] : empty)
         EXPECT_FALSE(filter) << qPrintable(entity);
@@ -121,65 +117,64 @@ TEST(SearchPredicatesClauses, FiltersFollowTheCriteriaOrderAndKeepTypedTextAsArg
 
 TEST_F(SearchPredicatesTest, NamesMatchWordByWordWhilePatternsNeedTheWholeText)
 {
-    Person *anna = person(str("Anna"), str("Smith"), true);
-    Person *maiden = person(str("Berta"), str("Jones"), true);
-    additionalName(maiden, str("Anna"), str("Smith"));
-    Person *noted = person(str("Carl"), str("Brown"));
-    note(noted, str("Witness: Smith Anna at the wedding"));
-    person(str("Dora"), str("Smith"), true);
+    Person *anna = person(u"Anna"_s, u"Smith"_s, true);
+    Person *maiden = person(u"Berta"_s, u"Jones"_s, true);
+    additionalName(maiden, u"Anna"_s, u"Smith"_s);
+    Person *noted = person(u"Carl"_s, u"Brown"_s);
+    note(noted, u"Witness: Smith Anna at the wedding"_s);
+    person(u"Dora"_s, u"Smith"_s, true);
 
     const auto persons = [this](const char *text) {
-        return found(SearchPredicates::Persons, {{str("Persons_Name"), QVariantList{str(text)}}});
+        return found(SearchPredicates::Persons, {{u"Persons_Name"_s, QVariantList{QString::fromUtf8(text)}}});
     };
     // The full name in either order; the additional name only as one piece.
     EXPECT_EQ(persons("Anna Smith"),
-              (QStringList{str("Person:Person Anna Smith"), str("Person:Person Berta Jones")}));
+              (QStringList{u"Person:Person Anna Smith"_s, u"Person:Person Berta Jones"_s}));
     EXPECT_EQ(persons("Smith Anna"),
-              (QStringList{str("Person:Person Anna Smith"), str("Person:Person Carl Brown")}));
+              (QStringList{u"Person:Person Anna Smith"_s, u"Person:Person Carl Brown"_s}));
     // Ignoring case and diacritics, in the words and in the patterns.
     EXPECT_EQ(persons("ÁNNA smith"),
-              (QStringList{str("Person:Person Anna Smith"), str("Person:Person Berta Jones")}));
+              (QStringList{u"Person:Person Anna Smith"_s, u"Person:Person Berta Jones"_s}));
     // "*" and "?" are wildcards in the patterns only.
-    EXPECT_EQ(persons("Witness*wedding"), (QStringList{str("Person:Person Carl Brown")}));
-    EXPECT_EQ(persons("Sm*th"),
-              (QStringList{str("Person:Person Berta Jones"), str("Person:Person Carl Brown")}));
+    EXPECT_EQ(persons("Witness*wedding"), (QStringList{u"Person:Person Carl Brown"_s}));
+    EXPECT_EQ(persons("Sm*th"), (QStringList{u"Person:Person Berta Jones"_s, u"Person:Person Carl Brown"_s}));
 }
 
 TEST_F(SearchPredicatesTest, UserTextIsNeverPredicateSyntax)
 {
-    person(str("Anna"), str("Smith"), true);
-    person(str("O'Brien \"Junior\""), str("%@"));
+    person(u"Anna"_s, u"Smith"_s, true);
+    person(u"O'Brien \"Junior\""_s, u"%@"_s);
     const auto persons = [this](const char *text) {
-        return found(SearchPredicates::Persons, {{str("Persons_Name"), QVariantList{str(text)}}});
+        return found(SearchPredicates::Persons, {{u"Persons_Name"_s, QVariantList{QString::fromUtf8(text)}}});
     };
     EXPECT_TRUE(persons("' OR 1=1").isEmpty());
     EXPECT_TRUE(persons("OR 1=1").isEmpty());
     EXPECT_TRUE(persons("\" OR \"\" == \"").isEmpty());
-    EXPECT_EQ(persons("%@"), (QStringList{str("Person:Person O'Brien \"Junior\" %@")}));
-    EXPECT_EQ(persons("\"Junior\""), (QStringList{str("Person:Person O'Brien \"Junior\" %@")}));
+    EXPECT_EQ(persons("%@"), (QStringList{u"Person:Person O'Brien \"Junior\" %@"_s}));
+    EXPECT_EQ(persons("\"Junior\""), (QStringList{u"Person:Person O'Brien \"Junior\" %@"_s}));
     EXPECT_TRUE(persons("%K").isEmpty());
 }
 
 TEST_F(SearchPredicatesTest, DateBoundsRestrictEveryAlternativeOfTheText)
 {
-    Person *early = person(str("Anna"), str("Smith"), true);
-    early->setBirthDate(str("3 MAR 1820"));
-    Person *late = person(str("Anna"), str("Smith"), true);
-    late->setBirthDate(str("3 MAR 1870"));
-    person(str("Anna"), str("Smith"), true); // no birth date: fails every bound
-    const QVariantMap values{{str("Persons_Name"), QVariantList{str("anna")}},
-                             {str("Persons_BirthDateRange"), QVariantList{str("1850"), QString()}}};
+    Person *early = person(u"Anna"_s, u"Smith"_s, true);
+    early->setBirthDate(u"3 MAR 1820"_s);
+    Person *late = person(u"Anna"_s, u"Smith"_s, true);
+    late->setBirthDate(u"3 MAR 1870"_s);
+    person(u"Anna"_s, u"Smith"_s, true); // no birth date: fails every bound
+    const QVariantMap values{{u"Persons_Name"_s, QVariantList{u"anna"_s}},
+                             {u"Persons_BirthDateRange"_s, QVariantList{u"1850"_s, QString()}}};
     context().processPendingChanges();
     const QStringList result = found(SearchPredicates::Persons, values);
     ASSERT_EQ(result.size(), 1);
     // A bound alone finds by date; an unreadable bound is left out, so the name alone decides.
+    EXPECT_EQ(
+        found(SearchPredicates::Persons, {{u"Persons_BirthDateRange"_s, QVariantList{QString(), u"1830"_s}}})
+            .size(),
+        1);
     EXPECT_EQ(found(SearchPredicates::Persons,
-                    {{str("Persons_BirthDateRange"), QVariantList{QString(), str("1830")}}})
-                  .size(),
-              1);
-    EXPECT_EQ(found(SearchPredicates::Persons,
-                    {{str("Persons_Name"), QVariantList{str("anna")}},
-                     {str("Persons_BirthDateRange"), QVariantList{str("someday"), QString()}}})
+                    {{u"Persons_Name"_s, QVariantList{u"anna"_s}},
+                     {u"Persons_BirthDateRange"_s, QVariantList{u"someday"_s, QString()}}})
                   .size(),
               3);
 }
@@ -208,32 +203,35 @@ TEST_F(SearchPredicatesTest, TheUpperBoundTakesInTheWholePeriodItNames)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.birth) + " in " + row.from + " to " + row.to);
-        Person *born = person(str("Ida"), str("Lenz"), true);
-        born->setBirthDate(str(row.birth));
+        Person *born = person(u"Ida"_s, u"Lenz"_s, true);
+        born->setBirthDate(QString::fromUtf8(row.birth));
         context().processPendingChanges();
         const QStringList result =
             found(SearchPredicates::Persons,
-                  {{str("Persons_BirthDateRange"), QVariantList{str(row.from), str(row.to)}}});
+                  {{u"Persons_BirthDateRange"_s,
+                    QVariantList{QString::fromUtf8(row.from), QString::fromUtf8(row.to)}}});
         EXPECT_EQ(result.size(), row.found ? 1 : 0);
         ASSERT_TRUE(context().deleteObject(born).ok());
         context().processPendingChanges();
     }
     const QDateTime endOf1852 =
-        SearchPredicates::endOfPeriod(str("1852"), DateParser::dateFromString(str("1852")));
+        SearchPredicates::endOfPeriod(u"1852"_s, DateParser::dateFromString(u"1852"_s));
     EXPECT_EQ(endOf1852.date(), QDate(1852, 12, 31));
     EXPECT_EQ(endOf1852.time(), QTime(23, 59, 59, 999));
 }
 
 TEST_F(SearchPredicatesTest, FamiliesMatchPartnersAndTheJoinedChildNames)
 {
-    Person *man = person(str("Hans"), str("Meyer"));
-    Person *woman = person(str("Greta"), str("Vogel"), true);
-    Person *first = person(str("Otto"), str("Meyer"));
-    Person *second = person(str("Lotte"), str("Meyer"), true);
+    Person *man = person(u"Hans"_s, u"Meyer"_s);
+    Person *woman = person(u"Greta"_s, u"Vogel"_s, true);
+    Person *first = person(u"Otto"_s, u"Meyer"_s);
+    Person *second = person(u"Lotte"_s, u"Meyer"_s, true);
     family(man, woman, {first, second});
-    family(person(str("Karl"), str("Other")), nullptr, {});
+    family(person(u"Karl"_s, u"Other"_s), nullptr, {});
     const auto families = [this](const char *text) {
-        return found(SearchPredicates::Families, {{str("Families_Name"), QVariantList{str(text)}}}).size();
+        return found(SearchPredicates::Families,
+                     {{u"Families_Name"_s, QVariantList{QString::fromUtf8(text)}}})
+            .size();
     };
     EXPECT_EQ(families("greta"), 1);
     // One word in each child's name: the children's names form one text.
@@ -242,34 +240,33 @@ TEST_F(SearchPredicatesTest, FamiliesMatchPartnersAndTheJoinedChildNames)
     EXPECT_EQ(families("Nobody"), 0);
 
     // In the all mode a family's range needs both partners born within it.
-    man->setBirthDate(str("1 JAN 1850"));
-    woman->setBirthDate(str("1 JAN 1852"));
-    const QVariantMap range{{str("All_DateRange"), QVariantList{str("1849"), str("1853")}}};
+    man->setBirthDate(u"1 JAN 1850"_s);
+    woman->setBirthDate(u"1 JAN 1852"_s);
+    const QVariantMap range{{u"All_DateRange"_s, QVariantList{u"1849"_s, u"1853"_s}}};
     const QStringList all = found(SearchPredicates::All, range);
-    EXPECT_EQ(all.filter(str("Family:")).size(), 1);
-    EXPECT_EQ(all.filter(str("Person:")).size(), 2);
+    EXPECT_EQ(all.filter(u"Family:"_s).size(), 1);
+    EXPECT_EQ(all.filter(u"Person:"_s).size(), 2);
 }
 
 TEST_F(SearchPredicatesTest, ALabelAloneFindsItsObjectsAndNoLabelFindsNothing)
 {
     ContextOperations::addStandardLabels(context());
-    Result<QList<ManagedObject *>> labels = context().executeFetchRequest(FetchRequest(str("Label")));
+    Result<QList<ManagedObject *>> labels = context().executeFetchRequest(FetchRequest(u"Label"_s));
     ASSERT_TRUE(labels);
     ASSERT_FALSE(labels->isEmpty());
     ManagedObject *label = labels->front();
-    Person *marked = person(str("Marked"));
+    Person *marked = person(u"Marked"_s);
     marked->setLabel(label);
-    person(str("Plain"));
+    person(u"Plain"_s);
     Source *source = ContextOperations::createNewSource(context());
-    source->setTitle(str("Church book"));
+    source->setTitle(u"Church book"_s);
     source->setLabel(label);
-    const QVariantMap chosen{{str("All_Label"), QVariantList{KeyValueCoding::toVariant(label)}}};
+    const QVariantMap chosen{{u"All_Label"_s, QVariantList{KeyValueCoding::toVariant(label)}}};
     EXPECT_EQ(found(SearchPredicates::All, chosen).size(), 2);
-    EXPECT_TRUE(found(SearchPredicates::All, {{str("All_Label"), QVariantList{QVariant()}}}).isEmpty());
+    EXPECT_TRUE(found(SearchPredicates::All, {{u"All_Label"_s, QVariantList{QVariant()}}}).isEmpty());
     // Sources: title words, with the note pattern.
-    EXPECT_EQ(
-        found(SearchPredicates::Sources, {{str("Sources_Title"), QVariantList{str("book church")}}}).size(),
-        1);
+    EXPECT_EQ(found(SearchPredicates::Sources, {{u"Sources_Title"_s, QVariantList{u"book church"_s}}}).size(),
+              1);
 }
 
 // A document with something for every criterion: names with diacritics and "ß", unnamed persons,
@@ -281,59 +278,59 @@ protected:
     {
         SearchPredicatesTest::SetUp();
         ContextOperations::addStandardLabels(context());
-        Result<QList<ManagedObject *>> labels = context().executeFetchRequest(FetchRequest(str("Label")));
+        Result<QList<ManagedObject *>> labels = context().executeFetchRequest(FetchRequest(u"Label"_s));
         ASSERT_TRUE(labels && labels->size() >= 2);
         red = labels->at(0);
         blue = labels->at(1);
 
-        Person *anna = person(str("Anna"), str("Smith"), true);
-        anna->setBirthDate(str("3 MAR 1820"));
-        anna->setBirthPlace(str("Köln"));
-        anna->setDeathDate(str("1880"));
-        anna->setDeathPlace(str("Bonn"));
+        Person *anna = person(u"Anna"_s, u"Smith"_s, true);
+        anna->setBirthDate(u"3 MAR 1820"_s);
+        anna->setBirthPlace(u"Köln"_s);
+        anna->setDeathDate(u"1880"_s);
+        anna->setDeathPlace(u"Bonn"_s);
         anna->setLabel(red);
-        Person *accented = person(str("Ánna"), str("Smíth"), true);
-        accented->setBirthDate(str("ABT 1850"));
-        accented->setBirthPlace(str("Koln am Rhein"));
-        Person *berta = person(str("Berta"), str("Jones"), true);
-        additionalName(berta, str("Anna"), str("Smith"));
-        note(berta, str("Witness: Smith Anna"));
-        berta->setBirthDate(str("12.05.1849"));
-        Person *carl = person(str("Carl"), str("Strauß"));
-        note(carl, str("Lived in the Straße"));
-        note(carl, str("Second note"));
-        carl->setDeathPlace(str("Wien"));
+        Person *accented = person(u"Ánna"_s, u"Smíth"_s, true);
+        accented->setBirthDate(u"ABT 1850"_s);
+        accented->setBirthPlace(u"Koln am Rhein"_s);
+        Person *berta = person(u"Berta"_s, u"Jones"_s, true);
+        additionalName(berta, u"Anna"_s, u"Smith"_s);
+        note(berta, u"Witness: Smith Anna"_s);
+        berta->setBirthDate(u"12.05.1849"_s);
+        Person *carl = person(u"Carl"_s, u"Strauß"_s);
+        note(carl, u"Lived in the Straße"_s);
+        note(carl, u"Second note"_s);
+        carl->setDeathPlace(u"Wien"_s);
         carl->setLabel(blue);
         person(QString());
-        Person *dora = person(str("Dora"), str("Smith"), true);
-        dora->setBirthDate(str("1870"));
-        dora->setBirthPlace(str("Köln"));
-        Person *hans = person(str("Hans"), str("Meyer"));
-        hans->setBirthDate(str("1 JAN 1815"));
-        Person *greta = person(str("Greta"), str("Vogel"), true);
-        greta->setBirthDate(str("1 JAN 1818"));
-        Person *otto = person(str("Otto"), str("Meyer"));
-        Person *lotte = person(str("Lotte"), str("Meyer"), true);
+        Person *dora = person(u"Dora"_s, u"Smith"_s, true);
+        dora->setBirthDate(u"1870"_s);
+        dora->setBirthPlace(u"Köln"_s);
+        Person *hans = person(u"Hans"_s, u"Meyer"_s);
+        hans->setBirthDate(u"1 JAN 1815"_s);
+        Person *greta = person(u"Greta"_s, u"Vogel"_s, true);
+        greta->setBirthDate(u"1 JAN 1818"_s);
+        Person *otto = person(u"Otto"_s, u"Meyer"_s);
+        Person *lotte = person(u"Lotte"_s, u"Meyer"_s, true);
         Family *meyers = family(hans, greta, {otto, lotte});
         ManagedObject *marriage = meyers->createNewFamilyEvent();
-        ASSERT_TRUE(marriage->setValueForKey(str("type"), Family::marriageEventType).ok());
-        ASSERT_TRUE(marriage->setValueForKey(str("date"), str("1 JUN 1845")).ok());
-        ASSERT_TRUE(marriage->setValueForKey(str("place"), str("Bonn")).ok());
+        ASSERT_TRUE(marriage->setValueForKey(u"type"_s, Family::marriageEventType).ok());
+        ASSERT_TRUE(marriage->setValueForKey(u"date"_s, u"1 JUN 1845"_s).ok());
+        ASSERT_TRUE(marriage->setValueForKey(u"place"_s, u"Bonn"_s).ok());
         meyers->setLabel(red);
-        note(meyers, str("Meyer wedding in Bonn"));
-        family(person(str("Karl"), str("Smith")), nullptr, {anna});
+        note(meyers, u"Meyer wedding in Bonn"_s);
+        family(person(u"Karl"_s, u"Smith"_s), nullptr, {anna});
 
         Source *book = ContextOperations::createNewSource(context());
-        book->setTitle(str("Church book of Köln"));
-        book->setAuthor(str("Pfarrer Müller"));
-        book->setPlace(str("Köln"));
-        book->setReferenceNumber(str("KB-12"));
-        book->setDate(str("1850"));
+        book->setTitle(u"Church book of Köln"_s);
+        book->setAuthor(u"Pfarrer Müller"_s);
+        book->setPlace(u"Köln"_s);
+        book->setReferenceNumber(u"KB-12"_s);
+        book->setDate(u"1850"_s);
         book->setLabel(blue);
-        note(book, str("Baptisms of Smith"));
+        note(book, u"Baptisms of Smith"_s);
         Source *census = ContextOperations::createNewSource(context());
-        census->setTitle(str("Census"));
-        census->setDate(str("1 APR 1871"));
+        census->setTitle(u"Census"_s);
+        census->setDate(u"1 APR 1871"_s);
         ContextOperations::createNewSource(context());
         context().processPendingChanges();
     }
@@ -359,9 +356,9 @@ protected:
 
     Person *named(const char *first)
     {
-        Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(str("Person")));
+        Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(u"Person"_s));
         for (ManagedObject *object : *all)
-            if (static_cast<Person *>(object)->firstName() == str(first))
+            if (static_cast<Person *>(object)->firstName() == QString::fromUtf8(first))
                 return static_cast<Person *>(object);
         return nullptr;
     }
@@ -372,17 +369,17 @@ protected:
 
 QVariantMap criteria(const char *identifier, const QVariantList &fields)
 {
-    return {{str(identifier), fields}};
+    return {{QString::fromUtf8(identifier), fields}};
 }
 
 QVariantMap criteria(const char *identifier, const char *text)
 {
-    return criteria(identifier, QVariantList{str(text)});
+    return criteria(identifier, QVariantList{QString::fromUtf8(text)});
 }
 
 QVariantMap range(const char *identifier, const char *from, const char *to)
 {
-    return criteria(identifier, QVariantList{str(from), str(to)});
+    return criteria(identifier, QVariantList{QString::fromUtf8(from), QString::fromUtf8(to)});
 }
 
 QVariantMap joined(QVariantMap values, const QVariantMap &more)
@@ -465,8 +462,8 @@ TEST_F(SearchMatchesItsFiltersTest, TheSearchFindsTheObjectsWorkedOutByHand)
         if (auto *person = dynamic_cast<Person *>(object))
             return person->firstName();
         if (auto *family = dynamic_cast<Family *>(object))
-            return str("family of ") + (family->man() ? family->man()->firstName() : QString());
-        return object->valueForKey(str("title")).toString();
+            return u"family of "_s + (family->man() ? family->man()->firstName() : QString());
+        return object->valueForKey(u"title"_s).toString();
     };
     const struct {
         int mode;
@@ -476,24 +473,24 @@ TEST_F(SearchMatchesItsFiltersTest, TheSearchFindsTheObjectsWorkedOutByHand)
         // In the full names ignoring case and accents, in the additional name, in a note.
         {Persons,
          criteria("Persons_Name", "smith"),
-         {str("Anna"), str("Ánna"), str("Berta"), str("Dora"), str("Karl")}},
+         {u"Anna"_s, u"Ánna"_s, u"Berta"_s, u"Dora"_s, u"Karl"_s}},
         // Accents typed that the names lack, and lacking those they have.
-        {Persons, criteria("Persons_Name", "ánna smíth"), {str("Anna"), str("Ánna"), str("Berta")}},
+        {Persons, criteria("Persons_Name", "ánna smíth"), {u"Anna"_s, u"Ánna"_s, u"Berta"_s}},
         // 1849 as an upper bound takes in the whole year; "ABT 1850" lies beyond.
         {Persons,
          range("Persons_BirthDateRange", "1800", "1849"),
-         {str("Anna"), str("Berta"), str("Hans"), str("Greta")}},
-        {Persons, criteria("Persons_BirthPlace", "köln"), {str("Anna"), str("Ánna"), str("Dora")}},
-        {Persons, criteria("Persons_DeathPlace", "WIEN"), {str("Carl")}},
-        {Persons, criteria("Persons_Label", QVariantList{KeyValueCoding::toVariant(red)}), {str("Anna")}},
+         {u"Anna"_s, u"Berta"_s, u"Hans"_s, u"Greta"_s}},
+        {Persons, criteria("Persons_BirthPlace", "köln"), {u"Anna"_s, u"Ánna"_s, u"Dora"_s}},
+        {Persons, criteria("Persons_DeathPlace", "WIEN"), {u"Carl"_s}},
+        {Persons, criteria("Persons_Label", QVariantList{KeyValueCoding::toVariant(red)}), {u"Anna"_s}},
         {Persons,
          joined(criteria("Persons_Name", "smith"), range("Persons_BirthDateRange", "1840", "")),
-         {str("Ánna"), str("Berta"), str("Dora")}},
-        {Families, criteria("Families_Name", "otto lotte"), {str("family of Hans")}},
-        {Families, criteria("Families_MarriagePlace", "bonn"), {str("family of Hans")}},
-        {Sources, criteria("Sources_Author", "muller"), {str("Church book of Köln")}},
-        {Sources, criteria("Sources_Place", "KÖLN"), {str("Church book of Köln")}},
-        {Sources, range("Sources_DateRange", "1860", "1880"), {str("Census")}},
+         {u"Ánna"_s, u"Berta"_s, u"Dora"_s}},
+        {Families, criteria("Families_Name", "otto lotte"), {u"family of Hans"_s}},
+        {Families, criteria("Families_MarriagePlace", "bonn"), {u"family of Hans"_s}},
+        {Sources, criteria("Sources_Author", "muller"), {u"Church book of Köln"_s}},
+        {Sources, criteria("Sources_Place", "KÖLN"), {u"Church book of Köln"_s}},
+        {Sources, range("Sources_DateRange", "1860", "1880"), {u"Census"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QDebug::toString(c.values).toStdString());
@@ -519,15 +516,15 @@ TEST_F(SearchMatchesItsFiltersTest, ASearchAfterAnEditFindsWhatTheEditedDocument
         SearchPredicates::search(context(), SearchPredicates::Persons, values);
     SearchPredicates::search(context(), SearchPredicates::Families, families);
     SearchPredicates::search(context(), SearchPredicates::Sources, titles);
-    named("Dora")->setLastName(str("Klein"));
-    named("Hans")->setBirthDate(str("1865"));
-    named("Lotte")->setFirstName(str("Charlotte"));
-    note(named("Greta"), str("née Smith"));
+    named("Dora")->setLastName(u"Klein"_s);
+    named("Hans")->setBirthDate(u"1865"_s);
+    named("Lotte")->setFirstName(u"Charlotte"_s);
+    note(named("Greta"), u"née Smith"_s);
     ASSERT_TRUE(context().deleteObject(named("Karl")).ok());
-    Result<QList<ManagedObject *>> sources = context().executeFetchRequest(FetchRequest(str("Source")));
+    Result<QList<ManagedObject *>> sources = context().executeFetchRequest(FetchRequest(u"Source"_s));
     for (ManagedObject *source : *sources)
-        if (static_cast<Source *>(source)->title() == str("Census"))
-            static_cast<Source *>(source)->setTitle(str("Tax list"));
+        if (static_cast<Source *>(source)->title() == u"Census"_s)
+            static_cast<Source *>(source)->setTitle(u"Tax list"_s);
 
     expectSameAsFilters(SearchPredicates::Persons, smith, true);
     expectSameAsFilters(SearchPredicates::Persons, born, true);
@@ -557,18 +554,18 @@ TEST_F(SearchMatchesItsFiltersTest, ASearchAfterEditsOfSomePersonsOnlyFindsWhatT
         bool found;
         bool findsSome;
     } rounds[] = {
-        {"renamed away", [this] { named("Dora")->setLastName(str("Klein")); }, "Dora", &smith, false, true},
-        {"renamed back", [this] { named("Dora")->setLastName(str("Smith")); }, "Dora", &smith, true, true},
-        {"born earlier", [this] { named("Dora")->setBirthDate(str("1 JAN 1859")); }, "Dora", &smithBornLate,
+        {"renamed away", [this] { named("Dora")->setLastName(u"Klein"_s); }, "Dora", &smith, false, true},
+        {"renamed back", [this] { named("Dora")->setLastName(u"Smith"_s); }, "Dora", &smith, true, true},
+        {"born earlier", [this] { named("Dora")->setBirthDate(u"1 JAN 1859"_s); }, "Dora", &smithBornLate,
          false, false},
-        {"born on the bound", [this] { named("Dora")->setBirthDate(str("1 JAN 1860")); }, "Dora",
+        {"born on the bound", [this] { named("Dora")->setBirthDate(u"1 JAN 1860"_s); }, "Dora",
          &smithBornLate, true, true},
         {"birth date removed", [this] { named("Dora")->setBirthDate(QString()); }, "Dora", &smithBornLate,
          false, false},
-        {"died later", [this] { named("Anna")->setDeathDate(str("1895")); }, "Anna", &diedLate, false, false},
-        {"renamed into the text", [this] { named("Hans")->setFirstName(str("Haakon")); }, "Haakon", &anyText,
+        {"died later", [this] { named("Anna")->setDeathDate(u"1895"_s); }, "Anna", &diedLate, false, false},
+        {"renamed into the text", [this] { named("Hans")->setFirstName(u"Haakon"_s); }, "Haakon", &anyText,
          true, true},
-        {"renamed out of the text", [this] { named("Haakon")->setFirstName(str("Ingo")); }, "Ingo", &anyText,
+        {"renamed out of the text", [this] { named("Haakon")->setFirstName(u"Ingo"_s); }, "Ingo", &anyText,
          false, true},
     };
     for (const QVariantMap *values : {&smith, &smithBornLate, &diedLate, &anyText})

@@ -19,12 +19,9 @@
 #include <QHeaderView>
 #include <QSet>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -40,15 +37,17 @@ protected:
 
     void openEditor(const char *paneName, const char *objectKey, ManagedObject *object)
     {
-        auto description = FunctionPaneDescription::create(str(paneName), &context());
-        description->localFunctionPaneAttributes().insert(str(objectKey), KeyValueCoding::toVariant(object));
+        auto description = FunctionPaneDescription::create(QString::fromUtf8(paneName), &context());
+        description->localFunctionPaneAttributes().insert(QString::fromUtf8(objectKey),
+                                                          KeyValueCoding::toVariant(object));
         path()->appendFunctionPaneWithFunctionPaneDescription(description);
         QCoreApplication::processEvents();
     }
 
     ManagedObject *first(const char *entity) const
     {
-        Result<QList<ManagedObject *>> fetched = context().executeFetchRequest(FetchRequest(str(entity)));
+        Result<QList<ManagedObject *>> fetched =
+            context().executeFetchRequest(FetchRequest(QString::fromUtf8(entity)));
         return fetched && !fetched->isEmpty() ? fetched->front() : nullptr;
     }
 };
@@ -62,18 +61,24 @@ TEST_F(TableColumnAutosaveWiringTest, EveryListAndEditorTableKeepsItsColumnsUnde
         const char *entity;
         QStringList names;
     } cases[] = {
-        {"Families", nullptr, nullptr, nullptr, {str("FamilyListTableViewV4")}},
-        {"Sources", nullptr, nullptr, nullptr, {str("SourceListTableViewv2")}},
-        {"Search", nullptr, nullptr, nullptr, {str("SearchPaneTableView")}},
-        {"Persons", "EditPersonPane", "personObject", "Person",
-         {str("PersonEventsTableViewV9"), str("AdditionalNamesTableView"),
-          str("FactsTableViewV3"), str("NoteTableView"), str("SourcesTableViewV2")}},
-        {"Families", "EditFamilyPane", "familyObject", "Family",
-         {str("FamilyChildsTableViewV4"), str("FamilyEventsTableViewV5")}},
+        {"Families", nullptr, nullptr, nullptr, {u"FamilyListTableViewV4"_s}},
+        {"Sources", nullptr, nullptr, nullptr, {u"SourceListTableViewv2"_s}},
+        {"Search", nullptr, nullptr, nullptr, {u"SearchPaneTableView"_s}},
+        {"Persons",
+         "EditPersonPane",
+         "personObject",
+         "Person",
+         {u"PersonEventsTableViewV9"_s, u"AdditionalNamesTableView"_s, u"FactsTableViewV3"_s,
+          u"NoteTableView"_s, u"SourcesTableViewV2"_s}},
+        {"Families",
+         "EditFamilyPane",
+         "familyObject",
+         "Family",
+         {u"FamilyChildsTableViewV4"_s, u"FamilyEventsTableViewV5"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.editor ? c.editor : c.sidebarItem);
-        clickSidebarItem(str(c.sidebarItem));
+        clickSidebarItem(QString::fromUtf8(c.sidebarItem));
         if (c.editor) {
             ManagedObject *object = first(c.entity);
             ASSERT_NE(object, nullptr);
@@ -87,9 +92,9 @@ TEST_F(TableColumnAutosaveWiringTest, EveryListAndEditorTableKeepsItsColumnsUnde
 
 TEST_F(TableColumnAutosaveWiringTest, AWidthDraggedInAnEditorTableIsStored)
 {
-    const QString name = str("PersonEventsTableViewV9");
+    const QString name = u"PersonEventsTableViewV9"_s;
     setDefault(name, QVariant());
-    clickSidebarItem(str("Persons"));
+    clickSidebarItem(u"Persons"_s);
     openEditor("EditPersonPane", "personObject", first("Person"));
     TableColumnAutosave *events = nullptr;
     for (TableColumnAutosave *autosave : window()->findChildren<TableColumnAutosave *>())
@@ -105,7 +110,8 @@ TEST_F(TableColumnAutosaveWiringTest, AWidthDraggedInAnEditorTableIsStored)
         ++column;
     ASSERT_LT(column, header->count() - 1);
     const int wide = header->sectionSize(column) + 40;
-    const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                      header->height() / 2);
     WidgetTest::dragWithLeftButton(header->viewport(), edge, edge + QPoint(40, 0));
     ASSERT_EQ(header->sectionSize(column), wide);
     EXPECT_FALSE(UserDefaults::standard().value(name).toList().isEmpty()) << "the dragged width is kept";

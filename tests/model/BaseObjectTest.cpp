@@ -17,12 +17,9 @@
 #include <QColor>
 #include <QSet>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 // A label that draws its icon as a plain colour square, standing in for the label class's icon.
 class IconLabel final : public ManagedObject {
@@ -47,7 +44,7 @@ class BaseObjectTest : public ModelFixture {
 protected:
     void TearDown() override
     {
-        ManagedObject::registerClass<Label>(str("Label"));
+        ManagedObject::registerClass<Label>(u"Label"_s);
         if (m_previousParser)
             BaseObject::setDateTextParser(*m_previousParser);
         ModelFixture::TearDown();
@@ -62,8 +59,8 @@ protected:
 
     ManagedObject *iconLabel()
     {
-        ManagedObject::registerClass<IconLabel>(str("Label"));
-        return insert(str("Label"));
+        ManagedObject::registerClass<IconLabel>(u"Label"_s);
+        return insert(u"Label"_s);
     }
 
 private:
@@ -77,17 +74,17 @@ TEST_F(BaseObjectTest, InsertionSetsOnlyTheCreationDateOfEntitiesBelowTheRoot)
     EXPECT_GE(person->creationDate(), before.addSecs(-1));
     EXPECT_FALSE(person->changeDate().isValid());
     EXPECT_TRUE(person->isEmpty());
-    EXPECT_EQ(person->labelImage(), Images::imageNamed(str("WarningMark.png")));
+    EXPECT_EQ(person->labelImage(), Images::imageNamed(u"WarningMark.png"_s));
     EXPECT_FALSE(person->labelImage().isNull());
 
     // Names and child relations are plain objects without dates or hooks.
     AdditionalName *name = person->addAdditionName();
-    ChildRelation *relation = dynamic_cast<ChildRelation *>(insert(str("ChildRelation")));
+    ChildRelation *relation = dynamic_cast<ChildRelation *>(insert(u"ChildRelation"_s));
     ASSERT_TRUE(name && relation);
     EXPECT_EQ(dynamic_cast<BaseObject *>(static_cast<ManagedObject *>(name)), nullptr);
     EXPECT_EQ(dynamic_cast<BaseObject *>(static_cast<ManagedObject *>(relation)), nullptr);
-    EXPECT_EQ(name->entity()->property(str("creationDate")), nullptr);
-    EXPECT_EQ(relation->entity()->property(str("creationDate")), nullptr);
+    EXPECT_EQ(name->entity()->property(u"creationDate"_s), nullptr);
+    EXPECT_EQ(relation->entity()->property(u"creationDate"_s), nullptr);
 }
 
 TEST_F(BaseObjectTest, StampingDatesLeavesNoUndoAndTellsNoObserver)
@@ -96,8 +93,8 @@ TEST_F(BaseObjectTest, StampingDatesLeavesNoUndoAndTellsNoObserver)
     endTurn();
     context().undoManager()->removeAllActions();
     int told = 0;
-    context().addObserver(person, str("changeDate"), [&](ManagedObject *, const QString &) { ++told; });
-    context().addObserver(person, str("creationDate"), [&](ManagedObject *, const QString &) { ++told; });
+    context().addObserver(person, u"changeDate"_s, [&](ManagedObject *, const QString &) { ++told; });
+    context().addObserver(person, u"creationDate"_s, [&](ManagedObject *, const QString &) { ++told; });
 
     person->setChangeDateToNow();
     EXPECT_TRUE(person->changeDate().isValid());
@@ -129,7 +126,7 @@ TEST_F(BaseObjectTest, ALabelAloneMakesAnObjectNonEmptyAndShowsTheLabelIcon)
     Person *bookmarked = newPerson();
     bookmarked->setIsBookmarked(true);
     EXPECT_FALSE(bookmarked->isEmpty());
-    EXPECT_EQ(bookmarked->labelImage(), Images::imageNamed(str("BookmarkedIcon.png")));
+    EXPECT_EQ(bookmarked->labelImage(), Images::imageNamed(u"BookmarkedIcon.png"_s));
 
     // A note (no badge of its own) with a label.
     Note *note = person->createNote();
@@ -141,40 +138,40 @@ TEST_F(BaseObjectTest, LabelImageObserversHearOfLabelAndBookmark)
 {
     Note *note = newPerson()->createNote();
     QStringList heard;
-    context().addObserver(note, str("labelImage"),
+    context().addObserver(note, u"labelImage"_s,
                           [&](ManagedObject *, const QString &key) { heard.append(key); });
     note->setIsBookmarked(true);
-    note->setLabel(insert(str("Label")));
-    EXPECT_EQ(heard, (QStringList{str("labelImage"), str("labelImage")}));
+    note->setLabel(insert(u"Label"_s));
+    EXPECT_EQ(heard, (QStringList{u"labelImage"_s, u"labelImage"_s}));
 }
 
 TEST_F(BaseObjectTest, NotesOfAContainer)
 {
     Person *person = newPerson();
-    person->setFirstName(str("Ada"));
+    person->setFirstName(u"Ada"_s);
     EXPECT_FALSE(person->hasNote());
     EXPECT_TRUE(person->hasNoteIcon().isNull());
 
     Note *note = person->createNote();
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->object(), person);
-    EXPECT_EQ(note->text(), str("New Note")) << "a new note holds the new-note text";
+    EXPECT_EQ(note->text(), u"New Note"_s) << "a new note holds the new-note text";
     EXPECT_TRUE(note->creationDate().isValid());
     EXPECT_TRUE(person->hasNote());
-    EXPECT_EQ(person->hasNoteIcon(), Images::imageNamed(str("HasNoteIcon.png")));
+    EXPECT_EQ(person->hasNoteIcon(), Images::imageNamed(u"HasNoteIcon.png"_s));
     EXPECT_EQ(person->notes(), QList<Note *>{note});
 
-    EXPECT_EQ(note->objectDescription(), str("Note of Person Ada"));
-    EXPECT_EQ(note->objectIcon(), Images::imageNamed(str("Note.png")));
+    EXPECT_EQ(note->objectDescription(), u"Note of Person Ada"_s);
+    EXPECT_EQ(note->objectIcon(), Images::imageNamed(u"Note.png"_s));
     EXPECT_FALSE(note->objectIcon().isNull());
     const auto pane = note->objectEditFunctionPaneDescription();
     ASSERT_TRUE(pane);
-    EXPECT_EQ(pane->functionPaneName(), str("EditPersonPane")) << "a note opens its owner's editor";
-    EXPECT_EQ(KeyValueCoding::fromVariant(pane->localFunctionPaneAttributes().value(str("personObject"))),
+    EXPECT_EQ(pane->functionPaneName(), u"EditPersonPane"_s) << "a note opens its owner's editor";
+    EXPECT_EQ(KeyValueCoding::fromVariant(pane->localFunctionPaneAttributes().value(u"personObject"_s)),
               person);
 
-    note->setText(str("Emigrated in 1850"));
-    EXPECT_EQ(note->stringForSearching(), str("Emigrated in 1850"));
+    note->setText(u"Emigrated in 1850"_s);
+    EXPECT_EQ(note->stringForSearching(), u"Emigrated in 1850"_s);
 }
 
 TEST_F(BaseObjectTest, NoteEmptiness)
@@ -185,15 +182,15 @@ TEST_F(BaseObjectTest, NoteEmptiness)
     EXPECT_TRUE(note->isEmpty()) << "the default text counts as empty";
     note->setText(QString());
     EXPECT_TRUE(note->isEmpty());
-    note->setText(str(" "));
+    note->setText(u" "_s);
     EXPECT_FALSE(note->isEmpty());
     note->setText(QString());
-    note->setLabel(insert(str("Label")));
+    note->setLabel(insert(u"Label"_s));
     EXPECT_FALSE(note->isEmpty()) << "a labelled note with the default text is not empty";
 
-    Note *orphan = dynamic_cast<Note *>(insert(str("Note")));
+    Note *orphan = dynamic_cast<Note *>(insert(u"Note"_s));
     ASSERT_NE(orphan, nullptr);
-    EXPECT_EQ(orphan->objectDescription(), str("Note of "))
+    EXPECT_EQ(orphan->objectDescription(), u"Note of "_s)
         << "an owner-less note describes itself without one";
     EXPECT_EQ(orphan->objectEditFunctionPaneDescription(), nullptr);
 }
@@ -211,22 +208,22 @@ TEST_F(BaseObjectTest, TextWithoutLineBreaks)
     };
     Note *note = newPerson()->createNote();
     for (const Row &row : rows) {
-        note->setText(str(row.text));
-        EXPECT_EQ(note->textWithoutLineBreaks(), str(row.expected)) << row.text;
+        note->setText(QString::fromUtf8(row.text));
+        EXPECT_EQ(note->textWithoutLineBreaks(), QString::fromUtf8(row.expected)) << row.text;
     }
 }
 
 TEST_F(BaseObjectTest, AllSourcesListsEachCitationAndTheSetEachSourceOnce)
 {
     Person *person = newPerson();
-    ManagedObject *source = insert(str("Source"));
-    ManagedObject *other = insert(str("Source"));
+    ManagedObject *source = insert(u"Source"_s);
+    ManagedObject *other = insert(u"Source"_s);
     const auto cite = [&](SourceContainer *container, ManagedObject *cited) {
-        ManagedObject *citation = insert(str("SourceRelation"));
+        ManagedObject *citation = insert(u"SourceRelation"_s);
         EXPECT_TRUE(
-            citation->setValueForKey(str("sourceContainer"), KeyValueCoding::toVariant(container)).ok());
+            citation->setValueForKey(u"sourceContainer"_s, KeyValueCoding::toVariant(container)).ok());
         if (cited) {
-            EXPECT_TRUE(citation->setValueForKey(str("source"), KeyValueCoding::toVariant(cited)).ok());
+            EXPECT_TRUE(citation->setValueForKey(u"source"_s, KeyValueCoding::toVariant(cited)).ok());
         }
     };
     cite(person, source);
@@ -253,56 +250,56 @@ TEST_F(BaseObjectTest, DateForSearchingParsesTheDateTextWithTheDateParser)
     });
     EXPECT_FALSE(person->dateForSearching().isValid());
     EXPECT_TRUE(parsed.isEmpty()) << "no text, nothing to parse";
-    EXPECT_FALSE(person->valueForKey(str("dateForSearching")).isValid());
+    EXPECT_FALSE(person->valueForKey(u"dateForSearching"_s).isValid());
 
-    ASSERT_TRUE(person->setPrimitiveValueForKey(str("cached_birthDate"), str("1950")).ok());
+    ASSERT_TRUE(person->setPrimitiveValueForKey(u"cached_birthDate"_s, u"1950"_s).ok());
     EXPECT_EQ(person->dateForSearching(), QDateTime(QDate(1950, 1, 1), QTime(12, 0)));
-    ASSERT_TRUE(person->setPrimitiveValueForKey(str("cached_birthDate"), str("sometime")).ok());
+    ASSERT_TRUE(person->setPrimitiveValueForKey(u"cached_birthDate"_s, u"sometime"_s).ok());
     EXPECT_FALSE(person->dateForSearching().isValid());
-    EXPECT_EQ(parsed, (QStringList{str("1950"), str("sometime")}));
+    EXPECT_EQ(parsed, (QStringList{u"1950"_s, u"sometime"_s}));
 }
 
 TEST_F(BaseObjectTest, BaseHooksOfAClassWithoutItsOwn)
 {
     // A citation has no description, icon or editor of its own.
-    auto *citation = dynamic_cast<BaseObject *>(insert(str("SourceRelation")));
+    auto *citation = dynamic_cast<BaseObject *>(insert(u"SourceRelation"_s));
     ASSERT_NE(citation, nullptr);
-    EXPECT_EQ(citation->objectDescription(), str("No Object Description!"));
-    EXPECT_EQ(citation->stringForSearching(), str("No Object Description!"));
+    EXPECT_EQ(citation->objectDescription(), u"No Object Description!"_s);
+    EXPECT_EQ(citation->stringForSearching(), u"No Object Description!"_s);
     EXPECT_TRUE(citation->objectIcon().isNull());
     EXPECT_EQ(citation->objectEditFunctionPaneDescription(), nullptr);
     EXPECT_FALSE(citation->dateStringForSearching().has_value());
-    EXPECT_EQ(citation->className(), str("SourceRelation"));
-    EXPECT_EQ(citation->valueForKey(str("objectIDString")).toString(), citation->objectIDString());
+    EXPECT_EQ(citation->className(), u"SourceRelation"_s);
+    EXPECT_EQ(citation->valueForKey(u"objectIDString"_s).toString(), citation->objectIDString());
 }
 
 TEST_F(BaseObjectTest, DerivedKeysServePredicates)
 {
     Person *anna = newPerson();
-    anna->setFirstName(str("Anna"));
-    anna->setLastName(str("Müller"));
+    anna->setFirstName(u"Anna"_s);
+    anna->setLastName(u"Müller"_s);
     Person *ben = newPerson();
-    ben->setFirstName(str("Ben"));
+    ben->setFirstName(u"Ben"_s);
     AdditionalName *maiden = ben->addAdditionName();
-    maiden->setLastName(str("Mueller-Ost"));
+    maiden->setLastName(u"Mueller-Ost"_s);
     Person *empty = newPerson();
     newFamily();
 
     const auto fetch = [&](const char *entity, const char *format, const QVariantList &arguments) {
-        const Result<Predicate> predicate = Predicate::parse(str(format), arguments);
+        const Result<Predicate> predicate = Predicate::parse(QString::fromUtf8(format), arguments);
         EXPECT_TRUE(predicate.ok()) << predicate.error().toStdString();
         const Result<QList<ManagedObject *>> found =
-            context().executeFetchRequest(FetchRequest(str(entity), *predicate));
+            context().executeFetchRequest(FetchRequest(QString::fromUtf8(entity), *predicate));
         EXPECT_TRUE(found.ok()) << found.error().toStdString();
         return found.ok() ? *found : QList<ManagedObject *>();
     };
-    EXPECT_EQ(fetch("Person", "stringForSearching CONTAINS[cd] %@", {str("muller")}),
+    EXPECT_EQ(fetch("Person", "stringForSearching CONTAINS[cd] %@", {u"muller"_s}),
               QList<ManagedObject *>{anna});
-    EXPECT_EQ(fetch("Person", "stringForSearching CONTAINS[cd] %@", {str("mueller")}),
+    EXPECT_EQ(fetch("Person", "stringForSearching CONTAINS[cd] %@", {u"mueller"_s}),
               QList<ManagedObject *>{ben})
         << "additional names are searched too";
     EXPECT_EQ(fetch("Person", "isEmpty == 1", {}), QList<ManagedObject *>{empty});
-    EXPECT_EQ(fetch("Person", "fullName BEGINSWITH %@", {str("Anna")}), QList<ManagedObject *>{anna});
+    EXPECT_EQ(fetch("Person", "fullName BEGINSWITH %@", {u"Anna"_s}), QList<ManagedObject *>{anna});
     EXPECT_EQ(fetch("NoteContainer", "isEmpty == 1", {}).size(), 2)
         << "the empty person and the empty family";
 }
@@ -310,7 +307,7 @@ TEST_F(BaseObjectTest, DerivedKeysServePredicates)
 TEST_F(BaseObjectTest, SavedViewDatesItself)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    auto *chart = dynamic_cast<SavedView *>(insert(str("SavedChart")));
+    auto *chart = dynamic_cast<SavedView *>(insert(u"SavedChart"_s));
     ASSERT_NE(chart, nullptr);
     EXPECT_GE(chart->date(), before);
     EXPECT_EQ(dynamic_cast<BaseObject *>(static_cast<ManagedObject *>(chart)), nullptr) << "never stamped";

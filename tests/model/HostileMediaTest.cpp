@@ -17,12 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 using HostileFiles::selfReferencingPdf;
 
@@ -32,20 +29,20 @@ protected:
     {
         ModelFixture::SetUp();
         ASSERT_TRUE(m_files.isValid());
-        m_person = dynamic_cast<Person *>(insert(str("Person")));
+        m_person = dynamic_cast<Person *>(insert(u"Person"_s));
         ASSERT_NE(m_person, nullptr);
     }
     MediaPicture *picture(const char *title)
     {
-        auto *made = dynamic_cast<MediaPicture *>(insert(str("MediaPicture")));
+        auto *made = dynamic_cast<MediaPicture *>(insert(u"MediaPicture"_s));
         EXPECT_NE(made, nullptr);
         if (made)
-            made->setTitle(str(title));
+            made->setTitle(QString::fromUtf8(title));
         return made;
     }
     QString file(const char *name, const QByteArray &bytes)
     {
-        return writeFile(m_files.filePath(str(name)), bytes);
+        return writeFile(m_files.filePath(QString::fromUtf8(name)), bytes);
     }
 
     QTemporaryDir m_files;
@@ -59,8 +56,8 @@ TEST_F(HostileMediaTest, PicturesShownInsideEachOtherDescribeThemselvesOnce)
     ASSERT_TRUE(a && b);
     b->addMedia(a); // the album page shows the wedding picture …
     a->addMedia(b); // … which shows the album page
-    EXPECT_EQ(a->objectDescription(), str("Wedding - Album page - "));
-    EXPECT_EQ(b->objectDescription(), str("Album page - Wedding - "));
+    EXPECT_EQ(a->objectDescription(), u"Wedding - Album page - "_s);
+    EXPECT_EQ(b->objectDescription(), u"Album page - Wedding - "_s);
     EXPECT_EQ(MediaNesting::mediaShownWithin(*a), QList<BaseMedia *>{b});
     EXPECT_EQ(MediaNesting::mediaShownWithin(*b), QList<BaseMedia *>{a});
 
@@ -72,22 +69,22 @@ TEST_F(HostileMediaTest, PicturesShownInsideEachOtherDescribeThemselvesOnce)
     ASSERT_TRUE(context().save().ok());
     context().refreshAllRegisteredObjects();
     const Result<QList<ManagedObject *>> pictures =
-        context().executeFetchRequest(FetchRequest(str("MediaPicture")));
+        context().executeFetchRequest(FetchRequest(u"MediaPicture"_s));
     ASSERT_TRUE(pictures.ok());
     for (ManagedObject *object : *pictures) {
         const auto *medium = static_cast<MediaPicture *>(object);
         const QString description = medium->objectDescription();
         EXPECT_TRUE(description.startsWith(medium->title())) << description.toStdString();
         EXPECT_EQ(MediaNesting::mediaShownWithin(*medium).size(), 2) << description.toStdString();
-        EXPECT_EQ(medium->valueForKey(str("objectDescription")).toString(), description);
+        EXPECT_EQ(medium->valueForKey(u"objectDescription"_s).toString(), description);
     }
 }
 
 TEST_F(HostileMediaTest, OnlyRegularFilesOfABoundedSizeAreReadAndARefusalSaysWhy)
 {
-    const QString pipe = m_files.filePath(str("photo.jpg"));
+    const QString pipe = m_files.filePath(u"photo.jpg"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString zero = m_files.filePath(str("endless.jpg"));
+    const QString zero = m_files.filePath(u"endless.jpg"_s);
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
     // Sparse: its size is stated, its blocks never written.
     const QString huge = file("huge.mov", {});
@@ -106,7 +103,7 @@ TEST_F(HostileMediaTest, OnlyRegularFilesOfABoundedSizeAreReadAndARefusalSaysWhy
         SCOPED_TRACE(row.path.toStdString());
         QString why;
         EXPECT_EQ(MediaFiles::createMedium(*m_person, row.path, &why), nullptr);
-        EXPECT_TRUE(why.contains(str(row.reason))) << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromUtf8(row.reason))) << why.toStdString();
         EXPECT_TRUE(why.contains(row.path)) << why.toStdString();
     }
     EXPECT_TRUE(m_person->mediaRelations().isEmpty());
@@ -139,7 +136,7 @@ TEST_F(HostileMediaTest, APdfReaderThatDoesNotAnswerInTimeIsStopped)
     const Result<PdfProbe::Document> read = PdfProbe::read(pdf);
     PdfProbe::setTimeLimitMilliseconds(limit);
     ASSERT_FALSE(read.ok());
-    EXPECT_TRUE(read.error().contains(str("within"))) << read.error().toStdString();
+    EXPECT_TRUE(read.error().contains(u"within"_s)) << read.error().toStdString();
     PdfProbe::clearCache();
 }
 

@@ -26,12 +26,9 @@
 
 #include <functional>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 const QString reduceKey = QStringLiteral("reduceLargePictureSizesForMedia");
 
@@ -224,16 +221,19 @@ protected:
 
     QString file(const char *name, const QByteArray &bytes)
     {
-        const QString path = m_files.filePath(str(name));
+        const QString path = m_files.filePath(QString::fromUtf8(name));
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
         return path;
     }
-    template <typename T> T *newMedia(const char *entity) { return dynamic_cast<T *>(insert(str(entity))); }
+    template <typename T> T *newMedia(const char *entity)
+    {
+        return dynamic_cast<T *>(insert(QString::fromUtf8(entity)));
+    }
     int countOf(const char *entity)
     {
-        const Result<qint64> count = context().countForFetchRequest(FetchRequest(str(entity)));
+        const Result<qint64> count = context().countForFetchRequest(FetchRequest(QString::fromUtf8(entity)));
         EXPECT_TRUE(count.ok()) << count.error().toStdString();
         return count ? int(*count) : -1;
     }
@@ -265,7 +265,7 @@ TEST_F(MediaContainerTest, NewMediaComeWithTheirRelation)
         Person *person = newPerson();
         BaseMedia *media = row.create(person);
         ASSERT_NE(media, nullptr) << row.entity;
-        EXPECT_EQ(media->entity()->name(), str(row.entity));
+        EXPECT_EQ(media->entity()->name(), QString::fromUtf8(row.entity));
         EXPECT_TRUE(media->title().isEmpty());
         ASSERT_EQ(person->mediaRelations().size(), 1);
         auto *relation = static_cast<MediaRelation *>(person->mediaRelations().first());
@@ -274,9 +274,9 @@ TEST_F(MediaContainerTest, NewMediaComeWithTheirRelation)
         EXPECT_EQ(media->findRelationToMediaContainer(person), relation);
         EXPECT_EQ(relation->order(), 0.0) << "the model's default";
     }
-    MediaURL *link = m_person->createNewMediaURLWithPath(str("www.example.org/family"));
+    MediaURL *link = m_person->createNewMediaURLWithPath(u"www.example.org/family"_s);
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->url(), str("www.example.org/family"));
+    EXPECT_EQ(link->url(), u"www.example.org/family"_s);
 }
 
 TEST_F(MediaContainerTest, FileKindFollowsTheLowerCasedExtension)
@@ -294,7 +294,7 @@ TEST_F(MediaContainerTest, FileKindFollowsTheLowerCasedExtension)
         {"family.tree.png", png, "MediaPicture", "family.tree"},
         {"portrait.TIFF", encoded(image, "tiff"), "MediaPicture", "portrait"},
         {"old.bmp", encoded(image, "bmp"), "MediaPicture", "old"},
-        {"page.pdf", onePagePdf(m_files.filePath(str("source.pdf"))), "MediaPicture", "page"},
+        {"page.pdf", onePagePdf(m_files.filePath(u"source.pdf"_s)), "MediaPicture", "page"},
         {"art.psd", photoshop(image, false), "MediaPicture", "art"},
         {"Art.PSD", photoshop(image, true), "MediaPicture", "Art"},
         {"scan.gif", png, nullptr, nullptr},
@@ -311,15 +311,15 @@ TEST_F(MediaContainerTest, FileKindFollowsTheLowerCasedExtension)
             continue;
         }
         ASSERT_NE(media, nullptr) << row.name;
-        EXPECT_EQ(media->entity()->name(), str(row.entity)) << row.name;
-        EXPECT_EQ(media->title(), str(row.title));
+        EXPECT_EQ(media->entity()->name(), QString::fromUtf8(row.entity)) << row.name;
+        EXPECT_EQ(media->title(), QString::fromUtf8(row.title));
         EXPECT_FALSE(media->picture().isNull()) << row.name;
     }
 
     // Named directly, a file without an extension is a picture titled with its whole name.
     MediaPicture *bare = m_person->createNewMediaPictureWithPath(file("Portrait", png));
     ASSERT_NE(bare, nullptr);
-    EXPECT_EQ(bare->title(), str("Portrait"));
+    EXPECT_EQ(bare->title(), u"Portrait"_s);
     EXPECT_EQ(bare->pictureData(), png);
 }
 
@@ -345,7 +345,7 @@ TEST_F(MediaContainerTest, PhotoshopPicturesDecodeRawAndPacked)
 TEST_F(MediaContainerTest, PdfPicturesKeepTheirBytesWhateverTheExtensionsCase)
 {
     UserDefaults::standard().setValue(reduceKey, true);
-    const QByteArray pdf = onePagePdf(m_files.filePath(str("source.pdf")));
+    const QByteArray pdf = onePagePdf(m_files.filePath(u"source.pdf"_s));
     for (const char *name : {"scan.pdf", "Scan.PDF", "Letter.Pdf"}) {
         auto *picture = dynamic_cast<MediaPicture *>(m_person->createNewMediaWithPath(file(name, pdf)));
         ASSERT_NE(picture, nullptr) << name;
@@ -366,7 +366,7 @@ TEST_F(MediaContainerTest, BadFilesMakeNothingAndSayWhy)
         std::function<QString()> path;
     };
     const Row rows[] = {
-        {"a missing file", [this] { return m_files.filePath(str("gone.png")); }},
+        {"a missing file", [this] { return m_files.filePath(u"gone.png"_s); }},
         {"a folder", [this] { return m_files.path(); }},
         {"an empty file", [this] { return file("empty.jpg", {}); }},
         {"text named as a picture", [this] { return file("letter.png", "Dear cousin, ..."); }},
@@ -377,7 +377,7 @@ TEST_F(MediaContainerTest, BadFilesMakeNothingAndSayWhy)
         {"a truncated Photoshop file",
          [&] { return file("cut.psd", photoshop(stripes(40, 40), true).left(200)); }},
         {"a truncated PDF",
-         [&] { return file("cut.pdf", onePagePdf(m_files.filePath(str("p.pdf"))).left(60)); }},
+         [&] { return file("cut.pdf", onePagePdf(m_files.filePath(u"p.pdf"_s)).left(60)); }},
     };
     for (const Row &row : rows) {
         const QString path = row.path();
@@ -554,8 +554,8 @@ TEST_F(MediaContainerTest, AddingLinksOnceAndRemovingFollowsTheLinks)
 
     // A medium of another document is refused.
     ObjectContext foreign(documentModel());
-    ASSERT_TRUE(foreign.openStore(m_files.filePath(str("other.arbsql"))).ok());
-    auto *stranger = dynamic_cast<BaseMedia *>(*foreign.insertNewObject(str("MediaURL")));
+    ASSERT_TRUE(foreign.openStore(m_files.filePath(u"other.arbsql"_s)).ok());
+    auto *stranger = dynamic_cast<BaseMedia *>(*foreign.insertNewObject(u"MediaURL"_s));
     ASSERT_NE(stranger, nullptr);
     EXPECT_EQ(m_person->addMedia(stranger), nullptr);
 }
@@ -610,8 +610,8 @@ TEST_F(MediaContainerTest, MediaListAndCountsFollowTheOrder)
     EXPECT_EQ(m_person->findBestMediaPictureRepresentation(), third);
 
     // A relation whose medium is gone is skipped.
-    ManagedObject *orphan = insert(str("MediaRelation"));
-    ASSERT_TRUE(orphan->setValueForKey(str("mediaContainer"), KeyValueCoding::toVariant(m_person)).ok());
+    ManagedObject *orphan = insert(u"MediaRelation"_s);
+    ASSERT_TRUE(orphan->setValueForKey(u"mediaContainer"_s, KeyValueCoding::toVariant(m_person)).ok());
     EXPECT_EQ(m_person->allMedia().size(), 4);
 
     EXPECT_EQ(m_person->mediaCountOfClass<MediaPicture>(), 2);
@@ -650,9 +650,9 @@ TEST_F(MediaContainerTest, ManyMediaStillCount)
     for (int i = 0; i < 300; ++i)
         m_person->createNewMediaURL();
     EXPECT_TRUE(m_person->hasMedia());
-    EXPECT_TRUE(m_person->valueForKey(str("hasMedia")).toBool());
+    EXPECT_TRUE(m_person->valueForKey(u"hasMedia"_s).toBool());
     EXPECT_FALSE(m_person->isEmpty());
-    EXPECT_EQ(m_person->hasMediaIcon(), Images::imageNamed(str("HasMediaIcon.png")));
+    EXPECT_EQ(m_person->hasMediaIcon(), Images::imageNamed(u"HasMediaIcon.png"_s));
     EXPECT_FALSE(m_person->hasMediaIcon().isNull());
     EXPECT_TRUE(newPerson()->hasMediaIcon().isNull());
 }
@@ -672,7 +672,7 @@ TEST_F(MediaContainerTest, RegionAssignmentsBelongToPictureLinksOnly)
     EXPECT_EQ(first->rect(), QRectF(0.4, 0.4, 0.2, 0.2));
     EXPECT_EQ(first->mediaRelation(), link);
     EXPECT_EQ(link->hasMediaRelationAssignmentIcon(),
-              Images::imageNamed(str("SmallHasMediaRelationAssignmentIcon.png")));
+              Images::imageNamed(u"SmallHasMediaRelationAssignmentIcon.png"_s));
     EXPECT_FALSE(link->hasMediaRelationAssignmentIcon().isNull());
     first->setRect(QRectF(0.1, 0.2, 0.3, 0.4));
     EXPECT_EQ(first->rect(), QRectF(0.1, 0.2, 0.3, 0.4));
@@ -686,33 +686,32 @@ TEST_F(MediaContainerTest, RegionAssignmentsBelongToPictureLinksOnly)
     // Switching on keeps what is there; switching off unlinks without deleting.
     link->setHasMediaRelationAssignment(true);
     EXPECT_EQ(link->mediaRelationAssignment(), second);
-    ASSERT_TRUE(link->setValueForKey(str("hasMediaRelationAssignment"), false).ok());
-    EXPECT_FALSE(link->valueForKey(str("hasMediaRelationAssignment")).toBool());
+    ASSERT_TRUE(link->setValueForKey(u"hasMediaRelationAssignment"_s, false).ok());
+    EXPECT_FALSE(link->valueForKey(u"hasMediaRelationAssignment"_s).toBool());
     EXPECT_FALSE(second->isDeleted());
     EXPECT_EQ(second->mediaRelation(), nullptr);
-    ASSERT_TRUE(link->setValueForKey(str("hasMediaRelationAssignment"), true).ok());
+    ASSERT_TRUE(link->setValueForKey(u"hasMediaRelationAssignment"_s, true).ok());
     EXPECT_NE(link->mediaRelationAssignment(), nullptr);
 
-    auto *bare =
-        dynamic_cast<MediaRelationAssignmentPicture *>(insert(str("MediaRelationAssignmentPicture")));
+    auto *bare = dynamic_cast<MediaRelationAssignmentPicture *>(insert(u"MediaRelationAssignmentPicture"_s));
     ASSERT_NE(bare, nullptr);
-    ASSERT_TRUE(bare->setValueForKey(str("rectData"), QByteArray()).ok());
+    ASSERT_TRUE(bare->setValueForKey(u"rectData"_s, QByteArray()).ok());
     EXPECT_EQ(bare->rect(), QRectF(-1, -1, -1, -1));
-    ASSERT_TRUE(bare->setValueForKey(str("rectData"), QByteArray("not an archive")).ok());
+    ASSERT_TRUE(bare->setValueForKey(u"rectData"_s, QByteArray("not an archive")).ok());
     EXPECT_EQ(bare->rect(), QRectF(-1, -1, -1, -1));
 }
 
 TEST_F(MediaContainerTest, OrderBytesAndRegionsSurviveSaveAndReopen)
 {
-    m_person->setFirstName(str("Anna"));
+    m_person->setFirstName(u"Anna"_s);
     const QByteArray jpeg = encoded(stripes(40, 30), "jpeg");
-    const QByteArray pdf = onePagePdf(m_files.filePath(str("letter.pdf")));
+    const QByteArray pdf = onePagePdf(m_files.filePath(u"letter.pdf"_s));
     MediaPicture *photo = m_person->createNewMediaPictureWithPath(file("photo.jpg", jpeg));
     m_person->orderMediaToBack(photo);
     MediaPicture *letter = m_person->createNewMediaPictureWithPath(file("letter.pdf", pdf));
     m_person->orderMediaToBack(letter);
-    MediaURL *link = m_person->createNewMediaURLWithPath(str("example.org"));
-    link->setTitle(str("site"));
+    MediaURL *link = m_person->createNewMediaURLWithPath(u"example.org"_s);
+    link->setTitle(u"site"_s);
     m_person->orderMediaToBack(link);
     m_person->orderMediaToBack(photo); // photo, letter, link → letter, link, photo
     ASSERT_TRUE(photo && letter && link);
@@ -724,7 +723,7 @@ TEST_F(MediaContainerTest, OrderBytesAndRegionsSurviveSaveAndReopen)
     ASSERT_TRUE(context().save().ok());
 
     std::unique_ptr<ObjectContext> reopened = reopen();
-    const Result<QList<ManagedObject *>> persons = reopened->executeFetchRequest(FetchRequest(str("Person")));
+    const Result<QList<ManagedObject *>> persons = reopened->executeFetchRequest(FetchRequest(u"Person"_s));
     ASSERT_TRUE(persons.ok());
     ASSERT_EQ(persons->size(), 1);
     auto *person = dynamic_cast<Person *>(persons->first());
@@ -732,7 +731,7 @@ TEST_F(MediaContainerTest, OrderBytesAndRegionsSurviveSaveAndReopen)
     QStringList titles;
     for (BaseMedia *media : person->allMedia())
         titles.append(media->title());
-    EXPECT_EQ(titles, (QStringList{str("letter"), str("site"), str("photo")}));
+    EXPECT_EQ(titles, (QStringList{u"letter"_s, u"site"_s, u"photo"_s}));
     auto *photoAgain = dynamic_cast<MediaPicture *>(person->allMedia().last());
     auto *letterAgain = dynamic_cast<MediaPicture *>(person->allMedia().first());
     ASSERT_TRUE(photoAgain && letterAgain);
@@ -744,7 +743,7 @@ TEST_F(MediaContainerTest, OrderBytesAndRegionsSurviveSaveAndReopen)
     EXPECT_EQ(regionAgain->rect(), QRectF(0.25, 0.5, 0.5, 0.25));
     EXPECT_EQ(photoAgain->thumbnailFittingInSizeForMediaContainer(QSizeF(30, 30), person), photoRegion);
     EXPECT_EQ(person->bestImageWithSize(QSizeF(30, 30)), best);
-    EXPECT_EQ(dynamic_cast<MediaURL *>(person->allMedia().at(1))->url(), str("example.org"));
+    EXPECT_EQ(dynamic_cast<MediaURL *>(person->allMedia().at(1))->url(), u"example.org"_s);
 }
 
 } // namespace

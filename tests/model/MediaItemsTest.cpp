@@ -23,12 +23,9 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QByteArray encoded(const QImage &image, const char *format)
 {
@@ -83,7 +80,7 @@ class MediaItemsTest : public ModelFixture {
 protected:
     template <typename T> T *newMedia(const char *entity)
     {
-        auto *media = dynamic_cast<T *>(insert(str(entity)));
+        auto *media = dynamic_cast<T *>(insert(QString::fromUtf8(entity)));
         EXPECT_NE(media, nullptr) << entity;
         return media;
     }
@@ -111,28 +108,28 @@ TEST_F(MediaItemsTest, BytesLiveInADataObjectThatComesAndGoes)
     };
     for (const Row &row : rows) {
         auto *media = newMedia<BaseMedia>(row.entity);
-        const QString key = str(row.bytesKey);
+        const QString key = QString::fromUtf8(row.bytesKey);
         EXPECT_TRUE(media->isEmpty()) << row.entity;
         EXPECT_FALSE(media->valueForKey(key).isValid()) << row.entity;
 
         ASSERT_TRUE(media->setValueForKey(key, QByteArray("first")).ok()) << row.entity;
-        ManagedObject *first = media->objectForKey(str("data"));
+        ManagedObject *first = media->objectForKey(u"data"_s);
         ASSERT_NE(first, nullptr) << row.entity;
-        EXPECT_EQ(first->entity()->name(), str(row.dataEntity));
+        EXPECT_EQ(first->entity()->name(), QString::fromUtf8(row.dataEntity));
         EXPECT_EQ(media->valueForKey(key).toByteArray(), QByteArray("first"));
         // An empty title does not make a medium with bytes empty.
         EXPECT_FALSE(media->isEmpty()) << row.entity;
 
         ASSERT_TRUE(media->setValueForKey(key, QByteArray("second")).ok());
-        EXPECT_EQ(media->objectForKey(str("data")), first) << "new bytes go into the same data object";
+        EXPECT_EQ(media->objectForKey(u"data"_s), first) << "new bytes go into the same data object";
 
         ASSERT_TRUE(media->setValueForKey(key, QVariant()).ok());
         EXPECT_TRUE(first->isDeleted()) << row.entity;
-        EXPECT_EQ(media->objectForKey(str("data")), nullptr);
+        EXPECT_EQ(media->objectForKey(u"data"_s), nullptr);
         EXPECT_TRUE(media->isEmpty()) << row.entity;
 
         ASSERT_TRUE(media->setValueForKey(key, QByteArray("again")).ok());
-        ManagedObject *again = media->objectForKey(str("data"));
+        ManagedObject *again = media->objectForKey(u"data"_s);
         ASSERT_NE(again, nullptr);
         EXPECT_NE(again, first);
         EXPECT_FALSE(media->isEmpty());
@@ -154,7 +151,7 @@ TEST_F(MediaItemsTest, PictureDecodesEachStoredForm)
         {"BMP", encoded(image, "bmp"), QSize(30, 20)},
         {"an archived image", KeyedArchiver::archivedDataWithRootObject(QVariant(encoded(image, "png"))),
          QSize(30, 20)},
-        {"a PDF page at one pixel per point", onePagePdf(m_files.filePath(str("page.pdf")), Qt::blue),
+        {"a PDF page at one pixel per point", onePagePdf(m_files.filePath(u"page.pdf"_s), Qt::blue),
          QSize(200, 100)},
         {"bytes of no picture", QByteArray("plain text, no picture"), QSize(0, 0)},
     };
@@ -264,27 +261,27 @@ TEST_F(MediaItemsTest, RegionWithoutAreaGivesThePlainThumbnail)
 TEST_F(MediaItemsTest, DescriptionsNameTitleAndContainers)
 {
     MediaPicture *baptism = newMedia<MediaPicture>("MediaPicture");
-    baptism->setTitle(str("Baptism"));
-    EXPECT_EQ(baptism->objectDescription(), str("Baptism - "));
-    EXPECT_EQ(newMedia<MediaPicture>("MediaPicture")->objectDescription(), str(""));
+    baptism->setTitle(u"Baptism"_s);
+    EXPECT_EQ(baptism->objectDescription(), u"Baptism - "_s);
+    EXPECT_EQ(newMedia<MediaPicture>("MediaPicture")->objectDescription(), u""_s);
 
     Person *anna = newPerson();
-    anna->setFirstName(str("Anna"));
-    anna->setLastName(str("Berg"));
+    anna->setFirstName(u"Anna"_s);
+    anna->setLastName(u"Berg"_s);
     anna->addMedia(baptism);
-    EXPECT_EQ(baptism->objectDescription(), str("Baptism - Person Anna Berg"));
-    EXPECT_EQ(baptism->valueForKey(str("objectDescription")).toString(), str("Baptism - Person Anna Berg"));
+    EXPECT_EQ(baptism->objectDescription(), u"Baptism - Person Anna Berg"_s);
+    EXPECT_EQ(baptism->valueForKey(u"objectDescription"_s).toString(), u"Baptism - Person Anna Berg"_s);
 
     Person *carl = newPerson();
-    carl->setFirstName(str("Carl"));
+    carl->setFirstName(u"Carl"_s);
     carl->addMedia(baptism);
     const QString both = baptism->objectDescriptionsForAllRelatedMediaContainers();
-    EXPECT_TRUE(both == str("Person Anna Berg, Person Carl") || both == str("Person Carl, Person Anna Berg"))
+    EXPECT_TRUE(both == u"Person Anna Berg, Person Carl"_s || both == u"Person Carl, Person Anna Berg"_s)
         << both.toStdString();
 
     MediaPicture *untitled = newMedia<MediaPicture>("MediaPicture");
     anna->addMedia(untitled);
-    EXPECT_EQ(untitled->objectDescription(), str("Person Anna Berg"));
+    EXPECT_EQ(untitled->objectDescription(), u"Person Anna Berg"_s);
 
     struct Row {
         const char *entity;
@@ -294,9 +291,9 @@ TEST_F(MediaItemsTest, DescriptionsNameTitleAndContainers)
                            Row{"MediaVideo", "Video Hymn - Person Anna Berg"},
                            Row{"MediaURL", "Link Hymn - Person Anna Berg"}}) {
         auto *media = newMedia<BaseMedia>(row.entity);
-        media->setTitle(str("Hymn"));
+        media->setTitle(u"Hymn"_s);
         anna->addMedia(media);
-        EXPECT_EQ(media->objectDescription(), str(row.expected));
+        EXPECT_EQ(media->objectDescription(), QString::fromUtf8(row.expected));
     }
 }
 
@@ -310,50 +307,50 @@ TEST_F(MediaItemsTest, EachKindAnswersItsIconPaneAndFileName)
         std::optional<QString> assignmentEntity;
     };
     const Row rows[] = {
-        {"MediaPicture", "Media.png", "EditMediaPicturePane", str("Ahnen.png"),
-         str("MediaRelationAssignmentPicture")},
-        {"MediaAudio", "MediaAddAudioIcon.png", "EditMediaAudioPane", str("Ahnen.MP3"), std::nullopt},
-        {"MediaVideo", "MediaAddVideoIcon.png", "EditMediaVideoPane", str("Ahnen.MP3"), std::nullopt},
+        {"MediaPicture", "Media.png", "EditMediaPicturePane", u"Ahnen.png"_s,
+         u"MediaRelationAssignmentPicture"_s},
+        {"MediaAudio", "MediaAddAudioIcon.png", "EditMediaAudioPane", u"Ahnen.MP3"_s, std::nullopt},
+        {"MediaVideo", "MediaAddVideoIcon.png", "EditMediaVideoPane", u"Ahnen.MP3"_s, std::nullopt},
         {"MediaURL", "MediaAddURLIcon.png", "EditMediaURLPane", std::nullopt, std::nullopt},
     };
     for (const Row &row : rows) {
         auto *media = newMedia<BaseMedia>(row.entity);
-        if (media->entity()->property(str("suffix"))) {
-            ASSERT_TRUE(media->setValueForKey(str("suffix"), str("MP3")).ok());
+        if (media->entity()->property(u"suffix"_s)) {
+            ASSERT_TRUE(media->setValueForKey(u"suffix"_s, u"MP3"_s).ok());
         }
         const QImage icon = media->objectIcon();
         EXPECT_FALSE(icon.isNull()) << row.entity;
-        EXPECT_EQ(icon, Images::imageNamed(str(row.objectIcon))) << row.entity;
+        EXPECT_EQ(icon, Images::imageNamed(QString::fromUtf8(row.objectIcon))) << row.entity;
         const std::shared_ptr<FunctionPaneDescription> pane = media->objectEditFunctionPaneDescription();
         ASSERT_TRUE(pane) << row.entity;
-        EXPECT_EQ(pane->functionPaneName(), str(row.pane));
+        EXPECT_EQ(pane->functionPaneName(), QString::fromUtf8(row.pane));
         EXPECT_EQ(pane->managedObjectContext(), &context());
-        EXPECT_EQ(KeyValueCoding::fromVariant(pane->localFunctionPaneAttributes().value(str("mediaObject"))),
+        EXPECT_EQ(KeyValueCoding::fromVariant(pane->localFunctionPaneAttributes().value(u"mediaObject"_s)),
                   media);
-        EXPECT_EQ(media->fileNameForName(str("Ahnen")), row.fileName) << row.entity;
+        EXPECT_EQ(media->fileNameForName(u"Ahnen"_s), row.fileName) << row.entity;
         EXPECT_EQ(media->entityNameForMediaRelationAssignment(), row.assignmentEntity) << row.entity;
     }
 
     auto *audio = newMedia<MediaAudio>("MediaAudio");
-    EXPECT_EQ(audio->picture(), Images::imageNamed(str("MediaAudioLargeIcon.png")));
+    EXPECT_EQ(audio->picture(), Images::imageNamed(u"MediaAudioLargeIcon.png"_s));
     EXPECT_FALSE(audio->picture().isNull());
-    EXPECT_EQ(audio->icon(), Images::imageNamed(str("MediaAddAudioIcon.png")));
+    EXPECT_EQ(audio->icon(), Images::imageNamed(u"MediaAddAudioIcon.png"_s));
     auto *link = newMedia<MediaURL>("MediaURL");
     EXPECT_FALSE(link->picture().isNull());
     EXPECT_EQ(link->picture(), link->icon());
-    EXPECT_FALSE(link->saveToPath(m_files.filePath(str("link"))).ok()) << "a web link is never written out";
+    EXPECT_FALSE(link->saveToPath(m_files.filePath(u"link"_s)).ok()) << "a web link is never written out";
 }
 
 TEST_F(MediaItemsTest, EmptinessFollowsEachKindsOwnContent)
 {
     auto *link = newMedia<MediaURL>("MediaURL");
     EXPECT_TRUE(link->isEmpty());
-    EXPECT_TRUE(link->valueForKey(str("isEmpty")).toBool());
-    link->setUrl(str("example.org/tree"));
+    EXPECT_TRUE(link->valueForKey(u"isEmpty"_s).toBool());
+    link->setUrl(u"example.org/tree"_s);
     EXPECT_FALSE(link->isEmpty());
 
     auto *titled = newMedia<MediaAudio>("MediaAudio");
-    titled->setTitle(str("Hymn"));
+    titled->setTitle(u"Hymn"_s);
     EXPECT_FALSE(titled->isEmpty());
 
     auto *linked = newMedia<MediaVideo>("MediaVideo");
@@ -368,15 +365,15 @@ TEST_F(MediaItemsTest, EmptinessFollowsEachKindsOwnContent)
 TEST_F(MediaItemsTest, BookmarkedMediaCarryTheBadge)
 {
     auto *picture = newMedia<MediaPicture>("MediaPicture");
-    picture->setTitle(str("Farm"));
+    picture->setTitle(u"Farm"_s);
     EXPECT_TRUE(picture->labelImage().isNull());
     picture->setIsBookmarked(true);
-    EXPECT_EQ(picture->labelImage(), Images::imageNamed(str("BookmarkedIcon.png")));
+    EXPECT_EQ(picture->labelImage(), Images::imageNamed(u"BookmarkedIcon.png"_s));
     EXPECT_FALSE(picture->labelImage().isNull());
 
     auto *empty = newMedia<MediaPicture>("MediaPicture");
     empty->setIsBookmarked(true);
-    const QImage warning = Images::imageNamed(str("WarningMark.png"));
+    const QImage warning = Images::imageNamed(u"WarningMark.png"_s);
     EXPECT_NE(empty->labelImage(), warning) << "the badge is drawn onto the warning mark";
     EXPECT_EQ(empty->labelImage().size(), warning.size());
 }
@@ -385,36 +382,36 @@ TEST_F(MediaItemsTest, SavingWritesPicturesAsPngAndSoundsAsStored)
 {
     const QImage image = grid(2, 2);
     MediaPicture *picture = pictureOf(encoded(image, "bmp"));
-    const QString picturePath = m_files.filePath(str("out.png"));
+    const QString picturePath = m_files.filePath(u"out.png"_s);
     ASSERT_TRUE(picture->saveToPath(picturePath).ok());
     QImageReader reader(picturePath);
     EXPECT_EQ(reader.format(), QByteArray("png"));
     EXPECT_EQ(reader.read().convertToFormat(QImage::Format_ARGB32), image);
 
-    EXPECT_FALSE(newMedia<MediaPicture>("MediaPicture")->saveToPath(m_files.filePath(str("none.png"))).ok());
-    EXPECT_FALSE(pictureOf(onePagePdf(m_files.filePath(str("doc.pdf")), Qt::green))
-                     ->saveToPath(m_files.filePath(str("doc.png")))
+    EXPECT_FALSE(newMedia<MediaPicture>("MediaPicture")->saveToPath(m_files.filePath(u"none.png"_s)).ok());
+    EXPECT_FALSE(pictureOf(onePagePdf(m_files.filePath(u"doc.pdf"_s), Qt::green))
+                     ->saveToPath(m_files.filePath(u"doc.png"_s))
                      .ok())
         << "a document has no bitmap";
 
     const QByteArray sound("RIFF....WAVEfmt not really a sound, but bytes are bytes");
     for (const char *entity : {"MediaAudio", "MediaVideo"}) {
         auto *media = newMedia<BaseMedia>(entity);
-        const QString path = m_files.filePath(str(entity));
+        const QString path = m_files.filePath(QString::fromUtf8(entity));
         EXPECT_FALSE(media->saveToPath(path).ok()) << entity << ": nothing to write";
         EXPECT_FALSE(QFile::exists(path));
-        ASSERT_TRUE(media
-                        ->setValueForKey(
-                            entity == std::string("MediaAudio") ? str("audioData") : str("videoData"), sound)
-                        .ok());
+        ASSERT_TRUE(
+            media
+                ->setValueForKey(entity == std::string("MediaAudio") ? u"audioData"_s : u"videoData"_s, sound)
+                .ok());
         ASSERT_TRUE(media->saveToPath(path).ok()) << entity;
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), sound);
 
-        const Result<void> refused = media->saveToPath(m_files.filePath(str("missing-folder/clip")));
+        const Result<void> refused = media->saveToPath(m_files.filePath(u"missing-folder/clip"_s));
         EXPECT_FALSE(refused.ok()) << entity << ": the write's own result is reported";
-        EXPECT_TRUE(refused.error().contains(str("missing-folder"))) << refused.error().toStdString();
+        EXPECT_TRUE(refused.error().contains(u"missing-folder"_s)) << refused.error().toStdString();
     }
 }
 

@@ -1,10 +1,10 @@
 // Sounds and movies read through Qt Multimedia: media made from small files the test writes or
 // records itself, poster frames, and bytes that are no sound or movie.
 
+#include "platform/media/MediaPlayback.h"
 #include "model/MediaAudio.h"
 #include "model/MediaVideo.h"
 #include "model/Person.h"
-#include "platform/media/MediaPlayback.h"
 #include "platform/store/FetchRequest.h"
 #include "tests/model/ModelFixture.h"
 #include "tests/support/ProgramRun.h"
@@ -17,12 +17,9 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 constexpr int sampleRate = 8000;
 
@@ -107,7 +104,7 @@ protected:
     }
     QString file(const char *name, const QByteArray &bytes)
     {
-        const QString path = m_files.filePath(str(name));
+        const QString path = m_files.filePath(QString::fromUtf8(name));
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
@@ -123,25 +120,25 @@ protected:
     // the GStreamer command-line tool; empty (with the reason) when the tool is missing or fails.
     QByteArray recordMovie(const char *name, const char *muxer, QString *why)
     {
-        const QString tool = QStandardPaths::findExecutable(str("gst-launch-1.0"));
+        const QString tool = QStandardPaths::findExecutable(u"gst-launch-1.0"_s);
         if (tool.isEmpty()) {
-            *why = str("gst-launch-1.0 is not installed (package gstreamer1.0-tools)");
+            *why = u"gst-launch-1.0 is not installed (package gstreamer1.0-tools)"_s;
             return {};
         }
-        const QString path = m_files.filePath(str(name));
-        const ProgramRun run =
-            runProgram(tool, {str("-q"), str("videotestsrc"), str("num-buffers=10"), str("pattern=red"), str("!"),
-                              str("video/x-raw,width=64,height=48,framerate=10/1"), str("!"), str("jpegenc"),
-                              str("!"), str(muxer), str("!"), str("filesink"), str("location=") + path});
+        const QString path = m_files.filePath(QString::fromUtf8(name));
+        const ProgramRun run = runProgram(
+            tool, {u"-q"_s, u"videotestsrc"_s, u"num-buffers=10"_s, u"pattern=red"_s, u"!"_s,
+                   u"video/x-raw,width=64,height=48,framerate=10/1"_s, u"!"_s, u"jpegenc"_s, u"!"_s,
+                   QString::fromUtf8(muxer), u"!"_s, u"filesink"_s, u"location="_s + path});
         if (!run.succeeded()) {
-            *why = str("gst-launch-1.0 could not record a movie: ") + QString::fromLocal8Bit(run.errors);
+            *why = u"gst-launch-1.0 could not record a movie: "_s + QString::fromLocal8Bit(run.errors);
             return {};
         }
         return read(path);
     }
     int mediaCount()
     {
-        const Result<qint64> count = context().countForFetchRequest(FetchRequest(str("BaseMedia")));
+        const Result<qint64> count = context().countForFetchRequest(FetchRequest(u"BaseMedia"_s));
         return count ? int(*count) : -1;
     }
 
@@ -170,11 +167,11 @@ TEST_F(MediaPlaybackTest, SoundsKeepTheirBytesAndTheExtensionsCase)
                                 : m_person->createNewMediaAudioWithPath(path);
         ASSERT_NE(audio, nullptr) << row.name;
         EXPECT_EQ(audio->audioData(), row.bytes) << row.name;
-        EXPECT_EQ(audio->suffix(), str(row.suffix));
-        EXPECT_EQ(audio->title(), str(row.title));
+        EXPECT_EQ(audio->suffix(), QString::fromUtf8(row.suffix));
+        EXPECT_EQ(audio->title(), QString::fromUtf8(row.title));
         EXPECT_FALSE(audio->isEmpty());
-        EXPECT_EQ(audio->fileNameForName(str("M1")), str("M1.") + str(row.suffix));
-        const QString out = m_files.filePath(*audio->fileNameForName(str("out")));
+        EXPECT_EQ(audio->fileNameForName(u"M1"_s), u"M1."_s + QString::fromUtf8(row.suffix));
+        const QString out = m_files.filePath(*audio->fileNameForName(u"out"_s));
         ASSERT_TRUE(audio->saveToPath(out).ok());
         EXPECT_EQ(read(out), row.bytes);
     }
@@ -200,8 +197,8 @@ TEST_F(MediaPlaybackTest, BytesThatDoNotPlayMakeNoMedium)
         EXPECT_EQ(mediaCount(), before) << row.name;
         EXPECT_EQ(int(context().insertedObjects().size()), inserted) << row.name;
     }
-    EXPECT_EQ(m_person->createNewMediaAudioWithPath(m_files.filePath(str("missing.mp3"))), nullptr);
-    EXPECT_EQ(m_person->createNewMediaVideoWithPath(m_files.filePath(str("missing.avi"))), nullptr);
+    EXPECT_EQ(m_person->createNewMediaAudioWithPath(m_files.filePath(u"missing.mp3"_s)), nullptr);
+    EXPECT_EQ(m_person->createNewMediaVideoWithPath(m_files.filePath(u"missing.avi"_s)), nullptr);
     EXPECT_FALSE(m_person->hasMedia());
 }
 
@@ -219,12 +216,12 @@ TEST_F(MediaPlaybackTest, MoviesGiveTheirFirstFrameAsPosterFrame)
         const QByteArray movie = recordMovie(row.name, row.muxer, &why);
         if (movie.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        auto *video =
-            dynamic_cast<MediaVideo *>(m_person->createNewMediaWithPath(m_files.filePath(str(row.name))));
+        auto *video = dynamic_cast<MediaVideo *>(
+            m_person->createNewMediaWithPath(m_files.filePath(QString::fromUtf8(row.name))));
         ASSERT_NE(video, nullptr) << row.name;
         EXPECT_EQ(video->videoData(), movie);
-        EXPECT_EQ(video->suffix(), str(row.suffix));
-        EXPECT_EQ(video->title(), str(row.title));
+        EXPECT_EQ(video->suffix(), QString::fromUtf8(row.suffix));
+        EXPECT_EQ(video->title(), QString::fromUtf8(row.title));
         const QImage frame = video->posterFrame();
         ASSERT_EQ(frame.size(), QSize(64, 48)) << row.name;
         const QColor colour = frame.pixelColor(32, 24);
@@ -290,7 +287,7 @@ TEST_F(PosterFrameTest, ThePosterFrameIsProbedOncePerContentAndKeptWithTheObject
     for (int repaint = 0; repaint < 3; ++repaint) {
         EXPECT_EQ(video->icon().pixelColor(0, 0), QColor(Qt::green));
         EXPECT_EQ(video->thumbnailFittingInSize(QSizeF(20, 20)).size(), QSize(20, 15));
-        EXPECT_EQ(video->valueForKey(str("posterFrame")).value<QImage>().size(), QSize(40, 30));
+        EXPECT_EQ(video->valueForKey(u"posterFrame"_s).value<QImage>().size(), QSize(40, 30));
     }
     EXPECT_EQ(m_playback->probes, 1);
 

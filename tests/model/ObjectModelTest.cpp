@@ -10,12 +10,9 @@
 
 #include <QSet>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 struct EntityRow {
     const char *name;
@@ -140,11 +137,12 @@ using DocumentModelTest = ModelFixture;
 TEST_F(DocumentModelTest, IsTheDocumentModelOfDataVersionNine)
 {
     const ObjectModel &model = context().model();
-    EXPECT_EQ(model.name(), str("MyDocument"));
-    EXPECT_EQ(model.version(), str("9"));
+    EXPECT_EQ(model.name(), u"MyDocument"_s);
+    EXPECT_EQ(model.version(), u"9"_s);
     EXPECT_EQ(model.entities().size(), std::size(entityRows)) << "no entity more or less than the list";
     for (const char *history : {"HistoryEvent", "HistoryCategory"})
-        EXPECT_EQ(model.entity(str(history)), nullptr) << history << " belongs to the history store's model";
+        EXPECT_EQ(model.entity(QString::fromUtf8(history)), nullptr)
+            << history << " belongs to the history store's model";
 }
 
 TEST_F(DocumentModelTest, EntityTreeClassesAndKeys)
@@ -152,13 +150,13 @@ TEST_F(DocumentModelTest, EntityTreeClassesAndKeys)
     const ObjectModel &model = context().model();
     for (const EntityRow &row : entityRows) {
         SCOPED_TRACE(row.name);
-        const EntityDescription *entity = model.entity(str(row.name));
+        const EntityDescription *entity = model.entity(QString::fromUtf8(row.name));
         ASSERT_NE(entity, nullptr);
-        EXPECT_EQ(entity->parent() ? entity->parent()->name() : QString(), str(row.parent));
+        EXPECT_EQ(entity->parent() ? entity->parent()->name() : QString(), QString::fromUtf8(row.parent));
         EXPECT_EQ(entity->isAbstract(), row.abstract);
-        EXPECT_EQ(entity->className(), str(row.className));
+        EXPECT_EQ(entity->className(), QString::fromUtf8(row.className));
 
-        QStringList expected = str(row.attributes).split(u' ', Qt::SkipEmptyParts);
+        QStringList expected = QString::fromUtf8(row.attributes).split(u' ', Qt::SkipEmptyParts);
         QStringList actual;
         for (const PropertyDescription *property : entity->ownProperties()) {
             if (!property->isAttribute())
@@ -170,13 +168,13 @@ TEST_F(DocumentModelTest, EntityTreeClassesAndKeys)
         EXPECT_EQ(actual, expected);
     }
     // One table for the whole tree below BaseObject (the table the store indexes).
-    const EntityDescription *base = model.entity(str("BaseObject"));
+    const EntityDescription *base = model.entity(u"BaseObject"_s);
     for (const char *below : {"Person", "Family", "PersonEvent", "PersonFact", "MediaPicture", "Source",
                               "Note", "SourceRelation"})
-        EXPECT_EQ(model.entity(str(below))->root(), base) << below;
+        EXPECT_EQ(model.entity(QString::fromUtf8(below))->root(), base) << below;
     for (const char *outside : {"AdditionalName", "ChildRelation", "Coordinate", "Label", "MediaRelation",
                                 "MediaPictureData", "SavedChart"})
-        EXPECT_NE(model.entity(str(outside))->root(), base) << outside;
+        EXPECT_NE(model.entity(QString::fromUtf8(outside))->root(), base) << outside;
 }
 
 TEST_F(DocumentModelTest, RelationshipsInversesAndDeleteRules)
@@ -185,16 +183,16 @@ TEST_F(DocumentModelTest, RelationshipsInversesAndDeleteRules)
     QSet<QString> listed;
     for (const RelationshipRow &row : relationshipRows) {
         SCOPED_TRACE(std::string(row.entity) + "." + row.name);
-        listed.insert(str(row.entity) + u'.' + str(row.name));
-        const EntityDescription *entity = model.entity(str(row.entity));
+        listed.insert(QString::fromUtf8(row.entity) + u'.' + QString::fromUtf8(row.name));
+        const EntityDescription *entity = model.entity(QString::fromUtf8(row.entity));
         ASSERT_NE(entity, nullptr);
-        const RelationshipDescription *relationship = entity->relationship(str(row.name));
+        const RelationshipDescription *relationship = entity->relationship(QString::fromUtf8(row.name));
         ASSERT_NE(relationship, nullptr);
         EXPECT_EQ(relationship->entity(), entity) << "declared on this entity, not inherited";
-        EXPECT_EQ(relationship->destination()->name(), str(row.destination));
+        EXPECT_EQ(relationship->destination()->name(), QString::fromUtf8(row.destination));
         EXPECT_EQ(relationship->isToMany(), row.toMany);
         ASSERT_NE(relationship->inverse(), nullptr);
-        EXPECT_EQ(relationship->inverse()->name(), str(row.inverse));
+        EXPECT_EQ(relationship->inverse()->name(), QString::fromUtf8(row.inverse));
         EXPECT_EQ(relationship->inverse()->inverse(), relationship);
         EXPECT_EQ(relationship->deleteRule(), row.rule);
         EXPECT_TRUE(relationship->isOptional());
@@ -218,13 +216,13 @@ TEST_F(DocumentModelTest, DeletingAPersonTakesItsOwnRecordsAndLeavesItsFamilies)
     family->setMan(person);
     ChildRelation *asChild = parents->addChildToFamily(person);
     ManagedObject *event = person->createNewPersonEvent();
-    ManagedObject *coordinate = insert(str("Coordinate"));
-    ASSERT_TRUE(event->setValueForKey(str("coordinate"), KeyValueCoding::toVariant(coordinate)).ok());
+    ManagedObject *coordinate = insert(u"Coordinate"_s);
+    ASSERT_TRUE(event->setValueForKey(u"coordinate"_s, KeyValueCoding::toVariant(coordinate)).ok());
     Note *eventNote = dynamic_cast<NoteContainer *>(event)->createNote();
     ManagedObject *fact = person->createNewPersonFact();
     AdditionalName *name = person->addAdditionName();
     Note *note = person->createNote();
-    ManagedObject *label = insert(str("Label"));
+    ManagedObject *label = insert(u"Label"_s);
     person->setLabel(label);
 
     ASSERT_TRUE(context().deleteObject(person).ok());
@@ -236,7 +234,7 @@ TEST_F(DocumentModelTest, DeletingAPersonTakesItsOwnRecordsAndLeavesItsFamilies)
     EXPECT_FALSE(parents->isDeleted());
     EXPECT_TRUE(parents->childRelations().isEmpty());
     EXPECT_FALSE(label->isDeleted()) << "a label stays when an object that carries it goes";
-    EXPECT_TRUE(label->objectsForKey(str("objects")).isEmpty());
+    EXPECT_TRUE(label->objectsForKey(u"objects"_s).isEmpty());
 }
 
 TEST_F(DocumentModelTest, DeletingAFamilyMediumOrLabel)
@@ -256,14 +254,14 @@ TEST_F(DocumentModelTest, DeletingAFamilyMediumOrLabel)
     EXPECT_TRUE(child->childRelations().isEmpty());
 
     // A medium takes its bytes and its links (with their region assignment); the containers stay.
-    ManagedObject *picture = insert(str("MediaPicture"));
-    ManagedObject *bytes = insert(str("MediaPictureData"));
-    ManagedObject *link = insert(str("MediaRelation"));
-    ManagedObject *region = insert(str("MediaRelationAssignmentPicture"));
-    ASSERT_TRUE(picture->setValueForKey(str("data"), KeyValueCoding::toVariant(bytes)).ok());
-    ASSERT_TRUE(link->setValueForKey(str("baseMedia"), KeyValueCoding::toVariant(picture)).ok());
-    ASSERT_TRUE(link->setValueForKey(str("mediaContainer"), KeyValueCoding::toVariant(man)).ok());
-    ASSERT_TRUE(link->setValueForKey(str("mediaRelationAssignment"), KeyValueCoding::toVariant(region)).ok());
+    ManagedObject *picture = insert(u"MediaPicture"_s);
+    ManagedObject *bytes = insert(u"MediaPictureData"_s);
+    ManagedObject *link = insert(u"MediaRelation"_s);
+    ManagedObject *region = insert(u"MediaRelationAssignmentPicture"_s);
+    ASSERT_TRUE(picture->setValueForKey(u"data"_s, KeyValueCoding::toVariant(bytes)).ok());
+    ASSERT_TRUE(link->setValueForKey(u"baseMedia"_s, KeyValueCoding::toVariant(picture)).ok());
+    ASSERT_TRUE(link->setValueForKey(u"mediaContainer"_s, KeyValueCoding::toVariant(man)).ok());
+    ASSERT_TRUE(link->setValueForKey(u"mediaRelationAssignment"_s, KeyValueCoding::toVariant(region)).ok());
     ASSERT_TRUE(context().deleteObject(picture).ok());
     EXPECT_TRUE(bytes->isDeleted());
     EXPECT_TRUE(link->isDeleted());
@@ -271,7 +269,7 @@ TEST_F(DocumentModelTest, DeletingAFamilyMediumOrLabel)
     EXPECT_TRUE(man->mediaRelations().isEmpty());
 
     // A deleted label leaves its objects unlabelled.
-    ManagedObject *label = insert(str("Label"));
+    ManagedObject *label = insert(u"Label"_s);
     man->setLabel(label);
     child->setLabel(label);
     ASSERT_TRUE(context().deleteObject(label).ok());
@@ -283,18 +281,18 @@ TEST_F(DocumentModelTest, DeletingAFamilyMediumOrLabel)
 TEST_F(DocumentModelTest, CitationsGoWithTheirOwnerAndWithTheirSource)
 {
     Person *person = newPerson();
-    ManagedObject *source = insert(str("Source"));
-    ManagedObject *citation = insert(str("SourceRelation"));
-    ASSERT_TRUE(citation->setValueForKey(str("sourceContainer"), KeyValueCoding::toVariant(person)).ok());
-    ASSERT_TRUE(citation->setValueForKey(str("source"), KeyValueCoding::toVariant(source)).ok());
+    ManagedObject *source = insert(u"Source"_s);
+    ManagedObject *citation = insert(u"SourceRelation"_s);
+    ASSERT_TRUE(citation->setValueForKey(u"sourceContainer"_s, KeyValueCoding::toVariant(person)).ok());
+    ASSERT_TRUE(citation->setValueForKey(u"source"_s, KeyValueCoding::toVariant(source)).ok());
     ASSERT_TRUE(context().deleteObject(person).ok());
     EXPECT_TRUE(citation->isDeleted());
     EXPECT_FALSE(source->isDeleted()) << "the cited source stays";
 
     Person *other = newPerson();
-    ManagedObject *second = insert(str("SourceRelation"));
-    ASSERT_TRUE(second->setValueForKey(str("sourceContainer"), KeyValueCoding::toVariant(other)).ok());
-    ASSERT_TRUE(second->setValueForKey(str("source"), KeyValueCoding::toVariant(source)).ok());
+    ManagedObject *second = insert(u"SourceRelation"_s);
+    ASSERT_TRUE(second->setValueForKey(u"sourceContainer"_s, KeyValueCoding::toVariant(other)).ok());
+    ASSERT_TRUE(second->setValueForKey(u"source"_s, KeyValueCoding::toVariant(source)).ok());
     ASSERT_TRUE(context().deleteObject(source).ok());
     EXPECT_TRUE(second->isDeleted());
     EXPECT_TRUE(other->sourceRelations().isEmpty());

@@ -22,20 +22,17 @@
 #include <cmath>
 #include <optional>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QDateTime noonOf(int year, int month, int day)
 {
     return QDateTime(QDate(year, month, day), QTime(12, 0));
 }
 
-const QStringList settingKeys{str("maxPersonAge"), str("genderSymbols"), str("manColor"), str("womanColor"),
-                              str("eventInfos")};
+const QStringList settingKeys{u"maxPersonAge"_s, u"genderSymbols"_s, u"manColor"_s, u"womanColor"_s,
+                              u"eventInfos"_s};
 
 class PersonDatesTest : public ModelFixture {
 protected:
@@ -44,7 +41,7 @@ protected:
         ModelFixture::SetUp();
         for (const QString &key : settingKeys)
             UserDefaults::standard().removeValue(key);
-        UserDefaults::standard().setValue(str("maxPersonAge"), 90);
+        UserDefaults::standard().setValue(u"maxPersonAge"_s, 90);
         ColorAdditions::resetColorCache();
     }
     void TearDown() override
@@ -58,20 +55,20 @@ protected:
     // The cached values as the events write them.
     static void setDates(Person *person, const QDateTime &birth, const QDateTime &death)
     {
-        ASSERT_TRUE(person
-                        ->setValueForKey(str("cached_birthDateAsDate"),
-                                         birth.isValid() ? QVariant(birth) : QVariant())
-                        .ok());
-        ASSERT_TRUE(person
-                        ->setValueForKey(str("cached_deathDateAsDate"),
-                                         death.isValid() ? QVariant(death) : QVariant())
-                        .ok());
+        ASSERT_TRUE(
+            person
+                ->setValueForKey(u"cached_birthDateAsDate"_s, birth.isValid() ? QVariant(birth) : QVariant())
+                .ok());
+        ASSERT_TRUE(
+            person
+                ->setValueForKey(u"cached_deathDateAsDate"_s, death.isValid() ? QVariant(death) : QVariant())
+                .ok());
     }
 
     static void setColor(const char *key, const QColor &color)
     {
         UserDefaults::standard().setValue(
-            str(key), KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(color)));
+            QString::fromUtf8(key), KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(color)));
         // As the colours preference pane does after storing a colour.
         ColorAdditions::resetColorCache();
     }
@@ -84,7 +81,7 @@ protected:
             return nullptr;
         event->setType(type);
         EXPECT_TRUE(
-            event->setValueForKey(str("cached_dateAsDate"), parsed.isValid() ? QVariant(parsed) : QVariant())
+            event->setValueForKey(u"cached_dateAsDate"_s, parsed.isValid() ? QVariant(parsed) : QVariant())
                 .ok());
         return event;
     }
@@ -99,7 +96,7 @@ protected:
             return nullptr;
         event->setType(FamilyEvent::marriageType);
         EXPECT_TRUE(
-            event->setValueForKey(str("cached_dateAsDate"), parsed.isValid() ? QVariant(parsed) : QVariant())
+            event->setValueForKey(u"cached_dateAsDate"_s, parsed.isValid() ? QVariant(parsed) : QVariant())
                 .ok());
         return event;
     }
@@ -142,7 +139,7 @@ TEST_F(PersonDatesTest, AgesCapsAndLiveness)
         {"cap 0 caps nobody", {}, 100, {}, QVariant(0), 100.0, 0.1, false, true, 100.0},
         {"negative cap caps nobody", {}, 100, {}, QVariant(-5), 100.0, 0.1, false, true, 100.0},
         {"absent cap caps nobody", {}, 100, {}, std::nullopt, 100.0, 0.1, false, true, 100.0},
-        {"cap read as a double", {}, 100, {}, QVariant(str("99.5")), 99.5, 0.0, true, false, 0.0},
+        {"cap read as a double", {}, 100, {}, QVariant(u"99.5"_s), 99.5, 0.0, true, false, 0.0},
         {"death before birth",
          noonOf(1950, 1, 1),
          {},
@@ -157,9 +154,9 @@ TEST_F(PersonDatesTest, AgesCapsAndLiveness)
     for (const AgeCase &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.maxPersonAge)
-            UserDefaults::standard().setValue(str("maxPersonAge"), *c.maxPersonAge);
+            UserDefaults::standard().setValue(u"maxPersonAge"_s, *c.maxPersonAge);
         else
-            UserDefaults::standard().removeValue(str("maxPersonAge"));
+            UserDefaults::standard().removeValue(u"maxPersonAge"_s);
         Person *person = newPerson();
         QDateTime birth = c.birth.value_or(QDateTime());
         if (c.birthYearsAgo)
@@ -172,7 +169,7 @@ TEST_F(PersonDatesTest, AgesCapsAndLiveness)
         EXPECT_NEAR(person->getPersonsAge(nullptr), c.age, c.tolerance);
         EXPECT_EQ(person->isLiving(), c.living);
         EXPECT_NEAR(person->getPersonAgeIfBirthAndDeathEventPresent(), c.ageIfPresent, c.tolerance);
-        EXPECT_EQ(person->valueForKey(str("isLiving")).toBool(), c.living);
+        EXPECT_EQ(person->valueForKey(u"isLiving"_s).toBool(), c.living);
     }
 }
 
@@ -259,8 +256,8 @@ TEST_F(PersonDatesTest, AgeColumnText)
     setDates(dead, noonOf(1900, 1, 1), noonOf(2000, 1, 1));
     const std::optional<QString> deadText = dead->personListPaneAgeString();
     ASSERT_TRUE(deadText);
-    EXPECT_TRUE(deadText->startsWith(str("<img src=\"data:image/png;base64,"))) << deadText->toStdString();
-    EXPECT_TRUE(deadText->endsWith(str("/>100.0"))) << deadText->toStdString();
+    EXPECT_TRUE(deadText->startsWith(u"<img src=\"data:image/png;base64,"_s)) << deadText->toStdString();
+    EXPECT_TRUE(deadText->endsWith(u"/>100.0"_s)) << deadText->toStdString();
 
     Person *living = newPerson();
     setDates(living, noonOf(1990, 1, 1), {});
@@ -301,7 +298,7 @@ TEST_F(PersonDatesTest, AgesCountTheBirthdaysReached)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.birth.toString(Qt::ISODate).toStdString() + " to " +
                      c.end.toString(Qt::ISODate).toStdString());
-        EXPECT_EQ(Ages::oneDecimal(Ages::calendarYears(c.birth, c.end)), str(c.shown));
+        EXPECT_EQ(Ages::oneDecimal(Ages::calendarYears(c.birth, c.end)), QString::fromUtf8(c.shown));
 
         // The same ages in the person list and at a person's event.
         if (c.end == c.birth)
@@ -310,13 +307,13 @@ TEST_F(PersonDatesTest, AgesCountTheBirthdaysReached)
         setDates(person, QDateTime(c.birth, QTime(12, 0)), QDateTime(c.end, QTime(12, 0)));
         const std::optional<QString> text = person->personListPaneAgeString();
         ASSERT_TRUE(text);
-        EXPECT_TRUE(text->endsWith(str(c.shown))) << text->toStdString();
+        EXPECT_TRUE(text->endsWith(QString::fromUtf8(c.shown))) << text->toStdString();
         Person *withEvents = newPerson();
-        withEvents->setBirthDate(c.birth.toString(str("d MMM yyyy")));
-        withEvents->setDeathDate(c.end.toString(str("d MMM yyyy")));
+        withEvents->setBirthDate(c.birth.toString(u"d MMM yyyy"_s));
+        withEvents->setDeathDate(c.end.toString(u"d MMM yyyy"_s));
         PersonEvent *death = withEvents->firstEventOfType(PersonEvent::deathType);
         ASSERT_NE(death, nullptr);
-        EXPECT_EQ(death->ageOfPersonAtEventString(), str(c.shown));
+        EXPECT_EQ(death->ageOfPersonAtEventString(), QString::fromUtf8(c.shown));
     }
     EXPECT_LT(Ages::calendarYears(QDate(1950, 1, 1), QDate(1949, 7, 1)), 0);
     EXPECT_EQ(Ages::calendarYears(QDate(), QDate(1949, 7, 1)), 0);
@@ -328,21 +325,21 @@ TEST_F(PersonDatesTest, SetBirthDateCreatesEmptiesAndRemovesTheEvent)
 {
     Person *person = newPerson();
     person->setBirthDate(QString());
-    person->setBirthDate(str(""));
+    person->setBirthDate(u""_s);
     EXPECT_TRUE(person->events().isEmpty());
 
-    person->setBirthDate(str("1850"));
+    person->setBirthDate(u"1850"_s);
     ASSERT_EQ(person->events().size(), 1);
     PersonEvent *birth = person->firstEventOfType(PersonEvent::birthType);
     ASSERT_NE(birth, nullptr);
-    EXPECT_EQ(birth->date(), str("1850"));
-    EXPECT_EQ(person->birthDate(), str("1850"));
+    EXPECT_EQ(birth->date(), u"1850"_s);
+    EXPECT_EQ(person->birthDate(), u"1850"_s);
 
-    person->setBirthDate(str(""));
+    person->setBirthDate(u""_s);
     ASSERT_EQ(person->events().size(), 1) << "an event holding a date keeps existing";
     EXPECT_TRUE(birth->date().isEmpty());
 
-    person->setBirthDate(str(""));
+    person->setBirthDate(u""_s);
     EXPECT_TRUE(birth->isDeleted() || person->events().isEmpty());
     EXPECT_EQ(person->firstEventOfType(PersonEvent::birthType), nullptr);
 }
@@ -350,27 +347,27 @@ TEST_F(PersonDatesTest, SetBirthDateCreatesEmptiesAndRemovesTheEvent)
 TEST_F(PersonDatesTest, RemovingAnEmptiedBirthRefillsFromTheNextBirth)
 {
     Person *person = newPerson();
-    person->setBirthDate(str("1850"));
+    person->setBirthDate(u"1850"_s);
     PersonEvent *first = person->firstEventOfType(PersonEvent::birthType);
     ASSERT_NE(first, nullptr);
     auto *second = dynamic_cast<PersonEvent *>(person->createNewPersonEvent());
     ASSERT_NE(second, nullptr);
     second->setType(PersonEvent::birthType);
-    second->setDate(str("1851"));
+    second->setDate(u"1851"_s);
     ASSERT_EQ(person->eventsOfType(PersonEvent::birthType).size(), 2);
 
-    person->setBirthDate(str(""));
-    person->setBirthDate(str(""));
+    person->setBirthDate(u""_s);
+    person->setBirthDate(u""_s);
     EXPECT_EQ(person->firstEventOfType(PersonEvent::birthType), second);
-    EXPECT_EQ(person->birthDate(), str("1851"));
+    EXPECT_EQ(person->birthDate(), u"1851"_s);
 }
 
 TEST_F(PersonDatesTest, SetDeathDateNeverRemovesTheDeathEvent)
 {
     Person *person = newPerson();
-    person->setDeathDate(str("1900"));
-    person->setDeathDate(str(""));
-    person->setDeathDate(str(""));
+    person->setDeathDate(u"1900"_s);
+    person->setDeathDate(u""_s);
+    person->setDeathDate(u""_s);
     ASSERT_NE(person->firstEventOfType(PersonEvent::deathType), nullptr);
     EXPECT_EQ(person->events().size(), 1);
 }
@@ -379,16 +376,16 @@ TEST_F(PersonDatesTest, PlacesGoIntoTheEventsOfTheirKind)
 {
     Person *person = newPerson();
     EXPECT_EQ(person->birthPlace(), std::nullopt);
-    person->setBirthPlace(str("Lübeck"));
-    person->setDeathPlace(str("Kiel"));
-    EXPECT_EQ(person->birthPlace(), str("Lübeck"));
-    EXPECT_EQ(person->deathPlace(), str("Kiel"));
+    person->setBirthPlace(u"Lübeck"_s);
+    person->setDeathPlace(u"Kiel"_s);
+    EXPECT_EQ(person->birthPlace(), u"Lübeck"_s);
+    EXPECT_EQ(person->deathPlace(), u"Kiel"_s);
     EXPECT_EQ(person->eventsOfType(PersonEvent::birthType).size(), 1);
     EXPECT_EQ(person->eventsOfType(PersonEvent::deathType).size(), 1);
-    EXPECT_EQ(person->valueForKey(str("birthPlace")).toString(), str("Lübeck"));
+    EXPECT_EQ(person->valueForKey(u"birthPlace"_s).toString(), u"Lübeck"_s);
     // An empty place on a birth that holds nothing else removes it.
-    person->setBirthPlace(str(""));
-    person->setBirthPlace(str(""));
+    person->setBirthPlace(u""_s);
+    person->setBirthPlace(u""_s);
     EXPECT_EQ(person->firstEventOfType(PersonEvent::birthType), nullptr);
 }
 
@@ -459,18 +456,18 @@ void expectTintedShape(const QImage &icon, const QImage &shape, const QColor &co
 
 TEST_F(PersonDatesTest, SymbolIconsTakeTheGenderColourAndCastAShadow)
 {
-    UserDefaults::standard().setValue(str("genderSymbols"), 1);
+    UserDefaults::standard().setValue(u"genderSymbols"_s, 1);
     const QColor man(20, 90, 200);
     const QColor woman(210, 60, 40);
     setColor("manColor", man);
     setColor("womanColor", woman);
 
     const QImage manIcon = Person::genderIconForGender(false);
-    expectTintedShape(manIcon, Images::imageNamed(str("ManSymbol.png")), man);
-    expectTintedShape(Person::genderIconForGender(true), Images::imageNamed(str("WomanSymbol.png")), woman);
+    expectTintedShape(manIcon, Images::imageNamed(u"ManSymbol.png"_s), man);
+    expectTintedShape(Person::genderIconForGender(true), Images::imageNamed(u"WomanSymbol.png"_s), woman);
 
     // Below and right of the symbol's lowest opaque pixels lies the translucent black shadow.
-    const QImage shape = Images::imageNamed(str("ManSymbol.png"));
+    const QImage shape = Images::imageNamed(u"ManSymbol.png"_s);
     bool sawShadow = false;
     for (int y = 0; y < shape.height(); ++y) {
         for (int x = 0; x < shape.width(); ++x) {
@@ -495,7 +492,7 @@ TEST_F(PersonDatesTest, DotIconFillsTheBlobWithTheColour)
     const QColor man(20, 90, 200);
     setColor("manColor", man);
     const QImage icon = Person::genderIconForGender(false);
-    ASSERT_EQ(icon.size(), Images::imageNamed(str("EmptyBlob.png")).size());
+    ASSERT_EQ(icon.size(), Images::imageNamed(u"EmptyBlob.png"_s).size());
     EXPECT_EQ(icon.pixelColor(8, 8), man);
     EXPECT_EQ(icon.pixelColor(7, 9), man);
     EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
@@ -517,16 +514,16 @@ TEST_F(PersonDatesTest, GenderIconsAreCachedPerGenderStyleAndColour)
     EXPECT_EQ(recoloured.pixelColor(8, 8), QColor(0, 200, 0));
     EXPECT_EQ(Person::genderIconForGender(true).cacheKey(), woman);
 
-    UserDefaults::standard().setValue(str("genderSymbols"), 1);
+    UserDefaults::standard().setValue(u"genderSymbols"_s, 1);
     EXPECT_NE(Person::genderIconForGender(true).cacheKey(), woman);
 
-    UserDefaults::standard().setValue(str("genderSymbols"), 2);
+    UserDefaults::standard().setValue(u"genderSymbols"_s, 2);
     EXPECT_TRUE(Person::genderIconForGender(true).isNull());
     Person *person = newPerson();
     EXPECT_TRUE(person->genderIcon().isNull());
     EXPECT_EQ(person->fullNameWithGenderIcon(), u' ' + person->fullName());
 
-    UserDefaults::standard().setValue(str("genderSymbols"), 0);
+    UserDefaults::standard().setValue(u"genderSymbols"_s, 0);
     EXPECT_EQ(Person::genderIconForGender(true).pixelColor(8, 8), QColor(210, 60, 40));
 }
 
@@ -534,7 +531,7 @@ TEST_F(PersonDatesTest, MissingOrBrokenColourSettingsFallBackToTheStandardColour
 {
     Person *person = newPerson();
     EXPECT_EQ(person->genderColor(), QColor::fromRgbF(0.6f, 0.7f, 1.0f));
-    UserDefaults::standard().setValue(str("womanColor"), QByteArray("not an archive"));
+    UserDefaults::standard().setValue(u"womanColor"_s, QByteArray("not an archive"));
     ColorAdditions::resetColorCache();
     person->setIsFemale(true);
     EXPECT_EQ(person->genderColor(), QColor::fromRgbF(1.0f, 0.7f, 0.6f));

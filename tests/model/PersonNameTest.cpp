@@ -6,12 +6,9 @@
 #include "platform/store/UndoManager.h"
 #include "tests/model/ModelFixture.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 // Which of prefix "Dr.", first "Anna", middle "Maria", last "Berg" and suffix "Jr." are given.
 enum Parts { P = 1, F = 2, M = 4, L = 8, S = 16, All = 31 };
@@ -84,19 +81,19 @@ const NameRow nameRows[] = {
 
 template <typename T> void setParts(T *object, int parts)
 {
-    object->setNamePrefix(parts & P ? str("Dr.") : QString());
-    object->setFirstName(parts & F ? str("Anna") : QString());
-    object->setNameMiddle(parts & M ? str("Maria") : QString());
-    object->setLastName(parts & L ? str("Berg") : QString());
-    object->setNameSuffix(parts & S ? str("Jr.") : QString());
+    object->setNamePrefix(parts & P ? u"Dr."_s : QString());
+    object->setFirstName(parts & F ? u"Anna"_s : QString());
+    object->setNameMiddle(parts & M ? u"Maria"_s : QString());
+    object->setLastName(parts & L ? u"Berg"_s : QString());
+    object->setNameSuffix(parts & S ? u"Jr."_s : QString());
 }
 
 // The same parts given at once, under the order the setting holds now.
 void setPartsAtOnce(Person *person, int parts)
 {
-    person->setNamePartsComposedWith(parts & P ? str("Dr.") : QString(), parts & F ? str("Anna") : QString(),
-                                     parts & M ? str("Maria") : QString(), parts & L ? str("Berg") : QString(),
-                                     parts & S ? str("Jr.") : QString(), Person::nameFormat());
+    person->setNamePartsComposedWith(parts & P ? u"Dr."_s : QString(), parts & F ? u"Anna"_s : QString(),
+                                     parts & M ? u"Maria"_s : QString(), parts & L ? u"Berg"_s : QString(),
+                                     parts & S ? u"Jr."_s : QString(), Person::nameFormat());
 }
 
 std::string describe(const NameRow &row)
@@ -116,36 +113,38 @@ TEST_F(PersonNameTest, ComposesEveryOrderWithEachPartAbsentInTurn)
         setNameFormat(row.format);
         Person *person = newPerson();
         setParts(person, row.parts);
-        EXPECT_EQ(person->fullName(), str(row.expected));
-        EXPECT_EQ(person->cached_fullName(), std::optional<QString>(str(row.expected)))
+        EXPECT_EQ(person->fullName(), QString::fromUtf8(row.expected));
+        EXPECT_EQ(person->cached_fullName(), std::optional<QString>(QString::fromUtf8(row.expected)))
             << "the composed text, the unnamed text included, is what the cache holds";
 
         Person *atOnce = newPerson();
         setPartsAtOnce(atOnce, row.parts);
         EXPECT_EQ(atOnce->cached_fullName(), person->cached_fullName()) << "parts given at once";
         for (const char *key : {"namePrefix", "firstName", "nameMiddle", "lastName", "nameSuffix"}) {
-            const QVariant stored = atOnce->primitiveValueForKey(str(key));
-            EXPECT_EQ(stored.toString(), person->primitiveValueForKey(str(key)).toString()) << key;
-            EXPECT_EQ(stored.isValid(), !person->stringForKey(str(key)).isNull()) << key << ": a null part is nil";
+            const QVariant stored = atOnce->primitiveValueForKey(QString::fromUtf8(key));
+            EXPECT_EQ(stored.toString(), person->primitiveValueForKey(QString::fromUtf8(key)).toString())
+                << key;
+            EXPECT_EQ(stored.isValid(), !person->stringForKey(QString::fromUtf8(key)).isNull())
+                << key << ": a null part is nil";
         }
 
         AdditionalName *name = person->addAdditionName();
         setParts(name, row.parts);
-        EXPECT_EQ(name->fullAdditionalName(), str(row.expected));
-        EXPECT_EQ(Person::composeNameFromPersonOrAdditionalName(name), str(row.expected));
+        EXPECT_EQ(name->fullAdditionalName(), QString::fromUtf8(row.expected));
+        EXPECT_EQ(Person::composeNameFromPersonOrAdditionalName(name), QString::fromUtf8(row.expected));
     }
 }
 
 TEST_F(PersonNameTest, EmptyTextsCountAsAbsentParts)
 {
     Person *person = newPerson();
-    person->setFirstName(str(""));
-    person->setNameMiddle(str("Maria"));
-    person->setLastName(str("Berg"));
-    EXPECT_EQ(person->fullName(), str("Maria Berg")) << "no double blank";
-    person->setNameMiddle(str(""));
-    person->setLastName(str(""));
-    EXPECT_EQ(person->fullName(), str(unnamed));
+    person->setFirstName(u""_s);
+    person->setNameMiddle(u"Maria"_s);
+    person->setLastName(u"Berg"_s);
+    EXPECT_EQ(person->fullName(), u"Maria Berg"_s) << "no double blank";
+    person->setNameMiddle(u""_s);
+    person->setLastName(u""_s);
+    EXPECT_EQ(person->fullName(), QString::fromUtf8(unnamed));
 }
 
 TEST_F(PersonNameTest, APersonNeverNamedHasNoCachedName)
@@ -156,7 +155,7 @@ TEST_F(PersonNameTest, APersonNeverNamedHasNoCachedName)
         setNameFormat(format);
         Person *person = newPerson();
         EXPECT_FALSE(person->cached_fullName().has_value());
-        EXPECT_EQ(person->fullName(), str(unnamed));
+        EXPECT_EQ(person->fullName(), QString::fromUtf8(unnamed));
     }
 }
 
@@ -164,31 +163,32 @@ TEST_F(PersonNameTest, ClearedPartsUnderTheCommaOrdersLeaveAComma)
 {
     setNameFormat(2);
     Person *person = newPerson();
-    person->setFirstName(str("Anna"));
-    EXPECT_EQ(person->fullName(), str(", Anna"));
+    person->setFirstName(u"Anna"_s);
+    EXPECT_EQ(person->fullName(), u", Anna"_s);
     person->setFirstName(QString());
-    EXPECT_EQ(person->fullName(), str(","));
+    EXPECT_EQ(person->fullName(), u","_s);
 }
 
 TEST_F(PersonNameTest, CachedNameIsCurrentBeforeObserversHear)
 {
     Person *person = newPerson();
-    person->setFirstName(str("Anna"));
-    person->setLastName(str("Berg"));
+    person->setFirstName(u"Anna"_s);
+    person->setLastName(u"Berg"_s);
 
     QStringList seen;
     for (const char *key : {"firstName", "fullName", "cached_fullName", "fullNameWithKekule"}) {
-        context().addObserver(person, str(key), [&, person](ManagedObject *, const QString &changed) {
-            seen.append(changed + u'=' + person->cached_fullName().value_or(QString()));
-        });
+        context().addObserver(person, QString::fromUtf8(key),
+                              [&, person](ManagedObject *, const QString &changed) {
+                                  seen.append(changed + u'=' + person->cached_fullName().value_or(QString()));
+                              });
     }
-    person->setFirstName(str("Berta"));
+    person->setFirstName(u"Berta"_s);
     ASSERT_FALSE(seen.isEmpty());
     for (const QString &entry : seen)
         EXPECT_TRUE(entry.endsWith(u"=Berta Berg")) << entry.toStdString();
-    EXPECT_TRUE(seen.contains(str("firstName=Berta Berg")));
-    EXPECT_TRUE(seen.contains(str("fullName=Berta Berg")));
-    EXPECT_TRUE(seen.contains(str("fullNameWithKekule=Berta Berg")));
+    EXPECT_TRUE(seen.contains(u"firstName=Berta Berg"_s));
+    EXPECT_TRUE(seen.contains(u"fullName=Berta Berg"_s));
+    EXPECT_TRUE(seen.contains(u"fullNameWithKekule=Berta Berg"_s));
 }
 
 TEST_F(PersonNameTest, PartsGivenAtOnceAreHeardAsOneChangeWithTheCachedNameCurrent)
@@ -197,82 +197,83 @@ TEST_F(PersonNameTest, PartsGivenAtOnceAreHeardAsOneChangeWithTheCachedNameCurre
     Person *person = newPerson();
     QStringList seen;
     for (const char *key : {"firstName", "lastName", "fullName", "cached_fullName"}) {
-        context().addObserver(person, str(key), [&, person](ManagedObject *, const QString &changed) {
-            seen.append(changed + u'=' + person->cached_fullName().value_or(QString()));
-        });
+        context().addObserver(person, QString::fromUtf8(key),
+                              [&, person](ManagedObject *, const QString &changed) {
+                                  seen.append(changed + u'=' + person->cached_fullName().value_or(QString()));
+                              });
     }
     // The order is the one passed, not the setting's; an empty part is kept as an empty text.
-    person->setNamePartsComposedWith(QString(), str("Anna"), str(""), str("Berg"), QString(), 0);
-    EXPECT_EQ(person->fullName(), str("Anna Berg"));
-    EXPECT_TRUE(seen.contains(str("firstName=Anna Berg")));
-    EXPECT_TRUE(seen.contains(str("fullName=Anna Berg")));
-    EXPECT_TRUE(seen.contains(str("cached_fullName=Anna Berg")));
-    EXPECT_FALSE(seen.contains(str("lastName=Anna Berg"))) << "one announcement, of firstName";
-    EXPECT_EQ(seen.count(str("firstName=Anna Berg")), 1);
-    EXPECT_FALSE(person->primitiveValueForKey(str("namePrefix")).isValid());
-    EXPECT_EQ(person->primitiveValueForKey(str("nameMiddle")), QVariant(str("")));
+    person->setNamePartsComposedWith(QString(), u"Anna"_s, u""_s, u"Berg"_s, QString(), 0);
+    EXPECT_EQ(person->fullName(), u"Anna Berg"_s);
+    EXPECT_TRUE(seen.contains(u"firstName=Anna Berg"_s));
+    EXPECT_TRUE(seen.contains(u"fullName=Anna Berg"_s));
+    EXPECT_TRUE(seen.contains(u"cached_fullName=Anna Berg"_s));
+    EXPECT_FALSE(seen.contains(u"lastName=Anna Berg"_s)) << "one announcement, of firstName";
+    EXPECT_EQ(seen.count(u"firstName=Anna Berg"_s), 1);
+    EXPECT_FALSE(person->primitiveValueForKey(u"namePrefix"_s).isValid());
+    EXPECT_EQ(person->primitiveValueForKey(u"nameMiddle"_s), QVariant(u""_s));
 
     // A later edit composes under the setting again.
-    person->setNameMiddle(str("Maria"));
-    EXPECT_EQ(person->fullName(), str("Berg Anna Maria"));
+    person->setNameMiddle(u"Maria"_s);
+    EXPECT_EQ(person->fullName(), u"Berg Anna Maria"_s);
 }
 
 TEST_F(PersonNameTest, CachedNameKeepsItsOrderUntilRecomputedWhileAdditionalNamesFollowAtOnce)
 {
     Person *person = newPerson();
-    person->setFirstName(str("Anna"));
-    person->setLastName(str("Berg"));
+    person->setFirstName(u"Anna"_s);
+    person->setLastName(u"Berg"_s);
     AdditionalName *name = person->addAdditionName();
-    name->setFirstName(str("Anna"));
-    name->setLastName(str("Ost"));
+    name->setFirstName(u"Anna"_s);
+    name->setLastName(u"Ost"_s);
 
     setNameFormat(4);
-    EXPECT_EQ(person->fullName(), str("Anna Berg")) << "nothing recomputes the cache but a name edit";
-    EXPECT_EQ(name->fullAdditionalName(), str("Ost, Anna"));
-    EXPECT_EQ(person->stringForSearching(), str("Anna Berg Ost, Anna"));
+    EXPECT_EQ(person->fullName(), u"Anna Berg"_s) << "nothing recomputes the cache but a name edit";
+    EXPECT_EQ(name->fullAdditionalName(), u"Ost, Anna"_s);
+    EXPECT_EQ(person->stringForSearching(), u"Anna Berg Ost, Anna"_s);
 
     person->updateCachedFullName();
-    EXPECT_EQ(person->fullName(), str("Berg, Anna"));
-    person->setNameMiddle(str("Eva"));
-    EXPECT_EQ(person->fullName(), str("Berg, Anna Eva"));
+    EXPECT_EQ(person->fullName(), u"Berg, Anna"_s);
+    person->setNameMiddle(u"Eva"_s);
+    EXPECT_EQ(person->fullName(), u"Berg, Anna Eva"_s);
 }
 
 TEST_F(PersonNameTest, UndoingANameEditRestoresTheCachedName)
 {
     Person *person = newPerson();
-    person->setFirstName(str("Anna"));
+    person->setFirstName(u"Anna"_s);
     endTurn();
-    person->setFirstName(str("Berta"));
+    person->setFirstName(u"Berta"_s);
     endTurn();
     ASSERT_TRUE(context().undoManager()->canUndo());
     context().undoManager()->undo();
-    EXPECT_EQ(person->firstName(), str("Anna"));
-    EXPECT_EQ(person->fullName(), str("Anna"));
+    EXPECT_EQ(person->firstName(), u"Anna"_s);
+    EXPECT_EQ(person->fullName(), u"Anna"_s);
     context().undoManager()->redo();
-    EXPECT_EQ(person->fullName(), str("Berta"));
+    EXPECT_EQ(person->fullName(), u"Berta"_s);
 }
 
 TEST_F(PersonNameTest, NameVariantsWithKekuleAndBirthDate)
 {
     Person *person = newPerson();
-    person->setFirstName(str("Anna"));
-    EXPECT_EQ(person->fullNameWithKekule(), str("Anna")) << "no number";
+    person->setFirstName(u"Anna"_s);
+    EXPECT_EQ(person->fullNameWithKekule(), u"Anna"_s) << "no number";
     person->setKekule(0);
-    EXPECT_EQ(person->fullNameWithKekule(), str("Anna (Kekule: 0)")) << "0 is a number";
+    EXPECT_EQ(person->fullNameWithKekule(), u"Anna (Kekule: 0)"_s) << "0 is a number";
     person->setKekule(5);
-    EXPECT_EQ(person->valueForKey(str("fullNameWithKekule")).toString(), str("Anna (Kekule: 5)"));
+    EXPECT_EQ(person->valueForKey(u"fullNameWithKekule"_s).toString(), u"Anna (Kekule: 5)"_s);
     person->setKekule(std::numeric_limits<qint64>::max());
-    EXPECT_EQ(person->fullNameWithKekule(), str("Anna (Kekule: 9223372036854775807)"));
+    EXPECT_EQ(person->fullNameWithKekule(), u"Anna (Kekule: 9223372036854775807)"_s);
     person->setKekule(std::nullopt);
     EXPECT_FALSE(person->kekule().has_value());
 
-    EXPECT_EQ(person->fullNameWithBirthDateIfAvailable(), str("Anna"));
-    ASSERT_TRUE(person->setPrimitiveValueForKey(str("cached_birthDate"), str("12 MAR 1901")).ok());
-    EXPECT_EQ(person->fullNameWithBirthDateIfAvailable(), str("Anna (12 MAR 1901)"));
+    EXPECT_EQ(person->fullNameWithBirthDateIfAvailable(), u"Anna"_s);
+    ASSERT_TRUE(person->setPrimitiveValueForKey(u"cached_birthDate"_s, u"12 MAR 1901"_s).ok());
+    EXPECT_EQ(person->fullNameWithBirthDateIfAvailable(), u"Anna (12 MAR 1901)"_s);
 
-    person->setFirstName(str("<b>Anna</b> & Co"));
+    person->setFirstName(u"<b>Anna</b> & Co"_s);
     const QString withIcon = person->fullNameWithGenderIcon();
-    EXPECT_TRUE(withIcon.startsWith(str("<img src=\"data:image/png;base64,"))) << withIcon.toStdString();
-    EXPECT_TRUE(withIcon.endsWith(str("\"/> &lt;b&gt;Anna&lt;/b&gt; &amp; Co")))
+    EXPECT_TRUE(withIcon.startsWith(u"<img src=\"data:image/png;base64,"_s)) << withIcon.toStdString();
+    EXPECT_TRUE(withIcon.endsWith(u"\"/> &lt;b&gt;Anna&lt;/b&gt; &amp; Co"_s))
         << "the name is escaped rich text";
 }

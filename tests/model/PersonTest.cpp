@@ -13,12 +13,9 @@
 
 #include <QTimeZone>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 } // namespace
 
@@ -42,7 +39,7 @@ protected:
         ManagedObject *event = person->createNewPersonEvent();
         if (withCoordinate) {
             EXPECT_TRUE(
-                event->setValueForKey(str("coordinate"), KeyValueCoding::toVariant(insert(str("Coordinate"))))
+                event->setValueForKey(u"coordinate"_s, KeyValueCoding::toVariant(insert(u"Coordinate"_s)))
                     .ok());
         }
         return event;
@@ -64,11 +61,11 @@ TEST_F(PersonTest, FamiliesAsPartnerComeBeforeFamiliesAsChild)
     EXPECT_EQ(person->familiesWithPerson(), (QList<Family *>{own, second, childhood}));
     EXPECT_EQ(person->familiesWithPersonCount(), 3);
     EXPECT_EQ(person->representativeFamily(), own);
-    EXPECT_EQ(person->valueForKey(str("familiesWithPersonCount")).toInt(), 3);
+    EXPECT_EQ(person->valueForKey(u"familiesWithPersonCount"_s).toInt(), 3);
 
     // Reached twice through two relations, listed twice; relations without a family are skipped.
     childhood->addChildToFamily(person);
-    auto *loose = dynamic_cast<ChildRelation *>(insert(str("ChildRelation")));
+    auto *loose = dynamic_cast<ChildRelation *>(insert(u"ChildRelation"_s));
     loose->setChild(person);
     EXPECT_EQ(person->familiesWithPersonAsChild(), (QList<Family *>{childhood, childhood}));
 
@@ -84,18 +81,19 @@ TEST_F(PersonTest, FamilyListsTellTheirObservers)
     QStringList heard;
     for (const char *key : {"familiesWithPersonAsParent", "familiesWithPersonAsChild", "familiesWithPerson",
                             "familiesWithPersonCount", "genderIcon"})
-        context().addObserver(person, str(key), [&](ManagedObject *, const QString &k) { heard.append(k); });
+        context().addObserver(person, QString::fromUtf8(key),
+                              [&](ManagedObject *, const QString &k) { heard.append(k); });
     newFamily()->setWoman(person);
-    EXPECT_TRUE(heard.contains(str("familiesWithPersonAsParent")));
-    EXPECT_TRUE(heard.contains(str("familiesWithPerson")));
-    EXPECT_FALSE(heard.contains(str("familiesWithPersonAsChild")));
+    EXPECT_TRUE(heard.contains(u"familiesWithPersonAsParent"_s));
+    EXPECT_TRUE(heard.contains(u"familiesWithPerson"_s));
+    EXPECT_FALSE(heard.contains(u"familiesWithPersonAsChild"_s));
     heard.clear();
     newFamily()->addChildToFamily(person);
-    EXPECT_TRUE(heard.contains(str("familiesWithPersonAsChild")));
-    EXPECT_TRUE(heard.contains(str("familiesWithPersonCount")));
+    EXPECT_TRUE(heard.contains(u"familiesWithPersonAsChild"_s));
+    EXPECT_TRUE(heard.contains(u"familiesWithPersonCount"_s));
     heard.clear();
     person->setIsFemale(true);
-    EXPECT_EQ(heard, QStringList{str("genderIcon")});
+    EXPECT_EQ(heard, QStringList{u"genderIcon"_s});
 }
 
 TEST_F(PersonTest, RepresentativeParentsComeFromBiologicalRelationsOnly)
@@ -123,7 +121,7 @@ TEST_F(PersonTest, RepresentativeParentsComeFromBiologicalRelationsOnly)
     // A relation whose type is nil counts as biological.
     Person *orphan = newPerson();
     ChildRelation *untyped = newFamily()->addChildToFamily(orphan);
-    ASSERT_TRUE(untyped->setValueForKey(str("type"), QVariant()).ok());
+    ASSERT_TRUE(untyped->setValueForKey(u"type"_s, QVariant()).ok());
     untyped->family()->setMan(father);
     EXPECT_EQ(orphan->representativeFather(), father);
     EXPECT_FALSE(orphan->hasMother());
@@ -135,14 +133,14 @@ TEST_F(PersonTest, EventsFactsAndAdditionalNames)
     Person *person = newPerson();
     ManagedObject *event = person->createNewPersonEvent();
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->entity()->name(), str("PersonEvent"));
-    EXPECT_EQ(event->objectForKey(str("person")), person);
+    EXPECT_EQ(event->entity()->name(), u"PersonEvent"_s);
+    EXPECT_EQ(event->objectForKey(u"person"_s), person);
     EXPECT_EQ(person->events(), QList<ManagedObject *>{event});
-    EXPECT_EQ(event->integerForKey(str("type")), 0) << "the model's default type";
+    EXPECT_EQ(event->integerForKey(u"type"_s), 0) << "the model's default type";
 
     ManagedObject *fact = person->createNewPersonFact();
     ASSERT_NE(fact, nullptr);
-    EXPECT_EQ(fact->objectForKey(str("person")), person);
+    EXPECT_EQ(fact->objectForKey(u"person"_s), person);
     EXPECT_EQ(person->facts(), QList<ManagedObject *>{fact});
 
     AdditionalName *name = person->addAdditionName();
@@ -169,10 +167,10 @@ TEST_F(PersonTest, RemovingAnEventSetsItsTypeToZeroBeforeDeletingIt)
 {
     Person *person = newPerson();
     ManagedObject *birth = person->createNewPersonEvent();
-    ASSERT_TRUE(birth->setValueForKey(str("type"), 5).ok());
+    ASSERT_TRUE(birth->setValueForKey(u"type"_s, 5).ok());
     QList<std::pair<qint64, bool>> seen; // type and deletion state when the type change is told
-    context().addObserver(birth, str("type"), [&](ManagedObject *object, const QString &) {
-        seen.append({object->integerForKey(str("type")), object->isDeleted()});
+    context().addObserver(birth, u"type"_s, [&](ManagedObject *object, const QString &) {
+        seen.append({object->integerForKey(u"type"_s), object->isDeleted()});
     });
     person->removePersonEvent(birth);
     EXPECT_EQ(seen, (QList<std::pair<qint64, bool>>{{0, false}}));
@@ -190,13 +188,13 @@ TEST_F(PersonTest, CoordinatesOfEvents)
     eventWithCoordinate(person, true);
     eventWithCoordinate(person, false);
     EXPECT_EQ(person->hasEventsWithoutCoordinate(), 1);
-    EXPECT_EQ(person->hasCoordinatesImage(), Images::imageNamed(str("SmallHasCoordinateLightIcon.png")));
+    EXPECT_EQ(person->hasCoordinatesImage(), Images::imageNamed(u"SmallHasCoordinateLightIcon.png"_s));
 
     Person *everywhere = newPerson();
     eventWithCoordinate(everywhere, true);
     eventWithCoordinate(everywhere, true);
     EXPECT_EQ(everywhere->hasEventsWithoutCoordinate(), 2);
-    EXPECT_EQ(everywhere->hasCoordinatesImage(), Images::imageNamed(str("SmallHasCoordinateIcon.png")));
+    EXPECT_EQ(everywhere->hasCoordinatesImage(), Images::imageNamed(u"SmallHasCoordinateIcon.png"_s));
     EXPECT_NE(everywhere->hasCoordinatesImage(), person->hasCoordinatesImage());
 }
 
@@ -212,28 +210,28 @@ TEST_F(PersonTest, Emptiness)
         {"empty name parts",
          [](Person *p) {
              p->setFirstName(QString());
-             p->setLastName(str(""));
+             p->setLastName(u""_s);
          },
          true},
         {"a gender", [](Person *p) { p->setIsFemale(true); }, true},
         {"a source citation",
          [this](Person *p) {
-             ManagedObject *citation = insert(str("SourceRelation"));
-             EXPECT_TRUE(citation->setValueForKey(str("sourceContainer"), KeyValueCoding::toVariant(p)).ok());
+             ManagedObject *citation = insert(u"SourceRelation"_s);
+             EXPECT_TRUE(citation->setValueForKey(u"sourceContainer"_s, KeyValueCoding::toVariant(p)).ok());
          },
          true},
-        {"a prefix", [](Person *p) { p->setNamePrefix(str("Dr.")); }, false},
-        {"a suffix", [](Person *p) { p->setNameSuffix(str("Jr.")); }, false},
-        {"a middle name", [](Person *p) { p->setNameMiddle(str("Eva")); }, false},
+        {"a prefix", [](Person *p) { p->setNamePrefix(u"Dr."_s); }, false},
+        {"a suffix", [](Person *p) { p->setNameSuffix(u"Jr."_s); }, false},
+        {"a middle name", [](Person *p) { p->setNameMiddle(u"Eva"_s); }, false},
         {"an event", [](Person *p) { p->createNewPersonEvent(); }, false},
         {"a fact", [](Person *p) { p->createNewPersonFact(); }, false},
         {"a bookmark", [](Person *p) { p->setIsBookmarked(true); }, false},
         {"a note", [](Person *p) { p->createNote(); }, false},
-        {"a label", [this](Person *p) { p->setLabel(insert(str("Label"))); }, false},
+        {"a label", [this](Person *p) { p->setLabel(insert(u"Label"_s)); }, false},
         {"a media link",
          [this](Person *p) {
-             ManagedObject *link = insert(str("MediaRelation"));
-             EXPECT_TRUE(link->setValueForKey(str("mediaContainer"), KeyValueCoding::toVariant(p)).ok());
+             ManagedObject *link = insert(u"MediaRelation"_s);
+             EXPECT_TRUE(link->setValueForKey(u"mediaContainer"_s, KeyValueCoding::toVariant(p)).ok());
          },
          false},
     };
@@ -241,38 +239,38 @@ TEST_F(PersonTest, Emptiness)
         Person *person = newPerson();
         row.give(person);
         EXPECT_EQ(person->isEmpty(), row.empty) << row.what;
-        EXPECT_EQ(person->valueForKey(str("isEmpty")).toBool(), row.empty) << row.what;
-        EXPECT_EQ(person->labelImage() == Images::imageNamed(str("WarningMark.png")), row.empty) << row.what;
+        EXPECT_EQ(person->valueForKey(u"isEmpty"_s).toBool(), row.empty) << row.what;
+        EXPECT_EQ(person->labelImage() == Images::imageNamed(u"WarningMark.png"_s), row.empty) << row.what;
     }
 }
 
 TEST_F(PersonTest, EntityHooks)
 {
     Person *person = newPerson();
-    person->setFirstName(str("Anna"));
-    person->setLastName(str("Berg"));
-    EXPECT_EQ(person->objectDescription(), str("Person Anna Berg"));
-    EXPECT_EQ(person->objectIcon(), Images::imageNamed(str("Person.png")));
+    person->setFirstName(u"Anna"_s);
+    person->setLastName(u"Berg"_s);
+    EXPECT_EQ(person->objectDescription(), u"Person Anna Berg"_s);
+    EXPECT_EQ(person->objectIcon(), Images::imageNamed(u"Person.png"_s));
     EXPECT_EQ(person->objectIcon().size(), QSize(16, 16));
-    EXPECT_EQ(person->className(), str("Person"));
+    EXPECT_EQ(person->className(), u"Person"_s);
 
     const std::shared_ptr<FunctionPaneDescription> pane = person->objectEditFunctionPaneDescription();
     ASSERT_TRUE(pane);
-    EXPECT_EQ(pane->functionPaneName(), str("EditPersonPane"));
+    EXPECT_EQ(pane->functionPaneName(), u"EditPersonPane"_s);
     EXPECT_EQ(pane->managedObjectContext(), &context());
-    EXPECT_EQ(KeyValueCoding::fromVariant(pane->localFunctionPaneAttributes().value(str("personObject"))),
+    EXPECT_EQ(KeyValueCoding::fromVariant(pane->localFunctionPaneAttributes().value(u"personObject"_s)),
               person);
     EXPECT_NE(person->objectEditFunctionPaneDescription(), pane) << "a new description each time";
 
     EXPECT_FALSE(person->dateStringForSearching().has_value());
-    ASSERT_TRUE(person->setPrimitiveValueForKey(str("cached_birthDate"), str("ABT 1900")).ok());
-    EXPECT_EQ(person->dateStringForSearching(), std::optional<QString>(str("ABT 1900")));
-    EXPECT_EQ(person->valueForKey(str("dateStringForSearching")).toString(), str("ABT 1900"));
+    ASSERT_TRUE(person->setPrimitiveValueForKey(u"cached_birthDate"_s, u"ABT 1900"_s).ok());
+    EXPECT_EQ(person->dateStringForSearching(), std::optional<QString>(u"ABT 1900"_s));
+    EXPECT_EQ(person->valueForKey(u"dateStringForSearching"_s).toString(), u"ABT 1900"_s);
 
     EXPECT_FALSE(person->isConnectedToFamilySearchPerson());
-    person->setFamilySearchID(str(""));
+    person->setFamilySearchID(u""_s);
     EXPECT_FALSE(person->isConnectedToFamilySearchPerson());
-    person->setFamilySearchID(str("KWQX-123"));
+    person->setFamilySearchID(u"KWQX-123"_s);
     EXPECT_TRUE(person->isConnectedToFamilySearchPerson());
 
     Person *other = newPerson();
@@ -305,25 +303,25 @@ TEST_F(PersonTest, PlaceholderPictureFitsTheRequestedSize)
 
 TEST_F(PersonTest, BirthDeathAndProjectedDeath)
 {
-    UserDefaults::standard().setValue(str("maxPersonAge"), 90);
+    UserDefaults::standard().setValue(u"maxPersonAge"_s, 90);
     Person *person = newPerson();
     bool projected = true;
     EXPECT_FALSE(person->projectedDeathDateAsDate(&projected).isValid());
     EXPECT_TRUE(projected) << "left as the caller set it";
 
     const QDateTime birth(QDate(1900, 5, 17), QTime(12, 0));
-    ASSERT_TRUE(person->setPrimitiveValueForKey(str("cached_birthDateAsDate"), birth).ok());
+    ASSERT_TRUE(person->setPrimitiveValueForKey(u"cached_birthDateAsDate"_s, birth).ok());
     projected = false;
     EXPECT_EQ(person->projectedDeathDateAsDate(&projected), QDateTime(QDate(1990, 5, 17), QTime(12, 0)));
     EXPECT_TRUE(projected);
 
     const QDateTime death(QDate(1970, 1, 2), QTime(12, 0));
-    ASSERT_TRUE(person->setPrimitiveValueForKey(str("cached_deathDateAsDate"), death).ok());
+    ASSERT_TRUE(person->setPrimitiveValueForKey(u"cached_deathDateAsDate"_s, death).ok());
     EXPECT_EQ(person->projectedDeathDateAsDate(&projected), death);
     EXPECT_FALSE(projected);
     EXPECT_EQ(person->projectedDeathDateAsDate(nullptr), death);
     EXPECT_EQ(person->birthDateAsDate(), birth);
     EXPECT_EQ(person->deathDateAsDate(), death);
     EXPECT_FALSE(person->birthDate().has_value());
-    UserDefaults::standard().removeValue(str("maxPersonAge"));
+    UserDefaults::standard().removeValue(u"maxPersonAge"_s);
 }

@@ -33,12 +33,9 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 class GedcomExportCommandsTest : public ShellFixture {
 protected:
@@ -68,7 +65,7 @@ protected:
             if (!m_panelShot) {
                 panel.resize(760, 520);
                 panel.show();
-                WidgetTest::saveScreenshot(&panel, str("gedcom-export-save-panel"));
+                WidgetTest::saveScreenshot(&panel, u"gedcom-export-save-panel"_s);
                 panel.hide();
                 m_panelShot = true;
             }
@@ -95,7 +92,7 @@ protected:
         QDialog *dialog = nullptr;
         for (QDialog *candidate : m_window->findChildren<QDialog *>()) {
             if (candidate->isVisible() &&
-                candidate->findChild<QTableWidget *>(str("availablePersonsTableView")))
+                candidate->findChild<QTableWidget *>(u"availablePersonsTableView"_s))
                 dialog = candidate;
         }
         return dialog;
@@ -141,10 +138,10 @@ TEST_F(GedcomExportCommandsTest, EveryFormatReimportsWithTheSameCountsAndNames)
     const Case cases[] = {
         {0, "Tree.uged", "1 CHAR UTF-8"}, {1, "Tree.uged16", "1 CHAR UNICODE"}, {2, "Tree.ged", ""}};
     for (const Case &c : cases) {
-        answerPanel(c.item, 0, path(str(c.file)));
+        answerPanel(c.item, 0, path(QString::fromUtf8(c.file)));
         trigger("_MainWindowMenu_ExportGedcom");
         EXPECT_TRUE(alerts.isEmpty()) << c.file;
-        QFile written(path(str(c.file)));
+        QFile written(path(QString::fromUtf8(c.file)));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.file;
         const QByteArray bytes = written.readAll();
         if (c.item == 1) {
@@ -161,11 +158,11 @@ TEST_F(GedcomExportCommandsTest, EveryFormatReimportsWithTheSameCountsAndNames)
         } else {
             EXPECT_TRUE(bytes.contains("1 CHAR ASCII") || bytes.contains("1 CHAR MACINTOSH")) << c.file;
         }
-        const auto copy = reimport(written.fileName(), QString::fromLatin1(c.file) + str(".arbsql"));
+        const auto copy = reimport(written.fileName(), QString::fromLatin1(c.file) + u".arbsql"_s);
         EXPECT_EQ(sortedNames(*copy), names) << c.file;
     }
     EXPECT_EQ(m_panels, 3);
-    EXPECT_EQ(m_panelFileType, str("ged")); // every panel opens on ".ged" in UTF-8
+    EXPECT_EQ(m_panelFileType, u"ged"_s); // every panel opens on ".ged" in UTF-8
 }
 
 // Fails before the fix: "tree.ged" with UTF-8 chosen became "tree.ged.uged", and only Mac OS Roman
@@ -173,7 +170,7 @@ TEST_F(GedcomExportCommandsTest, EveryFormatReimportsWithTheSameCountsAndNames)
 TEST_F(GedcomExportCommandsTest, TheTypedNameIsKeptAndThePanelStartsOnAFormatOtherProgramsReadWhole)
 {
     Person *someone = persons(*m_document->managedObjectContext()).front();
-    someone->setFirstName(str("Zofia Łucja Жанна"));
+    someone->setFirstName(u"Zofia Łucja Жанна"_s);
     struct Case {
         int item; // -1: the panel's own first choice
         const char *typed;
@@ -187,7 +184,7 @@ TEST_F(GedcomExportCommandsTest, TheTypedNameIsKeptAndThePanelStartsOnAFormatOth
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        const QString typed = path(str(c.typed));
+        const QString typed = path(QString::fromUtf8(c.typed));
         GedcomSavePanel::setRunner([&](GedcomSavePanel &panel) {
             EXPECT_EQ(panel.fileFormatPopUp()->currentData().toInt(),
                       GedcomExportFormats::defaultFileFormatTag);
@@ -198,13 +195,13 @@ TEST_F(GedcomExportCommandsTest, TheTypedNameIsKeptAndThePanelStartsOnAFormatOth
         });
         trigger("_MainWindowMenu_ExportGedcom");
         EXPECT_TRUE(alerts.isEmpty());
-        QFile written(path(str(c.written)));
+        QFile written(path(QString::fromUtf8(c.written)));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         const QByteArray bytes = written.readAll();
         EXPECT_TRUE(bytes.contains(c.charset));
         if (QByteArray(c.charset).contains("UTF-8"))
-            EXPECT_TRUE(bytes.contains(str("Zofia Łucja Жанна").toUtf8()));
-        EXPECT_FALSE(QFile::exists(path(str(c.written)) + str(".uged")));
+            EXPECT_TRUE(bytes.contains(u"Zofia Łucja Жанна"_s.toUtf8()));
+        EXPECT_FALSE(QFile::exists(path(QString::fromUtf8(c.written)) + u".uged"_s));
         written.close();
         QFile::remove(written.fileName());
     }
@@ -212,29 +209,29 @@ TEST_F(GedcomExportCommandsTest, TheTypedNameIsKeptAndThePanelStartsOnAFormatOth
 
 TEST_F(GedcomExportCommandsTest, FailedExportIsShownWithItsReason)
 {
-    QFile blocker(path(str("NotAFolder")));
+    QFile blocker(path(u"NotAFolder"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    answerPanel(0, 0, path(str("NotAFolder/Tree.uged")));
+    answerPanel(0, 0, path(u"NotAFolder/Tree.uged"_s));
     trigger("_MainWindowMenu_ExportGedcom");
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].messageKey, str("_MyDocument_GedcomExportFailedMessageText"));
+    EXPECT_EQ(alerts[0].messageKey, u"_MyDocument_GedcomExportFailedMessageText"_s);
     EXPECT_FALSE(alerts[0].detail.isEmpty());
 }
 
 TEST_F(GedcomExportCommandsTest, CancelledPanelWritesNothing)
 {
-    answerPanel(0, 0, path(str("Cancelled.uged")), false);
+    answerPanel(0, 0, path(u"Cancelled.uged"_s), false);
     trigger("_MainWindowMenu_ExportGedcom");
     EXPECT_EQ(m_panels, 1);
-    EXPECT_FALSE(QFile::exists(path(str("Cancelled.uged"))));
+    EXPECT_FALSE(QFile::exists(path(u"Cancelled.uged"_s)));
     EXPECT_TRUE(alerts.isEmpty());
 }
 
 TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChildrenOnce)
 {
     ObjectContext &context = *m_document->managedObjectContext();
-    const Result<QList<ManagedObject *>> families = context.executeFetchRequest(FetchRequest(str("Family")));
+    const Result<QList<ManagedObject *>> families = context.executeFetchRequest(FetchRequest(u"Family"_s));
     ASSERT_TRUE(families.ok());
     // A couple whose names no one else has, so the user can tell them apart in the list.
     QStringList names;
@@ -256,8 +253,8 @@ TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChil
 
     QDialog *dialog = openPartialExport();
     ASSERT_NE(dialog, nullptr);
-    auto *available = dialog->findChild<QTableWidget *>(str("availablePersonsTableView"));
-    auto *selected = dialog->findChild<QTableWidget *>(str("selectedPersonsTableView"));
+    auto *available = dialog->findChild<QTableWidget *>(u"availablePersonsTableView"_s);
+    auto *selected = dialog->findChild<QTableWidget *>(u"selectedPersonsTableView"_s);
     ASSERT_TRUE(available && selected);
     // The gender and label headers are images drawn by a header that fits them in 24 points.
     for (QTableWidget *table : {available, selected}) {
@@ -281,7 +278,7 @@ TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChil
                           cell.center());
         first = false;
     }
-    QTest::mouseClick(dialog->findChild<QPushButton *>(str("addButton")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"addButton"_s), Qt::LeftButton);
     ASSERT_EQ(selected->rowCount(), 2);
     EXPECT_EQ(available->rowCount(), total - 2);
     for (int row = 0; row < 2; ++row) {
@@ -289,22 +286,22 @@ TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChil
         ASSERT_NE(mode, nullptr);
         mode->setCurrentIndex(1);
     }
-    WidgetTest::saveScreenshot(dialog, str("gedcom-partial-export-sheet"));
+    WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-sheet"_s);
 
     // A cancelled panel keeps the sheet and its lists.
-    answerPanel(0, 0, path(str("Couple.uged")), false);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(str("exportButton")), Qt::LeftButton);
+    answerPanel(0, 0, path(u"Couple.uged"_s), false);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"exportButton"_s), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(selected->rowCount(), 2);
 
-    answerPanel(0, 0, path(str("Couple.uged")));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(str("exportButton")), Qt::LeftButton);
+    answerPanel(0, 0, path(u"Couple.uged"_s));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"exportButton"_s), Qt::LeftButton);
     EXPECT_TRUE(alerts.isEmpty());
-    QFile written(path(str("Couple.uged")));
+    QFile written(path(u"Couple.uged"_s));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
     EXPECT_EQ(bytes.count("@ INDI"), 2 + children);
-    const auto copy = reimport(written.fileName(), str("Couple.arbsql"));
+    const auto copy = reimport(written.fileName(), u"Couple.arbsql"_s);
     EXPECT_EQ(persons(*copy).size(), 2 + children);
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -319,7 +316,7 @@ TEST_F(GedcomExportCommandsTest, MergingTheFileAgainOffersItsTwins)
 {
     ObjectContext &context = *m_document->managedObjectContext();
     const qsizetype before = persons(context).size();
-    fileAnswers.push_back(path(str("Sample.ged")));
+    fileAnswers.push_back(path(u"Sample.ged"_s));
     FoundSimilarPersonsMergeSheet::MergeAnswer answer = FoundSimilarPersonsMergeSheet::MergeAnswer::Merge;
     FoundSimilarPersonsMergeSheet::setMergeQuestion([&answer](QWidget *) { return answer; });
     std::shared_ptr<FoundSimilarPersonsMergeSheet> sheet =
@@ -339,7 +336,7 @@ TEST_F(GedcomExportCommandsTest, MergingTheFileAgainOffersItsTwins)
             });
         EXPECT_TRUE(twin) << qPrintable(entry.personToSearch->fullName());
     }
-    WidgetTest::saveScreenshot(sheet->sheet(), str("gedcom-merge-sheet"));
+    WidgetTest::saveScreenshot(sheet->sheet(), u"gedcom-merge-sheet"_s);
     sheet->close();
     FoundSimilarPersonsMergeSheet::setMergeQuestion({});
 }
@@ -348,11 +345,11 @@ TEST(GedcomMergeFileTypes, UnicodeSixteenIsNotOfferedForMerging)
 {
     const QString merge =
         MyDocumentController::nameFilterForKind(MyDocumentController::FileDialogKind::MergeGedcom);
-    EXPECT_TRUE(merge.contains(str("*.ged ")));
-    EXPECT_TRUE(merge.contains(str("*.uged ")));
-    EXPECT_FALSE(merge.contains(str("uged16")));
+    EXPECT_TRUE(merge.contains(u"*.ged "_s));
+    EXPECT_TRUE(merge.contains(u"*.uged "_s));
+    EXPECT_FALSE(merge.contains(u"uged16"_s));
     EXPECT_TRUE(MyDocumentController::nameFilterForKind(MyDocumentController::FileDialogKind::AddGedcom)
-                    .contains(str("*.uged16")));
+                    .contains(u"*.uged16"_s));
 }
 
 // Fails before the fix: the chooser listed every person in fetch order, with no search and no sort.
@@ -360,8 +357,8 @@ TEST_F(GedcomExportCommandsTest, ThePartialExportChooserSearchesAndSortsLikeTheP
 {
     QDialog *dialog = openPartialExport();
     ASSERT_NE(dialog, nullptr);
-    auto *available = dialog->findChild<QTableWidget *>(str("availablePersonsTableView"));
-    auto *search = dialog->findChild<QLineEdit *>(str("searchField"));
+    auto *available = dialog->findChild<QTableWidget *>(u"availablePersonsTableView"_s);
+    auto *search = dialog->findChild<QLineEdit *>(u"searchField"_s);
     ASSERT_TRUE(available && search);
     const auto shownNames = [available] {
         QStringList names;
@@ -380,19 +377,19 @@ TEST_F(GedcomExportCommandsTest, ThePartialExportChooserSearchesAndSortsLikeTheP
 
     // Typing filters word by word, whatever the letter case.
     search->setFocus();
-    QTest::keyClicks(search, str("SMITH ann"));
+    QTest::keyClicks(search, u"SMITH ann"_s);
     const QStringList found = shownNames();
     ASSERT_FALSE(found.isEmpty());
     EXPECT_LT(found.size(), all.size());
     for (const QString &name : found)
-        EXPECT_TRUE(name.contains(str("Smith"), Qt::CaseInsensitive) &&
-                    name.contains(str("ann"), Qt::CaseInsensitive))
+        EXPECT_TRUE(name.contains(u"Smith"_s, Qt::CaseInsensitive) &&
+                    name.contains(u"ann"_s, Qt::CaseInsensitive))
             << qPrintable(name);
-    WidgetTest::saveScreenshot(dialog, str("gedcom-partial-export-search"));
+    WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-search"_s);
     // What the filter hides is not taken, even when it was selected before.
     available->selectAll();
-    QTest::mouseClick(dialog->findChild<QPushButton *>(str("addButton")), Qt::LeftButton);
-    auto *selected = dialog->findChild<QTableWidget *>(str("selectedPersonsTableView"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"addButton"_s), Qt::LeftButton);
+    auto *selected = dialog->findChild<QTableWidget *>(u"selectedPersonsTableView"_s);
     ASSERT_EQ(selected->rowCount(), found.size());
     search->clear();
 
@@ -420,8 +417,8 @@ TEST_F(GedcomExportCommandsTest, ThePartialExportChooserSearchesAndSortsLikeTheP
         EXPECT_GE(person->birthDateAsDate().toMSecsSinceEpoch(), previous) << qPrintable(date);
         previous = person->birthDateAsDate().toMSecsSinceEpoch();
     }
-    WidgetTest::saveScreenshot(dialog, str("gedcom-partial-export-sorted"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(str("closeButton")), Qt::LeftButton);
+    WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-sorted"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
 }
 
 } // namespace

@@ -23,12 +23,9 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QString gedcomText(const char *key)
 {
@@ -58,7 +55,7 @@ protected:
     // The file <name>.ged in the test's folder; its path.
     QString writeGedcom(const QByteArray &gedcom, const QString &name)
     {
-        const QString source = path(name + str(".ged"));
+        const QString source = path(name + u".ged"_s);
         QFile file(source);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(gedcom);
@@ -69,7 +66,7 @@ protected:
     void runImport(const QByteArray &gedcom, const QString &name)
     {
         const QString source = writeGedcom(gedcom, name);
-        fileAnswers.push_back(path(name + str(".arbsql")));
+        fileAnswers.push_back(path(name + u".arbsql"_s));
         controller().importGedcomFileAtPath(source);
     }
 
@@ -119,7 +116,7 @@ TEST_F(GedcomImportWarningsTest, AMessyFileShowsItsDroppedLinesUnreadableDatesAn
                              "1 WIFE @I2@\n"               // 18
                              "0 TRLR\n";
     controller().setImportWarningsPresenter({}); // shown as a user sees it
-    runImport(messy, str("Messy"));
+    runImport(messy, u"Messy"_s);
     ASSERT_EQ(controller().documents().size(), 1);
     MainWindow *window = lastDocument()->mainWindow();
     ASSERT_NE(window, nullptr);
@@ -131,13 +128,13 @@ TEST_F(GedcomImportWarningsTest, AMessyFileShowsItsDroppedLinesUnreadableDatesAn
     // The sheet is the window-modal dialog over the new document's window.
     QDialog *sheet = nullptr;
     for (QDialog *dialog : window->findChildren<QDialog *>())
-        if (dialog->isVisible() && dialog->findChild<QWidget *>(str("droppedLinesTableView")))
+        if (dialog->isVisible() && dialog->findChild<QWidget *>(u"droppedLinesTableView"_s))
             sheet = dialog;
     ASSERT_NE(sheet, nullptr) << "the report opens on the new window";
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(sheet));
 
-    auto *dropped = sheet->findChild<AquaSelectionInfoTableView *>(str("droppedLinesTableView"));
+    auto *dropped = sheet->findChild<AquaSelectionInfoTableView *>(u"droppedLinesTableView"_s);
     ASSERT_NE(dropped, nullptr);
     QList<QStringList> rows;
     for (int row = 0; row < dropped->model()->rowCount(); ++row)
@@ -146,32 +143,32 @@ TEST_F(GedcomImportWarningsTest, AMessyFileShowsItsDroppedLinesUnreadableDatesAn
         GedcomImporterWarningSheet::reasonText(GedcomDroppedLine::Reason::NotUnderstood);
     const QString notImported =
         GedcomImporterWarningSheet::reasonText(GedcomDroppedLine::Reason::RecordNotImported);
-    EXPECT_TRUE(rows.contains(
-        (QStringList{str("7"), str("1 _MILT service"), str("2"), str("@I1@ INDI"), notUnderstood})))
+    EXPECT_TRUE(
+        rows.contains((QStringList{u"7"_s, u"1 _MILT service"_s, u"2"_s, u"@I1@ INDI"_s, notUnderstood})))
         << "the unknown tag with its line number and its two lines below";
-    EXPECT_TRUE(rows.contains((QStringList{str("14"), str("0 @R1@ REPO"), str("1"), QString(), notImported})))
+    EXPECT_TRUE(rows.contains((QStringList{u"14"_s, u"0 @R1@ REPO"_s, u"1"_s, QString(), notImported})))
         << "the repository record, which is not imported";
     for (const QStringList &row : rows)
-        EXPECT_FALSE(row[1].contains(str("DATE 1870"))) << "a line below a reported one is not listed apart";
+        EXPECT_FALSE(row[1].contains(u"DATE 1870"_s)) << "a line below a reported one is not listed apart";
 
-    auto *dates = sheet->findChild<AquaSelectionInfoTableView *>(str("invalidDatesTableView"));
+    auto *dates = sheet->findChild<AquaSelectionInfoTableView *>(u"invalidDatesTableView"_s);
     ASSERT_NE(dates, nullptr);
     ASSERT_EQ(dates->model()->rowCount(), 1);
-    EXPECT_EQ(dates->model()->index(0, 0).data().toString(), str("when the snow came"));
+    EXPECT_EQ(dates->model()->index(0, 0).data().toString(), u"when the snow came"_s);
     EXPECT_FALSE(dates->model()->index(0, 1).data().toString().isEmpty()) << "the event is described";
 
-    const QStringList fileCounts{str("2"), str("1"), str("0"), str("0")};
+    const QStringList fileCounts{u"2"_s, u"1"_s, u"0"_s, u"0"_s};
     for (int column = 0; column < 4; ++column) {
-        auto *file = sheet->findChild<QLabel *>(str("fileCount%1").arg(column));
-        auto *imported = sheet->findChild<QLabel *>(str("importedCount%1").arg(column));
+        auto *file = sheet->findChild<QLabel *>(u"fileCount%1"_s.arg(column));
+        auto *imported = sheet->findChild<QLabel *>(u"importedCount%1"_s.arg(column));
         ASSERT_TRUE(file && imported);
         EXPECT_EQ(file->text(), fileCounts[column]);
         EXPECT_EQ(imported->text(), fileCounts[column]) << "both persons and their family became data";
     }
-    EXPECT_FALSE(sheet->findChild<QLabel *>(str("moreThanOneDateUsedWarningView"))->isVisible());
-    EXPECT_TRUE(WidgetTest::saveScreenshot(sheet, str("gedcom-import-warnings-sheet")).ok());
+    EXPECT_FALSE(sheet->findChild<QLabel *>(u"moreThanOneDateUsedWarningView"_s)->isVisible());
+    EXPECT_TRUE(WidgetTest::saveScreenshot(sheet, u"gedcom-import-warnings-sheet"_s).ok());
 
-    auto *ok = sheet->findChild<QPushButton *>(str("okButton"));
+    auto *ok = sheet->findChild<QPushButton *>(u"okButton"_s);
     ASSERT_NE(ok, nullptr);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
@@ -191,22 +188,22 @@ TEST_F(GedcomImportWarningsTest, TheReportShowsTheSheetTheAlertOrNothing)
     const QByteArray source = "0 @S1@ SOUR\n1 TITL Parish book\n";
     const QByteArray repository = "0 @R1@ REPO\n1 NAME Archive\n";
     const Case cases[] = {
-        {"Clean", personsWithDates({str("12 MAR 1850"), str("3 JUN 1852")}), false, 0, Shows::Nothing},
-        {"TwoFormats", personsWithDates({str("12 MAR 1850"), str("MAR 14 1852")}), true, 0, Shows::Sheet},
-        {"YearAloneNotCompared", personsWithDates({str("1850"), str("12 MAR 1852")}), false, 0,
-         Shows::Nothing},
+        {"Clean", personsWithDates({u"12 MAR 1850"_s, u"3 JUN 1852"_s}), false, 0, Shows::Nothing},
+        {"TwoFormats", personsWithDates({u"12 MAR 1850"_s, u"MAR 14 1852"_s}), true, 0, Shows::Sheet},
+        {"YearAloneNotCompared", personsWithDates({u"1850"_s, u"12 MAR 1852"_s}), false, 0, Shows::Nothing},
         // A range counts with the pattern of its last end, and only when every end is a full date.
-        {"RangeByItsLastEnd", personsWithDates({str("12 MAR 1850"), str("BET 12 MAR 1850 AND 14.03.1852")}),
-         true, 0, Shows::Sheet},
-        {"RangeWithAYearAlone", personsWithDates({str("14.03.1850"), str("BET 1850 AND 12 MAR 1852")}), false,
-         0, Shows::Nothing},
-        {"Unreadable", personsWithDates({str("12 MAR 1850"), str("Easter time")}), false, 1, Shows::Sheet},
+        {"RangeByItsLastEnd", personsWithDates({u"12 MAR 1850"_s, u"BET 12 MAR 1850 AND 14.03.1852"_s}), true,
+         0, Shows::Sheet},
+        {"RangeWithAYearAlone", personsWithDates({u"14.03.1850"_s, u"BET 1850 AND 12 MAR 1852"_s}), false, 0,
+         Shows::Nothing},
+        {"Unreadable", personsWithDates({u"12 MAR 1850"_s, u"Easter time"_s}), false, 1, Shows::Sheet},
         {"OnlySources", "0 HEAD\n1 CHAR UTF-8\n" + source + "0 TRLR\n", false, 0, Shows::Nothing},
         {"NoData", "0 HEAD\n1 CHAR UTF-8\n" + repository + "0 TRLR\n", false, 0, Shows::Alert},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::shared_ptr<GedcomImporterWarningSheet> report = importAsNewDocument(c.gedcom, str(c.name));
+        const std::shared_ptr<GedcomImporterWarningSheet> report =
+            importAsNewDocument(c.gedcom, QString::fromUtf8(c.name));
         ASSERT_NE(report, nullptr);
         ASSERT_NE(report->windowForSheet(), nullptr) << "attached to the new window";
         EXPECT_EQ(report->windowForSheet()->window(), static_cast<QWidget *>(lastDocument()->mainWindow()));
@@ -216,7 +213,7 @@ TEST_F(GedcomImportWarningsTest, TheReportShowsTheSheetTheAlertOrNothing)
         EXPECT_EQ(report->openSheetIfNeccessary(), c.shows != Shows::Nothing);
         EXPECT_EQ(report->sheet() && report->sheet()->isVisible(), c.shows == Shows::Sheet);
         EXPECT_EQ(report->noDataAlert() != nullptr, c.shows == Shows::Alert);
-        if (QWidget *notice = report->outlet<QLabel>(str("moreThanOneDateUsedWarningView")))
+        if (QWidget *notice = report->outlet<QLabel>(u"moreThanOneDateUsedWarningView"_s))
             EXPECT_EQ(notice->isVisibleTo(notice->window()), c.moreThanOneFormat);
         if (c.shows == Shows::Sheet)
             report->close();
@@ -229,46 +226,46 @@ TEST_F(GedcomImportWarningsTest, AFileWithoutPersonsOrSourcesGivesTheAlertAndThe
 {
     controller().setImportWarningsPresenter({});
     const QByteArray gedcom = "0 HEAD\n1 CHAR UTF-8\n0 @R1@ REPO\n1 NAME Archive\n2 _ODD x\n0 TRLR\n";
-    runImport(gedcom, str("Empty"));
+    runImport(gedcom, u"Empty"_s);
     ASSERT_EQ(controller().documents().size(), 1);
     MainWindow *window = lastDocument()->mainWindow();
     ASSERT_NE(window, nullptr);
 
-    QMessageBox *alert = window->findChild<QMessageBox *>(str("noDataImportedAlert"));
+    QMessageBox *alert = window->findChild<QMessageBox *>(u"noDataImportedAlert"_s);
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), gedcomText("_GedcomImporterWarningSheet_NoDataImportedHeadline"));
     EXPECT_EQ(alert->informativeText(), gedcomText("_GedcomImporterWarningSheet_NoDataImportedInformative"));
     ASSERT_EQ(alert->buttons().size(), 1);
-    EXPECT_EQ(alert->buttons().front()->text(), str("Ok"));
+    EXPECT_EQ(alert->buttons().front()->text(), u"Ok"_s);
     for (QDialog *dialog : window->findChildren<QDialog *>())
-        EXPECT_FALSE(dialog->isVisible() && dialog->findChild<QWidget *>(str("droppedLinesTableView")))
+        EXPECT_FALSE(dialog->isVisible() && dialog->findChild<QWidget *>(u"droppedLinesTableView"_s))
             << "only the alert, although a record was dropped";
 
     ObjectContext &context = *lastDocument()->managedObjectContext();
-    const Result<qint64> labels = context.countForFetchRequest(FetchRequest(str("Label")));
+    const Result<qint64> labels = context.countForFetchRequest(FetchRequest(u"Label"_s));
     ASSERT_TRUE(labels.ok());
     EXPECT_EQ(*labels, 3) << "the standard labels";
-    const Result<qint64> persons = context.countForFetchRequest(FetchRequest(str("Person")));
+    const Result<qint64> persons = context.countForFetchRequest(FetchRequest(u"Person"_s));
     ASSERT_TRUE(persons.ok());
     EXPECT_EQ(*persons, 0);
 
     QTest::mouseClick(alert->buttons().front(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(window->findChild<QMessageBox *>(str("noDataImportedAlert")), nullptr) << "the alert went";
+    EXPECT_EQ(window->findChild<QMessageBox *>(u"noDataImportedAlert"_s), nullptr) << "the alert went";
 }
 
 TEST_F(GedcomImportWarningsTest, AFileWithLabelsGetsNoStandardLabels)
 {
-    const QByteArray gedcom = personsWithDates({str("12 MAR 1850")}, "0 @L1@ LABL\n1 TITL Checked\n");
-    ASSERT_NE(importAsNewDocument(gedcom, str("Labelled")), nullptr);
+    const QByteArray gedcom = personsWithDates({u"12 MAR 1850"_s}, "0 @L1@ LABL\n1 TITL Checked\n");
+    ASSERT_NE(importAsNewDocument(gedcom, u"Labelled"_s), nullptr);
     ObjectContext &context = *lastDocument()->managedObjectContext();
-    const Result<QList<ManagedObject *>> labels = context.executeFetchRequest(FetchRequest(str("Label")));
+    const Result<QList<ManagedObject *>> labels = context.executeFetchRequest(FetchRequest(u"Label"_s));
     ASSERT_TRUE(labels.ok());
     ASSERT_EQ(labels->size(), 1);
     auto *label = dynamic_cast<Label *>(labels->front());
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->title(), str("Checked"));
+    EXPECT_EQ(label->title(), u"Checked"_s);
 }
 
 // A merge shows what the file did not bring first, and its duplicates once that report is closed.
@@ -277,18 +274,17 @@ TEST_F(GedcomImportWarningsTest, AMergeShowsTheReportBeforeTheDuplicates)
     ASSERT_NE(openImportedSampleWindow(), nullptr);
     MyDocument *document = controller().documents().front();
     controller().setImportWarningsPresenter({});
-    fileAnswers.push_back(
-        writeGedcom(personsWithDates({str("12 MAR 1850"), str("Easter time")}), str("Twins")));
+    fileAnswers.push_back(writeGedcom(personsWithDates({u"12 MAR 1850"_s, u"Easter time"_s}), u"Twins"_s));
     const std::shared_ptr<FoundSimilarPersonsMergeSheet> merge =
         std::dynamic_pointer_cast<FoundSimilarPersonsMergeSheet>(document->mergeGedcomFile());
     ASSERT_NE(merge, nullptr);
     EXPECT_FALSE(merge->isOpen()) << "the duplicates wait for the report";
     QDialog *report = nullptr;
     for (QDialog *dialog : document->mainWindow()->findChildren<QDialog *>())
-        if (dialog->isVisible() && dialog->findChild<QWidget *>(str("droppedLinesTableView")))
+        if (dialog->isVisible() && dialog->findChild<QWidget *>(u"droppedLinesTableView"_s))
             report = dialog;
     ASSERT_NE(report, nullptr);
-    QTest::mouseClick(report->findChild<QPushButton *>(str("okButton")), Qt::LeftButton);
+    QTest::mouseClick(report->findChild<QPushButton *>(u"okButton"_s), Qt::LeftButton);
     EXPECT_TRUE(merge->isOpen()) << "then the duplicates";
     merge->close();
 }
@@ -316,7 +312,7 @@ TEST_F(GedcomImportWarningsTest, TheDroppedLinesComeInFileOrderWithTotalsAndTheM
                             "1 SEX U\n"                  // 15
                             "0 TRLR\n";
     controller().setImportWarningsPresenter({});
-    runImport(file, str("Ordered"));
+    runImport(file, u"Ordered"_s);
     ASSERT_EQ(controller().documents().size(), 1);
     MainWindow *window = lastDocument()->mainWindow();
     ASSERT_NE(window, nullptr);
@@ -324,28 +320,28 @@ TEST_F(GedcomImportWarningsTest, TheDroppedLinesComeInFileOrderWithTotalsAndTheM
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(window));
     QDialog *sheet = nullptr;
     for (QDialog *dialog : window->findChildren<QDialog *>())
-        if (dialog->isVisible() && dialog->findChild<QWidget *>(str("droppedLinesTableView")))
+        if (dialog->isVisible() && dialog->findChild<QWidget *>(u"droppedLinesTableView"_s))
             sheet = dialog;
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(sheet));
 
-    auto *dropped = sheet->findChild<AquaSelectionInfoTableView *>(str("droppedLinesTableView"));
+    auto *dropped = sheet->findChild<AquaSelectionInfoTableView *>(u"droppedLinesTableView"_s);
     ASSERT_NE(dropped, nullptr);
     QStringList numbers;
     QString fileReason;
     for (int row = 0; row < dropped->model()->rowCount(); ++row) {
         const QStringList texts = rowTexts(dropped, row);
         numbers.append(texts[0]);
-        if (texts[1].contains(str("portrait-1870.jpg")) || texts[1].startsWith(str("1 OBJE")))
+        if (texts[1].contains(u"portrait-1870.jpg"_s) || texts[1].startsWith(u"1 OBJE"_s))
             fileReason = texts[4];
     }
     // The source's line was found in an earlier pass than the persons' lines; it stands in its place.
-    EXPECT_EQ(numbers, (QStringList{str("5"), str("6"), str("11"), str("14"), str("15")}));
-    EXPECT_EQ(fileReason, str("File not found: portrait-1870.jpg"));
-    auto *summary = sheet->findChild<QLabel *>(str("droppedLinesSummaryView"));
+    EXPECT_EQ(numbers, (QStringList{u"5"_s, u"6"_s, u"11"_s, u"14"_s, u"15"_s}));
+    EXPECT_EQ(fileReason, u"File not found: portrait-1870.jpg"_s);
+    auto *summary = sheet->findChild<QLabel *>(u"droppedLinesSummaryView"_s);
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->isVisible());
-    EXPECT_EQ(summary->text(), str("5 lines in all. By kind of line: REFN 2, OBJE 1, SEX 1, XYZ 1"));
-    EXPECT_TRUE(WidgetTest::saveScreenshot(sheet, str("gedcom-import-warnings-ordered")).ok());
-    QTest::mouseClick(sheet->findChild<QPushButton *>(str("okButton")), Qt::LeftButton);
+    EXPECT_EQ(summary->text(), u"5 lines in all. By kind of line: REFN 2, OBJE 1, SEX 1, XYZ 1"_s);
+    EXPECT_TRUE(WidgetTest::saveScreenshot(sheet, u"gedcom-import-warnings-ordered"_s).ok());
+    QTest::mouseClick(sheet->findChild<QPushButton *>(u"okButton"_s), Qt::LeftButton);
 }

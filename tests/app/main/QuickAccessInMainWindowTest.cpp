@@ -33,11 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 class QuickAccessInMainWindowTest : public SampleDocumentWindow {
 protected:
     QToolButton *bookmarksButton() const
@@ -54,7 +49,7 @@ protected:
     Person *personNamed(const QString &fullName)
     {
         const Result<QList<ManagedObject *>> fetched =
-            context().executeFetchRequest(FetchRequest(str("Person")));
+            context().executeFetchRequest(FetchRequest(u"Person"_s));
         EXPECT_TRUE(fetched);
         for (ManagedObject *object : fetched ? *fetched : QList<ManagedObject *>()) {
             auto *person = static_cast<Person *>(object);
@@ -86,7 +81,7 @@ protected:
             done = true;
             for (QAction *action : menu->actions()) {
                 if (action->isSeparator())
-                    entries.append(str("---"));
+                    entries.append(u"---"_s);
                 else
                     entries.append(action->isEnabled() ? action->text() : u'[' + action->text() + u']');
             }
@@ -120,7 +115,7 @@ TEST_F(QuickAccessInMainWindowTest, TheToolbarShowsTheDocumentsPullDownButton)
     QToolButton *button = bookmarksButton();
     ASSERT_NE(button, nullptr) << "the program's own toolbar has the bookmarks item";
     EXPECT_EQ(button, document()->quickAccessController()->popUpButton());
-    EXPECT_EQ(button->text(), str("Open Bookmark"));
+    EXPECT_EQ(button->text(), u"Open Bookmark"_s);
     EXPECT_EQ(button->height(), 24);
     EXPECT_EQ(button->minimumSize(), QSize(150, 24));
     EXPECT_TRUE(button->isVisible());
@@ -129,41 +124,40 @@ TEST_F(QuickAccessInMainWindowTest, TheToolbarShowsTheDocumentsPullDownButton)
 
 TEST_F(QuickAccessInMainWindowTest, WithNothingBookmarkedTheMenuShowsHeadlinesAndEditItems)
 {
-    EXPECT_EQ(clickBookmarks(), (QStringList{str("[Persons]"), str("Edit Bookmarked Persons …"), str("---"),
-                                             str("[Families]"), str("Edit Bookmarked Families …"), str("---"),
-                                             str("[Media]"), str("Edit Bookmarked Media …")}));
+    EXPECT_EQ(clickBookmarks(), (QStringList{u"[Persons]"_s, u"Edit Bookmarked Persons …"_s, u"---"_s,
+                                             u"[Families]"_s, u"Edit Bookmarked Families …"_s, u"---"_s,
+                                             u"[Media]"_s, u"Edit Bookmarked Media …"_s}));
 }
 
 TEST_F(QuickAccessInMainWindowTest, BookmarksAreListedByNameAndChoosingOneOpensItsEditor)
 {
     // Bookmarked against the order of their names.
     for (const char *name : {"Marjorie Lee Smith", "Anna Hansdotter", "Hans Peter Smith"}) {
-        Person *person = personNamed(str(name));
+        Person *person = personNamed(QString::fromUtf8(name));
         ASSERT_NE(person, nullptr);
         person->setIsBookmarked(true);
     }
-    Person *anna = personNamed(str("Anna Hansdotter"));
+    Person *anna = personNamed(u"Anna Hansdotter"_s);
     ASSERT_NE(anna, nullptr);
     Family *family = nullptr;
-    const Result<QList<ManagedObject *>> families =
-        context().executeFetchRequest(FetchRequest(str("Family")));
+    const Result<QList<ManagedObject *>> families = context().executeFetchRequest(FetchRequest(u"Family"_s));
     ASSERT_TRUE(families);
     ASSERT_FALSE(families->isEmpty());
     family = static_cast<Family *>(families->front());
     family->setIsBookmarked(true);
-    auto *medium = static_cast<MediaURL *>(*context().insertNewObject(str("MediaURL")));
-    medium->setTitle(str("Parish register"));
-    medium->setUrl(str("https://example.org/register"));
+    auto *medium = static_cast<MediaURL *>(*context().insertNewObject(u"MediaURL"_s));
+    medium->setTitle(u"Parish register"_s);
+    medium->setUrl(u"https://example.org/register"_s);
     medium->setIsBookmarked(true);
     context().processPendingChanges();
 
-    clickSidebarItem(str("Persons"));
+    clickSidebarItem(u"Persons"_s);
     const QStringList before = pathTitles();
     ASSERT_EQ(before.size(), 1);
 
     QStringList persons;
     const QStringList entries = clickBookmarks([&](QMenu *menu) {
-        screenshotWithSheet(menu, str("QuickAccess_MenuOpen"));
+        screenshotWithSheet(menu, u"QuickAccess_MenuOpen"_s);
         for (QAction *action : menu->actions()) {
             if (dynamic_cast<Person *>(KeyValueCoding::fromVariant(action->data())))
                 persons.append(action->text());
@@ -172,36 +166,36 @@ TEST_F(QuickAccessInMainWindowTest, BookmarksAreListedByNameAndChoosingOneOpensI
         return entry(menu, anna->fullNameWithBirthDateIfAvailable());
     });
     ASSERT_EQ(persons.size(), 3);
-    EXPECT_TRUE(persons.at(0).startsWith(str("Anna Hansdotter"))) << persons.join(u'|').toStdString();
-    EXPECT_TRUE(persons.at(1).startsWith(str("Hans Peter Smith")));
-    EXPECT_TRUE(persons.at(2).startsWith(str("Marjorie Lee Smith")));
-    EXPECT_EQ(entries.indexOf(family->objectDescription()), entries.indexOf(str("[Families]")) + 1);
+    EXPECT_TRUE(persons.at(0).startsWith(u"Anna Hansdotter"_s)) << persons.join(u'|').toStdString();
+    EXPECT_TRUE(persons.at(1).startsWith(u"Hans Peter Smith"_s));
+    EXPECT_TRUE(persons.at(2).startsWith(u"Marjorie Lee Smith"_s));
+    EXPECT_EQ(entries.indexOf(family->objectDescription()), entries.indexOf(u"[Families]"_s) + 1);
     const QString mediumTitle = medium->objectDescription();
-    EXPECT_TRUE(mediumTitle.contains(str("Parish register"))) << mediumTitle.toStdString();
-    EXPECT_EQ(entries.indexOf(mediumTitle), entries.indexOf(str("[Media]")) + 1);
+    EXPECT_TRUE(mediumTitle.contains(u"Parish register"_s)) << mediumTitle.toStdString();
+    EXPECT_EQ(entries.indexOf(mediumTitle), entries.indexOf(u"[Media]"_s) + 1);
 
     // Anna's editor follows the pane that was shown.
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return pathTitles().size() == 2; }));
     EXPECT_EQ(pathTitles().front(), before.front());
-    EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), str("EditPersonPane"));
-    EXPECT_EQ(KeyValueCoding::fromVariant(
-                  currentPane()->functionPaneDescription()->localFunctionPaneAttributes().value(
-                      str("personObject"))),
-              anna);
-    screenshot(str("QuickAccess_PersonOpened"));
+    EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), u"EditPersonPane"_s);
+    EXPECT_EQ(
+        KeyValueCoding::fromVariant(
+            currentPane()->functionPaneDescription()->localFunctionPaneAttributes().value(u"personObject"_s)),
+        anna);
+    screenshot(u"QuickAccess_PersonOpened"_s);
 
     clickBookmarks([&](QMenu *menu) { return entry(menu, family->objectDescription()); });
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return pathTitles().size() == 3; }));
-    EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), str("EditFamilyPane"));
+    EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), u"EditFamilyPane"_s);
 
     clickBookmarks([&](QMenu *menu) { return entry(menu, mediumTitle); });
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return pathTitles().size() == 4; }));
-    EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), str("EditMediaURLPane"));
+    EXPECT_EQ(currentPane()->functionPaneDescription()->functionPaneName(), u"EditMediaURLPane"_s);
 }
 
 TEST_F(QuickAccessInMainWindowTest, ABookmarkSetInThePersonListShowsAtTheNextOpening)
 {
-    clickSidebarItem(str("Persons"));
+    clickSidebarItem(u"Persons"_s);
     auto *list = dynamic_cast<PersonListPane *>(currentPane());
     ASSERT_NE(list, nullptr);
     QAbstractItemView *table = list->personListTableView();
@@ -211,7 +205,7 @@ TEST_F(QuickAccessInMainWindowTest, ABookmarkSetInThePersonListShowsAtTheNextOpe
     ASSERT_NE(person, nullptr);
     EXPECT_FALSE(clickBookmarks().contains(person->fullNameWithBirthDateIfAvailable()));
 
-    ASSERT_TRUE(rightClickRowAndChoose(table, 0, str("Add Bookmark")));
+    ASSERT_TRUE(rightClickRowAndChoose(table, 0, u"Add Bookmark"_s));
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return person->isBookmarked(); }));
 
     EXPECT_TRUE(clickBookmarks().contains(person->fullNameWithBirthDateIfAvailable()));
@@ -219,19 +213,19 @@ TEST_F(QuickAccessInMainWindowTest, ABookmarkSetInThePersonListShowsAtTheNextOpe
 
 TEST_F(QuickAccessInMainWindowTest, TheSheetMovesObjectsInAndOutOfTheBookmarks)
 {
-    Person *hanna = personNamed(str("Hanna Smith"));
+    Person *hanna = personNamed(u"Hanna Smith"_s);
     ASSERT_NE(hanna, nullptr);
-    clickBookmarks([&](QMenu *menu) { return entry(menu, str("Edit Bookmarked Persons …")); });
+    clickBookmarks([&](QMenu *menu) { return entry(menu, u"Edit Bookmarked Persons …"_s); });
     QDialog *dialog = nullptr;
     ASSERT_TRUE(WidgetTest::waitUntil([&] {
-        for (auto *table : window()->findChildren<AquaSelectionTableView *>(str("availableTableView"))) {
+        for (auto *table : window()->findChildren<AquaSelectionTableView *>(u"availableTableView"_s)) {
             if (table->isVisible())
                 dialog = qobject_cast<QDialog *>(table->window());
         }
         return dialog != nullptr;
     }));
-    auto *available = dialog->findChild<AquaSelectionTableView *>(str("availableTableView"));
-    auto *bookmarked = dialog->findChild<AquaSelectionTableView *>(str("bookmarkedTableView"));
+    auto *available = dialog->findChild<AquaSelectionTableView *>(u"availableTableView"_s);
+    auto *bookmarked = dialog->findChild<AquaSelectionTableView *>(u"bookmarkedTableView"_s);
     ASSERT_NE(bookmarked, nullptr);
     const auto rowOf = [](QAbstractItemView *view, const ManagedObject *object) {
         for (int row = 0; row < view->model()->rowCount(); ++row) {
@@ -251,7 +245,7 @@ TEST_F(QuickAccessInMainWindowTest, TheSheetMovesObjectsInAndOutOfTheBookmarks)
     EXPECT_EQ(rowOf(available, hanna), -1) << "gone from the left";
     EXPECT_GE(rowOf(bookmarked, hanna), 0) << "shown on the right";
     EXPECT_EQ(available->model()->rowCount(), persons - 1);
-    screenshotWithSheet(dialog, str("QuickAccess_EditBookmarksSheet"));
+    screenshotWithSheet(dialog, u"QuickAccess_EditBookmarksSheet"_s);
 
     // The menu lists it at once.
     EXPECT_TRUE(clickBookmarks().contains(hanna->fullNameWithBirthDateIfAvailable()));

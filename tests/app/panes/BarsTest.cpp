@@ -21,12 +21,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QWidget *viewOfSize(int width, int height)
 {
@@ -170,11 +167,12 @@ public:
             bar->setGeometry(0, i * 30, 360, 25);
             bar->beginPopulating();
             for (const char *name : {"Person.png", "Family.png"})
-                bar->addView(new ButtonBarButton(Images::imageNamed(str(name)), str(name), {}, 20), true,
-                             false);
+                bar->addView(new ButtonBarButton(Images::imageNamed(QString::fromUtf8(name)),
+                                                 QString::fromUtf8(name), {}, 20),
+                             true, false);
             bar->addEmtpySpace(12, true);
-            bar->addView(new ButtonBarButton(Images::imageNamed(str("Source.png")), {}, {}, 30), true, true);
-            auto *label = new QLabel(str("3 of 42"));
+            bar->addView(new ButtonBarButton(Images::imageNamed(u"Source.png"_s), {}, {}, 30), true, true);
+            auto *label = new QLabel(u"3 of 42"_s);
             label->resize(60, 16);
             bar->addView(label, false, true);
             bar->endPopulating();
@@ -193,12 +191,12 @@ public:
             const QList<ButtonBarButton *> buttons = holder->findChildren<ButtonBarButton *>();
             ASSERT_EQ(buttons.size(), 3);
             EXPECT_EQ(buttons[0]->geometry(), QRect(8, 0, 20, 25));
-            EXPECT_EQ(buttons[0]->toolTip(), str("Person.png"));
+            EXPECT_EQ(buttons[0]->toolTip(), u"Person.png"_s);
             EXPECT_EQ(buttons[1]->geometry(), QRect(36, 0, 20, 25));
             EXPECT_EQ(buttons[2]->geometry(), QRect(360 - 12 - 8 - 30, 0, 30, 25));
             const auto *label = holder->findChild<QLabel *>();
             ASSERT_NE(label, nullptr);
-            EXPECT_EQ(label->text(), str("3 of 42"));
+            EXPECT_EQ(label->text(), u"3 of 42"_s);
             // 13 - 8 = 5 from the bottom, so 25 - 5 - 16 from the top.
             EXPECT_EQ(label->geometry(), QRect(360 - (12 + 38 + 8 + 60), 4, 60, 16));
             EXPECT_EQ(bar->spaceOccupiedLeft(), 56);
@@ -216,7 +214,7 @@ TEST_F(BarsTest, StandardBackgroundIsAGreyGradientLighterAtTheTop)
     gallery.activateWindow();
     QApplication::setActiveWindow(&gallery);
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return gallery.isActiveWindow(); }));
-    ASSERT_TRUE(WidgetTest::saveScreenshot(&gallery, str("Bars_StandardBackground")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(&gallery, u"Bars_StandardBackground"_s).ok());
     gallery.expectPacking();
     const QImage image = gallery.bars[0]->grab().toImage();
     // Between the buttons: x 60 to 250.
@@ -255,7 +253,7 @@ TEST_F(BarsTest, WoodGrainRunsOnAcrossBarsOfOneWindow)
     UserDefaults::standard().setValue(Bar::backgroundStyleKey(), 1);
     BarGallery gallery;
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(&gallery));
-    ASSERT_TRUE(WidgetTest::saveScreenshot(&gallery, str("Bars_WoodBackground")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(&gallery, u"Bars_WoodBackground"_s).ok());
     gallery.expectPacking();
 
     QWidget window;
@@ -312,9 +310,9 @@ TEST_F(BarsTest, BarButtonsShowTheirImageTheirPressedLookAndRunTheirAction)
 {
     int clicks = 0;
     ButtonBarButton button(
-        Images::imageNamed(str("Person.png")), str("Add a person"), [&] { ++clicks; }, 20);
+        Images::imageNamed(u"Person.png"_s), u"Add a person"_s, [&] { ++clicks; }, 20);
     EXPECT_EQ(button.size(), QSize(20, 100));
-    EXPECT_EQ(button.toolTip(), str("Add a person"));
+    EXPECT_EQ(button.toolTip(), u"Add a person"_s);
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
     ButtonBarButton plain(QImage(), QString(), {}, 30);
     EXPECT_TRUE(plain.image().isNull());
@@ -343,7 +341,7 @@ TEST_F(BarsTest, BarButtonsShowTheirImageTheirPressedLookAndRunTheirAction)
 
 TEST_F(BarsTest, HelpBarProgressKeepsTheTextHiddenInTheFirstHalf)
 {
-    HelpBar bar(str("Choose the person whose ancestors the chart shows."), 32);
+    HelpBar bar(u"Choose the person whose ancestors the chart shows."_s, 32);
     bar.animation()->stop();
     bar.resize(400, 32);
     const QRectF home = [&] {
@@ -365,7 +363,7 @@ TEST_F(BarsTest, HelpBarProgressKeepsTheTextHiddenInTheFirstHalf)
 
 TEST_F(BarsTest, HelpBarTextStaysHiddenForTheFirstSecondAndMovesInDuringTheSecond)
 {
-    HelpBar bar(str("Choose the person whose ancestors the chart shows."), 32);
+    HelpBar bar(u"Choose the person whose ancestors the chart shows."_s, 32);
     bar.resize(400, 32);
     HelpBarAnimation *animation = bar.animation();
     ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
@@ -399,14 +397,14 @@ TEST_F(BarsTest, HelpBarMidSlideShowsItsTextOnTheRightOnly)
     window.resize(500, 80);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new HelpBar(str("Choose a person."), 32);
+    auto *bar = new HelpBar(u"Choose a person."_s, 32);
     layout->addWidget(bar);
     layout->addStretch();
     bar->animation()->stop();
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(&window));
     bar->setCurrentProgress(0.75);
     EXPECT_NEAR(bar->textRect().center().x(), 250 + 250, 2.0) << "half the width to the right";
-    ASSERT_TRUE(WidgetTest::saveScreenshot(&window, str("HelpBar_MidSlide")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(&window, u"HelpBar_MidSlide"_s).ok());
     const QImage image = bar->grab().toImage();
     bool darkLeft = false, darkRight = false;
     for (int y = 4; y < 28; ++y) {
@@ -421,7 +419,7 @@ TEST_F(BarsTest, HelpBarMidSlideShowsItsTextOnTheRightOnly)
 
 TEST_F(BarsTest, HelpBarAnimationRunsToItsEndOrEndsAtOnceWhenInstant)
 {
-    HelpBar sliding(str("Slides in."), 32);
+    HelpBar sliding(u"Slides in."_s, 32);
     QSignalSpy finished(sliding.animation(), &QAbstractAnimation::finished);
     EXPECT_EQ(sliding.animation()->duration(), 2000);
     EXPECT_EQ(sliding.animation()->state(), QAbstractAnimation::Running);
@@ -429,7 +427,7 @@ TEST_F(BarsTest, HelpBarAnimationRunsToItsEndOrEndsAtOnceWhenInstant)
     EXPECT_DOUBLE_EQ(sliding.animationProgress(), 1.0);
 
     HelpBarAnimation::setAnimatesInstantly(true);
-    HelpBar instant(str("Shows at once."), 32);
+    HelpBar instant(u"Shows at once."_s, 32);
     EXPECT_DOUBLE_EQ(instant.animationProgress(), 1.0);
     EXPECT_EQ(instant.animation()->state(), QAbstractAnimation::Stopped);
 }

@@ -47,27 +47,25 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 // A pane with a place field, two buttons on the left of its bottom bar and one on the right; it
 // offers its content for printing.
 class PlacesPane final : public BaseFunctionPaneController {
 public:
     using BaseFunctionPaneController::BaseFunctionPaneController;
-    static QString displayNameWithDescription(const FunctionPaneDescription &) { return str("Places"); }
-    QString nibName() const override { return str("PlacesPane.nib"); }
+    static QString displayNameWithDescription(const FunctionPaneDescription &) { return u"Places"_s; }
+    QString nibName() const override { return u"PlacesPane.nib"_s; }
     QWidget *viewForPrinting() const override { return contentView(); }
     void populateBottomButtonBar(ButtonBar *bar) override
     {
         for (const char *image : {"Person.png", "Family.png"})
-            bar->addView(new ButtonBarButton(Images::imageNamed(str(image)), str(image), {}, 20), true,
-                         false);
-        bar->addView(new ButtonBarButton(Images::imageNamed(str("Source.png")), str("Source"), {}, 30), true,
+            bar->addView(new ButtonBarButton(Images::imageNamed(QString::fromUtf8(image)),
+                                             QString::fromUtf8(image), {}, 20),
+                         true, false);
+        bar->addView(new ButtonBarButton(Images::imageNamed(u"Source.png"_s), u"Source"_s, {}, 30), true,
                      true);
     }
 
@@ -77,10 +75,10 @@ protected:
         auto *content = new QWidget;
         content->setMinimumSize(400, 200);
         auto *layout = new QVBoxLayout(content);
-        auto *label = new QLabel(str("Place of birth"), content);
+        auto *label = new QLabel(u"Place of birth"_s, content);
         layout->addWidget(label);
         auto *box = new AutoCompletitionComboBox(content);
-        box->setObjectName(str("placeField"));
+        box->setObjectName(u"placeField"_s);
         box->setMinimumWidth(260);
         layout->addWidget(box, 0, Qt::AlignLeft);
         layout->addStretch();
@@ -92,40 +90,40 @@ protected:
 class PlainPane final : public BaseFunctionPaneController {
 public:
     using BaseFunctionPaneController::BaseFunctionPaneController;
-    static QString displayNameWithDescription(const FunctionPaneDescription &) { return str("Plain"); }
-    QString nibName() const override { return str("PlainPane.nib"); }
+    static QString displayNameWithDescription(const FunctionPaneDescription &) { return u"Plain"_s; }
+    QString nibName() const override { return u"PlainPane.nib"_s; }
 
 protected:
-    QWidget *buildInterface(const QString &) override { return new QLabel(str("Nothing to print")); }
+    QWidget *buildInterface(const QString &) override { return new QLabel(u"Nothing to print"_s); }
 };
 
 // A sheet listing how many persons the document holds, with a header of the given style.
 class PersonsSheet final : public BaseSheet {
 public:
     PersonsSheet(int persons, int style) : m_persons(persons), m_style(style) {}
-    QString nibName() const override { return str("PersonsSheet.nib"); }
-    QString titleForHeader() const override { return str("Persons of this tree"); }
+    QString nibName() const override { return u"PersonsSheet.nib"_s; }
+    QString titleForHeader() const override { return u"Persons of this tree"_s; }
     int headerStyle() const override { return m_style; }
     void nibDidLoad() override
     {
-        outlet<QLabel>(str("count"))->setText(str("%1 persons").arg(m_persons));
-        QObject::connect(outlet<QPushButton>(str("done")), &QPushButton::clicked, this, [this] { close(); });
+        outlet<QLabel>(u"count"_s)->setText(u"%1 persons"_s.arg(m_persons));
+        QObject::connect(outlet<QPushButton>(u"done"_s), &QPushButton::clicked, this, [this] { close(); });
     }
 
     static QWidget *build(QObject *)
     {
         auto *holder = new QWidget;
         auto *content = new QWidget(holder);
-        content->setObjectName(str("contentView"));
+        content->setObjectName(u"contentView"_s);
         content->resize(520, 160);
         auto *count = new QLabel(content);
-        count->setObjectName(str("count"));
+        count->setObjectName(u"count"_s);
         count->setGeometry(20, 20, 300, 24);
         auto *bar = new QWidget(holder);
-        bar->setObjectName(str("bottomBarContentView"));
+        bar->setObjectName(u"bottomBarContentView"_s);
         bar->resize(520, 40);
-        auto *done = new QPushButton(str("Done"), bar);
-        done->setObjectName(str("done"));
+        auto *done = new QPushButton(u"Done"_s, bar);
+        done->setObjectName(u"done"_s);
         done->setGeometry(420, 6, 90, 28);
         return holder;
     }
@@ -157,9 +155,9 @@ protected:
         ShellFixture::SetUp();
         // The program registers the label editor at start; these tests register their own.
         MainWindow::setEditLabelsHandler({});
-        FunctionPaneRegistry::registerClass<PlacesPane>(str("PlacesPane"));
-        FunctionPaneRegistry::registerClass<PlainPane>(str("PlainPane"));
-        UserDefaults::standard().setValue(str("showHelpBars"), true);
+        FunctionPaneRegistry::registerClass<PlacesPane>(u"PlacesPane"_s);
+        FunctionPaneRegistry::registerClass<PlainPane>(u"PlainPane"_s);
+        UserDefaults::standard().setValue(u"showHelpBars"_s, true);
         UserDefaults::standard().setValue(AutoCompletitionComboBox::enabledKey(), true);
         m_window = openImportedSampleWindow();
         ASSERT_NE(m_window, nullptr);
@@ -169,20 +167,20 @@ protected:
     {
         MainWindow::setEditLabelsHandler({});
         for (const char *key : {"showHelpBars", "mainWindowToolbarBackground", "AutoCompletitionEnabled"})
-            UserDefaults::standard().removeValue(str(key));
+            UserDefaults::standard().removeValue(QString::fromUtf8(key));
         UserDefaults::standard().removeValue(MainWindow::toolbarConfigurationKey());
         HelpBarAnimation::setAnimatesInstantly(false);
-        FunctionPaneRegistry::unregisterClass(str("PlacesPane"));
-        FunctionPaneRegistry::unregisterClass(str("PlainPane"));
+        FunctionPaneRegistry::unregisterClass(u"PlacesPane"_s);
+        FunctionPaneRegistry::unregisterClass(u"PlainPane"_s);
         ShellFixture::TearDown();
     }
 
     void showPlacesPane(const char *help = nullptr)
     {
         auto description =
-            FunctionPaneDescription::create(str("PlacesPane"), m_document->managedObjectContext());
+            FunctionPaneDescription::create(u"PlacesPane"_s, m_document->managedObjectContext());
         if (help)
-            description->localFunctionPaneAttributes().insert(str("topBarHelpString"), str(help));
+            description->localFunctionPaneAttributes().insert(u"topBarHelpString"_s, QString::fromUtf8(help));
         m_window->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
         ASSERT_NE(m_window->pathPaneContainerController()->currentPaneController(), nullptr);
     }
@@ -254,14 +252,14 @@ TEST_F(UiKitInMainWindowTest, BottomBarPacksFromBothEndsInBothBackgroundStyles)
     // The pane's 12 points at the right end come first.
     EXPECT_EQ(buttons[2]->x(), bar->width() - (30 + 12 + 8));
     EXPECT_TRUE(buttons[2]->isVisible());
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_BarsStandard")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_BarsStandard"_s).ok());
     const QImage standard = bar->grab().toImage();
     const QColor middle = standard.pixelColor(bar->width() / 2, bar->height() / 2);
     EXPECT_NEAR(middle.redF(), middle.blueF(), 0.01) << "grey";
 
-    UserDefaults::standard().setValue(str("mainWindowToolbarBackground"), 1);
+    UserDefaults::standard().setValue(u"mainWindowToolbarBackground"_s, 1);
     m_window->repaint();
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_BarsWood")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_BarsWood"_s).ok());
     const QImage wood = bar->grab().toImage();
     const QColor grain = wood.pixelColor(bar->width() / 2, bar->height() / 2);
     EXPECT_GT(grain.redF(), grain.blueF() + 0.1) << "wood";
@@ -280,7 +278,7 @@ TEST_F(UiKitInMainWindowTest, HelpBarSlidesInAboveThePane)
     EXPECT_DOUBLE_EQ(help->animationProgress(), 0.5);
     EXPECT_GT(help->textRect().left(), help->width() / 2.0 - 1) << "half way in from the right";
     EXPECT_TRUE(help->isVisible());
-    EXPECT_EQ(help->helpString(), str("Type a place: the field offers the places of this tree."));
+    EXPECT_EQ(help->helpString(), u"Type a place: the field offers the places of this tree."_s);
     EXPECT_EQ(help->height(), 32);
     // Across the pane, above its content.
     QWidget *content = m_window->pathPaneContainerController()->currentPaneController()->contentView();
@@ -288,10 +286,10 @@ TEST_F(UiKitInMainWindowTest, HelpBarSlidesInAboveThePane)
     EXPECT_LE(help->mapTo(m_window, QPoint(0, help->height())).y(),
               content->mapTo(m_window, QPoint(0, 0)).y());
     EXPECT_GE(help->width(), content->width());
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_HelpBarMidSlide")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_HelpBarMidSlide"_s).ok());
     help->setCurrentProgress(1.0);
     EXPECT_LT(help->textRect().right(), help->width());
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_HelpBarIn")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_HelpBarIn"_s).ok());
 }
 
 TEST_F(UiKitInMainWindowTest, AListsHelpBarIsAcrossThePaneAndCentredAgainAfterWalkingBackToIt)
@@ -312,7 +310,7 @@ TEST_F(UiKitInMainWindowTest, AListsHelpBarIsAcrossThePaneAndCentredAgainAfterWa
         EXPECT_NEAR(help->textRect().center().x(), help->width() / 2.0, 1.0);
     };
     const auto depth = [&] { return path->functionPaneDescriptions().size(); };
-    clickSidebarItem(m_window, str("Persons"));
+    clickSidebarItem(m_window, u"Persons"_s);
     ASSERT_EQ(depth(), 1);
     expectCentred("the list shown from the sidebar");
 
@@ -328,7 +326,7 @@ TEST_F(UiKitInMainWindowTest, AListsHelpBarIsAcrossThePaneAndCentredAgainAfterWa
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->pathRects().front().center().toPoint());
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return depth() == 1; }));
     expectCentred("the list walked back to");
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("person-list-help-bar-after-walking-back")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"person-list-help-bar-after-walking-back"_s).ok());
 }
 
 TEST_F(UiKitInMainWindowTest, PlaceFieldOffersTheDocumentsPlacesWhileTyping)
@@ -340,35 +338,35 @@ TEST_F(UiKitInMainWindowTest, PlaceFieldOffersTheDocumentsPlacesWhileTyping)
     for (int i = 0; i < 3; ++i) {
         auto *event = dynamic_cast<Event *>(all[i]->createNewPersonEvent());
         ASSERT_NE(event, nullptr);
-        event->setPlace(str(places[i]));
+        event->setPlace(QString::fromUtf8(places[i]));
     }
     context.processPendingChanges();
     showPlacesPane();
-    auto *box = m_window->findChild<AutoCompletitionComboBox *>(str("placeField"));
+    auto *box = m_window->findChild<AutoCompletitionComboBox *>(u"placeField"_s);
     ASSERT_NE(box, nullptr);
-    box->setName(str("Event"), str("place"), &context);
+    box->setName(u"Event"_s, u"place"_s, &context);
     box->lineEdit()->setFocus();
-    QTest::keyClicks(box->lineEdit(), str("ber"));
+    QTest::keyClicks(box->lineEdit(), u"ber"_s);
     QStringList listed;
     for (int i = 0; i < box->count(); ++i)
         listed.append(box->itemText(i));
-    EXPECT_EQ(listed, (QStringList{str("Bern"), str("Berlin"), str("berlin")}));
-    EXPECT_EQ(box->lineEdit()->text(), str("bern"));
-    EXPECT_EQ(box->lineEdit()->selectedText(), str("n"));
+    EXPECT_EQ(listed, (QStringList{u"Bern"_s, u"Berlin"_s, u"berlin"_s}));
+    EXPECT_EQ(box->lineEdit()->text(), u"bern"_s);
+    EXPECT_EQ(box->lineEdit()->selectedText(), u"n"_s);
 
     // The sample's own places are there too, as a fetch over the document finds them.
     box->lineEdit()->clear();
-    QTest::keyClicks(box->lineEdit(), str("r"));
-    const QStringList fetched = AutoCompletition::fetchedAutoCompletitionStrings(
-        str("Event"), str("place"), context, str("r"), {str("r")});
+    QTest::keyClicks(box->lineEdit(), u"r"_s);
+    const QStringList fetched =
+        AutoCompletition::fetchedAutoCompletitionStrings(u"Event"_s, u"place"_s, context, u"r"_s, {u"r"_s});
     EXPECT_FALSE(fetched.isEmpty());
     EXPECT_EQ(box->currentAutoCompletitions(), fetched);
     box->lineEdit()->selectAll();
     QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(box->lineEdit(), str("ber"));
-    EXPECT_EQ(box->lineEdit()->text(), str("bern"));
-    EXPECT_EQ(box->lineEdit()->selectedText(), str("n")) << "the completion shown selected";
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_CompletionField")).ok());
+    QTest::keyClicks(box->lineEdit(), u"ber"_s);
+    EXPECT_EQ(box->lineEdit()->text(), u"bern"_s);
+    EXPECT_EQ(box->lineEdit()->selectedText(), u"n"_s) << "the completion shown selected";
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_CompletionField"_s).ok());
 
     box->showPopup();
     QAbstractItemView *view = box->view();
@@ -384,11 +382,11 @@ TEST_F(UiKitInMainWindowTest, PlaceFieldOffersTheDocumentsPlacesWhileTyping)
         EXPECT_FALSE(rect.isEmpty()) << row;
         previousTop = rect.top();
     }
-    EXPECT_EQ(rows, (QStringList{str("Bern"), str("Berlin"), str("berlin")}));
+    EXPECT_EQ(rows, (QStringList{u"Bern"_s, u"Berlin"_s, u"berlin"_s}));
     QWidget *popup = view->window();
     EXPECT_GE(popup->mapToGlobal(QPoint(0, 0)).y(), box->mapToGlobal(QPoint(0, box->height() / 2)).y());
     EXPECT_NEAR(popup->mapToGlobal(QPoint(0, 0)).x(), box->mapToGlobal(QPoint(0, 0)).x(), 2);
-    screenshotWithPopup(m_window, popup, str("MainWindow_CompletionList"));
+    screenshotWithPopup(m_window, popup, u"MainWindow_CompletionList"_s);
     box->hidePopup();
 }
 
@@ -400,14 +398,14 @@ TEST_F(UiKitInMainWindowTest, APrintItemPutBackTakesTheShownPanesPrintabilityAtO
     EXPECT_TRUE(m_window->printToolbarItem()->isEnabled());
     const QList<std::pair<QString, bool>> before = shownToolbarItems();
     ASSERT_FALSE(before.isEmpty());
-    EXPECT_EQ(before.back(), std::pair(str("Print"), true));
+    EXPECT_EQ(before.back(), std::pair(u"Print"_s, true));
 
-    ASSERT_TRUE(toggleInToolbarMenu(str("Print")));
+    ASSERT_TRUE(toggleInToolbarMenu(u"Print"_s));
     EXPECT_EQ(m_window->printToolbarItem(), nullptr);
     EXPECT_EQ(shownToolbarItems(), before.mid(0, before.size() - 1));
-    EXPECT_FALSE(MainWindow::toolbarItemIdentifiers().contains(str("Print")));
+    EXPECT_FALSE(MainWindow::toolbarItemIdentifiers().contains(u"Print"_s));
 
-    ASSERT_TRUE(toggleInToolbarMenu(str("Print")));
+    ASSERT_TRUE(toggleInToolbarMenu(u"Print"_s));
     ASSERT_NE(m_window->printToolbarItem(), nullptr);
     EXPECT_TRUE(m_window->printToolbarItem()->reallyEnabled()) << "the shown pane prints";
     const QList<std::pair<QString, bool>> after = shownToolbarItems();
@@ -415,11 +413,11 @@ TEST_F(UiKitInMainWindowTest, APrintItemPutBackTakesTheShownPanesPrintabilityAtO
     QWidget *printButton = m_window->toolbar()->widgetForAction(m_window->printToolbarItem());
     ASSERT_NE(printButton, nullptr);
     EXPECT_GT(printButton->x(), m_window->width() / 2) << "at the right end of the toolbar";
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_PrintItemPutBack")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_PrintItemPutBack"_s).ok());
 
     // A pane that does not print takes the item's enabling away again.
     m_window->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
-        FunctionPaneDescription::create(str("PlainPane"), m_document->managedObjectContext()));
+        FunctionPaneDescription::create(u"PlainPane"_s, m_document->managedObjectContext()));
     EXPECT_FALSE(m_window->printToolbarItem()->isEnabled());
     EXPECT_FALSE(printButton->isEnabled());
 }
@@ -467,7 +465,7 @@ int rowOfIdentifier(QListWidget *list, const char *identifier)
 TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDroppedAndReordersThem)
 {
     MainWindow::setToolbarItemIdentifiers(MainWindow::toolbarDefaultItemIdentifiers());
-    ASSERT_TRUE(toggleInToolbarMenu(str("Customize Toolbar …"))) << "the toolbar's menu offers it";
+    ASSERT_TRUE(toggleInToolbarMenu(u"Customize Toolbar …"_s)) << "the toolbar's menu offers it";
     ToolbarCustomisationDialog *dialog = nullptr;
     ASSERT_TRUE(WidgetTest::waitUntil([&] {
         dialog = m_window->findChild<ToolbarCustomisationDialog *>();
@@ -480,9 +478,8 @@ TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDrop
     QStringList offered;
     for (int row = 0; row < palette->count(); ++row)
         offered.append(palette->item(row)->text());
-    EXPECT_EQ(offered,
-              (QStringList{str("Add Person"), str("Add Family"), str("Add Source"), str("Print"),
-                           str("Preferences"), str("Flexible Space"), str("Space"), str("Separator")}))
+    EXPECT_EQ(offered, (QStringList{u"Add Person"_s, u"Add Family"_s, u"Add Source"_s, u"Print"_s,
+                                    u"Preferences"_s, u"Flexible Space"_s, u"Space"_s, u"Separator"_s}))
         << "the allowed items (no labels item without its feature, never the bookmarks)";
     EXPECT_EQ(dialog->stripIdentifiers(), MainWindow::toolbarDefaultItemIdentifiers());
 
@@ -491,10 +488,10 @@ TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDrop
     std::unique_ptr<QMimeData> separator(palette->mimeDataForRows({rowOfIdentifier(palette, "Separator")}));
     ASSERT_TRUE(dropOnto(strip, separator.get(), QPoint(addPerson.right() - 5, addPerson.center().y())));
     EXPECT_EQ(toolbarSequence(m_window).mid(0, 4),
-              (QStringList{str("AddPerson"), str("|"), str("AddFamily"), str("AddSource")}))
+              (QStringList{u"AddPerson"_s, u"|"_s, u"AddFamily"_s, u"AddSource"_s}))
         << "the window shows it at once";
     EXPECT_EQ(dialog->stripIdentifiers().mid(0, 3),
-              (QStringList{str("AddPerson"), str("Separator"), str("AddFamily")}));
+              (QStringList{u"AddPerson"_s, u"Separator"_s, u"AddFamily"_s}));
     EXPECT_TRUE(WidgetTest::waitUntil([&] {
         const QList<QAction *> actions = m_window->toolbar()->actions();
         return !actions.isEmpty() && std::all_of(actions.begin(), actions.end(), [&](QAction *action) {
@@ -502,8 +499,8 @@ TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDrop
             return !action->isVisible() || (shown && shown->isVisible());
         });
     })) << "the rebuilt toolbar shows its items";
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_ToolbarSeparatorPlaced")).ok());
-    ASSERT_TRUE(WidgetTest::saveScreenshot(dialog, str("MainWindow_ToolbarCustomisation")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_ToolbarSeparatorPlaced"_s).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(dialog, u"MainWindow_ToolbarCustomisation"_s).ok());
 
     // Add Source dragged within the strip to the front; Print from the palette moves, not doubles.
     const int source = rowOfIdentifier(strip, "AddSource");
@@ -515,38 +512,37 @@ TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDrop
     ASSERT_TRUE(dropOnto(strip, print.get(), QPoint(second.left() + 5, second.center().y())));
     const QStringList afterMoves = MainWindow::toolbarItemIdentifiers();
     EXPECT_EQ(afterMoves.mid(0, 4),
-              (QStringList{str("AddSource"), str("Print"), str("AddPerson"), str("Separator")}));
-    EXPECT_EQ(afterMoves.count(str("Print")), 1);
+              (QStringList{u"AddSource"_s, u"Print"_s, u"AddPerson"_s, u"Separator"_s}));
+    EXPECT_EQ(afterMoves.count(u"Print"_s), 1);
     // A space from the palette can come twice.
     std::unique_ptr<QMimeData> space(palette->mimeDataForRows({rowOfIdentifier(palette, "Space")}));
     ASSERT_TRUE(dropOnto(strip, space.get(), QPoint(second.left() + 5, second.center().y())));
-    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().count(str("Space")), 2);
+    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().count(u"Space"_s), 2);
 
     // Dragged back onto the palette, the bookmarks leave the toolbar.
     std::unique_ptr<QMimeData> bookmarks(strip->mimeDataForRows({rowOfIdentifier(strip, "QuickAccessMenu")}));
     ASSERT_TRUE(dropOnto(palette, bookmarks.get(), QPoint(10, 10)));
-    EXPECT_FALSE(MainWindow::toolbarItemIdentifiers().contains(str("QuickAccessMenu")));
-    EXPECT_FALSE(toolbarSequence(m_window).contains(str("QuickAccessMenu")));
+    EXPECT_FALSE(MainWindow::toolbarItemIdentifiers().contains(u"QuickAccessMenu"_s));
+    EXPECT_FALSE(toolbarSequence(m_window).contains(u"QuickAccessMenu"_s));
 
     // From the keyboard: Add puts the palette's item after the strip's current one; Move Left and
     // Remove act on it.
     strip->setCurrentRow(0);
     palette->setCurrentRow(rowOfIdentifier(palette, "Separator"));
-    auto *add = dialog->findChild<QPushButton *>(str("addButton"));
+    auto *add = dialog->findChild<QPushButton *>(u"addButton"_s);
     ASSERT_TRUE(add && add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(MainWindow::toolbarItemIdentifiers().mid(0, 3),
-              (QStringList{str("AddSource"), str("Separator"), str("Space")}));
+              (QStringList{u"AddSource"_s, u"Separator"_s, u"Space"_s}));
     EXPECT_EQ(strip->currentRow(), 1);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(str("moveLeftButton")), Qt::LeftButton);
-    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().mid(0, 2),
-              (QStringList{str("Separator"), str("AddSource")}));
-    EXPECT_FALSE(dialog->findChild<QPushButton *>(str("moveLeftButton"))->isEnabled()) << "first already";
-    QTest::mouseClick(dialog->findChild<QPushButton *>(str("removeButton")), Qt::LeftButton);
-    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().front(), str("AddSource"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"moveLeftButton"_s), Qt::LeftButton);
+    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().mid(0, 2), (QStringList{u"Separator"_s, u"AddSource"_s}));
+    EXPECT_FALSE(dialog->findChild<QPushButton *>(u"moveLeftButton"_s)->isEnabled()) << "first already";
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"removeButton"_s), Qt::LeftButton);
+    EXPECT_EQ(MainWindow::toolbarItemIdentifiers().front(), u"AddSource"_s);
 
     // The default set brings the bookmarks back.
-    QTest::mouseClick(dialog->findChild<QPushButton *>(str("defaultsButton")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"defaultsButton"_s), Qt::LeftButton);
     EXPECT_EQ(MainWindow::toolbarItemIdentifiers(), MainWindow::toolbarDefaultItemIdentifiers());
     dialog->close();
 }
@@ -554,12 +550,12 @@ TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDrop
 TEST_F(UiKitInMainWindowTest, TheLabelItemWaitsForItsFeatureAndTheBookmarksItemIsTheDocuments)
 {
     const QStringList defaults = MainWindow::toolbarDefaultItemIdentifiers();
-    EXPECT_EQ(defaults.indexOf(str("QuickAccessMenu")), 4);
-    EXPECT_EQ(defaults.indexOf(str("EditLabels")), 6);
-    EXPECT_TRUE(MainWindow::toolbarAllowedItemIdentifiers().contains(str("EditLabels")));
-    EXPECT_FALSE(MainWindow::toolbarAllowedItemIdentifiers().contains(str("QuickAccessMenu")))
+    EXPECT_EQ(defaults.indexOf(u"QuickAccessMenu"_s), 4);
+    EXPECT_EQ(defaults.indexOf(u"EditLabels"_s), 6);
+    EXPECT_TRUE(MainWindow::toolbarAllowedItemIdentifiers().contains(u"EditLabels"_s));
+    EXPECT_FALSE(MainWindow::toolbarAllowedItemIdentifiers().contains(u"QuickAccessMenu"_s))
         << "once removed, the bookmarks stay away";
-    EXPECT_EQ(m_window->toolbarItemForItemIdentifier(str("EditLabels")), nullptr);
+    EXPECT_EQ(m_window->toolbarItemForItemIdentifier(u"EditLabels"_s), nullptr);
 
     QList<MainWindow *> labelsOpenedFor;
     MainWindow::setEditLabelsHandler([&](MainWindow *window) { labelsOpenedFor.append(window); });
@@ -569,9 +565,8 @@ TEST_F(UiKitInMainWindowTest, TheLabelItemWaitsForItsFeatureAndTheBookmarksItemI
         if (!action->objectName().isEmpty())
             shown.append(action->objectName());
     }
-    EXPECT_EQ(shown,
-              (QStringList{str("AddPerson"), str("AddFamily"), str("AddSource"), str("QuickAccessMenu"),
-                           str("EditLabels"), str("Preferences"), str("Print")}));
+    EXPECT_EQ(shown, (QStringList{u"AddPerson"_s, u"AddFamily"_s, u"AddSource"_s, u"QuickAccessMenu"_s,
+                                  u"EditLabels"_s, u"Preferences"_s, u"Print"_s}));
     QWidget *bookmarks = nullptr;
     for (QAction *action : m_window->toolbar()->actions()) {
         if (action->objectName() == u"QuickAccessMenu")
@@ -587,7 +582,7 @@ TEST_F(UiKitInMainWindowTest, TheLabelItemWaitsForItsFeatureAndTheBookmarksItemI
     EXPECT_EQ(popUp->height(), 24);
     EXPECT_TRUE(WidgetTest::waitUntil([&] { return bookmarks->isVisible(); }));
     EXPECT_EQ(labelsOpenedFor, QList<MainWindow *>{m_window});
-    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, str("MainWindow_ToolbarAllItems")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_ToolbarAllItems"_s).ok());
 }
 
 } // namespace
@@ -596,7 +591,7 @@ namespace {
 
 TEST_F(UiKitInMainWindowTest, SheetsOpenOverTheWindowWithTheirHeaderStyles)
 {
-    NibRegistry::registerNib(str("PersonsSheet.nib"), PersonsSheet::build);
+    NibRegistry::registerNib(u"PersonsSheet.nib"_s, PersonsSheet::build);
     const int count = int(persons(*m_document->managedObjectContext()).size());
     for (int style : {0, 1}) {
         std::weak_ptr<PersonsSheet> weak;
@@ -610,19 +605,19 @@ TEST_F(UiKitInMainWindowTest, SheetsOpenOverTheWindowWithTheirHeaderStyles)
         ASSERT_TRUE(WidgetTest::waitUntil([&] { return sheet->sheet()->isVisible(); }));
         EXPECT_EQ(sheet->sheet()->parentWidget(), m_window);
         EXPECT_EQ(sheet->sheet()->windowModality(), Qt::WindowModal);
-        EXPECT_EQ(sheet->outlet<QLabel>(str("count"))->text(), str("%1 persons").arg(count));
+        EXPECT_EQ(sheet->outlet<QLabel>(u"count"_s)->text(), u"%1 persons"_s.arg(count));
         EXPECT_EQ(sheet->sheet()->findChild<BaseSheet_HeaderView *>()->headerStyle(), style);
         ASSERT_TRUE(
-            WidgetTest::saveScreenshot(sheet->sheet(), str("MainWindow_SheetHeaderStyle%1").arg(style)).ok());
+            WidgetTest::saveScreenshot(sheet->sheet(), u"MainWindow_SheetHeaderStyle%1"_s.arg(style)).ok());
         QPointer<QDialog> window = sheet->sheet();
-        QTest::mouseClick(sheet->outlet<QPushButton>(str("done")), Qt::LeftButton);
+        QTest::mouseClick(sheet->outlet<QPushButton>(u"done"_s), Qt::LeftButton);
         EXPECT_FALSE(window->isVisible());
     }
     // Once the click is handled the closed sheets and their windows go.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_window->findChildren<BaseSheet_HeaderView *>().isEmpty());
-    NibRegistry::unregisterNib(str("PersonsSheet.nib"));
+    NibRegistry::unregisterNib(u"PersonsSheet.nib"_s);
 }
 
 } // namespace

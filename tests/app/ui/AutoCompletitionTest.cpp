@@ -16,18 +16,15 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QStringList strs(std::initializer_list<const char *> texts)
 {
     QStringList list;
     for (const char *text : texts)
-        list.append(str(text));
+        list.append(QString::fromUtf8(text));
     return list;
 }
 
@@ -46,20 +43,20 @@ protected:
 
     Event *eventAt(const char *place)
     {
-        auto *event = dynamic_cast<Event *>(person(str("Someone"))->createNewPersonEvent());
+        auto *event = dynamic_cast<Event *>(person(u"Someone"_s)->createNewPersonEvent());
         EXPECT_NE(event, nullptr);
-        event->setPlace(str(place));
+        event->setPlace(QString::fromUtf8(place));
         return event;
     }
     QStringList places(const char *beginning, const QStringList &omitting = {})
     {
-        return AutoCompletition::autoCompletitionStringsForObjectName(str("Event"), str("place"), context(),
-                                                                      str(beginning), omitting);
+        return AutoCompletition::autoCompletitionStringsForObjectName(u"Event"_s, u"place"_s, context(),
+                                                                      QString::fromUtf8(beginning), omitting);
     }
     QStringList lastNames(const char *beginning)
     {
-        return AutoCompletition::autoCompletitionStringsForObjectName(str("Person"), str("lastName"),
-                                                                      context(), str(beginning));
+        return AutoCompletition::autoCompletitionStringsForObjectName(u"Person"_s, u"lastName"_s, context(),
+                                                                      QString::fromUtf8(beginning));
     }
 };
 
@@ -84,8 +81,8 @@ TEST_F(AutoCompletitionTest, DistinctValuesBeginningWithTheTextIgnoringCaseAndAc
     };
     for (const Case &c : cases) {
         EXPECT_EQ(places(c.beginning, c.omitting), c.expected) << c.beginning;
-        EXPECT_EQ(AutoCompletition::fetchedAutoCompletitionStrings(str("Event"), str("place"), context(),
-                                                                   str(c.beginning), c.omitting),
+        EXPECT_EQ(AutoCompletition::fetchedAutoCompletitionStrings(
+                      u"Event"_s, u"place"_s, context(), QString::fromUtf8(c.beginning), c.omitting),
                   c.expected)
             << c.beginning;
     }
@@ -94,35 +91,35 @@ TEST_F(AutoCompletitionTest, DistinctValuesBeginningWithTheTextIgnoringCaseAndAc
 TEST_F(AutoCompletitionTest, TheEntityIncludesItsSubEntitiesAndUnknownNamesAnswerNothing)
 {
     eventAt("Bern");
-    Family *family = DocumentFixture::family(person(str("Hans")), person(str("Anna"), {}, true));
+    Family *family = DocumentFixture::family(person(u"Hans"_s), person(u"Anna"_s, {}, true));
     auto *marriage = dynamic_cast<Event *>(family->createNewFamilyEvent());
     ASSERT_NE(marriage, nullptr);
-    marriage->setPlace(str("Bergen"));
+    marriage->setPlace(u"Bergen"_s);
     context().processPendingChanges();
     EXPECT_EQ(places("Ber"), strs({"Bern", "Bergen"}));
-    EXPECT_EQ(AutoCompletition::autoCompletitionStringsForObjectName(str("PersonEvent"), str("place"),
-                                                                     context(), str("Ber")),
+    EXPECT_EQ(AutoCompletition::autoCompletitionStringsForObjectName(u"PersonEvent"_s, u"place"_s, context(),
+                                                                     u"Ber"_s),
               strs({"Bern"}));
-    EXPECT_TRUE(AutoCompletition::autoCompletitionStringsForObjectName(str("NoSuchEntity"), str("place"),
-                                                                       context(), str("B"))
+    EXPECT_TRUE(AutoCompletition::autoCompletitionStringsForObjectName(u"NoSuchEntity"_s, u"place"_s,
+                                                                       context(), u"B"_s)
                     .isEmpty());
-    EXPECT_TRUE(AutoCompletition::autoCompletitionStringsForObjectName(str("Event"), str("noSuchKey"),
-                                                                       context(), str("B"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        AutoCompletition::autoCompletitionStringsForObjectName(u"Event"_s, u"noSuchKey"_s, context(), u"B"_s)
+            .isEmpty());
 }
 
 TEST_F(AutoCompletitionTest, TheCacheFollowsInsertsChangesAndDeletions)
 {
-    Person *first = person(str("Karl"), str("Meyer"));
+    Person *first = person(u"Karl"_s, u"Meyer"_s);
     context().processPendingChanges();
     EXPECT_EQ(lastNames("me"), strs({"Meyer"}));
 
-    Person *second = person(str("Eva"), str("Meyer"));
-    person(str("Otto"), str("Meister"));
+    Person *second = person(u"Eva"_s, u"Meyer"_s);
+    person(u"Otto"_s, u"Meister"_s);
     context().processPendingChanges();
     EXPECT_EQ(lastNames("me"), strs({"Meyer", "Meister"}));
 
-    first->setLastName(str("Maier"));
+    first->setLastName(u"Maier"_s);
     context().processPendingChanges();
     EXPECT_EQ(lastNames("me"), strs({"Meyer", "Meister"})) << "the second Meyer keeps the name";
     EXPECT_EQ(lastNames("ma"), strs({"Maier"}));
@@ -147,7 +144,7 @@ TEST_F(AutoCompletitionTest, TheCacheAgreesWithAFetchAfterManyEdits)
     for (int step = 0; step < 300; ++step) {
         const int action = random.bounded(4);
         if (action == 0 || persons.isEmpty()) {
-            persons.append(person(str("P"), names[random.bounded(int(names.size()))]));
+            persons.append(person(u"P"_s, names[random.bounded(int(names.size()))]));
         } else if (action == 1) {
             Person *target = persons.takeAt(random.bounded(int(persons.size())));
             ASSERT_TRUE(context().deleteObject(target).ok());
@@ -160,21 +157,22 @@ TEST_F(AutoCompletitionTest, TheCacheAgreesWithAFetchAfterManyEdits)
     }
     context().processPendingChanges();
     for (const char *beginning : {"", "m", "MA", "me", "mü", "mu", "sch", "schmi", "o", "ö", "x"}) {
-        EXPECT_EQ(lastNames(beginning), AutoCompletition::fetchedAutoCompletitionStrings(
-                                            str("Person"), str("lastName"), context(), str(beginning)))
+        EXPECT_EQ(lastNames(beginning),
+                  AutoCompletition::fetchedAutoCompletitionStrings(u"Person"_s, u"lastName"_s, context(),
+                                                                   QString::fromUtf8(beginning)))
             << beginning;
     }
 }
 
 TEST_F(AutoCompletitionTest, ACacheGoesWithItsContext)
 {
-    std::unique_ptr<ObjectContext> other = openDocument(str("Other.arbsql"));
+    std::unique_ptr<ObjectContext> other = openDocument(u"Other.arbsql"_s);
     ASSERT_NE(other, nullptr);
-    AutoCompletition::autoCompletitionStringsForObjectName(str("Event"), str("place"), *other, str("B"));
+    AutoCompletition::autoCompletitionStringsForObjectName(u"Event"_s, u"place"_s, *other, u"B"_s);
     EXPECT_EQ(AutoCompletition::cacheCountForContext(*other), 1);
     other.reset();
     // A new context, perhaps at the same address, starts without a cache.
-    std::unique_ptr<ObjectContext> next = openDocument(str("Next.arbsql"));
+    std::unique_ptr<ObjectContext> next = openDocument(u"Next.arbsql"_s);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(AutoCompletition::cacheCountForContext(*next), 0);
 }
@@ -206,31 +204,31 @@ protected:
 
 TEST_F(AutoCompletitionComboBoxTest, TypingOffersTheValuesAndCompletesInline)
 {
-    QTest::keyClicks(m_box->lineEdit(), str("b"));
+    QTest::keyClicks(m_box->lineEdit(), u"b"_s);
     EXPECT_TRUE(listed().isEmpty()) << "no source named yet";
 
     m_box->lineEdit()->clear();
-    m_box->setName(str("Event"), str("place"), &context());
-    QTest::keyClicks(m_box->lineEdit(), str("ber"));
+    m_box->setName(u"Event"_s, u"place"_s, &context());
+    QTest::keyClicks(m_box->lineEdit(), u"ber"_s);
     EXPECT_EQ(listed(), strs({"Bern", "Berlin", "berlin"}));
     EXPECT_EQ(m_box->currentAutoCompletitions(), listed());
-    EXPECT_EQ(m_box->lineEdit()->text(), str("bern"));
-    EXPECT_EQ(m_box->lineEdit()->selectedText(), str("n"));
-    EXPECT_EQ(m_box->typedText(), str("ber"));
+    EXPECT_EQ(m_box->lineEdit()->text(), u"bern"_s);
+    EXPECT_EQ(m_box->lineEdit()->selectedText(), u"n"_s);
+    EXPECT_EQ(m_box->typedText(), u"ber"_s);
 
     // Backspace takes the completion away and completes nothing new.
     QTest::keyClick(m_box->lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(m_box->lineEdit()->text(), str("ber"));
+    EXPECT_EQ(m_box->lineEdit()->text(), u"ber"_s);
     EXPECT_FALSE(m_box->lineEdit()->hasSelectedText());
     EXPECT_EQ(listed(), strs({"Bern", "Berlin", "berlin"}));
 
     // Typing exactly a stored value leaves it out; the longer ones stay.
-    QTest::keyClicks(m_box->lineEdit(), str("n"));
-    EXPECT_EQ(m_box->typedText(), str("bern"));
+    QTest::keyClicks(m_box->lineEdit(), u"n"_s);
+    EXPECT_EQ(m_box->typedText(), u"bern"_s);
     EXPECT_EQ(listed(), strs({"Bern"})) << "only the typed text itself is left out, and Bern differs in case";
     m_box->lineEdit()->clear();
-    QTest::keyClicks(m_box->lineEdit(), str("Bern"));
-    EXPECT_FALSE(listed().contains(str("Bern")));
+    QTest::keyClicks(m_box->lineEdit(), u"Bern"_s);
+    EXPECT_FALSE(listed().contains(u"Bern"_s));
     EXPECT_TRUE(listed().isEmpty()) << "nothing longer begins with Bern";
 
     // Emptying the field still queries; the empty text itself is never offered.
@@ -241,32 +239,32 @@ TEST_F(AutoCompletitionComboBoxTest, TypingOffersTheValuesAndCompletesInline)
 
 TEST_F(AutoCompletitionComboBoxTest, WithTheSettingOffTheListStillFillsButNothingCompletesInline)
 {
-    m_box->setName(str("Event"), str("place"), &context());
+    m_box->setName(u"Event"_s, u"place"_s, &context());
     UserDefaults::standard().setValue(AutoCompletitionComboBox::enabledKey(), false);
     EXPECT_FALSE(m_box->completes());
-    QTest::keyClicks(m_box->lineEdit(), str("ber"));
+    QTest::keyClicks(m_box->lineEdit(), u"ber"_s);
     EXPECT_EQ(listed(), strs({"Bern", "Berlin", "berlin"}));
-    EXPECT_EQ(m_box->lineEdit()->text(), str("ber"));
+    EXPECT_EQ(m_box->lineEdit()->text(), u"ber"_s);
     EXPECT_FALSE(m_box->lineEdit()->hasSelectedText());
 
     UserDefaults::standard().setValue(AutoCompletitionComboBox::enabledKey(), true);
     EXPECT_TRUE(m_box->completes());
-    QTest::keyClicks(m_box->lineEdit(), str("l"));
-    EXPECT_EQ(m_box->lineEdit()->text(), str("berlin"));
-    EXPECT_EQ(m_box->lineEdit()->selectedText(), str("in"));
+    QTest::keyClicks(m_box->lineEdit(), u"l"_s);
+    EXPECT_EQ(m_box->lineEdit()->text(), u"berlin"_s);
+    EXPECT_EQ(m_box->lineEdit()->selectedText(), u"in"_s);
 }
 
 TEST_F(AutoCompletitionComboBoxTest, ChoosingASuggestionPutsItIntoTheField)
 {
-    m_box->setName(str("Event"), str("place"), &context());
-    QTest::keyClicks(m_box->lineEdit(), str("ba"));
+    m_box->setName(u"Event"_s, u"place"_s, &context());
+    QTest::keyClicks(m_box->lineEdit(), u"ba"_s);
     ASSERT_EQ(listed(), strs({"Basel"}));
     m_box->showPopup();
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return m_box->view()->isVisible(); }));
     const QModelIndex first = m_box->view()->model()->index(0, 0);
     QTest::mouseClick(m_box->view()->viewport(), Qt::LeftButton, {},
                       m_box->view()->visualRect(first).center());
-    EXPECT_EQ(m_box->lineEdit()->text(), str("Basel"));
+    EXPECT_EQ(m_box->lineEdit()->text(), u"Basel"_s);
 }
 
 } // namespace

@@ -13,12 +13,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 // An interface of a content view of the size and, unless the bar height is 0, a bottom bar with a
 // close button.
@@ -27,17 +24,17 @@ NibRegistry::Builder sheetNib(QSize content, int barHeight)
     return [content, barHeight](QObject *) {
         auto *holder = new QWidget;
         auto *view = new QWidget(holder);
-        view->setObjectName(str("contentView"));
+        view->setObjectName(u"contentView"_s);
         view->resize(content);
-        auto *label = new QLabel(str("Persons to import"), view);
-        label->setObjectName(str("label"));
+        auto *label = new QLabel(u"Persons to import"_s, view);
+        label->setObjectName(u"label"_s);
         label->move(20, 20);
         if (barHeight > 0) {
             auto *bar = new QWidget(holder);
-            bar->setObjectName(str("bottomBarContentView"));
+            bar->setObjectName(u"bottomBarContentView"_s);
             bar->resize(content.width(), barHeight);
-            auto *close = new QPushButton(str("Close"), bar);
-            close->setObjectName(str("closeButton"));
+            auto *close = new QPushButton(u"Close"_s, bar);
+            close->setObjectName(u"closeButton"_s);
             close->setGeometry(content.width() - 100, 4, 90, barHeight - 8);
         }
         return holder;
@@ -59,7 +56,7 @@ public:
         ++nibDidLoadCalls;
         // The constructor's arguments are there already.
         titleSeenInNibDidLoad = m_title;
-        if (auto *close = outlet<QPushButton>(str("closeButton")))
+        if (auto *close = outlet<QPushButton>(u"closeButton"_s))
             QObject::connect(close, &QPushButton::clicked, this, [this] { this->close(); });
     }
     void sheetDidAppear() override { ++appeared; }
@@ -85,10 +82,10 @@ class BaseSheetTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        NibRegistry::registerNib(str("BarSheet.nib"), sheetNib({420, 200}, 31));
-        NibRegistry::registerNib(str("PlainSheet.nib"), sheetNib({300, 120}, 0));
-        NibRegistry::registerNib(str("LargeSheet.nib"), sheetNib({640, 480}, 30));
-        NibRegistry::registerNib(str("NoContentSheet.nib"), [](QObject *) { return new QWidget; });
+        NibRegistry::registerNib(u"BarSheet.nib"_s, sheetNib({420, 200}, 31));
+        NibRegistry::registerNib(u"PlainSheet.nib"_s, sheetNib({300, 120}, 0));
+        NibRegistry::registerNib(u"LargeSheet.nib"_s, sheetNib({640, 480}, 30));
+        NibRegistry::registerNib(u"NoContentSheet.nib"_s, [](QObject *) { return new QWidget; });
     }
     void SetUp() override
     {
@@ -96,15 +93,18 @@ protected:
         m_window.resize(700, 500);
         ASSERT_TRUE(WidgetTest::showAndWaitExposed(&m_window));
     }
-    static QWidget *child(QDialog *sheet, const char *name) { return sheet->findChild<QWidget *>(str(name)); }
+    static QWidget *child(QDialog *sheet, const char *name)
+    {
+        return sheet->findChild<QWidget *>(QString::fromUtf8(name));
+    }
     QMainWindow m_window;
 };
 
 TEST_F(BaseSheetTest, FooterContentAndHeaderStackFromBottomToTop)
 {
-    const auto sheet = BaseSheet::create<TestSheet>(str("BarSheet.nib"), str("Import Persons"));
+    const auto sheet = BaseSheet::create<TestSheet>(u"BarSheet.nib"_s, u"Import Persons"_s);
     EXPECT_EQ(sheet->nibDidLoadCalls, 1);
-    EXPECT_EQ(sheet->titleSeenInNibDidLoad, str("Import Persons"));
+    EXPECT_EQ(sheet->titleSeenInNibDidLoad, u"Import Persons"_s);
     QDialog *window = sheet->sheet();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(420, 28 + 200 + 31));
@@ -115,7 +115,7 @@ TEST_F(BaseSheetTest, FooterContentAndHeaderStackFromBottomToTop)
     EXPECT_EQ(sheet->bottomBarContentView()->geometry(), QRect(0, 0, 420, 31));
     auto *header = window->findChild<BaseSheet_HeaderView *>();
     ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->title(), str("Import Persons"));
+    EXPECT_EQ(header->title(), u"Import Persons"_s);
 
     // Loading and building again change nothing.
     QWidget *content = sheet->contentView();
@@ -128,12 +128,12 @@ TEST_F(BaseSheetTest, FooterContentAndHeaderStackFromBottomToTop)
 
 TEST_F(BaseSheetTest, WithoutTitleOrBottomBarThoseBarsAreLeftOut)
 {
-    const auto untitled = BaseSheet::create<TestSheet>(str("BarSheet.nib"), QString());
+    const auto untitled = BaseSheet::create<TestSheet>(u"BarSheet.nib"_s, QString());
     EXPECT_EQ(untitled->sheet()->size(), QSize(420, 231));
     EXPECT_EQ(child(untitled->sheet(), "BaseSheet_HeaderView"), nullptr);
     EXPECT_EQ(untitled->contentView()->geometry(), QRect(0, 0, 420, 200));
 
-    const auto plain = BaseSheet::create<TestSheet>(str("PlainSheet.nib"), str("Plain"));
+    const auto plain = BaseSheet::create<TestSheet>(u"PlainSheet.nib"_s, u"Plain"_s);
     EXPECT_EQ(plain->sheet()->size(), QSize(300, 148));
     EXPECT_EQ(child(plain->sheet(), "BaseSheet_FooterView"), nullptr);
     EXPECT_EQ(plain->contentView()->geometry(), QRect(0, 28, 300, 120));
@@ -142,13 +142,13 @@ TEST_F(BaseSheetTest, WithoutTitleOrBottomBarThoseBarsAreLeftOut)
 TEST_F(BaseSheetTest, SizeLimitsDependOnResizability)
 {
     // Smaller than the minimum of 500 by 400: opens at its own size, and keeps it.
-    const auto fixed = BaseSheet::create<TestSheet>(str("PlainSheet.nib"), QString());
+    const auto fixed = BaseSheet::create<TestSheet>(u"PlainSheet.nib"_s, QString());
     EXPECT_EQ(fixed->minSheetSize(), QSize(500, 400));
     EXPECT_EQ(fixed->maxSheetSize(), QSize(2000, 2000));
     EXPECT_EQ(fixed->sheet()->minimumSize(), QSize(300, 120));
     EXPECT_EQ(fixed->sheet()->maximumSize(), QSize(300, 120));
 
-    const auto resizable = BaseSheet::create<TestSheet>(str("LargeSheet.nib"), str("Large"), 0, true);
+    const auto resizable = BaseSheet::create<TestSheet>(u"LargeSheet.nib"_s, u"Large"_s, 0, true);
     QDialog *window = resizable->sheet();
     EXPECT_EQ(window->size(), QSize(640, 538));
     EXPECT_EQ(window->minimumSize(), QSize(500, 400));
@@ -164,14 +164,14 @@ TEST_F(BaseSheetTest, SizeLimitsDependOnResizability)
 
 TEST_F(BaseSheetTest, AnInterfaceThatFailsBuildsNoWindowAndDoesNotOpen)
 {
-    const auto missing = BaseSheet::create<TestSheet>(str("NoSuchSheet.nib"), str("Missing"));
+    const auto missing = BaseSheet::create<TestSheet>(u"NoSuchSheet.nib"_s, u"Missing"_s);
     EXPECT_EQ(missing->nibDidLoadCalls, 0);
     EXPECT_EQ(missing->sheet(), nullptr);
     EXPECT_FALSE(missing->openAsSheetModalForWindow(&m_window));
     EXPECT_FALSE(missing->isOpen());
     EXPECT_EQ(missing->appeared, 0);
 
-    const auto empty = BaseSheet::create<TestSheet>(str("NoContentSheet.nib"), str("Empty"));
+    const auto empty = BaseSheet::create<TestSheet>(u"NoContentSheet.nib"_s, u"Empty"_s);
     EXPECT_EQ(empty->nibDidLoadCalls, 1);
     EXPECT_EQ(empty->sheet(), nullptr);
     EXPECT_FALSE(empty->openAsSheetModalForWindow(&m_window));
@@ -182,7 +182,7 @@ TEST_F(BaseSheetTest, AnOpenSheetKeepsItselfAliveUntilClosedOnce)
     std::weak_ptr<TestSheet> weak;
     QPointer<QDialog> window;
     {
-        const auto sheet = BaseSheet::create<TestSheet>(str("BarSheet.nib"), str("Kept"));
+        const auto sheet = BaseSheet::create<TestSheet>(u"BarSheet.nib"_s, u"Kept"_s);
         ASSERT_TRUE(sheet->openAsSheetModalForWindow(&m_window));
         EXPECT_FALSE(sheet->openAsSheetModalForWindow(&m_window)); // open already
         EXPECT_EQ(sheet->appeared, 1);
@@ -194,7 +194,7 @@ TEST_F(BaseSheetTest, AnOpenSheetKeepsItselfAliveUntilClosedOnce)
     EXPECT_TRUE(window->isModal() || window->windowModality() == Qt::WindowModal);
 
     // The close button ends it; a second close gives nothing up again.
-    QTest::mouseClick(window->findChild<QPushButton *>(str("closeButton")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
     ASSERT_FALSE(weak.expired()); // not before the current event is done
     weak.lock()->close();
@@ -208,7 +208,7 @@ TEST_F(BaseSheetTest, AnOpenSheetKeepsItselfAliveUntilClosedOnce)
 
 TEST_F(BaseSheetTest, EscapeClosesTheSheet)
 {
-    const auto sheet = BaseSheet::create<TestSheet>(str("BarSheet.nib"), str("Escape"));
+    const auto sheet = BaseSheet::create<TestSheet>(u"BarSheet.nib"_s, u"Escape"_s);
     ASSERT_TRUE(sheet->openAsSheetModalForWindow(&m_window));
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return sheet->sheet()->isVisible(); }));
     QTest::keyClick(sheet->sheet(), Qt::Key_Escape);
@@ -237,11 +237,11 @@ TEST_F(BaseSheetTest, HeaderStylesDrawTheirBottomEdges)
     for (int i = 0; i < 3; ++i) {
         auto *header = new BaseSheet_HeaderView(&gallery);
         header->setGeometry(0, i * 38, 420, 28);
-        header->setTitle(str("Header style %1").arg(styles[i]));
+        header->setTitle(u"Header style %1"_s.arg(styles[i]));
         header->setHeaderStyle(styles[i]);
         images[i] = header->grab().toImage();
     }
-    ASSERT_TRUE(WidgetTest::saveScreenshot(&gallery, str("BaseSheet_HeaderStyles")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(&gallery, u"BaseSheet_HeaderStyles"_s).ok());
     const double gradientEnd = rowLightness(images[2], 26);
     // Style 0: a dark line one point above the bottom edge and a white one on it.
     EXPECT_LT(rowLightness(images[0], 26), gradientEnd - 0.1);
@@ -265,14 +265,14 @@ TEST_F(BaseSheetTest, HeaderStylesDrawTheirBottomEdges)
 
 TEST_F(BaseSheetTest, SheetOverItsWindowAsAUserSeesIt)
 {
-    const auto sheet = BaseSheet::create<TestSheet>(str("BarSheet.nib"), str("Import Persons"));
+    const auto sheet = BaseSheet::create<TestSheet>(u"BarSheet.nib"_s, u"Import Persons"_s);
     ASSERT_TRUE(sheet->openAsSheetModalForWindow(&m_window));
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return sheet->sheet()->isVisible(); }));
     const QImage shot = sheet->sheet()->grab().toImage();
-    ASSERT_TRUE(WidgetTest::saveScreenshot(sheet->sheet(), str("BaseSheet_OverWindow")).ok());
+    ASSERT_TRUE(WidgetTest::saveScreenshot(sheet->sheet(), u"BaseSheet_OverWindow"_s).ok());
     // The footer darkens what lies under it; its top edge is darkest.
     EXPECT_LT(shot.pixelColor(10, 229).lightnessF(), shot.pixelColor(10, 250).lightnessF());
-    EXPECT_TRUE(sheet->outlet<QLabel>(str("label"))->isVisible());
+    EXPECT_TRUE(sheet->outlet<QLabel>(u"label"_s)->isVisible());
     sheet->close();
 }
 

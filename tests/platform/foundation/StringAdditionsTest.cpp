@@ -3,12 +3,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString str(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 TEST(StringAdditionsTest, SoftCompareScoresTriplesAndNearbyCharacters)
 {
@@ -29,7 +26,9 @@ TEST(StringAdditionsTest, SoftCompareScoresTriplesAndNearbyCharacters)
         {"abcd", "wxyz", 0.0f},
     };
     for (const Case &c : cases)
-        EXPECT_FLOAT_EQ(TextAdditions::softCompareWithString(str(c.receiver), str(c.argument)), c.expected)
+        EXPECT_FLOAT_EQ(TextAdditions::softCompareWithString(QString::fromUtf8(c.receiver),
+                                                             QString::fromUtf8(c.argument)),
+                        c.expected)
             << c.receiver << " / " << c.argument;
 }
 
@@ -37,40 +36,39 @@ TEST(StringAdditionsTest, SoftCompareLooksForTheReceiversCharactersInTheArgument
 {
     // Position 1: the "x" of "axxd" has an "x" beside it in "abxd"; the "b" of "abxd" has no "b"
     // beside it in "axxd".
-    EXPECT_FLOAT_EQ(TextAdditions::softCompareWithString(str("axxd"), str("abxd")), 0.5f);
-    EXPECT_FLOAT_EQ(TextAdditions::softCompareWithString(str("abxd"), str("axxd")), 0.25f);
+    EXPECT_FLOAT_EQ(TextAdditions::softCompareWithString(u"axxd"_s, u"abxd"_s), 0.5f);
+    EXPECT_FLOAT_EQ(TextAdditions::softCompareWithString(u"abxd"_s, u"axxd"_s), 0.25f);
     // Case counts.
-    EXPECT_FLOAT_EQ(TextAdditions::softCompareWithString(str("ABCD"), str("abcd")), 0.0f);
+    EXPECT_FLOAT_EQ(TextAdditions::softCompareWithString(u"ABCD"_s, u"abcd"_s), 0.0f);
 }
 
 TEST(StringAdditionsTest, ConformsWithCharacterSetNeedsEveryCharacterInTheSet)
 {
-    const CharacterSet digits = CharacterSet::characterSetWithCharactersInString(str("0123456789"));
-    EXPECT_TRUE(TextAdditions::conformsWithCharacterSet(str("1900"), digits));
+    const CharacterSet digits = CharacterSet::characterSetWithCharactersInString(u"0123456789"_s);
+    EXPECT_TRUE(TextAdditions::conformsWithCharacterSet(u"1900"_s, digits));
     EXPECT_TRUE(TextAdditions::conformsWithCharacterSet(QString(), digits));
-    EXPECT_FALSE(TextAdditions::conformsWithCharacterSet(str("19a0"), digits));
-    EXPECT_FALSE(TextAdditions::conformsWithCharacterSet(str("1900 "), digits));
-    EXPECT_TRUE(TextAdditions::conformsWithCharacterSet(str(" \t\n"),
+    EXPECT_FALSE(TextAdditions::conformsWithCharacterSet(u"19a0"_s, digits));
+    EXPECT_FALSE(TextAdditions::conformsWithCharacterSet(u"1900 "_s, digits));
+    EXPECT_TRUE(TextAdditions::conformsWithCharacterSet(u" \t\n"_s,
                                                         CharacterSet::whitespaceAndNewlineCharacterSet()));
-    EXPECT_FALSE(
-        TextAdditions::conformsWithCharacterSet(str(" \t\n"), CharacterSet::whitespaceCharacterSet()));
+    EXPECT_FALSE(TextAdditions::conformsWithCharacterSet(u" \t\n"_s, CharacterSet::whitespaceCharacterSet()));
 }
 
 TEST(StringAdditionsTest, RemovingCharactersOfASet)
 {
     EXPECT_EQ(
-        TextAdditions::stringByRemovingCharactersInSet(str("a b\tc"), CharacterSet::whitespaceCharacterSet()),
-        str("abc"));
+        TextAdditions::stringByRemovingCharactersInSet(u"a b\tc"_s, CharacterSet::whitespaceCharacterSet()),
+        u"abc"_s);
     EXPECT_EQ(
-        TextAdditions::stringByRemovingCharactersInSet(str("abc"), CharacterSet::whitespaceCharacterSet()),
-        str("abc"));
+        TextAdditions::stringByRemovingCharactersInSet(u"abc"_s, CharacterSet::whitespaceCharacterSet()),
+        u"abc"_s);
     EXPECT_EQ(
         TextAdditions::stringByRemovingCharactersInSet(QString(), CharacterSet::whitespaceCharacterSet()),
         QString());
-    const CharacterSet vowels = CharacterSet::characterSetWithCharactersInString(str("ae"));
-    EXPECT_EQ(TextAdditions::stringByRemovingCharactersInSet(str("Annemarie"), vowels), str("Annmri"));
-    EXPECT_EQ(TextAdditions::stringByRemovingCharactersInSet(str("Annemarie"), vowels, Qt::CaseInsensitive),
-              str("nnmri"));
+    const CharacterSet vowels = CharacterSet::characterSetWithCharactersInString(u"ae"_s);
+    EXPECT_EQ(TextAdditions::stringByRemovingCharactersInSet(u"Annemarie"_s, vowels), u"Annmri"_s);
+    EXPECT_EQ(TextAdditions::stringByRemovingCharactersInSet(u"Annemarie"_s, vowels, Qt::CaseInsensitive),
+              u"nnmri"_s);
 }
 
 TEST(StringAdditionsTest, UrlQueryEscapingDecodesFirstThenEscapesSlashAndAmpersand)
@@ -90,15 +88,16 @@ TEST(StringAdditionsTest, UrlQueryEscapingDecodesFirstThenEscapesSlashAndAmpersa
         {"", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TextAdditions::stringByReplacingCharactersNotAllowedInURLQueryString(str(c.text)),
-                  str(c.expected))
+        EXPECT_EQ(
+            TextAdditions::stringByReplacingCharactersNotAllowedInURLQueryString(QString::fromUtf8(c.text)),
+            QString::fromUtf8(c.expected))
             << c.text;
 }
 
 TEST(StringAdditionsTest, EventKeysMissingFromTheTableAnswerThemselves)
 {
-    EXPECT_EQ(TextAdditions::localizedStringFromEventsStringTable(str("_NoSuchEventKey")),
-              str("_NoSuchEventKey"));
+    EXPECT_EQ(TextAdditions::localizedStringFromEventsStringTable(u"_NoSuchEventKey"_s),
+              u"_NoSuchEventKey"_s);
 }
 
 TEST(SoundexTest, CodesFollowTheOwnLetterGroupsAndSeparatorRules)
@@ -114,7 +113,8 @@ TEST(SoundexTest, CodesFollowTheOwnLetterGroupsAndSeparatorRules)
         {"Müller", "m46000"}, // ü belongs to no group; the two l give one digit
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SoundexSupport::soundexString(str(c.name)), str(c.code)) << c.name;
+        EXPECT_EQ(SoundexSupport::soundexString(QString::fromUtf8(c.name)), QString::fromUtf8(c.code))
+            << c.name;
 }
 
 TEST(SoundexTest, GroupsOfSingleCharacters)
@@ -128,12 +128,12 @@ TEST(SoundexTest, GroupsOfSingleCharacters)
 
 TEST(SoundexTest, SoundsLikeComparesTheCodes)
 {
-    EXPECT_TRUE(SoundexSupport::soundsLikeString(str("Robert"), str("Rupert")));
-    EXPECT_TRUE(SoundexSupport::soundsLikeString(str("SMITH"), str("smyth")));
-    EXPECT_TRUE(SoundexSupport::soundsLikeString(str("  "), str("\t")));
+    EXPECT_TRUE(SoundexSupport::soundsLikeString(u"Robert"_s, u"Rupert"_s));
+    EXPECT_TRUE(SoundexSupport::soundsLikeString(u"SMITH"_s, u"smyth"_s));
+    EXPECT_TRUE(SoundexSupport::soundsLikeString(u"  "_s, u"\t"_s));
     EXPECT_TRUE(SoundexSupport::soundsLikeString(QString(), QString()));
-    EXPECT_FALSE(SoundexSupport::soundsLikeString(str("Robert"), str("Bobert")));
-    EXPECT_FALSE(SoundexSupport::soundsLikeString(str("Smith"), str("")));
+    EXPECT_FALSE(SoundexSupport::soundsLikeString(u"Robert"_s, u"Bobert"_s));
+    EXPECT_FALSE(SoundexSupport::soundsLikeString(u"Smith"_s, u""_s));
 }
 
 } // namespace
