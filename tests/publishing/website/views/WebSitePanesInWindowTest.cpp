@@ -11,6 +11,7 @@
 #include "model/DateParser.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
@@ -25,7 +26,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -168,45 +171,56 @@ protected:
             missing.append(u"(no links at all)"_s);
         return missing;
     }
-    // Every picture loaded and painted: none is broken, and the view shows more than one colour
-    // where each of the first pictures sits.
+    // Every picture loaded, and each one in sight painted as it is: the view shows the picture's
+    // own opaque pixels where the page placed it (a frame drawn before the pictures came, with the
+    // text where they belong, does not count).
     static bool allImagesLoad(QWebEngineView *view)
     {
-        const bool loaded = WidgetTest::waitUntil(
-            [view] {
-                return evaluate(view, u"document.images.length>0&&Array.prototype.every.call(document.images,"
-                                      u"function(i){return i.complete&&i.naturalWidth>0;})"_s)
-                    .toBool();
-            },
-            20000);
-        if (!loaded)
-            return false;
-        const QVariantList rects =
-            evaluate(view, u"Array.prototype.slice.call(document.images,0,12).map(function(i){"
-                           u"var r=i.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})"_s)
-                .toList();
         return WidgetTest::waitUntil(
-            [view, &rects] {
-                const QImage shown = view->grab().toImage();
-                for (const QVariant &value : rects) {
-                    const QVariantList r = value.toList();
-                    const QRect area = QRectF(r.value(0).toDouble(), r.value(1).toDouble(),
-                                              r.value(2).toDouble(), r.value(3).toDouble())
-                                           .toAlignedRect()
-                                           .intersected(shown.rect());
-                    if (area.isEmpty())
-                        continue;
-                    const QRgb first = shown.pixel(area.topLeft());
-                    bool varied = false;
-                    for (int y = area.top(); y <= area.bottom() && !varied; ++y)
-                        for (int x = area.left(); x <= area.right() && !varied; ++x)
-                            varied = shown.pixel(x, y) != first;
-                    if (!varied)
+            [view] {
+                const QVariantList images =
+                    evaluate(view,
+                             u"(function(){var l=document.images;if(!l.length)return null;"
+                             u"for(var i=0;i<l.length;++i)if(!l[i].complete||!l[i].naturalWidth)return null;"
+                             u"return Array.prototype.map.call(l,function(i){var r=i.getBoundingClientRect(),"
+                             u"s=getComputedStyle(i);return [i.src,"
+                             u"r.left+parseFloat(s.paddingLeft)+parseFloat(s.borderLeftWidth),"
+                             u"r.top+parseFloat(s.paddingTop)+parseFloat(s.borderTopWidth)];});})()"_s)
+                        .toList();
+                if (images.isEmpty())
+                    return false;
+                const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                int inSight = 0;
+                for (const QVariant &value : images) {
+                    const QVariantList image = value.toList();
+                    const QImage picture = QImage(QUrl(image.value(0).toString()).toLocalFile())
+                                               .convertToFormat(QImage::Format_ARGB32);
+                    if (picture.isNull())
+                        return false;
+                    const QPoint origin(qRound(image.value(1).toDouble()), qRound(image.value(2).toDouble()));
+                    if (!shown.rect().contains(QRect(origin, picture.size())))
+                        continue; // below the fold
+                    ++inSight;
+                    int opaque = 0, same = 0;
+                    for (int y = 0; y < picture.height(); ++y)
+                        for (int x = 0; x < picture.width(); ++x) {
+                            const QRgb want = picture.pixel(x, y);
+                            if (qAlpha(want) != 255)
+                                continue;
+                            ++opaque;
+                            const QRgb got = shown.pixel(origin + QPoint(x, y));
+                            same += std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                                                std::abs(qBlue(got) - qBlue(want)) <=
+                                            24
+                                        ? 1
+                                        : 0;
+                        }
+                    if (opaque == 0 || same * 10 < opaque * 8)
                         return false;
                 }
-                return true;
+                return inSight > 0;
             },
-            20000);
+            30000);
     }
 
     QList<QUrl> openedUrls;
@@ -293,6 +307,23 @@ TEST_F(WebSitePanesInWindowTest, TheUserChoosesThemeAndOptionsWritesTheSiteAndTh
         EXPECT_TRUE(QFileInfo(site() + u'/' + QString::fromLatin1(file)).isFile()) << file;
     for (const char *folder : {"persons", "families", "sources", "images"})
         EXPECT_TRUE(QFileInfo(site() + u'/' + QString::fromLatin1(folder)).isDir()) << folder;
+    for (const QString &image :
+         QDir(QDir(Resources::resourceDirectory()).filePath(u"StandardWebSiteImages"_s))
+             .entryList(QDir::Files))
+        EXPECT_TRUE(QFileInfo(site() + u"/images/"_s + image).isFile()) << image.toStdString();
+
+    // No page of the site tells the living's birth date or place, whichever page it is.
+    int pages = 0;
+    QDirIterator written(site(), {u"*.html"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (written.hasNext()) {
+        const QString file = written.next();
+        const QString html = WebSiteTest::readText(file);
+        ++pages;
+        EXPECT_FALSE(html.contains(u"Secretville"_s)) << file.toStdString();
+        for (const Person *person : living)
+            EXPECT_FALSE(html.contains(person->birthDate().value_or(u"01.02.1985"_s))) << file.toStdString();
+    }
+    EXPECT_GT(pages, int(living.size()));
 
     // The site in a web view from its file address.
     QWebEngineView view;
@@ -344,11 +375,29 @@ TEST_F(WebSitePanesInWindowTest, TheUserChoosesThemeAndOptionsWritesTheSiteAndTh
     const Result<QList<ManagedObject *>> after = imported->executeFetchRequest(FetchRequest(u"Person"_s));
     ASSERT_TRUE(before && after);
     EXPECT_EQ(after->size(), *before);
-    int withoutEvents = 0;
+    // The living (named once in the tree, so that the copy is theirs) come back without an event.
+    QHash<QString, int> namesInTree;
+    for (ManagedObject *object : *context().executeFetchRequest(FetchRequest(u"Person"_s)))
+        if (auto *person = dynamic_cast<Person *>(object))
+            ++namesInTree[person->fullName()];
+    QHash<QString, const Person *> back;
     for (ManagedObject *object : *after)
-        if (auto *person = dynamic_cast<Person *>(object); person && person->events().isEmpty())
-            ++withoutEvents;
-    EXPECT_GE(withoutEvents, int(living.size()));
+        if (auto *person = dynamic_cast<Person *>(object))
+            back.insert(person->fullName(), person);
+    int checked = 0;
+    for (const Person *person : living) {
+        if (namesInTree.value(person->fullName()) != 1)
+            continue;
+        const Person *copy = back.value(person->fullName());
+        ASSERT_NE(copy, nullptr) << person->fullName().toStdString();
+        EXPECT_TRUE(copy->events().isEmpty()) << person->fullName().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    int withEvents = 0;
+    for (const Person *person : back)
+        withEvents += person->events().isEmpty() ? 0 : 1;
+    EXPECT_GT(withEvents, 0) << "the others keep theirs";
 }
 
 TEST_F(WebSitePanesInWindowTest, SettingsAreKeptForTheDocumentAndAReExportKeepsTheUsersImages)
@@ -398,6 +447,14 @@ TEST_F(WebSitePanesInWindowTest, SettingsAreKeptForTheDocumentAndAReExportKeepsT
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.front().contains(u"no/such/folder"_s)) << alerts.front().toStdString();
     EXPECT_TRUE(openedUrls.isEmpty());
+
+    // A path typed with a leading "~" means the home folder.
+    folderPane->pathTextField()->selectAll();
+    typeInto(folderPane->pathTextField(), u"~/Family Site"_s);
+    QTest::keyClick(folderPane->pathTextField(), Qt::Key_Return);
+    EXPECT_EQ(UserDefaults::standard().value(u"HardDiskWebSitePane_exportPath"_s).toString(),
+              u"~/Family Site"_s);
+    EXPECT_EQ(folderPane->expandedExportPath(), QDir::homePath() + u"/Family Site"_s);
 
     // Back in the path (the folder pane goes) and the settings pane shows what was kept.
     ASSERT_TRUE(path()->removeLastFunctionPane());
