@@ -9,6 +9,7 @@
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "model/SavedChart.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
@@ -346,6 +347,20 @@ TEST_F(WebSiteExportTest, TheStartPageShowsTitleDateLinksCommentAndContact)
               (QStringList{u"\t\t\t\tStatistics"_s, u"\t\t\t</a>"_s, u"\t\t</div>"_s}));
 }
 
+TEST_F(WebSiteExportTest, ThePagesSpeakTheSiteLanguageAndTheProgressThatOfTheProgram)
+{
+    buildFamily();
+    QVariantMap description = defaultDescription();
+    description.insert(u"localization"_s, u"de"_s);
+    WebSiteTest::RecordingProgress progress;
+    ASSERT_TRUE(run(description, &progress));
+    const QString index = page(u"index.html"_s);
+    EXPECT_TRUE(index.contains(u"<title>Startseite</title>"_s)) << index.toStdString();
+    EXPECT_FALSE(index.contains(u"Start Page"_s));
+    EXPECT_TRUE(page(u"persons.html"_s).contains(u"<title>Personen</title>"_s));
+    EXPECT_TRUE(progress.calls.contains(u"info:Writing the persons…"_s)) << "the program runs in English";
+}
+
 TEST_F(WebSiteExportTest, ThePersonListGroupsByLastNameAndWithholdsTheLivingsDates)
 {
     buildFamily();
@@ -439,6 +454,11 @@ TEST_F(WebSiteExportTest, TheZippedGedcomFileHoldsEveryPersonAndNoEventOfTheLivi
                 EXPECT_FALSE(person->events().isEmpty()) << person->fullName().toStdString();
         }
         EXPECT_EQ(entries.value(u"Tree.ged"_s).contains("Hamburg"), !hide);
+
+        // The scratch folder was the run's own, in the private temporary folder, and is gone.
+        const Result<QString> scratch = Folders::privateTemporaryFolder();
+        ASSERT_TRUE(scratch);
+        EXPECT_TRUE(QDir(*scratch).entryList({u"GedcomFile*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 

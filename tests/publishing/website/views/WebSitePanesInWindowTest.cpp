@@ -9,11 +9,14 @@
 #include "gedcom/reader/GedcomImporter.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
+#include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
+#include "model/SavedChart.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/views/HardDiskWebSitePane.h"
 #include "publishing/website/views/WebSitePane.h"
@@ -32,6 +35,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -464,6 +468,87 @@ TEST_F(WebSitePanesInWindowTest, SettingsAreKeptForTheDocumentAndAReExportKeepsT
     ASSERT_NE(keptTitle, nullptr);
     EXPECT_EQ(keptTitle->text(), u"Kept"_s);
     EXPECT_EQ(again->themesList()->currentRow(), 0);
+}
+
+TEST_F(WebSitePanesInWindowTest, TheSettingsKeyFollowsTheDocumentWhenItsFileMoves)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = folder.filePath(u"Ours.arbsql"_s);
+    const QString after = folder.filePath(u"Moved/Renamed.arbsql"_s);
+    const auto keyOfPaneOn = [](ObjectContext &document) {
+        WebSitePane pane(FunctionPaneDescription::create(u"WebSitePane"_s, &document));
+        return pane.globalKeyForKey(WebSitePane::webSitePropertiesKey());
+    };
+    QString key;
+    {
+        std::unique_ptr<ObjectContext> document = DocumentTestFixture::openStoreAtPath(before);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->save());
+        key = keyOfPaneOn(*document);
+        EXPECT_TRUE(key.startsWith(document->storeIdentifier())) << key.toStdString();
+        EXPECT_FALSE(key.contains(u"Ours"_s)) << "the file's name is no part of it";
+    }
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(u"Moved"_s)));
+    ASSERT_TRUE(QFile::rename(before, after));
+    std::unique_ptr<ObjectContext> moved = DocumentTestFixture::openStoreAtPath(after);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(keyOfPaneOn(*moved), key);
+    EXPECT_NE(keyOfPaneOn(context()), key) << "another document keeps its own";
+}
+
+TEST_F(WebSitePanesInWindowTest, TheSavedChartsAreOfferedTickedAndAnUntickedOneStaysOffTheSite)
+{
+    QList<SavedChart *> charts;
+    for (const QString &title : {u"Ancestors of Gus"_s, u"Fan of Lloyd"_s}) {
+        auto *chart = dynamic_cast<SavedChart *>(*context().insertNewObject(u"SavedChart"_s));
+        ASSERT_NE(chart, nullptr);
+        chart->setTitle(title);
+        charts.append(chart);
+    }
+    WebSitePane *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    QListWidget *list = settings->chartsList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->isVisible());
+    QStringList titles;
+    for (int row = 0; row < list->count(); ++row) {
+        titles.append(list->item(row)->text());
+        EXPECT_EQ(list->item(row)->checkState(), Qt::Checked) << row;
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{u"Ancestors of Gus"_s, u"Fan of Lloyd"_s}));
+
+    // The user scrolls down to the list and unticks the first with the keyboard.
+    ASSERT_NE(settings->scrollContainerView(), nullptr);
+    settings->scrollContainerView()->ensureWidgetVisible(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(settings->charts().at(0).active());
+    EXPECT_TRUE(settings->charts().at(1).active());
+    screenshot(u"website-settings-charts"_s);
+    QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
+
+    auto *folderPane = dynamic_cast<HardDiskWebSitePane *>(currentPane());
+    ASSERT_NE(folderPane, nullptr);
+    const QVariantMap description = folderPane->functionPaneDescription()
+                                        ->localFunctionPaneAttributes()
+                                        .value(WebSitePane::webSiteDescriptionKey())
+                                        .toMap();
+    const QVariantList handedOn = description.value(u"graphicsViewsToExport"_s).toList();
+    ASSERT_EQ(handedOn.size(), 1);
+    EXPECT_EQ(KeyValueCoding::fromVariant(handedOn.front()), settings->charts().at(1).savedChart());
+    EXPECT_NE(description.value(u"exportGraphicsViews"_s).toInt(), 0);
+
+    // The site lists the ticked chart alone, and the navigation names the list.
+    QTest::mouseClick(folderPane->startButton(), Qt::LeftButton);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u'\n').toStdString();
+    const QString index = WebSiteTest::readText(site() + u"/index.html"_s);
+    EXPECT_TRUE(index.contains(u"<a href=\"graphicsviews.html\">"_s));
+    const QString chartList = WebSiteTest::readText(site() + u"/graphicsviews.html"_s);
+    EXPECT_TRUE(chartList.contains(settings->charts().at(1).savedChart()->title()));
+    EXPECT_FALSE(chartList.contains(settings->charts().at(0).savedChart()->title()));
 }
 
 } // namespace
