@@ -312,6 +312,15 @@ TEST_F(WebSiteExportTest, AFolderThatCannotBeMadeOrWrittenFailsTheRun)
     EXPECT_TRUE(blocked.error().contains(u"persons"_s));
     EXPECT_EQ(progress.calls.last(), u"close"_s) << "the progress closes after a failure too";
     EXPECT_FALSE(QFileInfo::exists(sitePath(u"families.html"_s))) << "nothing after the failed stage";
+
+    // A page that cannot be written (a folder holds its name) fails the run with its name.
+    ASSERT_TRUE(QFile::remove(sitePath(u"persons"_s)));
+    ASSERT_TRUE(QDir().mkpath(sitePath(u"families.html"_s)));
+    const Result<void> pageBlocked = run(defaultDescription());
+    ASSERT_FALSE(pageBlocked);
+    EXPECT_TRUE(pageBlocked.error().contains(u"families.html"_s)) << pageBlocked.error().toStdString();
+    EXPECT_TRUE(QFileInfo(sitePath(u"persons.html"_s)).isFile()) << "the stages before it ran";
+    EXPECT_TRUE(QFileInfo(sitePath(u"families.html"_s)).isDir()) << "the folder in the way stays";
 }
 
 TEST_F(WebSiteExportTest, TheStartPageShowsTitleDateLinksCommentAndContact)
