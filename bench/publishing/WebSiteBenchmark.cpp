@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 namespace {
 
 QVariantMap description(bool gedcom)
@@ -48,6 +50,16 @@ double peakMegabytes()
     return -1;
 }
 
+// Sets the peak resident size back to the present one and answers it, so that a run's own rise
+// shows apart from the generated tree the process still holds.
+double resetPeakMegabytes()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return peakMegabytes();
+}
+
 void check(const Result<void> &result)
 {
     if (!result)
@@ -57,10 +69,22 @@ void check(const Result<void> &result)
 // Frame, index and list pages and the zipped GEDCOM file: everything but the pages of single objects.
 void BM_WebSiteFrameIndexListsAndGedcom(benchmark::State &state)
 {
+    // Each run reads the saved tree through a context of its own, as an opened document does:
+    // nothing of the tree is loaded when it starts. "runMB" is how far the run raised the resident
+    // size above where it began.
     bench::SavedTree &tree = bench::SavedTree::shared();
+    // The generator's own copy of the tree goes back to faults, so that the peak is near that of a
+    // program that opened the document.
+    tree.context->refreshAllRegisteredObjects();
+    malloc_trim(0);
+    double growth = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         QTemporaryDir folder;
-        WebSiteExport site(folder.filePath(QStringLiteral("Site")), *tree.context, description(true));
+        const double start = resetPeakMegabytes();
+        state.ResumeTiming();
+        std::unique_ptr<ObjectContext> context = bench::openDocument(tree.path());
+        WebSiteExport site(folder.filePath(QStringLiteral("Site")), *context, description(true));
         site.prepareLocalization();
         site.addStandardPersonsAndFamiliesIfNecessary();
         QDir().mkdir(folder.filePath(QStringLiteral("Site")));
@@ -73,6 +97,8 @@ void BM_WebSiteFrameIndexListsAndGedcom(benchmark::State &state)
         check(site.createStatisticsPage());
         check(site.exportGedcomFile());
         state.PauseTiming();
+        if (const double rise = peakMegabytes() - start; rise > growth)
+            growth = rise;
         state.counters["zipMB"] =
             double(QFileInfo(folder.filePath(QStringLiteral("Site/GedcomFile.zip"))).size()) / 1e6;
         state.counters["personsMB"] =
@@ -81,6 +107,7 @@ void BM_WebSiteFrameIndexListsAndGedcom(benchmark::State &state)
     }
     state.counters["persons"] = tree.persons;
     state.counters["peakMB"] = peakMegabytes();
+    state.counters["runMB"] = growth;
 }
 BENCHMARK(BM_WebSiteFrameIndexListsAndGedcom)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -89,11 +116,16 @@ void BM_WebSitePersonListPage(benchmark::State &state)
     bench::SavedTree &tree = bench::SavedTree::shared();
     QTemporaryDir folder;
     QDir().mkdir(folder.filePath(QStringLiteral("Site")));
-    WebSiteExport site(folder.filePath(QStringLiteral("Site")), *tree.context, description(false));
-    site.prepareLocalization();
-    site.addStandardPersonsAndFamiliesIfNecessary();
-    for (auto _ : state)
+    for (auto _ : state) {
+        // A context of its own each time (untimed): the page reads the persons and their marks.
+        state.PauseTiming();
+        std::unique_ptr<ObjectContext> context = bench::openDocument(tree.path());
+        WebSiteExport site(folder.filePath(QStringLiteral("Site")), *context, description(false));
+        site.prepareLocalization();
+        site.addStandardPersonsAndFamiliesIfNecessary();
+        state.ResumeTiming();
         check(site.createPersonsPage());
+    }
     state.counters["persons"] = tree.persons;
 }
 BENCHMARK(BM_WebSitePersonListPage)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -9,6 +9,7 @@
 #include "model/Person.h"
 #include "model/PersonEvent.h"
 #include "model/SavedChart.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
@@ -311,6 +312,15 @@ TEST_F(WebSiteExportTest, AFolderThatCannotBeMadeOrWrittenFailsTheRun)
     EXPECT_TRUE(blocked.error().contains(u"persons"_s));
     EXPECT_EQ(progress.calls.last(), u"close"_s) << "the progress closes after a failure too";
     EXPECT_FALSE(QFileInfo::exists(sitePath(u"families.html"_s))) << "nothing after the failed stage";
+
+    // A page that cannot be written (a folder holds its name) fails the run with its name.
+    ASSERT_TRUE(QFile::remove(sitePath(u"persons"_s)));
+    ASSERT_TRUE(QDir().mkpath(sitePath(u"families.html"_s)));
+    const Result<void> pageBlocked = run(defaultDescription());
+    ASSERT_FALSE(pageBlocked);
+    EXPECT_TRUE(pageBlocked.error().contains(u"families.html"_s)) << pageBlocked.error().toStdString();
+    EXPECT_TRUE(QFileInfo(sitePath(u"persons.html"_s)).isFile()) << "the stages before it ran";
+    EXPECT_TRUE(QFileInfo(sitePath(u"families.html"_s)).isDir()) << "the folder in the way stays";
 }
 
 TEST_F(WebSiteExportTest, TheStartPageShowsTitleDateLinksCommentAndContact)
@@ -344,6 +354,20 @@ TEST_F(WebSiteExportTest, TheStartPageShowsTitleDateLinksCommentAndContact)
     ASSERT_GT(footer, 3);
     EXPECT_EQ(rows.mid(footer - 3, 3),
               (QStringList{u"\t\t\t\tStatistics"_s, u"\t\t\t</a>"_s, u"\t\t</div>"_s}));
+}
+
+TEST_F(WebSiteExportTest, ThePagesSpeakTheSiteLanguageAndTheProgressThatOfTheProgram)
+{
+    buildFamily();
+    QVariantMap description = defaultDescription();
+    description.insert(u"localization"_s, u"de"_s);
+    WebSiteTest::RecordingProgress progress;
+    ASSERT_TRUE(run(description, &progress));
+    const QString index = page(u"index.html"_s);
+    EXPECT_TRUE(index.contains(u"<title>Startseite</title>"_s)) << index.toStdString();
+    EXPECT_FALSE(index.contains(u"Start Page"_s));
+    EXPECT_TRUE(page(u"persons.html"_s).contains(u"<title>Personen</title>"_s));
+    EXPECT_TRUE(progress.calls.contains(u"info:Writing the persons…"_s)) << "the program runs in English";
 }
 
 TEST_F(WebSiteExportTest, ThePersonListGroupsByLastNameAndWithholdsTheLivingsDates)
@@ -439,6 +463,11 @@ TEST_F(WebSiteExportTest, TheZippedGedcomFileHoldsEveryPersonAndNoEventOfTheLivi
                 EXPECT_FALSE(person->events().isEmpty()) << person->fullName().toStdString();
         }
         EXPECT_EQ(entries.value(u"Tree.ged"_s).contains("Hamburg"), !hide);
+
+        // The scratch folder was the run's own, in the private temporary folder, and is gone.
+        const Result<QString> scratch = Folders::privateTemporaryFolder();
+        ASSERT_TRUE(scratch);
+        EXPECT_TRUE(QDir(*scratch).entryList({u"GedcomFile*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 

@@ -9,10 +9,14 @@
 #include "gedcom/reader/GedcomImporter.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
+#include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
+#include "model/SavedChart.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/views/HardDiskWebSitePane.h"
 #include "publishing/website/views/WebSitePane.h"
@@ -25,10 +29,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -168,45 +175,56 @@ protected:
             missing.append(u"(no links at all)"_s);
         return missing;
     }
-    // Every picture loaded and painted: none is broken, and the view shows more than one colour
-    // where each of the first pictures sits.
+    // Every picture loaded, and each one in sight painted as it is: the view shows the picture's
+    // own opaque pixels where the page placed it (a frame drawn before the pictures came, with the
+    // text where they belong, does not count).
     static bool allImagesLoad(QWebEngineView *view)
     {
-        const bool loaded = WidgetTest::waitUntil(
-            [view] {
-                return evaluate(view, u"document.images.length>0&&Array.prototype.every.call(document.images,"
-                                      u"function(i){return i.complete&&i.naturalWidth>0;})"_s)
-                    .toBool();
-            },
-            20000);
-        if (!loaded)
-            return false;
-        const QVariantList rects =
-            evaluate(view, u"Array.prototype.slice.call(document.images,0,12).map(function(i){"
-                           u"var r=i.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})"_s)
-                .toList();
         return WidgetTest::waitUntil(
-            [view, &rects] {
-                const QImage shown = view->grab().toImage();
-                for (const QVariant &value : rects) {
-                    const QVariantList r = value.toList();
-                    const QRect area = QRectF(r.value(0).toDouble(), r.value(1).toDouble(),
-                                              r.value(2).toDouble(), r.value(3).toDouble())
-                                           .toAlignedRect()
-                                           .intersected(shown.rect());
-                    if (area.isEmpty())
-                        continue;
-                    const QRgb first = shown.pixel(area.topLeft());
-                    bool varied = false;
-                    for (int y = area.top(); y <= area.bottom() && !varied; ++y)
-                        for (int x = area.left(); x <= area.right() && !varied; ++x)
-                            varied = shown.pixel(x, y) != first;
-                    if (!varied)
+            [view] {
+                const QVariantList images =
+                    evaluate(view,
+                             u"(function(){var l=document.images;if(!l.length)return null;"
+                             u"for(var i=0;i<l.length;++i)if(!l[i].complete||!l[i].naturalWidth)return null;"
+                             u"return Array.prototype.map.call(l,function(i){var r=i.getBoundingClientRect(),"
+                             u"s=getComputedStyle(i);return [i.src,"
+                             u"r.left+parseFloat(s.paddingLeft)+parseFloat(s.borderLeftWidth),"
+                             u"r.top+parseFloat(s.paddingTop)+parseFloat(s.borderTopWidth)];});})()"_s)
+                        .toList();
+                if (images.isEmpty())
+                    return false;
+                const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                int inSight = 0;
+                for (const QVariant &value : images) {
+                    const QVariantList image = value.toList();
+                    const QImage picture = QImage(QUrl(image.value(0).toString()).toLocalFile())
+                                               .convertToFormat(QImage::Format_ARGB32);
+                    if (picture.isNull())
+                        return false;
+                    const QPoint origin(qRound(image.value(1).toDouble()), qRound(image.value(2).toDouble()));
+                    if (!shown.rect().contains(QRect(origin, picture.size())))
+                        continue; // below the fold
+                    ++inSight;
+                    int opaque = 0, same = 0;
+                    for (int y = 0; y < picture.height(); ++y)
+                        for (int x = 0; x < picture.width(); ++x) {
+                            const QRgb want = picture.pixel(x, y);
+                            if (qAlpha(want) != 255)
+                                continue;
+                            ++opaque;
+                            const QRgb got = shown.pixel(origin + QPoint(x, y));
+                            same += std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                                                std::abs(qBlue(got) - qBlue(want)) <=
+                                            24
+                                        ? 1
+                                        : 0;
+                        }
+                    if (opaque == 0 || same * 10 < opaque * 8)
                         return false;
                 }
-                return true;
+                return inSight > 0;
             },
-            20000);
+            30000);
     }
 
     QList<QUrl> openedUrls;
@@ -293,6 +311,23 @@ TEST_F(WebSitePanesInWindowTest, TheUserChoosesThemeAndOptionsWritesTheSiteAndTh
         EXPECT_TRUE(QFileInfo(site() + u'/' + QString::fromLatin1(file)).isFile()) << file;
     for (const char *folder : {"persons", "families", "sources", "images"})
         EXPECT_TRUE(QFileInfo(site() + u'/' + QString::fromLatin1(folder)).isDir()) << folder;
+    for (const QString &image :
+         QDir(QDir(Resources::resourceDirectory()).filePath(u"StandardWebSiteImages"_s))
+             .entryList(QDir::Files))
+        EXPECT_TRUE(QFileInfo(site() + u"/images/"_s + image).isFile()) << image.toStdString();
+
+    // No page of the site tells the living's birth date or place, whichever page it is.
+    int pages = 0;
+    QDirIterator written(site(), {u"*.html"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (written.hasNext()) {
+        const QString file = written.next();
+        const QString html = WebSiteTest::readText(file);
+        ++pages;
+        EXPECT_FALSE(html.contains(u"Secretville"_s)) << file.toStdString();
+        for (const Person *person : living)
+            EXPECT_FALSE(html.contains(person->birthDate().value_or(u"01.02.1985"_s))) << file.toStdString();
+    }
+    EXPECT_GT(pages, int(living.size()));
 
     // The site in a web view from its file address.
     QWebEngineView view;
@@ -344,11 +379,29 @@ TEST_F(WebSitePanesInWindowTest, TheUserChoosesThemeAndOptionsWritesTheSiteAndTh
     const Result<QList<ManagedObject *>> after = imported->executeFetchRequest(FetchRequest(u"Person"_s));
     ASSERT_TRUE(before && after);
     EXPECT_EQ(after->size(), *before);
-    int withoutEvents = 0;
+    // The living (named once in the tree, so that the copy is theirs) come back without an event.
+    QHash<QString, int> namesInTree;
+    for (ManagedObject *object : *context().executeFetchRequest(FetchRequest(u"Person"_s)))
+        if (auto *person = dynamic_cast<Person *>(object))
+            ++namesInTree[person->fullName()];
+    QHash<QString, const Person *> back;
     for (ManagedObject *object : *after)
-        if (auto *person = dynamic_cast<Person *>(object); person && person->events().isEmpty())
-            ++withoutEvents;
-    EXPECT_GE(withoutEvents, int(living.size()));
+        if (auto *person = dynamic_cast<Person *>(object))
+            back.insert(person->fullName(), person);
+    int checked = 0;
+    for (const Person *person : living) {
+        if (namesInTree.value(person->fullName()) != 1)
+            continue;
+        const Person *copy = back.value(person->fullName());
+        ASSERT_NE(copy, nullptr) << person->fullName().toStdString();
+        EXPECT_TRUE(copy->events().isEmpty()) << person->fullName().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    int withEvents = 0;
+    for (const Person *person : back)
+        withEvents += person->events().isEmpty() ? 0 : 1;
+    EXPECT_GT(withEvents, 0) << "the others keep theirs";
 }
 
 TEST_F(WebSitePanesInWindowTest, SettingsAreKeptForTheDocumentAndAReExportKeepsTheUsersImages)
@@ -399,6 +452,14 @@ TEST_F(WebSitePanesInWindowTest, SettingsAreKeptForTheDocumentAndAReExportKeepsT
     EXPECT_TRUE(alerts.front().contains(u"no/such/folder"_s)) << alerts.front().toStdString();
     EXPECT_TRUE(openedUrls.isEmpty());
 
+    // A path typed with a leading "~" means the home folder.
+    folderPane->pathTextField()->selectAll();
+    typeInto(folderPane->pathTextField(), u"~/Family Site"_s);
+    QTest::keyClick(folderPane->pathTextField(), Qt::Key_Return);
+    EXPECT_EQ(UserDefaults::standard().value(u"HardDiskWebSitePane_exportPath"_s).toString(),
+              u"~/Family Site"_s);
+    EXPECT_EQ(folderPane->expandedExportPath(), QDir::homePath() + u"/Family Site"_s);
+
     // Back in the path (the folder pane goes) and the settings pane shows what was kept.
     ASSERT_TRUE(path()->removeLastFunctionPane());
     auto *again = dynamic_cast<WebSitePane *>(currentPane());
@@ -407,6 +468,87 @@ TEST_F(WebSitePanesInWindowTest, SettingsAreKeptForTheDocumentAndAReExportKeepsT
     ASSERT_NE(keptTitle, nullptr);
     EXPECT_EQ(keptTitle->text(), u"Kept"_s);
     EXPECT_EQ(again->themesList()->currentRow(), 0);
+}
+
+TEST_F(WebSitePanesInWindowTest, TheSettingsKeyFollowsTheDocumentWhenItsFileMoves)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = folder.filePath(u"Ours.arbsql"_s);
+    const QString after = folder.filePath(u"Moved/Renamed.arbsql"_s);
+    const auto keyOfPaneOn = [](ObjectContext &document) {
+        WebSitePane pane(FunctionPaneDescription::create(u"WebSitePane"_s, &document));
+        return pane.globalKeyForKey(WebSitePane::webSitePropertiesKey());
+    };
+    QString key;
+    {
+        std::unique_ptr<ObjectContext> document = DocumentTestFixture::openStoreAtPath(before);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->save());
+        key = keyOfPaneOn(*document);
+        EXPECT_TRUE(key.startsWith(document->storeIdentifier())) << key.toStdString();
+        EXPECT_FALSE(key.contains(u"Ours"_s)) << "the file's name is no part of it";
+    }
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(u"Moved"_s)));
+    ASSERT_TRUE(QFile::rename(before, after));
+    std::unique_ptr<ObjectContext> moved = DocumentTestFixture::openStoreAtPath(after);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(keyOfPaneOn(*moved), key);
+    EXPECT_NE(keyOfPaneOn(context()), key) << "another document keeps its own";
+}
+
+TEST_F(WebSitePanesInWindowTest, TheSavedChartsAreOfferedTickedAndAnUntickedOneStaysOffTheSite)
+{
+    QList<SavedChart *> charts;
+    for (const QString &title : {u"Ancestors of Gus"_s, u"Fan of Lloyd"_s}) {
+        auto *chart = dynamic_cast<SavedChart *>(*context().insertNewObject(u"SavedChart"_s));
+        ASSERT_NE(chart, nullptr);
+        chart->setTitle(title);
+        charts.append(chart);
+    }
+    WebSitePane *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    QListWidget *list = settings->chartsList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->isVisible());
+    QStringList titles;
+    for (int row = 0; row < list->count(); ++row) {
+        titles.append(list->item(row)->text());
+        EXPECT_EQ(list->item(row)->checkState(), Qt::Checked) << row;
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{u"Ancestors of Gus"_s, u"Fan of Lloyd"_s}));
+
+    // The user scrolls down to the list and unticks the first with the keyboard.
+    ASSERT_NE(settings->scrollContainerView(), nullptr);
+    settings->scrollContainerView()->ensureWidgetVisible(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(settings->charts().at(0).active());
+    EXPECT_TRUE(settings->charts().at(1).active());
+    screenshot(u"website-settings-charts"_s);
+    QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
+
+    auto *folderPane = dynamic_cast<HardDiskWebSitePane *>(currentPane());
+    ASSERT_NE(folderPane, nullptr);
+    const QVariantMap description = folderPane->functionPaneDescription()
+                                        ->localFunctionPaneAttributes()
+                                        .value(WebSitePane::webSiteDescriptionKey())
+                                        .toMap();
+    const QVariantList handedOn = description.value(u"graphicsViewsToExport"_s).toList();
+    ASSERT_EQ(handedOn.size(), 1);
+    EXPECT_EQ(KeyValueCoding::fromVariant(handedOn.front()), settings->charts().at(1).savedChart());
+    EXPECT_NE(description.value(u"exportGraphicsViews"_s).toInt(), 0);
+
+    // The site lists the ticked chart alone, and the navigation names the list.
+    QTest::mouseClick(folderPane->startButton(), Qt::LeftButton);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u'\n').toStdString();
+    const QString index = WebSiteTest::readText(site() + u"/index.html"_s);
+    EXPECT_TRUE(index.contains(u"<a href=\"graphicsviews.html\">"_s));
+    const QString chartList = WebSiteTest::readText(site() + u"/graphicsviews.html"_s);
+    EXPECT_TRUE(chartList.contains(settings->charts().at(1).savedChart()->title()));
+    EXPECT_FALSE(chartList.contains(settings->charts().at(0).savedChart()->title()));
 }
 
 } // namespace
