@@ -78,6 +78,8 @@ set(ARBORLY_UNITY_SKIP
     editing/subviews/SharedSubView_Source.cpp
     gedcom/views/PartialGedcomExport.cpp
     gedcom/writer/GedcomExporter.cpp
+    gedcom/writer/GedcomExporter_Output.cpp
+    gedcom/writer/GedcomExporter_Reading.cpp
     model/ChildRelation.cpp
     model/Event.cpp
     model/HistoryDatabase.cpp
