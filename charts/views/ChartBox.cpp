@@ -228,13 +228,18 @@ QString ChartBox::styled(const QString &text, Style style) const
         case Style::Normal:
             font = m_hostPane->normalFontAttributes().value(key).value<QFont>();
             break;
+        case Style::Headline:
+            font = m_hostPane->headlineFontAttributes().value(key).value<QFont>();
+            break;
         }
     } else {
         font = BaseOptionsAndFontsFunctionPaneController::baseFont();
-        font.setBold(style == Style::Bold || style == Style::LargerBold);
+        font.setBold(style == Style::Bold || style == Style::LargerBold || style == Style::Headline);
         font.setItalic(style == Style::Italic);
         if (style == Style::LargerBold)
             font.setPointSizeF(font.pointSizeF() * 1.2);
+        else if (style == Style::Headline)
+            font.setPointSizeF(font.pointSizeF() * 1.5);
     }
     QString family = font.family();
     family.remove(u'\'').remove(u'"').remove(u';');

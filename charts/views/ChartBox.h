@@ -91,7 +91,7 @@ public:
     QStringList archiveClasses() const override;
 
     // Rich-text fragments in the pane's fonts (the text escaped).
-    enum class Style { LargerBold, Bold, Normal, Italic };
+    enum class Style { LargerBold, Bold, Normal, Italic, Headline };
     QString styled(const QString &text, Style style) const;
 
 protected:
