@@ -88,6 +88,8 @@ QWidget *BaseChartFunctionPaneController::buildInterface(const QString &)
     if (QWidget *options = buildOptionsView()) {
         options->setParent(view.get());
         options->hide();
+        // The bubble takes the options' own size, not a hidden widget's default one.
+        options->resize(options->sizeHint());
         setOptionsView(options);
     }
     m_zoomSliderChangedSinceLastSizeToFit = false;

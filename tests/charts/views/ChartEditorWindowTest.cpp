@@ -245,6 +245,19 @@ TEST_F(ChartEditorWindowTest, APaneChartComesIntoTheDocumentWhenTheEditorSavesIt
     EXPECT_FALSE(stored.front()->thumbnailData().isEmpty());
     EXPECT_EQ(stored.front()->drawplane()->objects().size(), objects) << "the edited drawing is stored";
     QTRY_VERIFY(watched.isNull());
+
+    // An empty drawing is stored without a thumbnail.
+    auto *empty = dynamic_cast<ChartEditorWindowController *>(
+        document()->newChartEditorForDrawplane(std::make_unique<Drawplane>(), nullptr));
+    ASSERT_NE(empty, nullptr);
+    empty->setProposedTitle(u"Empty"_s);
+    closeWith(empty, &CustomSaveSheetController::saveButton);
+    const QList<SavedChart *> both = savedCharts(context());
+    ASSERT_EQ(both.size(), 2);
+    const auto emptyChart = std::find_if(
+        both.begin(), both.end(), [](const SavedChart *chart) { return chart->title() == u"Empty"_s; });
+    ASSERT_NE(emptyChart, both.end());
+    EXPECT_TRUE((*emptyChart)->thumbnailData().isEmpty());
 }
 
 TEST_F(ChartEditorWindowTest, ConnectRefusesMoreLinesThanTheLayerCanHold)
