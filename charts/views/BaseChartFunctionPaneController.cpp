@@ -88,6 +88,8 @@ QWidget *BaseChartFunctionPaneController::buildInterface(const QString &)
     if (QWidget *options = buildOptionsView()) {
         options->setParent(view.get());
         options->hide();
+        // The bubble takes the options' own size, not a hidden widget's default one.
+        options->resize(options->sizeHint());
         setOptionsView(options);
     }
     m_zoomSliderChangedSinceLastSizeToFit = false;
@@ -395,24 +397,20 @@ bool BaseChartFunctionPaneController::editGraphics()
 {
     PathPaneContainerController *path = pathPaneContainerController();
     PaneDocument *document = path ? path->document() : nullptr;
-    ObjectContext *context = functionPaneDescription()->managedObjectContext();
-    if (!document || !context)
+    if (!document || !functionPaneDescription()->managedObjectContext())
         return false;
-    const Result<ManagedObject *> inserted = context->insertNewObject(u"SavedChart"_s);
-    auto *chart = inserted ? dynamic_cast<SavedChart *>(*inserted) : nullptr;
-    if (!chart)
-        return false;
-    chart->setTitle(chartDisplayName());
+    // The saved chart comes into the document when the user saves in the editor: opening it
+    // leaves the document unchanged, and a discard (or a crash) leaves no empty chart behind.
     // The view leaves the chart it showed before the chart leaves the pane.
     std::unique_ptr<Drawplane> handedOver = std::move(m_drawplane);
     rebuildWithNewGraphicsView();
-    QWidget *editor = document->newChartEditorForDrawplane(std::move(handedOver), chart);
-    if (auto *controller = dynamic_cast<ChartEditorWindowController *>(editor)) {
-        controller->setDeletesSavedChartIfDiscarded(true);
-        return true;
-    }
-    (void)context->deleteObject(chart);
-    return false;
+    QWidget *editor = document->newChartEditorForDrawplane(std::move(handedOver), nullptr);
+    auto *controller = dynamic_cast<ChartEditorWindowController *>(editor);
+    if (!controller)
+        return false;
+    controller->setProposedTitle(chartDisplayName());
+    controller->setDeletesSavedChartIfDiscarded(true);
+    return true;
 }
 
 void BaseChartFunctionPaneController::saveGraphics()

@@ -69,8 +69,9 @@ public:
     Pagination verticalPagination() const override { return FitPagination; }
 
     // The bottom bar's actions.
-    // Hands the chart to a new chart editor with a saved chart made for it (removed again when the
-    // editor discards) and shows a freshly built chart; false when the document has no editor.
+    // Hands the chart to a new chart editor, which stores it as a new saved chart titled with the
+    // pane's name only when the user saves, and shows a freshly built chart; false when the
+    // document has no editor.
     bool editGraphics();
     // A fresh empty layer for the view, rebuilt.
     void rebuildWithNewGraphicsView();

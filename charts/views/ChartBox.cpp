@@ -228,13 +228,18 @@ QString ChartBox::styled(const QString &text, Style style) const
         case Style::Normal:
             font = m_hostPane->normalFontAttributes().value(key).value<QFont>();
             break;
+        case Style::Headline:
+            font = m_hostPane->headlineFontAttributes().value(key).value<QFont>();
+            break;
         }
     } else {
         font = BaseOptionsAndFontsFunctionPaneController::baseFont();
-        font.setBold(style == Style::Bold || style == Style::LargerBold);
+        font.setBold(style == Style::Bold || style == Style::LargerBold || style == Style::Headline);
         font.setItalic(style == Style::Italic);
         if (style == Style::LargerBold)
             font.setPointSizeF(font.pointSizeF() * 1.2);
+        else if (style == Style::Headline)
+            font.setPointSizeF(font.pointSizeF() * 1.5);
     }
     QString family = font.family();
     family.remove(u'\'').remove(u'"').remove(u';');
@@ -463,6 +468,14 @@ void ChartBox::addPaneCommand(ChartBoxOptionsWidget &widget, const char *title, 
     button->setEnabled(FunctionPaneRegistry::classNamed(pane) != nullptr);
 }
 
+bool ChartBox::drawsVisibleText(const QPainter &painter)
+{
+    // A line of the charts' text is about 13 units high; the views' smallest zoom is 10 %.
+    constexpr qreal smallestScale = 1.0 / 13;
+    const QTransform transform = painter.combinedTransform();
+    return std::sqrt(std::abs(transform.determinant())) >= smallestScale;
+}
+
 QRectF ChartBox::rectForOptionsButton() const
 {
     const QSizeF s = size();
@@ -504,7 +517,9 @@ void ChartBox::drawContent(QPainter &painter)
         painter.strokePath(path, QPen(cross, 7, Qt::SolidLine, Qt::RoundCap));
         painter.restore();
     }
-    if (m_laidOutText) {
+    if (!drawsVisibleText(painter)) {
+        // No text to see at this scale.
+    } else if (m_laidOutText) {
         const qreal inset = numberProperty(u"textRectInset"_s, 2);
         const QRectF area(0, 0, std::max<qreal>(w - 2 * inset, 0), std::max<qreal>(h - 2 * inset, 0));
         const QSizeF used = m_laidOutText->documentLayout()->documentSize();

@@ -89,9 +89,13 @@ public:
 
     void drawContent(QPainter &painter) override;
     QStringList archiveClasses() const override;
+    // Whether the painter draws the box's text large enough to be seen: a text line of less than
+    // a device pixel (a whole large chart in a thumbnail or one image) is left out, which spares
+    // laying out the text of every box for nothing. Views never zoom out that far.
+    static bool drawsVisibleText(const QPainter &painter);
 
     // Rich-text fragments in the pane's fonts (the text escaped).
-    enum class Style { LargerBold, Bold, Normal, Italic };
+    enum class Style { LargerBold, Bold, Normal, Italic, Headline };
     QString styled(const QString &text, Style style) const;
 
 protected:

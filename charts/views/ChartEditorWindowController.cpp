@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -86,6 +87,12 @@ bool isConnectionLine(const GraphicsBaseObject *object)
     return dynamic_cast<const GraphicsConnectionLine *>(object) != nullptr;
 }
 
+QHash<const SavedChart *, ChartEditorWindowController *> &openEditors()
+{
+    static QHash<const SavedChart *, ChartEditorWindowController *> editors;
+    return editors;
+}
+
 } // namespace
 
 QStringList ChartEditorWindowController::toolbarDefaultItemIdentifiers()
@@ -110,9 +117,10 @@ ChartEditorWindowController::ChartEditorWindowController(PaneDocument *document,
                                                          std::unique_ptr<Drawplane> layer,
                                                          SavedChart *savedChart, DocumentActions actions)
     : m_document(document), m_actions(std::move(actions)),
-      m_drawplane(layer ? std::move(layer) : std::make_unique<Drawplane>()), m_savedChart(savedChart),
+      m_drawplane(layer ? std::move(layer) : std::make_unique<Drawplane>()), m_savedChart(nullptr),
       m_inspectorArrayController(std::make_unique<SelectionController>())
 {
+    setSavedChart(savedChart);
     setObjectName(windowNibName());
     setAttribute(Qt::WA_DeleteOnClose, false); // the document owns the window
     // A drawing handed over from a pane keeps no tie to it: its boxes show no command button.
@@ -128,6 +136,7 @@ ChartEditorWindowController::ChartEditorWindowController(PaneDocument *document,
 
 ChartEditorWindowController::~ChartEditorWindowController()
 {
+    setSavedChart(nullptr);
     m_printInfoObserver.reset();
     delete m_printOptionsWindow.data();
     // The canvas leaves the layer before the layer goes.
@@ -326,6 +335,25 @@ CustomSaveSheetController *ChartEditorWindowController::saveSheet() const
     return m_saveSheet.lock().get();
 }
 
+ChartEditorWindowController *ChartEditorWindowController::editorForSavedChart(const SavedChart *savedChart)
+{
+    return savedChart ? openEditors().value(savedChart) : nullptr;
+}
+
+void ChartEditorWindowController::setSavedChart(SavedChart *savedChart)
+{
+    if (m_savedChart && openEditors().value(m_savedChart) == this)
+        openEditors().remove(m_savedChart);
+    m_savedChart = savedChart;
+    if (m_savedChart)
+        openEditors().insert(m_savedChart, this);
+}
+
+QString ChartEditorWindowController::savedChartTitle() const
+{
+    return m_savedChart && !m_savedChart->isDeleted() ? m_savedChart->title() : m_proposedTitle;
+}
+
 bool ChartEditorWindowController::connectObjectsEnabled() const
 {
     return m_view && m_view->hasMultipleSelection();
@@ -503,9 +531,7 @@ void ChartEditorWindowController::closeEvent(QCloseEvent *event)
     event->ignore();
     if (m_saveSheet.lock())
         return;
-    const bool hasChart = m_savedChart && !m_savedChart->isDeleted();
-    std::shared_ptr<CustomSaveSheetController> sheet =
-        CustomSaveSheetController::create(hasChart ? m_savedChart->title() : QString());
+    std::shared_ptr<CustomSaveSheetController> sheet = CustomSaveSheetController::create(savedChartTitle());
     sheet->setMessageText(localizedString(u"_ChartsEditor_SaveMessageText"_s));
     sheet->setInformativeText(localizedString(u"_ChartsEditor_SaveInformativeText"_s));
     QPointer<ChartEditorWindowController> self(this);
@@ -525,18 +551,19 @@ void ChartEditorWindowController::closeEvent(QCloseEvent *event)
 void ChartEditorWindowController::saveChanges()
 {
     std::shared_ptr<CustomSaveSheetController> sheet = m_saveSheet.lock();
-    // A saved chart removed from the list while the editor was open is made again.
+    const QString title = sheet ? sheet->saveName() : savedChartTitle();
+    // A chart handed over from a pane comes into the document now, with its print option.
     if ((!m_savedChart || m_savedChart->isDeleted()) && m_document) {
-        m_savedChart = nullptr;
+        setSavedChart(nullptr);
         if (ObjectContext *context = m_document->managedObjectContext()) {
             const Result<ManagedObject *> inserted = context->insertNewObject(u"SavedChart"_s);
-            m_savedChart = inserted ? dynamic_cast<SavedChart *>(*inserted) : nullptr;
+            setSavedChart(inserted ? dynamic_cast<SavedChart *>(*inserted) : nullptr);
             if (m_savedChart)
                 m_savedChart->setPrintToMultiplePages(m_printToMultiplePagesCheckbox->isChecked());
         }
     }
     if (m_savedChart) {
-        m_savedChart->setTitle(sheet ? sheet->saveName() : m_savedChart->title());
+        m_savedChart->setTitle(title);
         m_savedChart->setDrawplane(*m_drawplane);
     }
     closeForGood();
@@ -548,13 +575,14 @@ void ChartEditorWindowController::discardChanges()
         if (ObjectContext *context = m_savedChart->context())
             (void)context->deleteObject(m_savedChart);
     }
-    m_savedChart = nullptr;
+    setSavedChart(nullptr);
     closeForGood();
 }
 
 void ChartEditorWindowController::closeForGood()
 {
     m_closing = true;
+    setSavedChart(nullptr);
     close();
     if (m_document)
         m_document->removeWindowController(this);

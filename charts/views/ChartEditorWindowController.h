@@ -6,7 +6,9 @@
 // chart itself when it was made only for this editor), cancel keeps the window open.
 //
 // The controller owns the layer it edits; the saved chart belongs to the document's context, the
-// window to the document. The document's page setup and printing are reached through the actions
+// window to the document. A chart handed over from a pane has no saved chart until the user saves
+// (the editor inserts it then, titled as typed). A saved chart has at most one editor:
+// editorForSavedChart finds it. The document's page setup and printing are reached through the actions
 // the program hands in (none in a window without them).
 
 #include "app/panes/ViewForPrinting.h"
@@ -70,6 +72,12 @@ public:
 
     void setDeletesSavedChartIfDiscarded(bool deletes) { m_deletesSavedChartIfDiscarded = deletes; }
     bool deletesSavedChartIfDiscarded() const { return m_deletesSavedChartIfDiscarded; }
+    // The name the close sheet proposes while there is no saved chart (a pane's display name).
+    void setProposedTitle(const QString &title) { m_proposedTitle = title; }
+    // The name the close sheet proposes: the saved chart's title, else the proposed one.
+    QString savedChartTitle() const;
+    // The open editor of the saved chart; nullptr for none.
+    static ChartEditorWindowController *editorForSavedChart(const SavedChart *savedChart);
 
     // The localised "_ChartsEditorWindowTitle" with the document's name.
     static QString windowTitleForDocumentDisplayName(const QString &displayName);
@@ -115,6 +123,7 @@ private:
     void buildPrintOptionsWindow();
     void selectionChanged();
     void closeForGood();
+    void setSavedChart(SavedChart *savedChart);
 
     PaneDocument *m_document;
     DocumentActions m_actions;
@@ -128,6 +137,7 @@ private:
     QComboBox *m_zoomPopUp = nullptr;
     QPointer<QDialog> m_printOptionsWindow;
     QCheckBox *m_printToMultiplePagesCheckbox = nullptr;
+    QString m_proposedTitle;
     std::weak_ptr<CustomSaveSheetController> m_saveSheet;
     std::unique_ptr<ScopedObserver> m_printInfoObserver;
     bool m_deletesSavedChartIfDiscarded = false;

@@ -60,7 +60,7 @@ void DescendantChartBox::generateContent()
     if (m_person)
         appendContentForPerson(m_person);
     if (m_person && m_relativePerson) {
-        contentString() += styled(u"\n\n"_s, Style::LargerBold);
+        contentString() += styled(u"\n\n"_s, Style::Headline);
         appendContentForPerson(m_relativePerson, m_family);
     } else if (m_relativePerson) {
         appendContentForPerson(m_relativePerson, m_family);

@@ -168,10 +168,9 @@ void FanChartPaneBox::generate()
             if (layer)
                 layer->addGraphicsObject(segment);
         }
-        // A family with one parent leaves its second slot empty.
-        if (ancestors && persons.size() == 1)
-            a += step;
     }
+    // The slots follow each other across the families: the second slot of a family with one
+    // parent stays empty at the end of the range.
 }
 
 QRectF FanChartPaneBox::bounds() const

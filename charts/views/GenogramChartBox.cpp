@@ -343,6 +343,20 @@ void GenogramChartBox::drawContent(QPainter &painter)
     const QSizeF s = size();
     const double w = s.width();
     const double h = s.height();
+    if (drawsVisibleText(painter))
+        drawTexts(painter, w, h);
+    // The command button belongs to the screen only: exports and prints never show it.
+    if (hostPane() && currentViewForDrawing() && GraphicsView::isDrawingToScreen(painter)) {
+        static const QImage image = Images::imageNamed(u"ChartBoxOptions.png"_s, QSize(32, 32));
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rectForOptionsButton(), image);
+        painter.restore();
+    }
+}
+
+void GenogramChartBox::drawTexts(QPainter &painter, double w, double h) const
+{
     if (!m_nameText)
         m_nameText = laidOut(richTextProperty(u"nameString"_s), h - 20);
     if (!m_eventText)
@@ -366,13 +380,4 @@ void GenogramChartBox::drawContent(QPainter &painter)
     context.clip = QRectF(QPointF(0, 0), eventRect.size());
     m_eventText->documentLayout()->draw(&painter, context);
     painter.restore();
-
-    // The command button belongs to the screen only: exports and prints never show it.
-    if (hostPane() && currentViewForDrawing() && GraphicsView::isDrawingToScreen(painter)) {
-        static const QImage image = Images::imageNamed(u"ChartBoxOptions.png"_s, QSize(32, 32));
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rectForOptionsButton(), image);
-        painter.restore();
-    }
 }

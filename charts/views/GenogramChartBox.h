@@ -58,6 +58,8 @@ protected:
 
 private:
     void setPersonProperties();
+    // The name in the symbol and the events in the panel of a box w by h.
+    void drawTexts(QPainter &painter, double w, double h) const;
 
     Person *m_person = nullptr;
     int m_level = 1;

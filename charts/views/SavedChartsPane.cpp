@@ -5,6 +5,7 @@
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "charts/views/ChartEditorWindowController.h"
 #include "drawing/objects/Drawplane.h"
 #include "editing/EditingAlert.h"
 #include "model/FunctionPaneDescription.h"
@@ -130,13 +131,21 @@ void SavedChartsPane::populateBottomButtonBar(ButtonBar *bar)
     m_removeButton->setObjectName(u"removeButton"_s);
     m_removeButton->setToolTip(localizedString(u"_SavedChartsPane_RemoveChartContextualMenuItem"_s));
     bar->addView(m_removeButton, true, false);
+    m_editButton = new ButtonBarButton(
+        Images::imageNamed(u"EditButton.png"_s), QString(), [this] { editChart(); }, 20);
+    m_editButton->setObjectName(u"editButton"_s);
+    m_editButton->setToolTip(localizedString(u"_SavedChartsPane_EditChartContextualMenuItem"_s));
+    bar->addView(m_editButton, true, true);
     updateButtons();
 }
 
 void SavedChartsPane::updateButtons()
 {
-    if (m_removeButton && m_controller)
-        m_removeButton->setEnabled(!m_controller->selectedObjects().isEmpty());
+    const bool selection = m_controller && !m_controller->selectedObjects().isEmpty();
+    if (m_removeButton)
+        m_removeButton->setEnabled(selection);
+    if (m_editButton)
+        m_editButton->setEnabled(selection);
 }
 
 QMenu *SavedChartsPane::menuForSelectedObjects(const QList<ManagedObject *> &objects)
@@ -147,6 +156,8 @@ QMenu *SavedChartsPane::menuForSelectedObjects(const QList<ManagedObject *> &obj
     m_menu = new QMenu(m_table);
     QAction *remove = m_menu->addAction(localizedString(u"_SavedChartsPane_RemoveChartContextualMenuItem"_s));
     connect(remove, &QAction::triggered, this, [this] { removeChart(); });
+    QAction *edit = m_menu->addAction(localizedString(u"_SavedChartsPane_EditChartContextualMenuItem"_s));
+    connect(edit, &QAction::triggered, this, [this] { editChart(); });
     return m_menu;
 }
 
@@ -154,8 +165,15 @@ void SavedChartsPane::removeChart()
 {
     if (!m_controller || m_controller->selectedObjects().isEmpty())
         return;
-    for (ManagedObject *object : m_controller->selectedObjects())
+    for (ManagedObject *object : m_controller->selectedObjects()) {
         m_thumbnails.remove(object);
+        // An open editor of a removed chart has nothing left to save into: it closes first.
+        if (ChartEditorWindowController *editor =
+                ChartEditorWindowController::editorForSavedChart(dynamic_cast<SavedChart *>(object))) {
+            editor->setDeletesSavedChartIfDiscarded(false);
+            editor->discardChanges();
+        }
+    }
     if (const Result<void> removed = m_controller->removeSelectedObjects(); !removed)
         qWarning().noquote() << "Saved chart not removed:" << removed.error();
     updateButtons();
@@ -168,6 +186,13 @@ bool SavedChartsPane::editChart()
     auto *chart = selected.size() == 1 ? dynamic_cast<SavedChart *>(selected.front()) : nullptr;
     if (!chart)
         return false;
+    // One editor per chart: a second opening brings the open one to the front.
+    if (ChartEditorWindowController *open = ChartEditorWindowController::editorForSavedChart(chart)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return true;
+    }
     auto layer = std::make_unique<Drawplane>();
     const QByteArray data = chart->drawplaneData();
     if (!data.isEmpty()) {

@@ -1,9 +1,10 @@
 #pragma once
 // The list of the document's saved charts: thumbnail, title and date, newest first, following
 // inserts and removals in the document; Remove (the button, the context menu, Backspace) deletes
-// the selected charts at once. Opening a chart (double click) hands it to the document's chart
-// editor when the program has one; a chart whose drawing does not read is not opened, with an
-// alert, so that nothing empty can overwrite it.
+// the selected charts at once, closing their open editors first. Edit (the button, the context
+// menu, a double click) hands the one selected chart to the document's chart editor, or brings
+// its open editor to the front; a chart whose drawing does not read is not opened, with an alert,
+// so that nothing empty can overwrite it.
 
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
@@ -43,6 +44,7 @@ public:
     ArrayController *savedChartsArrayController() const { return m_controller; }
     AquaSelectionContextualTableView *savedChartsTableView() const { return m_table; }
     ButtonBarButton *removeButton() const { return m_removeButton; }
+    ButtonBarButton *editButton() const { return m_editButton; }
 
 protected:
     QWidget *buildInterface(const QString &nibName) override;
@@ -55,6 +57,7 @@ private:
     ArrayTableModel *m_model = nullptr;      // a child of the pane
     QPointer<AquaSelectionContextualTableView> m_table;
     QPointer<ButtonBarButton> m_removeButton;
+    QPointer<ButtonBarButton> m_editButton;
     QPointer<QMenu> m_menu;
     // Decoded list thumbnails by chart, with the bytes they were decoded from.
     QHash<const ManagedObject *, std::pair<QByteArray, QImage>> m_thumbnails;

@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -115,13 +116,15 @@ TEST_F(ChartEditorWindowTest, EditingAPaneChartRestylesConnectsZoomsAndDiscardsI
     const size_t chartObjects = pane->drawplane()->objects().size();
     Drawplane *before = pane->drawplane();
     ASSERT_TRUE(pane->editGraphicsButton()->isEnabled());
+    ASSERT_TRUE(document()->saveDocument(nullptr));
     ChartEditorWindowController *editor = editorFromPane(pane);
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(pane->drawplane(), before) << "the pane builds itself a fresh chart";
     EXPECT_EQ(pane->drawplane()->objects().size(), chartObjects);
     EXPECT_EQ(editor->drawplane()->objects().size(), chartObjects);
-    ASSERT_EQ(savedCharts(context()).size(), 1);
-    EXPECT_EQ(editor->savedChart()->title(), pane->chartDisplayName());
+    EXPECT_TRUE(savedCharts(context()).isEmpty()) << "nothing is stored before the user saves";
+    EXPECT_FALSE(document()->isDocumentEdited()) << "opening the editor changes nothing";
+    EXPECT_EQ(editor->savedChartTitle(), pane->chartDisplayName());
     EXPECT_TRUE(editor->deletesSavedChartIfDiscarded());
     EXPECT_TRUE(editor->windowTitle().contains(document()->displayName()));
     const std::vector<GraphicsObjectPtr> boxes = chartBoxes(*editor->drawplane());
@@ -211,7 +214,50 @@ TEST_F(ChartEditorWindowTest, EditingAPaneChartRestylesConnectsZoomsAndDiscardsI
     QPointer<ChartEditorWindowController> watched(editor);
     closeWith(editor, &CustomSaveSheetController::discardButton);
     EXPECT_TRUE(savedCharts(context()).isEmpty());
+    EXPECT_FALSE(document()->isDocumentEdited()) << "a discarded chart leaves no trace";
     QTRY_VERIFY(watched.isNull());
+}
+
+TEST_F(ChartEditorWindowTest, APaneChartComesIntoTheDocumentWhenTheEditorSavesIt)
+{
+    DescendantChartPane *pane = descendantChart();
+    ASSERT_NE(pane, nullptr);
+    ChartEditorWindowController *editor = editorFromPane(pane);
+    ASSERT_NE(editor, nullptr);
+    editor->printToMultiplePagesCheckbox()->click();
+    EXPECT_TRUE(editor->view()->showPageFrames());
+    EXPECT_TRUE(savedCharts(context()).isEmpty()) << "the print option waits for the save";
+    editor->insertText();
+    const size_t objects = editor->drawplane()->objects().size();
+    editor->close();
+    settle();
+    ASSERT_NE(editor->saveSheet(), nullptr);
+    EXPECT_EQ(editor->saveSheet()->saveNameField()->text(), pane->chartDisplayName());
+    editor->saveSheet()->saveNameField()->selectAll();
+    typeInto(editor->saveSheet()->saveNameField(), u"Editor family"_s);
+    QPointer<ChartEditorWindowController> watched(editor);
+    QTest::mouseClick(editor->saveSheet()->saveButton(), Qt::LeftButton);
+    settle();
+    const QList<SavedChart *> stored = savedCharts(context());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.front()->title(), u"Editor family"_s);
+    EXPECT_TRUE(stored.front()->printToMultiplePages());
+    EXPECT_FALSE(stored.front()->thumbnailData().isEmpty());
+    EXPECT_EQ(stored.front()->drawplane()->objects().size(), objects) << "the edited drawing is stored";
+    QTRY_VERIFY(watched.isNull());
+
+    // An empty drawing is stored without a thumbnail.
+    auto *empty = dynamic_cast<ChartEditorWindowController *>(
+        document()->newChartEditorForDrawplane(std::make_unique<Drawplane>(), nullptr));
+    ASSERT_NE(empty, nullptr);
+    empty->setProposedTitle(u"Empty"_s);
+    closeWith(empty, &CustomSaveSheetController::saveButton);
+    const QList<SavedChart *> both = savedCharts(context());
+    ASSERT_EQ(both.size(), 2);
+    const auto emptyChart = std::find_if(
+        both.begin(), both.end(), [](const SavedChart *chart) { return chart->title() == u"Empty"_s; });
+    ASSERT_NE(emptyChart, both.end());
+    EXPECT_TRUE((*emptyChart)->thumbnailData().isEmpty());
 }
 
 TEST_F(ChartEditorWindowTest, ConnectRefusesMoreLinesThanTheLayerCanHold)
@@ -252,7 +298,6 @@ TEST_F(ChartEditorWindowTest, PageFramesFollowALandscapeSetupAndATiledPrintGives
     settle();
     ASSERT_TRUE(editor->printOptionsWindow()->isVisible());
     editor->printToMultiplePagesCheckbox()->click();
-    EXPECT_TRUE(editor->savedChart()->printToMultiplePages()) << "written at once";
     EXPECT_TRUE(view->showPageFrames());
     EXPECT_EQ(editor->horizontalPagination(), ViewForPrinting::ClipPagination);
     QTest::mouseClick(editor->printOptionsWindow()->findChild<QPushButton *>(u"closePrintOptionsButton"_s),
@@ -308,14 +353,35 @@ TEST_F(ChartEditorWindowTest, AChartOpenedFromTheListIsSavedOrKeptAndOpeningChan
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->deletesSavedChartIfDiscarded());
     EXPECT_FALSE(document()->isDocumentEdited()) << "opening the editor changes nothing";
+    const size_t windows = document()->windowControllers().size();
+    doubleClickRow(list->savedChartsTableView(), 0);
+    settle();
+    EXPECT_EQ(document()->windowControllers().size(), windows) << "one editor per saved chart";
     editor->insertText();
+    editor->printToMultiplePagesCheckbox()->click();
+    EXPECT_TRUE(chart->printToMultiplePages()) << "the print option is written at once";
     closeWith(editor, &CustomSaveSheetController::discardButton);
     ASSERT_EQ(savedCharts(context()).size(), 1);
     EXPECT_EQ(chart->drawplaneData(), stored) << "a discard keeps the stored chart as it was";
-
-    doubleClickRow(list->savedChartsTableView(), 0);
+    EXPECT_TRUE(chart->printToMultiplePages()) << "but not the print option";
     settle();
-    editor = dynamic_cast<ChartEditorWindowController *>(document()->windowControllers().back().get());
+
+    // The Edit button opens the same chart; so does the context menu's Edit item.
+    ASSERT_TRUE(list->editButton()->isEnabled());
+    QTest::mouseClick(list->editButton(), Qt::LeftButton);
+    settle();
+    editor = ChartEditorWindowController::editorForSavedChart(chart);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->view()->showPageFrames()) << "the stored print option shows its frames";
+    closeWith(editor, &CustomSaveSheetController::discardButton);
+    EXPECT_EQ(ChartEditorWindowController::editorForSavedChart(chart), nullptr);
+    QMenu *menu = list->menuForSelectedObjects({chart});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(1)->text(), u"Edit Chart"_s);
+    menu->actions().at(1)->trigger();
+    settle();
+    editor = ChartEditorWindowController::editorForSavedChart(chart);
     ASSERT_NE(editor, nullptr);
     editor->insertText();
     editor->close();
@@ -331,6 +397,28 @@ TEST_F(ChartEditorWindowTest, AChartOpenedFromTheListIsSavedOrKeptAndOpeningChan
     ASSERT_TRUE(read.readObjectsFromData(chart->drawplaneData()));
     EXPECT_EQ(read.objects().size(), pane->drawplane()->objects().size() + 1)
         << "the inserted text is stored";
+}
+
+TEST_F(ChartEditorWindowTest, RemovingAChartClosesItsEditorWithoutStoringItAgain)
+{
+    AncestorChartPane *pane = openChart(u"personObject"_s, personWithAncestors());
+    ASSERT_NE(pane, nullptr);
+    SavedChart *chart = pane->saveChanges(u"Doomed chart"_s);
+    ASSERT_NE(chart, nullptr);
+    clickSidebarItem(u"Saved Charts"_s);
+    auto *list = dynamic_cast<SavedChartsPane *>(currentPane());
+    ASSERT_NE(list, nullptr);
+    doubleClickRow(list->savedChartsTableView(), 0);
+    settle();
+    QPointer<ChartEditorWindowController> editor(ChartEditorWindowController::editorForSavedChart(chart));
+    ASSERT_FALSE(editor.isNull());
+    editor->insertText();
+    clickRow(list->savedChartsTableView(), 0);
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(savedCharts(context()).isEmpty());
+    QTRY_VERIFY(editor.isNull());
+    EXPECT_TRUE(savedCharts(context()).isEmpty()) << "the closing editor stores nothing";
 }
 
 TEST_F(ChartEditorWindowTest, EveryNewChartIsSavedAndDrawnPixelForPixelFromTheSavedFile)

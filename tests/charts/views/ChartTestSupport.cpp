@@ -1,5 +1,6 @@
 #include "ChartTestSupport.h"
 
+#include "app/panes/HelpBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "charts/views/AncestorChartBox.h"
 #include "charts/views/AncestorChartPane.h"
@@ -80,11 +81,14 @@ void ChartWindowTest::SetUp()
     SampleDocumentWindow::SetUp();
     setDefault(u"animateFloatingWidgets"_s, 0);
     setDefault(u"alwaysSizeToFitCharts"_s, 1);
+    // The help bars show their text at once, so that the screenshots have it.
+    HelpBarAnimation::setAnimatesInstantly(true);
 }
 
 void ChartWindowTest::TearDown()
 {
     SampleDocumentWindow::TearDown();
+    HelpBarAnimation::setAnimatesInstantly(false);
     clearChartPreferences();
 }
 

@@ -135,6 +135,16 @@ TEST_F(FanChartPaneTest, DescendantFansAndRingsThatDoNotFit)
     ASSERT_EQ(segments(pane).size(), 2u);
     EXPECT_EQ(segmentOf(pane, single)->startAngle(), 135);
     EXPECT_EQ(segmentOf(pane, single)->endAngle(), 270);
+    // With a second family of parents the slots run on across the families: the empty one is last.
+    Person *fosterFather = makePerson(u"Paul"_s, u"Pflege"_s, false);
+    Person *fosterMother = makePerson(u"Paula"_s, u"Pflege"_s, true);
+    makeFamily(fosterFather, fosterMother, {child});
+    pane = open(child);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(segments(pane).size(), 4u);
+    EXPECT_EQ(segmentOf(pane, single)->endAngle(), 135 + 67.5);
+    EXPECT_EQ(segmentOf(pane, fosterFather)->startAngle(), 135 + 67.5);
+    EXPECT_EQ(segmentOf(pane, fosterMother)->endAngle(), 135 + 3 * 67.5);
 
     // Sixty children under 100 degrees would be narrower than 2 degrees: no ring at all.
     Person *patriarch = makePerson(u"Abraham"_s, u"Many"_s, false);

@@ -4,6 +4,7 @@
 
 #include "ChartTestSupport.h"
 
+#include "charts/views/ChartLine.h"
 #include "charts/views/ChartView.h"
 #include "charts/views/GenogramChartBox.h"
 #include "charts/views/GenogramChartConnection.h"
@@ -13,6 +14,7 @@
 #include "model/Family.h"
 #include "model/MediaPicture.h"
 #include "model/Person.h"
+#include "platform/foundation/KeyedArchiver.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QBuffer>
@@ -168,4 +170,67 @@ TEST_F(GenogramChartPaneTest, TheCommandButtonIsDrawnOnScreenOnlyNeverInAnExport
     QTest::mouseClick(fan, Qt::LeftButton);
     settle();
     EXPECT_EQ(currentPane()->className(), u"FanChartPane"_s);
+}
+
+TEST_F(GenogramChartPaneTest, SmallFamiliesPartnersBelowAChildAndTheDeadMark)
+{
+    // A woman alone without children: one box and no family line.
+    Person *wilma = makePerson(u"Wilma"_s, u"Allein"_s, true, u"1950"_s);
+    GenogramChartPane *pane = open(makeFamily(nullptr, wilma, {}));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(boxes(pane).size(), 1u);
+    EXPECT_EQ(count(pane, [](auto *o) { return dynamic_cast<GraphicsLine *>(o) != nullptr; }), 0);
+
+    // Sepp married Wally and has no children: Wally stands below him, joined by a dashed line.
+    // Dora is a mother without a partner: nothing stands below her.
+    Person *fritz = makePerson(u"Fritz"_s, u"Stamm"_s, false, u"1890"_s);
+    Person *frieda = makePerson(u"Frieda"_s, u"Stamm"_s, true, u"1892"_s);
+    Person *sepp = makePerson(u"Sepp"_s, u"Stamm"_s, false, u"1950"_s);
+    Person *dora = makePerson(u"Dora"_s, u"Stamm"_s, true, u"1952"_s);
+    Person *wally = makePerson(u"Wally"_s, u"Weib"_s, true, u"1951"_s);
+    Person *gustl = makePerson(u"Gustl"_s, u"Stamm"_s, false, u"1980"_s);
+    Family *parents = makeFamily(fritz, frieda, {sepp, dora});
+    makeFamily(sepp, wally, {});
+    makeFamily(nullptr, dora, {gustl});
+    pane = open(parents);
+    ASSERT_NE(pane, nullptr);
+    GenogramChartBox *seppsBox = boxOf(pane, sepp);
+    GenogramChartBox *wallysBox = boxOf(pane, wally);
+    ASSERT_NE(seppsBox, nullptr);
+    ASSERT_NE(wallysBox, nullptr);
+    EXPECT_EQ(wallysBox->origin(), seppsBox->origin() + QPointF(0, 100 + 25)) << "stacked under Sepp";
+    int dashed = 0;
+    for (const GraphicsObjectPtr &object : pane->drawplane()->objects()) {
+        const auto *line = dynamic_cast<const ChartLine *>(object.get());
+        if (line && line->originObject().get() == wallysBox && line->destinationObject().get() == seppsBox)
+            dashed += line->numberProperty(u"lineStyle"_s) == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(dashed, 1);
+    EXPECT_EQ(boxOf(pane, gustl), nullptr) << "a family without a partner shows no children";
+    ASSERT_NE(boxOf(pane, dora), nullptr);
+    EXPECT_TRUE(boxOf(pane, dora)->belowBoxes().empty());
+
+    // Fritz, born 1890, counts as dead: crossed out unless "markDeadPersons" is off.
+    EXPECT_EQ(boxOf(pane, fritz)->numberProperty(u"markedAsDead"_s), 1);
+    EXPECT_EQ(boxOf(pane, sepp)->numberProperty(u"markedAsDead"_s), 0);
+    pane->setValueForKey(false, u"markDeadPersons"_s);
+    QTRY_COMPARE(pane->rebuildPending(), false);
+    for (GenogramChartBox *box : boxes(pane))
+        EXPECT_EQ(box->numberProperty(u"markedAsDead"_s), 0);
+}
+
+TEST_F(GenogramChartPaneTest, ALargerFontWidensEveryBoxNeverItsHeight)
+{
+    GenogramChartPane *pane = open(familyWithChildrenAndAncestors());
+    ASSERT_NE(pane, nullptr);
+    QFont font = BaseOptionsAndFontsFunctionPaneController::baseFont();
+    font.setPointSizeF(20);
+    pane->resetCachedFontAttributes();
+    pane->setValueForKey(KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(font)),
+                         u"baseFontData"_s);
+    QTRY_COMPARE(pane->rebuildPending(), false);
+    ASSERT_DOUBLE_EQ(pane->relativeFontScaleFactor(), 2.0);
+    ASSERT_FALSE(boxes(pane).empty());
+    for (GenogramChartBox *box : boxes(pane))
+        EXPECT_EQ(box->size(), QSizeF(700, 100));
 }
