@@ -138,6 +138,7 @@ TEST_F(ReportPanesInWindowTest, ThePersonListShowsEveryPersonWithItsIconAndTheCo
     EXPECT_EQ(columns(view), 5) << "name, birth date and place, death date and place";
     EXPECT_EQ(ReportTest::evaluate(view, u"document.querySelector('h1').firstChild.textContent"_s).toString(),
               u"Person List"_s);
+    EXPECT_TRUE(ReportTest::waitUntilDrawn(view));
     screenshot(u"person-list-report"_s);
 
     // The bottom bar: edit, keep, save as HTML, options.
