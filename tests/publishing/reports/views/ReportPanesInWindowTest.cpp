@@ -49,6 +49,18 @@ int countOf(ObjectContext &context, const QString &entity)
     return fetched ? int(fetched->size()) : -1;
 }
 
+// The dark pixels of a printed page drawn at half size, every second one counted.
+int inkOf(QPdfDocument &pdf, int page)
+{
+    const QImage image =
+        pdf.render(page, (pdf.pagePointSize(page) / 2).toSize()).convertToFormat(QImage::Format_ARGB32);
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            ink += qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 0;
+    return ink;
+}
+
 QList<SavedReport *> savedReports(ObjectContext &context)
 {
     QList<SavedReport *> reports;
@@ -383,15 +395,8 @@ TEST_F(ReportPanesInWindowTest, TheEditorPrintsTheWholeReportToPaper)
         0.75;
     EXPECT_GE(read.pageCount(), int(reportHeight / pageHeight)) << reportHeight << " points of report";
     EXPECT_GT(read.pageCount(), 1);
-    for (int page = 0; page < read.pageCount(); ++page) {
-        const QImage image =
-            read.render(page, (read.pagePointSize(page) / 2).toSize()).convertToFormat(QImage::Format_ARGB32);
-        int ink = 0;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                ink += qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 0;
-        EXPECT_GT(ink, 50) << "page " << page;
-    }
+    for (int page = 0; page < read.pageCount(); ++page)
+        EXPECT_GT(inkOf(read, page), 50) << "page " << page;
     read.render(0, (read.pagePointSize(0)).toSize())
         .save(WidgetTest::screensDirectory() + u"/person-list-report-printed.png"_s);
     editor->discardChanges();
@@ -434,15 +439,8 @@ TEST_F(ReportPanesInWindowTest, TheMainWindowPrintsTheWholeReportOfAPane)
     EXPECT_GT(read.pageCount(), 1);
     EXPECT_GE(read.pageCount(), int(needed * 0.7)) << rows << " rows of " << rowPoints << " points";
     EXPECT_LE(read.pageCount(), int(needed * 1.5) + 1) << rows << " rows of " << rowPoints << " points";
-    for (int page = 0; page < read.pageCount(); ++page) {
-        const QImage image =
-            read.render(page, (read.pagePointSize(page) / 2).toSize()).convertToFormat(QImage::Format_ARGB32);
-        int ink = 0;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                ink += qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 0;
-        EXPECT_GT(ink, 50) << "page " << page;
-    }
+    for (int page = 0; page < read.pageCount(); ++page)
+        EXPECT_GT(inkOf(read, page), 50) << "page " << page;
     read.render(read.pageCount() - 1, read.pagePointSize(0).toSize())
         .save(WidgetTest::screensDirectory() + u"/person-list-report-window-printed-last-page.png"_s);
 }
