@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -138,8 +139,13 @@ public:
     // Prints the key window's view on the printer. A canvas prints itself, with its own page setup
     // (the document's when it has none) and its tiling; any other view is drawn page by page at the
     // printer's resolution, spread over pages by the window's pagination. Fails (domain "Arborly",
-    // code -100) when there is no view to print.
+    // code -100) when there is no view to print, and for a view that prints its own pages (below).
     Result<void> printOperationWithSettings(QPrinter &printer) const;
+    // The same for every view; a view that lays its whole content out on pages itself (a report,
+    // PagePrintingView) prints them later. done is called once with the outcome; the printer is
+    // kept until then.
+    void printOperationWithSettings(std::shared_ptr<QPrinter> printer,
+                                    std::function<void(Result<void>)> done);
     // The label editor over the document's window (MyDocument_EditLabelsSheet.cpp).
     void openEditLabelsSheet();
 

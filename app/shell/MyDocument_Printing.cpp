@@ -1,16 +1,19 @@
 // The document's page setup and the printing of the key window's view: a canvas through its own
-// printing (its page setup, tiling and pages), any other view drawn over pages.
+// printing (its page setup, tiling and pages), a view that lays out its own pages (a report) through
+// its own, later, any other view drawn over pages.
 
 #include "app/shell/MyDocument.h"
 
 #include "app/panes/PathPaneContainerWindow.h"
 #include "app/panes/PathPaneDeferedWindowController.h"
+#include "app/panes/ViewForPrinting.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocumentController.h"
 #include "drawing/views/GraphicsView.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QScrollArea>
 
@@ -109,17 +112,37 @@ void MyDocument::printDocument(QWidget *sender)
 {
     if (!m_controller)
         return;
-    QPrinter printer(QPrinter::HighResolution);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     const GraphicsView *canvas = canvasOf(findViewForPrinting());
-    printer.setPageLayout(canvas && canvas->printInfo() ? canvas->printInfo()->pageLayout
-                                                        : m_printInfo.pageLayout);
-    if (!m_controller->runPrintPanel(printer, sender ? sender->window() : windowForSheet()))
+    printer->setPageLayout(canvas && canvas->printInfo() ? canvas->printInfo()->pageLayout
+                                                         : m_printInfo.pageLayout);
+    if (!m_controller->runPrintPanel(*printer, sender ? sender->window() : windowForSheet()))
         return;
-    if (const Result<void> printed = printOperationWithSettings(printer); !printed)
-        m_controller->runAlert({QStringLiteral("_MyDocument_PrintFailedMessageText"),
-                                QStringLiteral("_MyDocument_PrintFailedInformativeText"),
-                                {QStringLiteral("_Common_OKButton")},
-                                printed.error()});
+    QPointer<MyDocument> self(this);
+    printOperationWithSettings(printer, [self](const Result<void> &printed) {
+        if (self && self->m_controller && !printed)
+            self->m_controller->runAlert({QStringLiteral("_MyDocument_PrintFailedMessageText"),
+                                          QStringLiteral("_MyDocument_PrintFailedInformativeText"),
+                                          {QStringLiteral("_Common_OKButton")},
+                                          printed.error()});
+    });
+}
+
+void MyDocument::printOperationWithSettings(std::shared_ptr<QPrinter> printer,
+                                            std::function<void(Result<void>)> done)
+{
+    const ViewForPrinting *window = windowForPrinting();
+    auto *pages = dynamic_cast<PagePrintingView *>(window ? window->viewForPrinting() : nullptr);
+    if (!pages) {
+        done(printOperationWithSettings(*printer));
+        return;
+    }
+    pages->printPages(printer, [done](bool printed) {
+        if (printed)
+            done(success());
+        else
+            done(Error{QStringLiteral("The pages could not be printed.")});
+    });
 }
 
 Result<void> MyDocument::printOperationWithSettings(QPrinter &printer) const
@@ -128,6 +151,8 @@ Result<void> MyDocument::printOperationWithSettings(QPrinter &printer) const
     QWidget *view = window ? window->viewForPrinting() : nullptr;
     if (!view)
         return Error{QStringLiteral("Arborly error -100: there is nothing to print in this window.")};
+    if (dynamic_cast<PagePrintingView *>(view))
+        return Error{QStringLiteral("This view prints its pages later.")};
     if (GraphicsView *canvas = canvasOf(view)) {
         // The canvas pages and tiles the drawing at its own page setup and scaling, not at the zoom
         // it is shown at.

@@ -90,6 +90,17 @@ void BM_PersonReport(benchmark::State &state)
 }
 BENCHMARK(BM_PersonReport)->Unit(benchmark::kMillisecond);
 
+// The person and family events of the tree.
+qsizetype eventCount()
+{
+    static const qsizetype count = [] {
+        Result<QList<ManagedObject *>> fetched =
+            bench::SavedTree::shared().context->executeFetchRequest(FetchRequest(QStringLiteral("Event")));
+        return fetched ? fetched->size() : qsizetype(-1);
+    }();
+    return count;
+}
+
 template <typename Generator> void documentReport(benchmark::State &state, const QVariantMap &description)
 {
     bench::SavedTree &tree = bench::SavedTree::shared();
@@ -100,6 +111,7 @@ template <typename Generator> void documentReport(benchmark::State &state, const
         benchmark::DoNotOptimize(size);
     }
     state.counters["MB"] = double(size) * 2 / 1e6;
+    state.counters["events"] = double(eventCount());
 }
 
 void BM_PlacesReport(benchmark::State &state)

@@ -297,24 +297,51 @@ void PersonReportGenerator::appendListRow(QString &html, const Person *person, i
 }
 
 void PersonReportGenerator::appendRelativesToString(QString &html, const Person *person, int level,
-                                                    int toLevel, QSet<const Person *> &listed,
+                                                    int toLevel,
                                                     QList<Person *> (*next)(const Person *)) const
 {
-    if (!person || listed.contains(person))
+    if (!person)
         return;
-    listed.insert(person);
+    // Each person's nearest level, breadth first: the depth-first list below names a person where
+    // it first meets it at that level, so an ancestor that one line reaches only at the last level
+    // still has its forebears listed through the line that reaches it sooner.
+    QHash<const Person *, int> nearest{{person, level}};
+    QList<const Person *> current{person};
+    for (int at = level; at < toLevel && !current.isEmpty(); ++at) {
+        QList<const Person *> further;
+        for (const Person *member : current)
+            for (const Person *relative : next(member))
+                if (relative && !nearest.contains(relative)) {
+                    nearest.insert(relative, at + 1);
+                    further.append(relative);
+                }
+        current = std::move(further);
+    }
+    appendListed(html, person, level, toLevel, nearest, next);
+}
+
+void PersonReportGenerator::appendListed(QString &html, const Person *person, int level, int toLevel,
+                                         QHash<const Person *, int> &nearest,
+                                         QList<Person *> (*next)(const Person *)) const
+{
+    if (!person)
+        return;
+    const auto it = nearest.find(person);
+    if (it == nearest.end() || it.value() != level)
+        return; // listed already, or listed nearer through another line
+    it.value() = -1;
     if (level > 0)
         appendListRow(html, person, level);
     if (level >= toLevel)
         return;
     for (const Person *relative : next(person))
-        appendRelativesToString(html, relative, level + 1, toLevel, listed, next);
+        appendListed(html, relative, level + 1, toLevel, nearest, next);
 }
 
 void PersonReportGenerator::appendAncestorsToString(QString &html, const Person *person, int level,
-                                                    int toLevel, QSet<const Person *> &listed) const
+                                                    int toLevel) const
 {
-    appendRelativesToString(html, person, level, toLevel, listed, [](const Person *child) {
+    appendRelativesToString(html, person, level, toLevel, [](const Person *child) {
         QList<Person *> parents;
         for (const Family *family : child->familiesWithPersonAsChild())
             parents << family->man() << family->woman();
@@ -323,9 +350,9 @@ void PersonReportGenerator::appendAncestorsToString(QString &html, const Person 
 }
 
 void PersonReportGenerator::appendDescendantsToString(QString &html, const Person *person, int level,
-                                                      int toLevel, QSet<const Person *> &listed) const
+                                                      int toLevel) const
 {
-    appendRelativesToString(html, person, level, toLevel, listed, [](const Person *parent) {
+    appendRelativesToString(html, person, level, toLevel, [](const Person *parent) {
         QList<Person *> children;
         for (const Family *family : parent->familiesWithPersonAsParent())
             children += family->allChildsInFamily();
@@ -351,18 +378,15 @@ QString personList(const QString &headingKey, const QString &rows)
 QString PersonReportGenerator::contentForAncestorsWithDescription(const QVariantMap &description) const
 {
     QString rows;
-    QSet<const Person *> listed;
-    appendAncestorsToString(rows, personOf(description), 0, description.value(u"ancestorDepth"_s).toInt(),
-                            listed);
+    appendAncestorsToString(rows, personOf(description), 0, description.value(u"ancestorDepth"_s).toInt());
     return personList(u"_PersonReportGenerator_Ancestors"_s, rows);
 }
 
 QString PersonReportGenerator::contentForDescendantsWithDescription(const QVariantMap &description) const
 {
     QString rows;
-    QSet<const Person *> listed;
-    appendDescendantsToString(rows, personOf(description), 0, description.value(u"descendantDepth"_s).toInt(),
-                              listed);
+    appendDescendantsToString(rows, personOf(description), 0,
+                              description.value(u"descendantDepth"_s).toInt());
     return personList(u"_PersonReportGenerator_Descendants"_s, rows);
 }
 

@@ -4,13 +4,14 @@
 // table and the historical events of the person's lifetime, each section switched by its flag.
 // Labels come from the main string table of the running language.
 //
-// The ancestor and descendant lists name each person once, at the first place the depth-first
-// walk meets it: with pedigree collapse the same forebears would otherwise be listed once per line,
-// doubling with every generation.
+// The ancestor and descendant lists name each person once, at its nearest generation, where the
+// depth-first walk (father's line before mother's) first meets it there: with pedigree collapse
+// the same forebears would otherwise be listed once per line, doubling with every generation.
 
 #include "publishing/reports/BaseReportGenerator.h"
 
-#include <QSet>
+#include <QHash>
+#include <QList>
 
 class Person;
 
@@ -34,17 +35,18 @@ public:
     QString contentForKinshipWithDescription(const QVariantMap &description) const;
     QString contentForHistoryWithDescription(const QVariantMap &description) const;
 
-    // One row per person not listed before (listed collects them), then its parents (children) one
-    // level further, down to the deepest level.
-    void appendAncestorsToString(QString &html, const Person *person, int level, int toLevel,
-                                 QSet<const Person *> &listed) const;
-    void appendDescendantsToString(QString &html, const Person *person, int level, int toLevel,
-                                   QSet<const Person *> &listed) const;
+    // The rows of the person's parents (children) and theirs, one level further each, down to the
+    // deepest level; every person once.
+    void appendAncestorsToString(QString &html, const Person *person, int level, int toLevel) const;
+    void appendDescendantsToString(QString &html, const Person *person, int level, int toLevel) const;
 
 private:
     static Person *personOf(const QVariantMap &description);
     void appendListRow(QString &html, const Person *person, int level) const;
     // The shared walk of both lists; next answers the persons one level further (nullptr skipped).
     void appendRelativesToString(QString &html, const Person *person, int level, int toLevel,
-                                 QSet<const Person *> &listed, QList<Person *> (*next)(const Person *)) const;
+                                 QList<Person *> (*next)(const Person *)) const;
+    // The rows below a person at its nearest level (then marked -1 as listed).
+    void appendListed(QString &html, const Person *person, int level, int toLevel,
+                      QHash<const Person *, int> &nearest, QList<Person *> (*next)(const Person *)) const;
 };

@@ -15,6 +15,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -112,11 +114,16 @@ ReportView::ReportView(const std::optional<PrintInfo> &printInfo, QWidget *paren
     setContextMenuPolicy(Qt::NoContextMenu);
     connect(this, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printer.reset();
+        m_printing = false;
+        if (auto printed = std::exchange(m_printed, {}))
+            printed(ok);
         Q_EMIT reportPrinted(ok);
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loaded = true;
         Q_EMIT reportLoaded(ok);
+        if (m_printer && !m_printing)
+            startPrinting();
     });
 }
 
@@ -124,30 +131,44 @@ void ReportView::printReport()
 {
     if (m_printer)
         return; // one print at a time
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setPageLayout(m_printInfo ? m_printInfo->pageLayout : PrintInfo().pageLayout);
-    // The engine lays the pages out inside the page setup's margins itself and hands back whole
-    // sheets: they go onto the paper from its corner, not again inside the margins.
-    m_printer->setFullPage(true);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageLayout(m_printInfo ? m_printInfo->pageLayout : PrintInfo().pageLayout);
     QPointer<ReportView> self(this);
-    auto done = [self](bool accepted) {
-        if (!self || !self->m_printer)
-            return;
-        if (accepted) {
-            self->print(self->m_printer.get());
-            return;
-        }
-        self->m_printer.reset();
+    auto done = [self, printer](bool accepted) {
+        if (self && accepted)
+            self->printPages(printer, [](bool) {});
     };
     if (printPanelRunner()) {
-        printPanelRunner()(*m_printer, window(), done);
+        printPanelRunner()(*printer, window(), done);
         return;
     }
-    auto *dialog = new QPrintDialog(m_printer.get(), window());
+    auto *dialog = new QPrintDialog(printer.get(), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QDialog::finished, this, [done](int result) { done(result == QDialog::Accepted); });
     dialog->open();
+}
+
+void ReportView::printPages(std::shared_ptr<QPrinter> printer, std::function<void(bool printed)> done)
+{
+    if (m_printer || !printer) {
+        done(false);
+        return;
+    }
+    m_printer = std::move(printer);
+    m_printed = std::move(done);
+    // A page still loading prints once it has loaded, so that no row is left out.
+    if (m_loaded)
+        startPrinting();
+}
+
+void ReportView::startPrinting()
+{
+    m_printing = true;
+    // The engine lays the pages out on the whole sheet and hands them over as pictures of it,
+    // which go onto the paper from its corner.
+    m_printer->setFullPage(true);
+    print(m_printer.get());
 }
 
 ReportView::~ReportView()
@@ -180,7 +201,10 @@ QByteArray ReportView::servedPage() const
               u"data:; style-src 'unsafe-inline'; font-src data:\">"_s;
     served += u"<style "_s + viewMark +
               u">@media screen{html{background:transparent;}body{background:white;margin:30px;padding:20px;"
-              u"box-shadow:5px 5px 10px rgba(0,0,0,0.5);}}"_s;
+              u"box-shadow:5px 5px 10px rgba(0,0,0,0.5);}"
+              // A long report goes out in many tables: past the first two, the engine lays out only
+              // those near the scrolled part (a table's height is guessed until it has been shown).
+              u"body>table:nth-of-type(n+3){content-visibility:auto;contain-intrinsic-size:auto 12000px;}}"_s;
     if (!m_userEditable)
         served += u"[contenteditable]{-webkit-user-modify:read-only !important;}"_s;
     served += u"</style>"_s;

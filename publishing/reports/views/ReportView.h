@@ -11,6 +11,7 @@
 // Saving as HTML asks for a file through an injectable chooser and writes one file whose pictures
 // are inlined, so that it shows them in any browser.
 
+#include "app/panes/ViewForPrinting.h"
 #include "drawing/views/PrintInfo.h"
 
 #include <QPointer>
@@ -27,7 +28,7 @@ class ReportViewDataProviderProtocol;
 class QPrinter;
 class QWebEngineProfile;
 
-class ReportView final : public QWebEngineView {
+class ReportView final : public QWebEngineView, public PagePrintingView {
     Q_OBJECT
 public:
     // Asks for the path to save to and calls back with it (never for a cancelled choice).
@@ -72,6 +73,9 @@ public:
     // Prints every page of the report at the page setup, after the print panel; announces the end
     // with reportPrinted.
     void printReport();
+    // Prints every page of the report (once it has loaded) at the printer's page layout; announces
+    // the end with reportPrinted too. One print at a time: another meanwhile fails at once.
+    void printPages(std::shared_ptr<QPrinter> printer, std::function<void(bool printed)> done) override;
 
     // The served page: the document type, the view's own rules, then the report.
     QByteArray servedPage() const;
@@ -90,6 +94,11 @@ private:
     QString m_html;
     std::optional<PrintInfo> m_printInfo;
     bool m_userEditable = false;
-    std::unique_ptr<QPrinter> m_printer; // while printing
+    // Gives the page the printer's margins, then hands the printer to the engine.
+    void startPrinting();
+
+    std::shared_ptr<QPrinter> m_printer; // while printing
+    std::function<void(bool)> m_printed;
+    bool m_printing = false; // the engine has the printer (else it waits for the page)
     bool m_loaded = false;
 };

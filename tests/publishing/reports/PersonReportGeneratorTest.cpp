@@ -6,6 +6,8 @@
 #include "model/Note.h"
 #include "tests/publishing/reports/ReportFixture.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -99,6 +101,33 @@ TEST_F(PersonReportGeneratorTest, APedigreeCollapseListsEachAncestorOnce)
     // The descendants of the great-grandfather: the grandchild once, though reached twice.
     const QString down = report(greatGrandfather, only(u"showDescendants"_s));
     EXPECT_EQ(down.count(u"> Finn</div>"_s), 1);
+}
+
+// The mother's father is also the father's grandfather: met first at the last level through the
+// father's line, he is listed at his nearest level under the mother, with his own father.
+TEST_F(PersonReportGeneratorTest, AnAncestorIsListedAtItsNearestGenerationWithHisForebears)
+{
+    Person *adam = person(u"Adam"_s);
+    Person *ben = person(u"Ben"_s);
+    family(adam, nullptr, {ben});
+    Person *carl = person(u"Carl"_s);
+    Person *eve = person(u"Eve"_s, {}, true);
+    family(ben, nullptr, {carl, eve});
+    Person *dan = person(u"Dan"_s);
+    family(carl, nullptr, {dan});
+    Person *finn = person(u"Finn"_s);
+    family(dan, eve, {finn});
+    QVariantMap options = only(u"showAncestors"_s);
+    options.insert(u"ancestorDepth"_s, 3);
+    // "<level>.<name>" of each row, in order.
+    QStringList rows;
+    const QRegularExpression row(u"<td contentEditable style=\"width:5%\">(\\d+)\\.</td>"
+                                 u"<td contentEditable><div [^>]*><img [^>]*> ([^<]*)</div>"_s);
+    for (auto it = row.globalMatch(report(finn, options)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        rows.append(match.captured(1) + u'.' + match.captured(2));
+    }
+    EXPECT_EQ(rows, (QStringList{u"1.Dan"_s, u"2.Carl"_s, u"1.Eve"_s, u"2.Ben"_s, u"3.Adam"_s}));
 }
 
 TEST_F(PersonReportGeneratorTest, SiblingsAndChildrenInBirthOrderSeparatedByBreaks)

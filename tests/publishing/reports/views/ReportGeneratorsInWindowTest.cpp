@@ -77,7 +77,8 @@ protected:
                            ReportTest::evaluate(view, u"document.documentElement.scrollHeight"_s).toInt();
                        return height > 0 && view->page()->contentsSize().height() >= height - 1;
                    },
-                   20000);
+                   20000) &&
+               ReportTest::waitUntilDrawn(view);
     }
     // The text of every table row's cells, "a|b|c", in order.
     static QStringList tableRows(ReportView *view)

@@ -22,6 +22,7 @@
 #include "publishing/reports/views/SavedReportsPane.h"
 #include "tests/publishing/reports/views/ReportTestSupport.h"
 #include "tests/support/SampleDocumentWindow.h"
+#include "tests/support/ScopeGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +47,18 @@ int countOf(ObjectContext &context, const QString &entity)
 {
     Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(entity));
     return fetched ? int(fetched->size()) : -1;
+}
+
+// The dark pixels of a printed page drawn at half size, every second one counted.
+int inkOf(QPdfDocument &pdf, int page)
+{
+    const QImage image =
+        pdf.render(page, (pdf.pagePointSize(page) / 2).toSize()).convertToFormat(QImage::Format_ARGB32);
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            ink += qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 0;
+    return ink;
 }
 
 QList<SavedReport *> savedReports(ObjectContext &context)
@@ -137,6 +150,7 @@ TEST_F(ReportPanesInWindowTest, ThePersonListShowsEveryPersonWithItsIconAndTheCo
     EXPECT_EQ(columns(view), 5) << "name, birth date and place, death date and place";
     EXPECT_EQ(ReportTest::evaluate(view, u"document.querySelector('h1').firstChild.textContent"_s).toString(),
               u"Person List"_s);
+    EXPECT_TRUE(ReportTest::waitUntilDrawn(view));
     screenshot(u"person-list-report"_s);
 
     // The bottom bar: edit, keep, save as HTML, options.
@@ -381,18 +395,54 @@ TEST_F(ReportPanesInWindowTest, TheEditorPrintsTheWholeReportToPaper)
         0.75;
     EXPECT_GE(read.pageCount(), int(reportHeight / pageHeight)) << reportHeight << " points of report";
     EXPECT_GT(read.pageCount(), 1);
-    for (int page = 0; page < read.pageCount(); ++page) {
-        const QImage image =
-            read.render(page, (read.pagePointSize(page) / 2).toSize()).convertToFormat(QImage::Format_ARGB32);
-        int ink = 0;
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                ink += qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 0;
-        EXPECT_GT(ink, 50) << "page " << page;
-    }
+    for (int page = 0; page < read.pageCount(); ++page)
+        EXPECT_GT(inkOf(read, page), 50) << "page " << page;
     read.render(0, (read.pagePointSize(0)).toSize())
         .save(WidgetTest::screensDirectory() + u"/person-list-report-printed.png"_s);
     editor->discardChanges();
+}
+
+// The main window's Print on the person list: every person on paper, over as many pages as the
+// report is long, not the part the window shows.
+TEST_F(ReportPanesInWindowTest, TheMainWindowPrintsTheWholeReportOfAPane)
+{
+    PersonListReportPane *pane = openPersonList();
+    ASSERT_NE(pane, nullptr);
+    ReportView *view = pane->reportView();
+    const QString pdf = QDir(QDir::tempPath()).filePath(u"arborly-person-list-window.pdf"_s);
+    QFile::remove(pdf);
+    document()->documentController()->setPrintPanelRunner([&pdf](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    const ScopeGuard runner([this] { document()->documentController()->setPrintPanelRunner({}); });
+    QSignalSpy printed(view, &ReportView::reportPrinted);
+    ASSERT_TRUE(window()->printToolbarItem()->isEnabled());
+    window()->printToolbarItem()->trigger();
+    ASSERT_TRUE(printed.count() || printed.wait(60000));
+    EXPECT_TRUE(printed.front().front().toBool());
+
+    QPdfDocument read;
+    ASSERT_EQ(read.load(pdf), QPdfDocument::Error::None);
+    // As many pages as the rows need at their height within the page setup's margins (the engine
+    // hands the pages over as pictures, so their text cannot be read back), none of them blank.
+    const int rows = ReportTest::evaluate(view, u"document.querySelectorAll('tr').length"_s).toInt();
+    const double rowPoints =
+        ReportTest::evaluate(view, u"document.querySelectorAll('tr')[1].getBoundingClientRect().height"_s)
+            .toDouble() *
+        0.75;
+    ASSERT_GT(rows, 10);
+    ASSERT_GT(rowPoints, 5);
+    const double pagePoints = document()->printInfo().pageLayout.paintRect(QPageLayout::Point).height();
+    const double needed = rows * rowPoints / pagePoints;
+    EXPECT_GT(read.pageCount(), 1);
+    EXPECT_GE(read.pageCount(), int(needed * 0.7)) << rows << " rows of " << rowPoints << " points";
+    EXPECT_LE(read.pageCount(), int(needed * 1.5) + 1) << rows << " rows of " << rowPoints << " points";
+    for (int page = 0; page < read.pageCount(); ++page)
+        EXPECT_GT(inkOf(read, page), 50) << "page " << page;
+    read.render(read.pageCount() - 1, read.pagePointSize(0).toSize())
+        .save(WidgetTest::screensDirectory() + u"/person-list-report-window-printed-last-page.png"_s);
 }
 
 TEST_F(ReportPanesInWindowTest, TheSavedReportsListOpensAndRemovesReports)
