@@ -74,31 +74,18 @@ public:
 
     void alignParentsForBox(Box *box)
     {
-        qInfo().noquote() << QStringLiteral("START PARENT ALIGN");
-        TraversedItems traversed;
-        if (Node *start = startNode(box))
-            traverseSubNodesForParentAlign(start, traversed);
-        qInfo().noquote() << QStringLiteral("END PARENT ALIGN");
+        runPhase(box, "PARENT", &VirtualTree_Layout::traverseSubNodesForParentAlign);
     }
 
     void alignMarriagesForBox(Box *box)
     {
-        qInfo().noquote() << QStringLiteral("START MULTIPLE MARRIAGES ALIGN");
-        TraversedItems traversed;
-        if (Node *start = startNode(box))
-            traverseSubNodesForMultipleMarriagesAlign(start, traversed);
-        qInfo().noquote() << QStringLiteral("END MULTIPLE MARRIAGES ALIGN");
+        runPhase(box, "MULTIPLE MARRIAGES", &VirtualTree_Layout::traverseSubNodesForMultipleMarriagesAlign);
     }
 
+    // Shows the box first.
     void alignChildrenForBox(Box *box)
     {
-        qInfo().noquote() << QStringLiteral("START CHILDREN ALIGN");
-        TraversedItems traversed;
-        if (box)
-            show(box);
-        if (Node *start = startNode(box))
-            traverseSubNodesForChildrenAlign(start, traversed);
-        qInfo().noquote() << QStringLiteral("END CHILDREN ALIGN");
+        runPhase(box, "CHILDREN", &VirtualTree_Layout::traverseSubNodesForChildrenAlign);
     }
 
     // The box around the unit cubes at the targets of the box and of every box below it.
@@ -450,6 +437,21 @@ public:
     VirtualTree_DepthMaps &depthMaps() { return m_maps; }
 
 private:
+    using Traversal = void (VirtualTree_Layout::*)(Node *, TraversedItems &);
+
+    // One phase from the box's first node as a child, else its first as a parent, between its log
+    // lines; the children phase shows the box first.
+    void runPhase(Box *box, const char *phase, Traversal traversal)
+    {
+        qInfo().noquote() << QStringLiteral("START %1 ALIGN").arg(QLatin1String(phase));
+        TraversedItems traversed;
+        if (box && traversal == &VirtualTree_Layout::traverseSubNodesForChildrenAlign)
+            show(box);
+        if (Node *start = startNode(box))
+            (this->*traversal)(start, traversed);
+        qInfo().noquote() << QStringLiteral("END %1 ALIGN").arg(QLatin1String(phase));
+    }
+
     bool stop() const { return m_scene.stopRequested(); }
     static bool shown(const Box *box) { return box && box->shouldBeAlignedAndMadeVisible(); }
 

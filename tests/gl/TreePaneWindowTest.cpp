@@ -3,9 +3,9 @@
 // distance changes, recoloured or reshaped without a new layout, saved as a PNG, shown full
 // screen, and closed in the middle of a layout.
 
+#include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
-#include "editing/ObjectEditorPane.h"
 #include "gl/engine/views/GLEngineFullScreenWindow.h"
 #include "gl/tree/views/VirtualTreeChartPane.h"
 #include "gl/tree/views/VirtualTree_3DView.h"
@@ -110,6 +110,15 @@ protected:
         released.notify_all();
         Q_UNUSED(view);
     }
+    // The bottom-bar button of the shown pane with that tool tip.
+    ButtonBarButton *barButtonWithToolTip(const QString &toolTipKey) const
+    {
+        const QString toolTip = localizedString(toolTipKey);
+        for (ButtonBarButton *button : path()->bottomButtonBar()->findChildren<ButtonBarButton *>())
+            if (button->toolTip() == toolTip && button->isVisible())
+                return button;
+        return nullptr;
+    }
     template <typename T> T *optionControl(VirtualTreeChartPane *pane, const QString &key)
     {
         return pane->optionsView() ? pane->optionsView()->findChild<T *>(key) : nullptr;
@@ -191,9 +200,8 @@ TEST_F(TreePaneWindow, TheSidebarOpensTheWholeTreeWhichUnfoldsAgainWhenTheDistan
 TEST_F(TreePaneWindow, TheEditorsThreeDButtonsOpenTheTreeFocusedOnTheirPerson)
 {
     path()->appendFunctionPaneWithFunctionPaneDescription(zeno->objectEditFunctionPaneDescription());
-    auto *editor = dynamic_cast<ObjectEditorPane *>(currentPane());
-    ASSERT_NE(editor, nullptr);
-    QWidget *button = editor->buttonForPane(u"VirtualTreeChartPane"_qs);
+    ASSERT_EQ(currentPane()->className(), u"EditPersonPane"_qs);
+    QWidget *button = barButtonWithToolTip(u"_EditPersonPane_CreateVirtualTreeChartButtonToolTip"_qs);
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
@@ -222,9 +230,8 @@ TEST_F(TreePaneWindow, TheEditorsThreeDButtonsOpenTheTreeFocusedOnTheirPerson)
     Family *first = zeno->familiesWithPersonAsParent().value(0);
     ASSERT_NE(first, nullptr);
     path()->appendFunctionPaneWithFunctionPaneDescription(first->objectEditFunctionPaneDescription());
-    editor = dynamic_cast<ObjectEditorPane *>(currentPane());
-    ASSERT_NE(editor, nullptr);
-    button = editor->buttonForPane(u"VirtualTreeChartPane"_qs);
+    ASSERT_EQ(currentPane()->className(), u"EditFamilyPane"_qs);
+    button = barButtonWithToolTip(u"_EditFamilyPane_CreateVirtualTreeChartButtonToolTip"_qs);
     ASSERT_TRUE(button && button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     pane = dynamic_cast<VirtualTreeChartPane *>(currentPane());
