@@ -85,7 +85,8 @@ protected:
     // Holds every run at that tree until a stop is requested, and counts the runs held.
     void holdAt(std::size_t tree)
     {
-        view->setAlignmentTreeObserver([this, tree](std::size_t index) {
+        // The view itself, not the fixture's pointer, which a test may clear while the run waits.
+        view->setAlignmentTreeObserver([this, tree, raw = view.get()](std::size_t index) {
             {
                 std::lock_guard lock(m_seenLock);
                 m_seen.push_back(std::this_thread::get_id());
@@ -94,7 +95,7 @@ protected:
                 return;
             ++held;
             held.notify_all();
-            view->forceAlignmentThreadToStopFlag().wait(false);
+            raw->forceAlignmentThreadToStopFlag().wait(false);
             ++released;
         });
     }

@@ -243,8 +243,10 @@ protected:
 
 private:
     void noteLayoutLockHold(std::chrono::steady_clock::duration hold);
+    // A run under the running lock, with its reports; ofStartedRun for one of startThreadedAlign.
+    void runAlignment(bool ofStartedRun);
     // Queued to the main thread; delivered only while the view and its target live.
-    void reportAlignment(bool started);
+    void reportAlignment(bool started, bool ofStartedRun);
     void clearObjectUnderMouse();
     QPointF pointerLocation() const;
     VirtualTree_ColorRule::Inputs colorInputs() const;

@@ -26,7 +26,7 @@ void VirtualTree_3DView::startThreadedAlign()
     layoutOf(m_layout, *this);
     m_forceAlignmentThreadToStop = false;
     ++m_alignmentRunsPending;
-    m_alignmentThreads.emplace_back([this] { align(); });
+    m_alignmentThreads.emplace_back([this] { runAlignment(true); });
 }
 
 void VirtualTree_3DView::stopThreadedAlign()
@@ -47,10 +47,15 @@ void VirtualTree_3DView::setForceAlignmentThreadToStop(bool stop)
 
 void VirtualTree_3DView::align()
 {
+    runAlignment(false);
+}
+
+void VirtualTree_3DView::runAlignment(bool ofStartedRun)
+{
     std::lock_guard running(m_alignmentThreadRunningLock);
-    reportAlignment(true);
+    reportAlignment(true, ofStartedRun);
     layoutOf(m_layout, *this).alignTrees(m_startBoxes);
-    reportAlignment(false);
+    reportAlignment(false, ofStartedRun);
 }
 
 void VirtualTree_3DView::alignForBox(VirtualTree_Person *box)
@@ -81,16 +86,16 @@ void VirtualTree_3DView::noteLayoutLockHold(std::chrono::steady_clock::duration 
     }
 }
 
-void VirtualTree_3DView::reportAlignment(bool started)
+void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun)
 {
     // Dropped by Qt when the view is gone first; the target is looked at on the main thread.
     QMetaObject::invokeMethod(
         this,
-        [this, started] {
+        [this, started, ofStartedRun] {
             const QByteArray &method = started ? m_alignmentStartSelector : m_alignmentEndSelector;
             if (QObject *target = m_alignmentNotificationsTarget.data(); target && !method.isEmpty())
                 QMetaObject::invokeMethod(target, method.constData(), Qt::DirectConnection);
-            if (!started)
+            if (!started && ofStartedRun)
                 --m_alignmentRunsPending;
             Q_EMIT alignmentReported(started);
         },
