@@ -282,14 +282,15 @@ public:
     }
 
     // The box and its relatives in both directions into the contour (levels -63 to 63), never
-    // through a box of the set.
+    // through a box of the set. Below the root's generation a box counts at twice its X: the
+    // children follow their partner by half the distance, so their rows need twice the overlap.
     void measureRequiredMultipleMarriageXSpace(Box *box, float *array, int startY, float &minZ, float &maxZ,
                                                bool atRightSide, int level, TraversedBoxes &traversed)
     {
         if (stop() || level < -63 || level > 63 || !traversed.insert(box).second)
             return;
         const GLEngineVertex *t = box->targetPosition();
-        if (!recordX(array, startY, t, t->x, atRightSide))
+        if (!recordX(array, startY, t, level < 0 ? t->x + t->x : t->x, atRightSide))
             return;
         minZ = std::min(minZ, t->z);
         maxZ = std::max(maxZ, t->z);

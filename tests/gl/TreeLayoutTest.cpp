@@ -333,6 +333,22 @@ const std::vector<LayoutCase> &layoutCases()
          },
          parentsAndMarriages,
          {{"wife1", 16, 0, 0}, {"child1", 8, -10, 0}, {"wife2", 24, 0, 0}, {"child2", 12, -10, 0}}},
+        {"a married child of the first wife counts twice below the root",
+         0,
+         [](TestScene &s) {
+             TestBox *m = s.box("man", nullptr);
+             s.fromParent(m, true, "wife1", {"child1"});
+             s.fromParent(m, true, "wife2", {"child2"});
+             s.fromParent(s.named("child1"), true, "partner1");
+             return m;
+         },
+         parentsAndMarriages,
+         // Row of the children: 16 (the partner, doubled 32) over 4 (doubled 8): 24 + 8.
+         {{"wife1", 16, 0, 0},
+          {"child1", 8, -10, 0},
+          {"partner1", 16, -10, 0},
+          {"wife2", 40, 0, 0},
+          {"child2", 20, -10, 0}}},
         {"a family created from the wife's side",
          0,
          [](TestScene &s) {
