@@ -115,23 +115,11 @@ public:
     {
         if (stop() || !traversed.insert(node).second)
             return;
-        Box *man = node->manBox();
-        Box *woman = node->womanBox();
-        for (Node *other : parentNodesOf(man, woman)) {
-            if (other != node)
-                traverseSubNodesForParentAlign(other, traversed);
-        }
-        for (Box *parent : {man, woman}) {
-            if (shown(parent))
-                for (Node *up : parent->nodesAsChild())
-                    traverseSubNodesForParentAlign(up, traversed);
-        }
+        const Traversal self = &VirtualTree_Layout::traverseSubNodesForParentAlign;
+        traverseParentsFamilies(node, traversed, self);
+        traverseParentsAncestry(node, traversed, self);
         alignParentsInNode(node);
-        for (Box *child : node->childBoxes()) {
-            if (shown(child))
-                for (Node *down : child->nodesAsParent())
-                    traverseSubNodesForParentAlign(down, traversed);
-        }
+        traverseChildrensFamilies(node, traversed, self);
     }
 
     void alignParentsInNode(Node *node)
@@ -211,26 +199,14 @@ public:
     {
         if (stop() || !traversed.insert(node).second)
             return;
-        Box *man = node->manBox();
-        Box *woman = node->womanBox();
-        for (Box *child : node->childBoxes()) {
-            if (shown(child))
-                for (Node *down : child->nodesAsParent())
-                    traverseSubNodesForMultipleMarriagesAlign(down, traversed);
-        }
-        for (Box *parent : {man, woman}) {
+        const Traversal self = &VirtualTree_Layout::traverseSubNodesForMultipleMarriagesAlign;
+        traverseChildrensFamilies(node, traversed, self);
+        for (Box *parent : {node->manBox(), node->womanBox()}) {
             if (parent && traversed.insert(parent).second)
                 alignMultipleMarriagesForBox(parent);
         }
-        for (Node *other : parentNodesOf(man, woman)) {
-            if (other != node)
-                traverseSubNodesForMultipleMarriagesAlign(other, traversed);
-        }
-        for (Box *parent : {man, woman}) {
-            if (shown(parent))
-                for (Node *up : parent->nodesAsChild())
-                    traverseSubNodesForMultipleMarriagesAlign(up, traversed);
-        }
+        traverseParentsFamilies(node, traversed, self);
+        traverseParentsAncestry(node, traversed, self);
     }
 
     // The partners of the families created from the box, one beyond another, each family's
@@ -320,21 +296,11 @@ public:
     {
         if (stop() || !traversed.insert(node).second)
             return;
-        Box *man = node->manBox();
-        Box *woman = node->womanBox();
-        for (Box *child : node->childBoxes()) {
-            if (shown(child))
-                for (Node *down : child->nodesAsParent())
-                    traverseSubNodesForChildrenAlign(down, traversed);
-        }
+        const Traversal self = &VirtualTree_Layout::traverseSubNodesForChildrenAlign;
+        traverseChildrensFamilies(node, traversed, self);
         alignChildrenInNode(node);
-        for (Box *parent : {man, woman}) {
-            if (shown(parent))
-                for (Node *up : parent->nodesAsChild())
-                    traverseSubNodesForChildrenAlign(up, traversed);
-        }
-        for (Node *other : parentNodesOf(man, woman))
-            traverseSubNodesForChildrenAlign(other, traversed);
+        traverseParentsAncestry(node, traversed, self);
+        traverseParentsFamilies(node, traversed, self);
         for (Box *child : node->childBoxes()) {
             if (shown(child))
                 show(child);
@@ -468,15 +434,34 @@ private:
         return nullptr;
     }
 
-    // The shown man's families as a parent, then the shown woman's.
-    static std::vector<Node *> parentNodesOf(Box *man, Box *woman)
+    // The families of the node's shown children as parents.
+    void traverseChildrensFamilies(Node *node, TraversedItems &traversed, Traversal traversal)
+    {
+        for (Box *child : node->childBoxes()) {
+            if (shown(child))
+                for (Node *down : child->nodesAsParent())
+                    (this->*traversal)(down, traversed);
+        }
+    }
+    // The shown man's families as a parent, then the shown woman's (the node itself returns at once).
+    void traverseParentsFamilies(Node *node, TraversedItems &traversed, Traversal traversal)
     {
         std::vector<Node *> nodes;
-        for (Box *parent : {man, woman}) {
+        for (Box *parent : {node->manBox(), node->womanBox()}) {
             if (shown(parent))
                 nodes.insert(nodes.end(), parent->nodesAsParent().begin(), parent->nodesAsParent().end());
         }
-        return nodes;
+        for (Node *other : nodes)
+            (this->*traversal)(other, traversed);
+    }
+    // The families in which the shown man, then the shown woman, is a child.
+    void traverseParentsAncestry(Node *node, TraversedItems &traversed, Traversal traversal)
+    {
+        for (Box *parent : {node->manBox(), node->womanBox()}) {
+            if (shown(parent))
+                for (Node *up : parent->nodesAsChild())
+                    (this->*traversal)(up, traversed);
+        }
     }
 
     void move(Box *box, GLEngineVertex offset)
