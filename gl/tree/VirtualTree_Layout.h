@@ -184,14 +184,9 @@ public:
             return;
         minZ = std::min(minZ, t->z);
         maxZ = std::max(maxZ, t->z);
-        for (Node *node : box->nodesAsChild()) {
-            if (node->childBoxes().empty() || node->childBoxes().front() != box)
-                continue;
-            for (Box *parent : {node->manBox(), node->womanBox()}) {
-                if (shown(parent))
-                    measureRequiredXSpace(parent, array, startY, minZ, maxZ, atRightSide, level + 1);
-            }
-        }
+        forEachParentOfFirstChild(box, [&](Box *parent) {
+            measureRequiredXSpace(parent, array, startY, minZ, maxZ, atRightSide, level + 1);
+        });
     }
 
     // Multiple-marriage phase.
@@ -270,15 +265,10 @@ public:
             return;
         minZ = std::min(minZ, t->z);
         maxZ = std::max(maxZ, t->z);
-        for (Node *node : box->nodesAsChild()) {
-            if (node->childBoxes().empty() || node->childBoxes().front() != box)
-                continue;
-            for (Box *parent : {node->manBox(), node->womanBox()}) {
-                if (shown(parent))
-                    measureRequiredMultipleMarriageXSpace(parent, array, startY, minZ, maxZ, atRightSide,
-                                                          level + 1, traversed);
-            }
-        }
+        forEachParentOfFirstChild(box, [&](Box *parent) {
+            measureRequiredMultipleMarriageXSpace(parent, array, startY, minZ, maxZ, atRightSide, level + 1,
+                                                  traversed);
+        });
         for (Node *node : box->nodesAsParent()) {
             for (Box *partner : {node->manBox(), node->womanBox()}) {
                 if (partner != box && shown(partner))
@@ -434,6 +424,18 @@ private:
         return nullptr;
     }
 
+    // The shown parents of each family whose first child is the box: the man, then the woman.
+    template <typename Visit> static void forEachParentOfFirstChild(Box *box, Visit &&visit)
+    {
+        for (Node *node : box->nodesAsChild()) {
+            if (node->childBoxes().empty() || node->childBoxes().front() != box)
+                continue;
+            for (Box *parent : {node->manBox(), node->womanBox()}) {
+                if (shown(parent))
+                    visit(parent);
+            }
+        }
+    }
     // The families of the node's shown children as parents.
     void traverseChildrensFamilies(Node *node, TraversedItems &traversed, Traversal traversal)
     {
