@@ -156,10 +156,17 @@ TEST_F(TreePaneWindow, TheSidebarOpensTheWholeTreeWhichUnfoldsAgainWhenTheDistan
     screenshot(u"virtual-tree-pane-laid-out"_qs);
 
     // A new distance: the run restarts from the origin, the spinner turns until it ends.
+    ASSERT_NE(pane->optionsButton(), nullptr);
+    QTest::mouseClick(pane->optionsButton(), Qt::LeftButton);
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return pane->optionsView()->isVisible(); }));
+    screenshotWithSheet(pane->optionsView()->window(), u"virtual-tree-pane-options"_qs);
     QSpinBox *distance = optionControl<QSpinBox>(pane, u"parentsDistance"_qs);
     ASSERT_NE(distance, nullptr);
+    EXPECT_EQ(distance->value(), 8);
     holdNextRun(view);
-    distance->setValue(12);
+    distance->setFocus();
+    distance->selectAll();
+    QTest::keyClicks(distance, u"12"_qs);
     held.wait(false);
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return pane->progressIndicator()->isVisible(); }));
     EXPECT_TRUE(pane->progressIndicatorIsAnimating());

@@ -81,6 +81,7 @@ QComboBox *settingComboBox(VirtualTreeChartPane *pane, const QString &key,
 {
     auto *box = new QComboBox;
     box->setObjectName(key);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const auto &[value, text] : items)
         box->addItem(localizedString(QString::fromLatin1(text)), value);
     box->setCurrentIndex(std::max(0, box->findData(pane->valueForKey(key).toInt())));
@@ -185,14 +186,11 @@ QWidget *VirtualTreeChartPane::buildOptionsView()
 {
     auto *options = new QWidget;
     options->setObjectName(u"optionsView"_s);
-    auto *columns = new QHBoxLayout(options);
-    auto *look = new QFormLayout;
-    auto *layout = new QFormLayout;
-    columns->addLayout(look);
-    columns->addLayout(layout);
+    // One column: every text shows whole, whatever the language.
+    auto *form = new QFormLayout(options);
     const auto label = [](const char *key) { return localizedString(QString::fromLatin1(key)); };
 
-    look->addRow(label("_VirtualTreeChartPane_BoxModelLabel"),
+    form->addRow(label("_VirtualTreeChartPane_BoxModelLabel"),
                  settingComboBox(this, u"boxModel"_s,
                                  {{0, "_VirtualTreeChartPane_BoxModelRoundedCubes"},
                                   {1, "_VirtualTreeChartPane_BoxModelCubesAndSpheres"},
@@ -200,49 +198,48 @@ QWidget *VirtualTreeChartPane::buildOptionsView()
                                   {3, "_VirtualTreeChartPane_BoxModelFigures"},
                                   {4, "_VirtualTreeChartPane_BoxModelRings"},
                                   {5, "_VirtualTreeChartPane_BoxModelSymbols"}}));
-    look->addRow(QString(),
-                 settingCheckBox(this, u"showPersonPictures"_s, "_VirtualTreeChartPane_ShowPersonPictures"));
-    look->addRow(label("_VirtualTreeChartPane_PersonColorLabel"),
+    form->addRow(settingCheckBox(this, u"showPersonPictures"_s, "_VirtualTreeChartPane_ShowPersonPictures"));
+    form->addRow(label("_VirtualTreeChartPane_PersonColorTitle"),
                  settingComboBox(this, u"personColor"_s,
                                  {{0, "_VirtualTreeChartPane_PersonColorGender"},
                                   {1, "_VirtualTreeChartPane_PersonColorBirthDate"},
-                                  {2, "_VirtualTreeChartPane_PersonColorLabel"},
+                                  {2, "_VirtualTreeChartPane_PersonColorByLabel"},
                                   {4, "_VirtualTreeChartPane_PersonColorAge"},
                                   {5, "_VirtualTreeChartPane_PersonColorWhite"},
                                   {6, "_VirtualTreeChartPane_PersonColorGeneration"},
                                   {7, "_VirtualTreeChartPane_PersonColorLabelOrWhite"}}));
-    look->addRow(QString(), settingCheckBox(this, u"showDeadPersonsDarker"_s,
-                                            "_VirtualTreeChartPane_ShowDeadPersonsDarker"));
-    look->addRow(QString(), settingCheckBox(this, u"enlargeBookmarkedPersons"_s,
-                                            "_VirtualTreeChartPane_EnlargeBookmarkedPersons"));
-    look->addRow(label("_VirtualTreeChartPane_ConnectionsColorLabel"),
+    form->addRow(
+        settingCheckBox(this, u"showDeadPersonsDarker"_s, "_VirtualTreeChartPane_ShowDeadPersonsDarker"));
+    form->addRow(settingCheckBox(this, u"enlargeBookmarkedPersons"_s,
+                                 "_VirtualTreeChartPane_EnlargeBookmarkedPersons"));
+    form->addRow(label("_VirtualTreeChartPane_ConnectionsColorLabel"),
                  settingComboBox(this, u"connectionsColor"_s,
                                  {{0, "_VirtualTreeChartPane_ConnectionsColorGreenYellow"},
                                   {1, "_VirtualTreeChartPane_ConnectionsColorRedBlue"},
                                   {2, "_VirtualTreeChartPane_ConnectionsColorWhite"}}));
-    look->addRow(label("_VirtualTreeChartPane_ConnectionsThicknessLabel"),
+    form->addRow(label("_VirtualTreeChartPane_ConnectionsThicknessLabel"),
                  settingSpinBox(this, u"connectionsThickness"_s, 10, 400, 10));
 
-    layout->addRow(label("_VirtualTreeChartPane_ParentsDistanceLabel"),
-                   settingSpinBox(this, u"parentsDistance"_s, 2, 100, 1));
-    layout->addRow(label("_VirtualTreeChartPane_ChildsDistanceLabel"),
-                   settingSpinBox(this, u"childsDistance"_s, 2, 100, 1));
-    layout->addRow(label("_VirtualTreeChartPane_AlignmentModeLabel"),
-                   settingComboBox(this, u"alignmentMode"_s,
-                                   {{0, "_VirtualTreeChartPane_AlignmentModeAncestorsAbove"},
-                                    {1, "_VirtualTreeChartPane_AlignmentModeAncestorsBelow"}}));
-    layout->addRow(label("_VirtualTreeChartPane_LightingModeLabel"),
-                   settingComboBox(this, u"LightingMode"_s,
-                                   {{0, "_VirtualTreeChartPane_LightingModeSpot"},
-                                    {1, "_VirtualTreeChartPane_LightingModeSun"},
-                                    {2, "_VirtualTreeChartPane_LightingModeFire"},
-                                    {3, "_VirtualTreeChartPane_LightingModeColoured"},
-                                    {4, "_VirtualTreeChartPane_LightingModeFrontAndBack"}}));
-    layout->addRow(label("_VirtualTreeChartPane_BackgroundModeLabel"),
-                   settingComboBox(this, u"BackgroundMode"_s,
-                                   {{0, "_VirtualTreeChartPane_BackgroundModeBlue"},
-                                    {1, "_VirtualTreeChartPane_BackgroundModeLight"},
-                                    {2, "_VirtualTreeChartPane_BackgroundModeDark"}}));
+    form->addRow(label("_VirtualTreeChartPane_ParentsDistanceLabel"),
+                 settingSpinBox(this, u"parentsDistance"_s, 2, 100, 1));
+    form->addRow(label("_VirtualTreeChartPane_ChildsDistanceLabel"),
+                 settingSpinBox(this, u"childsDistance"_s, 2, 100, 1));
+    form->addRow(label("_VirtualTreeChartPane_AlignmentModeLabel"),
+                 settingComboBox(this, u"alignmentMode"_s,
+                                 {{0, "_VirtualTreeChartPane_AlignmentModeAncestorsAbove"},
+                                  {1, "_VirtualTreeChartPane_AlignmentModeAncestorsBelow"}}));
+    form->addRow(label("_VirtualTreeChartPane_LightingModeLabel"),
+                 settingComboBox(this, u"LightingMode"_s,
+                                 {{0, "_VirtualTreeChartPane_LightingModeSpot"},
+                                  {1, "_VirtualTreeChartPane_LightingModeSun"},
+                                  {2, "_VirtualTreeChartPane_LightingModeFire"},
+                                  {3, "_VirtualTreeChartPane_LightingModeColoured"},
+                                  {4, "_VirtualTreeChartPane_LightingModeFrontAndBack"}}));
+    form->addRow(label("_VirtualTreeChartPane_BackgroundModeLabel"),
+                 settingComboBox(this, u"BackgroundMode"_s,
+                                 {{0, "_VirtualTreeChartPane_BackgroundModeBlue"},
+                                  {1, "_VirtualTreeChartPane_BackgroundModeLight"},
+                                  {2, "_VirtualTreeChartPane_BackgroundModeDark"}}));
     return options;
 }
 
