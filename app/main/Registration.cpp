@@ -13,6 +13,7 @@
 #include "editing/persons/PersonListPane.h"
 #include "editing/subviews/EditLabelsSheet.h"
 #include "gl/engine/views/GlViews.h"
+#include "gl/tree/views/VirtualTreeViews.h"
 #include "handheld/views/HandheldViews.h"
 #include "platform/foundation/UserDefaults.h"
 #include "publishing/reports/views/ReportsViews.h"
@@ -88,6 +89,7 @@ void registerSubsystems()
     ShellRegistry::setReportEditorFactory(&ReportsViews::newReportEditor);
     ChartsViews::registerSubsystem();
     WebSiteViews::registerPanes();
+    VirtualTreeViews::registerPanes();
     ShellRegistry::setChartEditorFactory(
         [](PaneDocument &document, std::unique_ptr<Drawplane> layer, SavedChart *savedChart) {
             ChartEditorWindowController::DocumentActions actions;

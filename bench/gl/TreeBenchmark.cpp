@@ -1,8 +1,8 @@
 // The 3D tree over a generated tree of 10,000 persons with second marriages (ARBORLY_BENCH_N
 // changes the size), under Xvfb on Mesa's software renderer: the object graph, one tick over every
 // box and tube (settled, and with every box gliding), one pick at the default distance and with
-// every box in view, and the name overlay of the person with the most events. scripts/bench runs it under
-// xvfb-run.
+// every box in view, the name overlay of the person with the most events, and the layout (idle and
+// while frames are drawn) with its longest lock hold. scripts/bench runs it under xvfb-run.
 
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GLEngineString.h"
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 
 #include "bench/BenchSupport.h"
 
@@ -172,6 +173,83 @@ void BM_BuildNameOverlay(benchmark::State &state)
     state.counters["families"] = double(most->familiesWithPersonAsParent().size());
 }
 BENCHMARK(BM_BuildNameOverlay)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The whole layout on the calling thread while no frame is drawn (the idle view).
+void BM_LayoutIdleView(benchmark::State &state)
+{
+    theView->rebuild();
+    for (auto _ : state) {
+        state.PauseTiming();
+        theView->resetTargetPositions();
+        theView->setForceAlignmentThreadToStop(false);
+        state.ResumeTiming();
+        theView->align();
+    }
+    QCoreApplication::processEvents(); // the reports, to no target
+    state.counters["boxes"] = countOf(false);
+    state.counters["tubes"] = countOf(true);
+    state.counters["longestLockHoldMs"] = theView->longestLayoutLockHold() * 1000.0;
+}
+BENCHMARK(BM_LayoutIdleView)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The layout on its thread while the main thread ticks and draws frame after frame (camera at the
+// default distance on the first tree's start box): the run's wall time, the longest gap between
+// two frames and the longest frame.
+void BM_LayoutWhileDrawing(benchmark::State &state)
+{
+    theView->rebuild();
+    theView->setTargetDistance(20.0f);
+    double longestGap = 0.0, longestFrame = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        theView->stopThreadedAlign();
+        theView->resetTargetPositions();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        theView->startThreadedAlign();
+        auto last = std::chrono::steady_clock::now();
+        while (theView->isAligning()) {
+            const auto start = std::chrono::steady_clock::now();
+            theView->timerFired();
+            theView->makeCurrent();
+            theView->drawRect();
+            theView->doneCurrent();
+            // The end report only: a paint event would draw the frame a second time.
+            QCoreApplication::sendPostedEvents(theView, QEvent::MetaCall);
+            const auto end = std::chrono::steady_clock::now();
+            longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(end - last).count());
+            longestFrame =
+                std::max(longestFrame, std::chrono::duration<double, std::milli>(end - start).count());
+            last = end;
+            ++frames;
+        }
+    }
+    state.counters["frames"] = frames;
+    state.counters["longestFrameGapMs"] = longestGap;
+    state.counters["longestFrameMs"] = longestFrame;
+    state.counters["longestLockHoldMs"] = theView->longestLayoutLockHold() * 1000.0;
+}
+BENCHMARK(BM_LayoutWhileDrawing)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// From a fresh scene to its first frame: the graph built, every box revealed and the run started,
+// one tick and one frame drawn (what choosing the pane sets off before it shows anything).
+void BM_SceneToFirstFrame(benchmark::State &state)
+{
+    for (auto _ : state) {
+        theView->rebuild();
+        theView->revealAllTrees();
+        theView->timerFired();
+        theView->makeCurrent();
+        theView->drawRect();
+        theView->doneCurrent();
+        state.PauseTiming();
+        theView->stopThreadedAlign();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SceneToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

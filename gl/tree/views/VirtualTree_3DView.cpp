@@ -1,4 +1,5 @@
 #include "gl/tree/views/VirtualTree_3DView.h"
+#include "gl/tree/views/VirtualTree_3DViewLayout.h"
 
 #include "gl/engine/GLEngineGeometryUtils.h"
 #include "gl/engine/GLEngineTexture.h"
@@ -23,6 +24,7 @@ VirtualTree_3DView::VirtualTree_3DView(QWidget *parent, const QSurfaceFormat &fo
 
 VirtualTree_3DView::~VirtualTree_3DView()
 {
+    stopThreadedAlign();
     for (const auto &node : m_nodes)
         node->removeAllPersonsAndConnections();
 }
@@ -40,6 +42,7 @@ VirtualTree_Node *VirtualTree_3DView::addNode(std::unique_ptr<VirtualTree_Node> 
 
 void VirtualTree_3DView::rebuild()
 {
+    stopThreadedAlign();
     // The picture textures of the boxes belong to the view's context.
     const bool current = context() != nullptr;
     if (current)

@@ -17,7 +17,15 @@
 // frame (resetObjectMeshs, resetObjectColors, personBoxForPerson, resetTargetPositions) take
 // handleLock() themselves, so they never see the list while a layout adds to it; they must not be
 // called from inside handle() or draw(), which already hold the locks. rebuild and the object graph
-// take no lock: they must not overlap a layout run (stop it first).
+// take no lock: they must not overlap a layout run (rebuild stops it first).
+//
+// The layout (ThreadedAlign) runs on a std::thread of the view, joined before the view goes: a run
+// holds alignmentThreadRunningLock() from start to end, so runs follow one another; the stop flag
+// is atomic; stopThreadedAlign joins every thread started, including one that has not yet taken
+// the running lock (it then finds the flag set and aligns nothing). A run reads targets and the
+// graph without locks; the main thread changes neither while a run is possible (stop it first).
+// The start and end reports are queued to the main thread and reach the target only if the view
+// and the target are both still there.
 
 #include "gl/engine/GLEngineTypes.h"
 #include "gl/engine/views/GLEngineMeshView.h"
@@ -28,10 +36,16 @@
 #include <QSet>
 #include <QVariant>
 
-#include <functional>
-#include <optional>
+#include <QByteArray>
+#include <QPointer>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 class GLEngineString;
@@ -40,6 +54,7 @@ class ObjectContext;
 class Person;
 class Event;
 class Family;
+class VirtualTree_3DViewLayout;
 class VirtualTree_Node;
 class VirtualTree_Person;
 struct GLEngineTextRun;
@@ -69,12 +84,64 @@ public:
     void setHostSubViewController(VirtualTree_3DViewHost *host) { m_hostSubViewController = host; }
     VirtualTree_3DViewHost *hostSubViewController() const { return m_hostSubViewController; }
     void setDelegate(VirtualTree_3DViewDelegate *delegate) { m_delegate = delegate; }
+    // Read by a running layout; a change takes effect with the next run.
     void setParentsDistance(float distance) { m_parentsDistance = distance; }
     float parentsDistance() const { return m_parentsDistance; }
     void setChildsDistance(float distance) { m_childsDistance = distance; }
     float childsDistance() const { return m_childsDistance; }
     void setAlignmentMode(int mode) { m_alignmentMode = mode; }
     int alignmentMode() const { return m_alignmentMode; }
+
+    // ThreadedAlign (main thread): a new run on a thread of its own, returning at once (it waits
+    // for a run in progress); the stop, returning once no run is left.
+    void startThreadedAlign();
+    void stopThreadedAlign();
+    // The body of a run on the calling thread: the trees side by side, with the reports.
+    void align();
+    // The three phases of one tree on the calling thread, without reports (the reveal of a part).
+    void alignForBox(VirtualTree_Person *box);
+    void alignParentsForBox(VirtualTree_Person *box);
+    void alignMarriagesForBox(VirtualTree_Person *box);
+    void alignChildrenForBox(VirtualTree_Person *box);
+    bool forceAlignmentThreadToStop() const { return m_forceAlignmentThreadToStop; }
+    // Wakes whoever waits on the flag (std::atomic::wait).
+    void setForceAlignmentThreadToStop(bool stop);
+    const std::atomic<bool> &forceAlignmentThreadToStopFlag() const { return m_forceAlignmentThreadToStop; }
+    std::mutex &alignmentThreadRunningLock() { return m_alignmentThreadRunningLock; }
+    // The object that hears of a run's start and end through the named slots or invokable
+    // methods (without arguments); not owned, nullptr for none.
+    void setAlignmentNotificationTarget(QObject *target) { m_alignmentNotificationsTarget = target; }
+    void setAlignmentNotificationStartSelector(QByteArray method)
+    {
+        m_alignmentStartSelector = std::move(method);
+    }
+    void setAlignmentNotificationEndSelector(QByteArray method)
+    {
+        m_alignmentEndSelector = std::move(method);
+    }
+    // From a start until the end report of that run has been delivered (main thread).
+    bool isAligning() const { return m_alignmentRunsPending > 0; }
+    // The longest time one layout step held both locks, in seconds.
+    double longestLayoutLockHold() const { return m_longestLayoutLockHold; }
+    // Called on the layout's thread before each tree (tests hold a run there).
+    using AlignmentTreeObserver = std::function<void(std::size_t index)>;
+    void setAlignmentTreeObserver(AlignmentTreeObserver observer)
+    {
+        m_alignmentTreeObserver = std::move(observer);
+    }
+    const AlignmentTreeObserver &alignmentTreeObserver() const { return m_alignmentTreeObserver; }
+    // Both locks, in order, around one change of the scene by the layout (its hold measured).
+    template <typename F> void changeSceneLocked(F &&change)
+    {
+        std::lock_guard handle(handleLock());
+        std::lock_guard draw(drawLock());
+        const auto start = std::chrono::steady_clock::now();
+        change();
+        noteLayoutLockHold(std::chrono::steady_clock::now() - start);
+    }
+
+    // RevealSubTree: every box shown again (the hidden ones fade in), laid out on a new run.
+    void revealAllTrees();
     bool showPersonPictures() const { return m_showPersonPictures; }
     const bool *enlargeBookmarkedPersonsPointer() const { return &m_enlargeBookmarkedPersons; }
     const int *connectionsColorPointer() const { return &m_connectionsColor; }
@@ -167,7 +234,19 @@ public:
     // The mesh object list may be changed only under handleLock() outside a frame.
     std::vector<std::shared_ptr<GLEngineMeshObject>> &meshObjectList() { return m_meshObjects; }
 
+Q_SIGNALS:
+    // On the main thread, after the target has heard of a run's start or end.
+    void alignmentReported(bool started);
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void noteLayoutLockHold(std::chrono::steady_clock::duration hold);
+    // A run under the running lock, with its reports; ofStartedRun for one of startThreadedAlign.
+    void runAlignment(bool ofStartedRun);
+    // Queued to the main thread; delivered only while the view and its target live.
+    void reportAlignment(bool started, bool ofStartedRun);
     void clearObjectUnderMouse();
     QPointF pointerLocation() const;
     VirtualTree_ColorRule::Inputs colorInputs() const;
@@ -190,10 +269,20 @@ private:
     QDateTime m_lastBirthDate;
     bool m_enlargeBookmarkedPersons = false;
     int m_connectionsColor = 0;
-    float m_parentsDistance = 0.0f;
-    float m_childsDistance = 0.0f;
+    std::atomic<float> m_parentsDistance = 0.0f;
+    std::atomic<float> m_childsDistance = 0.0f;
     bool m_showPersonPictures = false;
-    int m_alignmentMode = 0;
+    std::atomic<int> m_alignmentMode = 0;
+    std::atomic<bool> m_forceAlignmentThreadToStop = false;
+    std::mutex m_alignmentThreadRunningLock;
+    std::vector<std::thread> m_alignmentThreads;
+    int m_alignmentRunsPending = 0;
+    QPointer<QObject> m_alignmentNotificationsTarget;
+    QByteArray m_alignmentStartSelector;
+    QByteArray m_alignmentEndSelector;
+    std::atomic<double> m_longestLayoutLockHold = 0.0;
+    AlignmentTreeObserver m_alignmentTreeObserver;
+    std::unique_ptr<VirtualTree_3DViewLayout> m_layout;
     // The colour inputs of one resetObjectColors, so that each box's resetColor does not read the
     // settings again.
     std::optional<VirtualTree_ColorRule::Inputs> m_colorInputsDuringReset;
