@@ -5,10 +5,10 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
+#include <QWidget>
 
 namespace TessalineBundle {
 

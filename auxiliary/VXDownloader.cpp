@@ -58,7 +58,8 @@ void VXDownloader::startDownload()
     // file or another scheme.
     const QUrl url(m_path.trimmed(), QUrl::TolerantMode);
     if (!TessalineBundle::isWebURL(url)) {
-        fail({QStringLiteral("Network"), 0, QStringLiteral("The update address is no web address: %1").arg(m_path)});
+        fail({QStringLiteral("Network"), 0,
+              QStringLiteral("The update address is no web address: %1").arg(m_path)});
         return;
     }
     if (m_folder.isEmpty()) {

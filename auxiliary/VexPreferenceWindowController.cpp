@@ -136,13 +136,15 @@ void VexPreferenceWindowController::selectionChanged(const QString &identifier)
 
 QRect VexPreferenceWindowController::fittedToScreen(QRect frame) const
 {
-    const QScreen *screen = m_preferenceWindow->screen() ? m_preferenceWindow->screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen =
+        m_preferenceWindow->screen() ? m_preferenceWindow->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return frame;
     // A taller pane moves the window up rather than past the screen's bottom; the title bar stays
     // on the screen too.
     const QRect available = screen->availableGeometry();
-    const int titleBar = std::max(0, m_preferenceWindow->geometry().top() - m_preferenceWindow->frameGeometry().top());
+    const int titleBar =
+        std::max(0, m_preferenceWindow->geometry().top() - m_preferenceWindow->frameGeometry().top());
     if (frame.bottom() > available.bottom())
         frame.moveBottom(available.bottom());
     if (frame.right() > available.right())
@@ -213,7 +215,8 @@ QStringList VexPreferenceWindowController::toolbarSelectableItemIdentifiers() co
     return paneNibNames();
 }
 
-QAction *VexPreferenceWindowController::toolbarItemForItemIdentifier(const QString &identifier, QObject *parent)
+QAction *VexPreferenceWindowController::toolbarItemForItemIdentifier(const QString &identifier,
+                                                                     QObject *parent)
 {
     const VexPreferencePane *pane = paneForNibName(identifier);
     if (!pane)

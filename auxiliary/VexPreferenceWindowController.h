@@ -91,6 +91,6 @@ private:
     // Owned by the toolbar and the window, which may go before the controller.
     QPointer<QActionGroup> m_toolbarItems;
     QPointer<QPropertyAnimation> m_frameAnimation;
-    VexPreferencePane *m_currentPane = nullptr;     // owned by m_panes
+    VexPreferencePane *m_currentPane = nullptr; // owned by m_panes
     std::vector<std::unique_ptr<VexPreferencePane>> m_panes;
 };

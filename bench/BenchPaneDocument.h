@@ -12,7 +12,8 @@ public:
     explicit BenchPaneDocument(ObjectContext *context) : m_context(context) {}
     ObjectContext *managedObjectContext() const override { return m_context; }
     QString displayName() const override { return QStringLiteral("Bench"); }
-    void newPathPaneDeferedWindowForFunctionPaneDescription(const std::shared_ptr<FunctionPaneDescription> &) override
+    void newPathPaneDeferedWindowForFunctionPaneDescription(
+        const std::shared_ptr<FunctionPaneDescription> &) override
     {
     }
 

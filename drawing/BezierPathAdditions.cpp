@@ -34,7 +34,6 @@ QColor halfWayBlend(const QColor &a, const QColor &b)
                             (a.blueF() + b.blueF()) / 2, (a.alphaF() + b.alphaF()) / 2);
 }
 
-
 QColor blend(const QColor &colour, const QColor &towards, qreal fraction)
 {
     const QColor a = colour.toRgb();
@@ -153,8 +152,7 @@ void appendSegment(QPainterPath &path, const Segment &segment)
 
 // Calls visit for each element in order until it answers false. Qt keeps a closed subpath as a
 // line back to its start, so closing needs no case of its own.
-template <typename Visit>
-void forEachSegment(const QPainterPath &path, Visit visit)
+template <typename Visit> void forEachSegment(const QPainterPath &path, Visit visit)
 {
     QPointF current;
     const int count = path.elementCount();
@@ -229,7 +227,8 @@ void BezierPathAdditions::fillPath(QPainter &painter, const QPainterPath &path,
 }
 
 void BezierPathAdditions::fillPath(QPainter &painter, const QPainterPath &path,
-                                   const QColor &withGradientFromColor, const QColor &toColor, bool horizontal)
+                                   const QColor &withGradientFromColor, const QColor &toColor,
+                                   bool horizontal)
 {
     if (!painter.isActive())
         return;
@@ -255,8 +254,9 @@ void BezierPathAdditions::fillPath(QPainter &painter, const QPainterPath &path,
     float info[8];
     const QColor from = withGradientFromColor.toRgb();
     const QColor to = toColor.toRgb();
-    const float components[8] = {float(from.redF()), float(from.greenF()), float(from.blueF()), float(from.alphaF()),
-                                 float(to.redF()),   float(to.greenF()),   float(to.blueF()),   float(to.alphaF())};
+    const float components[8] = {float(from.redF()),   float(from.greenF()), float(from.blueF()),
+                                 float(from.alphaF()), float(to.redF()),     float(to.greenF()),
+                                 float(to.blueF()),    float(to.alphaF())};
     std::copy(std::begin(components), std::end(components), std::begin(info));
     constexpr int stops = 16;
     for (int i = 0; i <= stops; ++i) {
@@ -342,7 +342,8 @@ std::pair<Segment, Segment> splitSegmentAtLength(const Segment &segment, qreal s
 {
     if (segment.kind == Segment::Line) {
         const QPointF cut = pointAlong(segment.start, segment.end, s > 0 ? wanted / s : 0);
-        return {Segment{Segment::Line, segment.start, {}, {}, cut}, Segment{Segment::Line, cut, {}, {}, segment.end}};
+        return {Segment{Segment::Line, segment.start, {}, {}, cut},
+                Segment{Segment::Line, cut, {}, {}, segment.end}};
     }
     const auto [left, right] = subdivideBezierAtLength(segment.cubic(), wanted, e);
     return {segmentOfCubic(left), segmentOfCubic(right)};
@@ -373,34 +374,36 @@ template <typename Visit> QPainterPath trimmedPath(const QPainterPath &path, qre
 QPainterPath BezierPathAdditions::bezierPathByTrimmingToLength(const QPainterPath &path, qreal length,
                                                                qreal withMaximumError)
 {
-    return trimmedPath(path, withMaximumError,
-                       [length](QPainterPath &result, const Segment &segment, qreal s, qreal before, qreal e) {
-                           if (before + s <= length) {
-                               appendSegment(result, segment);
-                               return true;
-                           }
-                           const qreal wanted = std::max<qreal>(length - before, 0);
-                           appendSegment(result, splitSegmentAtLength(segment, s, wanted, e).first);
-                           return false;
-                       });
+    return trimmedPath(
+        path, withMaximumError,
+        [length](QPainterPath &result, const Segment &segment, qreal s, qreal before, qreal e) {
+            if (before + s <= length) {
+                appendSegment(result, segment);
+                return true;
+            }
+            const qreal wanted = std::max<qreal>(length - before, 0);
+            appendSegment(result, splitSegmentAtLength(segment, s, wanted, e).first);
+            return false;
+        });
 }
 
 QPainterPath BezierPathAdditions::bezierPathByTrimmingFromLength(const QPainterPath &path, qreal length,
                                                                  qreal withMaximumError)
 {
-    return trimmedPath(path, withMaximumError,
-                       [length](QPainterPath &result, const Segment &segment, qreal s, qreal before, qreal e) {
-                           if (before + s <= length)
-                               return true; // wholly before the cut
-                           if (before > length) {
-                               appendSegment(result, segment);
-                               return true;
-                           }
-                           const Segment after = splitSegmentAtLength(segment, s, length - before, e).second;
-                           result.moveTo(after.start);
-                           appendSegment(result, after);
-                           return true;
-                       });
+    return trimmedPath(
+        path, withMaximumError,
+        [length](QPainterPath &result, const Segment &segment, qreal s, qreal before, qreal e) {
+            if (before + s <= length)
+                return true; // wholly before the cut
+            if (before > length) {
+                appendSegment(result, segment);
+                return true;
+            }
+            const Segment after = splitSegmentAtLength(segment, s, length - before, e).second;
+            result.moveTo(after.start);
+            appendSegment(result, after);
+            return true;
+        });
 }
 
 QPointF BezierPathAdditions::firstPoint(const QPainterPath &path)
@@ -410,7 +413,8 @@ QPointF BezierPathAdditions::firstPoint(const QPainterPath &path)
     return path.elementAt(0);
 }
 
-void BezierPathAdditions::appendBezierPathRemovingInitialMoveToPoint(QPainterPath &path, const QPainterPath &other)
+void BezierPathAdditions::appendBezierPathRemovingInitialMoveToPoint(QPainterPath &path,
+                                                                     const QPainterPath &other)
 {
     bool first = true;
     forEachSegment(other, [&](const Segment &segment) {
@@ -421,8 +425,8 @@ void BezierPathAdditions::appendBezierPathRemovingInitialMoveToPoint(QPainterPat
     });
 }
 
-QPainterPath BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(const QPainterPath &path, qreal length,
-                                                                          qreal angle)
+QPainterPath BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(const QPainterPath &path,
+                                                                          qreal length, qreal angle)
 {
     const QPointF tip = firstPoint(path);
     const QPainterPath head = bezierPathByTrimmingToLength(path, length);
@@ -439,8 +443,8 @@ QPainterPath BezierPathAdditions::bezierPathWithArrowHeadForStartOfLength(const 
     return result;
 }
 
-QPainterPath BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(const QPainterPath &path, qreal length,
-                                                                        qreal angle)
+QPainterPath BezierPathAdditions::bezierPathWithArrowHeadForEndOfLength(const QPainterPath &path,
+                                                                        qreal length, qreal angle)
 {
     return bezierPathWithArrowHeadForStartOfLength(path.toReversed(), length, angle);
 }

@@ -67,7 +67,8 @@ Stripe compressStripe(const QImage &image, int top, int rows)
                 .convertToFormat(QImage::Format_RGBA8888);
         for (int y = 0; y < count && status == Z_OK; ++y) {
             std::memcpy(pixels, band.constScanLine(y), size_t(rowBytes));
-            stripe.adler = adler32(stripe.adler, reinterpret_cast<const Bytef *>(row.constData()), uInt(row.size()));
+            stripe.adler =
+                adler32(stripe.adler, reinterpret_cast<const Bytef *>(row.constData()), uInt(row.size()));
             stream.next_in = reinterpret_cast<Bytef *>(row.data());
             stream.avail_in = uInt(row.size());
             const bool end = bandTop + y + 1 == top + rows;

@@ -1,9 +1,9 @@
 #include "drawing/StringAdditions.h"
 
-#include <QFont>
-#include <QString>
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QFontMetricsF>
+#include <QString>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>

@@ -31,8 +31,8 @@ WrappedText::~WrappedText() = default;
 
 namespace {
 
-constexpr int handledFlags = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom |
-                             Qt::AlignVCenter | Qt::TextWordWrap;
+constexpr int handledFlags = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop |
+                             Qt::AlignBottom | Qt::AlignVCenter | Qt::TextWordWrap;
 
 int deviceDpiX(const QPainter &painter)
 {
@@ -46,11 +46,13 @@ int deviceDpiY(const QPainter &painter)
 
 } // namespace
 
-bool WrappedText::isCurrent(const QPainter &painter, const QRectF &rect, int flags, const QString &string) const
+bool WrappedText::isCurrent(const QPainter &painter, const QRectF &rect, int flags,
+                            const QString &string) const
 {
-    return m_layout && m_layout->flags == flags && m_layout->direction == painter.layoutDirection() && m_layout->width == rect.width() &&
-           m_layout->height == rect.height() && m_layout->dpiX == deviceDpiX(painter) &&
-           m_layout->dpiY == deviceDpiY(painter) && m_layout->string == string && m_layout->font == painter.font();
+    return m_layout && m_layout->flags == flags && m_layout->direction == painter.layoutDirection() &&
+           m_layout->width == rect.width() && m_layout->height == rect.height() &&
+           m_layout->dpiX == deviceDpiX(painter) && m_layout->dpiY == deviceDpiY(painter) &&
+           m_layout->string == string && m_layout->font == painter.font();
 }
 
 void WrappedText::layOut(const QPainter &painter, const QRectF &rect, int flags, const QString &string)
@@ -113,9 +115,9 @@ void WrappedText::draw(QPainter &painter, const QRectF &rect, int flags, const Q
     // which the public layout does not tell.
     const bool rightToLeft =
         direction == Qt::RightToLeft || (direction == Qt::LayoutDirectionAuto && string.isRightToLeft());
-    if ((flags & ~handledFlags) != 0 || !(flags & Qt::TextWordWrap) || (rightToLeft && (flags & Qt::AlignRight)) ||
-        direction == Qt::RightToLeft || font.underline() || font.overline() || font.strikeOut() ||
-        string.contains(QChar(0x9c))) {
+    if ((flags & ~handledFlags) != 0 || !(flags & Qt::TextWordWrap) ||
+        (rightToLeft && (flags & Qt::AlignRight)) || direction == Qt::RightToLeft || font.underline() ||
+        font.overline() || font.strikeOut() || string.contains(QChar(0x9c))) {
         painter.drawText(rect, flags, string);
         return;
     }
@@ -133,7 +135,8 @@ void WrappedText::draw(QPainter &painter, const QRectF &rect, int flags, const Q
         xOffset = rect.width() - kept.usedWidth;
     else if (flags & Qt::AlignHCenter)
         xOffset = (rect.width() - kept.usedWidth) / 2;
-    const bool clip = !rect.contains(QRectF(rect.x() + xOffset, rect.y() + yOffset, kept.usedWidth, kept.usedHeight));
+    const bool clip =
+        !rect.contains(QRectF(rect.x() + xOffset, rect.y() + yOffset, kept.usedWidth, kept.usedHeight));
     if (clip) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);

@@ -32,7 +32,8 @@ int EditingAlert::run(QWidget *window, const Request &request)
     box.setInformativeText(request.informative.toHtmlEscaped());
     QList<QAbstractButton *> buttons;
     for (const QString &title : request.buttons)
-        buttons.append(box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+        buttons.append(
+            box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     if (!buttons.isEmpty())
         box.setDefaultButton(static_cast<QPushButton *>(buttons.front()));
     box.exec();

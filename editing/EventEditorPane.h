@@ -21,7 +21,10 @@ public:
     ~EventEditorPane() override;
 
     Event *eventObject() const;
-    QStringList keysForObjectToObserveForDisplayNameChange() const override { return {QStringLiteral("type")}; }
+    QStringList keysForObjectToObserveForDisplayNameChange() const override
+    {
+        return {QStringLiteral("type")};
+    }
 
     ManagedObject *objectForNote() const override;
     ManagedObject *objectForSource() const override;
@@ -37,7 +40,7 @@ public:
 
     // The editor's title: the pane's name, then the event's type when the description holds one.
     static QString eventDisplayName(const FunctionPaneDescription &description, const QString &objectKey,
-                               const QString &nameKey);
+                                    const QString &nameKey);
     static QImage eventDisplayIcon(const FunctionPaneDescription &description, const QString &objectKey);
 
 protected:

@@ -141,8 +141,8 @@ std::optional<int> AdditionalName::typeForGedcomNameType(QStringView value)
         return type < typeCount ? std::optional<int>(type) : std::nullopt;
     }
     static const std::pair<QLatin1String, int> words[] = {
-        {QLatin1String("maiden"), 0},  {QLatin1String("birth"), 0}, {QLatin1String("married"), 3},
-        {QLatin1String("aka"), 6},     {QLatin1String("immigrant"), 2},
+        {QLatin1String("maiden"), 0}, {QLatin1String("birth"), 0},     {QLatin1String("married"), 3},
+        {QLatin1String("aka"), 6},    {QLatin1String("immigrant"), 2},
     };
     for (const auto &[word, type] : words) {
         if (text.compare(word, Qt::CaseInsensitive) == 0)

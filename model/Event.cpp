@@ -315,7 +315,7 @@ bool Event::setValueThroughAccessor(const QString &key, const QVariant &value)
         bool ok = nil;
         const int type = nil ? 0 : value.toInt(&ok);
         if (!ok)
-            return false;  // the plain road reports the bad value
+            return false; // the plain road reports the bad value
         setType(type);
         return true;
     }

@@ -22,8 +22,7 @@ struct KindTables {
 };
 
 // Rows of (type, key, …) as tuples or pairs of int and Latin-1 text.
-template <typename Rows>
-KindTables kindTablesFromRows(const Rows &rows)
+template <typename Rows> KindTables kindTablesFromRows(const Rows &rows)
 {
     KindTables tables;
     for (const auto &row : rows)
@@ -35,8 +34,7 @@ KindTables kindTablesFromRows(const Rows &rows)
 enum class TagDirection { KeyToTag, TagToKey };
 
 // Rows of (type, key, tag).
-template <typename Rows>
-QHash<QString, QString> tagTableFromRows(const Rows &rows, TagDirection direction)
+template <typename Rows> QHash<QString, QString> tagTableFromRows(const Rows &rows, TagDirection direction)
 {
     QHash<QString, QString> table;
     for (const auto &[type, key, tag] : rows) {

@@ -22,9 +22,9 @@ BaseFunctionPaneContainerSubViewController::~BaseFunctionPaneContainerSubViewCon
         m_leaf->removeSubViewController(this);
     if (m_subView) {
         m_subView->setController(nullptr);
-        delete m_subView;  // with the content and the bar
+        delete m_subView; // with the content and the bar
     }
-    delete m_contentView;  // a content that never found its frame
+    delete m_contentView; // a content that never found its frame
 }
 
 QString BaseFunctionPaneContainerSubViewController::subViewDisplayName()
@@ -42,7 +42,8 @@ bool BaseFunctionPaneContainerSubViewController::canBeMoved()
     return true;
 }
 
-void BaseFunctionPaneContainerSubViewController::initWithFunctionPaneContainerView(FunctionPaneContainerView *containerView)
+void BaseFunctionPaneContainerSubViewController::initWithFunctionPaneContainerView(
+    FunctionPaneContainerView *containerView)
 {
     m_functionPaneContainerView = containerView;
     m_leaf = nullptr;
@@ -56,7 +57,7 @@ void BaseFunctionPaneContainerSubViewController::initWithFunctionPaneContainerVi
     populateBottomButtonBar();
     m_bottomButtonBar->endPopulating();
     if (!m_bottomButtonBar->hasItems()) {
-        delete m_bottomButtonBar;  // the content area takes the bar's place
+        delete m_bottomButtonBar; // the content area takes the bar's place
         m_subView->layoutFrameChildren();
     }
     m_contentView->setParent(m_contentArea);
@@ -123,7 +124,8 @@ BaseFunctionPaneController *BaseFunctionPaneContainerSubViewController::function
 ObjectContext *BaseFunctionPaneContainerSubViewController::managedObjectContext() const
 {
     const BaseFunctionPaneController *pane = functionPane();
-    return pane && pane->functionPaneDescription() ? pane->functionPaneDescription()->managedObjectContext() : nullptr;
+    return pane && pane->functionPaneDescription() ? pane->functionPaneDescription()->managedObjectContext()
+                                                   : nullptr;
 }
 
 bool BaseFunctionPaneContainerSubViewController::drawBackgroundWithGradient() const
@@ -148,7 +150,8 @@ QRectF BaseFunctionPaneContainerSubViewController::containerFrame() const
     return m_subView ? QRectF(m_subView->geometry()) : QRectF();
 }
 
-int BaseFunctionPaneContainerSubViewController::compareViewOrdering(const BaseFunctionPaneContainerSubViewController &other) const
+int BaseFunctionPaneContainerSubViewController::compareViewOrdering(
+    const BaseFunctionPaneContainerSubViewController &other) const
 {
     if (m_leaf && m_leaf == other.m_leaf) {
         const QList<BaseFunctionPaneContainerSubViewController *> stack = m_leaf->subViewControllers();
@@ -163,7 +166,8 @@ int BaseFunctionPaneContainerSubViewController::compareViewOrdering(const BaseFu
     return 0;
 }
 
-QVariant BaseFunctionPaneContainerSubViewController::defaultValueForKeyFromFunctionPane(const QString &key) const
+QVariant
+BaseFunctionPaneContainerSubViewController::defaultValueForKeyFromFunctionPane(const QString &key) const
 {
     const BaseFunctionPaneController *pane = functionPane();
     return pane ? pane->defaultValueForKey(className() + u'_' + key) : QVariant();
@@ -208,7 +212,8 @@ void BaseFunctionPaneContainerSubViewController::resetLayoutGridPath()
 
 bool BaseFunctionPaneContainerSubViewController::handleEvent(QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !m_bottomButtonBar || !m_bottomButtonBar->currentViewContainerView())
+    if (event->type() != QEvent::KeyPress || !m_bottomButtonBar ||
+        !m_bottomButtonBar->currentViewContainerView())
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     const int digit = key->key() - Qt::Key_0;

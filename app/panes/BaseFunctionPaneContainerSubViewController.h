@@ -35,9 +35,9 @@ public:
     ~BaseFunctionPaneContainerSubViewController() override;
 
     // Class operations; subclasses hide them and the registry reads them.
-    static QString subViewDisplayName();  // "No Display Name set!"
-    static bool canClose();               // true
-    static bool canBeMoved();             // true
+    static QString subViewDisplayName(); // "No Display Name set!"
+    static bool canClose();              // true
+    static bool canBeMoved();            // true
 
     // Remembers the container, loads the frame and the content and fills the bottom bar, which is
     // removed when it gets no items (the content then reaches the frame's bottom). Called once by

@@ -89,11 +89,11 @@ private:
     QVariantMap cached(std::optional<QVariantMap> &slot, const QFont &font) const;
 
     QPointer<QWidget> m_optionsView;
-    EventSelector *m_eventSelectorView = nullptr;             // not owned
+    EventSelector *m_eventSelectorView = nullptr;                     // not owned
     HistoryCategorySelector *m_historyCategorySelectorView = nullptr; // not owned
-    FontSelector *m_fontSelectorView = nullptr;               // not owned
-    QPointer<ButtonBarButton> m_optionsButton;                // belongs to the bar
-    QPointer<ChartOptionWidget> m_optionWidget;               // owned through the Qt parent
+    FontSelector *m_fontSelectorView = nullptr;                       // not owned
+    QPointer<ButtonBarButton> m_optionsButton;                        // belongs to the bar
+    QPointer<ChartOptionWidget> m_optionWidget;                       // owned through the Qt parent
     mutable std::optional<QVariantMap> m_cachedNormalFontAttributes;
     mutable std::optional<QVariantMap> m_cachedBoldFontAttributes;
     mutable std::optional<QVariantMap> m_cachedLargerBoldFontAttributes;

@@ -6,8 +6,8 @@
 
 #include <limits>
 
-FunctionPaneLayoutGridBaseNode::FunctionPaneLayoutGridBaseNode(FunctionPaneLayoutGridNodeSplittingProtocol *host,
-                                                               FunctionPaneContainerView *containerView)
+FunctionPaneLayoutGridBaseNode::FunctionPaneLayoutGridBaseNode(
+    FunctionPaneLayoutGridNodeSplittingProtocol *host, FunctionPaneContainerView *containerView)
     : m_host(host), m_containerView(containerView)
 {
 }
@@ -32,15 +32,14 @@ FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridBaseNode::findLargestLeafN
     return nullptr;
 }
 
-FunctionPaneLayoutGridLeafNode *
-FunctionPaneLayoutGridBaseNode::findLeafNodeWithSubViewController(const BaseFunctionPaneContainerSubViewController *)
+FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridBaseNode::findLeafNodeWithSubViewController(
+    const BaseFunctionPaneContainerSubViewController *)
 {
     return nullptr;
 }
 
-FunctionPaneLayoutGridLeafNode *
-FunctionPaneLayoutGridBaseNode::findLeafNodeWithSubViewControllerNamed(const QString &,
-                                                                       BaseFunctionPaneContainerSubViewController **)
+FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridBaseNode::findLeafNodeWithSubViewControllerNamed(
+    const QString &, BaseFunctionPaneContainerSubViewController **)
 {
     return nullptr;
 }
@@ -50,7 +49,8 @@ FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridBaseNode::findNodeAtPoint(
     return nullptr;
 }
 
-FunctionPaneLayoutGridSplitNode *FunctionPaneLayoutGridBaseNode::findSplitNodeClickedAtSplitterAtPoint(const QPointF &)
+FunctionPaneLayoutGridSplitNode *
+FunctionPaneLayoutGridBaseNode::findSplitNodeClickedAtSplitterAtPoint(const QPointF &)
 {
     return nullptr;
 }
@@ -73,8 +73,8 @@ QSizeF FunctionPaneLayoutGridBaseNode::unlimitedSize()
     return {largest, largest};
 }
 
-QSizeF FunctionPaneLayoutGridBaseNode::frameSizePreference(const BaseFunctionPaneContainerSubViewController *controller,
-                                                           const QString &key)
+QSizeF FunctionPaneLayoutGridBaseNode::frameSizePreference(
+    const BaseFunctionPaneContainerSubViewController *controller, const QString &key)
 {
     return PropertyList::sizeFromString(controller->valueForKey(key).toString()).value_or(QSizeF(0, 0));
 }

@@ -13,8 +13,8 @@
 
 #include <cmath>
 
-FunctionPaneLayoutGridLeafNode::FunctionPaneLayoutGridLeafNode(FunctionPaneLayoutGridNodeSplittingProtocol *host,
-                                                               FunctionPaneContainerView *containerView)
+FunctionPaneLayoutGridLeafNode::FunctionPaneLayoutGridLeafNode(
+    FunctionPaneLayoutGridNodeSplittingProtocol *host, FunctionPaneContainerView *containerView)
     : FunctionPaneLayoutGridBaseNode(host, containerView)
 {
 }
@@ -34,7 +34,8 @@ void FunctionPaneLayoutGridLeafNode::redrawAround()
         view->update(rect().adjusted(-20, -20, 20, 20).toAlignedRect());
 }
 
-void FunctionPaneLayoutGridLeafNode::makeFrontmostController(BaseFunctionPaneContainerSubViewController *controller)
+void FunctionPaneLayoutGridLeafNode::makeFrontmostController(
+    BaseFunctionPaneContainerSubViewController *controller)
 {
     redrawAround();
     m_frontmost = controller;
@@ -70,7 +71,8 @@ void FunctionPaneLayoutGridLeafNode::startPlaceholderAnimationTimer()
     stopPlaceholderAnimationTimer();
     m_phaseTimer = std::make_unique<QTimer>();
     m_phaseTimer->setInterval(50);
-    QObject::connect(m_phaseTimer.get(), &QTimer::timeout, m_phaseTimer.get(), [this] { placeholderLinePhaseTimer(); });
+    QObject::connect(m_phaseTimer.get(), &QTimer::timeout, m_phaseTimer.get(),
+                     [this] { placeholderLinePhaseTimer(); });
     m_phaseTimer->start();
 }
 
@@ -78,7 +80,7 @@ void FunctionPaneLayoutGridLeafNode::stopPlaceholderAnimationTimer()
 {
     if (m_phaseTimer) {
         m_phaseTimer->stop();
-        m_phaseTimer.release()->deleteLater();  // it may be the sender of the running tick
+        m_phaseTimer.release()->deleteLater(); // it may be the sender of the running tick
     }
 }
 
@@ -93,7 +95,8 @@ void FunctionPaneLayoutGridLeafNode::placeholderLinePhaseTimer()
         view->update(rect().toAlignedRect());
 }
 
-void FunctionPaneLayoutGridLeafNode::addSubViewController(BaseFunctionPaneContainerSubViewController *controller)
+void FunctionPaneLayoutGridLeafNode::addSubViewController(
+    BaseFunctionPaneContainerSubViewController *controller)
 {
     m_controllers.append(controller);
     controller->setLayoutGridLeafNode(this);
@@ -101,7 +104,8 @@ void FunctionPaneLayoutGridLeafNode::addSubViewController(BaseFunctionPaneContai
     updateFrameWithRect(rect());
 }
 
-void FunctionPaneLayoutGridLeafNode::removeSubViewController(BaseFunctionPaneContainerSubViewController *controller)
+void FunctionPaneLayoutGridLeafNode::removeSubViewController(
+    BaseFunctionPaneContainerSubViewController *controller)
 {
     if (controller->layoutGridLeafNode() == this)
         controller->setLayoutGridLeafNode(nullptr);
@@ -143,7 +147,8 @@ QRectF FunctionPaneLayoutGridLeafNode::updateFrameWithRect(const QRectF &rect)
         return rect;
     const QList<BaseFunctionPaneContainerSubViewController *> controllers = subViewControllers();
     for (BaseFunctionPaneContainerSubViewController *controller : controllers) {
-        QRectF frame(std::round(rect.x()), std::round(rect.y()), std::round(rect.width()), std::round(rect.height()));
+        QRectF frame(std::round(rect.x()), std::round(rect.y()), std::round(rect.width()),
+                     std::round(rect.height()));
         if (frame.width() <= 20 || frame.height() <= 20)
             continue;
         const QSizeF minimum = frameSizePreference(controller, QStringLiteral("minFrameSize"));
@@ -159,7 +164,7 @@ FunctionPaneLayoutGridSplitNode *
 FunctionPaneLayoutGridLeafNode::splitNodeWithNewNode(std::shared_ptr<FunctionPaneLayoutGridBaseNode> node,
                                                      bool newNodeIsFirstNode, bool isVertical)
 {
-    const std::shared_ptr<FunctionPaneLayoutGridBaseNode> self = shared_from_this();  // alive while replaced
+    const std::shared_ptr<FunctionPaneLayoutGridBaseNode> self = shared_from_this(); // alive while replaced
     auto split = std::make_shared<FunctionPaneLayoutGridSplitNode>(hostNode(), containerView(), isVertical);
     split->updateFrameWithRect(rect());
     if (hostNode())
@@ -190,8 +195,8 @@ FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridLeafNode::findLargestLeafN
     return this;
 }
 
-FunctionPaneLayoutGridLeafNode *
-FunctionPaneLayoutGridLeafNode::findLeafNodeWithSubViewController(const BaseFunctionPaneContainerSubViewController *controller)
+FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridLeafNode::findLeafNodeWithSubViewController(
+    const BaseFunctionPaneContainerSubViewController *controller)
 {
     for (const auto &held : m_controllers) {
         if (held == controller)
@@ -200,9 +205,8 @@ FunctionPaneLayoutGridLeafNode::findLeafNodeWithSubViewController(const BaseFunc
     return nullptr;
 }
 
-FunctionPaneLayoutGridLeafNode *
-FunctionPaneLayoutGridLeafNode::findLeafNodeWithSubViewControllerNamed(const QString &className,
-                                                                       BaseFunctionPaneContainerSubViewController **found)
+FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridLeafNode::findLeafNodeWithSubViewControllerNamed(
+    const QString &className, BaseFunctionPaneContainerSubViewController **found)
 {
     for (const auto &held : m_controllers) {
         if (held && held->className() == className) {
@@ -218,7 +222,8 @@ FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridLeafNode::findNodeAtPoint(
 {
     // The platform's test: the left and top edges belong to the rect, the right and bottom do not.
     const QRectF r = rect();
-    const bool inside = point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom();
+    const bool inside =
+        point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom();
     return inside ? this : nullptr;
 }
 
@@ -250,13 +255,14 @@ QString FunctionPaneLayoutGridLeafNode::layoutGridPathForController(
     return host ? host->layoutGridPathForNode(this, controller) : QString();
 }
 
-void FunctionPaneLayoutGridLeafNode::redirectMouseDownEvent(const QPointF &globalPosition,
-                                                            const BaseFunctionPaneContainerSubViewController *except)
+void FunctionPaneLayoutGridLeafNode::redirectMouseDownEvent(
+    const QPointF &globalPosition, const BaseFunctionPaneContainerSubViewController *except)
 {
     const QList<BaseFunctionPaneContainerSubViewController *> controllers = subViewControllers();
     for (BaseFunctionPaneContainerSubViewController *controller : controllers) {
         if (controller != except && controller->view())
-            controller->view()->mouseDownAt(controller->view()->mapFromGlobal(globalPosition), Qt::NoModifier, true);
+            controller->view()->mouseDownAt(controller->view()->mapFromGlobal(globalPosition), Qt::NoModifier,
+                                            true);
     }
 }
 
@@ -274,14 +280,14 @@ void FunctionPaneLayoutGridLeafNode::drawRect(QPainter &painter, const QRectF &)
     // The shadow: a white copy of the outline.
     QPen shadowPen(QColor(255, 255, 255, 204), 10);
     QPen pen(ink, 10);
-    const QList<qreal> dashes = stacking ? QList<qreal>{5, 2} : QList<qreal>{2, 1};  // in line widths
+    const QList<qreal> dashes = stacking ? QList<qreal>{5, 2} : QList<qreal>{2, 1}; // in line widths
     for (QPen *p : {&shadowPen, &pen}) {
-        p->setCapStyle(Qt::FlatCap);  // square caps would close the gaps
+        p->setCapStyle(Qt::FlatCap); // square caps would close the gaps
         p->setDashPattern(dashes);
         p->setDashOffset(m_phase / 10.0);
     }
     painter.setPen(shadowPen);
-    painter.drawPath(path.translated(2, 2));  // the shadow falls right and down
+    painter.drawPath(path.translated(2, 2)); // the shadow falls right and down
     painter.setPen(pen);
     painter.drawPath(path);
 
@@ -292,9 +298,11 @@ void FunctionPaneLayoutGridLeafNode::drawRect(QPainter &painter, const QRectF &)
     font.setPixelSize(16);
     painter.setFont(font);
     const QRectF inset = rect().adjusted(40, 40, -40, -40);
-    const QRectF measured = QFontMetricsF(font).boundingRect(inset, Qt::AlignHCenter | Qt::TextWordWrap, text);
+    const QRectF measured =
+        QFontMetricsF(font).boundingRect(inset, Qt::AlignHCenter | Qt::TextWordWrap, text);
     if (measured.height() < inset.height()) {
-        const QRectF textRect(inset.x(), rect().center().y() - measured.height() / 2, inset.width(), measured.height());
+        const QRectF textRect(inset.x(), rect().center().y() - measured.height() / 2, inset.width(),
+                              measured.height());
         painter.setPen(QColor(255, 255, 255, 204));
         painter.drawText(textRect.translated(2, 2), Qt::AlignHCenter | Qt::TextWordWrap, text);
         painter.setPen(ink);

@@ -40,11 +40,12 @@ public:
     QRectF updateFrameWithRect(const QRectF &rect) override;
 
     // Replaces this leaf in its host by a new split holding the new node and this leaf.
-    FunctionPaneLayoutGridSplitNode *splitNodeWithNewNode(std::shared_ptr<FunctionPaneLayoutGridBaseNode> node,
-                                                          bool newNodeIsFirstNode, bool isVertical);
+    FunctionPaneLayoutGridSplitNode *
+    splitNodeWithNewNode(std::shared_ptr<FunctionPaneLayoutGridBaseNode> node, bool newNodeIsFirstNode,
+                         bool isVertical);
     // The same with side and orientation chosen by the drop zone of the point.
-    FunctionPaneLayoutGridSplitNode *splitNodeWithNewNode(std::shared_ptr<FunctionPaneLayoutGridBaseNode> node,
-                                                          const QPointF &point);
+    FunctionPaneLayoutGridSplitNode *
+    splitNodeWithNewNode(std::shared_ptr<FunctionPaneLayoutGridBaseNode> node, const QPointF &point);
 
     FunctionPaneLayoutGridLeafNode *findLargestLeafNode() override;
     FunctionPaneLayoutGridLeafNode *

@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-FunctionPaneLayoutGridSplitNode::FunctionPaneLayoutGridSplitNode(FunctionPaneLayoutGridNodeSplittingProtocol *host,
-                                                                 FunctionPaneContainerView *containerView,
-                                                                 bool isVertical)
+FunctionPaneLayoutGridSplitNode::FunctionPaneLayoutGridSplitNode(
+    FunctionPaneLayoutGridNodeSplittingProtocol *host, FunctionPaneContainerView *containerView,
+    bool isVertical)
     : FunctionPaneLayoutGridBaseNode(host, containerView), m_vertical(isVertical)
 {
 }
@@ -53,7 +53,8 @@ FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridSplitNode::findLargestLeaf
 FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridSplitNode::findLeafNodeWithSubViewController(
     const BaseFunctionPaneContainerSubViewController *controller)
 {
-    FunctionPaneLayoutGridLeafNode *found = m_first ? m_first->findLeafNodeWithSubViewController(controller) : nullptr;
+    FunctionPaneLayoutGridLeafNode *found =
+        m_first ? m_first->findLeafNodeWithSubViewController(controller) : nullptr;
     return found ? found : (m_second ? m_second->findLeafNodeWithSubViewController(controller) : nullptr);
 }
 
@@ -62,7 +63,8 @@ FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridSplitNode::findLeafNodeWit
 {
     FunctionPaneLayoutGridLeafNode *leaf =
         m_first ? m_first->findLeafNodeWithSubViewControllerNamed(className, found) : nullptr;
-    return leaf ? leaf : (m_second ? m_second->findLeafNodeWithSubViewControllerNamed(className, found) : nullptr);
+    return leaf ? leaf
+                : (m_second ? m_second->findLeafNodeWithSubViewControllerNamed(className, found) : nullptr);
 }
 
 FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridSplitNode::findNodeAtPoint(const QPointF &point)
@@ -71,12 +73,15 @@ FunctionPaneLayoutGridLeafNode *FunctionPaneLayoutGridSplitNode::findNodeAtPoint
     return found ? found : (m_second ? m_second->findNodeAtPoint(point) : nullptr);
 }
 
-FunctionPaneLayoutGridSplitNode *FunctionPaneLayoutGridSplitNode::findSplitNodeClickedAtSplitterAtPoint(const QPointF &point)
+FunctionPaneLayoutGridSplitNode *
+FunctionPaneLayoutGridSplitNode::findSplitNodeClickedAtSplitterAtPoint(const QPointF &point)
 {
     const QRectF grip = splitterRect();
-    if (point.x() >= grip.left() && point.x() < grip.right() && point.y() >= grip.top() && point.y() < grip.bottom())
+    if (point.x() >= grip.left() && point.x() < grip.right() && point.y() >= grip.top() &&
+        point.y() < grip.bottom())
         return this;
-    FunctionPaneLayoutGridSplitNode *found = m_first ? m_first->findSplitNodeClickedAtSplitterAtPoint(point) : nullptr;
+    FunctionPaneLayoutGridSplitNode *found =
+        m_first ? m_first->findSplitNodeClickedAtSplitterAtPoint(point) : nullptr;
     return found ? found : (m_second ? m_second->findSplitNodeClickedAtSplitterAtPoint(point) : nullptr);
 }
 
@@ -99,13 +104,13 @@ void FunctionPaneLayoutGridSplitNode::collapseByDroppingNode(FunctionPaneLayoutG
         qWarning("Collapse Drop Node not found!");
         return;
     }
-    const std::shared_ptr<FunctionPaneLayoutGridBaseNode> self = shared_from_this();  // alive until we return
+    const std::shared_ptr<FunctionPaneLayoutGridBaseNode> self = shared_from_this(); // alive until we return
     if (hostNode())
         hostNode()->exchangeLayoutGridNode(this, std::move(other));
 }
 
-bool FunctionPaneLayoutGridSplitNode::exchangeLayoutGridNode(FunctionPaneLayoutGridBaseNode *old,
-                                                             std::shared_ptr<FunctionPaneLayoutGridBaseNode> replacement)
+bool FunctionPaneLayoutGridSplitNode::exchangeLayoutGridNode(
+    FunctionPaneLayoutGridBaseNode *old, std::shared_ptr<FunctionPaneLayoutGridBaseNode> replacement)
 {
     if (old && old == m_first.get()) {
         setFirstSubNode(std::move(replacement));
@@ -131,8 +136,9 @@ void FunctionPaneLayoutGridSplitNode::dragSplitterWithDeltaX(double dx, double d
         containerView()->update(rect().toAlignedRect());
 }
 
-QString FunctionPaneLayoutGridSplitNode::layoutGridPathForNode(const FunctionPaneLayoutGridBaseNode *node,
-                                                               const BaseFunctionPaneContainerSubViewController *controller) const
+QString FunctionPaneLayoutGridSplitNode::layoutGridPathForNode(
+    const FunctionPaneLayoutGridBaseNode *node,
+    const BaseFunctionPaneContainerSubViewController *controller) const
 {
     QString path;
     if (const FunctionPaneLayoutGridSplitNode *host = hostSplitNode())
@@ -173,7 +179,8 @@ QRectF FunctionPaneLayoutGridSplitNode::splitterRect() const
 {
     const QRectF r = rect();
     if (m_vertical)
-        return {std::round(r.x() + r.width() * m_divider - 3), std::round(r.y() + r.height() / 2 - 16), 6, 32};
+        return {std::round(r.x() + r.width() * m_divider - 3), std::round(r.y() + r.height() / 2 - 16), 6,
+                32};
     return {std::round(r.x() + r.width() / 2 - 16), std::round(r.y() + r.height() * m_divider - 3), 32, 6};
 }
 

@@ -53,7 +53,8 @@ public:
 
 private:
     QSizeF combined(const QSizeF &a, const QSizeF &b) const;
-    void adopt(std::shared_ptr<FunctionPaneLayoutGridBaseNode> &slot, std::shared_ptr<FunctionPaneLayoutGridBaseNode> node);
+    void adopt(std::shared_ptr<FunctionPaneLayoutGridBaseNode> &slot,
+               std::shared_ptr<FunctionPaneLayoutGridBaseNode> node);
 
     std::shared_ptr<FunctionPaneLayoutGridBaseNode> m_first;
     std::shared_ptr<FunctionPaneLayoutGridBaseNode> m_second;

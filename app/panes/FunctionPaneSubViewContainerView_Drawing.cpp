@@ -94,7 +94,8 @@ void FunctionPaneSubViewContainerView::paintEvent(QPaintEvent *)
         QPainterPath bodyPath;
         bodyPath.addRect(body);
         if (m_controller->drawBackgroundWithGradient())
-            fillWithGradient(painter, bodyPath, body, QColor::fromRgbF(1, 1, 1, 1), blend(Qt::white, 0.4, header));
+            fillWithGradient(painter, bodyPath, body, QColor::fromRgbF(1, 1, 1, 1),
+                             blend(Qt::white, 0.4, header));
         else
             painter.fillPath(bodyPath, Qt::white);
     }
@@ -104,14 +105,16 @@ void FunctionPaneSubViewContainerView::paintEvent(QPaintEvent *)
     if (frontmost)
         fillWithGradient(painter, tabPath, tab, blend(base, 0.2, Qt::black), base);
     else if (hover)
-        fillWithGradient(painter, tabPath, tab, blend(darker, 0.25, Qt::black), blend(darker, 0.05, Qt::white));
+        fillWithGradient(painter, tabPath, tab, blend(darker, 0.25, Qt::black),
+                         blend(darker, 0.05, Qt::white));
     else
         fillWithGradient(painter, tabPath, tab, blend(darker, 0.35, Qt::black), darker);
 
     painter.save();
     painter.setClipPath(tabPath);
     QPainterPath gloss;
-    gloss.addEllipse(QRectF(tab.x() - 0.25 * tab.width(), tab.y() - tab.height() / 2.25, 1.5 * tab.width(), tab.height()));
+    gloss.addEllipse(
+        QRectF(tab.x() - 0.25 * tab.width(), tab.y() - tab.height() / 2.25, 1.5 * tab.width(), tab.height()));
     painter.fillPath(gloss, withAlpha(Qt::white, frontmost ? 0.35 : (hover ? 0.3 : 0.2)));
     painter.restore();
 
@@ -121,7 +124,8 @@ void FunctionPaneSubViewContainerView::paintEvent(QPaintEvent *)
     painter.drawLine(QPointF(tab.left() + 6, tab.top() + 0.5), QPointF(tab.right() - 6, tab.top() + 0.5));
     if (frontmost) {
         painter.setPen(QPen(withAlpha(Qt::black, 0.2), 1));
-        painter.drawLine(QPointF(m_drawMargins, tab.bottom() + 0.5), QPointF(width() - m_drawMargins, tab.bottom() + 0.5));
+        painter.drawLine(QPointF(m_drawMargins, tab.bottom() + 0.5),
+                         QPointF(width() - m_drawMargins, tab.bottom() + 0.5));
     }
 
     // Title, with the item count when there is one; the name is outside text and stays plain.
@@ -147,20 +151,24 @@ void FunctionPaneSubViewContainerView::paintEvent(QPaintEvent *)
         double x = rect.x() + std::max(0.0, (available - shownWidth) / 2);
         painter.setFont(bold);
         painter.setPen(nameColor);
-        painter.drawText(QRectF(x, rect.y(), shownWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName);
+        painter.drawText(QRectF(x, rect.y(), shownWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         shownName);
         x += QFontMetricsF(bold).horizontalAdvance(shownName);
         if (!count.isEmpty()) {
             painter.setFont(regular);
             painter.setPen(countColor);
-            painter.drawText(QRectF(x, rect.y(), countWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
+            painter.drawText(QRectF(x, rect.y(), countWidth + 1, rect.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, count);
         }
     };
-    drawTitle(titleRect.translated(1, 1), withAlpha(Qt::white, frontmost ? 0.8 : 0.4), withAlpha(Qt::white, 0.5));
+    drawTitle(titleRect.translated(1, 1), withAlpha(Qt::white, frontmost ? 0.8 : 0.4),
+              withAlpha(Qt::white, 0.5));
     drawTitle(titleRect, palette().color(QPalette::WindowText), palette().color(QPalette::WindowText));
 
     if (showClose) {
         const QRectF button = rectForCloseButton();
-        const QImage image = Images::imageNamed(QStringLiteral("PaneSubViewCloseButton.png"), button.size().toSize());
+        const QImage image =
+            Images::imageNamed(QStringLiteral("PaneSubViewCloseButton.png"), button.size().toSize());
         if (!image.isNull())
             painter.drawImage(button, image);
     }
@@ -189,10 +197,12 @@ void FunctionPaneSubViewContainerView::paintDropOverlay(QPainter &painter) const
     font.setPixelSize(16);
     painter.setFont(font);
     const QRectF textRect = dashed.adjusted(20, 20, -20, -20);
-    const QRectF measured = QFontMetricsF(font).boundingRect(textRect, Qt::AlignHCenter | Qt::TextWordWrap, text);
+    const QRectF measured =
+        QFontMetricsF(font).boundingRect(textRect, Qt::AlignHCenter | Qt::TextWordWrap, text);
     if (measured.height() >= dashed.height())
         return;
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(textRect.x(), dashed.center().y() - measured.height() / 2, textRect.width(), measured.height()),
+    painter.drawText(QRectF(textRect.x(), dashed.center().y() - measured.height() / 2, textRect.width(),
+                            measured.height()),
                      Qt::AlignHCenter | Qt::TextWordWrap, text);
 }

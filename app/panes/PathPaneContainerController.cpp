@@ -62,9 +62,9 @@ QVariant neighbourInList(const QVariantList &list, const QVariant &object, int s
     const auto sameObject = [](const QVariant &element, const QVariant &wanted) {
         return KeyValueCoding::fromVariant(element) == KeyValueCoding::fromVariant(wanted);
     };
-    const std::optional<QVariant> neighbour = step > 0
-                                                  ? ArrayAdditions::nextObjectForObject(list, object, sameObject)
-                                                  : ArrayAdditions::previousObjectForObject(list, object, sameObject);
+    const std::optional<QVariant> neighbour =
+        step > 0 ? ArrayAdditions::nextObjectForObject(list, object, sameObject)
+                 : ArrayAdditions::previousObjectForObject(list, object, sameObject);
     return neighbour.value_or(QVariant());
 }
 

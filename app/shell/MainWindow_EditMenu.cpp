@@ -25,7 +25,8 @@ QWidget *focusedTextWidget(const QWidget *window)
         return nullptr;
     if (auto *combo = qobject_cast<QComboBox *>(focus))
         return combo->lineEdit();
-    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
+        qobject_cast<QPlainTextEdit *>(focus))
         return focus;
     return nullptr;
 }

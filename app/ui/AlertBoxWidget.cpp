@@ -117,7 +117,8 @@ int AlertBoxWidget::alertTextHeight() const
     if (!m_text || m_text->text().isEmpty())
         return 0;
     const QFontMetrics metrics(systemFont(10));
-    return metrics.boundingRect(QRect(0, 0, m_content->width(), INT_MAX / 2), Qt::TextWordWrap, m_text->text())
+    return metrics
+        .boundingRect(QRect(0, 0, m_content->width(), INT_MAX / 2), Qt::TextWordWrap, m_text->text())
         .height();
 }
 

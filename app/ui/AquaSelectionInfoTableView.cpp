@@ -88,13 +88,14 @@ QFont AquaSelectionInfoTableView::helpFont() const
 
 QRectF AquaSelectionInfoTableView::helpTextRect() const
 {
-    if (!m_show || !UserDefaults::standard().boolean(QStringLiteral("showHelpTextInEmptyList")) || m_text.isEmpty() ||
-        hasRows())
+    if (!m_show || !UserDefaults::standard().boolean(QStringLiteral("showHelpTextInEmptyList")) ||
+        m_text.isEmpty() || hasRows())
         return {};
     const double w = width();
     const double h = height();
-    const QRectF bounds = QFontMetricsF(helpFont()).boundingRect(QRectF(0, 0, w - 100, 1e6),
-                                                                 Qt::AlignHCenter | Qt::TextWordWrap, m_text);
+    const QRectF bounds =
+        QFontMetricsF(helpFont())
+            .boundingRect(QRectF(0, 0, w - 100, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, m_text);
     const double t = bounds.height();
     if (t >= h - 30)
         return {};

@@ -36,13 +36,13 @@ public:
     ~BaseSheet() override;
 
     // Hooks, with the base's answers.
-    virtual QString nibName() const;      // empty: no interface
-    virtual void nibDidLoad();            // once, after the interface was built, before the window
+    virtual QString nibName() const;        // empty: no interface
+    virtual void nibDidLoad();              // once, after the interface was built, before the window
     virtual QString titleForHeader() const; // already localised; a null string: no header
-    virtual int headerStyle() const;      // 0; see BaseSheet_HeaderView
-    virtual bool isResizable() const;     // false
-    virtual QSize minSheetSize() const;   // 500 by 400
-    virtual QSize maxSheetSize() const;   // 2000 by 2000
+    virtual int headerStyle() const;        // 0; see BaseSheet_HeaderView
+    virtual bool isResizable() const;       // false
+    virtual QSize minSheetSize() const;     // 500 by 400
+    virtual QSize maxSheetSize() const;     // 2000 by 2000
     virtual void sheetDidAppear();
 
     // Loads the interface and builds the window; each step does nothing once done.
@@ -62,8 +62,7 @@ public:
     QWidget *contentView() const { return m_contentView; }
     QWidget *bottomBarContentView() const { return m_bottomBarContentView; }
     // A widget of the interface by object name; nullptr when there is none.
-    template <typename T = QWidget>
-    T *outlet(const QString &name) const
+    template <typename T = QWidget> T *outlet(const QString &name) const
     {
         if (!m_topLevelObjectsFromNib)
             return nullptr;

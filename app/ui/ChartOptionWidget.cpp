@@ -3,7 +3,8 @@
 #include <QWidget>
 
 ChartOptionWidget::ChartOptionWidget(QWidget *contentView, QObject *parent)
-    : BaseFloatingWidget(parent), m_view(contentView), m_owner(contentView ? contentView->parentWidget() : nullptr)
+    : BaseFloatingWidget(parent), m_view(contentView),
+      m_owner(contentView ? contentView->parentWidget() : nullptr)
 {
     setContentView(contentView);
 }

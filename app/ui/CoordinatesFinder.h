@@ -22,7 +22,12 @@ class CoordinatesFinder {
 public:
     // How a lookup searches: 0 the document, then the service; 1 the service only when the document
     // gave nothing; 2 only the service; other values only the document.
-    enum SearchMode { DocumentThenService = 0, ServiceWhenDocumentFails = 1, ServiceOnly = 2, DocumentOnly = 3 };
+    enum SearchMode {
+        DocumentThenService = 0,
+        ServiceWhenDocumentFails = 1,
+        ServiceOnly = 2,
+        DocumentOnly = 3
+    };
 
     virtual ~CoordinatesFinder() = default;
     // Starts a lookup; the delegate (not owned) hears once, at once or when the request ends.

@@ -44,8 +44,14 @@ public:
         : QAbstractTableModel(parent), m_places(places)
     {
     }
-    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(m_places->size()); }
-    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(std::size(columns)); }
+    int rowCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_places->size());
+    }
+    int columnCount(const QModelIndex &parent) const override
+    {
+        return parent.isValid() ? 0 : int(std::size(columns));
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         const QVariantMap &place = m_places->at(index.row());
@@ -65,7 +71,8 @@ public:
         const Column &column = columns[section];
         if (!column.titleKey)
             return role == Qt::DecorationRole
-                       ? QVariant(Images::imageNamed(QStringLiteral("CoordinatesWidgetSourceHeaderIcon.png"), QSize(14, 14)))
+                       ? QVariant(Images::imageNamed(QStringLiteral("CoordinatesWidgetSourceHeaderIcon.png"),
+                                                     QSize(14, 14)))
                        : QVariant();
         return role == Qt::DisplayRole ? localizedString(QString::fromLatin1(column.titleKey)) : QVariant();
     }
@@ -81,7 +88,8 @@ private:
 
 CoordinatesSelectionWidget::CoordinatesSelectionWidget(const QString &placeName, const QString &countryName,
                                                        ObjectContext *context,
-                                                       std::unique_ptr<CoordinatesFinder> finder, QObject *parent)
+                                                       std::unique_ptr<CoordinatesFinder> finder,
+                                                       QObject *parent)
     : BaseFloatingWidget(parent), m_originalPlaceName(placeName), m_originalCountryName(countryName),
       m_finder(std::move(finder)), m_context(context)
 {
@@ -113,7 +121,8 @@ QWidget *CoordinatesSelectionWidget::buildInterface()
     m_searchField = new QLineEdit;
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setClearButtonEnabled(true);
-    auto *countryLabel = new QLabel(localizedString(QStringLiteral("_CoordinatesSelectionWidget_CountryLabel")));
+    auto *countryLabel =
+        new QLabel(localizedString(QStringLiteral("_CoordinatesSelectionWidget_CountryLabel")));
     m_countrySearchField = new QLineEdit;
     m_countrySearchField->setObjectName(QStringLiteral("countrySearchField"));
     m_countrySearchField->setClearButtonEnabled(true);
@@ -236,15 +245,17 @@ void CoordinatesSelectionWidget::foundCoordinates(const QList<QVariantMap> &plac
     m_places.clear();
     for (QVariantMap place : places) {
         bool ok = false;
-        const qint64 population = place.value(QStringLiteral("population")).toString().trimmed().toLongLong(&ok);
+        const qint64 population =
+            place.value(QStringLiteral("population")).toString().trimmed().toLongLong(&ok);
         if (ok && population >= 1)
             place.insert(populationNumberKey, population);
         else
             place.remove(populationNumberKey);
         const bool local = place.value(QStringLiteral("isFromLocalDatabase")).toBool();
-        place.insert(sourceIconKey, Images::imageNamed(local ? QStringLiteral("CoordinatesWidgetFromDatabase.png")
-                                                             : QStringLiteral("CoordinatesWidgetFromArborly.png"),
-                                                       QSize(16, 16)));
+        place.insert(sourceIconKey,
+                     Images::imageNamed(local ? QStringLiteral("CoordinatesWidgetFromDatabase.png")
+                                              : QStringLiteral("CoordinatesWidgetFromArborly.png"),
+                                        QSize(16, 16)));
         m_places.append(place);
     }
     showPlaces();
@@ -252,9 +263,10 @@ void CoordinatesSelectionWidget::foundCoordinates(const QList<QVariantMap> &plac
         m_indicator->hide();
     if (m_messageText) {
         if (!countryName.isEmpty() && !didMatchCountryName)
-            m_messageText->setText(formatString(
-                localizedString(QStringLiteral("_CoordinatesSelectionWidget_CountryNameNotMatchedWarningText")),
-                countryName));
+            m_messageText->setText(
+                formatString(localizedString(QStringLiteral(
+                                 "_CoordinatesSelectionWidget_CountryNameNotMatchedWarningText")),
+                             countryName));
         else
             m_messageText->clear();
     }

@@ -37,8 +37,8 @@ public:
     using BaseFloatingWidget::showAttachedToView;
 
     void searchFieldChanged();
-    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName, const QString &countryName,
-                          bool didMatchCountryName) override;
+    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName,
+                          const QString &countryName, bool didMatchCountryName) override;
 
     // The chosen candidate's degrees; none while no row is chosen.
     std::optional<double> selectedLatitude() const;

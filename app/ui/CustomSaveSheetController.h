@@ -77,7 +77,7 @@ private:
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_discardButton = nullptr;
     Delegate m_delegate;
-    QString m_lastName;                                // answered after the sheet is gone
+    QString m_lastName; // answered after the sheet is gone
     QMetaObject::Connection m_sheetGone;
     bool m_ended = false;                              // told the delegate since the last opening
     std::shared_ptr<CustomSaveSheetController> m_self; // while shown

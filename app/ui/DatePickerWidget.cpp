@@ -71,8 +71,9 @@ QDate DatePickerWidget::date() const
 
 QString DatePickerWidget::dateString() const
 {
-    return DateParser::stringFromDate(QDateTime(date(), QTime(12, 0)),
-                                      UserDefaults::standard().string(QStringLiteral("dateFormatForDatePicker")));
+    return DateParser::stringFromDate(
+        QDateTime(date(), QTime(12, 0)),
+        UserDefaults::standard().string(QStringLiteral("dateFormatForDatePicker")));
 }
 
 void DatePickerWidget::changeYear(QObject *sender)

@@ -27,7 +27,8 @@ FieldBinding *FieldBinding::bind(QWidget *widget, ValueBinding *value)
 
 FieldBinding *FieldBinding::bindingOf(const QWidget *widget)
 {
-    return widget ? qobject_cast<FieldBinding *>(widget->property(bindingProperty).value<QObject *>()) : nullptr;
+    return widget ? qobject_cast<FieldBinding *>(widget->property(bindingProperty).value<QObject *>())
+                  : nullptr;
 }
 
 bool FieldBinding::commitEditingInWindow(QWidget *window)
@@ -44,7 +45,8 @@ bool FieldBinding::commitEditingInWindow(QWidget *window)
     return ok;
 }
 
-FieldBinding::FieldBinding(QWidget *widget, ValueBinding *value) : QObject(widget), m_widget(widget), m_value(value)
+FieldBinding::FieldBinding(QWidget *widget, ValueBinding *value)
+    : QObject(widget), m_widget(widget), m_value(value)
 {
     value->setParent(this);
     widget->setProperty(bindingProperty, QVariant::fromValue(static_cast<QObject *>(this)));
@@ -61,7 +63,7 @@ FieldBinding::FieldBinding(QWidget *widget, ValueBinding *value) : QObject(widge
             if (!m_showing)
                 m_pending = true;
         });
-        text->installEventFilter(this);  // leaving the field ends the edit
+        text->installEventFilter(this); // leaving the field ends the edit
     } else if (auto *box = qobject_cast<QCheckBox *>(widget)) {
         connect(box, &QCheckBox::clicked, this, [this] {
             m_pending = true;
@@ -89,9 +91,10 @@ void FieldBinding::show()
     m_showing = true;
     const ValueBinding::State state = m_value->state();
     const QString value = m_value->value().toString();
-    const QString placeholder = state == ValueBinding::State::NoSelection
-                                    ? m_noSelection
-                                    : (state == ValueBinding::State::MultipleValues ? m_multipleValues : QString());
+    const QString placeholder =
+        state == ValueBinding::State::NoSelection
+            ? m_noSelection
+            : (state == ValueBinding::State::MultipleValues ? m_multipleValues : QString());
     const bool editable = state != ValueBinding::State::NoSelection;
     if (auto *line = qobject_cast<QLineEdit *>(m_widget)) {
         line->setText(value);
@@ -132,7 +135,7 @@ bool FieldBinding::commitEditing()
         return true;
     const Result<void> written = m_value->setValue(value);
     m_lastError = written.error();
-    show();  // what the object took, which a setter may have changed
+    show(); // what the object took, which a setter may have changed
     return written.ok();
 }
 

@@ -16,11 +16,13 @@ void ImageHeaderView::paintSection(QPainter *painter, const QRect &rect, int log
     painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
     painter->restore();
-    const QVariant value = model() ? model()->headerData(logicalIndex, orientation(), Qt::DecorationRole) : QVariant();
+    const QVariant value =
+        model() ? model()->headerData(logicalIndex, orientation(), Qt::DecorationRole) : QVariant();
     if (value.userType() != QMetaType::QImage)
         return;
     const QImage image = value.value<QImage>();
-    const QSize size = image.size().scaled(rect.size() - QSize(4, 4), Qt::KeepAspectRatio).boundedTo(image.size());
+    const QSize size =
+        image.size().scaled(rect.size() - QSize(4, 4), Qt::KeepAspectRatio).boundedTo(image.size());
     QRect target(QPoint(), size);
     target.moveCenter(rect.center());
     painter->drawImage(target, image);

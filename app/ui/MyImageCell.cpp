@@ -9,8 +9,8 @@ QRectF MyImageCell::imageRectInFrame(const QSizeF &imageSize, const QRectF &fram
     if (imageSize.isEmpty())
         return {};
     const QSizeF scaled = imageSize.scaled(frame.size(), Qt::KeepAspectRatio);
-    return {frame.x() + (frame.width() - scaled.width()) / 2, frame.y() + (frame.height() - scaled.height()) / 2,
-            scaled.width(), scaled.height()};
+    return {frame.x() + (frame.width() - scaled.width()) / 2,
+            frame.y() + (frame.height() - scaled.height()) / 2, scaled.width(), scaled.height()};
 }
 
 void MyImageCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -12,5 +12,6 @@ public:
     // Where an image of that size goes in the frame.
     static QRectF imageRectInFrame(const QSizeF &imageSize, const QRectF &frame);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 };

@@ -230,12 +230,12 @@ void BM_NewerBuildShowsTheUpdateWindow(benchmark::State &state)
     for (int i = 0; i < 40; ++i)
         notes += QStringLiteral("<li>Change %1: a line of release notes of ordinary length</li>").arg(i);
     notes += QStringLiteral("</ul>");
-    const QByteArray replyData = PropertyList::toData(QVariantMap{
-        {QStringLiteral("new_version_available"), true},
-        {QStringLiteral("marketing_number"), QStringLiteral("1.3")},
-        {QStringLiteral("build_number"), 130},
-        {QStringLiteral("changelog"), notes},
-        {QStringLiteral("url"), QStringLiteral("https://example.org/package.tar")}});
+    const QByteArray replyData = PropertyList::toData(
+        QVariantMap{{QStringLiteral("new_version_available"), true},
+                    {QStringLiteral("marketing_number"), QStringLiteral("1.3")},
+                    {QStringLiteral("build_number"), 130},
+                    {QStringLiteral("changelog"), notes},
+                    {QStringLiteral("url"), QStringLiteral("https://example.org/package.tar")}});
     double worstMs = 0;
     double worstCpuMs = 0;
     for (auto _ : state) {

@@ -34,7 +34,8 @@ QList<ArrayTableModel::Column> personColumns()
 
 SortDescriptor byName()
 {
-    return SortDescriptor(QStringLiteral("fullName"), true, SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare);
+    return SortDescriptor(QStringLiteral("fullName"), true,
+                          SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare);
 }
 
 // The persons sorted by name in a table model, as a persons list shows them.
@@ -72,7 +73,8 @@ BENCHMARK(BM_FillTableModel)->Unit(benchmark::kMillisecond);
 
 void fetchAllPersons(bench::SavedTree &document)
 {
-    Result<QList<ManagedObject *>> fetched = document.context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    Result<QList<ManagedObject *>> fetched =
+        document.context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (!fetched)
         bench::fail(fetched.error());
     benchmark::DoNotOptimize(fetched->size());
@@ -91,7 +93,8 @@ BENCHMARK(BM_FetchAllPersons)->Unit(benchmark::kMillisecond);
 void BM_SortAllPersonsByName(benchmark::State &state)
 {
     bench::SavedTree &document = largeDocument();
-    Result<QList<ManagedObject *>> fetched = document.context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    Result<QList<ManagedObject *>> fetched =
+        document.context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (!fetched)
         bench::fail(fetched.error());
     for (auto _ : state) {
@@ -144,7 +147,8 @@ void runSingleChanges(benchmark::State &state, bool withView, bool rename)
                 renamed = static_cast<Person *>(controller.objectAt(controller.count() / 2));
             renamed->setLastName(name);
         } else {
-            const Result<ManagedObject *> inserted = document.context->insertNewObject(QStringLiteral("Person"));
+            const Result<ManagedObject *> inserted =
+                document.context->insertNewObject(QStringLiteral("Person"));
             if (!inserted)
                 bench::fail(inserted.error());
             static_cast<Person *>(*inserted)->setLastName(name);
@@ -152,14 +156,27 @@ void runSingleChanges(benchmark::State &state, bool withView, bool rename)
         document.context->processPendingChanges();
     }
     if (reached < state.iterations())
-        bench::fail(QStringLiteral("only %1 of %2 changes reached the model").arg(reached).arg(state.iterations()));
+        bench::fail(
+            QStringLiteral("only %1 of %2 changes reached the model").arg(reached).arg(state.iterations()));
     state.counters["rows"] = model.rowCount();
 }
 
-void BM_OneInsertReachesModel(benchmark::State &state) { runSingleChanges(state, false, false); }
-void BM_OneInsertReachesView(benchmark::State &state) { runSingleChanges(state, true, false); }
-void BM_OneRenameReachesModel(benchmark::State &state) { runSingleChanges(state, false, true); }
-void BM_OneRenameReachesView(benchmark::State &state) { runSingleChanges(state, true, true); }
+void BM_OneInsertReachesModel(benchmark::State &state)
+{
+    runSingleChanges(state, false, false);
+}
+void BM_OneInsertReachesView(benchmark::State &state)
+{
+    runSingleChanges(state, true, false);
+}
+void BM_OneRenameReachesModel(benchmark::State &state)
+{
+    runSingleChanges(state, false, true);
+}
+void BM_OneRenameReachesView(benchmark::State &state)
+{
+    runSingleChanges(state, true, true);
+}
 BENCHMARK(BM_OneInsertReachesModel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneInsertReachesView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneRenameReachesModel)->Unit(benchmark::kMicrosecond);

@@ -124,8 +124,9 @@ void setUpFourPages(Canvas &c)
 {
     const QRectF drawing = c.layer->optimalRectForAllObjects();
     PrintInfo info;
-    info.pageLayout = QPageLayout(QPageSize(QSizeF(drawing.width() * 0.55, drawing.height() * 0.55), QPageSize::Point),
-                                  QPageLayout::Portrait, QMarginsF());
+    info.pageLayout =
+        QPageLayout(QPageSize(QSizeF(drawing.width() * 0.55, drawing.height() * 0.55), QPageSize::Point),
+                    QPageLayout::Portrait, QMarginsF());
     c.view->setPrintInfo(info);
     c.view->setPrintsToMultiplePages(true);
     if (c.view->pageCount() != 4)

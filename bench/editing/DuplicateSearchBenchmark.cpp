@@ -5,9 +5,9 @@
 #include "editing/duplicates/DuplicateSearch.h"
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/writer/GedcomExporter.h"
-#include "platform/store/FetchRequest.h"
 #include "model/ModelClasses.h"
 #include "model/Person.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "testsupport/treegen/TreeGenerator.h"
@@ -34,7 +34,8 @@ struct RealisticTree {
         if (!model)
             bench::fail(model.error());
         context = std::make_unique<ObjectContext>(*model);
-        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
+        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
+            !opened)
             bench::fail(opened.error());
         TreeGenerator::Options options;
         options.persons = count;
@@ -81,7 +82,8 @@ void BM_DuplicateSearchAgainstAllPairs(benchmark::State &state)
         DuplicateSearch search(*tree.context);
         search.setPersonsArrayToSearchForDuplicates(tree.persons);
         search.setPersonsToMatchAgainst(tree.persons);
-        found = reference ? search.personDictionariesComparingAllPairs() : search.personDictionariesForDuplicates();
+        found = reference ? search.personDictionariesComparingAllPairs()
+                          : search.personDictionariesForDuplicates();
     }
     DuplicateSearch search(*tree.context);
     search.setPersonsArrayToSearchForDuplicates(tree.persons);
@@ -92,7 +94,8 @@ void BM_DuplicateSearchAgainstAllPairs(benchmark::State &state)
         const auto &a = found[i], &b = other[i];
         bool same = a.personToSearch == b.personToSearch && a.foundMatchesCount == b.foundMatchesCount;
         for (qsizetype m = 0; same && a.matches && m < a.matches->size(); ++m)
-            same = a.matches->at(m).person == b.matches->at(m).person && a.matches->at(m).score == b.matches->at(m).score;
+            same = a.matches->at(m).person == b.matches->at(m).person &&
+                   a.matches->at(m).score == b.matches->at(m).score;
         if (!same)
             bench::fail(QStringLiteral("The indexed search differs from all pairs at person %1.").arg(i));
     }
@@ -104,7 +107,8 @@ BENCHMARK(BM_DuplicateSearchAgainstAllPairs)->Arg(0)->Arg(1)->Unit(benchmark::kM
 QList<Person *> allPersons(ObjectContext &context)
 {
     QList<Person *> persons;
-    const Result<QList<ManagedObject *>> fetched = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> fetched =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (!fetched)
         bench::fail(fetched.error());
     for (ManagedObject *object : *fetched)
@@ -123,7 +127,8 @@ void BM_MergeGedcomFileAndFindDuplicates(benchmark::State &state)
         const QString path = folder.filePath(QStringLiteral("Part.uged"));
         GedcomExportOptions options;
         options.persons = other.persons;
-        if (const Result<void> written = GedcomExporter::exportDocument(*other.context, path, options); !written)
+        if (const Result<void> written = GedcomExporter::exportDocument(*other.context, path, options);
+            !written)
             bench::fail(written.error());
         return path;
     }();

@@ -40,7 +40,9 @@ inline qint64 threadCpuMilliseconds()
     rusage usage{};
     if (getrusage(RUSAGE_THREAD, &usage) != 0)
         return -1;
-    const auto ms = [](const timeval &time) { return qint64(time.tv_sec) * 1000 + qint64(time.tv_usec) / 1000; };
+    const auto ms = [](const timeval &time) {
+        return qint64(time.tv_sec) * 1000 + qint64(time.tv_usec) / 1000;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -49,14 +51,15 @@ inline qint64 threadCpuMilliseconds()
 // pages, shared until the exec).
 inline bool reportToParent(int descriptor, qint64 milliseconds, qint64 mainThreadCpuMilliseconds)
 {
-    const QByteArray report = QByteArray::number(peakResidentMegabytes()) + ' ' + QByteArray::number(milliseconds)
-                              + ' ' + QByteArray::number(mainThreadCpuMilliseconds);
+    const QByteArray report = QByteArray::number(peakResidentMegabytes()) + ' ' +
+                              QByteArray::number(milliseconds) + ' ' +
+                              QByteArray::number(mainThreadCpuMilliseconds);
     return write(descriptor, report.constData(), size_t(report.size())) == report.size();
 }
 
 struct ChildReport {
     double peakMegabytes = 0;
-    double seconds = 0;     // as the child reported them
+    double seconds = 0; // as the child reported them
     double mainThreadCpuSeconds = 0;
     double wallSeconds = 0; // from the start to the end of the process
 };
@@ -65,7 +68,8 @@ struct ChildReport {
 // the child fails or reports nothing.
 inline ChildReport runChild(const QList<QByteArray> &arguments)
 {
-    const QByteArray program = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    const QByteArray program =
+        QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         fail(QStringLiteral("Cannot make a pipe for the child process"));

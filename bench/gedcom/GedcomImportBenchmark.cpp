@@ -12,8 +12,9 @@
 // reports that child's peak and wall time, start and close included: the figure a user's import
 // has. The child is started as "--import-child <gedcom> <document> <count> <descriptor>" and writes
 // its peak, the time until the import and save returned (saved_s) and its main thread's CPU time
-// by then (saved_main_cpu_s) to the descriptor (2 for the terminal when run by hand). With ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it
-// shows how the peak of a large save-while-importing run grows.
+// by then (saved_main_cpu_s) to the descriptor (2 for the terminal when run by hand). With
+// ARBORLY_BENCH_N=1000000 and --benchmark_filter=FreshProcess it shows how the peak of a large
+// save-while-importing run grows.
 
 #include "gedcom/reader/GedcomImporter.h"
 
@@ -127,7 +128,8 @@ QByteArray generatedGedcom(int count)
 {
     QTemporaryDir folder;
     ObjectContext context(documentModel());
-    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
+    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
+        !opened)
         bench::fail(opened.error());
     const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, {count, 1});
     if (!tree)
@@ -140,7 +142,8 @@ QByteArray generatedGedcom(int count)
         personNumbers.insert(tree->persons[i], i);
     for (qsizetype i = 0; i < tree->families.size(); ++i)
         familyNumbers.insert(tree->families[i], i);
-    const Result<QList<ManagedObject *>> sources = context.executeFetchRequest(FetchRequest(QStringLiteral("Source")));
+    const Result<QList<ManagedObject *>> sources =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("Source")));
     if (!sources)
         bench::fail(sources.error());
     for (qsizetype i = 0; i < sources->size(); ++i)
@@ -166,7 +169,8 @@ QByteArray generatedGedcom(int count)
         }
         for (const ManagedObject *relation : person->sourceRelations()) {
             out.line(1, QStringLiteral("SOUR"),
-                     Formatter::pointer(u'S', sourceNumbers.value(relation->objectForKey(QStringLiteral("source")))));
+                     Formatter::pointer(
+                         u'S', sourceNumbers.value(relation->objectForKey(QStringLiteral("source")))));
             out.line(2, QStringLiteral("QUAY"), QStringLiteral("0"));
             out.line(2, QStringLiteral("PAGE"), relation->stringForKey(QStringLiteral("page")));
         }
@@ -189,9 +193,11 @@ QByteArray generatedGedcom(int count)
         if (family->man())
             out.line(1, QStringLiteral("HUSB"), Formatter::pointer(u'I', personNumbers.value(family->man())));
         if (family->woman())
-            out.line(1, QStringLiteral("WIFE"), Formatter::pointer(u'I', personNumbers.value(family->woman())));
+            out.line(1, QStringLiteral("WIFE"),
+                     Formatter::pointer(u'I', personNumbers.value(family->woman())));
         for (const ChildRelation *relation : family->childRelations()) {
-            out.line(1, QStringLiteral("CHIL"), Formatter::pointer(u'I', personNumbers.value(relation->child())));
+            out.line(1, QStringLiteral("CHIL"),
+                     Formatter::pointer(u'I', personNumbers.value(relation->child())));
             out.line(2, QStringLiteral("PEDI"), QStringLiteral("Biological"));
         }
         writeCreationDate(out, *family);
@@ -286,10 +292,10 @@ const char *const childFlag = "--import-child";
 
 // The child's side: imports the file into a new document and writes its own high-water mark (in
 // megabytes), the milliseconds from opening the document until the import and its save returned
-// and its main thread's CPU milliseconds by then to the descriptor; exit status 0 when every person arrived. The child reports the mark
-// itself: the one the system keeps for it begins with the parent's pages, shared until the exec.
-// Closing follows: it folds the log into the file and stops the index build of the background,
-// which the next opening of the document takes up again.
+// and its main thread's CPU milliseconds by then to the descriptor; exit status 0 when every person arrived.
+// The child reports the mark itself: the one the system keeps for it begins with the parent's pages, shared
+// until the exec. Closing follows: it folds the log into the file and stops the index build of the
+// background, which the next opening of the document takes up again.
 int runImportChild(const QString &gedcomPath, const QString &documentPath, int count, int reportDescriptor)
 {
     QElapsedTimer timer;

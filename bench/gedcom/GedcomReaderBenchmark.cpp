@@ -1,9 +1,9 @@
 // The GEDCOM line reader over a file made from the tree generator (ARBORLY_BENCH_N persons, default
 // 100,000): decoding the bytes, splitting them into lines and building the level tree (goal: at
-// least 300 MB/s of file bytes), whole or, as the import reads, from the file a window at a time. A tree makes its contents and cross-reference tags strings only
-// when they are first asked for; BM_LineReaderWithStrings counts that too. The file is written by a
-// small formatter of its own here, in the shape of the program's own files (persons, events with
-// places, families, notes).
+// least 300 MB/s of file bytes), whole or, as the import reads, from the file a window at a time. A tree
+// makes its contents and cross-reference tags strings only when they are first asked for;
+// BM_LineReaderWithStrings counts that too. The file is written by a small formatter of its own here, in the
+// shape of the program's own files (persons, events with places, families, notes).
 
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomRecordReader.h"
@@ -68,7 +68,8 @@ QByteArray gedcomOfGeneratedTree(int persons)
         bench::fail(model.error());
     QTemporaryDir folder;
     ObjectContext context(*model);
-    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
+    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
+        !opened)
         bench::fail(opened.error());
     const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, {persons, 1});
     if (!tree)
@@ -95,8 +96,8 @@ QByteArray gedcomOfGeneratedTree(int persons)
             out += u"1 FAMS @F" + QString::number(familyIds.value(family)) + u"@\r";
         for (ManagedObject *note : person->objectsForKey(QStringLiteral("notes"))) {
             out += u"1 NOTE @N" + QString::number(noteNumber) + u"@\r";
-            notes += u"0 @N" + QString::number(noteNumber++) + u"@ NOTE\r1 CONT "
-                     + note->stringForKey(QStringLiteral("text")).replace(u'\n', u' ') + u'\r';
+            notes += u"0 @N" + QString::number(noteNumber++) + u"@ NOTE\r1 CONT " +
+                     note->stringForKey(QStringLiteral("text")).replace(u'\n', u' ') + u'\r';
         }
     }
     for (int i = 0; i < tree->families.size(); ++i) {

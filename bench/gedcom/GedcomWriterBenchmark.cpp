@@ -59,7 +59,8 @@ std::unique_ptr<ObjectContext> openContext(const QString &path)
 void generateSavedDocument(const QString &path)
 {
     std::unique_ptr<ObjectContext> context = openContext(path);
-    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1}); !tree)
+    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1});
+        !tree)
         bench::fail(tree.error());
     if (const Result<void> saved = context->save(); !saved)
         bench::fail(saved.error());
@@ -109,7 +110,8 @@ void BM_ExportGeneratedTree(benchmark::State &state)
 {
     QTemporaryDir folder;
     std::unique_ptr<ObjectContext> context = openContext(folder.filePath(QStringLiteral("Fresh.arbsql")));
-    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1}); !tree)
+    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1});
+        !tree)
         bench::fail(tree.error());
     const QString kept = qEnvironmentVariable("ARBORLY_BENCH_KEEP_DIR");
     const QString target = QDir(kept.isEmpty() ? folder.path() : kept).filePath(QStringLiteral("Fresh.uged"));
@@ -132,7 +134,8 @@ int runExportChild(const QString &document, const QString &target, int reportDes
         timer.start();
         GedcomExportOptions options;
         options.useAllSources = true;
-        if (const Result<void> exported = GedcomExporter::exportDocument(*context, target, options); !exported)
+        if (const Result<void> exported = GedcomExporter::exportDocument(*context, target, options);
+            !exported)
             bench::fail(exported.error());
         exportMs = timer.elapsed();
         exportCpuMs = bench::threadCpuMilliseconds();

@@ -126,7 +126,8 @@ void BM_InsertAndSave(benchmark::State &state)
             (void)root->setValueForKey(QStringLiteral("created"), now);
             for (int c = 0; c < 5; ++c) {
                 ManagedObject *child = *context->insertNewObject(QStringLiteral("ChildItem"));
-                (void)child->setValueForKey(QStringLiteral("name"), QStringLiteral("Child %1.%2").arg(i).arg(c));
+                (void)child->setValueForKey(QStringLiteral("name"),
+                                            QStringLiteral("Child %1.%2").arg(i).arg(c));
                 (void)child->setValueForKey(QStringLiteral("value"), i + c / 10.0);
                 (void)child->setValueForKey(QStringLiteral("parent"), KeyValueCoding::toVariant(root));
             }
@@ -169,8 +170,9 @@ void BM_OpenAndFetchRootsSorted(benchmark::State &state)
 void BM_EditAndSave(benchmark::State &state)
 {
     auto context = openContext();
-    ManagedObject *root = context->objectForURIString(
-        QStringLiteral("x-arbobject://%1/RootItem/p%2").arg(context->storeIdentifier()).arg(rootCount() / 2 * 6 + 1));
+    ManagedObject *root = context->objectForURIString(QStringLiteral("x-arbobject://%1/RootItem/p%2")
+                                                          .arg(context->storeIdentifier())
+                                                          .arg(rootCount() / 2 * 6 + 1));
     if (!root) {
         state.SkipWithError("no root");
         return;
@@ -193,7 +195,7 @@ void BM_CountPerEntity(benchmark::State &state)
     const QString entity = state.range(0) == 0 ? QStringLiteral("RootItem") : QStringLiteral("ChildItem");
     state.SetLabel(entity.toStdString());
     qint64 count = 0;
-    double first = -1;  // the one that reads the store; the rest are answered from memory
+    double first = -1; // the one that reads the store; the rest are answered from memory
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         count = *context->countForFetchRequest(FetchRequest(entity));

@@ -29,9 +29,9 @@ struct CachedShadowKey {
     bool antialiased = true;
     bool operator==(const CachedShadowKey &other) const
     {
-        return scaleX == other.scaleX && scaleY == other.scaleY && phaseX == other.phaseX && phaseY == other.phaseY &&
-               opacity == other.opacity && blur == other.blur && antialiased == other.antialiased &&
-               stroke == other.stroke && path == other.path;
+        return scaleX == other.scaleX && scaleY == other.scaleY && phaseX == other.phaseX &&
+               phaseY == other.phaseY && opacity == other.opacity && blur == other.blur &&
+               antialiased == other.antialiased && stroke == other.stroke && path == other.path;
     }
 };
 
@@ -125,8 +125,15 @@ bool DrawingShadow::drawFromPicture(QPainter &painter, const QPainterPath &path,
     const QPointF corner(std::floor(device.x()), std::floor(device.y()));
     const int phaseX = int(std::round((device.x() - corner.x()) * 4));
     const int phaseY = int(std::round((device.y() - corner.y()) * 4));
-    CachedShadowKey key{path,   stroke ? *stroke : QPen(Qt::NoPen), t.m11(), t.m22(), phaseX, phaseY, opacity,
-                        blur,   painter.testRenderHint(QPainter::Antialiasing)};
+    CachedShadowKey key{path,
+                        stroke ? *stroke : QPen(Qt::NoPen),
+                        t.m11(),
+                        t.m22(),
+                        phaseX,
+                        phaseY,
+                        opacity,
+                        blur,
+                        painter.testRenderHint(QPainter::Antialiasing)};
     ShadowCache &cache = shadowCache();
     auto found = cache.pictures.constFind(key);
     if (found == cache.pictures.cend()) {

@@ -9,7 +9,8 @@ QString drawplaneString(const QString &key)
     return localizedString(key, u"Drawplane"_s);
 }
 
-InspectorEntry InspectorEntry::editor(const QString &editorClass, const QString &titleKey, std::optional<int> order)
+InspectorEntry InspectorEntry::editor(const QString &editorClass, const QString &titleKey,
+                                      std::optional<int> order)
 {
     InspectorEntry entry;
     entry.editorClass = editorClass;

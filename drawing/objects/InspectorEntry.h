@@ -22,7 +22,7 @@ struct InspectorEntry {
     // GraphicsBaseObject::performSelector), empty for none.
     QString beginSelector;
     QString endSelector;
-    QStringList options;  // PopUp: item titles; the value is the chosen index
+    QStringList options;   // PopUp: item titles; the value is the chosen index
     QString checkBoxTitle; // CheckBox: the text beside the box
     bool circular = false;
 

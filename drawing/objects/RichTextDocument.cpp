@@ -33,9 +33,9 @@ QVariant RichTextDocument::loadResource(int type, const QUrl &name)
         return {};
     const QByteArray header = whole.mid(5, comma - 5);
     const QByteArray payload = whole.mid(comma + 1);
-    const QByteArray bytes =
-        header.endsWith(";base64") ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                                   : QByteArray::fromPercentEncoding(payload);
+    const QByteArray bytes = header.endsWith(";base64")
+                                 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                                 : QByteArray::fromPercentEncoding(payload);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

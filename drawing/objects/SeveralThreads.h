@@ -13,8 +13,7 @@
 // The threads take small runs as they go, so that one the machine holds back delays the others
 // little: which thread works on an item depends on timing, so an item's work must depend on
 // nothing else. Without helper threads the calling thread runs every item.
-template <typename Work>
-bool onSeveralThreads(size_t count, const Work &work, size_t itemsPerThread = 512)
+template <typename Work> bool onSeveralThreads(size_t count, const Work &work, size_t itemsPerThread = 512)
 {
     const size_t threads = std::min(count / itemsPerThread, ParallelFor::defaultThreadCount());
     if (threads < 2)

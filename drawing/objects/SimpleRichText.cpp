@@ -138,8 +138,9 @@ std::unique_ptr<SimpleRichText> SimpleRichText::fromHtml(const QString &html)
         } else if (c == u' ') {
             // HTML folds white space around words and line breaks its own way: a single space
             // between two characters of text is the one case kept here.
-            const bool between = !text.isEmpty() && text.back() != u' ' && text.back() != QChar::LineSeparator &&
-                                 i + 1 < n && html[i + 1] != u' ' && html[i + 1] != u'<' && html[i + 1].isPrint();
+            const bool between = !text.isEmpty() && text.back() != u' ' &&
+                                 text.back() != QChar::LineSeparator && i + 1 < n && html[i + 1] != u' ' &&
+                                 html[i + 1] != u'<' && html[i + 1].isPrint();
             if (!between)
                 return nullptr;
             append(c);

@@ -42,7 +42,8 @@ void GraphicsInspectorView::setSelectionArrayController(SelectionController *con
         disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
     if (controller)
-        connect(controller, &SelectionController::contentChanged, this, &GraphicsInspectorView::updateFieldEditors);
+        connect(controller, &SelectionController::contentChanged, this,
+                &GraphicsInspectorView::updateFieldEditors);
     updateFieldEditors();
 }
 
@@ -56,8 +57,9 @@ void GraphicsInspectorView::setTextColor(const QColor &colour)
     m_noObjectSelectedText->setPalette(palette);
 }
 
-bool GraphicsInspectorView::shouldShowFieldEditorForProperty(const QString &key, const InspectorEntries &firstEntries,
-                                                             const std::vector<InspectorEntries> &otherEntries)
+bool GraphicsInspectorView::shouldShowFieldEditorForProperty(
+    const QString &key, const InspectorEntries &firstEntries,
+    const std::vector<InspectorEntries> &otherEntries)
 {
     const auto first = firstEntries.constFind(key);
     if (first == firstEntries.cend())
@@ -85,7 +87,8 @@ void GraphicsInspectorView::updateFieldEditors()
     m_fieldEditors.clear();
 
     int y = 0;
-    const std::vector<GraphicsObjectPtr> content = m_controller ? m_controller->content() : std::vector<GraphicsObjectPtr>();
+    const std::vector<GraphicsObjectPtr> content =
+        m_controller ? m_controller->content() : std::vector<GraphicsObjectPtr>();
     if (!content.empty() && content.front()) {
         const GraphicsObjectPtr first = content.front();
         const std::vector<GraphicsObjectPtr> others(content.begin() + 1, content.end());
@@ -110,8 +113,8 @@ void GraphicsInspectorView::updateFieldEditors()
             return a.first < b.first;
         });
         for (const auto &[key, entry] : entries) {
-            if (!shouldShowFieldEditorForProperty(key, firstEntries, otherEntries) || entry.editorClass.isEmpty() ||
-                !entry.userEditableFromInspector)
+            if (!shouldShowFieldEditorForProperty(key, firstEntries, otherEntries) ||
+                entry.editorClass.isEmpty() || !entry.userEditableFromInspector)
                 continue;
             const QString className = u"GraphicsInspectorFieldEditor"_s + entry.editorClass;
             GraphicsInspectorBaseFieldEditor *editor =

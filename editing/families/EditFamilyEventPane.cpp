@@ -12,7 +12,8 @@ EditFamilyEventPane::~EditFamilyEventPane() = default;
 
 QString EditFamilyEventPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    return eventDisplayName(description, QStringLiteral("familyEventObject"), QStringLiteral("_EditFamilyEventPaneName"));
+    return eventDisplayName(description, QStringLiteral("familyEventObject"),
+                            QStringLiteral("_EditFamilyEventPaneName"));
 }
 
 QImage EditFamilyEventPane::displayIconWithDescription(const FunctionPaneDescription &description)

@@ -22,8 +22,14 @@ bool mayJoinFamily(const Family *family, const Person *person);
 QList<Person *> draggedPersonsWhoMayJoin(const Family *family, const QMimeData *data);
 
 // The partner keys of a family.
-inline QString manKey() { return QStringLiteral("man"); }
-inline QString womanKey() { return QStringLiteral("woman"); }
+inline QString manKey()
+{
+    return QStringLiteral("man");
+}
+inline QString womanKey()
+{
+    return QStringLiteral("woman");
+}
 Person *partner(const Family *family, const QString &slotKey);
 
 // Puts the person into the slot ("man" or "woman"); refused (false) unless mayJoinFamily.

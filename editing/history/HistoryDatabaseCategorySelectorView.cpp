@@ -29,19 +29,22 @@ HistoryDatabaseCategorySelectorView::HistoryDatabaseCategorySelectorView(QWidget
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setShowGrid(false);
     auto *iconHeader = new QTableWidgetItem;
-    iconHeader->setIcon(QIcon(QPixmap::fromImage(Images::imageNamed(QStringLiteral("PersonEventTableHeader.png"), QSize(16, 16)))));
+    iconHeader->setIcon(QIcon(
+        QPixmap::fromImage(Images::imageNamed(QStringLiteral("PersonEventTableHeader.png"), QSize(16, 16)))));
     m_tableView->setHorizontalHeaderItem(0, iconHeader);
-    m_tableView->setHorizontalHeaderItem(
-        1, new QTableWidgetItem(localizedString(QStringLiteral("_HistoryDatabaseCategorySelectorView_CategoryColumn"))));
+    m_tableView->setHorizontalHeaderItem(1, new QTableWidgetItem(localizedString(QStringLiteral(
+                                                "_HistoryDatabaseCategorySelectorView_CategoryColumn"))));
     m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     m_tableView->horizontalHeader()->resizeSection(0, 28);
     m_tableView->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_tableView, 1);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 4, 4, 4);
-    auto *all = new QPushButton(localizedString(QStringLiteral("_HistoryDatabaseCategorySelectorView_ActivateAll")), this);
+    auto *all = new QPushButton(
+        localizedString(QStringLiteral("_HistoryDatabaseCategorySelectorView_ActivateAll")), this);
     all->setObjectName(QStringLiteral("activateAllButton"));
-    auto *none = new QPushButton(localizedString(QStringLiteral("_HistoryDatabaseCategorySelectorView_DeactivateAll")), this);
+    auto *none = new QPushButton(
+        localizedString(QStringLiteral("_HistoryDatabaseCategorySelectorView_DeactivateAll")), this);
     none->setObjectName(QStringLiteral("deactivateAllButton"));
     buttons->addWidget(all);
     buttons->addWidget(none);
@@ -76,15 +79,17 @@ void HistoryDatabaseCategorySelectorView::rebuildCategories()
     m_store = store;
     ObjectContext *context = store ? store->managedObjectContext() : nullptr;
     if (context) {
-        if (Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(FetchRequest(QStringLiteral("HistoryCategory")))) {
+        if (Result<QList<ManagedObject *>> fetched =
+                context->executeFetchRequest(FetchRequest(QStringLiteral("HistoryCategory")))) {
             for (ManagedObject *object : fetched.value()) {
                 if (auto *category = dynamic_cast<HistoryCategory *>(object))
                     m_wrappers.append({category, category->name(), true});
             }
         }
     }
-    const QVariant stored =
-        m_keyForPreferenceSaving.isEmpty() ? QVariant() : UserDefaults::standard().value(m_keyForPreferenceSaving);
+    const QVariant stored = m_keyForPreferenceSaving.isEmpty()
+                                ? QVariant()
+                                : UserDefaults::standard().value(m_keyForPreferenceSaving);
     if (stored.isValid()) {
         const QStringList names = stored.toStringList();
         for (Wrapper &wrapper : m_wrappers)

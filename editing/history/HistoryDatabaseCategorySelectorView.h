@@ -44,8 +44,8 @@ public:
 
 private:
     struct Wrapper {
-        HistoryCategory *historyCategory;  // owned by the history store
-        QString name;                      // kept, so the choice can be written after the store went
+        HistoryCategory *historyCategory; // owned by the history store
+        QString name;                     // kept, so the choice can be written after the store went
         bool enabled;
     };
     void fillTable();

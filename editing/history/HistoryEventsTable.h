@@ -23,7 +23,7 @@ QList<ArrayTableModel::Column> columns(const AgeText &age = {});
 void sizeColumns(QHeaderView *header, bool withAge);
 // Opens the event's article in a new bubble owned by owner, replacing the one in browser; nothing
 // for an event without a link.
-void openArticle(QObject *owner, QPointer<WebBrowserWidget> &browser, const HistoryEvent *event, QWidget *anchor,
-                 int alignment);
+void openArticle(QObject *owner, QPointer<WebBrowserWidget> &browser, const HistoryEvent *event,
+                 QWidget *anchor, int alignment);
 
 } // namespace HistoryEventsTable

@@ -6,8 +6,8 @@
 #include "app/ui/BaseFloatingWidget.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 
 #include "app/ui/AquaSelectionInfoTableView.h"
 #include "editing/history/WebBrowserWidget.h"
@@ -21,7 +21,10 @@ public:
     ~HistoryEventsWidget() override;
 
     QString nibName() const override { return QStringLiteral("HistoryEventsWidget.nib"); }
-    ContentViewClass floatingWidgetWindowContentViewClass() const override { return ContentViewClass::Bubble; }
+    ContentViewClass floatingWidgetWindowContentViewClass() const override
+    {
+        return ContentViewClass::Bubble;
+    }
     void nibDidLoad() override;
 
     // The range of the years: from 1 January of the first, 00:00, to the last moment of

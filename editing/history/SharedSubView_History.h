@@ -10,9 +10,9 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QDateTime>
-#include <QPointer>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
@@ -44,8 +44,8 @@ public:
     // The year span [start, end] of the events listed for a pane's span: the end no later than now.
     struct Span {
         QDateTime start;
-        QDateTime end;       // clamped to now
-        QDateTime givenEnd;  // as the pane gave it
+        QDateTime end;      // clamped to now
+        QDateTime givenEnd; // as the pane gave it
         bool isValid() const { return start.isValid() && end.isValid(); }
     };
     static Span spanFor(const QDateTime &start, const QDateTime &end, const QDateTime &now);
@@ -59,7 +59,10 @@ public:
     PreferenceSavingArrayController *historyEventsController() const { return m_historyEventsController; }
     AquaSelectionContextualTableView *historyEventsTableView() const { return m_historyEventsTableView; }
     ArrayTableModel *tableModel() const { return m_tableModel; }
-    HistoryDatabaseCategorySelectorView *categorySelector() const { return m_historyDatabaseCategorySelectorView; }
+    HistoryDatabaseCategorySelectorView *categorySelector() const
+    {
+        return m_historyDatabaseCategorySelectorView;
+    }
     QLabel *rangeTextField() const { return m_rangeTextField; }
     QLineEdit *searchField() const { return m_searchField; }
     ButtonBarButton *optionsButton() const { return m_optionsButton; }

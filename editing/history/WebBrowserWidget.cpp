@@ -42,7 +42,8 @@ QWidget *WebBrowserWidget::buildInterface()
     progress->hide();
     bar->addWidget(progress);
     bar->addStretch(1);
-    auto *open = new QPushButton(localizedString(QStringLiteral("_WebBrowserWidget_OpenInBrowserButton")), content);
+    auto *open =
+        new QPushButton(localizedString(QStringLiteral("_WebBrowserWidget_OpenInBrowserButton")), content);
     open->setObjectName(QStringLiteral("openInBrowserButton"));
     bar->addWidget(open);
     layout->addLayout(bar);
@@ -60,7 +61,9 @@ void WebBrowserWidget::loadLocalizedWikiLink(const QString &link)
     const QString title = link.startsWith(QLatin1String("wiki/")) ? link.mid(5) : link;
     releaseQuery();
     WikiAPIInterface::Delegate delegate;
-    delegate.didFinish = [this](WikiAPIInterface *query, const QDomDocument &xml) { queryFinished(query, xml); };
+    delegate.didFinish = [this](WikiAPIInterface *query, const QDomDocument &xml) {
+        queryFinished(query, xml);
+    };
     delegate.failed = [this](WikiAPIInterface *query) { queryFailed(query); };
     m_languageQueryAPIInterface =
         std::make_unique<WikiAPIInterface>(WikiAPIInterface::queryURLForTitle(title), std::move(delegate));
@@ -69,8 +72,8 @@ void WebBrowserWidget::loadLocalizedWikiLink(const QString &link)
 
 void WebBrowserWidget::queryFinished(WikiAPIInterface *, const QDomDocument &xml)
 {
-    const std::optional<QUrl> localized =
-        WikiAPIInterface::localizedLinkForLanguageIdentifier(WikiAPIInterface::wikiLocalizationIdentifier(), xml);
+    const std::optional<QUrl> localized = WikiAPIInterface::localizedLinkForLanguageIdentifier(
+        WikiAPIInterface::wikiLocalizationIdentifier(), xml);
     if (localized)
         loadURL(*localized);
     else
@@ -97,7 +100,8 @@ std::optional<QUrl> WebBrowserWidget::urlForWikiLink(const QString &link)
 {
     QString address = link.trimmed();
     if (address.startsWith(QLatin1String("wiki/")))
-        address = WikiAPIInterface::articleURL(QStringLiteral("en"), QString()).toString(QUrl::FullyEncoded) + address.mid(5);
+        address = WikiAPIInterface::articleURL(QStringLiteral("en"), QString()).toString(QUrl::FullyEncoded) +
+                  address.mid(5);
     // Tolerant parsing escapes what needs escaping and keeps escapes that are there.
     const QUrl url(address, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();

@@ -7,9 +7,9 @@
 #include "app/ui/BaseFloatingWidget.h"
 
 #include <QPointer>
-#include <QWebEngineView>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -24,7 +24,10 @@ public:
 
     QString nibName() const override { return QStringLiteral("WebBrowserWidget.nib"); }
     QString title() const override;
-    ContentViewClass floatingWidgetWindowContentViewClass() const override { return ContentViewClass::Bubble; }
+    ContentViewClass floatingWidgetWindowContentViewClass() const override
+    {
+        return ContentViewClass::Bubble;
+    }
 
     void loadLocalizedWikiLink(const QString &link);
     void loadWikiLink(const QString &link);

@@ -109,7 +109,7 @@ QString WikiAPIInterface::wikiLocalizationIdentifier()
 }
 
 std::optional<QUrl> WikiAPIInterface::localizedLinkForLanguageIdentifier(const QString &languageCode,
-                                                                          const QDomDocument &xml)
+                                                                         const QDomDocument &xml)
 {
     const QDomElement query = firstChildNamed(xml.documentElement(), QStringLiteral("query"));
     if (query.isNull())
@@ -126,7 +126,8 @@ std::optional<QUrl> WikiAPIInterface::localizedLinkForLanguageIdentifier(const Q
     }
     QString localizedTitle;
     if (!pages.isNull()) {
-        const QDomElement langlinks = firstChildNamed(firstChildNamed(pages, QStringLiteral("page")), QStringLiteral("langlinks"));
+        const QDomElement langlinks =
+            firstChildNamed(firstChildNamed(pages, QStringLiteral("page")), QStringLiteral("langlinks"));
         if (langlinks.isNull())
             return std::nullopt;
         for (QDomElement ll = langlinks.firstChildElement(QStringLiteral("ll")); !ll.isNull();

@@ -6,9 +6,9 @@
 
 #include <QByteArray>
 #include <QDomDocument>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
-#include <QNetworkReply>
 #include <QString>
 #include <QUrl>
 
@@ -49,7 +49,8 @@ public:
     // The address of the article in the language, from the reply: its "ll" title of that language
     // (blanks become "_"), else the English article of the last "normalized" entry's "from" title,
     // else nothing.
-    static std::optional<QUrl> localizedLinkForLanguageIdentifier(const QString &languageCode, const QDomDocument &xml);
+    static std::optional<QUrl> localizedLinkForLanguageIdentifier(const QString &languageCode,
+                                                                  const QDomDocument &xml);
 
 private:
     void finished();

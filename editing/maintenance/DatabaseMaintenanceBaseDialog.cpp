@@ -15,8 +15,8 @@ void DatabaseMaintenanceBaseDialog::showAlert(const QString &message, const QStr
     EditingAlert::run(sheet(), {message, informative, {localizedString(QStringLiteral("_Common_OKButton"))}});
 }
 
-DatabaseMaintenanceBaseDialog::Parts
-DatabaseMaintenanceBaseDialog::buildParts(const QString &informativeKey, QSize size)
+DatabaseMaintenanceBaseDialog::Parts DatabaseMaintenanceBaseDialog::buildParts(const QString &informativeKey,
+                                                                               QSize size)
 {
     Parts parts{};
     parts.holder = new QWidget;
@@ -25,7 +25,8 @@ DatabaseMaintenanceBaseDialog::buildParts(const QString &informativeKey, QSize s
     parts.content->resize(size);
     parts.layout = new QVBoxLayout(parts.content);
     parts.layout->setContentsMargins(16, 12, 16, 12);
-    auto *text = new QLabel(informativeKey.isEmpty() ? QString() : localizedString(informativeKey), parts.content);
+    auto *text =
+        new QLabel(informativeKey.isEmpty() ? QString() : localizedString(informativeKey), parts.content);
     text->setObjectName(QStringLiteral("informativeText"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -33,8 +34,8 @@ DatabaseMaintenanceBaseDialog::buildParts(const QString &informativeKey, QSize s
     return parts;
 }
 
-DatabaseMaintenanceBaseDialog::Parts DatabaseMaintenanceBaseDialog::finishParts(Parts parts,
-                                                                                 const QList<std::pair<QString, QString>> &buttons)
+DatabaseMaintenanceBaseDialog::Parts
+DatabaseMaintenanceBaseDialog::finishParts(Parts parts, const QList<std::pair<QString, QString>> &buttons)
 {
     auto *progress = new ProgressIndicator(parts.content);
     progress->setObjectName(QStringLiteral("progressIndicator"));
@@ -53,7 +54,8 @@ DatabaseMaintenanceBaseDialog::Parts DatabaseMaintenanceBaseDialog::finishParts(
         button->setObjectName(name);
         barLayout->addWidget(button);
     }
-    auto *close = new QPushButton(localizedString(QStringLiteral("_DatabaseMaintenance_CloseButton")), parts.bar);
+    auto *close =
+        new QPushButton(localizedString(QStringLiteral("_DatabaseMaintenance_CloseButton")), parts.bar);
     close->setObjectName(QStringLiteral("closeButton"));
     barLayout->addWidget(close);
     return parts;

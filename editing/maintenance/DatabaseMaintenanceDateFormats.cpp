@@ -28,8 +28,8 @@ QString text(const char *key)
 
 QWidget *buildNib(QObject *)
 {
-    auto parts = DatabaseMaintenanceBaseDialog::buildParts(QStringLiteral("_DatabaseMaintenanceDateFormats_Explanation"),
-                                                           QSize(520, 220));
+    auto parts = DatabaseMaintenanceBaseDialog::buildParts(
+        QStringLiteral("_DatabaseMaintenanceDateFormats_Explanation"), QSize(520, 220));
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(text("_DatabaseMaintenanceDateFormats_NewFormatLabel"), parts.content));
     auto *popUp = new QComboBox(parts.content);
@@ -38,8 +38,10 @@ QWidget *buildNib(QObject *)
     parts.layout->addLayout(row);
     parts.layout->addStretch(1);
     parts = DatabaseMaintenanceBaseDialog::finishParts(
-        parts, {{QStringLiteral("searchNotInterpretedDatesButton"), QStringLiteral("_DatabaseMaintenanceDateFormats_SearchButton")},
-                {QStringLiteral("adjustDateFormatButton"), QStringLiteral("_DatabaseMaintenanceDateFormats_AdjustButton")}});
+        parts, {{QStringLiteral("searchNotInterpretedDatesButton"),
+                 QStringLiteral("_DatabaseMaintenanceDateFormats_SearchButton")},
+                {QStringLiteral("adjustDateFormatButton"),
+                 QStringLiteral("_DatabaseMaintenanceDateFormats_AdjustButton")}});
     return parts.holder;
 }
 
@@ -126,13 +128,15 @@ void DatabaseMaintenanceDateFormats::searchNotInterpretedDates()
         m_failedDatesDialog->setWindowModality(Qt::WindowModal);
         m_failedDatesDialog->resize(620, 380);
         auto *layout = new QVBoxLayout(m_failedDatesDialog);
-        auto *explanation = new QLabel(text("_DatabaseMaintenanceDateFormats_FailedDatesExplanation"), m_failedDatesDialog);
+        auto *explanation =
+            new QLabel(text("_DatabaseMaintenanceDateFormats_FailedDatesExplanation"), m_failedDatesDialog);
         explanation->setWordWrap(true);
         layout->addWidget(explanation);
         m_failedDatesTable = new QTableWidget(0, 3, m_failedDatesDialog);
         m_failedDatesTable->setObjectName(QStringLiteral("failedDatesTableView"));
-        m_failedDatesTable->setHorizontalHeaderLabels(
-            {QString(), text("_DatabaseMaintenanceDateFormats_ObjectColumn"), text("_DatabaseMaintenanceDateFormats_DateColumn")});
+        m_failedDatesTable->setHorizontalHeaderLabels({QString(),
+                                                       text("_DatabaseMaintenanceDateFormats_ObjectColumn"),
+                                                       text("_DatabaseMaintenanceDateFormats_DateColumn")});
         m_failedDatesTable->verticalHeader()->hide();
         m_failedDatesTable->horizontalHeader()->setSectionResizeMode(WarningColumn, QHeaderView::Fixed);
         m_failedDatesTable->horizontalHeader()->resizeSection(WarningColumn, 24);
@@ -197,7 +201,7 @@ DatabaseMaintenanceTools::DateCounts DatabaseMaintenanceDateFormats::adjustDateF
     counts = DatabaseMaintenanceTools::adjustDateFormat(*context(), popUp->currentText());
     showProgress(false);
     showAlert(text("_DatabaseMaintenanceDateFormats_AdjustDatesCompletedHeadline"),
-              formatString(text("_DatabaseMaintenanceDateFormats_AdjustDatesCompletedInformative"), counts.changed,
-                           counts.unchanged, counts.partial, counts.failed));
+              formatString(text("_DatabaseMaintenanceDateFormats_AdjustDatesCompletedInformative"),
+                           counts.changed, counts.unchanged, counts.partial, counts.failed));
     return counts;
 }

@@ -6,11 +6,11 @@
 #include "editing/maintenance/DatabaseMaintenanceBaseDialog.h"
 #include "editing/maintenance/DatabaseMaintenanceTools.h"
 
+#include <QDialog>
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QTableWidget>
-#include <QDialog>
 
 class Event;
 class QComboBox;
@@ -27,7 +27,7 @@ public:
     QImage warningSign() const;
 
 private:
-    Event *m_object;  // owned by its context
+    Event *m_object; // owned by its context
 };
 
 class DatabaseMaintenanceDateFormats final : public DatabaseMaintenanceBaseDialog {

@@ -26,7 +26,8 @@ QWidget *buildNib(QObject *)
         explanation->setObjectName(QStringLiteral("explanationText"));
     parts.layout->addStretch(1);
     parts = DatabaseMaintenanceBaseDialog::finishParts(
-        parts, {{QStringLiteral("switchButton"), QStringLiteral("_DatabaseMaintenanceFamilyGenderSwitch_SwitchButton")}});
+        parts, {{QStringLiteral("switchButton"),
+                 QStringLiteral("_DatabaseMaintenanceFamilyGenderSwitch_SwitchButton")}});
     return parts.holder;
 }
 
@@ -74,11 +75,10 @@ void DatabaseMaintenanceFamilyGenderSwitch::search()
     if (auto *button = outlet<QPushButton>(QStringLiteral("switchButton")))
         button->setEnabled(!m_genderSwitchedFamilies.isEmpty());
     if (auto *explanation = outlet<QLabel>(QStringLiteral("explanationText"))) {
-        explanation->setText(
-            m_genderSwitchedFamilies.isEmpty()
-                ? text("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
-                : formatString(text("_DatabaseMaintenanceFamilyGenderSwitch_FamiliesFound"),
-                               static_cast<int>(m_genderSwitchedFamilies.size())));
+        explanation->setText(m_genderSwitchedFamilies.isEmpty()
+                                 ? text("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
+                                 : formatString(text("_DatabaseMaintenanceFamilyGenderSwitch_FamiliesFound"),
+                                                static_cast<int>(m_genderSwitchedFamilies.size())));
     }
 }
 

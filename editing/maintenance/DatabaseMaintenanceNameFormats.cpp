@@ -28,8 +28,8 @@ constexpr const char *ruleTitleKeys[] = {
 
 QWidget *buildNib(QObject *)
 {
-    auto parts = DatabaseMaintenanceBaseDialog::buildParts(QStringLiteral("_DatabaseMaintenanceNameFormats_Explanation"),
-                                                           QSize(460, 260));
+    auto parts = DatabaseMaintenanceBaseDialog::buildParts(
+        QStringLiteral("_DatabaseMaintenanceNameFormats_Explanation"), QSize(460, 260));
     auto *form = new QFormLayout;
     for (int i = 0; i < 5; ++i) {
         auto *popUp = new QComboBox(parts.content);
@@ -41,7 +41,8 @@ QWidget *buildNib(QObject *)
     parts.layout->addLayout(form);
     parts.layout->addStretch(1);
     parts = DatabaseMaintenanceBaseDialog::finishParts(
-        parts, {{QStringLiteral("adjustNameFormatButton"), QStringLiteral("_DatabaseMaintenanceNameFormats_AdjustButton")}});
+        parts, {{QStringLiteral("adjustNameFormatButton"),
+                 QStringLiteral("_DatabaseMaintenanceNameFormats_AdjustButton")}});
     return parts.holder;
 }
 
@@ -49,9 +50,9 @@ QWidget *buildNib(QObject *)
 
 const std::array<QString, 5> &DatabaseMaintenanceNameFormats::popUpNames()
 {
-    static const std::array<QString, 5> names{QStringLiteral("firstNamePopup"), QStringLiteral("lastNamePopup"),
-                                              QStringLiteral("nameMiddlePopup"), QStringLiteral("namePrefixPopup"),
-                                              QStringLiteral("nameSuffixPopup")};
+    static const std::array<QString, 5> names{
+        QStringLiteral("firstNamePopup"), QStringLiteral("lastNamePopup"), QStringLiteral("nameMiddlePopup"),
+        QStringLiteral("namePrefixPopup"), QStringLiteral("nameSuffixPopup")};
     return names;
 }
 
@@ -95,8 +96,8 @@ DatabaseMaintenanceTools::NameCounts DatabaseMaintenanceNameFormats::adjustNameF
     counts = DatabaseMaintenanceTools::adjustNameFormat(*context(), rules);
     showProgress(false);
     showAlert(text("_DatabaseMaintenanceNameFormats_AdjustNamesCompletedHeadline"),
-              formatString(text("_DatabaseMaintenanceNameFormats_AdjustNamesCompletedInformative"), counts.changed,
-                           counts.unchanged));
+              formatString(text("_DatabaseMaintenanceNameFormats_AdjustNamesCompletedInformative"),
+                           counts.changed, counts.unchanged));
     close();
     return counts;
 }

@@ -9,9 +9,9 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
-#include <QTableWidget>
 #include <QProgressBar>
 #include <QString>
+#include <QTableWidget>
 #include <QVariantMap>
 
 #include <memory>
@@ -49,7 +49,7 @@ public:
 private:
     QString m_place;
     QString m_country;
-    QList<Event *> m_events;  // owned by their context
+    QList<Event *> m_events; // owned by their context
     std::optional<QList<QVariantMap>> m_proposedPlaces;
     bool m_coordinateHasBeenAssigned = false;
     bool m_proposedPlacesQueried = false;
@@ -93,13 +93,13 @@ Q_SIGNALS:
     void evaluationFinished();
 
 private:
-    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName, const QString &countryName,
-                          bool didMatchCountryName) override;
+    void foundCoordinates(const QList<QVariantMap> &places, const QString &placeName,
+                          const QString &countryName, bool didMatchCountryName) override;
     std::shared_ptr<Place> selectedPlace() const;
     void showPlaceRow(int row);
     void showSelectedPlace();
 
-    ObjectContext *m_context;  // not owned
+    ObjectContext *m_context; // not owned
     QList<std::shared_ptr<Place>> m_places;
     QList<std::shared_ptr<Place>> m_eventsToEvaluate;
     std::unique_ptr<FindCoordinatesWrapper> m_findCoordinatesWrapper;

@@ -56,6 +56,6 @@ private:
     QPointer<ObjectContext> m_context;
     QPointer<QWidget> m_widgetRelationView;
     Delegate m_delegate;
-    ButtonsOptionsWidget *m_createWidget = nullptr;       // a child of the controller
+    ButtonsOptionsWidget *m_createWidget = nullptr;         // a child of the controller
     MediaSelectionWidget *m_mediaSelectionWidget = nullptr; // a child of the controller
 };

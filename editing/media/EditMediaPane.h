@@ -8,8 +8,8 @@
 #include "editing/ObjectEditorPane.h"
 #include "editing/ObjectProtocols.h"
 
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 
 class BaseMedia;
 class QFormLayout;
@@ -31,7 +31,10 @@ public:
     // The localised pane name, followed by the medium's title when it has one.
     static QString displayNameWithKey(const FunctionPaneDescription &description, const char *key);
 
-    QStringList keysForObjectToObserveForDisplayNameChange() const override { return {QStringLiteral("title")}; }
+    QStringList keysForObjectToObserveForDisplayNameChange() const override
+    {
+        return {QStringLiteral("title")};
+    }
 
     ManagedObject *objectForNote() const override;
     ManagedObject *objectForSource() const override;

@@ -8,9 +8,9 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QPointer>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 

@@ -8,8 +8,8 @@
 #include "platform/controllers/KeyPathObserver.h"
 
 #include <QPointer>
-#include <QWebEngineView>
 #include <QUrl>
+#include <QWebEngineView>
 
 class ButtonBarButton;
 class MediaURL;

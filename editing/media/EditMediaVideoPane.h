@@ -5,10 +5,10 @@
 #include "editing/media/EditMediaPane.h"
 #include "editing/media/EditMediaPlayer.h"
 
-#include <QPointer>
 #include <QLabel>
-#include <QVideoWidget>
+#include <QPointer>
 #include <QRect>
+#include <QVideoWidget>
 
 class QLabel;
 class QVideoWidget;

@@ -175,7 +175,8 @@ void MediaSlidingImageView::paintEvent(QPaintEvent *)
     QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
     const QColor white(255, 255, 255);
     gradient.setColorAt(0, white);
-    gradient.setColorAt(1, ColorAdditions::blendedColorWithFraction(white, 0.4, ColorAdditions::paneTabHeaderColor()));
+    gradient.setColorAt(
+        1, ColorAdditions::blendedColorWithFraction(white, 0.4, ColorAdditions::paneTabHeaderColor()));
     painter.fillRect(bounds, gradient);
 
     const QRectF area = bounds.adjusted(15, 15, -15, -15);
@@ -184,7 +185,8 @@ void MediaSlidingImageView::paintEvent(QPaintEvent *)
     if (m_slideProgress >= 0 && m_slideProgress < 1)
         drawShadowed(painter, fittedRect(area, m_lastImage.size()), m_lastImage, 1 - m_slideProgress,
                      QPainter::CompositionMode_SourceAtop);
-    const QRectF incoming = fittedRect(area, m_currentImage.size()).translated((m_scrollRight ? -1 : 1) * width, 0);
+    const QRectF incoming =
+        fittedRect(area, m_currentImage.size()).translated((m_scrollRight ? -1 : 1) * width, 0);
     drawShadowed(painter, incoming, m_currentImage, m_slideProgress, QPainter::CompositionMode_SourceOver);
 }
 

@@ -12,7 +12,8 @@ EditPersonEventPane::~EditPersonEventPane() = default;
 
 QString EditPersonEventPane::displayNameWithDescription(const FunctionPaneDescription &description)
 {
-    return eventDisplayName(description, QStringLiteral("personEventObject"), QStringLiteral("_EditPersonEventPaneName"));
+    return eventDisplayName(description, QStringLiteral("personEventObject"),
+                            QStringLiteral("_EditPersonEventPaneName"));
 }
 
 QImage EditPersonEventPane::displayIconWithDescription(const FunctionPaneDescription &description)

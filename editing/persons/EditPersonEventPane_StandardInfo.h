@@ -8,9 +8,9 @@
 
 #include "app/ui/AutoCompletitionComboBox.h"
 #include "app/ui/DateCheckTextField.h"
-#include <QPushButton>
 #include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 
 class CoordinatesSelectionWidget;
 class Event;

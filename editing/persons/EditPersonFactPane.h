@@ -24,7 +24,10 @@ public:
     PersonFact *personFactObject() const;
 
     QString nibName() const override { return QStringLiteral("EditPersonFactPane.nib"); }
-    QStringList keysForObjectToObserveForDisplayNameChange() const override { return {QStringLiteral("type")}; }
+    QStringList keysForObjectToObserveForDisplayNameChange() const override
+    {
+        return {QStringLiteral("type")};
+    }
 
     ManagedObject *objectForNote() const override;
     ManagedObject *objectForSource() const override;

@@ -4,8 +4,8 @@
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 
-#include <QLineEdit>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 
 class PersonFact;

@@ -34,7 +34,8 @@ public:
     using Generations = QMap<QString, QList<Person *>>;
     static Generations findOldestAncestorsForPerson(Person *person);
     static void recursivlyAddOldestParentsForPerson(Person *person, Generations &generations,
-                                                    QSet<const Person *> &alreadyTraversedPersons, int generation);
+                                                    QSet<const Person *> &alreadyTraversedPersons,
+                                                    int generation);
 
     void buildRows();
     bool shouldSelectRow(AquaSelectionTopicTableView_BaseRow *row);

@@ -6,10 +6,9 @@
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 
 #include "app/ui/AutoCompletitionComboBox.h"
-#include <QLineEdit>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
-
 
 class EditPersonPane_PersonName final : public BaseFunctionPaneContainerSubViewController {
     Q_OBJECT

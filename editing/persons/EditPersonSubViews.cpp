@@ -57,14 +57,15 @@ void EditPersonSubViews::bindField(QWidget *field, ManagedObject *object, const 
     FieldBinding::bind(field, binding);
 }
 
-void EditPersonSubViews::showCoordinatePicker(CoordinatesSelectionWidget *&picker, QObject *owner, Event *event,
-                                              QWidget *attachedTo, std::function<void()> commit)
+void EditPersonSubViews::showCoordinatePicker(CoordinatesSelectionWidget *&picker, QObject *owner,
+                                              Event *event, QWidget *attachedTo, std::function<void()> commit)
 {
     if (!event)
         return;
     if (!picker) {
-        picker = new CoordinatesSelectionWidget(event->place(), event->country(), event->context(),
-                                                std::make_unique<FindCoordinatesWrapper>(event->context()), owner);
+        picker =
+            new CoordinatesSelectionWidget(event->place(), event->country(), event->context(),
+                                           std::make_unique<FindCoordinatesWrapper>(event->context()), owner);
         picker->setCommitAction(std::move(commit));
     }
     picker->setPlaceNameIgnoringCommaSeperator(event->place());
@@ -76,6 +77,7 @@ void EditPersonSubViews::storePickedCoordinate(const CoordinatesSelectionWidget 
 {
     if (!picker)
         return;
-    PersonEditorActions::storeChosenCoordinate(event, picker->selectedLatitude(), picker->selectedLongitude(),
-                                               UserDefaults::standard().value(Event::propagateCoordinatesKey()).toBool());
+    PersonEditorActions::storeChosenCoordinate(
+        event, picker->selectedLatitude(), picker->selectedLongitude(),
+        UserDefaults::standard().value(Event::propagateCoordinatesKey()).toBool());
 }

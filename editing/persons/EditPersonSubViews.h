@@ -27,8 +27,8 @@ void bindField(QWidget *field, ManagedObject *object, const QString &key);
 
 // The coordinates picker of an event's place: made on first use (owned by owner, committing through
 // commit), then given the event's place and country up to their first commas and shown at the view.
-void showCoordinatePicker(CoordinatesSelectionWidget *&picker, QObject *owner, Event *event, QWidget *attachedTo,
-                          std::function<void()> commit);
+void showCoordinatePicker(CoordinatesSelectionWidget *&picker, QObject *owner, Event *event,
+                          QWidget *attachedTo, std::function<void()> commit);
 // Stores the picker's chosen candidate on the event (nothing without one), copied to the events of
 // the same place and country when the user setting asks for that.
 void storePickedCoordinate(const CoordinatesSelectionWidget *picker, Event *event);

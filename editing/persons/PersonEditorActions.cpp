@@ -30,8 +30,9 @@ QVariant neighbour(const QVariantList &list, ManagedObject *object, int step)
     const auto same = [](const QVariant &element, const ManagedObject *wanted) {
         return KeyValueCoding::fromVariant(element) == static_cast<const KeyValueCoding *>(wanted);
     };
-    const std::optional<QVariant> found = step > 0 ? ArrayAdditions::nextObjectForObject(list, object, same)
-                                                   : ArrayAdditions::previousObjectForObject(list, object, same);
+    const std::optional<QVariant> found = step > 0
+                                              ? ArrayAdditions::nextObjectForObject(list, object, same)
+                                              : ArrayAdditions::previousObjectForObject(list, object, same);
     return found.value_or(QVariant());
 }
 

@@ -34,7 +34,8 @@ QVariantList factSiblings(const Person *person);
 // A description of the pane with the object under objectKey, the siblings and the object's
 // neighbours among them (round from the last to the first); nullptr without a context.
 std::shared_ptr<FunctionPaneDescription> editorDescription(const QString &paneName, const QString &objectKey,
-                                                           ManagedObject *object, const QVariantList &siblings);
+                                                           ManagedObject *object,
+                                                           const QVariantList &siblings);
 
 // The roles the person can take in a new family: the tags of the create-family question.
 enum FamilyRole { CancelRole = 0, ManRole = 1, WomanRole = 2, ChildRole = 3 };

@@ -62,7 +62,8 @@ public:
     QMenu *menuForSelectedObjects(const QList<ManagedObject *> &selectedObjects);
 
     // Shows the column while the preference differs from inverted.
-    void showOrHideTableColumn(const QString &identifier, const QString &preferenceKey, bool inverted = false);
+    void showOrHideTableColumn(const QString &identifier, const QString &preferenceKey,
+                               bool inverted = false);
     // The identifiers of the shown columns, in their order.
     const QStringList &visibleColumnIdentifiers() const { return m_visibleColumns; }
 

@@ -155,8 +155,8 @@ QList<ManagedObject *> SearchContent::objectsOfEntity(ObjectContext &context, co
     return objects;
 }
 
-std::vector<SearchContent::Derived> *SearchContent::derivedValues(ObjectContext &context, const QString &entityName,
-                                                                  const QString &name)
+std::vector<SearchContent::Derived> *
+SearchContent::derivedValues(ObjectContext &context, const QString &entityName, const QString &name)
 {
     auto it = listsOf(context).lists.find(entityName);
     if (it == listsOf(context).lists.end() || !it->kept)

@@ -28,7 +28,10 @@ public:
 
     QString nibName() const override { return QStringLiteral("EditSourcePane.nib"); }
     QString nameForSavingPreferences() const override { return QStringLiteral("EditSourcePaneV3"); }
-    QStringList keysForObjectToObserveForDisplayNameChange() const override { return {QStringLiteral("title")}; }
+    QStringList keysForObjectToObserveForDisplayNameChange() const override
+    {
+        return {QStringLiteral("title")};
+    }
 
     ManagedObject *objectForNote() const override;
     ManagedObject *objectForMedia() const override;

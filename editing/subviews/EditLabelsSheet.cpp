@@ -187,7 +187,8 @@ void EditLabelsSheet::remove()
 
 void EditLabelsSheet::chooseColorOfRow(int row)
 {
-    auto *label = m_labelsArrayController ? dynamic_cast<Label *>(m_labelsArrayController->objectAt(row)) : nullptr;
+    auto *label =
+        m_labelsArrayController ? dynamic_cast<Label *>(m_labelsArrayController->objectAt(row)) : nullptr;
     if (!label || label->isDeleted())
         return;
     const QColor chosen = colorChooser()(sheet(), label->color());

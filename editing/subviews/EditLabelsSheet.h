@@ -51,9 +51,9 @@ public:
 private:
     void labelsChanged();
 
-    ObjectContext *m_context; // the document's; not owned
+    ObjectContext *m_context;                           // the document's; not owned
     ArrayController *m_labelsArrayController = nullptr; // a child of the sheet
-    ArrayTableModel *m_tableModel = nullptr;             // a child of the sheet
+    ArrayTableModel *m_tableModel = nullptr;            // a child of the sheet
     QPointer<QTableView> m_labelsTableView;
     QPointer<QPushButton> m_removeButton;
 };

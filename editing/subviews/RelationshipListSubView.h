@@ -10,10 +10,10 @@
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/store/SortDescriptor.h"
 
+#include "app/panes/ButtonBarButton.h"
+#include "app/ui/AquaSelectionContextualTableView.h"
 #include <QImage>
 #include <QList>
-#include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/panes/ButtonBarButton.h"
 #include <QPointer>
 
 #include <functional>
@@ -52,19 +52,20 @@ public:
 protected:
     struct ListSetup {
         QString relationshipKey;
-        QString arrayControllerKey;  // where the sort order is kept
+        QString arrayControllerKey; // where the sort order is kept
         QList<ArrayTableModel::Column> columns;
-        QString emptyListKey;        // help text of the empty list; empty for none
+        QString emptyListKey; // help text of the empty list; empty for none
         QList<SortDescriptor> defaultSortDescriptors;
-        QString tableAutosaveName;   // where the column order and widths are kept; empty for none
+        QString tableAutosaveName; // where the column order and widths are kept; empty for none
     };
     RelationshipListSubView();
     virtual ListSetup listSetup() const = 0;
     // A marker column showing the key path's image under a header image (keyPath empty: the
     // identifier), and a text column titled by a localization key, sorted by sortKeyPath.
-    static ArrayTableModel::Column imageColumn(const char *identifier, const char *header, const char *keyPath = "");
-    static ArrayTableModel::Column textColumn(const char *identifier, const char *keyPath, const char *titleKey,
-                                              const char *sortKeyPath = "");
+    static ArrayTableModel::Column imageColumn(const char *identifier, const char *header,
+                                               const char *keyPath = "");
+    static ArrayTableModel::Column textColumn(const char *identifier, const char *keyPath,
+                                              const char *titleKey, const char *sortKeyPath = "");
     // A double click on a row, Return, or the edit button.
     virtual void editSelected() {}
     // The table's context menu for the selection; nullptr for none.

@@ -118,7 +118,7 @@ private:
     QPointer<AquaSelectionContextualTableView> m_mediaListTableView;
     QPointer<QToolButton> m_backButton;
     QPointer<QToolButton> m_nextButton;
-    QTimer *m_slideshowTimer = nullptr; // a child of the sub view; active while the show runs
+    QTimer *m_slideshowTimer = nullptr;                 // a child of the sub view; active while the show runs
     AddMediaController *m_addMediaController = nullptr; // a child of the sub view
     QPointer<ButtonBarButton> m_addButton;
     QPointer<ButtonBarButton> m_removeButton;

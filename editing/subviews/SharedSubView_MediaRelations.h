@@ -7,10 +7,10 @@
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 
-#include <QPointer>
 #include "app/panes/ButtonBarButton.h"
 #include "app/ui/AlertBoxWidget.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include <QPointer>
 
 class AlertBoxWidget;
 class AquaSelectionContextualTableView;
@@ -63,6 +63,6 @@ private:
     QPointer<ButtonBarButton> m_addButton;
     QPointer<ButtonBarButton> m_removeButton;
     QPointer<ButtonBarButton> m_editButton;
-    QPointer<AlertBoxWidget> m_removeAlertBoxWidget;     // a child of the sub view while shown
+    QPointer<AlertBoxWidget> m_removeAlertBoxWidget;          // a child of the sub view while shown
     ObjectSelectionWidget *m_objectSelectionWidget = nullptr; // a child of the sub view
 };

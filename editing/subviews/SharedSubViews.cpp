@@ -42,7 +42,8 @@ QString certaintyTransformerName()
 {
     static const QString name = [] {
         const QString registered = QStringLiteral("SourceRelationCertaintyTitleTransformer");
-        ValueTransformer::setValueTransformerForName(std::make_unique<CertaintyTitleTransformer>(), registered);
+        ValueTransformer::setValueTransformerForName(std::make_unique<CertaintyTitleTransformer>(),
+                                                     registered);
         return registered;
     }();
     return name;
@@ -140,7 +141,8 @@ void SharedSubViews::registerPanes()
     FunctionPaneRegistry::registerClass<EditSourcePane>(QStringLiteral("EditSourcePane"));
 
     SubViewControllerRegistry::registerClass<SharedSubView_Note>(QStringLiteral("SharedSubView_Note"));
-    SubViewControllerRegistry::registerClass<SharedSubView_ChangeDate>(QStringLiteral("SharedSubView_ChangeDate"));
+    SubViewControllerRegistry::registerClass<SharedSubView_ChangeDate>(
+        QStringLiteral("SharedSubView_ChangeDate"));
     SubViewControllerRegistry::registerClass<SharedSubView_Label>(QStringLiteral("SharedSubView_Label"));
     SubViewControllerRegistry::registerClass<SharedSubView_Source>(QStringLiteral("SharedSubView_Source"));
     SubViewControllerRegistry::registerClass<EditSourcePane_StandardInfo>(

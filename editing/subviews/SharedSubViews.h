@@ -47,8 +47,8 @@ void setLabelOfObjects(const QList<ManagedObject *> &objects, ManagedObject *lab
 // and a column showing an image under a header image.
 ArrayTableModel::Column certaintyColumn();
 QList<RelationshipListSubView::TypeItem> certaintyItems();
-ArrayTableModel::Column imageColumn(const QString &identifier, const QString &keyPath, const QString &headerImage,
-                                    const QString &sortKeyPath = QString());
+ArrayTableModel::Column imageColumn(const QString &identifier, const QString &keyPath,
+                                    const QString &headerImage, const QString &sortKeyPath = QString());
 
 // Gives the table's columns of the identifiers their widths.
 void resizeColumns(QTableView *table, const QList<QPair<QString, int>> &widths);

@@ -92,9 +92,11 @@ void GedcomImporter::importContentInLabel(ManagedObject *labelObject, const Gedc
                 addDroppedLine(subline.get(), GedcomDroppedLine::Reason::UnknownValue);
                 continue;
             }
-            const auto component = [&parts](int index) { return std::clamp(leadingNumber(parts[index]), 0.0, 1.0); };
-            (void)label->setColor(QColor::fromRgbF(float(component(0)), float(component(1)),
-                                                   float(component(2)), 1.0f));
+            const auto component = [&parts](int index) {
+                return std::clamp(leadingNumber(parts[index]), 0.0, 1.0);
+            };
+            (void)label->setColor(
+                QColor::fromRgbF(float(component(0)), float(component(1)), float(component(2)), 1.0f));
         }
     }
 }
@@ -150,13 +152,15 @@ std::optional<QDateTime> GedcomImporter::importDateFromLine(const GedcomImporter
         const qsizetype minutes = time.indexOf(u':');
         if (minutes < 0)
             continue;
-        seconds += qint64(integerPrefix(time) - 12) * 3600 + qint64(integerPrefix(time.sliced(minutes + 1))) * 60;
+        seconds +=
+            qint64(integerPrefix(time) - 12) * 3600 + qint64(integerPrefix(time.sliced(minutes + 1))) * 60;
         if (const qsizetype rest = time.indexOf(u':', minutes + 1); rest >= 0)
             seconds += integerPrefix(time.sliced(rest + 1));
     }
     if (seconds == 0)
         return day;
-    const std::pair<qint64, qint64> key{day.date().toJulianDay() * 86400000 + day.time().msecsSinceStartOfDay(), seconds};
+    const std::pair<qint64, qint64> key{
+        day.date().toJulianDay() * 86400000 + day.time().msecsSinceStartOfDay(), seconds};
     if (const auto found = m_localStamps.constFind(key); found != m_localStamps.constEnd())
         return *found;
     // On the wall clock, so that a day with a daylight-saving switch still gives the written time.

@@ -103,7 +103,8 @@ bool bytesMatchKind(const QByteArray &bytes, MediaKind kind)
             if (startsWith(bytes, 4, atom))
                 return true;
         }
-        return bytes.startsWith(QByteArray("\0\0\x01\xBA", 4)) || bytes.startsWith(QByteArray("\0\0\x01\xB3", 4)) ||
+        return bytes.startsWith(QByteArray("\0\0\x01\xBA", 4)) ||
+               bytes.startsWith(QByteArray("\0\0\x01\xB3", 4)) ||
                (bytes.startsWith("RIFF") && startsWith(bytes, 8, "AVI "));
     case MediaKind::WebLink:
         return false;
@@ -304,7 +305,8 @@ void GedcomImporter::importContentInMedia(ManagedObject *mediaObject, const Gedc
         } else if (tag == tagFile) {
             // Its file has been read (or reported whole); below it the later standard puts the
             // form and the title.
-            if (std::find(m_missingMediaFiles.begin(), m_missingMediaFiles.end(), &subline) != m_missingMediaFiles.end())
+            if (std::find(m_missingMediaFiles.begin(), m_missingMediaFiles.end(), &subline) !=
+                m_missingMediaFiles.end())
                 continue;
             for (const std::unique_ptr<GedcomImporterLine> &part : subline.sublines()) {
                 if (part->tag() == tagTitle && !part->content().isEmpty())
@@ -351,7 +353,8 @@ void GedcomImporter::linkPendingMediaNotes()
     m_currentRecordLine = 0;
 }
 
-void GedcomImporter::importContentInMediaRelation(ManagedObject *relationObject, const GedcomImporterLine &line)
+void GedcomImporter::importContentInMediaRelation(ManagedObject *relationObject,
+                                                  const GedcomImporterLine &line)
 {
     auto *relation = dynamic_cast<MediaRelation *>(relationObject);
     if (!relation)
@@ -365,7 +368,8 @@ void GedcomImporter::importContentInMediaRelation(ManagedObject *relationObject,
             continue;
         }
         // Only pictures have regions: other media give no assignment.
-        if (auto *region = dynamic_cast<MediaRelationAssignmentPicture *>(relation->createMediaRelationAssignment()))
+        if (auto *region =
+                dynamic_cast<MediaRelationAssignmentPicture *>(relation->createMediaRelationAssignment()))
             region->setRect(*rect);
     }
 }

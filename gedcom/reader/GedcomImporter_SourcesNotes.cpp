@@ -183,8 +183,9 @@ void GedcomImporter::importContentInSource(ManagedObject *sourceObject, const Ge
         const QString &content = subline.content();
         const bool hasContent = !content.isEmpty();
         // The texts that may go on in CONT and CONC lines below them.
-        const bool continued = tag == tagTitle || tag == tagName || tag == tagAbbreviation || tag == tagAuthor ||
-                               tag == tagPublication || tag == tagContinued || tag == tagConcatenated;
+        const bool continued = tag == tagTitle || tag == tagName || tag == tagAbbreviation ||
+                               tag == tagAuthor || tag == tagPublication || tag == tagContinued ||
+                               tag == tagConcatenated;
         const QString text = continued ? continuedText(subline) : content;
         // An inline source's text goes on in CONT and CONC lines beside its citation's PAGE and QUAY.
         const bool titlePart = tag == tagTitle || tag == tagName || tag == tagContinued ||

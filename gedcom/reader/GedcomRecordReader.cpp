@@ -70,8 +70,9 @@ void GedcomRecordReader::close()
 void GedcomRecordReader::appendRange(QByteArray &bytes, qsizetype from, qsizetype to) const
 {
     // The lines left out lie in ascending order; those within the range are skipped.
-    auto dropped = std::lower_bound(m_droppedLines.begin(), m_droppedLines.end(), from,
-                                    [](const DroppedLine &line, qsizetype offset) { return line.offset + line.size <= offset; });
+    auto dropped = std::lower_bound(
+        m_droppedLines.begin(), m_droppedLines.end(), from,
+        [](const DroppedLine &line, qsizetype offset) { return line.offset + line.size <= offset; });
     while (from < to) {
         const qsizetype until = dropped != m_droppedLines.end() ? std::min(to, dropped->offset) : to;
         if (until > from && m_file->seek(from))
@@ -84,7 +85,8 @@ void GedcomRecordReader::appendRange(QByteArray &bytes, qsizetype from, qsizetyp
 }
 
 std::unique_ptr<GedcomImporterLine> GedcomRecordReader::readWindow(std::size_t first, quint8 kind,
-                                                                   std::vector<std::size_t> &indexes, std::size_t &end)
+                                                                   std::vector<std::size_t> &indexes,
+                                                                   std::size_t &end)
 {
     indexes.clear();
     const auto endOf = [this](std::size_t index) {
@@ -111,6 +113,6 @@ std::unique_ptr<GedcomImporterLine> GedcomRecordReader::readWindow(std::size_t f
         k = last + 1;
     }
     // The sweep has logged the lines that fit nowhere already.
-    return GedcomImporterLine::buildTree(GedcomTextDecoding::decodePart(bytes, m_encoding.decoder), m_tags, {},
-                                         GedcomImporterLine::MisfitLines::Quiet);
+    return GedcomImporterLine::buildTree(GedcomTextDecoding::decodePart(bytes, m_encoding.decoder), m_tags,
+                                         {}, GedcomImporterLine::MisfitLines::Quiet);
 }

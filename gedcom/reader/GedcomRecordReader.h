@@ -23,7 +23,8 @@ public:
 
     // Opens the file (only a regular file; anything else reads as no records) and sweeps it. The
     // progress callback gets line indexes as GedcomImporterLine::buildTree reports them.
-    void scan(const QString &path, const Classifier &classify, const GedcomImporterLine::TreeProgress &progress = {});
+    void scan(const QString &path, const Classifier &classify,
+              const GedcomImporterLine::TreeProgress &progress = {});
     void close();
 
     qsizetype recordCount() const { return qsizetype(m_records.size()); }
@@ -35,8 +36,8 @@ public:
     // The tree of a window: the records of the kind from first on, others between them left out,
     // up to the window's size (at least one). indexes receives the records in the tree, in order,
     // end the first record after the window.
-    std::unique_ptr<GedcomImporterLine> readWindow(std::size_t first, quint8 kind, std::vector<std::size_t> &indexes,
-                                                   std::size_t &end);
+    std::unique_ptr<GedcomImporterLine> readWindow(std::size_t first, quint8 kind,
+                                                   std::vector<std::size_t> &indexes, std::size_t &end);
 
     // The tags the trees share.
     GedcomTagInterner &tags() { return m_tags; }

@@ -28,23 +28,107 @@ constexpr char16_t noBreakSpace = 0x00a0;
 // 0xE0 to 0xFE are combining marks, written before the letter they belong to.
 constexpr std::array<char16_t, 96> anselHigh = {
     // 0xA0
-    0,      0x0141, 0x00d8, 0x0110, 0x00de, 0x00c6, 0x0152, 0x02b9,
-    0x00b7, 0x266d, 0x00ae, 0x00b1, 0x01a0, 0x01af, 0x02bc, 0,
+    0,
+    0x0141,
+    0x00d8,
+    0x0110,
+    0x00de,
+    0x00c6,
+    0x0152,
+    0x02b9,
+    0x00b7,
+    0x266d,
+    0x00ae,
+    0x00b1,
+    0x01a0,
+    0x01af,
+    0x02bc,
+    0,
     // 0xB0
-    0x02bb, 0x0142, 0x00f8, 0x0111, 0x00fe, 0x00e6, 0x0153, 0x02ba,
-    0x0131, 0x00a3, 0x00f0, 0,      0x01a1, 0x01b0, 0x25a1, 0x25a0,
+    0x02bb,
+    0x0142,
+    0x00f8,
+    0x0111,
+    0x00fe,
+    0x00e6,
+    0x0153,
+    0x02ba,
+    0x0131,
+    0x00a3,
+    0x00f0,
+    0,
+    0x01a1,
+    0x01b0,
+    0x25a1,
+    0x25a0,
     // 0xC0
-    0x00b0, 0x2113, 0x2117, 0x00a9, 0x266f, 0x00bf, 0x00a1, 0x00df,
-    0x20ac, 0,      0,      0,      0,      0x0065, 0x006f, 0x00df,
+    0x00b0,
+    0x2113,
+    0x2117,
+    0x00a9,
+    0x266f,
+    0x00bf,
+    0x00a1,
+    0x00df,
+    0x20ac,
+    0,
+    0,
+    0,
+    0,
+    0x0065,
+    0x006f,
+    0x00df,
     // 0xD0
-    0,      0,      0,      0,      0,      0,      0,      0,
-    0,      0,      0,      0,      0,      0,      0,      0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
     // 0xE0
-    0x0309, 0x0300, 0x0301, 0x0302, 0x0303, 0x0304, 0x0306, 0x0307,
-    0x0308, 0x030c, 0x030a, 0xfe20, 0xfe21, 0x0315, 0x030b, 0x0310,
+    0x0309,
+    0x0300,
+    0x0301,
+    0x0302,
+    0x0303,
+    0x0304,
+    0x0306,
+    0x0307,
+    0x0308,
+    0x030c,
+    0x030a,
+    0xfe20,
+    0xfe21,
+    0x0315,
+    0x030b,
+    0x0310,
     // 0xF0
-    0x0327, 0x0328, 0x0323, 0x0324, 0x0325, 0x0333, 0x0332, 0x0326,
-    0x031c, 0x032e, 0xfe22, 0xfe23, 0,      0,      0x0313, 0,
+    0x0327,
+    0x0328,
+    0x0323,
+    0x0324,
+    0x0325,
+    0x0333,
+    0x0332,
+    0x0326,
+    0x031c,
+    0x032e,
+    0xfe22,
+    0xfe23,
+    0,
+    0,
+    0x0313,
+    0,
 };
 
 bool isAnselCombining(unsigned char byte)
@@ -181,14 +265,16 @@ HeaderCharset headerCharsetAt(QByteArrayView bytes, qsizetype charStart)
     const qsizetype versionStart = window.indexOf(latin1Bytes(GedcomFormat::versLinePrefix));
     if (versionStart >= 0) {
         header.hasVersion = true;
-        header.version = byteValueAfter(bytes, charStart + versionStart + GedcomFormat::versLinePrefix.size());
+        header.version =
+            byteValueAfter(bytes, charStart + versionStart + GedcomFormat::versLinePrefix.size());
     }
     return header;
 }
 
 // The choice among the UTF-8 and 8-bit decoders, after the UTF-16 tests: valid UTF-8 that begins
 // with a level stays UTF-8; then the header's CHAR line decides; then validity alone.
-std::pair<TextEncoding, Decoder> chooseDecoder(bool validUtf8, bool startsWithLevel, const HeaderCharset &header)
+std::pair<TextEncoding, Decoder> chooseDecoder(bool validUtf8, bool startsWithLevel,
+                                               const HeaderCharset &header)
 {
     if (validUtf8 && startsWithLevel)
         return {TextEncoding::Utf8, Decoder::Utf8};
@@ -196,8 +282,9 @@ std::pair<TextEncoding, Decoder> chooseDecoder(bool validUtf8, bool startsWithLe
         const QByteArrayView value = header.value;
         if (value == latin1Bytes(GedcomFormat::charAnsi))
             return {TextEncoding::Windows1252, Decoder::Windows1252};
-        if (value == latin1Bytes(GedcomFormat::charMacintosh) || value == latin1Bytes(GedcomFormat::charIbmPc)
-            || (header.hasVersion && header.version == latin1Bytes(GedcomFormat::versMacOSRoman)))
+        if (value == latin1Bytes(GedcomFormat::charMacintosh) ||
+            value == latin1Bytes(GedcomFormat::charIbmPc) ||
+            (header.hasVersion && header.version == latin1Bytes(GedcomFormat::versMacOSRoman)))
             return {TextEncoding::MacOSRoman, Decoder::MacOSRoman};
         if (value == latin1Bytes(GedcomFormat::charAnsel))
             return {TextEncoding::Ansel, Decoder::Ansel};
@@ -248,7 +335,8 @@ qsizetype nextLineEndByte(const char *data, qsizetype from, qsizetype size)
     const __m128i lf = _mm_set1_epi8('\n');
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
         if (mask != 0)
             return i + qCountTrailingZeroBits(quint32(mask));
     }
@@ -274,7 +362,8 @@ qsizetype droppedLineRest(QByteArrayView read, Decoder decoder, bool &afterCr)
     if (unit == 1) {
         u = nextLineEndByte(read.data(), 0, read.size());
     } else {
-        while (u < units && unitAt(read.data(), u * unit, decoder) != u'\r' && unitAt(read.data(), u * unit, decoder) != u'\n')
+        while (u < units && unitAt(read.data(), u * unit, decoder) != u'\r' &&
+               unitAt(read.data(), u * unit, decoder) != u'\n')
             ++u;
     }
     if (u >= units)
@@ -385,7 +474,8 @@ DecodedText decodeGedcomBytes(const QByteArray &bytes)
     HeaderCharset header;
     if (!(validUtf8 && utf8.startsWith(u'0'))) {
         // The 8-bit attempt: every byte is one character, so the header is searched in the bytes.
-        if (const qsizetype charStart = body.indexOf(latin1Bytes(GedcomFormat::charLinePrefix)); charStart >= 0)
+        if (const qsizetype charStart = body.indexOf(latin1Bytes(GedcomFormat::charLinePrefix));
+            charStart >= 0)
             header = headerCharsetAt(body, charStart);
     }
     const auto [encoding, decoder] = chooseDecoder(validUtf8, utf8.startsWith(u'0'), header);
@@ -489,7 +579,8 @@ void forEachPart(QIODevice &device, qsizetype start, Decoder decoder,
             dropStart = pendingStart;
             dropEnd = pendingStart + pending.size();
             const qsizetype units = pending.size() / unit;
-            dropAfterCr = units > 0 && pending.size() % unit == 0 && unitAt(pending.constData(), (units - 1) * unit, decoder) == u'\r';
+            dropAfterCr = units > 0 && pending.size() % unit == 0 &&
+                          unitAt(pending.constData(), (units - 1) * unit, decoder) == u'\r';
             pending.clear();
             continue;
         }
@@ -529,7 +620,6 @@ std::vector<qsizetype> lineStarts(QByteArrayView bytes, Decoder decoder,
     }
     return starts;
 }
-
 
 QString decodePart(QByteArrayView bytes, Decoder decoder)
 {

@@ -59,7 +59,8 @@ void forEachPart(QIODevice &device, qsizetype start, Decoder decoder,
 
 // The byte offsets in a part where the lines of the given ascending indexes begin; lines are split
 // at CR LF, CR or LF, as the text's.
-std::vector<qsizetype> lineStarts(QByteArrayView bytes, Decoder decoder, const std::vector<qsizetype> &indexes);
+std::vector<qsizetype> lineStarts(QByteArrayView bytes, Decoder decoder,
+                                  const std::vector<qsizetype> &indexes);
 
 // Single decoders, each of all the bytes. Undefined bytes become U+FFFD.
 QString decodeAnsel(QByteArrayView bytes);

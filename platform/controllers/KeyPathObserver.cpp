@@ -36,9 +36,8 @@ void KeyPathObserver::linkFrom(size_t step, ManagedObject *object)
 {
     while (object && step < static_cast<size_t>(m_keys.size())) {
         const QString &key = m_keys.at(static_cast<qsizetype>(step));
-        const quint64 token = m_context->addObserver(object, key, [this, step](ManagedObject *, const QString &) {
-            stepChanged(step);
-        });
+        const quint64 token = m_context->addObserver(
+            object, key, [this, step](ManagedObject *, const QString &) { stepChanged(step); });
         m_links.push_back({object, token});
         if (step + 1 == static_cast<size_t>(m_keys.size()))
             break;

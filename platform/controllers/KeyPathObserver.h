@@ -18,7 +18,6 @@
 
 class ManagedObject;
 
-
 class KeyPathObserver final {
 public:
     using Handler = std::function<void()>;
@@ -48,6 +47,6 @@ private:
     QPointer<ObjectContext> m_context;
     QString m_keyPath;
     QStringList m_keys;
-    std::vector<Link> m_links;  // m_links[i] watches m_keys[i] on its object
+    std::vector<Link> m_links; // m_links[i] watches m_keys[i] on its object
     Handler m_handler;
 };

@@ -89,12 +89,14 @@ QByteArray PreferenceSavingArrayController::archivedSortDescriptors(const QList<
             if (entry.comparison == descriptor.comparison())
                 selector = QString::fromLatin1(entry.selector);
         }
-        list.append(QVariant::fromValue(ArchivedSortDescriptor{descriptor.keyPath(), descriptor.ascending(), selector}));
+        list.append(QVariant::fromValue(
+            ArchivedSortDescriptor{descriptor.keyPath(), descriptor.ascending(), selector}));
     }
     return KeyedArchiver::archivedDataWithRootObject(list);
 }
 
-Result<QList<SortDescriptor>> PreferenceSavingArrayController::unarchivedSortDescriptors(const QByteArray &data)
+Result<QList<SortDescriptor>>
+PreferenceSavingArrayController::unarchivedSortDescriptors(const QByteArray &data)
 {
     registerSortDescriptorClass();
     const Result<QVariant> root =

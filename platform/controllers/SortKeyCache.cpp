@@ -16,8 +16,8 @@ namespace {
 // keys follow the locale.
 QString encodingEnvironment()
 {
-    return QString::fromLocal8Bit(qgetenv("TZ")) + u'\n' + QString::fromUtf8(QTimeZone::systemTimeZoneId()) + u'\n' +
-           QLocale().name();
+    return QString::fromLocal8Bit(qgetenv("TZ")) + u'\n' + QString::fromUtf8(QTimeZone::systemTimeZoneId()) +
+           u'\n' + QLocale().name();
 }
 
 // Bytes of parts of objects that changed are left where they are until there are this many and
@@ -28,7 +28,7 @@ constexpr qsizetype compactionThreshold = 1 << 20;
 
 struct SortKeyCache::Column {
     struct Slot {
-        const ManagedObject *object = nullptr;  // nullptr: nothing kept
+        const ManagedObject *object = nullptr; // nullptr: nothing kept
         quint32 offset = 0;
         quint32 length = 0;
     };
@@ -36,7 +36,7 @@ struct SortKeyCache::Column {
     QString keyPath;
     SortDescriptor::Comparison comparison;
     QByteArray bytes;
-    std::vector<Slot> slots;  // by primary key
+    std::vector<Slot> slots; // by primary key
     qsizetype deadBytes = 0;
 
     void drop(Slot &slot)

@@ -45,10 +45,10 @@ private:
     Column *columnFor(const SortDescriptor &descriptor);
 
     std::vector<std::unique_ptr<Column>> m_columns;
-    std::vector<Column *> m_sortColumns;  // per descriptor of the sort under way
+    std::vector<Column *> m_sortColumns; // per descriptor of the sort under way
     const SortKeyEncoder *m_encoder = nullptr;
-    size_t m_slotCount = 0;  // slots of every column in this sort
+    size_t m_slotCount = 0; // slots of every column in this sort
     QString m_environment;
-    bool m_sortedOnce = false;  // since the last clear()
-    QByteArray m_unkept;  // the last part of an object whose key is beyond the slots
+    bool m_sortedOnce = false; // since the last clear()
+    QByteArray m_unkept;       // the last part of an object whose key is beyond the slots
 };

@@ -38,7 +38,7 @@ quint64 orderedBits(double value)
     if (std::isnan(value))
         return std::numeric_limits<quint64>::max();
     if (value == 0)
-        value = 0;  // -0 and 0 tie
+        value = 0; // -0 and 0 tie
     const quint64 bits = std::bit_cast<quint64>(value);
     return (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
 }
@@ -175,7 +175,8 @@ QByteArray SortKeyEncoder::key(const KeyValueCoding *object) const
     return out;
 }
 
-void SortKeyEncoder::appendText(const QString &text, SortDescriptor::Comparison comparison, QByteArray &out) const
+void SortKeyEncoder::appendText(const QString &text, SortDescriptor::Comparison comparison,
+                                QByteArray &out) const
 {
     UCollator *collator = nullptr;
     if (comparison == SortDescriptor::Comparison::LocalizedCompare)
@@ -203,7 +204,8 @@ void SortKeyEncoder::appendText(const QString &text, SortDescriptor::Comparison 
     const auto length = static_cast<int32_t>(text.size());
     if (buffer.size() < 64)
         buffer.resize(64);
-    int32_t needed = ucol_getSortKey(collator, source, length, buffer.data(), static_cast<int32_t>(buffer.size()));
+    int32_t needed =
+        ucol_getSortKey(collator, source, length, buffer.data(), static_cast<int32_t>(buffer.size()));
     if (needed > static_cast<int32_t>(buffer.size())) {
         buffer.resize(static_cast<size_t>(needed));
         needed = ucol_getSortKey(collator, source, length, buffer.data(), needed);
@@ -224,7 +226,8 @@ qint64 SortKeyEncoder::msecsSinceEpoch(const QDateTime &date) const
     const qint64 day = date.date().toJulianDay();
     if (day < -100'000'000 || day > 100'000'000)
         return date.toMSecsSinceEpoch();
-    const qint64 local = (day * 86'400'000 + date.time().msecsSinceStartOfDay()) * 2 + (date.isDaylightTime() ? 1 : 0);
+    const qint64 local =
+        (day * 86'400'000 + date.time().msecsSinceStartOfDay()) * 2 + (date.isDaylightTime() ? 1 : 0);
     auto found = m_localDates.constFind(local);
     if (found == m_localDates.cend())
         found = m_localDates.insert(local, date.toMSecsSinceEpoch());

@@ -48,5 +48,5 @@ private:
 
     QList<SortDescriptor> m_descriptors;
     std::unique_ptr<Collators> m_collators;
-    mutable QHash<qint64, qint64> m_localDates;  // local time × 2 + daylight → milliseconds since the epoch
+    mutable QHash<qint64, qint64> m_localDates; // local time × 2 + daylight → milliseconds since the epoch
 };

@@ -99,7 +99,8 @@ Result<void> ValueBinding::setValue(const QVariant &value)
     if (!m_transformerName.isEmpty()) {
         const ValueTransformer *transformer = ValueTransformer::valueTransformerForName(m_transformerName);
         if (!transformer || !transformer->allowsReverseTransformation())
-            return Error{QStringLiteral("The value transformer \"%1\" cannot convert back").arg(m_transformerName)};
+            return Error{
+                QStringLiteral("The value transformer \"%1\" cannot convert back").arg(m_transformerName)};
         stored = transformer->reverseTransformedValue(value);
     }
     Result<void> outcome = success();

@@ -26,9 +26,9 @@ class ValueBinding final : public QObject {
     Q_OBJECT
 public:
     enum class State {
-        NoSelection,     // nothing bound
-        Single,          // one object, or several whose values agree
-        MultipleValues,  // several objects whose values differ
+        NoSelection,    // nothing bound
+        Single,         // one object, or several whose values agree
+        MultipleValues, // several objects whose values differ
     };
 
     explicit ValueBinding(QObject *parent = nullptr);

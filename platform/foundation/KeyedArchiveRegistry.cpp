@@ -108,8 +108,8 @@ Result<QVariant> decodeColor(KeyedUnarchiver &coder)
         double number = 0;
         const auto [stop, error] = std::from_chars(first, last, number);
         const auto component = float(number);
-        if (error != std::errc() || stop != last || !std::isfinite(number) || (number != 0 && component == 0) ||
-            component < 0 || component > 1)
+        if (error != std::errc() || stop != last || !std::isfinite(number) ||
+            (number != 0 && component == 0) || component < 0 || component > 1)
             return Error{u"\"NSRGB\" holds an invalid component"_s};
         components[count++] = component;
         pos = end;

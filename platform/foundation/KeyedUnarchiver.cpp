@@ -173,14 +173,16 @@ Result<void> KeyedUnarchiver::open(const QByteArray &data)
     const std::optional<quint64> version = m_plist.find(archive, u"$version");
     const Result<QVariant> versionValue =
         version ? m_plist.scalar(*version) : Result<QVariant>(Error{QString()});
-    if (!versionValue || versionValue->typeId() != QMetaType::LongLong || versionValue->toLongLong() != archiveVersion)
+    if (!versionValue || versionValue->typeId() != QMetaType::LongLong ||
+        versionValue->toLongLong() != archiveVersion)
         return damaged(u"\"$version\" is not %1"_s.arg(archiveVersion));
     const std::optional<quint64> top = m_plist.find(archive, u"$top");
     if (!top || m_plist.type(*top) != Type::Dictionary)
         return damaged(u"\"$top\" is %1, not a dictionary"_s.arg(top ? typeNameAt(*top) : u"nothing"_s));
     const std::optional<quint64> objects = m_plist.find(archive, u"$objects");
     if (!objects || m_plist.type(*objects) != Type::Array)
-        return damaged(u"\"$objects\" is %1, not an array"_s.arg(objects ? typeNameAt(*objects) : u"nothing"_s));
+        return damaged(
+            u"\"$objects\" is %1, not an array"_s.arg(objects ? typeNameAt(*objects) : u"nothing"_s));
     if (m_plist.size(*objects) == 0 || !m_plist.stringEquals(m_plist.element(*objects, 0), u"$null"))
         return damaged(u"\"$objects\" does not start with \"$null\""_s);
 
@@ -310,7 +312,8 @@ Result<KeyedArchivablePtr> KeyedUnarchiver::decodeArchivable(const QString &key)
         return Error{object.error()};
     if (!object->isValid())
         return KeyedArchivablePtr();
-    if (object->metaType() != QMetaType::fromType<KeyedArchivablePtr>() || !object->value<KeyedArchivablePtr>())
+    if (object->metaType() != QMetaType::fromType<KeyedArchivablePtr>() ||
+        !object->value<KeyedArchivablePtr>())
         return Error{u"the key \"%1\" holds %2, not an archived object"_s.arg(key, typeName(*object))};
     return object->value<KeyedArchivablePtr>();
 }
@@ -410,7 +413,8 @@ Result<const KeyedUnarchiver::ClassRecord *> KeyedUnarchiver::classAt(quint64 re
     if (m_plist.type(record) != Type::Dictionary)
         return Error{u"the class record %1 is %2, not a dictionary"_s.arg(uid).arg(typeNameAt(record))};
     const std::optional<quint64> nameObject = m_plist.find(record, u"$classname");
-    const Result<QVariant> name = nameObject ? m_plist.scalar(*nameObject) : Result<QVariant>(Error{QString()});
+    const Result<QVariant> name =
+        nameObject ? m_plist.scalar(*nameObject) : Result<QVariant>(Error{QString()});
     if (!name || name->typeId() != QMetaType::QString || name->toString().isEmpty())
         return Error{u"the class record %1 has no \"$classname\""_s.arg(uid)};
     if (const std::optional<quint64> classes = m_plist.find(record, u"$classes")) {
@@ -489,7 +493,8 @@ Result<QVariant> KeyedUnarchiver::decodeContents(quint64 uid)
     case ClassRecord::Kind::String: {
         QVariant text = field(u"NS.string");
         if (text.typeId() != QMetaType::QString)
-            return Error{u"\"NS.string\" of object %1 is %2, not a string"_s.arg(uid).arg(fieldKind(u"NS.string"))};
+            return Error{
+                u"\"NS.string\" of object %1 is %2, not a string"_s.arg(uid).arg(fieldKind(u"NS.string"))};
         return text;
     }
     case ClassRecord::Kind::Data: {
@@ -501,7 +506,8 @@ Result<QVariant> KeyedUnarchiver::decodeContents(quint64 uid)
     case ClassRecord::Kind::Date: {
         const QVariant time = field(u"NS.time");
         if (!isNumber(time))
-            return Error{u"\"NS.time\" of object %1 is %2, not a number"_s.arg(uid).arg(fieldKind(u"NS.time"))};
+            return Error{
+                u"\"NS.time\" of object %1 is %2, not a number"_s.arg(uid).arg(fieldKind(u"NS.time"))};
         const double seconds = time.toDouble();
         if (!std::isfinite(seconds) || std::fabs(seconds) > maximumDateSeconds)
             return Error{u"the date of object %1 lies outside the supported range"_s.arg(uid)};

@@ -15,7 +15,18 @@
 
 class BinaryPropertyList final {
 public:
-    enum class Type : unsigned char { Boolean, Integer, Real, Date, Data, String, Uid, Array, Dictionary, Other };
+    enum class Type : unsigned char {
+        Boolean,
+        Integer,
+        Real,
+        Date,
+        Data,
+        String,
+        Uid,
+        Array,
+        Dictionary,
+        Other
+    };
 
     // A binary property list ("bplist00"); errors read "Not a valid property list: ...".
     static Result<BinaryPropertyList> open(const QByteArray &data);

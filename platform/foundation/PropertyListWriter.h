@@ -47,7 +47,11 @@ public:
     Result<QByteArray> finish(quint64 top);
 
 private:
-    quint64 begin() { m_offsets.push_back(m_size); return m_offsets.size() - 1; }
+    quint64 begin()
+    {
+        m_offsets.push_back(m_size);
+        return m_offsets.size() - 1;
+    }
     // Room for bytes more at the end; the buffer at least doubles when it runs out.
     char *grow(size_t bytes)
     {

@@ -12,8 +12,7 @@ struct Error {
     QString message;
 };
 
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::move(value)) {}
     Result(Error error) : m_state(std::move(error)) {}
@@ -37,8 +36,7 @@ private:
 };
 
 // Result of an operation that yields nothing but may fail.
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
     Result(Error error) : m_error(std::move(error)) {}
@@ -51,4 +49,7 @@ private:
     std::optional<Error> m_error;
 };
 
-inline Result<void> success() { return {}; }
+inline Result<void> success()
+{
+    return {};
+}

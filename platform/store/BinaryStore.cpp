@@ -34,12 +34,15 @@ Result<QVariantMap> readHead(QDataStream &stream, const QString &path)
     quint32 version = 0;
     stream >> version;
     if (version != formatVersion)
-        return Error{QStringLiteral("The binary store “%1” has the unknown format version %2.").arg(path).arg(version)};
+        return Error{QStringLiteral("The binary store “%1” has the unknown format version %2.")
+                         .arg(path)
+                         .arg(version)};
     stream.setVersion(QDataStream::Qt_6_4);
     QByteArray plist;
     stream >> plist;
     if (stream.status() != QDataStream::Ok)
-        return Error{QStringLiteral("The binary store “%1” is damaged (its metadata is cut short).").arg(path)};
+        return Error{
+            QStringLiteral("The binary store “%1” is damaged (its metadata is cut short).").arg(path)};
     const Result<QVariant> metadata = PropertyList::fromData(plist);
     if (!metadata || metadata->metaType() != QMetaType::fromType<QVariantMap>())
         return Error{QStringLiteral("The metadata of the binary store “%1” is damaged.").arg(path)};
@@ -63,14 +66,16 @@ BinaryStore::BinaryStore(const QString &path, std::shared_ptr<const ObjectModel>
 
 BinaryStore::~BinaryStore() = default;
 
-Result<std::unique_ptr<BinaryStore>> BinaryStore::open(const QString &path, std::shared_ptr<const ObjectModel> model)
+Result<std::unique_ptr<BinaryStore>> BinaryStore::open(const QString &path,
+                                                       std::shared_ptr<const ObjectModel> model)
 {
     std::unique_ptr<BinaryStore> store(new BinaryStore(path, std::move(model)));
     const QFileInfo info(path);
     if (!info.exists() || (info.isFile() && info.size() == 0)) {
         store->m_metadata.insert(uuidKey(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
         store->m_metadata.insert(typeKey(), QStringLiteral("Binary"));
-        const Result<void> written = store->write(store->m_content, store->m_metadata, store->m_maxPrimaryKeys);
+        const Result<void> written =
+            store->write(store->m_content, store->m_metadata, store->m_maxPrimaryKeys);
         if (!written)
             return Error{written.error()};
         return store;
@@ -105,7 +110,8 @@ Result<void> BinaryStore::read()
         return Error{QStringLiteral("The binary store “%1” is damaged: %2").arg(m_path, what)};
     };
     const auto foreign = [this](const QString &what) -> Result<void> {
-        return Error{QStringLiteral("The binary store “%1” was written with another object model: %2").arg(m_path, what)};
+        return Error{QStringLiteral("The binary store “%1” was written with another object model: %2")
+                         .arg(m_path, what)};
     };
     QString modelName;
     quint32 entityCount = 0;
@@ -182,7 +188,8 @@ Result<void> BinaryStore::read()
     return success();
 }
 
-Result<void> BinaryStore::write(const Content &content, const QVariantMap &metadata, const std::vector<qint64> &maxKeys)
+Result<void> BinaryStore::write(const Content &content, const QVariantMap &metadata,
+                                const std::vector<qint64> &maxKeys)
 {
     const Result<QByteArray> plist = encodeMetadata(m_path, metadata);
     if (!plist)
@@ -256,7 +263,8 @@ Result<std::optional<StoreRow>> BinaryStore::fetchRow(const EntityDescription *r
     return std::optional<StoreRow>(it->second);
 }
 
-Result<std::vector<ObjectRef>> BinaryStore::fetchList(const RelationshipDescription *relationship, qint64 ownerKey)
+Result<std::vector<ObjectRef>> BinaryStore::fetchList(const RelationshipDescription *relationship,
+                                                      qint64 ownerKey)
 {
     auto cached = m_lists.find(relationship);
     if (cached == m_lists.end()) {
@@ -271,7 +279,7 @@ Result<std::vector<ObjectRef>> BinaryStore::fetchList(const RelationshipDescript
                         byOwner[owner].push_back(member);
                     } else {
                         byOwner[member.primaryKey].push_back(
-                            {owner, 0});  // the owner end's entity is found from its row below
+                            {owner, 0}); // the owner end's entity is found from its row below
                     }
                 }
             }
@@ -290,7 +298,8 @@ Result<std::vector<ObjectRef>> BinaryStore::fetchList(const RelationshipDescript
                     continue;
                 const QVariant &value = row.values[size_t(inverse->slot())];
                 if (value.metaType() == QMetaType::fromType<ObjectRef>())
-                    byOwner[value.value<ObjectRef>().primaryKey].push_back({row.primaryKey, row.entity->number()});
+                    byOwner[value.value<ObjectRef>().primaryKey].push_back(
+                        {row.primaryKey, row.entity->number()});
             }
         }
         for (auto &list : byOwner) {
@@ -315,7 +324,7 @@ Result<qint64> BinaryStore::count(const EntityDescription *entity, const SqlWher
 void BinaryStore::writeJoinPairs(Content &content, const ManagedObject *object) const
 {
     if (object->m_lists.empty())
-        return;  // a fault: no list of it is loaded
+        return; // a fault: no list of it is loaded
     const auto &joins = m_model->manyToManyRelationships();
     for (size_t i = 0; i < joins.size(); ++i) {
         if (!object->m_entity->isKindOf(joins[i]->entity()))
@@ -372,15 +381,18 @@ Result<void> BinaryStore::save(const StoreChanges &changes)
                 const QVariant &value = object->m_values[slot];
                 if (object->m_entity->valueSlotProperty(int(slot))->isAttribute()) {
                     row.values[slot] = value;
-                } else if (const auto *target = static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(value))) {
-                    row.values[slot] = QVariant::fromValue(ObjectRef{target->m_primaryKey, target->m_entity->number()});
+                } else if (const auto *target =
+                               static_cast<const ManagedObject *>(KeyValueCoding::fromVariant(value))) {
+                    row.values[slot] =
+                        QVariant::fromValue(ObjectRef{target->m_primaryKey, target->m_entity->number()});
                 }
             }
             rows[row.primaryKey] = std::move(row);
             writeJoinPairs(next, object);
         }
     }
-    const std::vector<qint64> &maxKeys = changes.maxPrimaryKeys.empty() ? m_maxPrimaryKeys : changes.maxPrimaryKeys;
+    const std::vector<qint64> &maxKeys =
+        changes.maxPrimaryKeys.empty() ? m_maxPrimaryKeys : changes.maxPrimaryKeys;
     const Result<void> written = write(next, m_metadata, maxKeys);
     if (!written)
         return written;

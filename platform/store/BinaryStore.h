@@ -19,7 +19,8 @@
 class BinaryStore final : public PersistentStore {
 public:
     static QByteArray magic();
-    static Result<std::unique_ptr<BinaryStore>> open(const QString &path, std::shared_ptr<const ObjectModel> model);
+    static Result<std::unique_ptr<BinaryStore>> open(const QString &path,
+                                                     std::shared_ptr<const ObjectModel> model);
     static Result<QVariantMap> readMetadata(const QString &path);
     // Rewrites the file with another metadata blob (encoded by the caller), atomically.
     static Result<void> replaceMetadata(const QString &path, const QByteArray &plist);
@@ -31,19 +32,21 @@ public:
     Result<void> fetchRows(const EntityDescription *entity, const SqlWhere *where,
                            const std::function<void(StoreRow &row)> &sink) override;
     Result<std::optional<StoreRow>> fetchRow(const EntityDescription *root, qint64 primaryKey) override;
-    Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship, qint64 ownerKey) override;
+    Result<std::vector<ObjectRef>> fetchList(const RelationshipDescription *relationship,
+                                             qint64 ownerKey) override;
     Result<qint64> count(const EntityDescription *entity, const SqlWhere *where) override;
     Result<void> save(const StoreChanges &changes) override;
 
 private:
     struct Content {
-        std::vector<std::map<qint64, StoreRow>> rows;                        // per root index
-        std::vector<std::map<qint64, std::vector<ObjectRef>>> pairs;         // per many-to-many, by owner
+        std::vector<std::map<qint64, StoreRow>> rows;                // per root index
+        std::vector<std::map<qint64, std::vector<ObjectRef>>> pairs; // per many-to-many, by owner
     };
 
     BinaryStore(const QString &path, std::shared_ptr<const ObjectModel> model);
     Result<void> read();
-    Result<void> write(const Content &content, const QVariantMap &metadata, const std::vector<qint64> &maxKeys);
+    Result<void> write(const Content &content, const QVariantMap &metadata,
+                       const std::vector<qint64> &maxKeys);
     int joinIndex(const RelationshipDescription *relationship) const;
     // The object's loaded many-to-many lists into content's pairs.
     void writeJoinPairs(Content &content, const ManagedObject *object) const;

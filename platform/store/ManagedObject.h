@@ -12,8 +12,8 @@
 //
 // Subclasses are registered per class name (registerClass) and answer derived keys by overriding
 // valueForKey; they may override the hooks awakeFromInsert, awakeFromFetch, didChangeValueForKey,
-// valueForUndefinedKey, setValueForUndefinedKey and setValueThroughAccessor. Key dependencies (registerKeyDependencies) hold
-// for the class and every entity below it in the model.
+// valueForUndefinedKey, setValueForUndefinedKey and setValueThroughAccessor. Key dependencies
+// (registerKeyDependencies) hold for the class and every entity below it in the model.
 //
 // To-many values are lists in creation order of their members (their primary keys), the same
 // before and after a save and reopen.
@@ -55,8 +55,7 @@ public:
 
     // Objects of entities whose class is className are made by factory (later calls replace).
     static void registerClass(const QString &className, Factory factory);
-    template <typename T>
-    static void registerClass(const QString &className)
+    template <typename T> static void registerClass(const QString &className)
     {
         registerClass(className, [] { return std::make_unique<T>(); });
     }
@@ -147,9 +146,9 @@ private:
 
     enum Flag : quint32 {
         Fault = 1u << 0,
-        Persisted = 1u << 1,     // its row is in the store as of the last save or load
+        Persisted = 1u << 1, // its row is in the store as of the last save or load
         Deleted = 1u << 2,
-        Dirty = 1u << 3,         // changed since the last save
+        Dirty = 1u << 3, // changed since the last save
         InInsertedList = 1u << 4,
         InUpdatedList = 1u << 5,
         InDeletedList = 1u << 6,
@@ -165,7 +164,7 @@ private:
     };
 
     struct List {
-        std::vector<ManagedObject *> members;  // by primary key
+        std::vector<ManagedObject *> members; // by primary key
         bool loaded = false;
     };
 
@@ -177,8 +176,8 @@ private:
     std::vector<QVariant> m_values;
     std::vector<List> m_lists;
     quint32 m_flags = 0;
-    quint32 m_dirtyLists = 0;  // bit per list slot (slots from 31 on share the last bit)
-    qint32 m_version = 0;      // Z_OPT
+    quint32 m_dirtyLists = 0; // bit per list slot (slots from 31 on share the last bit)
+    qint32 m_version = 0;     // Z_OPT
 };
 
 Q_DECLARE_METATYPE(ManagedObject *)

@@ -45,7 +45,7 @@ public:
     using KeyHandler = std::function<void(ManagedObject *object, const QString &key)>;
     using Token = quint64;
 
-    static QString objectsDidChangeNotification();  // "ObjectContextObjectsDidChangeNotification"
+    static QString objectsDidChangeNotification(); // "ObjectContextObjectsDidChangeNotification"
 
     // A context without a store until openStore; with an undo manager (see setUndoManager).
     explicit ObjectContext(std::shared_ptr<const ObjectModel> model, QObject *parent = nullptr);
@@ -118,7 +118,8 @@ public:
     //   unsaved insertions are among them, deletions are not;
     Result<QList<ManagedObject *>> fetchFaults(const QString &entityName);
     // - the objects of the entity with keys in [first, last], loaded;
-    Result<QList<ManagedObject *>> fetchObjectsInKeyRange(const EntityDescription *entity, qint64 first, qint64 last);
+    Result<QList<ManagedObject *>> fetchObjectsInKeyRange(const EntityDescription *entity, qint64 first,
+                                                          qint64 last);
     // - the objects whose stored to-one toOne points to an object with a key in [first, last] (of
     //   its destination's table), loaded. When the to-one's inverse is a to-many, every loaded
     //   owner in the range learns that list as a whole fetch tells it (a list loaded already
@@ -129,8 +130,8 @@ public:
     //   widestGap), of whose rows only those of the keys are taken; the lists only of the owners
     //   with the keys are filled. With listsOnly, the members stay as they are (a fault stays one:
     //   only for a to-one whose inverse is a to-many) and none is answered;
-    Result<QList<ManagedObject *>> fetchObjectsWithKeys(const EntityDescription *entity, std::vector<qint64> keys,
-                                                        qint64 widestGap);
+    Result<QList<ManagedObject *>> fetchObjectsWithKeys(const EntityDescription *entity,
+                                                        std::vector<qint64> keys, qint64 widestGap);
     Result<QList<ManagedObject *>> fetchObjectsPointingIntoKeys(const RelationshipDescription *toOne,
                                                                 std::vector<qint64> keys, qint64 widestGap,
                                                                 bool listsOnly = false);

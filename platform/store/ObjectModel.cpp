@@ -20,10 +20,10 @@ struct TypeName {
 };
 
 constexpr TypeName typeNames[] = {
-    {AttributeType::String, "string"},     {AttributeType::Boolean, "boolean"},
+    {AttributeType::String, "string"},       {AttributeType::Boolean, "boolean"},
     {AttributeType::Integer16, "integer16"}, {AttributeType::Integer32, "integer32"},
     {AttributeType::Integer64, "integer64"}, {AttributeType::Float, "float"},
-    {AttributeType::Double, "double"},     {AttributeType::Date, "date"},
+    {AttributeType::Double, "double"},       {AttributeType::Date, "date"},
     {AttributeType::Binary, "binary"},
 };
 
@@ -128,18 +128,18 @@ Result<QVariant> AttributeDescription::coerce(const QVariant &value) const
         }
         return fail();
     case AttributeType::Integer16: {
-        const Result<qint64> number = toInteger(value, std::numeric_limits<qint16>::min(),
-                                                std::numeric_limits<qint16>::max());
+        const Result<qint64> number =
+            toInteger(value, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
         return number ? Result<QVariant>(QVariant(int(*number))) : fail();
     }
     case AttributeType::Integer32: {
-        const Result<qint64> number = toInteger(value, std::numeric_limits<qint32>::min(),
-                                                std::numeric_limits<qint32>::max());
+        const Result<qint64> number =
+            toInteger(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
         return number ? Result<QVariant>(QVariant(int(*number))) : fail();
     }
     case AttributeType::Integer64: {
-        const Result<qint64> number = toInteger(value, std::numeric_limits<qint64>::min(),
-                                                std::numeric_limits<qint64>::max());
+        const Result<qint64> number =
+            toInteger(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
         return number ? Result<QVariant>(QVariant(*number)) : fail();
     }
     case AttributeType::Float:
@@ -186,7 +186,8 @@ const PropertyDescription *EntityDescription::propertyByHash(const QString &name
 const AttributeDescription *EntityDescription::attribute(const QString &name) const
 {
     const PropertyDescription *property = this->property(name);
-    return property && property->isAttribute() ? static_cast<const AttributeDescription *>(property) : nullptr;
+    return property && property->isAttribute() ? static_cast<const AttributeDescription *>(property)
+                                               : nullptr;
 }
 
 const RelationshipDescription *EntityDescription::relationship(const QString &name) const
@@ -219,7 +220,8 @@ Result<std::shared_ptr<ObjectModel>> ObjectModel::fromFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Error{QStringLiteral("The object model “%1” cannot be read: %2").arg(path, file.errorString())};
+        return Error{
+            QStringLiteral("The object model “%1” cannot be read: %2").arg(path, file.errorString())};
     return fromJson(file.readAll(), path);
 }
 
@@ -304,8 +306,9 @@ Result<void> ObjectModel::build(const QByteArray &json, const QString &sourceNam
                     raw = QByteArray::fromBase64(raw.toString().toLatin1());
                 const Result<QVariant> coerced = attribute->coerce(raw);
                 if (!coerced || (*type == AttributeType::Date && !raw.toDateTime().isValid())) {
-                    return fail(QStringLiteral("the default of attribute “%1” of entity “%2” is not a %3.")
-                                    .arg(attribute->m_name, entity->m_name, AttributeDescription::typeName(*type)));
+                    return fail(
+                        QStringLiteral("the default of attribute “%1” of entity “%2” is not a %3.")
+                            .arg(attribute->m_name, entity->m_name, AttributeDescription::typeName(*type)));
                 }
                 attribute->m_default = *coerced;
             }
@@ -335,8 +338,9 @@ Result<void> ObjectModel::build(const QByteArray &json, const QString &sourceNam
             else if (rule == u"deny")
                 relationship->m_deleteRule = DeleteRule::Deny;
             else
-                return fail(QStringLiteral("the relationship “%1” of entity “%2” has the unknown delete rule “%3”.")
-                                .arg(relationship->m_name, entity->m_name, rule));
+                return fail(
+                    QStringLiteral("the relationship “%1” of entity “%2” has the unknown delete rule “%3”.")
+                        .arg(relationship->m_name, entity->m_name, rule));
             if (names.contains(relationship->m_name))
                 return fail(QStringLiteral("the key “%1” of entity “%2” is declared twice.")
                                 .arg(relationship->m_name, entity->m_name));
@@ -392,7 +396,8 @@ Result<void> ObjectModel::build(const QByteArray &json, const QString &sourceNam
     }
     for (EntityDescription *entity : sorted) {
         entity->m_rootIndex = entity->m_root->m_rootIndex;
-        for (const EntityDescription *up = entity->m_parent; entity->m_className.isEmpty() && up; up = up->m_parent)
+        for (const EntityDescription *up = entity->m_parent; entity->m_className.isEmpty() && up;
+             up = up->m_parent)
             entity->m_className = up->m_className;
     }
 
@@ -443,12 +448,13 @@ Result<void> ObjectModel::build(const QByteArray &json, const QString &sourceNam
         for (const PropertyDescription *property : entity->m_ownProperties) {
             if (property->isAttribute())
                 continue;
-            auto *relationship = const_cast<RelationshipDescription *>(
-                static_cast<const RelationshipDescription *>(property));
+            auto *relationship =
+                const_cast<RelationshipDescription *>(static_cast<const RelationshipDescription *>(property));
             relationship->m_destination = m_byName.value(relationship->m_destinationName);
             if (!relationship->m_destination) {
-                return fail(QStringLiteral("the relationship “%1” of entity “%2” has the unknown destination “%3”.")
-                                .arg(relationship->m_name, entity->m_name, relationship->m_destinationName));
+                return fail(
+                    QStringLiteral("the relationship “%1” of entity “%2” has the unknown destination “%3”.")
+                        .arg(relationship->m_name, entity->m_name, relationship->m_destinationName));
             }
             if (relationship->m_inverseName.isEmpty()) {
                 if (relationship->m_toMany)
@@ -461,7 +467,8 @@ Result<void> ObjectModel::build(const QByteArray &json, const QString &sourceNam
                 relationship->m_destination->relationship(relationship->m_inverseName);
             if (!inverse || inverse->m_inverseName != relationship->m_name ||
                 m_byName.value(inverse->m_destinationName) != entity) {
-                return fail(QStringLiteral("the inverse “%1” of relationship “%2” of entity “%3” does not point back.")
+                return fail(QStringLiteral(
+                                "the inverse “%1” of relationship “%2” of entity “%3” does not point back.")
                                 .arg(relationship->m_inverseName, relationship->m_name, entity->m_name));
             }
             relationship->m_inverse = inverse;

@@ -42,8 +42,7 @@ enum class DeleteRule { Nullify, Cascade, Deny };
 // Names looked up again and again (static keys, interned tags) are found by the address of their
 // text before any hashing; the text is still compared, since an address may come back with other
 // text. T answers name(). Main thread only, like the contexts that read the model.
-template<typename T, int Bits>
-class NameAddressCache {
+template <typename T, int Bits> class NameAddressCache {
 public:
     const T *find(const QString &name) const
     {
@@ -51,11 +50,15 @@ public:
         // memcmp rather than a loop over QChar, which the compiler compares one by one: the check
         // runs for every key a setter or getter is given.
         if (entry.text == name.constData() && entry.value->name().size() == name.size() &&
-            std::memcmp(name.constData(), entry.value->name().constData(), std::size_t(name.size()) * sizeof(QChar)) == 0)
+            std::memcmp(name.constData(), entry.value->name().constData(),
+                        std::size_t(name.size()) * sizeof(QChar)) == 0)
             return entry.value;
         return nullptr;
     }
-    void remember(const QString &name, const T *value) const { m_entries[index(name.constData())] = {name.constData(), value}; }
+    void remember(const QString &name, const T *value) const
+    {
+        m_entries[index(name.constData())] = {name.constData(), value};
+    }
 
 private:
     struct Entry {
@@ -64,7 +67,8 @@ private:
     };
     static std::size_t index(const QChar *text)
     {
-        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
+        return std::size_t((quint64(reinterpret_cast<quintptr>(text)) * 0x9E3779B97F4A7C15ull) >>
+                           (64 - Bits));
     }
     mutable Entry m_entries[std::size_t(1) << Bits];
 };
@@ -105,7 +109,7 @@ public:
     bool takesAsIs(const QVariant &value) const
     {
         if (!value.isValid())
-            return true;  // nil stays nil
+            return true; // nil stays nil
         switch (m_type) {
         case AttributeType::String:
             return value.metaType().id() == QMetaType::QString;
@@ -256,7 +260,10 @@ public:
     // Entities without a parent, by entity number; EntityDescription::rootIndex indexes this list.
     const std::vector<const EntityDescription *> &rootEntities() const { return m_roots; }
     // Many-to-many relationships, once per pair: the end that names the join table.
-    const std::vector<const RelationshipDescription *> &manyToManyRelationships() const { return m_manyToMany; }
+    const std::vector<const RelationshipDescription *> &manyToManyRelationships() const
+    {
+        return m_manyToMany;
+    }
 
     // Makes every entity use the plain object class, so objects carry no subclass behaviour
     // (reading an old store as plain data). Call before any context uses the model.

@@ -40,8 +40,8 @@ QString PersistentStore::typeKey()
     return QStringLiteral("StoreType");
 }
 
-Result<std::unique_ptr<PersistentStore>> PersistentStore::open(const QString &path,
-                                                               std::shared_ptr<const ObjectModel> model, Type type)
+Result<std::unique_ptr<PersistentStore>>
+PersistentStore::open(const QString &path, std::shared_ptr<const ObjectModel> model, Type type)
 {
     if (type == Type::SQLite) {
         Result<std::unique_ptr<SqliteStore>> store = SqliteStore::open(path, std::move(model));
@@ -94,7 +94,8 @@ Result<QByteArray> PersistentStore::encodeMetadata(const QString &path, const QV
 {
     const Result<QByteArray> plist = PropertyList::encode(metadata, PropertyList::Format::Binary);
     if (!plist)
-        return Error{QStringLiteral("The metadata of the store “%1” cannot be written: %2").arg(path, plist.error())};
+        return Error{
+            QStringLiteral("The metadata of the store “%1” cannot be written: %2").arg(path, plist.error())};
     return plist;
 }
 
@@ -119,9 +120,9 @@ void PersistentStore::afterSave(const StoreChanges &changes)
     m_metadataChanged = false;
 }
 
-Result<void> PersistentStore::fetchRowsInKeyRange(const EntityDescription *entity, const RelationshipDescription *through,
-                                                  qint64 first, qint64 last,
-                                                  const std::function<void(StoreRow &row)> &sink)
+Result<void> PersistentStore::fetchRowsInKeyRange(const EntityDescription *entity,
+                                                  const RelationshipDescription *through, qint64 first,
+                                                  qint64 last, const std::function<void(StoreRow &row)> &sink)
 {
     return fetchRows(entity, nullptr, [&](StoreRow &row) {
         qint64 key = row.primaryKey;
@@ -181,6 +182,7 @@ Result<std::vector<ObjectRef>> PersistentStore::fetchKeys(const EntityDescriptio
     });
     if (!read)
         return Error{read.error()};
-    std::sort(keys.begin(), keys.end(), [](const ObjectRef &a, const ObjectRef &b) { return a.primaryKey < b.primaryKey; });
+    std::sort(keys.begin(), keys.end(),
+              [](const ObjectRef &a, const ObjectRef &b) { return a.primaryKey < b.primaryKey; });
     return keys;
 }

@@ -37,7 +37,7 @@ struct StoreRow {
     qint64 primaryKey = 0;
     const EntityDescription *entity = nullptr;
     qint32 version = 0;
-    std::vector<QVariant> values;  // by value slot of the entity; a to-one as ObjectRef
+    std::vector<QVariant> values; // by value slot of the entity; a to-one as ObjectRef
 };
 
 // One read of rows in key ranges (as fetchRowsInKeyRange answers them) that a store may do ahead.
@@ -47,9 +47,9 @@ struct StoreRow {
 // apart (keyRuns).
 struct KeyRangeRead {
     const EntityDescription *entity = nullptr;
-    const RelationshipDescription *through = nullptr;  // nullptr: by primary key
+    const RelationshipDescription *through = nullptr; // nullptr: by primary key
     std::vector<qint64> keys;
-    std::vector<size_t> keysOfReads;  // indexes of earlier reads of the plan
+    std::vector<size_t> keysOfReads; // indexes of earlier reads of the plan
     qint64 widestGap = 0;
 };
 
@@ -65,7 +65,7 @@ struct StoreChanges {
     std::vector<ManagedObject *> inserted;
     std::vector<ManagedObject *> updated;
     std::vector<ManagedObject *> deleted;
-    std::vector<qint64> maxPrimaryKeys;  // per root entity index
+    std::vector<qint64> maxPrimaryKeys; // per root entity index
 };
 
 class PersistentStore {
@@ -85,8 +85,8 @@ public:
     static Result<QVariantMap> metadataForStoreAtPath(const QString &path);
     static Result<void> setMetadataForStoreAtPath(const QString &path, const QVariantMap &metadata);
 
-    static QString uuidKey();  // "StoreUUID"
-    static QString typeKey();  // "StoreType": "SQLite" or "Binary"
+    static QString uuidKey(); // "StoreUUID"
+    static QString typeKey(); // "StoreType": "SQLite" or "Binary"
 
     virtual ~PersistentStore();
     PersistentStore(const PersistentStore &) = delete;
@@ -109,7 +109,8 @@ public:
     virtual bool evaluatesSql() const = 0;
     // The column a predicate may compare for a stored attribute of entity; empty for anything else
     // (a derived key, a relationship, a key path) or a store without SQL.
-    virtual std::optional<QString> columnForKeyPath(const EntityDescription *entity, const QString &keyPath) const;
+    virtual std::optional<QString> columnForKeyPath(const EntityDescription *entity,
+                                                    const QString &keyPath) const;
     // Every row of entity and its sub-entities (matching where, when given and supported).
     virtual Result<void> fetchRows(const EntityDescription *entity, const SqlWhere *where,
                                    const std::function<void(StoreRow &row)> &sink) = 0;
@@ -122,9 +123,9 @@ public:
     // For reading a large kind a part at a time: the rows of entity and its sub-entities whose
     // primary key (through nullptr) or whose to-one through (of entity or an ancestor) holds a key
     // in [first, last], in no particular order. The base reads every row and keeps those.
-    virtual Result<void> fetchRowsInKeyRange(const EntityDescription *entity, const RelationshipDescription *through,
-                                             qint64 first, qint64 last,
-                                             const std::function<void(StoreRow &row)> &sink);
+    virtual Result<void> fetchRowsInKeyRange(const EntityDescription *entity,
+                                             const RelationshipDescription *through, qint64 first,
+                                             qint64 last, const std::function<void(StoreRow &row)> &sink);
     // The key and entity of every row of entity and its sub-entities, in key order, without their
     // values. The base reads every row.
     virtual Result<std::vector<ObjectRef>> fetchKeys(const EntityDescription *entity);

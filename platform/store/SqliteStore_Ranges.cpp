@@ -19,8 +19,9 @@ qint64 rangeKey(const StoreRow &row, const RelationshipDescription *through)
     if (!through)
         return row.primaryKey;
     const QVariant &value = row.values[size_t(through->slot())];
-    return value.metaType() == QMetaType::fromType<ObjectRef>() ? static_cast<const ObjectRef *>(value.constData())->primaryKey
-                                                                 : 0;
+    return value.metaType() == QMetaType::fromType<ObjectRef>()
+               ? static_cast<const ObjectRef *>(value.constData())->primaryKey
+               : 0;
 }
 
 } // namespace
@@ -50,9 +51,9 @@ bool SqliteStore::readRangeRows(sqlite3_stmt *statement, const EntityDescription
     return rc == SQLITE_DONE;
 }
 
-Result<void> SqliteStore::fetchRowsInKeyRange(const EntityDescription *entity, const RelationshipDescription *through,
-                                              qint64 first, qint64 last,
-                                              const std::function<void(StoreRow &row)> &sink)
+Result<void> SqliteStore::fetchRowsInKeyRange(const EntityDescription *entity,
+                                              const RelationshipDescription *through, qint64 first,
+                                              qint64 last, const std::function<void(StoreRow &row)> &sink)
 {
     if (const Result<void> settled = settleBulkWrite(); !settled)
         return Error{settled.error()};
@@ -82,8 +83,9 @@ Result<std::vector<ObjectRef>> SqliteStore::fetchKeys(const EntityDescription *e
         return Error{settled.error()};
     const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];
     const QString filter = entityFilter(entity);
-    const QString sql = QStringLiteral("SELECT Z_PK, Z_ENT FROM %1%2 ORDER BY Z_PK")
-                            .arg(table.name, filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
+    const QString sql =
+        QStringLiteral("SELECT Z_PK, Z_ENT FROM %1%2 ORDER BY Z_PK")
+            .arg(table.name, filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
     std::vector<ObjectRef> keys;
     const Result<void> read = readRows(sql, [&keys](sqlite3_stmt *row) {
         keys.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int(row, 1)});
@@ -252,7 +254,7 @@ void SqliteStore::RangeReader::run(Worker &worker)
                 released.swap(m_released);
         }
         if (!plan)
-            continue;  // the values go here, outside the lock
+            continue; // the values go here, outside the lock
         read(worker, *plan, index);
         {
             std::lock_guard lock(m_mutex);
@@ -282,7 +284,8 @@ void SqliteStore::RangeReader::read(Worker &worker, Plan &plan, size_t index)
     const auto keep = [&rows](StoreRow &read) { rows.push_back(std::move(read)); };
     for (const auto &[member, sql] : read.members) {
         sqlite3_stmt *&prepared = worker.statements[sql];
-        if (!prepared && sqlite3_prepare_v2(worker.db, sql.constData(), int(sql.size()), &prepared, nullptr) != SQLITE_OK) {
+        if (!prepared && sqlite3_prepare_v2(worker.db, sql.constData(), int(sql.size()), &prepared,
+                                            nullptr) != SQLITE_OK) {
             sqlite3_finalize(prepared);
             prepared = nullptr;
         }
@@ -324,7 +327,8 @@ void SqliteStore::RangeReader::read(Worker &worker, Plan &plan, size_t index)
 }
 
 bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const RelationshipDescription *through,
-                                      qint64 first, qint64 last, const std::function<void(StoreRow &row)> &sink)
+                                      qint64 first, qint64 last,
+                                      const std::function<void(StoreRow &row)> &sink)
 {
     std::shared_ptr<Plan> plan;
     Read *found = nullptr;
@@ -340,8 +344,9 @@ bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const Rel
                 if (read.failed)
                     continue;
                 // The range lies in one of the read's ranges, or the read does not hold all its rows.
-                const auto after = std::upper_bound(read.ranges.begin(), read.ranges.end(), first,
-                                                    [](qint64 key, const auto &range) { return key < range.first; });
+                const auto after =
+                    std::upper_bound(read.ranges.begin(), read.ranges.end(), first,
+                                     [](qint64 key, const auto &range) { return key < range.first; });
                 if (after == read.ranges.begin() || std::prev(after)->second < last)
                     continue;
                 // Rows handed out before have lost their values; a later read may hold them still
@@ -351,8 +356,8 @@ bool SqliteStore::RangeReader::answer(const EntityDescription *entity, const Rel
                 const auto end = std::upper_bound(begin, read.rowKeys.end(), last);
                 from = size_t(begin - read.rowKeys.begin());
                 to = size_t(end - read.rowKeys.begin());
-                if (std::find(read.handed.begin() + qsizetype(from), read.handed.begin() + qsizetype(to), true) !=
-                    read.handed.begin() + qsizetype(to))
+                if (std::find(read.handed.begin() + qsizetype(from), read.handed.begin() + qsizetype(to),
+                              true) != read.handed.begin() + qsizetype(to))
                     continue;
                 plan = queued;
                 found = &read;

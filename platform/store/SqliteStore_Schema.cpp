@@ -31,7 +31,6 @@ bool sameMeaning(const PropertyDescription *a, const PropertyDescription *b)
            static_cast<const RelationshipDescription *>(b)->destination();
 }
 
-
 } // namespace
 
 namespace sqlitestore {
@@ -80,8 +79,8 @@ QStringList indexStatements(const SqliteStore::Schema::Table &table, bool create
             statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %4")
                                   .arg(spec.name, table.name, spec.column, spec.where));
         else
-            statements.append(
-                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(spec.name, table.name, spec.column));
+            statements.append(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                  .arg(spec.name, table.name, spec.column));
     }
     return statements;
 }
@@ -162,10 +161,12 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
                         attribute && attribute->isIndexed() && attribute->type() == AttributeType::Boolean);
                     columnOwner.insert(slot.column, property);
                     if (relationship && !relationship->destination()->subentities().empty()) {
-                        QString entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())
+                        QString entityName = QStringLiteral("Z%1_%2")
+                                                 .arg(relationship->destination()->number())
                                                  .arg(property->name().toUpper());
                         if (columnIndex.contains(entityName))
-                            entityName = QStringLiteral("Z%1_%2").arg(relationship->destination()->number())
+                            entityName = QStringLiteral("Z%1_%2")
+                                             .arg(relationship->destination()->number())
                                              .arg(name.mid(1));
                         for (int suffix = 1; columnIndex.contains(entityName); ++suffix)
                             entityName += QString::number(suffix);
@@ -184,7 +185,8 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
         for (const EntityDescription *entity : root->selfAndDescendants()) {
             Layout &layout = schema->layouts[size_t(entity->number() - 1)];
             layout.table = tableIndex;
-            QStringList insertColumns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
+            QStringList insertColumns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"),
+                                      QStringLiteral("Z_OPT")};
             QStringList updates;
             for (int s = 0; s < entity->valueSlotCount(); ++s) {
                 const SlotColumn slot = placed.value(entity->valueSlotProperty(s));
@@ -200,7 +202,8 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
             for (int s = 0; s < entity->valueSlotCount(); ++s) {
                 const SlotColumn &slot = layout.slots[size_t(s)];
                 const ReadColumn::Kind kind = readKind(entity->valueSlotProperty(s));
-                ReadColumn tableRead{3 + slot.column, slot.entityColumn >= 0 ? 3 + slot.entityColumn : -1, kind};
+                ReadColumn tableRead{3 + slot.column, slot.entityColumn >= 0 ? 3 + slot.entityColumn : -1,
+                                     kind};
                 ReadColumn ownRead{int(ownSelect.size()), -1, kind};
                 ownSelect.append(table.columns[size_t(slot.column)].name);
                 if (slot.entityColumn >= 0) {
@@ -244,13 +247,16 @@ std::unique_ptr<SqliteStore::Schema> SqliteStore::Schema::build(const ObjectMode
     return schema;
 }
 
-std::optional<QString> SqliteStore::columnForKeyPath(const EntityDescription *entity, const QString &keyPath) const
+std::optional<QString> SqliteStore::columnForKeyPath(const EntityDescription *entity,
+                                                     const QString &keyPath) const
 {
     const AttributeDescription *attribute = entity->attribute(keyPath);
     if (!attribute)
         return std::nullopt;
     const Schema::Layout &layout = m_schema->layout(entity);
-    return m_schema->tables[size_t(layout.table)].columns[size_t(layout.slots[size_t(attribute->slot())].column)].name;
+    return m_schema->tables[size_t(layout.table)]
+        .columns[size_t(layout.slots[size_t(attribute->slot())].column)]
+        .name;
 }
 
 QString SqliteStore::entityFilter(const EntityDescription *entity) const

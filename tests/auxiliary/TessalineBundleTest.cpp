@@ -3,7 +3,6 @@
 #include "platform/foundation/LocalizedString.h"
 #include "tests/support/TemporaryStringTables.h"
 
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -446,7 +446,8 @@ TEST_F(VXAutoUpdateTest, ASecureCheckGoesOutOnceTheTlsBackendIsLoadedAndReportsI
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
         closedPort = closed.serverPort();
     }
-    m_defaults->setValue(VXAutoUpdate::serviceURLKey(), QStringLiteral("https://127.0.0.1:%1/api").arg(closedPort));
+    m_defaults->setValue(VXAutoUpdate::serviceURLKey(),
+                         QStringLiteral("https://127.0.0.1:%1/api").arg(closedPort));
     for (int run = 0; run < 2; ++run) { // the first loads the backend on a worker, the second has it
         m_events.clear();
         runCheck(true);
@@ -699,8 +700,9 @@ TEST_F(VXAutoUpdateTest, APackageAddressThatIsNoWebAddressIsNeverFetched)
 {
     for (const QString &address :
          QStringList{QUrl::fromLocalFile(m_package).toString(), m_package,
-          QStringLiteral("ftp://127.0.0.1:%1/package.tar").arg(m_server.port()),
-          QStringLiteral("data:application/x-tar;base64,") + QString::fromLatin1(m_packageBytes.toBase64())}) {
+                     QStringLiteral("ftp://127.0.0.1:%1/package.tar").arg(m_server.port()),
+                     QStringLiteral("data:application/x-tar;base64,") +
+                         QString::fromLatin1(m_packageBytes.toBase64())}) {
         m_alerts.clear();
         QVariantMap reply = newerReply();
         reply.insert(QStringLiteral("url"), address);
@@ -733,8 +735,11 @@ TEST_F(VXAutoUpdateTest, ALengthOfZeroOrNoneCountsAsUnknown)
         {"given", m_server.url(QStringLiteral("/package.tar")).toString(), std::nullopt, double(size),
          m_packageBytes},
         {"none", noLength.url(QStringLiteral("/package.tar")), std::nullopt, -1, m_packageBytes},
-        {"zero", m_server.url(QStringLiteral("/package.tar")).toString(),
-         LoopbackHttpServer::Response{200, {{"Content-Length", "0"}}, {}}, -1, {}},
+        {"zero",
+         m_server.url(QStringLiteral("/package.tar")).toString(),
+         LoopbackHttpServer::Response{200, {{"Content-Length", "0"}}, {}},
+         -1,
+         {}},
     };
     for (const auto &c : cases) {
         m_packageResponse = c.served;

@@ -341,7 +341,6 @@ TEST(BezierPathAdditionsString, EmptyStringGivesAnEmptyPath)
     EXPECT_EQ(path.currentPosition(), QPointF(0, 0));
 }
 
-
 // ---- lengths, trimming and arrow heads
 
 QPainterPath line(QPointF a, QPointF b)
@@ -402,8 +401,10 @@ TEST(BezierPathAdditionsTrimming, LinesCurvesAndClosedPaths)
     // A curve cut at half its length: both pieces measure half.
     const QPainterPath arc = quarterCircle(100);
     const qreal half = BezierPathAdditions::length(arc) / 2;
-    EXPECT_NEAR(BezierPathAdditions::length(BezierPathAdditions::bezierPathByTrimmingToLength(arc, half)), half, 0.2);
-    EXPECT_NEAR(BezierPathAdditions::length(BezierPathAdditions::bezierPathByTrimmingFromLength(arc, half)), half, 0.2);
+    EXPECT_NEAR(BezierPathAdditions::length(BezierPathAdditions::bezierPathByTrimmingToLength(arc, half)),
+                half, 0.2);
+    EXPECT_NEAR(BezierPathAdditions::length(BezierPathAdditions::bezierPathByTrimmingFromLength(arc, half)),
+                half, 0.2);
 }
 
 TEST(BezierPathAdditionsArrows, HeadsFollowTheLine)

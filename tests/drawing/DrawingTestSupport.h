@@ -30,7 +30,10 @@ public:
         frame = size;
         ++frameSizeCalls;
     }
-    bool isObjectSelected(const GraphicsBaseObject *object) const override { return selection.contains(object); }
+    bool isObjectSelected(const GraphicsBaseObject *object) const override
+    {
+        return selection.contains(object);
+    }
     void scrollVisibleOriginBy(const QPointF &pixels) override { scrolled += pixels; }
     void objectWillBeDeleted(const GraphicsBaseObject *object) override
     {

@@ -47,7 +47,8 @@ TEST(PngWriter, WritesThePixelsQtsConversionGives)
             ADD_FAILURE() << "not a readable PNG";
             continue;
         }
-        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGBA8888), c.image.convertToFormat(QImage::Format_RGBA8888));
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGBA8888),
+                  c.image.convertToFormat(QImage::Format_RGBA8888));
     }
 }
 

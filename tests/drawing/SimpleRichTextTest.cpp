@@ -74,7 +74,8 @@ TEST(SimpleRichText, DrawsThePixelsOfTheDocument)
     const HtmlCase cases[] = {
         {"a person", u"<b>Person 17</b><br/><i>* 1817</i>"_s, 146},
         {"plain", u"Anna Weber"_s, 146},
-        {"coloured and nested", u"<b><i>Anna</i> Weber</b><br><span style=\"color:#a02020\">\u271D 1950</span>"_s, 146},
+        {"coloured and nested",
+         u"<b><i>Anna</i> Weber</b><br><span style=\"color:#a02020\">\u271D 1950</span>"_s, 146},
         {"entities", u"Smith &amp; Sons &lt;1901&gt; &quot;Old&quot; &#196;nne&nbsp;&#x42;erg"_s, 200},
         {"wrapped at spaces", u"<b>Maria Magdalena Catharina</b> von Hohenzollern und Sigmaringen"_s, 120},
         {"line breaks", u"one<br/>two<br />three<br/><br/>five"_s, 146},

@@ -2,8 +2,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QString>
 #include <QGuiApplication>
+#include <QString>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -103,7 +103,6 @@ TEST_F(StringHeightTest, LargerFontTakesMoreHeight)
     EXPECT_GT(StringAdditions::getHeightOfStringWhenDrawingWithWidth(Sentence, 300, large),
               height(Sentence, 300));
 }
-
 
 TEST_F(StringHeightTest, RichTextAndOneLineWidths)
 {

@@ -77,17 +77,23 @@ TEST(WrappedText, DrawsThePixelsDrawTextDraws)
         Scene scene;
     } cases[] = {
         {"one line, left", {u"Generation 7"_s, {10.3, 20.6, 200, 40}}},
-        {"centred", {u"Generation 7"_s, {10.3, 20.6, 200, 40}, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap}},
-        {"right", {u"Generation 7"_s, {10.3, 20.6, 200, 40}, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap}},
-        {"wrapped and centred", {sentence, {5, 5, 120, 180}, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap}},
+        {"centred",
+         {u"Generation 7"_s, {10.3, 20.6, 200, 40}, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap}},
+        {"right",
+         {u"Generation 7"_s, {10.3, 20.6, 200, 40}, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap}},
+        {"wrapped and centred",
+         {sentence, {5, 5, 120, 180}, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap}},
         {"wrapped, taller than its box", {sentence, {5, 5, 120, 30}, Qt::AlignHCenter | Qt::TextWordWrap}},
         {"a word wider than the box", {u"Schwarzwaldhochstraße"_s, {5, 5, 60, 100}}},
-        {"line breaks, tabs and returns", {u"Anna\nBerg\r\nb.\t1872"_s, {5, 5, 200, 150}, Qt::AlignRight | Qt::TextWordWrap}},
-        {"vertically centred", {sentence, {5, 5, 150, 180}, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap}},
+        {"line breaks, tabs and returns",
+         {u"Anna\nBerg\r\nb.\t1872"_s, {5, 5, 200, 150}, Qt::AlignRight | Qt::TextWordWrap}},
+        {"vertically centred",
+         {sentence, {5, 5, 150, 180}, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap}},
         {"vertically centred, taller than its box",
          {sentence, {5, 5, 100, 40}, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap}},
         {"at the bottom", {sentence, {5, 5, 150, 180}, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap}},
-        {"right-to-left script", {u"שרה כהן, Tel Aviv"_s, {5, 5, 80, 150}, Qt::AlignHCenter | Qt::TextWordWrap}},
+        {"right-to-left script",
+         {u"שרה כהן, Tel Aviv"_s, {5, 5, 80, 150}, Qt::AlignHCenter | Qt::TextWordWrap}},
         {"right-to-left script, right-aligned with trailing spaces",
          {u"שרה כהן   "_s, {5, 5, 200, 50}, Qt::AlignRight | Qt::TextWordWrap}},
         {"large font", {u"Generation 12"_s, {0, 0, 250, 190}, Qt::AlignHCenter | Qt::TextWordWrap, 30}},
@@ -111,7 +117,8 @@ TEST(WrappedText, DrawsThePixelsDrawTextDraws)
 TEST(WrappedText, LaysOutAgainWhenTheTextTheFontOrTheBoxChanges)
 {
     WrappedText kept;
-    const Scene first{u"Anna Berg, born 1872 in Bremen"_s, {5, 5, 200, 100}, Qt::AlignHCenter | Qt::TextWordWrap};
+    const Scene first{
+        u"Anna Berg, born 1872 in Bremen"_s, {5, 5, 200, 100}, Qt::AlignHCenter | Qt::TextWordWrap};
     const Paint byKeptLayout = drawnFrom(kept);
     const Scene changes[] = {
         first,
@@ -133,7 +140,8 @@ TEST(WrappedText, LaysOutAgainWhenTheTextTheFontOrTheBoxChanges)
 TEST(WrappedText, LaysOutAgainForADeviceOfAnotherResolution)
 {
     WrappedText kept;
-    const Scene scene{u"Anna Berg, born 1872 in Bremen"_s, {5, 5, 120, 100}, Qt::AlignHCenter | Qt::TextWordWrap};
+    const Scene scene{
+        u"Anna Berg, born 1872 in Bremen"_s, {5, 5, 120, 100}, Qt::AlignHCenter | Qt::TextWordWrap};
     const Paint byKeptLayout = drawnFrom(kept);
     (void)render(scene, byKeptLayout);
     const auto pdf = [&scene](const Paint &paint) {

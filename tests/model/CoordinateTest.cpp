@@ -115,8 +115,9 @@ TEST(CoordinateArc, DegreesMinutesSecondsSurviveTheDecimalRoundTrip)
             for (int s = 0; s < 60; ++s) {
                 const double value = -(d + m / 60.0 + s / 3600.0);
                 const auto text = [](int n) { return n > 0 ? QString::number(n) : QString(); };
-                if (Coordinate::degreesFromFloat(value) == text(d) && Coordinate::minutesFromFloat(value) == text(m)
-                    && Coordinate::secondsFromFloat(value) == text(s))
+                if (Coordinate::degreesFromFloat(value) == text(d) &&
+                    Coordinate::minutesFromFloat(value) == text(m) &&
+                    Coordinate::secondsFromFloat(value) == text(s))
                     continue;
                 if (changed++ == 0)
                     firstChange = QStringLiteral("%1 %2 %3").arg(d).arg(m).arg(s);

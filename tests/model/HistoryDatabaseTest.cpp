@@ -741,8 +741,9 @@ TEST_F(HistoryEventTest, TitlesAndCategoryNamesAreLocalisedWhenTheyAreKeys)
     EXPECT_TRUE(category->icon().isNull());
     EXPECT_EQ(HistoryCategory::iconNameForCategoryName(u"_HDB_Custom"_s), u"HistoryCategory_Custom.png"_s);
     // Every category of the shipped file, and the custom one, has its icon.
-    for (const char *name : {"_HDB_Politics", "_HDB_Wars", "_HDB_Science", "_HDB_Technology", "_HDB_Exploration",
-                             "_HDB_Culture", "_HDB_Religion", "_HDB_Disasters", "_HDB_Economy", "_HDB_Custom"}) {
+    for (const char *name :
+         {"_HDB_Politics", "_HDB_Wars", "_HDB_Science", "_HDB_Technology", "_HDB_Exploration", "_HDB_Culture",
+          "_HDB_Religion", "_HDB_Disasters", "_HDB_Economy", "_HDB_Custom"}) {
         ASSERT_TRUE(category->setValueForKey(u"name"_s, QString::fromLatin1(name)).ok());
         EXPECT_FALSE(category->icon().isNull()) << name;
     }

@@ -64,7 +64,8 @@ TEST_F(TreeGeneratorTest, CreatesExactlyTheCountInFamiliesOverGenerations)
         EXPECT_EQ(tree.persons.size(), count);
         for (Person *person : tree.persons) {
             if (!tree.roots.contains(person)) {
-                EXPECT_FALSE(person->familiesWithPersonAsChild().isEmpty()) << person->fullName().toStdString();
+                EXPECT_FALSE(person->familiesWithPersonAsChild().isEmpty())
+                    << person->fullName().toStdString();
             }
         }
         if (count == 1000) {

@@ -7,7 +7,6 @@
 #include "platform/foundation/LocalizedString.h"
 #include "tests/support/TemporaryStringTables.h"
 
-
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -4,8 +4,7 @@
 
 #include <utility>
 
-template <typename Cleanup>
-class [[nodiscard]] ScopeGuard final {
+template <typename Cleanup> class [[nodiscard]] ScopeGuard final {
 public:
     explicit ScopeGuard(Cleanup cleanup) : m_cleanup(std::move(cleanup)) {}
     ~ScopeGuard() { m_cleanup(); }

@@ -70,7 +70,8 @@ bool showAndWaitExposed(QWidget *widget, int timeoutMs)
 
 void dragWithLeftButton(QWidget *widget, QPoint from, QPoint to)
 {
-    const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                               Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &event);
     };

@@ -35,7 +35,8 @@ struct LargeDocument {
         if (!model)
             bench::fail(model.error());
         context = std::make_unique<ObjectContext>(*model);
-        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
+        if (const Result<void> opened = context->openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
+            !opened)
             bench::fail(opened.error());
         const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, {bench::personCount(), 1});
         if (!tree || tree->persons.isEmpty())

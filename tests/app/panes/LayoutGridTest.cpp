@@ -48,30 +48,33 @@ TEST_F(LayoutGridTest, PathsAreReadIntoTheTreeAndWrittenBack)
 {
     struct Case {
         const char *path;
-        const char *root;     // the root's kind, orientation and divider
-        const char *written;  // the path stored after saving
+        const char *root;    // the root's kind, orientation and divider
+        const char *written; // the path stored after saving
     };
     const Case cases[] = {
         // The empty lower half collapses, the vertical split becomes the root and keeps its empty
         // right part: the collapse does not look below a node it has just collapsed.
         {"L/L;0.65;V", "split V 0.65", "L;0.65;V"},
         {"R;0.3;H/R;0.25;V", "split V 0.25", "R;0.25;V"},
-        {"R;0.25;H", "leaf", ""},  // alone, the sub view's split collapses away
+        {"R;0.25;H", "leaf", ""}, // alone, the sub view's split collapses away
         {"", "leaf", ""},
-        {"L/R;0.5;X;F", "split H 0.5", "R;0.5;H"},  // any orientation but V is horizontal; no stack, no mark
-        {"L;0.5", "leaf", ""},                      // two fields: logged and skipped
+        {"L/R;0.5;X;F", "split H 0.5", "R;0.5;H"}, // any orientation but V is horizontal; no stack, no mark
+        {"L;0.5", "leaf", ""},                     // two fields: logged and skipped
         {"L/L;0.5/R;0.4;V", "split V 0.4", "R;0.4;V"},
-        {"L/L;zero;V", "split V 0.5", "L;0.5;V"},   // no number: the divider stays
+        {"L/L;zero;V", "split V 0.5", "L;0.5;V"}, // no number: the divider stays
     };
     for (const Case &c : cases) {
-        GridPane::defaults().insert(QStringLiteral("openFunctionPaneNames"), QStringList{QStringLiteral("GridEvents")});
+        GridPane::defaults().insert(QStringLiteral("openFunctionPaneNames"),
+                                    QStringList{QStringLiteral("GridEvents")});
         UserDefaults::standard().setValue(QStringLiteral("GridPane_GridEvents_layoutGridPath"), text(c.path));
         LogCapture log;
         Shown shown = showPane();
         FunctionPaneLayoutGridBaseNode *root = shown.container->layoutGridRootNode();
         QString kind = QStringLiteral("leaf");
         if (FunctionPaneLayoutGridSplitNode *split = root->asSplit())
-            kind = QStringLiteral("split %1 %2").arg(split->isVertical() ? QStringLiteral("V") : QStringLiteral("H")).arg(QString::number(split->dividerPosition(), 'g', 7));
+            kind = QStringLiteral("split %1 %2")
+                       .arg(split->isVertical() ? QStringLiteral("V") : QStringLiteral("H"))
+                       .arg(QString::number(split->dividerPosition(), 'g', 7));
         EXPECT_EQ(kind, text(c.root)) << c.path;
         ASSERT_EQ(shown.container->subViewControllers().size(), 1);
         EXPECT_NE(shown.container->subViewControllers().front()->layoutGridLeafNode(), nullptr);
@@ -90,13 +93,15 @@ TEST_F(LayoutGridTest, TwoSubViewsSideBySideAndStackedSurviveAReopen)
     GridSubView::classDefaults().insert(QStringLiteral("GridNotes_layoutGridPath"), text("R;0.4;V"));
     {
         Shown shown = showPane(QSize(700, 400));
-        const QList<BaseFunctionPaneContainerSubViewController *> open = shown.container->subViewControllers();
+        const QList<BaseFunctionPaneContainerSubViewController *> open =
+            shown.container->subViewControllers();
         ASSERT_EQ(open.size(), 2);
         EXPECT_EQ(open.at(0)->className(), text("GridEvents")) << "visual order: left first";
         EXPECT_LT(open.at(0)->containerFrame().right(), open.at(1)->containerFrame().left());
         // 0.4 of the 687 points the root gets, less the 2-point inset of each frame.
         EXPECT_NEAR(open.at(0)->containerFrame().width(), std::round(5 + 687 * 0.4f) - 5 - 4, 1.5);
-        EXPECT_TRUE(WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-side-by-side")).ok());
+        EXPECT_TRUE(
+            WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-side-by-side")).ok());
 
         // Stack the notes onto the events and store the paths, as a drop does.
         FunctionPaneLayoutGridLeafNode *events = open.at(0)->layoutGridLeafNode();
@@ -109,14 +114,16 @@ TEST_F(LayoutGridTest, TwoSubViewsSideBySideAndStackedSurviveAReopen)
         shown.container->saveLayoutGridPaths();
         EXPECT_EQ(storedPath("GridEvents"), QString()) << "a stack in the root leaf keeps no path";
         EXPECT_TRUE(open.at(0)->view()->isTabbed());
-        EXPECT_TRUE(WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-stacked-tabs")).ok());
+        EXPECT_TRUE(
+            WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-stacked-tabs")).ok());
     }
     // Reopened (a new pane, as after a restart): the root stack comes back side by side.
     Shown again = showPane(QSize(700, 400));
     const QList<BaseFunctionPaneContainerSubViewController *> open = again.container->subViewControllers();
     ASSERT_EQ(open.size(), 2);
     ASSERT_NE(again.container->layoutGridRootNode()->asSplit(), nullptr);
-    EXPECT_TRUE(again.container->layoutGridRootNode()->asSplit()->isVertical()) << "the largest leaf was wider than high";
+    EXPECT_TRUE(again.container->layoutGridRootNode()->asSplit()->isVertical())
+        << "the largest leaf was wider than high";
 }
 
 TEST_F(LayoutGridTest, AStackInANonRootLeafSurvivesAReopenWithItsFront)
@@ -129,14 +136,17 @@ TEST_F(LayoutGridTest, AStackInANonRootLeafSurvivesAReopenWithItsFront)
     defaults.setValue(QStringLiteral("GridPane_GridNotes_layoutGridPath"), text("R;0.3;V"));
     defaults.setValue(QStringLiteral("GridPane_GridSources_layoutGridPath"), text("R;0.3;V;F"));
     Shown shown = showPane();
-    BaseFunctionPaneContainerSubViewController *sources = shown.container->functionPaneSubViewControllerWithName(text("GridSources"));
+    BaseFunctionPaneContainerSubViewController *sources =
+        shown.container->functionPaneSubViewControllerWithName(text("GridSources"));
     ASSERT_TRUE(sources);
     FunctionPaneLayoutGridLeafNode *leaf = sources->layoutGridLeafNode();
     ASSERT_TRUE(leaf);
     EXPECT_EQ(leaf->subViewControllers().size(), 2);
     EXPECT_EQ(leaf->frontmostController(), sources);
     EXPECT_TRUE(sources->contentView()->isVisible());
-    EXPECT_FALSE(shown.container->functionPaneSubViewControllerWithName(text("GridNotes"))->contentView()->isVisible());
+    EXPECT_FALSE(shown.container->functionPaneSubViewControllerWithName(text("GridNotes"))
+                     ->contentView()
+                     ->isVisible());
     shown.container->saveLayoutGridPaths();
     EXPECT_EQ(storedPath("GridSources"), text("R;0.3;V;F"));
     EXPECT_EQ(storedPath("GridNotes"), text("R;0.3;V"));
@@ -145,7 +155,7 @@ TEST_F(LayoutGridTest, AStackInANonRootLeafSurvivesAReopenWithItsFront)
 TEST_F(LayoutGridTest, MinimumSizesGrowTheGridBeyondTheScrollView)
 {
     openEventsBesideNotes();
-    Shown shown = showPane(QSize(313, 300));  // the root gets 300 points of width
+    Shown shown = showPane(QSize(313, 300)); // the root gets 300 points of width
     FunctionPaneLayoutGridBaseNode *root = shown.container->layoutGridRootNode();
     EXPECT_DOUBLE_EQ(root->rect().width(), 400) << "two minima of 200";
     EXPECT_EQ(shown.container->width(), 402);
@@ -164,8 +174,9 @@ TEST_F(LayoutGridTest, SplitterDragsMoveTheDividerAndIgnoreASplitOfNoLength)
     ASSERT_TRUE(split);
     const QPoint grip = split->splitterRect().center().toPoint();
     QTest::mousePress(shown.container, Qt::LeftButton, {}, grip);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(80, 0)), shown.container->mapToGlobal(QPointF(grip + QPoint(80, 0))),
-                     Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(80, 0)),
+                     shown.container->mapToGlobal(QPointF(grip + QPoint(80, 0))), Qt::NoButton,
+                     Qt::LeftButton, {});
     QApplication::sendEvent(shown.container, &move);
     QTest::mouseRelease(shown.container, Qt::LeftButton, {}, grip + QPoint(80, 0));
     EXPECT_NEAR(split->dividerPosition(), 0.5 + 80.0 / 800.0, 1e-5);
@@ -239,7 +250,8 @@ TEST_F(LayoutGridTest, ClosingAndOpeningKeepTheOpenListAndTheSpace)
 
 TEST_F(LayoutGridTest, ThePopUpListsTheClassesAndNamesAMissingOne)
 {
-    GridPane::defaults().insert(QStringLiteral("openFunctionPaneNames"), QStringList{QStringLiteral("GridEvents")});
+    GridPane::defaults().insert(QStringLiteral("openFunctionPaneNames"),
+                                QStringList{QStringLiteral("GridEvents")});
     Shown shown = showPane(QSize(500, 300));
     MyImagePopUpButton *popUp = shown.container->availableSubViewsPopUp();
     ASSERT_TRUE(popUp);
@@ -254,13 +266,16 @@ TEST_F(LayoutGridTest, ThePopUpListsTheClassesAndNamesAMissingOne)
         enabled.append(action->isEnabled());
         checked.append(action->isChecked());
     }
-    EXPECT_EQ(titles, QStringList({text("_FunctionPaneContainerView_AvailablePanesPopUpMenuHeadline"), text("Events"),
-                                   text("Notes"), text("Sources"), text("PANE CLASS NOT FOUND"),
-                                   text("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset")})
-                  .replaceInStrings(text("_FunctionPaneContainerView_AvailablePanesPopUpMenuHeadline"),
-                                    localizedString(text("_FunctionPaneContainerView_AvailablePanesPopUpMenuHeadline")))
-                  .replaceInStrings(text("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset"),
-                                    localizedString(text("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset"))));
+    EXPECT_EQ(titles,
+              QStringList({text("_FunctionPaneContainerView_AvailablePanesPopUpMenuHeadline"), text("Events"),
+                           text("Notes"), text("Sources"), text("PANE CLASS NOT FOUND"),
+                           text("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset")})
+                  .replaceInStrings(
+                      text("_FunctionPaneContainerView_AvailablePanesPopUpMenuHeadline"),
+                      localizedString(text("_FunctionPaneContainerView_AvailablePanesPopUpMenuHeadline")))
+                  .replaceInStrings(
+                      text("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset"),
+                      localizedString(text("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset"))));
     EXPECT_EQ(enabled, QList<bool>({false, true, true, false, false, true})) << "Sources cannot close";
     EXPECT_EQ(checked, QList<bool>({false, true, false, false, false, false}));
     EXPECT_NE(localizedString(text("_FunctionPaneContainerView_AvailablePanesPopUpMenuReset")),
@@ -298,7 +313,7 @@ TEST_F(LayoutGridTest, TabsOfAStackDivideTheTopBar)
         root->addSubViewController(controller);
     }
     shown.container->exchangeLayoutGridNode(shown.container->layoutGridRootNode(), root);
-    root->updateFrameWithRect(QRectF(0, 0, 304, 300));  // frames of 300
+    root->updateFrameWithRect(QRectF(0, 0, 304, 300)); // frames of 300
     QList<QRectF> tabs;
     for (BaseFunctionPaneContainerSubViewController *controller : root->subViewControllers())
         tabs.append(controller->view()->rectForTopBar());
@@ -313,7 +328,8 @@ TEST_F(LayoutGridTest, TabsOfAStackDivideTheTopBar)
 }
 
 // Sends a key as the window would offer it to the pane's content view.
-bool offerKey(FunctionPaneContainerView *container, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
+bool offerKey(FunctionPaneContainerView *container, QEvent::Type type, int key,
+              Qt::KeyboardModifiers modifiers)
 {
     QKeyEvent event(type, key, modifiers);
     return container->handleEvent(&event);
@@ -326,7 +342,8 @@ TEST_F(LayoutGridTest, CtrlAltTabCyclesInVisualOrderAndDigitsPressTheBarButtons)
                                             QStringLiteral("GridSources")});
     GridSubView::classDefaults().insert(QStringLiteral("GridEvents_layoutGridPath"), text("L;0.5;H"));
     GridSubView::classDefaults().insert(QStringLiteral("GridNotes_layoutGridPath"), text("R;0.5;H/L;0.5;V"));
-    GridSubView::classDefaults().insert(QStringLiteral("GridSources_layoutGridPath"), text("R;0.5;H/R;0.5;V"));
+    GridSubView::classDefaults().insert(QStringLiteral("GridSources_layoutGridPath"),
+                                        text("R;0.5;H/R;0.5;V"));
     GridSubView::buttonCounts().insert(QStringLiteral("GridEvents"), 3);
     GridSubView::disableSecondButton = true;
     Shown shown = showPane(QSize(813, 600));
@@ -341,9 +358,11 @@ TEST_F(LayoutGridTest, CtrlAltTabCyclesInVisualOrderAndDigitsPressTheBarButtons)
         ASSERT_TRUE(offerKey(container, QEvent::KeyPress, Qt::Key_Tab, both));
         visited.append(container->focusedController()->className());
     }
-    EXPECT_EQ(visited, QStringList({text("GridEvents"), text("GridNotes"), text("GridSources"), text("GridEvents")}))
+    EXPECT_EQ(visited,
+              QStringList({text("GridEvents"), text("GridNotes"), text("GridSources"), text("GridEvents")}))
         << "top to bottom, then left to right, wrapping";
-    EXPECT_TRUE(WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-keyboard-focus")).ok());
+    EXPECT_TRUE(
+        WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-keyboard-focus")).ok());
 
     // Digits count the bar's buttons; the disabled second one does nothing and the key goes on.
     auto *events = static_cast<GridSubView *>(container->focusedController());
@@ -370,7 +389,7 @@ void dragTab(FunctionPaneSubViewContainerView *frame, FunctionPaneContainerView 
 {
     const QPoint start = frame->rectForTopBar().center().toPoint() + QPoint(20, 0);
     QTest::mousePress(frame, Qt::LeftButton, modifiers, start);
-    QPoint global = frame->mapToGlobal(start) + QPoint(2, 0);  // a first step that stays on the tab
+    QPoint global = frame->mapToGlobal(start) + QPoint(2, 0); // a first step that stays on the tab
     QMouseEvent nudge(QEvent::MouseMove, QPointF(frame->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
                       Qt::LeftButton, modifiers);
     QApplication::sendEvent(frame, &nudge);
@@ -392,15 +411,18 @@ TEST_F(LayoutGridTest, DraggingATabPlacesTheSubViewBesideOrOntoAnother)
     UserDefaults::standard().setValue(QStringLiteral("panePositionsEditable"), true);
     Shown shown = showPane(QSize(813, 600));
     FunctionPaneContainerView *container = shown.container;
-    BaseFunctionPaneContainerSubViewController *notes = container->functionPaneSubViewControllerWithName(text("GridNotes"));
-    BaseFunctionPaneContainerSubViewController *events = container->functionPaneSubViewControllerWithName(text("GridEvents"));
+    BaseFunctionPaneContainerSubViewController *notes =
+        container->functionPaneSubViewControllerWithName(text("GridNotes"));
+    BaseFunctionPaneContainerSubViewController *events =
+        container->functionPaneSubViewControllerWithName(text("GridEvents"));
 
     // With Shift onto the events: one leaf holds both, and the emptied leaf is gone.
     dragTab(notes->view(), container, QPoint(200, 300), Qt::ShiftModifier, [&] {
         FunctionPaneLayoutGridLeafNode *target = container->layoutGridRootNode()->asLeaf();
         ASSERT_TRUE(target);
         EXPECT_TRUE(target->isPlaceholderForSubViewController()) << "the stack outline shows mid-drag";
-        EXPECT_TRUE(WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-outline-stack")).ok());
+        EXPECT_TRUE(
+            WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-outline-stack")).ok());
     });
     ASSERT_TRUE(container->layoutGridRootNode()->asLeaf());
     EXPECT_EQ(container->layoutGridRootNode()->asLeaf()->subViewControllers().size(), 2);
@@ -411,16 +433,20 @@ TEST_F(LayoutGridTest, DraggingATabPlacesTheSubViewBesideOrOntoAnother)
     dragTab(notes->view(), container, QPoint(400, 560), {}, [&] {
         EXPECT_TRUE(notes->layoutGridLeafNode()->isPlaceholderForSubViewController());
         EXPECT_TRUE(notes->layoutGridLeafNode()->placeholderAnimationRunning());
-        EXPECT_TRUE(WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-outline-place")).ok());
+        EXPECT_TRUE(
+            WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("layout-grid-outline-place")).ok());
     });
-    EXPECT_FALSE(notes->layoutGridLeafNode()->placeholderAnimationRunning()) << "the outline stops with the drop";
+    EXPECT_FALSE(notes->layoutGridLeafNode()->placeholderAnimationRunning())
+        << "the outline stops with the drop";
     FunctionPaneLayoutGridSplitNode *split = container->layoutGridRootNode()->asSplit();
     ASSERT_TRUE(split);
     EXPECT_FALSE(split->isVertical());
-    EXPECT_EQ(split->secondSubNode()->asLeaf()->subViewControllers(), QList<BaseFunctionPaneContainerSubViewController *>({notes}));
+    EXPECT_EQ(split->secondSubNode()->asLeaf()->subViewControllers(),
+              QList<BaseFunctionPaneContainerSubViewController *>({notes}));
     EXPECT_EQ(storedPath("GridNotes"), text("R;0.5;H"));
     EXPECT_EQ(storedPath("GridEvents"), text("L;0.5;H"));
-    EXPECT_GT(notes->containerFrame().top(), events->containerFrame().bottom()) << "the frame snapped into its leaf";
+    EXPECT_GT(notes->containerFrame().top(), events->containerFrame().bottom())
+        << "the frame snapped into its leaf";
 
     // With moving off, a drag only brings the tab forward.
     UserDefaults::standard().setValue(QStringLiteral("panePositionsEditable"), false);
@@ -441,7 +467,8 @@ TEST_F(LayoutGridTest, ADragInAGridTooSmallForThePointerFindsNoTargetAndGoesOn)
     Shown shown = showPane(QSize(300, 300));
     FunctionPaneContainerView *container = shown.container;
     EXPECT_LT(container->layoutGridRootNode()->rect().right(), 20) << "the maxima keep the grid tiny";
-    BaseFunctionPaneContainerSubViewController *notes = container->functionPaneSubViewControllerWithName(text("GridNotes"));
+    BaseFunctionPaneContainerSubViewController *notes =
+        container->functionPaneSubViewControllerWithName(text("GridNotes"));
     // The tiny frames leave no tab to grab: start the move by hand, as a press on the tab would.
     notes->view()->setGeometry(0, 0, 60, 60);
     dragTab(notes->view(), container, QPoint(200, 200), {});

@@ -34,7 +34,8 @@ namespace {
 
 int livePanes()
 {
-    return int(paneJournal().count(QStringLiteral("init")) - paneJournal().count(QStringLiteral("destroyed")));
+    return int(paneJournal().count(QStringLiteral("init")) -
+               paneJournal().count(QStringLiteral("destroyed")));
 }
 
 void deleteRetiredPanes()
@@ -190,7 +191,8 @@ TEST_F(PaneRegressionTest, ClosingTheContainerDestroysItsPaneAtOnce)
 TEST_F(PaneRegressionTest, PathChangedWhileItsPaneIsBeingMadeShowsTheLastDescription)
 {
     FunctionPaneRegistry::registerClass<ForwardingPane>(QStringLiteral("ForwardingPane"));
-    const ScopeGuard registration([] { FunctionPaneRegistry::unregisterClass(QStringLiteral("ForwardingPane")); });
+    const ScopeGuard registration(
+        [] { FunctionPaneRegistry::unregisterClass(QStringLiteral("ForwardingPane")); });
     m_container->appendFunctionPaneWithFunctionPaneDescription(
         description(QStringLiteral("Chooser"), QStringLiteral("ForwardingPane")));
     ASSERT_EQ(m_container->functionPaneDescriptions().size(), 2);
@@ -257,7 +259,8 @@ TEST_F(PaneRegressionTest, CountsFollowUndoRedoAndDeletesOfUnsavedObjects)
     EXPECT_EQ(sidebar().personsCount(), 1);
 
     // Announced, never saved, then deleted.
-    const Result<QList<ManagedObject *>> all = context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Result<QList<ManagedObject *>> all =
+        context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     ASSERT_TRUE(all.ok());
     ASSERT_EQ(all->size(), 1);
     ASSERT_TRUE(context().deleteObject(all->first()).ok());
@@ -287,7 +290,8 @@ TEST_F(PaneRegressionTest, FollowUpPaneClassNamesAreNotLocalised)
 
     const QVariantMap &persons =
         sidebar().editCategory()->items().at(1)->paneDescriptions().first()->localFunctionPaneAttributes();
-    EXPECT_EQ(persons.value(QStringLiteral("followUpPaneClassName")).toString(), QStringLiteral("EditPersonPane"));
+    EXPECT_EQ(persons.value(QStringLiteral("followUpPaneClassName")).toString(),
+              QStringLiteral("EditPersonPane"));
     const QVariantMap &fan =
         sidebar().viewCategory()->items().at(2)->paneDescriptions().first()->localFunctionPaneAttributes();
     EXPECT_EQ(fan.value(QStringLiteral("followUpPaneClassName")).toString(), QStringLiteral("FanChartPane"));

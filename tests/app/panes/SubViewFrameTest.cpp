@@ -21,8 +21,10 @@ TEST_F(SubViewFrameTest, TheTabShowsNameCountAndACloseButtonThatCloses)
     Shown shown = showPane(QSize(700, 400));
     shown.scroll->activateWindow();
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return shown.scroll->isActiveWindow(); }));
-    BaseFunctionPaneContainerSubViewController *events = shown.container->functionPaneSubViewControllerWithName(QStringLiteral("GridEvents"));
-    BaseFunctionPaneContainerSubViewController *sources = shown.container->functionPaneSubViewControllerWithName(QStringLiteral("GridSources"));
+    BaseFunctionPaneContainerSubViewController *events =
+        shown.container->functionPaneSubViewControllerWithName(QStringLiteral("GridEvents"));
+    BaseFunctionPaneContainerSubViewController *sources =
+        shown.container->functionPaneSubViewControllerWithName(QStringLiteral("GridSources"));
     FunctionPaneSubViewContainerView *frame = events->view();
 
     // A bar with buttons is kept; one without is removed and the content reaches the bottom.
@@ -37,20 +39,21 @@ TEST_F(SubViewFrameTest, TheTabShowsNameCountAndACloseButtonThatCloses)
     // Hovering the tab shows the close button; clicking it closes the sub view.
     EXPECT_FALSE(frame->closeButtonShown());
     QTest::mouseMove(frame, frame->rectForTopBar().center().toPoint());
-    QMouseEvent hover(QEvent::MouseMove, frame->rectForTopBar().center(), frame->mapToGlobal(frame->rectForTopBar().center()),
-                      Qt::NoButton, Qt::NoButton, {});
+    QMouseEvent hover(QEvent::MouseMove, frame->rectForTopBar().center(),
+                      frame->mapToGlobal(frame->rectForTopBar().center()), Qt::NoButton, Qt::NoButton, {});
     QApplication::sendEvent(frame, &hover);
     EXPECT_TRUE(frame->closeButtonShown());
     EXPECT_TRUE(WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("sub-view-frame-hover")).ok());
     // A sub view that cannot close never shows the button.
     QMouseEvent hoverSources(QEvent::MouseMove, sources->view()->rectForTopBar().center(),
-                             sources->view()->mapToGlobal(sources->view()->rectForTopBar().center()), Qt::NoButton,
-                             Qt::NoButton, {});
+                             sources->view()->mapToGlobal(sources->view()->rectForTopBar().center()),
+                             Qt::NoButton, Qt::NoButton, {});
     QApplication::sendEvent(sources->view(), &hoverSources);
     EXPECT_FALSE(sources->view()->closeButtonShown());
 
     QTest::mouseClick(frame, Qt::LeftButton, {}, frame->rectForCloseButton().center().toPoint());
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return !shown.container->isFunctionPaneWithNameOpen(QStringLiteral("GridEvents")); }));
+    ASSERT_TRUE(WidgetTest::waitUntil(
+        [&] { return !shown.container->isFunctionPaneWithNameOpen(QStringLiteral("GridEvents")); }));
     EXPECT_EQ(shown.container->subViewControllers().size(), 1);
 }
 
@@ -59,11 +62,15 @@ TEST_F(SubViewFrameTest, OnlyTheFrontmostOfAStackTakesDrops)
     GridSubView::acceptsText = true;
     GridPane::defaults().insert(QStringLiteral("openFunctionPaneNames"),
                                 QStringList{QStringLiteral("GridEvents"), QStringLiteral("GridNotes")});
-    GridSubView::classDefaults().insert(QStringLiteral("GridEvents_layoutGridPath"), QStringLiteral("L;0.5;V"));
-    GridSubView::classDefaults().insert(QStringLiteral("GridNotes_layoutGridPath"), QStringLiteral("L;0.5;V;F"));
+    GridSubView::classDefaults().insert(QStringLiteral("GridEvents_layoutGridPath"),
+                                        QStringLiteral("L;0.5;V"));
+    GridSubView::classDefaults().insert(QStringLiteral("GridNotes_layoutGridPath"),
+                                        QStringLiteral("L;0.5;V;F"));
     Shown shown = showPane(QSize(600, 400));
-    auto *events = static_cast<GridSubView *>(shown.container->functionPaneSubViewControllerWithName(QStringLiteral("GridEvents")));
-    auto *notes = static_cast<GridSubView *>(shown.container->functionPaneSubViewControllerWithName(QStringLiteral("GridNotes")));
+    auto *events = static_cast<GridSubView *>(
+        shown.container->functionPaneSubViewControllerWithName(QStringLiteral("GridEvents")));
+    auto *notes = static_cast<GridSubView *>(
+        shown.container->functionPaneSubViewControllerWithName(QStringLiteral("GridNotes")));
     ASSERT_EQ(events->layoutGridLeafNode(), notes->layoutGridLeafNode()) << "stacked";
     ASSERT_EQ(notes->layoutGridLeafNode()->frontmostController(), notes);
     EXPECT_TRUE(notes->view()->acceptDrops());
@@ -82,7 +89,8 @@ TEST_F(SubViewFrameTest, OnlyTheFrontmostOfAStackTakesDrops)
     EXPECT_TRUE(notes->view()->dropAnimationRunning());
     notes->view()->dropAnimationTimerFired();
     EXPECT_FLOAT_EQ(notes->view()->dropAnimationLinePhase(), 1);
-    EXPECT_TRUE(WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("sub-view-frame-drop-target")).ok());
+    EXPECT_TRUE(
+        WidgetTest::saveScreenshot(shown.scroll.get(), QStringLiteral("sub-view-frame-drop-target")).ok());
 
     QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(notes->view(), &drop);

@@ -61,7 +61,9 @@ QMap<QString, int> &GridSubView::buttonCounts()
 QVariant GridSubView::defaultValueForKey(const QString &key) const
 {
     const auto it = classDefaults().constFind(className() + u'_' + key);
-    return it != classDefaults().constEnd() ? it.value() : BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
+    return it != classDefaults().constEnd()
+               ? it.value()
+               : BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
 }
 
 QWidget *GridSubView::buildContentView(const QString &)
@@ -99,7 +101,8 @@ void GridFixture::SetUp()
     UserDefaults &defaults = UserDefaults::standard();
     const QStringList keys = defaults.dictionaryRepresentation().keys();
     for (const QString &key : keys) {
-        if (key.startsWith(u"GridPane") || key == u"panePositionsEditable" || key == u"keyboardPaneNavigationEnabled")
+        if (key.startsWith(u"GridPane") || key == u"panePositionsEditable" ||
+            key == u"keyboardPaneNavigationEnabled")
             defaults.removeValue(key);
     }
     GridPane::defaults().clear();

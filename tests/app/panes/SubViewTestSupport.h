@@ -44,8 +44,8 @@ public:
     QStringList dropped;
     static bool acceptsText;
 
-    static QVariantMap &classDefaults();  // "<class>_<key>"
-    static QMap<QString, int> &buttonCounts();  // by class name
+    static QVariantMap &classDefaults();       // "<class>_<key>"
+    static QMap<QString, int> &buttonCounts(); // by class name
     static bool disableSecondButton;
     QList<int> presses;
 

@@ -250,8 +250,8 @@ TEST_F(StandardPreferencePanesTest, TheWindowListsTheProgramsPanesInOrderAndFits
     ASSERT_NE(controller.window(), nullptr);
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(controller.window()));
     // Those of the eight that the program has, in their order, each with its English name and icon.
-    const QStringList order{u"General"_s, u"Colors"_s,   u"Event Icons"_s, u"Date Formats"_s,
-                            u"Names"_s,   u"PDF"_s,      u"Auto-Save"_s,   u"History"_s};
+    const QStringList order{u"General"_s, u"Colors"_s, u"Event Icons"_s, u"Date Formats"_s,
+                            u"Names"_s,   u"PDF"_s,    u"Auto-Save"_s,   u"History"_s};
     QStringList shownNames;
     int last = -1;
     for (QAction *item : controller.toolbar()->actions()) {

@@ -26,10 +26,12 @@ QList<QLabel *> labelsShowing(const QMessageBox &box, const QString &fragment)
 
 TEST(AlertTextTest, AnOutsideDetailIsPlainTextAndNeverInformativeText)
 {
-    const QString detail = u"<b>Family</b> <a href=\"https://example.invalid/\">tree</a>.arbsql: <i>locked</i>"_s;
+    const QString detail =
+        u"<b>Family</b> <a href=\"https://example.invalid/\">tree</a>.arbsql: <i>locked</i>"_s;
     const MyDocumentController::AlertRequest request{u"_MyDocument_OpenFailedMessageText"_s,
                                                      u"_MyDocument_OpenFailedInformativeText"_s,
-                                                     {u"_MyDocument_OK"_s, u"_MyDocument_Cancel"_s}, detail};
+                                                     {u"_MyDocument_OK"_s, u"_MyDocument_Cancel"_s},
+                                                     detail};
     const std::unique_ptr<QMessageBox> box = MyDocumentController::messageBoxForAlert(request);
     EXPECT_TRUE(box->informativeText().isEmpty());
     EXPECT_TRUE(box->text().contains(detail)) << "the detail is shown as it came";
@@ -43,7 +45,8 @@ TEST(AlertTextTest, AnOutsideDetailIsPlainTextAndNeverInformativeText)
     const QList<QAbstractButton *> buttons = box->buttons();
     ASSERT_EQ(buttons.size(), 2);
     for (QAbstractButton *button : buttons)
-        EXPECT_EQ(box->buttonRole(button) == QMessageBox::AcceptRole, button->property("alertButtonIndex").toInt() == 0);
+        EXPECT_EQ(box->buttonRole(button) == QMessageBox::AcceptRole,
+                  button->property("alertButtonIndex").toInt() == 0);
 }
 
 TEST(AlertTextTest, WithoutDetailOurOwnInformativeTextKeepsItsPlace)

@@ -110,8 +110,8 @@ TEST_F(FamilyImportTest, SampleFamiliesLinkTheirMembersAndKeepTheirEvents)
     QStringList events;
     for (const ManagedObject *object : family->events()) {
         const auto *event = dynamic_cast<const Event *>(object);
-        events.append(event->eventKey() + u'|' + event->date() + u'|' + event->place() + u'|' + event->country() +
-                      u'|' + event->userDescription());
+        events.append(event->eventKey() + u'|' + event->date() + u'|' + event->place() + u'|' +
+                      event->country() + u'|' + event->userDescription());
     }
     EXPECT_EQ(events, (QStringList{u"_FamilyEvent_Marriage|27 MAY 1995|San Ramon, Conta Costa Co.|CA|"
                                    u"Marriage of Edwin Michael Smith and Janice Ann Adams"_s,
@@ -216,10 +216,10 @@ TEST_F(FamilyImportTest, PedigreeSetsTheChildRelationType)
 TEST_F(FamilyImportTest, FamiliesComeOnlyFromFamilyRecordsWhereverTheyStand)
 {
     // The family stands before its persons and names a child twice.
-    const auto importer = importRecords(u"0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I3@\n"_s +
-                                        persons() +
-                                        u"0 @I5@ INDI\n1 NAME Otto /Lange/\n1 FAMS @F7@\n"
-                                        u"0 @I6@ INDI\n1 NAME Ida /Lange/\n1 FAMS @F7@\n"_s);
+    const auto importer =
+        importRecords(u"0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I3@\n"_s + persons() +
+                      u"0 @I5@ INDI\n1 NAME Otto /Lange/\n1 FAMS @F7@\n"
+                      u"0 @I6@ INDI\n1 NAME Ida /Lange/\n1 FAMS @F7@\n"_s);
     const QList<Family *> families = objectsOf<Family>(QStringLiteral("Family"));
     ASSERT_EQ(families.size(), 1);
     EXPECT_EQ(membersOf(*importer, families.first()), u"@I1@+@I2@:@I3@,@I3@");
@@ -230,13 +230,13 @@ TEST_F(FamilyImportTest, FamiliesComeOnlyFromFamilyRecordsWhereverTheyStand)
 
 TEST_F(FamilyImportTest, FamilyEventsReadTheirLinesAndReportTheOthers)
 {
-    const auto importer = importRecords(
-        persons() + u"0 @N1@ NOTE In the garden\n"
-                    u"0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"
-                    u"1 MARR Y\n2 DATE  12 JUN 1920 \n2 PLAC Kiel, Germany\n2 _COR\n3 _LOD 54\n"
-                    u"2 CAUS Love\n2 NOTE @N1@\n2 CHAN\n3 DATE 3 MAR 2007\n"
-                    u"2 TYPE civil\n2 ADDR Rathaus\n2 AGNC Standesamt\n2 _COU Deutschland\n"
-                    u"1 DIV\n1 XYZ odd\n1 FAMS @F1@\n1 LABL"_s);
+    const auto importer =
+        importRecords(persons() + u"0 @N1@ NOTE In the garden\n"
+                                  u"0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"
+                                  u"1 MARR Y\n2 DATE  12 JUN 1920 \n2 PLAC Kiel, Germany\n2 _COR\n3 _LOD 54\n"
+                                  u"2 CAUS Love\n2 NOTE @N1@\n2 CHAN\n3 DATE 3 MAR 2007\n"
+                                  u"2 TYPE civil\n2 ADDR Rathaus\n2 AGNC Standesamt\n2 _COU Deutschland\n"
+                                  u"1 DIV\n1 XYZ odd\n1 FAMS @F1@\n1 LABL"_s);
     const QList<Family *> families = objectsOf<Family>(QStringLiteral("Family"));
     ASSERT_EQ(families.size(), 1);
     const Family *family = families.first();
@@ -271,11 +271,11 @@ TEST_F(FamilyImportTest, FamilyEventsReadTheirLinesAndReportTheOthers)
 TEST_F(FamilyImportTest, FamilyGetsNotesCitationsLabelAndMedia)
 {
     writeFile(QStringLiteral("wedding.gif"), QByteArray("GIF89a") + QByteArray(20, '\0'));
-    const auto importer = importRecords(persons() +
-                                        u"0 @L1@ LABL\n0 @S1@ SOUR\n1 TITL Church book\n"
-                                        u"0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"
-                                        u"1 NOTE Met in Kiel\n1 SOUR @S1@\n2 PAGE 7\n1 LABL @L1@\n"
-                                        u"1 OBJE\n2 FILE wedding.gif\n1 CHAN\n2 DATE 1 FEB 2003"_s);
+    const auto importer =
+        importRecords(persons() + u"0 @L1@ LABL\n0 @S1@ SOUR\n1 TITL Church book\n"
+                                  u"0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"
+                                  u"1 NOTE Met in Kiel\n1 SOUR @S1@\n2 PAGE 7\n1 LABL @L1@\n"
+                                  u"1 OBJE\n2 FILE wedding.gif\n1 CHAN\n2 DATE 1 FEB 2003"_s);
     const QList<Family *> families = objectsOf<Family>(QStringLiteral("Family"));
     ASSERT_EQ(families.size(), 1);
     Family *family = families.first();

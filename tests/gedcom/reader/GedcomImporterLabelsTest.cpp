@@ -39,9 +39,10 @@ void expectColor(const QColor &color, float red, float green, float blue)
 
 TEST_F(LabelsAndChangeDates, LabelRecordsAndTheirPointers)
 {
-    const auto importer = importBytes("0 HEAD\n0 @L1@ LABL\n1 TITL Important\n1 COLR 1.00;0.50;0.00\n1 XYZ x\n"
-                                      "1 CHAN\n2 DATE 3 MAR 2007\n0 @L2@ LABL\n1 COLR 2;-1;.25abc\n"
-                                      "0 @S1@ SOUR\n1 LABL @L1@\n0 @S2@ SOUR\n1 LABL @L9@\n0 TRLR\n");
+    const auto importer =
+        importBytes("0 HEAD\n0 @L1@ LABL\n1 TITL Important\n1 COLR 1.00;0.50;0.00\n1 XYZ x\n"
+                    "1 CHAN\n2 DATE 3 MAR 2007\n0 @L2@ LABL\n1 COLR 2;-1;.25abc\n"
+                    "0 @S1@ SOUR\n1 LABL @L1@\n0 @S2@ SOUR\n1 LABL @L9@\n0 TRLR\n");
     ASSERT_EQ(importer->labelMapping().size(), 2);
     auto *important = dynamic_cast<Label *>(importer->labelMapping().value(u"@L1@"_s));
     auto *clamped = dynamic_cast<Label *>(importer->labelMapping().value(u"@L2@"_s));
@@ -72,7 +73,8 @@ TEST_F(LabelsAndChangeDates, AColourThatIsNotThreeNumbersKeepsTheLabelsColour)
     const QColor original = label->color();
     const QString title = label->title();
     ASSERT_TRUE(original.isValid());
-    importer->importContentInLabel(label, line(u"0 @L1@ LABL\n1 COLR 1;0.5\n1 COLR 1;0;0;1\n1 COLR\n1 TITL"_s));
+    importer->importContentInLabel(label,
+                                   line(u"0 @L1@ LABL\n1 COLR 1;0.5\n1 COLR 1;0;0;1\n1 COLR\n1 TITL"_s));
     EXPECT_EQ(label->color(), original);
     EXPECT_EQ(label->title(), title);
     importer->importContentInLabel(label, line(u"0 @L1@ LABL\n1 COLR x;0.5;1"_s));
@@ -121,7 +123,8 @@ TEST_F(LabelsAndChangeDates, ChangeAndCreationDatesTakeTheFirstReadableDate)
     ASSERT_NE(source, nullptr);
     source->setChangeAndCreationDateToNull();
 
-    importer->importChangeDateForObject(source, line(u"0 CREA\n1 DATE sometime\n1 DATE 1 JAN 2001\n1 DATE 2 JAN 2001"_s));
+    importer->importChangeDateForObject(
+        source, line(u"0 CREA\n1 DATE sometime\n1 DATE 1 JAN 2001\n1 DATE 2 JAN 2001"_s));
     EXPECT_EQ(source->creationDate(), QDateTime(QDate(2001, 1, 1), QTime(12, 0)));
     EXPECT_FALSE(source->changeDate().isValid());
 

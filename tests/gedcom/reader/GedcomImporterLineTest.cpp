@@ -50,23 +50,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"1 CONTINUE x ", 1, u"CONT", u"x "},
                     ParseCase{"1 _MARNM Smith", 1, u"_MAR", u"Smith"},
                     ParseCase{"0 @VERYLONGIDENTIFIER@ NOTE", 0, u"@VERYLONGIDENTIFIER@", u"NOTE"},
-                    ParseCase{"x HEAD", 0, u"HEAD", nullptr},
-                    ParseCase{"01 TAG", 1, u"TAG", nullptr},
-                    ParseCase{"+1 TAG", 1, u"TAG", nullptr},
-                    ParseCase{"-2 TAG", -2, u"TAG", nullptr},
-                    ParseCase{"\x01" "1\x7f TAG", 1, u"TAG", nullptr},
-                    ParseCase{"2x TAG", 2, u"TAG", nullptr},
-                    ParseCase{"1 A\tB value", 1, u"A\tB", u"value"},
+                    ParseCase{"x HEAD", 0, u"HEAD", nullptr}, ParseCase{"01 TAG", 1, u"TAG", nullptr},
+                    ParseCase{"+1 TAG", 1, u"TAG", nullptr}, ParseCase{"-2 TAG", -2, u"TAG", nullptr},
+                    ParseCase{"\x01"
+                              "1\x7f TAG",
+                              1, u"TAG", nullptr},
+                    ParseCase{"2x TAG", 2, u"TAG", nullptr}, ParseCase{"1 A\tB value", 1, u"A\tB", u"value"},
                     ParseCase{"1 NOTE \ttab\t ", 1, u"NOTE", u"\ttab\t"},
-                    ParseCase{"1 TAG    ", 1, u"TAG", nullptr},
-                    ParseCase{"1   ", 1, nullptr, nullptr},
+                    ParseCase{"1 TAG    ", 1, u"TAG", nullptr}, ParseCase{"1   ", 1, nullptr, nullptr},
                     // Level numbers saturate instead of wrapping round.
                     ParseCase{"99999999999999999999 TAG", intMax, u"TAG", nullptr},
                     ParseCase{"2147483648 TAG", intMax, u"TAG", nullptr},
                     ParseCase{"-99999999999999999999 TAG", intMin, u"TAG", nullptr},
                     // No level: nothing after the level token.
-                    ParseCase{"0", -1, nullptr, nullptr},
-                    ParseCase{"    ", -1, nullptr, nullptr},
+                    ParseCase{"0", -1, nullptr, nullptr}, ParseCase{"    ", -1, nullptr, nullptr},
                     ParseCase{"", -1, nullptr, nullptr}));
 
 TEST(GedcomTagInterner, EqualTagsShareOneStringPerImport)
@@ -135,23 +132,24 @@ TEST_P(TreeBuilding, HangsLinesUnderTheNearestLineOneLevelUp)
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, TreeBuilding,
-    testing::Values(
-        TreeCase{"Nesting", u"0 HEAD\n1 SOUR\n2 NAME\n1 CHAR\n0 TRLR", u"HEAD\n  SOUR\n    NAME\n  CHAR\nTRLR\n"},
-        // A skipped level is dropped with its own deeper lines; the next fitting line attaches.
-        TreeCase{"SkippedLevel", u"0 A\n2 X\n3 Y\n1 B\n2 C", u"A\n  B\n    C\n"},
-        // A line fits only on the path from the last attached line up, never an earlier branch.
-        TreeCase{"PathOnly", u"0 A\n1 B\n2 C\n1 D\n3 E\n2 F", u"A\n  B\n    C\n  D\n    F\n"},
-        TreeCase{"FirstLineTooDeep", u"1 A\n0 B", u"B\n"},
-        // Lines without a level vanish, empty lines and a final line end included.
-        TreeCase{"NoLevel", u"0 A\n\n0\n   \n-1 X\n1 B\n", u"A\n  B\n"},
-        TreeCase{"CrLf", u"0 A\r\n1 B\r\n0 C\r\n", u"A\n  B\nC\n"},
-        // Small CR-only files are split too, and mixed line ends each end one line.
-        TreeCase{"CrOnlySmall", u"0 A\r1 B\r0 C\r", u"A\n  B\nC\n"},
-        TreeCase{"Mixed", u"0 A\r\n1 B\r1 C\n\n0 D", u"A\n  B\n  C\nD\n"},
-        TreeCase{"Empty", u"", u""},
-        // Level tokens read as 0 although they are not "0"; a record may lack its final line end.
-        TreeCase{"OddLevelTokens", u"00 A\n 0 B\nx C\n1 D\n+0 E\n\u00010 F\n1 G", u"A\nB\nC\n  D\nE\nF\n  G\n"},
-        TreeCase{"JunkBeforeTheFirstRecord", u"1 X\n2 Y\n\n0 A\n1 B", u"A\n  B\n"}),
+    testing::Values(TreeCase{"Nesting", u"0 HEAD\n1 SOUR\n2 NAME\n1 CHAR\n0 TRLR",
+                             u"HEAD\n  SOUR\n    NAME\n  CHAR\nTRLR\n"},
+                    // A skipped level is dropped with its own deeper lines; the next fitting line attaches.
+                    TreeCase{"SkippedLevel", u"0 A\n2 X\n3 Y\n1 B\n2 C", u"A\n  B\n    C\n"},
+                    // A line fits only on the path from the last attached line up, never an earlier branch.
+                    TreeCase{"PathOnly", u"0 A\n1 B\n2 C\n1 D\n3 E\n2 F", u"A\n  B\n    C\n  D\n    F\n"},
+                    TreeCase{"FirstLineTooDeep", u"1 A\n0 B", u"B\n"},
+                    // Lines without a level vanish, empty lines and a final line end included.
+                    TreeCase{"NoLevel", u"0 A\n\n0\n   \n-1 X\n1 B\n", u"A\n  B\n"},
+                    TreeCase{"CrLf", u"0 A\r\n1 B\r\n0 C\r\n", u"A\n  B\nC\n"},
+                    // Small CR-only files are split too, and mixed line ends each end one line.
+                    TreeCase{"CrOnlySmall", u"0 A\r1 B\r0 C\r", u"A\n  B\nC\n"},
+                    TreeCase{"Mixed", u"0 A\r\n1 B\r1 C\n\n0 D", u"A\n  B\n  C\nD\n"},
+                    TreeCase{"Empty", u"", u""},
+                    // Level tokens read as 0 although they are not "0"; a record may lack its final line end.
+                    TreeCase{"OddLevelTokens", u"00 A\n 0 B\nx C\n1 D\n+0 E\n\u00010 F\n1 G",
+                             u"A\nB\nC\n  D\nE\nF\n  G\n"},
+                    TreeCase{"JunkBeforeTheFirstRecord", u"1 X\n2 Y\n\n0 A\n1 B", u"A\n  B\n"}),
     [](const testing::TestParamInfo<TreeCase> &info) { return std::string(info.param.name); });
 
 // The importer builds each record's tree from the text between its level-0 line and the next one:
@@ -187,7 +185,8 @@ TEST(GedcomImporterLineTree, ReportsProgressAtTheFirstEveryTenThousandthAndTheLa
         text += u"0 A\n";
     GedcomTagInterner tags;
     QList<qsizetype> indexes;
-    const auto root = GedcomImporterLine::buildTree(text, tags, [&indexes](qsizetype i) { indexes.append(i); });
+    const auto root =
+        GedcomImporterLine::buildTree(text, tags, [&indexes](qsizetype i) { indexes.append(i); });
     EXPECT_EQ(root->sublines().size(), 25001u);
     EXPECT_EQ(indexes, (QList<qsizetype>{0, 10000, 20000, 25000}));
 }
@@ -219,7 +218,8 @@ TEST(GedcomImporterLineTree, AMillionNestedLevelsAreBuiltAndFreedWithoutRecursio
 // tree, its text or the caller's copy of that text once handed out.
 TEST(GedcomImporterLineTree, StringsStayValidAfterTheTreeAndTheTextAreGone)
 {
-    QString text = u"0 @I1@ INDI\r\n1 NAME John  /Doe/  \r\n2 CONC ab  \r1 EMAIL a@@b.de\n1 NOTE @N1@\n0 @LONGID@\n"_s;
+    QString text =
+        u"0 @I1@ INDI\r\n1 NAME John  /Doe/  \r\n2 CONC ab  \r1 EMAIL a@@b.de\n1 NOTE @N1@\n0 @LONGID@\n"_s;
     GedcomTagInterner tags;
     auto root = GedcomImporterLine::buildTree(text, tags);
     text.fill(u'x'); // the caller's copy is changed, the tree keeps its own
@@ -233,10 +233,14 @@ TEST(GedcomImporterLineTree, StringsStayValidAfterTheTreeAndTheTextAreGone)
     EXPECT_TRUE(root->sublines()[1]->content().isNull());
     EXPECT_TRUE(name.sublines()[0]->sublines().empty());
 
-    const QStringList strings{person.tag(),          person.content(),
-                              name.content(),        name.sublines()[0]->tag(),
-                              name.sublines()[0]->content(), person.sublines()[1]->content(),
-                              person.sublines()[2]->content(), root->sublines()[1]->tag()};
+    const QStringList strings{person.tag(),
+                              person.content(),
+                              name.content(),
+                              name.sublines()[0]->tag(),
+                              name.sublines()[0]->content(),
+                              person.sublines()[1]->content(),
+                              person.sublines()[2]->content(),
+                              root->sublines()[1]->tag()};
     root.reset();
     text = QString();
     EXPECT_EQ(strings, (QStringList{u"@I1@"_s, u"INDI"_s, u"John  /Doe/"_s, u"CONC"_s, u"ab  "_s, u"a@b.de"_s,
@@ -246,7 +250,8 @@ TEST(GedcomImporterLineTree, StringsStayValidAfterTheTreeAndTheTextAreGone)
 TEST(GedcomImporterLineTree, ATextThatDoesNotOwnItsCharactersIsCopied)
 {
     std::u16string buffer = u"0 HEAD\n1 NOTE first";
-    const QString raw = QString::fromRawData(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size()));
+    const QString raw =
+        QString::fromRawData(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size()));
     GedcomTagInterner tags;
     const auto root = GedcomImporterLine::buildTree(raw, tags);
     buffer.assign(buffer.size(), u'x');

@@ -37,7 +37,8 @@ QString GedcomReaderFixture::writeFile(const QString &name, const QByteArray &by
 }
 
 std::unique_ptr<GedcomImporter>
-GedcomReaderFixture::importBytes(const QByteArray &bytes, const std::function<void(GedcomImporter &)> &configure)
+GedcomReaderFixture::importBytes(const QByteArray &bytes,
+                                 const std::function<void(GedcomImporter &)> &configure)
 {
     auto importer = std::make_unique<GedcomImporter>(*m_context, m_changeDateManager.get());
     if (configure)

@@ -23,7 +23,8 @@ QByteArray utf16Units(const std::vector<char16_t> &units, bool bigEndian)
     for (const char16_t unit : units) {
         const char high = char(unit >> 8);
         const char low = char(unit & 0xff);
-        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                           : QByteArray{&low, 1} + QByteArray{&high, 1};
     }
     return bytes;
 }
@@ -99,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                      u"1 X \ufffdb\n"_s},
         DecodingCase{"LoneLowSurrogate", utf16Units({bom, u'1', u' ', u'X', u' ', u'a', low, u'\n'}, true),
                      u"1 X a\ufffd\n"_s},
-        DecodingCase{"HighSurrogateBeforeALineEnd", utf16Units({bom, u'1', u' ', u'X', high, u'\n', low}, false),
-                     u"1 X\ufffd\n\ufffd"_s},
+        DecodingCase{"HighSurrogateBeforeALineEnd",
+                     utf16Units({bom, u'1', u' ', u'X', high, u'\n', low}, false), u"1 X\ufffd\n\ufffd"_s},
         DecodingCase{"PairInTheWrongOrder", utf16Units({bom, u'1', u' ', low, high, u'\n'}, false),
                      u"1 \ufffd\ufffd\n"_s},
         DecodingCase{"PairKept", utf16Units({bom, u'1', u' ', high, low, u'\n'}, false),
@@ -116,8 +117,8 @@ struct LongLineCase {
     const char *name;
     bool utf16;
     const char *ending;
-    qsizetype lineUnits;    // of the long line, without its ending
-    bool endsAtChunk;       // its ending's first unit is the last unit of a read
+    qsizetype lineUnits; // of the long line, without its ending
+    bool endsAtChunk;    // its ending's first unit is the last unit of a read
     bool dropped;
 };
 
@@ -135,8 +136,7 @@ TEST_P(LongLines, ALineOverTheLimitIsLeftOutAndTheOthersKept)
     const QString longLine = u"2 CONC "_s + QString(units - 7, u'x');
     const QString after = u"0 @I1@ INDI"_s + ending + u"1 NAME After"_s + ending + u"0 TRLR"_s + ending;
     const QString text = before + ending + longLine + ending + after;
-    const QByteArray bytes =
-        c.utf16 ? utf16Units(unitsOf(QChar(bom) + text), false) : text.toLatin1();
+    const QByteArray bytes = c.utf16 ? utf16Units(unitsOf(QChar(bom) + text), false) : text.toLatin1();
     const qsizetype bodyStart = c.utf16 ? 2 : 0;
 
     const Streamed streamed = stream(bytes, limit);
@@ -206,7 +206,8 @@ TEST_F(HugeLineImport, TheRecordsAroundAnOverlongLineAreImported)
             for (const auto &line : record->sublines())
                 contents.append(line->tag() + u' ' + line->content());
     }
-    EXPECT_EQ(contents, (QStringList{u"CHAR UTF-8"_s, u"NAME Before /One/"_s, u"CONC end"_s, u"NAME After /Two/"_s}));
+    EXPECT_EQ(contents,
+              (QStringList{u"CHAR UTF-8"_s, u"NAME Before /One/"_s, u"CONC end"_s, u"NAME After /Two/"_s}));
     reader.close();
 
     const auto importer = importBytes(bytes);

@@ -53,7 +53,6 @@ inline RawRecords rawRecordsOfKind(const QString &path, const QString &kind)
     return records;
 }
 
-
 class ImportFixture : public GedcomReaderFixture {
 protected:
     // The lines (LF-separated) between "0 HEAD" and "0 TRLR", imported from "Import.ged".

@@ -37,8 +37,14 @@ const QByteArray jpegBytes = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + QB
 const QByteArray tiffBytes = QByteArray("II*\0", 4) + QByteArray(32, '\x02');
 const QByteArray psdBytes = QByteArray("8BPS") + QByteArray(32, '\x03');
 const QByteArray mp3Bytes = QByteArray("ID3\x03\0", 5) + QByteArray(32, '\x04');
-const QByteArray aiffBytes = QByteArray("FORM\0\0\0\x20" "AIFF", 12) + QByteArray(32, '\x05');
-const QByteArray movBytes = QByteArray("\0\0\0\x14" "ftypqt  ", 12) + QByteArray(32, '\x06');
+const QByteArray aiffBytes = QByteArray("FORM\0\0\0\x20"
+                                        "AIFF",
+                                        12) +
+                             QByteArray(32, '\x05');
+const QByteArray movBytes = QByteArray("\0\0\0\x14"
+                                       "ftypqt  ",
+                                       12) +
+                            QByteArray(32, '\x06');
 
 } // namespace
 
@@ -108,7 +114,7 @@ TEST_F(MediaImportTest, FileIsFoundAsAPathOrByNameInTheSearchedFolders)
     }
 
     struct Row {
-        const char *placedAt;  // below the GEDCOM file's folder; "~/" below the home folder
+        const char *placedAt; // below the GEDCOM file's folder; "~/" below the home folder
         QString fileLine;
         bool found;
     };
@@ -159,7 +165,8 @@ TEST_F(MediaImportTest, FileIsFoundAsAPathOrByNameInTheSearchedFolders)
     const auto importer = importRecords(QString());
     EXPECT_EQ(importer->searchSubFoldersAtPath(m_folder.path(), QStringLiteral("found.png"), 0),
               m_folder.path() + u"/Media/Sub/found.png");
-    EXPECT_EQ(importer->searchSubFoldersAtPath(m_folder.path(), QStringLiteral("found.png"), 2), std::nullopt);
+    EXPECT_EQ(importer->searchSubFoldersAtPath(m_folder.path(), QStringLiteral("found.png"), 2),
+              std::nullopt);
 }
 
 TEST_F(MediaImportTest, KindComesFromTheFormLineOrTheFileExtension)
@@ -168,7 +175,7 @@ TEST_F(MediaImportTest, KindComesFromTheFormLineOrTheFileExtension)
         const char *records;
         const char *fileName;
         QByteArray bytes;
-        const char *entity;  // nullptr: nothing is made
+        const char *entity; // nullptr: nothing is made
         const char *suffix;
         QStringList dropped; // a medium not made is reported whole, a FILE not found on its own
     };
@@ -177,8 +184,17 @@ TEST_F(MediaImportTest, KindComesFromTheFormLineOrTheFileExtension)
         {"1 FORM jpeg\n1 FILE photo.dat", "photo.dat", jpegBytes, "MediaPicture", nullptr, {}},
         {"1 FILE scan.TIF", "scan.TIF", tiffBytes, "MediaPicture", nullptr, {}},
         // The first FORM line of the table decides; so does the first FILE line with a known extension.
-        {"1 FORM XYZ\n1 FORM png\n1 FORM mp3\n1 FILE any.bin", "any.bin", pngBytes(), "MediaPicture", nullptr, {}},
-        {"1 FILE readme.txt\n1 FILE tune.aiff", "tune.aiff", aiffBytes, "MediaAudio", "aiff",
+        {"1 FORM XYZ\n1 FORM png\n1 FORM mp3\n1 FILE any.bin",
+         "any.bin",
+         pngBytes(),
+         "MediaPicture",
+         nullptr,
+         {}},
+        {"1 FILE readme.txt\n1 FILE tune.aiff",
+         "tune.aiff",
+         aiffBytes,
+         "MediaAudio",
+         "aiff",
          {u"FILE readme.txt"_s}},
         {"1 FORM MP3\n1 FILE Song.MP3", "Song.MP3", mp3Bytes, "MediaAudio", "MP3", {}},
         {"1 FORM PSD\n1 FILE layers.psd", "layers.psd", psdBytes, "MediaPicture", nullptr, {}},
@@ -186,7 +202,11 @@ TEST_F(MediaImportTest, KindComesFromTheFormLineOrTheFileExtension)
         // A video is known from its FORM line only, beside FILE or below it as the later standard has it.
         {"1 FILE movie.mov", "movie.mov", movBytes, nullptr, nullptr, wholeRecord},
         {"1 FORM MOV\n1 FILE movie2.mov", "movie2.mov", movBytes, "MediaVideo", "mov", {}},
-        {"1 FILE movie3.mov\n2 FORM mov\n3 TYPE video\n2 TITL Wedding", "movie3.mov", movBytes, "MediaVideo", "mov",
+        {"1 FILE movie3.mov\n2 FORM mov\n3 TYPE video\n2 TITL Wedding",
+         "movie3.mov",
+         movBytes,
+         "MediaVideo",
+         "mov",
          {u"TYPE video"_s}},
         {"1 FORM png\n1 FILE missing.png", nullptr, {}, nullptr, nullptr, wholeRecord},
         {"1 TITL No file at all", nullptr, {}, nullptr, nullptr, wholeRecord},
@@ -232,7 +252,8 @@ TEST_F(MediaImportTest, RefusesWhatIsNoRegularFileOfTheKindBelowTheCap)
     place(QStringLiteral("fine.png"), png);
     const auto makeFifo = [this](const QString &relativePath) {
         const QString path = m_folder.filePath(relativePath);
-        return QDir().mkpath(QFileInfo(path).absolutePath()) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        return QDir().mkpath(QFileInfo(path).absolutePath()) &&
+               ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     };
     ASSERT_TRUE(makeFifo(QStringLiteral("fifo.png")));
     ASSERT_TRUE(makeFifo(QStringLiteral("Media/fifo2.png")));
@@ -315,7 +336,8 @@ TEST_F(MediaImportTest, LinksGoToEveryKindOfContainerOncePerMedium)
     ASSERT_NE(fact, nullptr);
     EXPECT_EQ(birth->allMedia(), QList<BaseMedia *>{face});
     EXPECT_EQ(fact->allMedia(), QList<BaseMedia *>{face});
-    const auto *source = dynamic_cast<const MediaContainer *>(importer->sourceMapping().value(QStringLiteral("@S1@")));
+    const auto *source =
+        dynamic_cast<const MediaContainer *>(importer->sourceMapping().value(QStringLiteral("@S1@")));
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->allMedia(), QList<BaseMedia *>{face});
     // A family kept by its medium alone.
@@ -335,13 +357,14 @@ TEST_F(MediaImportTest, RegionsGoToPictureLinksOnly)
 {
     place(QStringLiteral("Media/group.png"), pngBytes());
     place(QStringLiteral("Media/voice.mp3"), mp3Bytes);
-    const auto importer = importRecords(u"0 @O1@ OBJE\n1 FILE group.png\n"
-                                        u"0 @O2@ OBJE\n1 FORM mp3\n1 FILE voice.mp3\n"
-                                        u"0 @I1@ INDI\n1 NAME Karl /Meyer/\n"
-                                        u"1 OBJE @O1@\n2 RECT {{10, 20}, {100, 50}}\n1 OBJE @O2@\n2 RECT {{1, 2}, {3, 4}}\n"
-                                        u"0 @I2@ INDI\n1 NAME Anna /Meyer/\n1 OBJE @O1@\n2 RECT {{0.5, 0.25}}\n"
-                                        u"0 @I3@ INDI\n1 NAME Paul /Meyer/\n1 OBJE\n2 FILE group.png\n"
-                                        u"2 RECT {{0.1, 0.2}, {0.3, 0.4}}\n2 RECT {{0.5, 0.5}, {0.25, 0.25}}"_s);
+    const auto importer =
+        importRecords(u"0 @O1@ OBJE\n1 FILE group.png\n"
+                      u"0 @O2@ OBJE\n1 FORM mp3\n1 FILE voice.mp3\n"
+                      u"0 @I1@ INDI\n1 NAME Karl /Meyer/\n"
+                      u"1 OBJE @O1@\n2 RECT {{10, 20}, {100, 50}}\n1 OBJE @O2@\n2 RECT {{1, 2}, {3, 4}}\n"
+                      u"0 @I2@ INDI\n1 NAME Anna /Meyer/\n1 OBJE @O1@\n2 RECT {{0.5, 0.25}}\n"
+                      u"0 @I3@ INDI\n1 NAME Paul /Meyer/\n1 OBJE\n2 FILE group.png\n"
+                      u"2 RECT {{0.1, 0.2}, {0.3, 0.4}}\n2 RECT {{0.5, 0.5}, {0.25, 0.25}}"_s);
     auto *picture = mediaFor(*importer, QStringLiteral("@O1@"));
     auto *audio = mediaFor(*importer, QStringLiteral("@O2@"));
     ASSERT_NE(picture, nullptr);
@@ -350,7 +373,8 @@ TEST_F(MediaImportTest, RegionsGoToPictureLinksOnly)
         const MediaRelation *relation = media->findRelationToMediaContainer(person);
         if (!relation || !relation->mediaRelationAssignment())
             return std::nullopt;
-        auto *region = dynamic_cast<const MediaRelationAssignmentPicture *>(relation->mediaRelationAssignment());
+        auto *region =
+            dynamic_cast<const MediaRelationAssignmentPicture *>(relation->mediaRelationAssignment());
         return region ? std::optional<QRectF>(region->rect()) : std::nullopt;
     };
     Person *karl = personFor(*importer, QStringLiteral("@I1@"));
@@ -370,15 +394,16 @@ TEST_F(MediaImportTest, RegionsGoToPictureLinksOnly)
 TEST_F(MediaImportTest, MediaGetNotesCitationsLabelsAndDates)
 {
     place(QStringLiteral("Media/face.png"), pngBytes());
-    const auto importer = importRecords(u"0 @L1@ LABL\n1 TITL Family\n"
-                                        u"0 @S1@ SOUR\n1 TITL Album\n"
-                                        // The media record points to a note that is read after it.
-                                        u"0 @O1@ OBJE\n1 FILE face.png\n1 TITL Grandfather\n1 NOTE @N1@\n"
-                                        u"1 NOTE @N9@\n1 LABL @L1@\n1 SOUR @S1@\n2 PAGE 3\n"
-                                        u"1 CHAN\n2 DATE 5 MAY 2005\n1 XYZ odd\n1 FORM png\n1 RECT {{1, 1}, {1, 1}}\n"
-                                        u"0 @N1@ NOTE Taken in 1931\n"
-                                        u"0 @I1@ INDI\n1 NAME Karl /Meyer/\n"
-                                        u"1 OBJE\n2 FILE face.png\n2 NOTE Cropped copy\n2 NOTE @N1@\n"_s);
+    const auto importer =
+        importRecords(u"0 @L1@ LABL\n1 TITL Family\n"
+                      u"0 @S1@ SOUR\n1 TITL Album\n"
+                      // The media record points to a note that is read after it.
+                      u"0 @O1@ OBJE\n1 FILE face.png\n1 TITL Grandfather\n1 NOTE @N1@\n"
+                      u"1 NOTE @N9@\n1 LABL @L1@\n1 SOUR @S1@\n2 PAGE 3\n"
+                      u"1 CHAN\n2 DATE 5 MAY 2005\n1 XYZ odd\n1 FORM png\n1 RECT {{1, 1}, {1, 1}}\n"
+                      u"0 @N1@ NOTE Taken in 1931\n"
+                      u"0 @I1@ INDI\n1 NAME Karl /Meyer/\n"
+                      u"1 OBJE\n2 FILE face.png\n2 NOTE Cropped copy\n2 NOTE @N1@\n"_s);
     BaseMedia *record = mediaFor(*importer, QStringLiteral("@O1@"));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->title(), u"Grandfather");

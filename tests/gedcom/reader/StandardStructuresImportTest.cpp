@@ -19,7 +19,8 @@ namespace {
 
 const Event *firstEvent(const Person *person)
 {
-    return person && !person->events().isEmpty() ? dynamic_cast<const Event *>(person->events().first()) : nullptr;
+    return person && !person->events().isEmpty() ? dynamic_cast<const Event *>(person->events().first())
+                                                 : nullptr;
 }
 
 // Half a second of arc: the coordinate keeps whole seconds, rounded.
@@ -32,7 +33,7 @@ class StandardStructuresImportTest : public ImportFixture {};
 TEST_F(StandardStructuresImportTest, PlaceMapGivesTheCoordinateUnlessTheEventHasItsOwn)
 {
     struct Row {
-        const char *event; // below '1 BIRT'
+        const char *event;                                 // below '1 BIRT'
         std::optional<std::pair<double, double>> position; // latitude, longitude
         QStringList dropped;
     };
@@ -41,15 +42,20 @@ TEST_F(StandardStructuresImportTest, PlaceMapGivesTheCoordinateUnlessTheEventHas
         {"2 PLAC Sydney\n3 MAP\n4 LONG E151.2093\n4 LATI S33.8688", std::pair(-33.8688, 151.2093), {}},
         {"2 PLAC Lima\n3 MAP\n4 LATI s12.05\n4 LONG w77.05", std::pair(-12.05, -77.05), {}},
         // This program's own structure wins, wherever it stands.
-        {"2 _COR\n3 _LOD 52\n3 _LAD 13\n2 PLAC Berlin\n3 MAP\n4 LATI N1\n4 LONG E1", std::pair(52.0, 13.0), {}},
-        {"2 PLAC Berlin\n3 MAP\n4 LATI N1\n4 LONG E1\n2 _COR\n3 _LOD 52\n3 _LAD 13", std::pair(52.0, 13.0), {}},
+        {"2 _COR\n3 _LOD 52\n3 _LAD 13\n2 PLAC Berlin\n3 MAP\n4 LATI N1\n4 LONG E1",
+         std::pair(52.0, 13.0),
+         {}},
+        {"2 PLAC Berlin\n3 MAP\n4 LATI N1\n4 LONG E1\n2 _COR\n3 _LOD 52\n3 _LAD 13",
+         std::pair(52.0, 13.0),
+         {}},
         // Half a position or a value of another form is no position: the structure is reported.
         {"2 PLAC Kraków\n3 MAP\n4 LATI N50.0833", std::nullopt, {u"MAP"_s}},
         {"2 PLAC Kraków\n3 MAP\n4 LATI 50.0833\n4 LONG 19.9167", std::nullopt, {u"MAP"_s}},
         {"2 PLAC Kraków\n3 MAP\n4 LATI N95\n4 LONG E19", std::nullopt, {u"MAP"_s}},
         {"2 PLAC Kraków\n3 MAP\n4 LATI N-5\n4 LONG E19", std::nullopt, {u"MAP"_s}},
         // Lines the structure does not hold are reported on their own.
-        {"2 PLAC Kraków\n3 FORM City\n3 MAP\n4 LATI N50\n4 LONG E19\n4 NOTE exact", std::pair(50.0, 19.0),
+        {"2 PLAC Kraków\n3 FORM City\n3 MAP\n4 LATI N50\n4 LONG E19\n4 NOTE exact",
+         std::pair(50.0, 19.0),
          {u"FORM City"_s, u"NOTE exact"_s}},
     };
     for (const Row &row : rows) {
@@ -102,15 +108,18 @@ TEST_F(StandardStructuresImportTest, PedigreeUnderTheChildsFamilyLinkSetsTheRela
         {"1 FAMC @F2@\n2 PEDI adopted", "", 0, {}},
         // Values the model has no type for, and other lines under FAMC, are reported.
         {"1 FAMC @F1@\n2 PEDI foster", "", 0, {u"PEDI foster"_s}},
-        {"1 FAMC @F1@\n2 PEDI sealing\n2 NOTE raised by her aunt", "", 0,
+        {"1 FAMC @F1@\n2 PEDI sealing\n2 NOTE raised by her aunt",
+         "",
+         0,
          {u"PEDI sealing"_s, u"NOTE raised by her aunt"_s}},
         {"1 FAMC\n2 PEDI adopted", "", 0, {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.child) + " / " + row.family);
-        const auto importer = importRecords(u"0 @I1@ INDI\n1 NAME Karl /Meyer/\n0 @I3@ INDI\n1 NAME Paul /Meyer/\n"_s +
-                                            QString::fromUtf8(row.child) + u"\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I3@\n"_s +
-                                            QString::fromUtf8(row.family));
+        const auto importer =
+            importRecords(u"0 @I1@ INDI\n1 NAME Karl /Meyer/\n0 @I3@ INDI\n1 NAME Paul /Meyer/\n"_s +
+                          QString::fromUtf8(row.child) + u"\n0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I3@\n"_s +
+                          QString::fromUtf8(row.family));
         const Person *child = personFor(*importer, u"@I3@"_s);
         ASSERT_NE(child, nullptr);
         ASSERT_EQ(child->childRelations().size(), 1);
@@ -127,20 +136,31 @@ TEST_F(StandardStructuresImportTest, NameTypesMapToTheAdditionalNameTypes)
         bool reported;
     };
     const Row rows[] = {
-        {"married", 3, false},  {"MARRIED", 3, false},   {"maiden", 0, false}, {"birth", 0, false},
-        {"aka", 6, false},      {"immigrant", 2, false}, {"5", 5, false},      {"0", 0, false},
+        {"married", 3, false},
+        {"MARRIED", 3, false},
+        {"maiden", 0, false},
+        {"birth", 0, false},
+        {"aka", 6, false},
+        {"immigrant", 2, false},
+        {"5", 5, false},
+        {"0", 0, false},
         // Unknown values keep the default and are reported, never read as a number they do not say.
-        {"professional", 2, true}, {"9", 2, true},       {"-1", 2, true},     {"", 2, true},
+        {"professional", 2, true},
+        {"9", 2, true},
+        {"-1", 2, true},
+        {"", 2, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.value);
         const QString type = QString::fromUtf8(row.value);
-        const auto importer = importRecords(u"0 @I1@ INDI\n1 NAME Anna /Berg/\n1 NAME Anna /Klein/\n2 TYPE "_s + type);
+        const auto importer =
+            importRecords(u"0 @I1@ INDI\n1 NAME Anna /Berg/\n1 NAME Anna /Klein/\n2 TYPE "_s + type);
         const Person *person = personFor(*importer, u"@I1@"_s);
         ASSERT_NE(person, nullptr);
         ASSERT_EQ(person->additionalNames().size(), 1);
         EXPECT_EQ(person->additionalNames().first()->type(), row.type);
-        EXPECT_EQ(droppedLines(*importer), row.reported ? QStringList{QString(u"TYPE "_s + type).trimmed()} : QStringList());
+        EXPECT_EQ(droppedLines(*importer),
+                  row.reported ? QStringList{QString(u"TYPE "_s + type).trimmed()} : QStringList());
         if (row.reported) {
             EXPECT_EQ(importer->droppedLines().first().reason, GedcomDroppedLine::Reason::UnknownValue);
         }
@@ -164,8 +184,9 @@ TEST_F(StandardStructuresImportTest, TwoCitationsOfOneSourceKeepBothPages)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.citations);
-        const auto importer = importRecords(u"0 @S1@ SOUR\n1 TITL Register\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n"_s +
-                                            QString::fromUtf8(row.citations));
+        const auto importer =
+            importRecords(u"0 @S1@ SOUR\n1 TITL Register\n0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n"_s +
+                          QString::fromUtf8(row.citations));
         const Event *birth = firstEvent(personFor(*importer, u"@I1@"_s));
         ASSERT_NE(birth, nullptr);
         const QList<ManagedObject *> citations = birth->sourceRelations();
@@ -179,7 +200,7 @@ TEST_F(StandardStructuresImportTest, LinesThatDoNotBecomeDataAreReportedWithThei
 {
     struct Row {
         const char *records;
-        QStringList dropped;    // "TAG content" of each report, in order
+        QStringList dropped;       // "TAG content" of each report, in order
         QList<qsizetype> sublines; // the count of each report's sublines
     };
     const Row rows[] = {
@@ -204,9 +225,7 @@ TEST_F(StandardStructuresImportTest, LinesThatDoNotBecomeDataAreReportedWithThei
          "1 BIRT\n2 DATE 1900\n3 TIME 10:00",
          {u"NICK Bob"_s, u"NOTE sure"_s, u"TIME 10:00"_s},
          {0, 0, 0}},
-        {"0 @I1@ INDI\n1 NAME /Smith/\n2 GIVN Robert James",
-         {u"GIVN Robert James"_s},
-         {0}},
+        {"0 @I1@ INDI\n1 NAME /Smith/\n2 GIVN Robert James", {u"GIVN Robert James"_s}, {0}},
         {"0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n1 HUSB @I1@\n2 AGE 30\n"
          "1 WIFE @I2@\n1 CHIL @I1@\n2 _FREL Natural",
          {u"AGE 30"_s, u"_FREL Natural"_s},
@@ -228,7 +247,8 @@ TEST_F(StandardStructuresImportTest, LinesThatDoNotBecomeDataAreReportedWithThei
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.records);
-        const auto importer = importRecords(u"0 @S1@ SOUR\n1 TITL Register\n"_s + QString::fromUtf8(row.records));
+        const auto importer =
+            importRecords(u"0 @S1@ SOUR\n1 TITL Register\n"_s + QString::fromUtf8(row.records));
         EXPECT_EQ(droppedLines(*importer), row.dropped);
         QList<qsizetype> counts;
         for (const GedcomDroppedLine &line : importer->droppedLines()) {

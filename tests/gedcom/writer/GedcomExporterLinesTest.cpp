@@ -136,10 +136,8 @@ TEST_F(GedcomExporterLinesTest, escapingHoldsAroundCharactersBeyondAscii)
         QString written;
     };
     const Case cases[] = {
-        {u"Zoë@home"_s, u"Zoë@@home"_s},
-        {u"Ærø\r\nline"_s, u"Ærø line"_s},
-        {u"\U0001D11E\n@"_s, u"\U0001D11E @@"_s},
-        {u"é\r\r\n@@"_s, u"é  @@@@"_s},
+        {u"Zoë@home"_s, u"Zoë@@home"_s},          {u"Ærø\r\nline"_s, u"Ærø line"_s},
+        {u"\U0001D11E\n@"_s, u"\U0001D11E @@"_s}, {u"é\r\r\n@@"_s, u"é  @@@@"_s},
         {u"a\rb\u2044c"_s, u"a b\u2044c"_s},
     };
     GedcomExporter exporter(filePath(u"x.uged"_s), context());
@@ -181,7 +179,8 @@ TEST_F(GedcomExporterLinesTest, calendarEscapesOfDatesAreNoPointersAndStaySingle
         SCOPED_TRACE(c.date.toStdString());
         PersonEvent *birth = personEvent(someone, PersonEvent::birthType, c.date);
         const QStringList written = record(lines(exportText()), u"@I0@"_s);
-        EXPECT_EQ(written.value(written.indexOf(u"1 BIRT"_s) + 1), c.written) << qPrintable(written.join(u'\n'));
+        EXPECT_EQ(written.value(written.indexOf(u"1 BIRT"_s) + 1), c.written)
+            << qPrintable(written.join(u'\n'));
         someone->removePersonEvent(birth);
     }
     // Outside dates an escape is text like any other.

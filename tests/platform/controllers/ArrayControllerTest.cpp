@@ -32,7 +32,8 @@ protected:
 
     // Shows every object of the entity sorted by the order, sorted once more: the first sort of a
     // content keeps no sort keys, the second keeps them for the sorts after it.
-    void showKeepingSortKeys(ArrayController &controller, const char *entity, const QList<SortDescriptor> &order)
+    void showKeepingSortKeys(ArrayController &controller, const char *entity,
+                             const QList<SortDescriptor> &order)
     {
         controller.setSortDescriptors(order);
         controller.setEntityContent(&context, str(entity));
@@ -44,12 +45,15 @@ protected:
 struct SignalLog {
     explicit SignalLog(ArrayController &controller)
     {
-        QObject::connect(&controller, &ArrayController::rowsInserted, &controller,
-                         [this](int first, int last) { events << QStringLiteral("insert %1-%2").arg(first).arg(last); });
-        QObject::connect(&controller, &ArrayController::rowsRemoved, &controller,
-                         [this](int first, int last) { events << QStringLiteral("remove %1-%2").arg(first).arg(last); });
-        QObject::connect(&controller, &ArrayController::rowMoved, &controller,
-                         [this](int from, int to) { events << QStringLiteral("move %1>%2").arg(from).arg(to); });
+        QObject::connect(
+            &controller, &ArrayController::rowsInserted, &controller,
+            [this](int first, int last) { events << QStringLiteral("insert %1-%2").arg(first).arg(last); });
+        QObject::connect(
+            &controller, &ArrayController::rowsRemoved, &controller,
+            [this](int first, int last) { events << QStringLiteral("remove %1-%2").arg(first).arg(last); });
+        QObject::connect(&controller, &ArrayController::rowMoved, &controller, [this](int from, int to) {
+            events << QStringLiteral("move %1>%2").arg(from).arg(to);
+        });
         QObject::connect(&controller, &ArrayController::rowChanged, &controller,
                          [this](int row) { events << QStringLiteral("change %1").arg(row); });
         QObject::connect(&controller, &ArrayController::rearranged, &controller,
@@ -65,18 +69,20 @@ TEST_F(ArrayControllerTest, EntityContentIsSortedByEveryDescriptorInTurn)
     person("carl", "Adler");
     person("Bert", "berg");
     person("anton", "Adler");
-    insert(context, str("Family"));  // another entity stays out
+    insert(context, str("Family")); // another entity stays out
     context.processPendingChanges();
 
     ArrayController controller;
     controller.setSortDescriptors(byLastThenFirst());
     controller.setEntityContent(&context, str("Person"));
-    EXPECT_EQ(names(controller), QStringList({str("anton Adler"), str("carl Adler"), str("Anna Berg"), str("Bert berg")}));
+    EXPECT_EQ(names(controller),
+              QStringList({str("anton Adler"), str("carl Adler"), str("Anna Berg"), str("Bert berg")}));
     EXPECT_EQ(controller.content().size(), 4u);
 
     // Without descriptors the content keeps its order of creation.
     controller.setSortDescriptors({});
-    EXPECT_EQ(names(controller), QStringList({str("Anna Berg"), str("carl Adler"), str("Bert berg"), str("anton Adler")}));
+    EXPECT_EQ(names(controller),
+              QStringList({str("Anna Berg"), str("carl Adler"), str("Bert berg"), str("anton Adler")}));
 }
 
 TEST_F(ArrayControllerTest, SubEntitiesBelongToTheContentOfTheirParent)
@@ -109,16 +115,17 @@ TEST_F(ArrayControllerTest, SingleChangesUpdateRowByRowWithoutRearranging)
     context.processPendingChanges();
     EXPECT_EQ(log.take(), QStringList({str("insert 2-2")}));
 
-    set(anna, str("lastName"), str("Zuber"));  // Berg -> last
+    set(anna, str("lastName"), str("Zuber")); // Berg -> last
     context.processPendingChanges();
     EXPECT_EQ(log.take(), QStringList({str("move 1>4"), str("change 3")}));
-    EXPECT_EQ(names(controller), QStringList({str("Carl Adler"), str("Bea Mohr"), str("Eva Zorn"), str("Anna Zuber")}));
+    EXPECT_EQ(names(controller),
+              QStringList({str("Carl Adler"), str("Bea Mohr"), str("Eva Zorn"), str("Anna Zuber")}));
 
-    set(eva, str("firstName"), str("Evi"));  // stays in place
+    set(eva, str("firstName"), str("Evi")); // stays in place
     context.processPendingChanges();
     EXPECT_EQ(log.take(), QStringList({str("change 2")}));
 
-    set(anna, str("lastName"), str("Aal"));  // last -> first
+    set(anna, str("lastName"), str("Aal")); // last -> first
     context.processPendingChanges();
     EXPECT_EQ(log.take(), QStringList({str("move 3>0"), str("change 0")}));
 
@@ -165,7 +172,7 @@ TEST_F(ArrayControllerTest, FilterAndSearchFollowChangesOfTheObjects)
     const Case cases[] = {
         {"jose", {str("José Núñez")}},
         {"NUN", {str("Hans Nunes"), str("José Núñez")}},
-        {"ñe", {str("Hans Nunes"), str("José Núñez")}},  // diacritics ignored on both sides
+        {"ñe", {str("Hans Nunes"), str("José Núñez")}}, // diacritics ignored on both sides
         {"", {str("Anna Berg"), str("Hans Nunes"), str("José Núñez")}},
         {"zzz", {}},
     };
@@ -176,10 +183,10 @@ TEST_F(ArrayControllerTest, FilterAndSearchFollowChangesOfTheObjects)
 
     controller.setSearchString(str("nun"));
     SignalLog log(controller);
-    set(anna, str("lastName"), str("Nunberg"));  // now found
+    set(anna, str("lastName"), str("Nunberg")); // now found
     context.processPendingChanges();
     EXPECT_EQ(log.take(), QStringList({str("insert 0-0")}));
-    set(jose, str("lastName"), str("Perez"));  // no longer found: the cached folded text was dropped
+    set(jose, str("lastName"), str("Perez")); // no longer found: the cached folded text was dropped
     context.processPendingChanges();
     EXPECT_EQ(log.take(), QStringList({str("remove 2-2")}));
 
@@ -209,7 +216,7 @@ TEST_F(ArrayControllerTest, SearchTermsMustAllBeFoundAndNarrowWithoutSortingAgai
     struct Case {
         QStringList terms;
         QStringList expected;
-        int rearrangements;  // a change that leaves the same folded terms rearranges nothing
+        int rearrangements; // a change that leaves the same folded terms rearranges nothing
     };
     // (Case folding decomposes "Å", so "Ångström" sorts among the A's.)
     const Case cases[] = {
@@ -241,8 +248,8 @@ TEST_F(ArrayControllerTest, SearchTermsMustAllBeFoundAndNarrowWithoutSortingAgai
     set(carl, str("lastName"), str("Zeller"));
     context.processPendingChanges();
     controller.setSearchTerms({});
-    EXPECT_EQ(names(controller), QStringList({str("Bert Ångström"), str("Anna Berg"), str("Ann Bergen"),
-                                              str("Carl Zeller")}));
+    EXPECT_EQ(names(controller),
+              QStringList({str("Bert Ångström"), str("Anna Berg"), str("Ann Bergen"), str("Carl Zeller")}));
 }
 
 // Several search texts: each term must lie in one of them, as the per-word OR of CONTAINS[cd]
@@ -287,14 +294,14 @@ TEST_F(ArrayControllerTest, SearchTermsOverSeveralKeyPathsMatchThePerWordPredica
     };
     const QStringList cases[] = {
         {str("lee")},
-        {str("ann"), str("kim")},        // one word in each partner
-        {str("leebo")},                  // across the two partners: nowhere
+        {str("ann"), str("kim")}, // one word in each partner
+        {str("leebo")},           // across the two partners: nowhere
         {str("eebo")},
-        {str("NUNEZ")},                  // diacritics and case ignored
+        {str("NUNEZ")}, // diacritics and case ignored
         {str("e")},
         {str("e"), str("berg")},
         {str("lee"), str("zzz")},
-        {str("lee") + QChar(u'\0') + str("bo")},       // the text that separates the partners is no wildcard
+        {str("lee") + QChar(u'\0') + str("bo")}, // the text that separates the partners is no wildcard
         {},
     };
     for (const QStringList &terms : cases) {
@@ -491,7 +498,8 @@ TEST_F(ArrayControllerTest, IncrementalRowsMatchAFreshArrangement)
     const auto letter = [&random] { return QString(QChar(u'A' + random.bounded(6))); };
     // Searches that narrow, widen and replace each other, so that objects changed while filtered
     // out must come back in their sorted place.
-    const QList<QStringList> searches{{}, {str("a")}, {str("a"), str("b")}, {str("b a")}, {str("b")}, {str("f"), str("e")}};
+    const QList<QStringList> searches{{},           {str("a")}, {str("a"), str("b")},
+                                      {str("b a")}, {str("b")}, {str("f"), str("e")}};
     QStringList terms{str("a")};
     ArrayController controller;
     controller.setSortDescriptors(byLastThenFirst());
@@ -548,16 +556,18 @@ TEST_F(ArrayControllerTest, ALargeContentSortsAsOneSortWould)
             expected.push_back(object);
         }
         large.processPendingChanges();
-        std::stable_sort(expected.begin(), expected.end(), [](const ManagedObject *a, const ManagedObject *b) {
-            return a->primaryKey() < b->primaryKey();
-        });
-        std::stable_sort(expected.begin(), expected.end(), [](const ManagedObject *a, const ManagedObject *b) {
-            for (const char *key : {"lastName", "firstName"}) {
-                if (const int order = a->stringForKey(str(key)).compare(b->stringForKey(str(key)), Qt::CaseInsensitive))
-                    return order < 0;
-            }
-            return false;
-        });
+        std::stable_sort(
+            expected.begin(), expected.end(),
+            [](const ManagedObject *a, const ManagedObject *b) { return a->primaryKey() < b->primaryKey(); });
+        std::stable_sort(
+            expected.begin(), expected.end(), [](const ManagedObject *a, const ManagedObject *b) {
+                for (const char *key : {"lastName", "firstName"}) {
+                    if (const int order =
+                            a->stringForKey(str(key)).compare(b->stringForKey(str(key)), Qt::CaseInsensitive))
+                        return order < 0;
+                }
+                return false;
+            });
 
         ArrayController controller;
         controller.setSortDescriptors(byLastThenFirst());
@@ -623,7 +633,8 @@ TEST_F(ArrayControllerTest, ALongListSortedAgainSortsChangedObjectsByTheirNewVal
         // and the others must still be found.
         {"every name made long", [&] { rename(0, people.size(), 800); }},
         {"most long names changed", [&] { rename(0, people.size() - 200, 800); }},
-        {"a descending order", [&] { controller.setSortDescriptors({SortDescriptor(str("lastName"), false)}); }},
+        {"a descending order",
+         [&] { controller.setSortDescriptors({SortDescriptor(str("lastName"), false)}); }},
     };
     for (const auto &step : steps) {
         step.change();
@@ -675,11 +686,12 @@ TEST_F(ArrayControllerTest, ASortAfterTheTimeZoneChangedOrdersByTheNewZone)
     };
     setZone("Europe/Berlin");
     for (int i = 0; i < 2100; ++i)
-        set(person("P", "Q"), str("creationDate"), QDateTime(QDate(1990, 1, 1).addDays(i), QTime(8, 0), QTimeZone::utc()));
+        set(person("P", "Q"), str("creationDate"),
+            QDateTime(QDate(1990, 1, 1).addDays(i), QTime(8, 0), QTimeZone::utc()));
     ManagedObject *utc = person("U", "U");
     set(utc, str("creationDate"), QDateTime(QDate(2030, 1, 1), QTime(11, 30), QTimeZone::utc()));
     ManagedObject *local = person("L", "L");
-    set(local, str("creationDate"), QDateTime(QDate(2030, 1, 1), QTime(12, 0)));  // 11:00 UTC in Berlin
+    set(local, str("creationDate"), QDateTime(QDate(2030, 1, 1), QTime(12, 0))); // 11:00 UTC in Berlin
     context.processPendingChanges();
 
     const QList<SortDescriptor> byDate{SortDescriptor(str("creationDate"))};

@@ -154,11 +154,15 @@ TEST_F(ArrayTableModelTest, ColumnsShowKeyPathsTransformedValuesAndNoObjects)
     computed.value = [](const ManagedObject *object) -> QVariant {
         return QString(object->valueForKeyPath(str("man.firstName")).toString() + str("!"));
     };
-    model.setColumns({{str("man"), str("man.fullName"), str("Man")}, shout, {str("obj"), str("man"), str("Object")}, computed});
+    model.setColumns({{str("man"), str("man.fullName"), str("Man")},
+                      shout,
+                      {str("obj"), str("man"), str("Object")},
+                      computed});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
 
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), str("Man"));
-    EXPECT_EQ(model.headerData(1, Qt::Horizontal, ArrayTableModel::ColumnIdentifierRole).toString(), str("shout"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, ArrayTableModel::ColumnIdentifierRole).toString(),
+              str("shout"));
     EXPECT_EQ(model.index(0, 0).data().toString(), str("Adam Adler"));
     EXPECT_EQ(model.index(0, 1).data().toString(), str("ADLER"));
     EXPECT_FALSE(model.index(0, 2).data().isValid()) << "an object has no text";
@@ -229,7 +233,8 @@ TEST_F(ArrayTableModelTest, EditableCellsWriteThroughTheObservedSetter)
     ASSERT_TRUE(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable));
     EXPECT_TRUE(model.setData(model.index(0, 0), str("Zoe")));
     EXPECT_EQ(anna->stringForKey(str("firstName")), str("Zoe"));
-    EXPECT_EQ(column(model, 0), QStringList({str("Carl"), str("Zoe")})) << "the edited row moved to its place";
+    EXPECT_EQ(column(model, 0), QStringList({str("Carl"), str("Zoe")}))
+        << "the edited row moved to its place";
     EXPECT_FALSE(model.setData(model.index(0, 1), str("X"))) << "not editable";
     EXPECT_FALSE(model.setData(model.index(5, 0), str("X"))) << "no such row";
 }

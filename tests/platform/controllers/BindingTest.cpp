@@ -24,12 +24,12 @@ TEST_F(BindingTest, AKeyPathObserverFollowsEveryStepOfThePath)
     observer.observe(family, str("man.fullName"), [&calls] { ++calls; });
     EXPECT_EQ(observer.value().toString(), str("Adam Adler"));
 
-    set(adam, str("firstName"), str("Abel"));  // the derived last key
+    set(adam, str("firstName"), str("Abel")); // the derived last key
     EXPECT_GE(calls, 1);
     EXPECT_EQ(observer.value().toString(), str("Abel Adler"));
 
     calls = 0;
-    set(family, str("man"), obj(bert));  // a new object at the first step
+    set(family, str("man"), obj(bert)); // a new object at the first step
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(observer.value().toString(), str("Bert Berg"));
 

@@ -5,7 +5,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/platform/store/GenealogyModel.h"
-#include "tests/platform/store/TestObject.h"  // readable texts in failure messages
+#include "tests/platform/store/TestObject.h" // readable texts in failure messages
 
 class ControllerTest : public testing::Test {
 protected:

@@ -28,7 +28,7 @@ TEST_F(PreferenceSavingArrayControllerTest, TheStoredOrderComesBackAsItsFirstDes
         controller.setKeyForSavingUserDefaults(key);
         EXPECT_TRUE(controller.sortDescriptors().isEmpty()) << "nothing stored: the order stays";
         controller.setSortDescriptors(two);
-    }  // destruction saves
+    } // destruction saves
     const Result<QList<SortDescriptor>> stored =
         PreferenceSavingArrayController::unarchivedSortDescriptors(UserDefaults::standard().data(key));
     ASSERT_TRUE(stored.ok()) << stored.error().toStdString();
@@ -50,7 +50,9 @@ TEST_F(PreferenceSavingArrayControllerTest, TheStoredOrderComesBackAsItsFirstDes
 
     // The next save stores what the controller has then.
     restored.saveToUserDefaults();
-    EXPECT_EQ(PreferenceSavingArrayController::unarchivedSortDescriptors(UserDefaults::standard().data(key))->size(), 1);
+    EXPECT_EQ(PreferenceSavingArrayController::unarchivedSortDescriptors(UserDefaults::standard().data(key))
+                  ->size(),
+              1);
 }
 
 TEST_F(PreferenceSavingArrayControllerTest, UnreadableOrEmptyStoredDataLeavesTheOrder)

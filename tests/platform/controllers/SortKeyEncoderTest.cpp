@@ -36,15 +36,15 @@ TEST(SortKeyEncoderTest, KeysOrderAsTheDescriptorComparesForEveryKindAndDirectio
         QString::fromUtf8("B"),
         QString::fromUtf8("b"),
         QString::fromUtf8("é"),
-        QString::fromUtf8("e\xcc\x81"),  // the same, decomposed
+        QString::fromUtf8("e\xcc\x81"), // the same, decomposed
         QString::fromUtf8("ß"),
         QString::fromUtf8("ss"),
         QString::fromUtf8("ab"),
         QString::fromUtf8("abc"),
         QString(QString(QChar(u'a')) + QChar(u'\0') + QChar(u'b')),
         QString(QString(QChar(u'a')) + QChar(u'\1')),
-        QString::fromUtf8("\xf0\x9f\x98\x80"),  // beyond the basic plane
-        QString::fromUtf8("\xef\xbd\x81"),      // a wide letter, below it in code points but not in UTF-16
+        QString::fromUtf8("\xf0\x9f\x98\x80"), // beyond the basic plane
+        QString::fromUtf8("\xef\xbd\x81"),     // a wide letter, below it in code points but not in UTF-16
         QVariant(noon),
         QVariant(noon.addSecs(-60)),
         // Local times, among them the hour that comes twice when daylight time ends (the tests run
@@ -60,7 +60,8 @@ TEST(SortKeyEncoderTest, KeysOrderAsTheDescriptorComparesForEveryKindAndDirectio
     };
     const SortDescriptor::Comparison comparisons[] = {
         SortDescriptor::Comparison::Compare, SortDescriptor::Comparison::CaseInsensitiveCompare,
-        SortDescriptor::Comparison::LocalizedCompare, SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare};
+        SortDescriptor::Comparison::LocalizedCompare,
+        SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare};
     for (const SortDescriptor::Comparison comparison : comparisons) {
         for (const bool ascending : {true, false}) {
             const SortDescriptor descriptor(QStringLiteral("value"), ascending, comparison);
@@ -73,8 +74,9 @@ TEST(SortKeyEncoderTest, KeysOrderAsTheDescriptorComparesForEveryKindAndDirectio
                     y.set(QStringLiteral("value"), b);
                     const int expected = sign(descriptor.compareValues(a, b));
                     const int got = sign(encoder.key(&x).compare(encoder.key(&y)));
-                    EXPECT_EQ(got, expected) << "comparison " << int(comparison) << (ascending ? " up " : " down ")
-                                             << a.toString().toStdString() << " vs " << b.toString().toStdString();
+                    EXPECT_EQ(got, expected)
+                        << "comparison " << int(comparison) << (ascending ? " up " : " down ")
+                        << a.toString().toStdString() << " vs " << b.toString().toStdString();
                 }
             }
         }
@@ -90,7 +92,8 @@ TEST(SortKeyEncoderTest, LaterDescriptorsDecideOnlyAmongEquals)
         int age;
     };
     const std::vector<Row> rows = {{"b", 3}, {"a", 9}, {"ab", 1}, {"a", 2}, {"", 5}, {nullptr, 4}};
-    const SortKeyEncoder encoder({SortDescriptor(QStringLiteral("last")), SortDescriptor(QStringLiteral("age"), false)});
+    const SortKeyEncoder encoder(
+        {SortDescriptor(QStringLiteral("last")), SortDescriptor(QStringLiteral("age"), false)});
     std::vector<TestObject> objects(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].last)

@@ -131,12 +131,12 @@ TEST_F(KeyedArchiverIdentityTest, ArchivedObjectsNeedTheirClassAllowedAndTheRigh
         {u"$archiver"_s, u"NSKeyedArchiver"_s},
         {u"$version"_s, 100000},
         {u"$top"_s, QVariantMap{{u"root"_s, QVariant::fromValue(PlistUid{1})}}},
-        {u"$objects"_s,
-         QVariantList{u"$null"_s,
-                      QVariantMap{{u"inner"_s, QVariant::fromValue(PlistUid{3})},
-                                  {u"$class"_s, QVariant::fromValue(PlistUid{2})}},
-                      QVariantMap{{u"$classname"_s, u"ARWrapper"_s}, {u"$classes"_s, QStringList{u"ARWrapper"_s}}},
-                      u"just text"_s}},
+        {u"$objects"_s, QVariantList{u"$null"_s,
+                                     QVariantMap{{u"inner"_s, QVariant::fromValue(PlistUid{3})},
+                                                 {u"$class"_s, QVariant::fromValue(PlistUid{2})}},
+                                     QVariantMap{{u"$classname"_s, u"ARWrapper"_s},
+                                                 {u"$classes"_s, QStringList{u"ARWrapper"_s}}},
+                                     u"just text"_s}},
     };
     const Result<QVariant> read = KeyedUnarchiver::unarchiveObjectWithData(
         PropertyList::toData(archive, PropertyList::Format::Binary), {u"ARWrapper"_s});

@@ -776,7 +776,10 @@ TEST_F(KeyedArchiverTest, WritesArchivesByteForByteAsStoredInEarlierFiles)
 // and the UTF-16 form, and a key that only starts like another is a different key.
 TEST_F(KeyedArchiverTest, TopLevelKeysAreFoundInEitherStringForm)
 {
-    const QVariantMap top{{u"Größe"_s, 7}, {u"名前"_s, u"Anna"_s}, {u"plain"_s, 2.5}, {u"plainer"_s, true},
+    const QVariantMap top{{u"Größe"_s, 7},
+                          {u"名前"_s, u"Anna"_s},
+                          {u"plain"_s, 2.5},
+                          {u"plainer"_s, true},
                           {u"ratio"_s, QVariantList{1, 2}}};
     for (const Format format : {Format::Binary, Format::Xml}) {
         const Result<QByteArray> data = KeyedArchiver::archiveTopObjects(top, format);
@@ -837,10 +840,10 @@ TEST_F(KeyedArchiverTest, DataOfAllowedClassesIsFoundAheadByItsPlace)
         b.add(B::ascii("$null")),
         b.add(B::dictionary({classKey, objectsKey},
                             {b.add(B::uid(7)), b.add(B::array({b.add(B::uid(2)), b.add(B::uid(3)),
-                                                                b.add(B::uid(4)), b.add(B::uid(6))}))})),
+                                                               b.add(B::uid(4)), b.add(B::uid(6))}))})),
         record(8, ring),
-        record(9, ring), // another allowed class sharing the data
-        record(8, ring), // the same class and data again
+        record(9, ring),  // another allowed class sharing the data
+        record(8, ring),  // the same class and data again
         record(10, seal), // a class not allowed
         record(8, text),  // not data
         b.add(B::dictionary({nameKey}, {b.add(B::ascii("NSArray"))})),
@@ -852,7 +855,8 @@ TEST_F(KeyedArchiverTest, DataOfAllowedClassesIsFoundAheadByItsPlace)
     };
     const int top = b.add(B::dictionary({b.add(B::ascii("root"))}, {b.add(B::uid(1))}));
     const int archive = b.add(B::dictionary(
-        {b.add(B::ascii("$archiver")), b.add(B::ascii("$version")), b.add(B::ascii("$top")), b.add(B::ascii("$objects"))},
+        {b.add(B::ascii("$archiver")), b.add(B::ascii("$version")), b.add(B::ascii("$top")),
+         b.add(B::ascii("$objects"))},
         {b.add(B::ascii("NSKeyedArchiver")), b.add(B::integer(100000)), top, b.add(B::array(objects))}));
 
     KeyedUnarchiver unarchiver({u"ARPortrait"_s, u"ARMiniature"_s, u"NSDictionary"_s});

@@ -35,10 +35,12 @@ TEST_F(ResourcesTest, FindsFilesByNameExtensionAndSubfolder)
 {
     EXPECT_EQ(Resources::pathForResource(QStringLiteral("Localizable"), QStringLiteral("strings")),
               m_dir.filePath(QStringLiteral("Localizable.strings")));
-    EXPECT_EQ(Resources::pathForResource(QStringLiteral("Person"), QStringLiteral("svg"), QStringLiteral("images")),
-              m_dir.filePath(QStringLiteral("images/Person.svg")));
+    EXPECT_EQ(
+        Resources::pathForResource(QStringLiteral("Person"), QStringLiteral("svg"), QStringLiteral("images")),
+        m_dir.filePath(QStringLiteral("images/Person.svg")));
     EXPECT_TRUE(Resources::pathForResource(QStringLiteral("Missing"), QStringLiteral("strings")).isEmpty());
-    EXPECT_TRUE(Resources::pathForResource(QStringLiteral("images"), QString()).isEmpty()) << "a folder is no file";
+    EXPECT_TRUE(Resources::pathForResource(QStringLiteral("images"), QString()).isEmpty())
+        << "a folder is no file";
 }
 
 TEST_F(ResourcesTest, ListsFilesOfOneTypeSortedByName)

@@ -1,5 +1,5 @@
-#include "platform/foundation/Resources.h"
 #include "platform/images/Images.h"
+#include "platform/foundation/Resources.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,8 @@
 namespace {
 
 // A 16 by 8 SVG: left half red, right half blue.
-const char *const kTwoHalves = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8" viewBox="0 0 16 8">
+const char *const kTwoHalves =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="8" viewBox="0 0 16 8">
 <rect x="0" y="0" width="8" height="8" fill="#ff0000"/><rect x="8" y="0" width="8" height="8" fill="#0000ff"/></svg>)";
 
 class ImagesTest : public testing::Test {

@@ -11,7 +11,10 @@ class BinaryStoreTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(genealogyModel()); }
 
-    QString path(const char *name = "old.arb") const { return m_dir.path() + u'/' + QString::fromLatin1(name); }
+    QString path(const char *name = "old.arb") const
+    {
+        return m_dir.path() + u'/' + QString::fromLatin1(name);
+    }
 
     std::unique_ptr<ObjectContext> open(const QString &file)
     {
@@ -70,7 +73,8 @@ TEST_F(BinaryStoreTest, SavesAndReopensValuesRelationshipsAndMetadata)
     ASSERT_TRUE(family);
     EXPECT_EQ(family->valueForKeyPath(str("woman.lastName")), QVariant(str("Smith")));
     EXPECT_TRUE(family->objectsForKey(str("notes")).isEmpty());
-    EXPECT_EQ(family->objectsForKey(str("sources")).value(0)->objectsForKey(str("objects")), QList<ManagedObject *>{family});
+    EXPECT_EQ(family->objectsForKey(str("sources")).value(0)->objectsForKey(str("objects")),
+              QList<ManagedObject *>{family});
     ManagedObject *kinds = context->executeFetchRequest(FetchRequest(str("Kinds")))->value(0);
     ASSERT_TRUE(kinds);
     EXPECT_EQ(kinds->dateForKey(str("moment")), moment);
@@ -84,7 +88,8 @@ TEST_F(BinaryStoreTest, SavesAndReopensValuesRelationshipsAndMetadata)
     ASSERT_TRUE(PersistentStore::setMetadataForStoreAtPath(path(), {{str("DataVersion"), 9}}).ok());
     auto reread = open(path());
     EXPECT_EQ(reread->store()->metadata().value(str("DataVersion")).toInt(), 9);
-    EXPECT_EQ(*reread->countForFetchRequest(FetchRequest(str("Person"))), 2) << "rows survive a metadata write";
+    EXPECT_EQ(*reread->countForFetchRequest(FetchRequest(str("Person"))), 2)
+        << "rows survive a metadata write";
 }
 
 TEST_F(BinaryStoreTest, DamagedForeignAndOtherModelFilesAreRefused)
@@ -108,7 +113,8 @@ TEST_F(BinaryStoreTest, DamagedForeignAndOtherModelFilesAreRefused)
     wrongVersion[11] = '\x7f';
     const QString otherModel = path("other.arb");
     {
-        auto model = ObjectModel::fromJson(R"({"name": "Other", "entities": [{"name": "Thing"}]})", str("inline"));
+        auto model =
+            ObjectModel::fromJson(R"({"name": "Other", "entities": [{"name": "Thing"}]})", str("inline"));
         ObjectContext context(*model);
         ASSERT_TRUE(context.openStore(otherModel, PersistentStore::Type::Binary).ok());
         ASSERT_TRUE(context.save().ok());
@@ -128,7 +134,8 @@ TEST_F(BinaryStoreTest, DamagedForeignAndOtherModelFilesAreRefused)
         const Result<void> opened = context.openStore(c.file, PersistentStore::Type::Binary);
         ASSERT_FALSE(opened.ok()) << c.file.toStdString();
         EXPECT_TRUE(opened.error().contains(c.file)) << opened.error().toStdString();
-        EXPECT_TRUE(opened.error().contains(QString::fromUtf8(c.messagePart))) << opened.error().toStdString();
+        EXPECT_TRUE(opened.error().contains(QString::fromUtf8(c.messagePart)))
+            << opened.error().toStdString();
     }
 }
 

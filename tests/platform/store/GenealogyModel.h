@@ -10,8 +10,8 @@
 #include "tests/support/TestData.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ public:
     QVariant valueForKey(const QString &key) const override
     {
         if (key == u"labelImage")
-            return boolForKey(QStringLiteral("isBookmarked")) ? QStringLiteral("bookmarked") : QStringLiteral("plain");
+            return boolForKey(QStringLiteral("isBookmarked")) ? QStringLiteral("bookmarked")
+                                                              : QStringLiteral("plain");
         return ManagedObject::valueForKey(key);
     }
 };
@@ -45,9 +46,9 @@ public:
     void didChangeValueForKey(const QString &key) override
     {
         if (key == u"firstName" || key == u"lastName") {
-            const QString name =
-                QString(stringForKey(QStringLiteral("firstName")) + u' ' + stringForKey(QStringLiteral("lastName")))
-                    .trimmed();
+            const QString name = QString(stringForKey(QStringLiteral("firstName")) + u' ' +
+                                         stringForKey(QStringLiteral("lastName")))
+                                     .trimmed();
             (void)setValueForKey(QStringLiteral("cached_fullName"), name);
         }
         TestBaseObject::didChangeValueForKey(key);
@@ -61,9 +62,9 @@ inline void registerGenealogyClasses()
         ManagedObject::registerClass<TestPerson>(QStringLiteral("Person"));
         ManagedObject::registerKeyDependencies(QStringLiteral("BaseObject"), QStringLiteral("labelImage"),
                                                {QStringLiteral("label"), QStringLiteral("isBookmarked")});
-        ManagedObject::registerKeyDependencies(QStringLiteral("Person"), QStringLiteral("fullName"),
-                                               {QStringLiteral("firstName"), QStringLiteral("lastName"),
-                                                QStringLiteral("cached_fullName")});
+        ManagedObject::registerKeyDependencies(
+            QStringLiteral("Person"), QStringLiteral("fullName"),
+            {QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("cached_fullName")});
         ManagedObject::registerKeyDependencies(QStringLiteral("Person"), QStringLiteral("fullNameWithKekule"),
                                                {QStringLiteral("fullName"), QStringLiteral("kekule")});
         return true;

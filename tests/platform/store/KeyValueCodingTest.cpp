@@ -25,7 +25,8 @@ TEST(KeyValueCodingTest, FollowsToOneAndToManyPaths)
     family.m_values[QStringLiteral("children")] =
         QVariantList{KeyValueCoding::toVariant(&child1), KeyValueCoding::toVariant(&child2)};
 
-    EXPECT_EQ(family.valueForKeyPath(QStringLiteral("man.fullName")).toString(), QStringLiteral("John Smith"));
+    EXPECT_EQ(family.valueForKeyPath(QStringLiteral("man.fullName")).toString(),
+              QStringLiteral("John Smith"));
     EXPECT_FALSE(family.valueForKeyPath(QStringLiteral("woman.fullName")).isValid());
     EXPECT_FALSE(family.valueForKeyPath(QStringLiteral("nobody.fullName")).isValid()) << "nil in the middle";
     EXPECT_EQ(family.valueForKeyPath(QStringLiteral("children.firstName")).toList(),

@@ -34,12 +34,14 @@ TEST_F(ObjectContextTest, InsertGivesDefaultsTheRegisteredClassAndItsHook)
     EXPECT_DOUBLE_EQ(kinds->doubleForKey(str("real")), 2.5);
     EXPECT_FALSE(kinds->valueForKey(str("medium")).isValid()) << "no default reads as nil";
     EXPECT_TRUE(kinds->isInserted());
-    EXPECT_EQ(dynamic_cast<TestBaseObject *>(kinds), nullptr) << "an entity without a class is a plain object";
+    EXPECT_EQ(dynamic_cast<TestBaseObject *>(kinds), nullptr)
+        << "an entity without a class is a plain object";
 
     ManagedObject *person = insert(context, str("Person"));
     ManagedObject *note = insert(context, str("Note"));
     EXPECT_NE(dynamic_cast<TestPerson *>(person), nullptr);
-    EXPECT_NE(dynamic_cast<TestBaseObject *>(note), nullptr) << "Note has no class: its parent's class serves";
+    EXPECT_NE(dynamic_cast<TestBaseObject *>(note), nullptr)
+        << "Note has no class: its parent's class serves";
     EXPECT_TRUE(person->dateForKey(str("creationDate")).isValid()) << "awakeFromInsert ran";
     EXPECT_FALSE(person->valueForKey(str("changeDate")).isValid());
     EXPECT_EQ(person->primaryKey() + 1, note->primaryKey()) << "one key sequence per table";
@@ -56,7 +58,8 @@ TEST_F(ObjectContextTest, InsertFollowsTheClassRegisteredLast)
     ManagedObject *replaced = nullptr;
     {
         ManagedObject::registerClass<Replacement>(QStringLiteral("BaseObject"));
-        const ScopeGuard restore([] { ManagedObject::registerClass<TestBaseObject>(QStringLiteral("BaseObject")); });
+        const ScopeGuard restore(
+            [] { ManagedObject::registerClass<TestBaseObject>(QStringLiteral("BaseObject")); });
         replaced = insert(context, str("Note"));
     }
     ManagedObject *restored = insert(context, str("Note"));
@@ -88,7 +91,7 @@ TEST_F(ObjectContextTest, RefusesUnknownAndAbstractEntitiesAndUnknownKeys)
 struct Coercion {
     const char *key;
     QVariant input;
-    QVariant stored;  // invalid: refused
+    QVariant stored; // invalid: refused
 };
 
 TEST_F(ObjectContextTest, ValuesAreConvertedToTheAttributeTypeOrRefused)
@@ -127,8 +130,8 @@ TEST_F(ObjectContextTest, ValuesAreConvertedToTheAttributeTypeOrRefused)
         for (ManagedObject *object : {kinds, quiet}) {
             const bool observed = object == kinds;
             const QVariant before = object->valueForKey(key);
-            const Result<void> done =
-                observed ? object->setValueForKey(key, c.input) : object->setPrimitiveValueForKey(key, c.input);
+            const Result<void> done = observed ? object->setValueForKey(key, c.input)
+                                               : object->setPrimitiveValueForKey(key, c.input);
             if (c.stored.isValid()) {
                 EXPECT_TRUE(done.ok()) << c.key << ": " << done.error().toStdString();
                 EXPECT_EQ(object->valueForKey(key), c.stored) << c.key << (observed ? "" : " (primitive)");
@@ -187,7 +190,8 @@ TEST_F(ObjectContextTest, RelationshipSettersKeepInversesInStep)
     ASSERT_FALSE(notManaged.ok());
     EXPECT_TRUE(notManaged.error().contains(str("not an object"))) << notManaged.error().toStdString();
     EXPECT_EQ(note->objectForKey(str("object")), family);
-    EXPECT_FALSE(jim->setValueForKey(str("familiesAsMan"), QVariantList{KeyValueCoding::toVariant(&plain)}).ok());
+    EXPECT_FALSE(
+        jim->setValueForKey(str("familiesAsMan"), QVariantList{KeyValueCoding::toVariant(&plain)}).ok());
     EXPECT_EQ(jim->objectsForKey(str("familiesAsMan")), QList<ManagedObject *>{other});
     EXPECT_EQ(family->asManagedObject(), family);
     EXPECT_EQ(plain.asManagedObject(), nullptr);
@@ -276,24 +280,25 @@ TEST_F(ObjectContextTest, ChangeNotificationCarriesExactlyTheChangedObjects)
     std::vector<ObjectContext::Changes> seen;
     const auto token = context.addChangeObserver([&](const ObjectContext::Changes &c) { seen.push_back(c); });
     std::vector<QVariantMap> posted;
-    ScopedObserver observer(NotificationCenter::defaultCenter(), ObjectContext::objectsDidChangeNotification(),
-                            &context, [&](const Notification &n) { posted.push_back(n.userInfo); });
+    ScopedObserver observer(NotificationCenter::defaultCenter(),
+                            ObjectContext::objectsDidChangeNotification(), &context,
+                            [&](const Notification &n) { posted.push_back(n.userInfo); });
 
     ManagedObject *john = insert(context, str("Person"));
     ManagedObject *mary = insert(context, str("Person"));
     ManagedObject *family = insert(context, str("Family"));
-    set(john, str("firstName"), str("John"));  // an inserted object is reported as inserted only
+    set(john, str("firstName"), str("John")); // an inserted object is reported as inserted only
     ManagedObject *fleeting = insert(context, str("Note"));
-    ASSERT_TRUE(context.deleteObject(fleeting).ok());  // came and went: not reported
+    ASSERT_TRUE(context.deleteObject(fleeting).ok()); // came and went: not reported
     context.processPendingChanges();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].inserted, (QList<ManagedObject *>{john, mary, family}));
     EXPECT_TRUE(seen[0].updated.isEmpty());
     EXPECT_TRUE(seen[0].deleted.isEmpty());
 
-    set(family, str("man"), obj(john));  // both ends of the relationship change
+    set(family, str("man"), obj(john)); // both ends of the relationship change
     ASSERT_TRUE(john->setPrimitiveValueForKey(str("changeDate"), QDateTime::currentDateTimeUtc()).ok());
-    (void)mary->setPrimitiveValueForKey(str("kekule"), 5);  // primitive: no notification
+    (void)mary->setPrimitiveValueForKey(str("kekule"), 5); // primitive: no notification
     ManagedObject *note = insert(context, str("Note"));
     context.processPendingChanges();
     ASSERT_EQ(seen.size(), 2u);
@@ -330,14 +335,15 @@ TEST_F(ObjectContextTest, ChangesNoOneHearsAreLetGoAndAnObserverAddedByAChangeOb
     std::optional<ScopedObserver> late;
     const auto token = context.addChangeObserver([&](const ObjectContext::Changes &) {
         if (!late)
-            late.emplace(NotificationCenter::defaultCenter(), ObjectContext::objectsDidChangeNotification(), &context,
-                         [&](const Notification &n) { posted.push_back(n.userInfo); });
+            late.emplace(NotificationCenter::defaultCenter(), ObjectContext::objectsDidChangeNotification(),
+                         &context, [&](const Notification &n) { posted.push_back(n.userInfo); });
     });
     ManagedObject *heard = insert(context, str("Person"));
     set(unheard, str("firstName"), str("Ann"));
     context.processPendingChanges();
     ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].value(str("inserted")).toList(), QVariantList{obj(heard)}) << "not the unheard insertion";
+    EXPECT_EQ(posted[0].value(str("inserted")).toList(), QVariantList{obj(heard)})
+        << "not the unheard insertion";
     EXPECT_EQ(posted[0].value(str("updated")).toList(), QVariantList{obj(unheard)});
     context.removeChangeObserver(token);
 
@@ -375,8 +381,9 @@ TEST_F(ObjectContextTest, ObserversHearTheKeyAndEveryKeyDependingOnIt)
     set(person, str("firstName"), str("Ann"));
     // firstName itself, then the hook's cached_fullName change (fullName and its dependant), then the
     // derived keys of firstName.
-    EXPECT_EQ(heard, (QStringList{str("Person.fullName"), str("Person.fullNameWithKekule"), str("Person.firstName"),
-                                  str("Person.fullName"), str("Person.fullNameWithKekule")}));
+    EXPECT_EQ(heard,
+              (QStringList{str("Person.fullName"), str("Person.fullNameWithKekule"), str("Person.firstName"),
+                           str("Person.fullName"), str("Person.fullNameWithKekule")}));
     EXPECT_EQ(person->stringForKey(str("fullName")), str("Ann"));
 
     heard.clear();
@@ -494,10 +501,10 @@ TEST_F(ObjectContextTest, ObjectIDsRoundTripThroughTheirURIStrings)
     EXPECT_EQ(context.objectForURIString(uri.toLower()), nullptr) << "entity names are case-sensitive";
 
     const QString store = context.storeIdentifier();
-    for (const QString &bad : QStringList{QString(), str("nonsense"), str("x-arbobject://") + store + str("/Dragon/p1"),
-                               str("x-arbobject://") + store + str("/Person/p999"),
-                               str("x-arbobject://") + store + str("/Person/1"),
-                               str("http://") + store + str("/Person/p1")}) {
+    for (const QString &bad : QStringList{
+             QString(), str("nonsense"), str("x-arbobject://") + store + str("/Dragon/p1"),
+             str("x-arbobject://") + store + str("/Person/p999"),
+             str("x-arbobject://") + store + str("/Person/1"), str("http://") + store + str("/Person/p1")}) {
         EXPECT_EQ(context.objectForURIString(bad), nullptr) << bad.toStdString();
     }
     ObjectContext other(genealogyModel());
@@ -513,7 +520,8 @@ TEST_F(ObjectContextTest, FetchesInMemoryWithPredicatesOnDerivedKeysAndSorting)
     }
     insert(context, str("Family"));
     FetchRequest request(str("Person"), *Predicate::parse(str("fullName BEGINSWITH[c] %@"), {str("a")}));
-    request.setSortDescriptors({SortDescriptor(str("fullName"), true, SortDescriptor::Comparison::CaseInsensitiveCompare)});
+    request.setSortDescriptors(
+        {SortDescriptor(str("fullName"), true, SortDescriptor::Comparison::CaseInsensitiveCompare)});
     const auto found = context.executeFetchRequest(request);
     ASSERT_TRUE(found.ok()) << found.error().toStdString();
     QStringList names;

@@ -31,7 +31,7 @@ TEST(ObjectModelTest, NumbersEntitiesAlphabeticallyAndBuildsTheTree)
     EXPECT_FALSE(person->isKindOf(model->entity(str("Note"))));
     EXPECT_TRUE(base->isAbstract());
     EXPECT_EQ(person->className(), str("Person"));
-    EXPECT_EQ(model->rootEntities().size(), 4u);  // BaseObject, Coordinate, Kinds, Label
+    EXPECT_EQ(model->rootEntities().size(), 4u); // BaseObject, Coordinate, Kinds, Label
     EXPECT_EQ(base->selfAndDescendants().size(), 11u);
 
     // Inherited keys keep their slot in every sub-entity.
@@ -39,7 +39,8 @@ TEST(ObjectModelTest, NumbersEntitiesAlphabeticallyAndBuildsTheTree)
     ASSERT_TRUE(label);
     EXPECT_EQ(person->property(str("label")), label);
     EXPECT_EQ(model->entity(str("Note"))->property(str("label"))->slot(), label->slot());
-    EXPECT_EQ(person->relationship(str("notes"))->inverse(), model->entity(str("Note"))->relationship(str("object")));
+    EXPECT_EQ(person->relationship(str("notes"))->inverse(),
+              model->entity(str("Note"))->relationship(str("object")));
     EXPECT_TRUE(person->relationship(str("sources"))->isManyToMany());
     EXPECT_EQ(person->relationship(str("events"))->deleteRule(), DeleteRule::Cascade);
     EXPECT_EQ(model->entity(str("Source"))->relationship(str("relations"))->deleteRule(), DeleteRule::Deny);
@@ -126,7 +127,8 @@ TEST_P(ObjectModelErrorTest, RefusesWithAMessageNamingTheProblem)
     const auto result = ObjectModel::fromJson(QByteArray(GetParam().json), str("bad.json"));
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().contains(str("bad.json"))) << result.error().toStdString();
-    EXPECT_TRUE(result.error().contains(QString::fromUtf8(GetParam().messagePart))) << result.error().toStdString();
+    EXPECT_TRUE(result.error().contains(QString::fromUtf8(GetParam().messagePart)))
+        << result.error().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,23 +141,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadModel{R"({"name": "M", "entities": [{"name": "A", "parent": "Z"}]})", "unknown parent “Z”"},
         BadModel{R"({"name": "M", "entities": [{"name": "A", "parent": "B"}, {"name": "B", "parent": "A"}]})",
                  "its own ancestor"},
-        BadModel{R"({"name": "M", "entities": [{"name": "A", "attributes": [{"name": "x", "type": "color"}]}]})",
-                 "unknown type “color”"},
+        BadModel{
+            R"({"name": "M", "entities": [{"name": "A", "attributes": [{"name": "x", "type": "color"}]}]})",
+            "unknown type “color”"},
         BadModel{R"({"name": "M", "entities": [{"name": "A", "attributes": [{"name": "x", "type": "integer16",
-                 "default": 70000}]}]})", "default of attribute “x”"},
+                 "default": 70000}]}]})",
+                 "default of attribute “x”"},
         BadModel{R"({"name": "M", "entities": [{"name": "A", "attributes": [{"name": "x", "type": "string"},
-                 {"name": "x", "type": "string"}]}]})", "“x” of entity “A” is declared twice"},
+                 {"name": "x", "type": "string"}]}]})",
+                 "“x” of entity “A” is declared twice"},
         BadModel{R"({"name": "M", "entities": [{"name": "A", "attributes": [{"name": "x", "type": "string"}]},
                  {"name": "B", "parent": "A", "attributes": [{"name": "x", "type": "string"}]}]})",
                  "already declared by an ancestor"},
-        BadModel{R"({"name": "M", "entities": [{"name": "A", "relationships": [{"name": "b", "destination": "Q"}]}]})",
-                 "unknown destination “Q”"},
-        BadModel{R"({"name": "M", "entities": [{"name": "A", "relationships": [{"name": "b", "destination": "A",
-                 "deleteRule": "explode"}]}]})", "unknown delete rule “explode”"},
-        BadModel{R"({"name": "M", "entities": [{"name": "A", "relationships": [{"name": "b", "destination": "B",
+        BadModel{
+            R"({"name": "M", "entities": [{"name": "A", "relationships": [{"name": "b", "destination": "Q"}]}]})",
+            "unknown destination “Q”"},
+        BadModel{
+            R"({"name": "M", "entities": [{"name": "A", "relationships": [{"name": "b", "destination": "A",
+                 "deleteRule": "explode"}]}]})",
+            "unknown delete rule “explode”"},
+        BadModel{
+            R"({"name": "M", "entities": [{"name": "A", "relationships": [{"name": "b", "destination": "B",
                  "inverse": "a"}]}, {"name": "B", "relationships": [{"name": "a", "destination": "A", "inverse": "c"}]}]})",
-                 "does not point back"},
-        BadModel{R"({"name": "M", "entities": [{"name": "A", "relationships": [{"name": "b", "destination": "A",
-                 "toMany": true}]}]})", "has no inverse"}));
+            "does not point back"},
+        BadModel{
+            R"({"name": "M", "entities": [{"name": "A", "relationships": [{"name": "b", "destination": "A",
+                 "toMany": true}]}]})",
+            "has no inverse"}));
 
 } // namespace

@@ -29,9 +29,10 @@ bool writeMetadataBlob(const QString &path, const QByteArray &blob)
         return false;
     }
     sqlite3_stmt *statement = nullptr;
-    bool written = sqlite3_prepare_v2(db, "UPDATE Z_METADATA SET Z_PLIST = ?", -1, &statement, nullptr) == SQLITE_OK &&
-                   sqlite3_bind_blob(statement, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-                   sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    bool written =
+        sqlite3_prepare_v2(db, "UPDATE Z_METADATA SET Z_PLIST = ?", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_bind_blob(statement, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
     sqlite3_finalize(statement);
     sqlite3_close_v2(db);
     return written;

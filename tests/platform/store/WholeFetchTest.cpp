@@ -48,7 +48,8 @@ ManagedObject *named(ObjectContext &context, const char *name)
 {
     const Result<Predicate> predicate = Predicate::parse(str("firstName == %@"), {str(name)});
     EXPECT_TRUE(predicate.ok());
-    const Result<QList<ManagedObject *>> found = context.executeFetchRequest(FetchRequest(str("Person"), *predicate));
+    const Result<QList<ManagedObject *>> found =
+        context.executeFetchRequest(FetchRequest(str("Person"), *predicate));
     EXPECT_TRUE(found.ok() && found->size() == 1) << name;
     return found.ok() && found->size() == 1 ? found->first() : nullptr;
 }
@@ -118,7 +119,8 @@ protected:
         written.reset();
         std::unique_ptr<ObjectContext> context = open(file);
         if (how == Start::AfterWholeFetch) {
-            EXPECT_EQ(namesOf(fetchAll(*context, "Person")), (QStringList{str("Ann"), str("Bob"), str("Cid"), str("Dan")}));
+            EXPECT_EQ(namesOf(fetchAll(*context, "Person")),
+                      (QStringList{str("Ann"), str("Bob"), str("Cid"), str("Dan")}));
         }
         return context;
     }
@@ -128,11 +130,13 @@ protected:
 
 struct Change {
     const char *name;
-    bool sqliteOnly;  // another program's writes, which the binary store never reads back
+    bool sqliteOnly; // another program's writes, which the binary store never reads back
     // context: the one under test; another: opens a second context on the same file.
-    std::function<void(ObjectContext &context, const std::function<std::unique_ptr<ObjectContext>()> &another)> apply;
+    std::function<void(ObjectContext &context,
+                       const std::function<std::unique_ptr<ObjectContext>()> &another)>
+        apply;
     std::vector<const char *> persons;
-    int containers;  // persons, the family and the events
+    int containers; // persons, the family and the events
 };
 
 void endTurn()
@@ -148,55 +152,79 @@ const QList<Change> &changes()
     };
     static const QList<Change> table{
         {"nothing", false, [](ObjectContext &, const Another &) {}, {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"an unsaved insertion", false,
-         [](ObjectContext &context, const Another &) { set(insert(context, str("Person")), str("firstName"), str("Eve")); },
-         {"Ann", "Bob", "Cid", "Dan", "Eve"}, 10},
-        {"a saved insertion", false,
+        {"an unsaved insertion",
+         false,
+         [](ObjectContext &context, const Another &) {
+             set(insert(context, str("Person")), str("firstName"), str("Eve"));
+         },
+         {"Ann", "Bob", "Cid", "Dan", "Eve"},
+         10},
+        {"a saved insertion",
+         false,
          [](ObjectContext &context, const Another &) {
              set(insert(context, str("Person")), str("firstName"), str("Eve"));
              saveOrFail(context);
          },
-         {"Ann", "Bob", "Cid", "Dan", "Eve"}, 10},
-        {"an unsaved deletion", false,
-         [](ObjectContext &context, const Another &) { ASSERT_TRUE(context.deleteObject(named(context, "Bob")).ok()); },
-         {"Ann", "Cid", "Dan"}, 8},
-        {"a saved deletion", false,
+         {"Ann", "Bob", "Cid", "Dan", "Eve"},
+         10},
+        {"an unsaved deletion",
+         false,
+         [](ObjectContext &context, const Another &) {
+             ASSERT_TRUE(context.deleteObject(named(context, "Bob")).ok());
+         },
+         {"Ann", "Cid", "Dan"},
+         8},
+        {"a saved deletion",
+         false,
          [](ObjectContext &context, const Another &) {
              ASSERT_TRUE(context.deleteObject(named(context, "Bob")).ok());
              saveOrFail(context);
          },
-         {"Ann", "Cid", "Dan"}, 8},
-        {"an unsaved rename", false, [rename](ObjectContext &context, const Another &) { rename(context, "Cid", "Cy"); },
-         {"Ann", "Bob", "Cy", "Dan"}, 9},
-        {"a saved rename", false,
+         {"Ann", "Cid", "Dan"},
+         8},
+        {"an unsaved rename",
+         false,
+         [rename](ObjectContext &context, const Another &) { rename(context, "Cid", "Cy"); },
+         {"Ann", "Bob", "Cy", "Dan"},
+         9},
+        {"a saved rename",
+         false,
          [rename](ObjectContext &context, const Another &) {
              rename(context, "Cid", "Cy");
              saveOrFail(context);
          },
-         {"Ann", "Bob", "Cy", "Dan"}, 9},
-        {"an insertion undone", false,
+         {"Ann", "Bob", "Cy", "Dan"},
+         9},
+        {"an insertion undone",
+         false,
          [](ObjectContext &context, const Another &) {
              set(insert(context, str("Person")), str("firstName"), str("Eve"));
              endTurn();
              context.undoManager()->undo();
          },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"a deletion undone", false,
+         {"Ann", "Bob", "Cid", "Dan"},
+         9},
+        {"a deletion undone",
+         false,
          [](ObjectContext &context, const Another &) {
              ASSERT_TRUE(context.deleteObject(named(context, "Bob")).ok());
              endTurn();
              context.undoManager()->undo();
          },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"a saved deletion undone", false,
+         {"Ann", "Bob", "Cid", "Dan"},
+         9},
+        {"a saved deletion undone",
+         false,
          [](ObjectContext &context, const Another &) {
              ASSERT_TRUE(context.deleteObject(named(context, "Bob")).ok());
              endTurn();
              saveOrFail(context);
              context.undoManager()->undo();
          },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"a saved deletion undone and saved", false,
+         {"Ann", "Bob", "Cid", "Dan"},
+         9},
+        {"a saved deletion undone and saved",
+         false,
          [](ObjectContext &context, const Another &) {
              ASSERT_TRUE(context.deleteObject(named(context, "Bob")).ok());
              endTurn();
@@ -204,8 +232,10 @@ const QList<Change> &changes()
              context.undoManager()->undo();
              saveOrFail(context);
          },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"a saved insertion undone and saved", false,
+         {"Ann", "Bob", "Cid", "Dan"},
+         9},
+        {"a saved insertion undone and saved",
+         false,
          [](ObjectContext &context, const Another &) {
              set(insert(context, str("Person")), str("firstName"), str("Eve"));
              endTurn();
@@ -213,11 +243,15 @@ const QList<Change> &changes()
              context.undoManager()->undo();
              saveOrFail(context);
          },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"every object refreshed", false,
+         {"Ann", "Bob", "Cid", "Dan"},
+         9},
+        {"every object refreshed",
+         false,
          [](ObjectContext &context, const Another &) { context.refreshAllRegisteredObjects(); },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"every object refreshed, one person loaded again and three inserted", false,
+         {"Ann", "Bob", "Cid", "Dan"},
+         9},
+        {"every object refreshed, one person loaded again and three inserted",
+         false,
          [](ObjectContext &context, const Another &) {
              context.refreshAllRegisteredObjects();
              // As many persons loaded as there are rows, most of the rows' objects faults.
@@ -225,37 +259,46 @@ const QList<Change> &changes()
              for (const char *name : {"Eve", "Fay", "Gus"})
                  set(insert(context, str("Person")), str("firstName"), str(name));
          },
-         {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay", "Gus"}, 12},
-        {"the objects loaded since a mark refreshed", false,
+         {"Ann", "Bob", "Cid", "Dan", "Eve", "Fay", "Gus"},
+         12},
+        {"the objects loaded since a mark refreshed",
+         false,
          [](ObjectContext &context, const Another &) {
              context.refreshAllRegisteredObjects();
              const std::size_t mark = context.loadedObjectsMark();
              (void)fetchAll(context, "Person");
              context.refreshObjectsLoadedSince(mark);
          },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"the faults forgotten", false,
+         {"Ann", "Bob", "Cid", "Dan"},
+         9},
+        {"the faults forgotten",
+         false,
          [](ObjectContext &context, const Another &) {
-             context.setKeepsForgottenObjects(true);  // a forgotten object's use stops the program
+             context.setKeepsForgottenObjects(true); // a forgotten object's use stops the program
              (void)fetchAll(context, "SourceContainer");
              context.refreshAllRegisteredObjects();
              EXPECT_GT(context.forgetSavedFaultsAfter(std::vector<qint64>(8, 0)), 0);
          },
-         {"Ann", "Bob", "Cid", "Dan"}, 9},
-        {"a person saved by another program", true,
+         {"Ann", "Bob", "Cid", "Dan"},
+         9},
+        {"a person saved by another program",
+         true,
          [](ObjectContext &, const Another &another) {
              std::unique_ptr<ObjectContext> other = another();
              set(insert(*other, str("Person")), str("firstName"), str("Fay"));
              saveOrFail(*other);
          },
-         {"Ann", "Bob", "Cid", "Dan", "Fay"}, 10},
-        {"a person deleted by another program", true,
+         {"Ann", "Bob", "Cid", "Dan", "Fay"},
+         10},
+        {"a person deleted by another program",
+         true,
          [](ObjectContext &, const Another &another) {
              std::unique_ptr<ObjectContext> other = another();
              ASSERT_TRUE(other->deleteObject(named(*other, "Dan")).ok());
              saveOrFail(*other);
          },
-         {"Ann", "Bob", "Cid"}, 7},
+         {"Ann", "Bob", "Cid"},
+         7},
     };
     return table;
 }
@@ -292,7 +335,7 @@ TEST_P(WholeFetchTest, AnswersTheRowsAndTheUnsavedChangesAfterEveryKindOfChange)
 // learns its list from the next whole fetch of the events, with the unsaved changes applied.
 TEST_P(WholeFetchTest, AWholeFetchOfEventsFillsTheListsOfPersonsLoadedSince)
 {
-    using Step = std::function<void(ObjectContext &context)>;
+    using Step = std::function<void(ObjectContext & context)>;
     const auto moveEvent = [](const char *date, const char *to) {
         return [date, to](ObjectContext &context) {
             for (ManagedObject *event : fetchAll(context, "Event")) {
@@ -312,28 +355,34 @@ TEST_P(WholeFetchTest, AWholeFetchOfEventsFillsTheListsOfPersonsLoadedSince)
     };
     struct Case {
         const char *name;
-        Step change;  // made before the persons are loaded
+        Step change; // made before the persons are loaded
         std::vector<const char *> annsEvents, cidsEvents;
     } cases[] = {
         {"nothing", [](ObjectContext &) {}, {"1801", "1802"}, {"1803"}},
         {"an event moved, unsaved", moveEvent("1802", "Cid"), {"1801"}, {"1802", "1803"}},
-        {"an event moved and saved", [moveEvent](ObjectContext &context) {
+        {"an event moved and saved",
+         [moveEvent](ObjectContext &context) {
              moveEvent("1802", "Cid")(context);
              saveOrFail(context);
          },
-         {"1801"}, {"1802", "1803"}},
+         {"1801"},
+         {"1802", "1803"}},
         {"an event deleted, unsaved", deleteEvent("1801"), {"1802"}, {"1803"}},
-        {"an event deleted and saved", [deleteEvent](ObjectContext &context) {
+        {"an event deleted and saved",
+         [deleteEvent](ObjectContext &context) {
              deleteEvent("1801")(context);
              saveOrFail(context);
          },
-         {"1802"}, {"1803"}},
-        {"an event of Cid's inserted, unsaved", [](ObjectContext &context) {
+         {"1802"},
+         {"1803"}},
+        {"an event of Cid's inserted, unsaved",
+         [](ObjectContext &context) {
              ManagedObject *made = insert(context, str("Event"));
              set(made, str("date"), str("1809"));
              set(made, str("person"), obj(named(context, "Cid")));
          },
-         {"1801", "1802"}, {"1803", "1809"}},
+         {"1801", "1802"},
+         {"1803", "1809"}},
     };
     int made = 0;
     for (const Case &test : cases) {
@@ -341,7 +390,7 @@ TEST_P(WholeFetchTest, AWholeFetchOfEventsFillsTheListsOfPersonsLoadedSince)
         const QString file = m_dir.filePath(QStringLiteral("events%1").arg(++made));
         writeTree(file).reset();
         std::unique_ptr<ObjectContext> context = open(file);
-        (void)fetchAll(*context, "Event");  // with the persons still faults: no list is filled
+        (void)fetchAll(*context, "Event"); // with the persons still faults: no list is filled
         test.change(*context);
         context->refreshAllRegisteredObjects();
         (void)fetchAll(*context, "Event");
