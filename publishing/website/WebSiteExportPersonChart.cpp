@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -96,28 +97,78 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// A soft shadow of the path under it: the path offset and filled faintly, with a few wider,
-// fainter rims standing for the blur (a real blur per box would cost more than the whole box).
-void drawShadow(QPainter &painter, const QPainterPath &path, const QColor &color, double alpha, int offset,
-                bool stroked)
+constexpr int blurRadius = 6;
+
+// One pass of a box blur over the alpha image, along rows (or columns), radius r.
+void boxBlur(QImage &alpha, int r, bool vertical)
 {
-    constexpr double blurRadius = 6;
-    const QPainterPath shifted = path.translated(offset, offset);
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    for (int ring = 3; ring >= 1; --ring) {
-        QPen pen(withAlpha(color, alpha / 4), (stroked ? 1 : 0) + blurRadius * ring / 3.0);
-        pen.setJoinStyle(Qt::RoundJoin);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawPath(shifted);
+    const int length = vertical ? alpha.height() : alpha.width();
+    const int lines = vertical ? alpha.width() : alpha.height();
+    std::vector<int> sums(size_t(length) + 1);
+    for (int line = 0; line < lines; ++line) {
+        const auto at = [&](int i) -> uchar & {
+            return vertical ? alpha.scanLine(i)[line] : alpha.scanLine(line)[i];
+        };
+        sums[0] = 0;
+        for (int i = 0; i < length; ++i)
+            sums[size_t(i) + 1] = sums[size_t(i)] + at(i);
+        for (int i = 0; i < length; ++i) {
+            const int from = std::max(0, i - r), to = std::min(length, i + r + 1);
+            at(i) = uchar((sums[size_t(to)] - sums[size_t(from)]) / (2 * r + 1));
+        }
     }
-    if (!stroked) {
+}
+
+// The blurred shadow of a box outline of that size, in the colour: made once per size and colour
+// on each drawing thread (the boxes of a chart come in few heights), then only laid down.
+const QImage &boxShadow(const QSizeF &size, const QColor &color)
+{
+    thread_local QHash<QString, QImage> shadows;
+    const QString key = u"%1x%2 %3"_s.arg(size.width()).arg(size.height()).arg(color.rgba(), 0, 16);
+    if (const auto found = shadows.constFind(key); found != shadows.cend())
+        return *found;
+    const int margin = 2 * blurRadius;
+    QImage alpha(int(std::ceil(size.width())) + 2 * margin, int(std::ceil(size.height())) + 2 * margin,
+                 QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter painter(&alpha);
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(color, alpha));
-        painter.drawPath(shifted);
+        painter.setBrush(QColor(0, 0, 0, color.alpha()));
+        painter.drawPath(
+            BezierPathAdditions::pathWithRect(QRectF(QPointF(margin, margin), size), cornerRadius));
     }
-    painter.restore();
+    // Two box passes each way come close to a Gaussian of the blur radius.
+    for (int pass = 0; pass < 2; ++pass) {
+        boxBlur(alpha, blurRadius / 2, false);
+        boxBlur(alpha, blurRadius / 2, true);
+    }
+    QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(QColor(color.red(), color.green(), color.blue()));
+    {
+        QPainter painter(&shadow);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(0, 0, alpha);
+    }
+    return *shadows.insert(key, shadow);
+}
+
+// The shadow of a box: the blurred outline, offset down and to the right.
+void drawBoxShadow(QPainter &painter, const QRectF &rect, const QColor &color, double alpha, int offset)
+{
+    const QImage &shadow = boxShadow(rect.size(), withAlpha(color, alpha));
+    painter.drawImage(QPointF(rect.x() - 2 * blurRadius + offset, rect.y() - 2 * blurRadius + offset),
+                      shadow);
+}
+
+// The shadow of a line: the line offset and widened, faint.
+void drawLineShadow(QPainter &painter, const QLineF &line, const QColor &color, double alpha, int offset)
+{
+    QPen pen(withAlpha(color, alpha / 2), 3);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawLine(line.translated(offset, offset));
 }
 
 QPointF middleOfRight(const QRectF &rect)
@@ -146,9 +197,7 @@ void drawConnections(QPainter &painter, const WebSitePersonChartPicture &picture
                       true});
     }
     for (const auto &[line, dashed] : lines) {
-        QPainterPath path(line.p1());
-        path.lineTo(line.p2());
-        drawShadow(painter, path, picture.shadowColor, 0.6, picture.shadowOffset, true);
+        drawLineShadow(painter, line, picture.shadowColor, 0.6, picture.shadowOffset);
         QPen pen(picture.lineColor, 1);
         if (dashed)
             pen.setDashPattern({3, 3});
@@ -162,7 +211,7 @@ void drawBox(QPainter &painter, const WebSitePersonChartPicture &picture,
 {
     drawConnections(painter, picture, box);
     const QPainterPath outline = BezierPathAdditions::pathWithRect(box.rect, cornerRadius);
-    drawShadow(painter, outline, picture.shadowColor, 0.5, picture.shadowOffset, false);
+    drawBoxShadow(painter, box.rect, picture.shadowColor, 0.5, picture.shadowOffset);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawPath(outline);
