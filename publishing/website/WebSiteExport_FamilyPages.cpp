@@ -124,16 +124,7 @@ Result<void> WebSiteExport::createPageForFamily(const Family *family)
         const bool withheld = !events.isEmpty() && isEventWithheld(events.front());
         for (const Event *event : events) {
             appendToPageString(u"<tr>"_s, true, 3);
-            appendToPageString(padded, true, 4);
-            appendToPageString(u"<b>"_s, true, 5);
-            const QString page = pathToPageForEvent(event);
-            if (!page.isEmpty())
-                appendToPageString(u"<a href=^../"_s + page + u"^>"_s, true, 5);
-            appendTextToPageString(typeStringForEvent(event), true, 6);
-            if (!page.isEmpty())
-                appendToPageString(u"</a>"_s, true, 5);
-            appendToPageString(u"</b>"_s, true, 5);
-            appendToPageString(u"</td>"_s, true, 4);
+            eventTypeCell(*this, event, padded);
             for (const QString &value : {event->date(), event->place(), event->country()})
                 textCell(*this, withheld ? QString() : value, padded);
             appendToPageString(u"</tr>"_s, true, 3);

@@ -78,6 +78,21 @@ inline void linkedName(WebSiteExport &site, const Person *person, int tabLevel)
         site.appendToPageString(QStringLiteral("</a>"), true, tabLevel);
 }
 
+// The first cell of an event row: the event's type in bold, linked to the event's page.
+inline void eventTypeCell(WebSiteExport &site, const ManagedObject *event, const QString &opening)
+{
+    site.appendToPageString(opening, true, 4);
+    site.appendToPageString(QStringLiteral("<b>"), true, 5);
+    const QString page = site.pathToPageForEvent(event);
+    if (!page.isEmpty())
+        site.appendToPageString(QStringLiteral("<a href=^../") + page + QStringLiteral("^>"), true, 5);
+    site.appendTextToPageString(site.typeStringForEvent(event), true, 6);
+    if (!page.isEmpty())
+        site.appendToPageString(QStringLiteral("</a>"), true, 5);
+    site.appendToPageString(QStringLiteral("</b>"), true, 5);
+    site.appendToPageString(QStringLiteral("</td>"), true, 4);
+}
+
 // A text that is in a cell only when the person's details may be shown.
 inline QString shownValue(const WebSiteExport &site, const Person *person,
                           const std::optional<QString> &value)
