@@ -9,6 +9,7 @@
 #include "model/Fact.h"
 #include "model/Family.h"
 #include "model/FamilyEvent.h"
+#include "model/HistoryDatabase.h"
 #include "model/MediaAudio.h"
 #include "model/MediaPicture.h"
 #include "model/MediaURL.h"
@@ -571,6 +572,47 @@ TEST_F(WebSitePagesTest, SavedChartsGetPicturesAndABrokenOneAPageWithout)
     EXPECT_TRUE(brokenPage.contains(u"Broken"_s));
     EXPECT_FALSE(brokenPage.contains(u"<img width"_s));
     EXPECT_FALSE(QFileInfo::exists(sitePath(u"images/graphicsview1.png"_s)));
+}
+
+TEST_F(WebSitePagesTest, TheHistoryOfALifetimeListsItsEventsAndStaysOffAWithheldPersonsPage)
+{
+    buildTree();
+    // A small history store of the test's own: start, end, title, category, link.
+    QTemporaryDir history;
+    ASSERT_TRUE(history.isValid());
+    QFile reference(history.filePath(u"Test.hdbref"_s));
+    ASSERT_TRUE(reference.open(QIODevice::WriteOnly));
+    reference.write("01.01.1850\t31.12.1850\tBefore Carl\t_HDB_Politics\twiki/Before\n"
+                    "01.01.1950\t01.01.1950\tMid century\t_HDB_Science\twiki/Mid\n"
+                    "01.01.1960\t01.01.1960\tScripted <b>\t_HDB_Culture\tjavascript:alert(1)\n"
+                    "01.01.2000\t01.01.2000\tMillennium\t_HDB_Culture\twiki/Millennium\n");
+    reference.close();
+    HistoryDatabase::initializeHistoryDatabase({history.path(), QStringList{reference.fileName()}});
+    ASSERT_NE(HistoryDatabase::sharedHistoryDatabase(), nullptr);
+
+    QVariantMap description = siteDescription();
+    description.insert(u"hideLivingPersonDetails"_s, 1);
+    const Result<void> done = run(description);
+    HistoryDatabase::closeHistoryDatabase();
+    ASSERT_TRUE(done);
+    auto generator = numbering(description);
+
+    // Carl (1900–1970): the events of his lifetime with his age, the link only for a web address.
+    const QString carl = page(generator->pathToPageForPerson(m_carl));
+    ASSERT_TRUE(carl.contains(u"\t\tHistory of the Lifetime\r"_s));
+    EXPECT_TRUE(carl.contains(u"Mid century"_s));
+    EXPECT_FALSE(carl.contains(u"Before Carl"_s)) << "before his birth";
+    EXPECT_FALSE(carl.contains(u"Millennium"_s)) << "after his death";
+    EXPECT_TRUE(carl.contains(u"Scripted &lt;b&gt;"_s));
+    EXPECT_FALSE(carl.contains(u"javascript:"_s));
+    EXPECT_TRUE(carl.contains(u"wiki/Mid\""_s)) << "a web link";
+    EXPECT_LT(carl.indexOf(u"Mid century"_s), carl.indexOf(u"Scripted"_s)) << "by date";
+    // Eva lives: the heading and the notice, no event of her lifetime and no age.
+    const QString eva = page(generator->pathToPageForPerson(m_eva));
+    const qsizetype heading = eva.indexOf(u"\t\tHistory of the Lifetime\r"_s);
+    ASSERT_GT(heading, 0);
+    EXPECT_TRUE(eva.mid(heading).contains(u"The details of living persons are not shown."_s));
+    EXPECT_FALSE(eva.contains(u"Millennium"_s));
 }
 
 } // namespace
