@@ -13,7 +13,6 @@
 #include "publishing/website/WebSitePageBlocks.h"
 
 #include <QFile>
-#include <QPainter>
 
 using namespace Qt::StringLiterals;
 using namespace WebSitePageBlocks;
@@ -21,7 +20,7 @@ using namespace WebSitePageBlocks;
 namespace {
 
 constexpr qsizetype chartsPerProgressLine = 10;
-const QSizeF thumbnailBox(128, 128);
+constexpr int thumbnailSide = 128;
 const QSizeF pageBox(800, 2000);
 
 // The whole drawing of the chart; null when it does not read or is empty.
@@ -60,17 +59,7 @@ Result<void> WebSiteExport::createGraphicsViewsPage()
         appendToPageString(u"<td >"_s, true, 4);
         appendToPageString(u"<a href=^"_s + pathToPageForSavedChart(chart) + u"^>"_s, true, 5);
         if (const QImage picture = chartPicture(chart); !picture.isNull()) {
-            const QSize fitted =
-                GraphicsUtilities::proportionallyScaleSize(QSizeF(picture.size()), thumbnailBox)
-                    .toSize()
-                    .expandedTo(QSize(1, 1));
-            QImage thumbnail(fitted, QImage::Format_ARGB32_Premultiplied);
-            thumbnail.fill(Qt::transparent);
-            QPainter painter(&thumbnail);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QRect(QPoint(0, 0), fitted), picture);
-            painter.end();
+            const QImage thumbnail = SavedChart::thumbnailOfPicture(picture, thumbnailSide);
             const QString path = u"images/chartthumbnail%1.png"_s.arg(i);
             if (!writePng(thumbnail, completePathForLocalWebSitePath(path)))
                 return Error{formatString(localizedString(u"_WebSiteExport_FileNotWritten"_s),
