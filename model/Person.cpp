@@ -708,7 +708,9 @@ double Person::getPersonsAge(bool *capped) const
         return 0.0;
     const QDateTime death = deathDateAsDate();
     const bool living = !death.isValid();
-    const double years = yearsBetween(birth, living ? QDateTime::currentDateTime() : death);
+    // Now as a UTC instant: the same span, without a local-time conversion of today per call
+    // (the web site asks for every relative on every page).
+    const double years = yearsBetween(birth, living ? QDateTime::currentDateTimeUtc() : death);
     const double maximum = UserDefaults::standard().number(maxPersonAgeKey());
     if (maximum > 0 && living && years > maximum) {
         if (capped)

@@ -115,10 +115,14 @@ QByteArray SavedChart::thumbnailDataForDrawplane(const Drawplane &layer)
 
 QImage SavedChart::thumbnailOfPicture(const QImage &picture)
 {
+    return thumbnailOfPicture(picture, thumbnailSide);
+}
+
+QImage SavedChart::thumbnailOfPicture(const QImage &picture, int side)
+{
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return {};
-    const QSize size = GraphicsUtilities::proportionallyScaleSize(QSizeF(picture.size()),
-                                                                  QSizeF(thumbnailSide, thumbnailSide))
+    const QSize size = GraphicsUtilities::proportionallyScaleSize(QSizeF(picture.size()), QSizeF(side, side))
                            .toSize()
                            .expandedTo(QSize(1, 1));
     QImage thumbnail(size, QImage::Format_ARGB32_Premultiplied);

@@ -42,6 +42,8 @@ public:
     // A picture scaled, up or down, to the largest size of its proportions inside 256 by 256;
     // null for a null picture.
     static QImage thumbnailOfPicture(const QImage &picture);
+    // The same inside side by side (the web site's chart list).
+    static QImage thumbnailOfPicture(const QImage &picture, int side);
     // Stores the layer's drawing and thumbnail (no thumbnail for an empty layer).
     void setDrawplane(const Drawplane &layer);
 };

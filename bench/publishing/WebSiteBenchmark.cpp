@@ -1,18 +1,22 @@
 // The web site generator over a generated tree of N persons (ARBORLY_BENCH_N, default 100,000).
 // Goals: the frame (standard images, theme), the start page, the person and family lists and the
 // zipped GEDCOM file of the whole tree in under 15 s with a peak under 1 GB; the person list page
-// alone in under 2 s. Also the whole site (every page) of a 2,157-person tree, the size the peer
-// program needs 9.2 s for.
+// alone in under 2 s. The whole site with every page of single objects: on the large tree under
+// 30 s with a peak under 1 GB without person charts, under 3 minutes on 8 threads with them; on a
+// 2,157-person tree (the size the peer program needs 9.2 s for) under 0.5 s without person charts
+// and under 3 s with them.
 //
 // "peakMB" is the process's peak resident size (VmHWM) after the run, the tree itself included.
 
 #include "model/ModelClasses.h"
+#include "platform/foundation/ParallelFor.h"
 #include "platform/foundation/Resources.h"
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/WebSiteExport.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -64,6 +68,30 @@ void check(const Result<void> &result)
 {
     if (!result)
         bench::fail(result.error());
+}
+
+// The whole site with every page of single objects: kinship tables on, person charts as asked.
+// The history of a lifetime is left out (no history store is opened here).
+QVariantMap pagesDescription(bool charts)
+{
+    QVariantMap pages = description(false);
+    pages.insert(QStringLiteral("showPersonCharts"), charts ? 1 : 0);
+    pages.insert(QStringLiteral("showKinshipReports"), 1);
+    pages.insert(QStringLiteral("showHistory"), 1);
+    return pages;
+}
+
+// What the site holds: "files" and "MB".
+void countSite(benchmark::State &state, const QString &folder)
+{
+    double files = 0, bytes = 0;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        ++files;
+        bytes += double(it.fileInfo().size());
+    }
+    state.counters["files"] = files;
+    state.counters["MB"] = bytes / 1e6;
 }
 
 // Frame, index and list pages and the zipped GEDCOM file: everything but the pages of single objects.
@@ -130,8 +158,7 @@ void BM_WebSitePersonListPage(benchmark::State &state)
 }
 BENCHMARK(BM_WebSitePersonListPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole run of a 2,157-person tree with every page and the zipped GEDCOM file.
-void BM_WholeWebSite2157(benchmark::State &state)
+ObjectContext &tree2157()
 {
     static QTemporaryDir documentFolder;
     static std::unique_ptr<ObjectContext> context = [] {
@@ -142,13 +169,69 @@ void BM_WholeWebSite2157(benchmark::State &state)
         made->processPendingChanges();
         return made;
     }();
+    return *context;
+}
+
+// The whole run of a 2,157-person tree with every page and the zipped GEDCOM file.
+void BM_WholeWebSite2157(benchmark::State &state)
+{
     for (auto _ : state) {
         QTemporaryDir folder;
-        WebSiteExport site(folder.filePath(QStringLiteral("Site")), *context, description(true));
+        WebSiteExport site(folder.filePath(QStringLiteral("Site")), tree2157(), description(true));
         check(site.startExport());
     }
 }
 BENCHMARK(BM_WholeWebSite2157)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole site (without the GEDCOM file) with or without person charts; the folder is made
+// and removed outside the timing.
+void runPages(benchmark::State &state, ObjectContext &context, bool charts)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<QTemporaryDir>();
+        state.ResumeTiming();
+        {
+            WebSiteExport site(folder->filePath(QStringLiteral("Site")), context, pagesDescription(charts));
+            check(site.startExport());
+        }
+        state.PauseTiming();
+        countSite(state, folder->filePath(QStringLiteral("Site")));
+        folder.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peakMB"] = peakMegabytes();
+    state.counters["threads"] = double(ParallelFor::defaultThreadCount());
+}
+
+// Goals: under 0.5 s without person charts, under 3 s with them.
+void BM_WholeSite2157WithoutPersonCharts(benchmark::State &state)
+{
+    runPages(state, tree2157(), false);
+}
+BENCHMARK(BM_WholeSite2157WithoutPersonCharts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WholeSite2157WithPersonCharts(benchmark::State &state)
+{
+    runPages(state, tree2157(), true);
+}
+BENCHMARK(BM_WholeSite2157WithPersonCharts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Goals on the large tree: under 30 s with a peak under 1 GB without person charts, under 3
+// minutes on 8 threads with them.
+void BM_WholeSiteWithoutPersonCharts(benchmark::State &state)
+{
+    runPages(state, *bench::SavedTree::shared().context, false);
+    state.counters["persons"] = bench::SavedTree::shared().persons;
+}
+BENCHMARK(BM_WholeSiteWithoutPersonCharts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_WholeSiteWithPersonCharts(benchmark::State &state)
+{
+    runPages(state, *bench::SavedTree::shared().context, true);
+    state.counters["persons"] = bench::SavedTree::shared().persons;
+}
+BENCHMARK(BM_WholeSiteWithPersonCharts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

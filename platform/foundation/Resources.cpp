@@ -30,9 +30,13 @@ QString resourceDirectory()
     if (!fromEnv.isEmpty())
         return fromEnv;
     if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../resources");
-        if (QFileInfo(installed).isDir())
-            return QDir(installed).canonicalPath();
+        // Looked for once: the program does not move while it runs, and every localised text asks.
+        static const QString installed = [] {
+            const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../resources");
+            return QFileInfo(folder).isDir() ? QDir(folder).canonicalPath() : QString();
+        }();
+        if (!installed.isEmpty())
+            return installed;
     }
     return QStringLiteral(ARBORLY_SOURCE_RESOURCES);
 }
@@ -53,8 +57,7 @@ QStringList pathsForResourcesOfType(const QString &extension, const QString &sub
 {
     QDir dir(joined(subfolder));
     QStringList paths;
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
+    const QStringList names = dir.entryList({QStringLiteral("*.") + extension}, QDir::Files, QDir::Name);
     for (const QString &name : names)
         paths << dir.filePath(name);
     return paths;

@@ -11,6 +11,7 @@
 #include "platform/foundation/StringFormat.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "publishing/website/WebSiteExportPersonChart.h"
 #include "publishing/website/WebSiteFiles.h"
 
 #include <QDir>
@@ -199,10 +200,20 @@ Result<void> WebSiteExport::runStages()
             return createAllSourcePages();
         },
         [this]() -> Result<void> {
+            showStage("_WebSiteSaveToDiskProgressWindow_Events", 50);
+            return createAllEventPages();
+        },
+        [this]() -> Result<void> {
             if (!m_description.value(exportGraphicsViewsKey()).toInt())
                 return success();
             showStage("_WebSiteSaveToDiskProgressWindow_GraphicsViews", 60);
-            return createGraphicsViewsPage();
+            if (Result<void> page = createGraphicsViewsPage(); !page)
+                return page;
+            return createAllGraphicViewPages();
+        },
+        [this]() -> Result<void> {
+            showStage("_WebSiteSaveToDiskProgressWindow_Media", 70);
+            return createAllMediaPages();
         },
         [this]() -> Result<void> {
             showStage("_WebSiteSaveToDiskProgressWindow_Statistics", 75);
@@ -250,6 +261,7 @@ Result<void> WebSiteExport::copyStandardImages()
 Result<void> WebSiteExport::copyTheme()
 {
     m_personChartDescription.clear();
+    m_themeImages.clear();
     const QString themePath = m_description.value(themePathKey()).toString();
     if (themePath.isEmpty())
         return success();

@@ -26,8 +26,10 @@
 #include "platform/foundation/Result.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -35,14 +37,18 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 class BaseMedia;
 class Family;
 class ManagedObject;
+class MediaPicture;
 class ObjectContext;
 class Person;
 class Progress;
 class SavedChart;
+class Source;
+struct WebSitePersonChartPicture;
 
 class WebSiteExport final {
 public:
@@ -187,6 +193,47 @@ public:
     Result<void> createGraphicsViewsPage();
     Result<void> createStatisticsPage();
 
+    // ---- the pages of single objects, each in a file of its own ----
+    // Person pages (WebSiteExport_PersonPages.cpp). The person charts of a run are drawn and
+    // written on several threads, a batch at a time, while the pages are written here.
+    Result<void> createPageForPerson(const Person *person);
+    void appendHistoryWithStartDate(const QDateTime &startDate, const QDateTime &endDate, bool withheld);
+    // Family pages (WebSiteExport_FamilyPages.cpp).
+    Result<void> createPageForFamily(const Family *family);
+    void startPersonTable();
+    void appendPersonToPersonTable(const Person *person);
+    void closePersonTable();
+    // Sources and media (WebSiteExport_SourceAndMediaPages.cpp).
+    Result<void> createPageForSource(const Source *source);
+    Result<void> createAllMediaPages();
+    Result<void> createPageForMedia(const BaseMedia *media);
+    // A JPEG of the picture fitted into the size (the full picture for an empty size), EXIF
+    // orientation applied; false, with nothing written, when it cannot be decoded or written.
+    bool generateImageForMediaPicture(const MediaPicture *media, const QSize &size,
+                                      const QString &relativePath);
+    void appendSourcesOfObject(const ManagedObject *object, const QString &pathToRoot);
+    void addMediaContainer(const ManagedObject *object, const QString &pathToRoot);
+    void appendNotesForObject(const ManagedObject *object);
+    // The link to an object's page (person, family, event, and on media pages a source).
+    void appendObjectLink(const ManagedObject *object, const QString &pathToRoot, bool sources);
+    // Events and statistics (WebSiteExport_EventPages.cpp).
+    Result<void> createAllEventPages();
+    Result<void> createPageForEvent(const ManagedObject *event);
+    // Saved charts (WebSiteExport_SavedChartPages.cpp).
+    Result<void> createAllGraphicViewPages();
+    Result<void> createPageForSavedChart(const SavedChart *chart);
+
+    // ---- privacy beyond a person's own page ----
+    // An event whose owner is withheld: a person event of a withheld person, a family event of a
+    // family with a withheld partner.
+    bool isEventWithheld(const ManagedObject *event) const;
+    // A picture or link shown by a withheld person, by a family with a withheld partner or by an
+    // event or fact of theirs: it gets no page, no picture file and no place in a gallery.
+    bool isMediaWithheld(const BaseMedia *media) const;
+    // The line under the bar after the object at position (0, every, 2 × every, …): the
+    // site-language format with the object's number (position + 1) and the count.
+    void showProgressText(const char *formatKey, qsizetype position, qsizetype count, qsizetype every);
+
 private:
     template <typename T> static QHash<const T *, qsizetype> positionsOf(const QList<T *> &list);
     template <typename T>
@@ -207,6 +254,8 @@ private:
     // the last names (in list order) and the table's heading row.
     void beginListPage(const QString &titleKey, const QStringList &lastNames,
                        std::initializer_list<const char *> headingKeys, qsizetype bytesPerRow);
+    // Writes the person charts queued by the person pages on several threads.
+    Result<void> writeQueuedPersonCharts();
 
     QString m_exportPath;
     QVariantMap m_description;
@@ -231,4 +280,8 @@ private:
     QHash<const BaseMedia *, qsizetype> m_mediaPositions;
     QHash<const SavedChart *, qsizetype> m_graphicsViewPositions;
     QHash<const ManagedObject *, qsizetype> m_sourcePositions;
+    // Whether the site holds the theme's own version of an image, asked once per name and run.
+    mutable QHash<QString, bool> m_themeImages;
+    // Person charts laid out by their pages and waiting to be drawn (WebSiteExportPersonChart.h).
+    std::vector<WebSitePersonChartPicture> m_queuedPersonCharts;
 };

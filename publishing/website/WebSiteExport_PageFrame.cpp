@@ -170,7 +170,11 @@ QString WebSiteExport::completePathForLocalWebSitePath(const QString &relativePa
 QString WebSiteExport::pathForImage(const QString &imageName, const QString &pathToRoot) const
 {
     const QString themed = u"ThemeImages/"_s + imageName;
-    if (QFileInfo::exists(completePathForLocalWebSitePath(themed)))
+    // Asked once per name and run: every name on every page would otherwise ask the file system.
+    auto known = m_themeImages.constFind(imageName);
+    if (known == m_themeImages.cend())
+        known = m_themeImages.insert(imageName, QFileInfo::exists(completePathForLocalWebSitePath(themed)));
+    if (*known)
         return pathToRoot + themed;
     return pathToRoot + u"images/"_s + imageName;
 }

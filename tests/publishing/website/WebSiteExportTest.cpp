@@ -243,11 +243,13 @@ TEST_F(WebSiteExportTest, TheRunWritesTheLayoutStageByStageAndTheThemeImagesCome
                                   u"info:Writing the persons…"_s,
                                   u"info:Writing the families…"_s,
                                   u"info:Writing the sources…"_s,
+                                  u"info:Writing the events…"_s,
+                                  u"info:Writing the media…"_s,
                                   u"info:Writing the statistics…"_s,
                                   u"info:Cleaning up…"_s,
                                   u"close"_s};
     EXPECT_EQ(progress.calls, expected);
-    EXPECT_EQ(progress.values, (QList<double>{0, 10, 40, 45, 75, 95}));
+    EXPECT_EQ(progress.values, (QList<double>{0, 10, 40, 45, 50, 70, 75, 95}));
 
     // The Slate theme brings its own gender symbols: the lists take them from there.
     EXPECT_TRUE(page(u"persons.html"_s).contains(u"src=\"ThemeImages/GenderFemale.png\""_s));

@@ -19,9 +19,10 @@ class RecordingProgress final : public Progress {
 public:
     QStringList calls;
     QList<double> values;
+    QStringList progressTexts;
     void setHeadline(const QString &text) override { calls << QStringLiteral("headline:") + text; }
     void setInformativeText(const QString &text) override { calls << QStringLiteral("info:") + text; }
-    void setProgressText(const QString &) override {}
+    void setProgressText(const QString &text) override { progressTexts << text; }
     void setProgress(double value) override { values << value; }
     void setIconName(const QString &name) override { calls << QStringLiteral("icon:") + name; }
     void open() override { calls << QStringLiteral("open"); }

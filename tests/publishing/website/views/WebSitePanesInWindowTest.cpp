@@ -21,6 +21,7 @@
 #include "publishing/website/views/HardDiskWebSitePane.h"
 #include "publishing/website/views/WebSitePane.h"
 #include "tests/publishing/website/WebSiteTestSupport.h"
+#include "tests/publishing/website/views/WebViewTestSupport.h"
 #include "tests/support/DocumentTestFixture.h"
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
@@ -77,27 +78,8 @@ private:
     std::function<void(QWidget *)> m_photograph;
 };
 
-QVariant evaluate(QWebEngineView *view, const QString &script)
-{
-    std::optional<QVariant> answer;
-    view->page()->runJavaScript(script, [&answer](const QVariant &value) { answer = value; });
-    if (!WidgetTest::waitUntil([&answer] { return answer.has_value(); }, 20000))
-        return {};
-    return *answer;
-}
-
-bool load(QWebEngineView *view, const QString &path)
-{
-    bool finished = false, ok = false;
-    const auto connection = QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool success) {
-        finished = true;
-        ok = success;
-    });
-    view->load(QUrl::fromLocalFile(path));
-    const bool came = WidgetTest::waitUntil([&finished] { return finished; }, 30000);
-    QObject::disconnect(connection);
-    return came && ok;
-}
+using WebViewTest::evaluate;
+using WebViewTest::load;
 
 class WebSitePanesInWindowTest : public SampleDocumentWindow {
 protected:
