@@ -1,6 +1,7 @@
 #include "handheld/Wayfarer2DatabaseCreator.h"
 
 #include "handheld/Wayfarer2Store.h"
+#include "handheld/WayfarerVersion.h"
 #include "model/DateParser.h"
 #include "model/MediaPicture.h"
 #include "platform/foundation/Progress.h"
@@ -71,9 +72,9 @@ Wayfarer2DatabaseCreator::~Wayfarer2DatabaseCreator() = default;
 void Wayfarer2DatabaseCreator::parseVersion(const QString &version)
 {
     m_wayfarerVersion = version;
-    const qsizetype dot = version.indexOf(QLatin1Char('.'));
-    m_wayfarerVersionMajor = version.left(dot < 0 ? version.size() : dot).toInt();
-    m_wayfarerVersionMinor = dot < 0 ? 0 : version.mid(dot + 1).toInt();
+    const WayfarerVersion parsed = WayfarerVersion::fromString(version);
+    m_wayfarerVersionMajor = parsed.majorVersion;
+    m_wayfarerVersionMinor = parsed.minorVersion;
 }
 
 Result<QByteArray> Wayfarer2DatabaseCreator::generateSQLiteDatabaseForWayfarerVersion(const QString &version,

@@ -4,6 +4,7 @@
 #include "app/ui/ProgressIndicator.h"
 #include "auxiliary/NibRegistry.h"
 #include "handheld/Wayfarer2DatabaseSync.h"
+#include "handheld/views/SyncSheetNib.h"
 #include "platform/foundation/LocalizedString.h"
 
 #include <QHBoxLayout>
@@ -23,40 +24,8 @@ QString text(const char *key)
 
 QWidget *buildNib(QObject *)
 {
-    auto *holder = new QWidget;
-    auto *content = new QWidget(holder);
-    content->setObjectName(QStringLiteral("contentView"));
-    content->resize(720, 440);
-    auto *layout = new QVBoxLayout(content);
-    auto *table = new AquaSelectionInfoTableView(content);
-    table->setObjectName(QStringLiteral("changeDictionariesTableView"));
-    layout->addWidget(table, 1);
-    auto *error = new QLabel(content);
-    error->setObjectName(QStringLiteral("errorText"));
-    error->setTextFormat(Qt::PlainText);
-    error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: #b00020;"));
-    error->hide();
-    layout->addWidget(error);
-
-    auto *bar = new QWidget(holder);
-    bar->setObjectName(QStringLiteral("bottomBarContentView"));
-    auto *buttons = new QHBoxLayout(bar);
-    buttons->setContentsMargins(8, 4, 8, 4);
-    auto *indicator = new ProgressIndicator(bar);
-    indicator->setObjectName(QStringLiteral("progressIndicationForSync"));
-    indicator->setIndeterminate(true);
-    indicator->setFixedSize(16, 16);
-    buttons->addWidget(indicator);
-    buttons->addStretch(1);
-    auto *close = new QPushButton(text("_Wayfarer2DatabaseSync_CloseButton"), bar);
-    close->setObjectName(QStringLiteral("closeButton"));
-    buttons->addWidget(close);
-    auto *sync = new QPushButton(text("_Wayfarer2DatabaseSync_SyncButton"), bar);
-    sync->setObjectName(QStringLiteral("syncButton"));
-    sync->setDefault(true);
-    buttons->addWidget(sync);
-    return holder;
+    return SyncSheetNib::build(text("_Wayfarer2DatabaseSync_CloseButton"), QStringLiteral("closeButton"),
+                               text("_Wayfarer2DatabaseSync_SyncButton"), QStringLiteral("syncButton"));
 }
 
 // The kind of entry in words; a kind this program does not know stays as the device named it.
