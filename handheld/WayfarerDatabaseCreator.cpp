@@ -103,9 +103,13 @@ Result<QByteArray> WayfarerDatabaseCreator::generateSQLiteDatabaseForWayfarerVer
         return Error{database.error()};
     m_database = std::move(*database);
 
-    Result<void> built = fetchObjects();
+    // A scratch file, thrown away when the build fails: nothing to wait for the disk for.
+    Result<void> built =
+        m_database->execute(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
     if (built)
-        built = createSchema();
+        built = fetchObjects();
+    if (built)
+        built = createSchema(false);
     if (built)
         built = m_database->execute(QStringLiteral("BEGIN;"));
     // Events and families look persons up, family events and notes families: persons go first.
@@ -119,6 +123,9 @@ Result<QByteArray> WayfarerDatabaseCreator::generateSQLiteDatabaseForWayfarerVer
         if (built)
             built = (this->*step)();
     }
+    // The indexes over the whole tables at once: about half the time of keeping them row by row.
+    if (built)
+        built = createSchema(true);
     if (built)
         built = m_database->execute(QStringLiteral("END;"));
     m_database.reset(); // closes the file: it is whole on disk
@@ -179,9 +186,11 @@ Result<void> WayfarerDatabaseCreator::fetchObjects()
     return success();
 }
 
-Result<void> WayfarerDatabaseCreator::createSchema()
+Result<void> WayfarerDatabaseCreator::createSchema(bool indexes)
 {
     for (const QString &statement : schema) {
+        if (statement.startsWith(QStringLiteral("CREATE INDEX")) != indexes)
+            continue;
         if (Result<void> done = m_database->execute(statement); !done)
             return done;
     }
@@ -324,7 +333,7 @@ QByteArray WayfarerDatabaseCreator::jpegOfPicture(const ManagedObject *picture)
 {
     const auto *mediaPicture = dynamic_cast<const MediaPicture *>(picture);
     const QImage image =
-        mediaPicture ? mediaPicture->thumbnailFittingInSize(QSizeF(pictureSize, pictureSize)) : QImage();
+        mediaPicture ? mediaPicture->pictureDecodedFittingInSize(QSizeF(pictureSize, pictureSize)) : QImage();
     if (image.isNull())
         return {};
     // Drawn opaque: JPEG has no transparency.

@@ -49,7 +49,8 @@ public:
 
 private:
     Result<void> fetchObjects();
-    Result<void> createSchema();
+    // The tables, or the indexes.
+    Result<void> createSchema(bool indexes);
     Result<void> generateSQLiteDatabasePersons();
     Result<void> generateSQLiteDatabasePersonEvents();
     Result<void> generateSQLiteDatabaseFamilies();

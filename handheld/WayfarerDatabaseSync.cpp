@@ -425,49 +425,78 @@ QString WayfarerDatabaseSync::deleteObject(const WayfarerChange &change)
     return deleted ? QString() : deleted.error();
 }
 
-QString WayfarerDatabaseSync::applyPerson(const WayfarerChange &change)
+ManagedObject *WayfarerDatabaseSync::objectOrNew(const WayfarerChange &change,
+                                                 const std::function<ManagedObject *()> &create, QString &why)
 {
-    auto *person = dynamic_cast<Person *>(existingObject(change));
-    if (!person && change.type == int(WayfarerChange::Kind::Insert) && change.coreDataID.isEmpty()) {
-        person = ContextOperations::createNewPerson(m_context);
-        if (!person)
-            return text("_Wayfarer2DatabaseSync_RefusedNotInDocument");
-        if (Result<void> written = writeAddress(personsTable, change.objectID, person); !written)
-            return written.error();
+    ManagedObject *object = existingObject(change);
+    if (!object && change.type == int(WayfarerChange::Kind::Insert) && change.coreDataID.isEmpty()) {
+        object = create();
+        if (!object) {
+            why = text("_Wayfarer2DatabaseSync_RefusedOwnerMissing");
+            return nullptr;
+        }
+        if (Result<void> written = writeAddress(change.table, change.objectID, object); !written) {
+            why = written.error();
+            return nullptr;
+        }
     }
-    if (!person)
-        return text("_Wayfarer2DatabaseSync_RefusedNotInDocument");
-    const std::pair<const char *, const QString *> names[] = {{"firstName", &change.firstName},
-                                                              {"lastName", &change.lastName},
-                                                              {"nameMiddle", &change.nameMiddle},
-                                                              {"namePrefix", &change.namePrefix},
-                                                              {"nameSuffix", &change.nameSuffix}};
-    for (const auto &[key, value] : names) {
+    if (!object)
+        why = text("_Wayfarer2DatabaseSync_RefusedNotInDocument");
+    return object;
+}
+
+namespace {
+
+// Sets each text that differs from the device's.
+QString setTexts(ManagedObject *object,
+                 std::initializer_list<std::pair<const char *, const QString *>> values)
+{
+    for (const auto &[key, value] : values) {
         const QString name = QString::fromLatin1(key);
-        if (!differs(person->valueForKey(name), *value))
+        if (!differs(object->valueForKey(name), *value))
             continue;
-        if (Result<void> set = person->setValueForKey(name, deviceValue(*value)); !set)
-            return set.error();
-    }
-    if (person->boolForKey(QStringLiteral("isFemale")) != change.isFemale) {
-        if (Result<void> set = person->setValueForKey(QStringLiteral("isFemale"), change.isFemale); !set)
+        if (Result<void> set = object->setValueForKey(name, deviceValue(*value)); !set)
             return set.error();
     }
     return {};
 }
 
+QString setType(ManagedObject *event, qint64 type)
+{
+    if (event->integerForKey(QStringLiteral("type")) == type)
+        return {};
+    Result<void> set = event->setValueForKey(QStringLiteral("type"), type);
+    return set ? QString() : set.error();
+}
+
+} // namespace
+
+QString WayfarerDatabaseSync::applyPerson(const WayfarerChange &change)
+{
+    QString why;
+    auto *person = dynamic_cast<Person *>(objectOrNew(
+        change, [this] { return ContextOperations::createNewPerson(m_context); }, why));
+    if (!person)
+        return why;
+    why = setTexts(person, {{"firstName", &change.firstName},
+                            {"lastName", &change.lastName},
+                            {"nameMiddle", &change.nameMiddle},
+                            {"namePrefix", &change.namePrefix},
+                            {"nameSuffix", &change.nameSuffix}});
+    if (why.isEmpty() && person->boolForKey(QStringLiteral("isFemale")) != change.isFemale) {
+        if (Result<void> set = person->setValueForKey(QStringLiteral("isFemale"), change.isFemale); !set)
+            return set.error();
+    }
+    return why;
+}
+
 QString WayfarerDatabaseSync::applyFamily(const WayfarerChange &change)
 {
-    auto *family = dynamic_cast<Family *>(existingObject(change));
-    if (!family && change.type == int(WayfarerChange::Kind::Insert) && change.coreDataID.isEmpty()) {
-        family = ContextOperations::createNewFamily(m_context);
-        if (!family)
-            return text("_Wayfarer2DatabaseSync_RefusedNotInDocument");
-        if (Result<void> written = writeAddress(familiesTable, change.objectID, family); !written)
-            return written.error();
-    }
+    QString why;
+    auto *family = dynamic_cast<Family *>(objectOrNew(
+        change, [this] { return ContextOperations::createNewFamily(m_context); }, why));
     if (!family)
-        return text("_Wayfarer2DatabaseSync_RefusedNotInDocument");
+        return why;
     // A partner the device removed is removed here too; children are only ever added.
     Person *man = coreDataPersonForID(change.manID);
     Person *woman = coreDataPersonForID(change.womanID);
@@ -489,30 +518,14 @@ QString WayfarerDatabaseSync::applyPersonEvent(const WayfarerChange &change)
     Person *owner = coreDataPersonForID(change.ownerID);
     if (!owner)
         return text("_Wayfarer2DatabaseSync_RefusedOwnerMissing");
-    ManagedObject *event = existingObject(change);
-    if (!event && change.type == int(WayfarerChange::Kind::Insert) && change.coreDataID.isEmpty()) {
-        event = owner->createNewPersonEvent();
-        if (!event)
-            return text("_Wayfarer2DatabaseSync_RefusedOwnerMissing");
-        if (Result<void> written = writeAddress(personEventsTable, change.objectID, event); !written)
-            return written.error();
-    }
+    QString why;
+    ManagedObject *event = objectOrNew(
+        change, [owner] { return owner->createNewPersonEvent(); }, why);
     if (!event)
-        return text("_Wayfarer2DatabaseSync_RefusedNotInDocument");
-    const std::pair<const char *, const QString *> values[] = {
-        {"date", &change.date}, {"place", &change.place}, {"userDescription", &change.description}};
-    for (const auto &[key, value] : values) {
-        const QString name = QString::fromLatin1(key);
-        if (!differs(event->valueForKey(name), *value))
-            continue;
-        if (Result<void> set = event->setValueForKey(name, deviceValue(*value)); !set)
-            return set.error();
-    }
-    if (event->integerForKey(QStringLiteral("type")) != change.eventType) {
-        if (Result<void> set = event->setValueForKey(QStringLiteral("type"), change.eventType); !set)
-            return set.error();
-    }
-    return {};
+        return why;
+    why = setTexts(
+        event, {{"date", &change.date}, {"place", &change.place}, {"userDescription", &change.description}});
+    return why.isEmpty() ? setType(event, change.eventType) : why;
 }
 
 QString WayfarerDatabaseSync::applyFamilyEvent(const WayfarerChange &change)
@@ -520,50 +533,24 @@ QString WayfarerDatabaseSync::applyFamilyEvent(const WayfarerChange &change)
     auto *owner = dynamic_cast<Family *>(coreDataObjectForDatabaseID(change.ownerID, familiesTable));
     if (!owner)
         return text("_Wayfarer2DatabaseSync_RefusedOwnerMissing");
-    ManagedObject *event = existingObject(change);
-    if (!event && change.type == int(WayfarerChange::Kind::Insert) && change.coreDataID.isEmpty()) {
-        event = owner->createNewFamilyEvent();
-        if (!event)
-            return text("_Wayfarer2DatabaseSync_RefusedOwnerMissing");
-        if (Result<void> written = writeAddress(familyEventsTable, change.objectID, event); !written)
-            return written.error();
-    }
+    QString why;
+    ManagedObject *event = objectOrNew(
+        change, [owner] { return owner->createNewFamilyEvent(); }, why);
     if (!event)
-        return text("_Wayfarer2DatabaseSync_RefusedNotInDocument");
-    for (const auto &[key, value] : {std::pair{"date", &change.date}, std::pair{"place", &change.place}}) {
-        const QString name = QString::fromLatin1(key);
-        if (!differs(event->valueForKey(name), *value))
-            continue;
-        if (Result<void> set = event->setValueForKey(name, deviceValue(*value)); !set)
-            return set.error();
-    }
-    if (event->integerForKey(QStringLiteral("type")) != change.eventType) {
-        if (Result<void> set = event->setValueForKey(QStringLiteral("type"), change.eventType); !set)
-            return set.error();
-    }
-    return {};
+        return why;
+    why = setTexts(event, {{"date", &change.date}, {"place", &change.place}});
+    return why.isEmpty() ? setType(event, change.eventType) : why;
 }
 
 QString WayfarerDatabaseSync::applyNote(const WayfarerChange &change)
 {
-    ManagedObject *note = existingObject(change);
-    if (!note && change.type == int(WayfarerChange::Kind::Insert) && change.coreDataID.isEmpty()) {
-        auto *owner =
-            dynamic_cast<NoteContainer *>(coreDataObjectForDatabaseID(change.ownerID, change.ownerTable));
-        if (!owner)
-            return text("_Wayfarer2DatabaseSync_RefusedOwnerMissing");
-        note = owner->createNote();
-        if (!note)
-            return text("_Wayfarer2DatabaseSync_RefusedOwnerMissing");
-        if (Result<void> written = writeAddress(notesTable, change.objectID, note); !written)
-            return written.error();
-    }
+    // No owner, no new note.
+    auto *owner =
+        dynamic_cast<NoteContainer *>(coreDataObjectForDatabaseID(change.ownerID, change.ownerTable));
+    QString why;
+    ManagedObject *note = objectOrNew(
+        change, [owner]() -> ManagedObject * { return owner ? owner->createNote() : nullptr; }, why);
     if (!note)
-        return text("_Wayfarer2DatabaseSync_RefusedNotInDocument");
-    if (differs(note->valueForKey(QStringLiteral("text")), change.content)) {
-        if (Result<void> set = note->setValueForKey(QStringLiteral("text"), deviceValue(change.content));
-            !set)
-            return set.error();
-    }
-    return {};
+        return why;
+    return setTexts(note, {{"text", &change.content}});
 }

@@ -109,6 +109,10 @@ private:
     QString deleteObject(const WayfarerChange &change);
     // The record's object: at its address, else through its own row; nullptr when neither.
     ManagedObject *existingObject(const WayfarerChange &change);
+    // The same, or for an insert of a row without address a new object made by create, whose
+    // address goes into the row; nullptr, with why set, when there is none.
+    ManagedObject *objectOrNew(const WayfarerChange &change, const std::function<ManagedObject *()> &create,
+                               QString &why);
     Result<void> writeAddress(const QString &table, qint64 rowID, const ManagedObject *object);
     Result<QString> rowAddress(const QString &table, qint64 rowID);
 

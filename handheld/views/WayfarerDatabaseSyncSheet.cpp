@@ -1,15 +1,11 @@
 #include "handheld/views/WayfarerDatabaseSyncSheet.h"
 
 #include "app/ui/AquaSelectionInfoTableView.h"
-#include "app/ui/ProgressIndicator.h"
 #include "auxiliary/NibRegistry.h"
 #include "handheld/WayfarerDatabaseSync.h"
-#include "handheld/views/SyncSheetNib.h"
 #include "platform/foundation/LocalizedString.h"
 
 #include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
 #include <QStandardItemModel>
 
 namespace {
@@ -21,8 +17,8 @@ QString text(const char *key)
 
 QWidget *buildNib(QObject *)
 {
-    return SyncSheetNib::build(text("_Common_CancelButton"), QStringLiteral("cancelButton"),
-                               text("_Common_OKButton"), QStringLiteral("okButton"));
+    return SyncSheet::buildInterface(text("_Common_CancelButton"), QStringLiteral("cancelButton"),
+                                     text("_Common_OKButton"), QStringLiteral("okButton"));
 }
 
 // The table's kind in words; a table this program does not know stays as the device named it.
@@ -55,8 +51,6 @@ QString WayfarerDatabaseSyncSheet::titleForHeader() const
 void WayfarerDatabaseSyncSheet::nibDidLoad()
 {
     m_table = outlet<AquaSelectionInfoTableView>(QStringLiteral("changeDictionariesTableView"));
-    m_progressIndicationForSync = outlet<ProgressIndicator>(QStringLiteral("progressIndicationForSync"));
-    m_errorText = outlet<QLabel>(QStringLiteral("errorText"));
     if (!m_table)
         return;
     m_model = new QStandardItemModel(0, 5, m_table);
@@ -87,46 +81,12 @@ void WayfarerDatabaseSyncSheet::nibDidLoad()
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    if (m_progressIndicationForSync)
-        m_progressIndicationForSync->hide();
-    if (auto *cancel = outlet<QPushButton>(QStringLiteral("cancelButton")))
-        connect(cancel, &QPushButton::clicked, this, [this] { syncWindowCancel(); });
-    if (auto *ok = outlet<QPushButton>(QStringLiteral("okButton")))
-        connect(ok, &QPushButton::clicked, this, [this] { syncWindowOK(); });
-}
-
-void WayfarerDatabaseSyncSheet::openSyncDialogWithWindowForSheet(QWidget *window,
-                                                                 std::function<void()> didCancel,
-                                                                 std::function<void()> didSync)
-{
-    m_didCancel = std::move(didCancel);
-    m_didSync = std::move(didSync);
-    openAsSheetModalForWindow(window);
+    connectOutlets(QStringLiteral("cancelButton"), QStringLiteral("okButton"));
 }
 
 void WayfarerDatabaseSyncSheet::syncWindowOK()
 {
-    // The sheet's own reference keeps it alive through close() and the callbacks.
-    const std::shared_ptr<BaseSheet> keepAlive = shared_from_this();
-    if (m_progressIndicationForSync) {
-        m_progressIndicationForSync->show();
-        m_progressIndicationForSync->startAnimation();
-        m_progressIndicationForSync->repaint();
-    }
-    Result<WayfarerDatabaseSync::Report> report = m_sync->sync();
-    if (m_progressIndicationForSync)
-        m_progressIndicationForSync->hide();
-    if (!report) {
-        if (m_errorText) {
-            m_errorText->setText(text("_WayfarerDatabaseSync_SaveFailed") + u' ' + report.error());
-            m_errorText->show();
-        }
-        return;
-    }
-    const std::function<void()> didSync = m_didSync;
-    close();
-    if (didSync)
-        didSync();
+    apply();
 }
 
 void WayfarerDatabaseSyncSheet::syncWindowCancel()
@@ -134,16 +94,21 @@ void WayfarerDatabaseSyncSheet::syncWindowCancel()
     close();
 }
 
-void WayfarerDatabaseSyncSheet::close()
+Result<void> WayfarerDatabaseSyncSheet::applyChanges()
 {
-    if (!isOpen())
-        return;
+    Result<WayfarerDatabaseSync::Report> report = m_sync->sync();
+    if (!report)
+        return Error{report.error()};
+    return success();
+}
+
+QString WayfarerDatabaseSyncSheet::failureText() const
+{
+    return text("_WayfarerDatabaseSync_SaveFailed");
+}
+
+void WayfarerDatabaseSyncSheet::willClose()
+{
     // Nothing more is read from the device's copy: it goes now, not with a later fetch.
     m_sync->close();
-    BaseSheet::close();
-    const std::function<void()> didCancel = std::move(m_didCancel);
-    m_didCancel = nullptr;
-    m_didSync = nullptr;
-    if (didCancel)
-        didCancel();
 }

@@ -6,18 +6,16 @@
 // and stops the sync there. Cancel applies nothing and removes the device's copy. Closing reports
 // didCancel, also after a sync; a sync then reports didSync.
 
-#include "app/ui/BaseSheet.h"
+#include "handheld/views/SyncSheet.h"
 
 #include <functional>
 #include <memory>
 
 class AquaSelectionInfoTableView;
-class ProgressIndicator;
-class QLabel;
 class QStandardItemModel;
 class WayfarerDatabaseSync;
 
-class WayfarerDatabaseSyncSheet final : public BaseSheet {
+class WayfarerDatabaseSyncSheet final : public SyncSheet {
     Q_OBJECT
 public:
     explicit WayfarerDatabaseSyncSheet(std::unique_ptr<WayfarerDatabaseSync> sync);
@@ -26,26 +24,23 @@ public:
     static void registerNib();
     QString nibName() const override { return QStringLiteral("WayfarerSync.nib"); }
     QString titleForHeader() const override;
-    bool isResizable() const override { return true; }
     QSize minSheetSize() const override { return {560, 400}; }
-    QSize maxSheetSize() const override { return {2000, 2000}; }
     void nibDidLoad() override;
 
-    void openSyncDialogWithWindowForSheet(QWidget *window, std::function<void()> didCancel,
-                                          std::function<void()> didSync);
+    // The OK and Cancel buttons.
     void syncWindowOK();
     void syncWindowCancel();
-    void close() override;
 
     WayfarerDatabaseSync &databaseSync() const { return *m_sync; }
     AquaSelectionInfoTableView *changesTableView() const { return m_table; }
 
+protected:
+    Result<void> applyChanges() override;
+    QString failureText() const override;
+    void willClose() override;
+
 private:
     std::unique_ptr<WayfarerDatabaseSync> m_sync;
-    std::function<void()> m_didCancel;
-    std::function<void()> m_didSync;
     AquaSelectionInfoTableView *m_table = nullptr;
     QStandardItemModel *m_model = nullptr;
-    ProgressIndicator *m_progressIndicationForSync = nullptr;
-    QLabel *m_errorText = nullptr;
 };

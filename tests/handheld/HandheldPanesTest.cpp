@@ -227,6 +227,23 @@ protected:
     {
         return DeviceDatabase::write(lastStoreSent(), m_deviceFolder.filePath(QStringLiteral("received.db")));
     }
+    // Types the name into the person list's filter; the texts of the one row left, or none.
+    QStringList filterPersonList(QAbstractItemModel *model, const QString &name)
+    {
+        QLineEdit *filter = nullptr;
+        for (QLineEdit *field : currentPane()->contentView()->window()->findChildren<QLineEdit *>())
+            if (field->isVisible() && !field->placeholderText().isEmpty())
+                filter = field;
+        EXPECT_TRUE(filter);
+        if (!filter)
+            return {};
+        typeInto(filter, name);
+        EXPECT_TRUE(WidgetTest::waitUntil([&] { return model->rowCount() == 1; }));
+        QStringList shown;
+        for (int column = 0; column < model->columnCount() && model->rowCount() == 1; ++column)
+            shown.append(model->index(0, column).data().toString());
+        return shown;
+    }
     bool personNamed(const QString &firstName)
     {
         Result<QList<ManagedObject *>> persons =
@@ -400,16 +417,7 @@ TEST_F(HandheldPanesTest, AFullSyncAppliesTheDeviceChangesSavesAndSendsTheTree)
             listed = listed || model->index(row, column).data().toString().contains(QStringLiteral("Wanda"));
     }
     EXPECT_TRUE(listed);
-    QLineEdit *filter = nullptr;
-    for (QLineEdit *field : currentPane()->contentView()->window()->findChildren<QLineEdit *>())
-        if (field->isVisible() && !field->placeholderText().isEmpty())
-            filter = field;
-    ASSERT_TRUE(filter);
-    typeInto(filter, QStringLiteral("Wanda"));
-    EXPECT_TRUE(WidgetTest::waitUntil([&] { return model->rowCount() == 1; }));
-    QStringList shown;
-    for (int column = 0; column < model->columnCount(); ++column)
-        shown.append(model->index(0, column).data().toString());
+    const QStringList shown = filterPersonList(model, QStringLiteral("Wanda"));
     EXPECT_TRUE(shown.contains(QStringLiteral("2 FEB 2020"))) << shown.join(u'|').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Tromsø"))) << shown.join(u'|').toStdString();
     Person *wanda = nullptr;
@@ -571,16 +579,7 @@ TEST_F(HandheldPanesTest, FirstGenerationSyncAppliesTheTickedChangesAndSendsTheD
     ASSERT_TRUE(currentPane());
     QTableView *list = currentPane()->contentView()->findChild<QTableView *>();
     ASSERT_TRUE(list);
-    QLineEdit *filter = nullptr;
-    for (QLineEdit *field : currentPane()->contentView()->window()->findChildren<QLineEdit *>())
-        if (field->isVisible() && !field->placeholderText().isEmpty())
-            filter = field;
-    ASSERT_TRUE(filter);
-    typeInto(filter, QStringLiteral("Wanda"));
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return list->model()->rowCount() == 1; }));
-    QStringList shown;
-    for (int column = 0; column < list->model()->columnCount(); ++column)
-        shown.append(list->model()->index(0, column).data().toString());
+    const QStringList shown = filterPersonList(list->model(), QStringLiteral("Wanda"));
     EXPECT_TRUE(shown.contains(QStringLiteral("2 FEB 2020"))) << shown.join(u'|').toStdString();
     screenshot(QStringLiteral("handheld-gen1-person-list-after-sync"));
 }
