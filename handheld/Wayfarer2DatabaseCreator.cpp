@@ -1,6 +1,7 @@
 #include "handheld/Wayfarer2DatabaseCreator.h"
 
 #include "handheld/Wayfarer2Store.h"
+#include "handheld/WayfarerVersion.h"
 #include "model/DateParser.h"
 #include "model/MediaPicture.h"
 #include "platform/foundation/Progress.h"
@@ -51,6 +52,7 @@ const QString objectIDKey = QStringLiteral("objectIDinARBDatabase");
 constexpr int devicePageCacheKibibytes = 8192;
 constexpr QSizeF thumbnailSize(128, 128);
 constexpr QSizeF pictureSize(512, 512);
+constexpr int pngQuality = 80; // of 100: zlib level 1 or 2
 
 // A to-many of the document as a list.
 QList<ManagedObject *> members(const ManagedObject *object, const QString &key)
@@ -71,9 +73,9 @@ Wayfarer2DatabaseCreator::~Wayfarer2DatabaseCreator() = default;
 void Wayfarer2DatabaseCreator::parseVersion(const QString &version)
 {
     m_wayfarerVersion = version;
-    const qsizetype dot = version.indexOf(QLatin1Char('.'));
-    m_wayfarerVersionMajor = version.left(dot < 0 ? version.size() : dot).toInt();
-    m_wayfarerVersionMinor = dot < 0 ? 0 : version.mid(dot + 1).toInt();
+    const WayfarerVersion parsed = WayfarerVersion::fromString(version);
+    m_wayfarerVersionMajor = parsed.majorVersion;
+    m_wayfarerVersionMinor = parsed.minorVersion;
 }
 
 Result<QByteArray> Wayfarer2DatabaseCreator::generateSQLiteDatabaseForWayfarerVersion(const QString &version,
@@ -95,8 +97,11 @@ Result<QByteArray> Wayfarer2DatabaseCreator::generateSQLiteDatabaseForWayfarerVe
     m_wayfarerContext->setUndoManager(nullptr);
     Result<void> built = m_wayfarerContext->openStore(path);
     // The store is written once, a part at a time, and read back whole: its pages need not stay.
-    if (auto *sqlite = dynamic_cast<SqliteStore *>(m_wayfarerContext->store()))
+    // Its indexes are built once, after the last part, not updated part by part.
+    if (auto *sqlite = dynamic_cast<SqliteStore *>(m_wayfarerContext->store())) {
         sqlite->setPageCacheLimit(devicePageCacheKibibytes);
+        sqlite->setBulkSavesOfAnySizeLeaveIndexesToTheEnd(true);
+    }
     if (built)
         built = m_wayfarerContext->save();
     m_exportDate = QDateTime::currentDateTimeUtc();
@@ -526,15 +531,20 @@ QByteArray Wayfarer2DatabaseCreator::imageDataFromMediaPicture(const ManagedObje
                                                                const QSizeF &size)
 {
     const auto *mediaPicture = dynamic_cast<const MediaPicture *>(picture);
-    if (!mediaPicture)
-        return {};
-    const QImage image = mediaPicture->thumbnailFittingInSize(size);
+    return mediaPicture ? pngOfPicture(mediaPicture->picture(), size) : QByteArray();
+}
+
+QByteArray Wayfarer2DatabaseCreator::pngOfPicture(const QImage &picture, const QSizeF &size)
+{
+    const QImage image = MediaPicture::thumbnailOfPictureFittingInSize(picture, size);
     if (image.isNull())
         return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    // A light compression: thumbnails of photographs shrink little more at zlib's default, which
+    // takes twice the time.
+    if (!image.save(&buffer, "PNG", pngQuality))
         return {};
     return bytes;
 }
@@ -574,9 +584,12 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromMediaContainer(const Ma
                 done = addInformationFromSourceContainer(picture, wyfPicture);
             if (done)
                 done = addInformationFromBaseObject(picture, wyfPicture);
-            // A picture without an image gets no bytes; the export goes on.
-            const QByteArray thumbnail = imageDataFromMediaPicture(picture, thumbnailSize);
-            const QByteArray large = imageDataFromMediaPicture(picture, pictureSize);
+            // A picture without an image gets no bytes; the export goes on. Decoded once, at the
+            // larger size where its format can: the decoding is most of a picture's time.
+            const QImage decoded =
+                static_cast<MediaPicture *>(picture)->pictureDecodedFittingInSize(pictureSize);
+            const QByteArray thumbnail = pngOfPicture(decoded, thumbnailSize);
+            const QByteArray large = pngOfPicture(decoded, pictureSize);
             if (done && !thumbnail.isEmpty())
                 done = (*data)->setValueForKey(QStringLiteral("thumbnailData"), thumbnail);
             if (done && !large.isEmpty())

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -51,6 +52,8 @@ public:
 
     // The picture scaled into the size (small ones grow) as PNG; empty when it has no image.
     static QByteArray imageDataFromMediaPicture(const ManagedObject *picture, const QSizeF &size);
+    // The same of a picture already decoded.
+    static QByteArray pngOfPicture(const QImage &picture, const QSizeF &size);
 
     // How many sources, persons or families one part holds; the store does not depend on it.
     void setObjectsPerPart(qsizetype count) { m_objectsPerPart = std::max<qsizetype>(count, 1); }

@@ -1,5 +1,6 @@
 #include "model/MediaPicture.h"
 
+#include "drawing/GraphicsUtilities.h"
 #include "model/MediaContainer.h"
 #include "model/MediaRelation.h"
 #include "model/MediaRelationAssignmentPicture.h"
@@ -284,8 +285,35 @@ QImage MediaPicture::icon() const
 
 QImage MediaPicture::thumbnailFittingInSize(const QSizeF &size) const
 {
-    const QImage image = picture();
+    return thumbnailOfPictureFittingInSize(picture(), size);
+}
+
+QImage MediaPicture::thumbnailOfPictureFittingInSize(const QImage &image, const QSizeF &size)
+{
     return thumbnailOfImage(image, QRectF(QPointF(0, 0), QSizeF(image.size())), size);
+}
+
+QImage MediaPicture::pictureDecodedFittingInSize(const QSizeF &size) const
+{
+    const QByteArray bytes = pictureData();
+    if (!bytes.isEmpty() && !isPDFData(bytes)) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        QImageReader reader(&device);
+        const QSize whole = reader.size();
+        if (whole.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            const QSizeF fitted = GraphicsUtilities::proportionallyScaleSize(QSizeF(whole), size);
+            const QSize rounded(int(std::round(fitted.width())), int(std::round(fitted.height())));
+            if (rounded.width() > 0 && rounded.height() > 0 && rounded.width() < whole.width() &&
+                rounded.height() < whole.height()) {
+                reader.setScaledSize(rounded);
+                if (QImage image = reader.read(); !image.isNull())
+                    return thumbnailOfPictureFittingInSize(image, size);
+            }
+        }
+    }
+    return thumbnailFittingInSize(size);
 }
 
 QImage MediaPicture::thumbnailFittingInSizeForMediaContainer(const QSizeF &size,

@@ -22,6 +22,12 @@ public:
     // The picture scaled proportionally to touch the size (small pictures grow); null without a
     // picture, for a picture or a size without area.
     QImage thumbnailFittingInSize(const QSizeF &size) const;
+    // The same of an image already decoded: for several sizes of one picture, decoded once.
+    static QImage thumbnailOfPictureFittingInSize(const QImage &picture, const QSizeF &size);
+    // The picture fitted into a smaller size as thumbnailFittingInSize answers it, decoded at that
+    // size where the file's format can (a JPEG file decodes at a fraction of its size, several
+    // times faster than whole).
+    QImage pictureDecodedFittingInSize(const QSizeF &size) const;
     // The same, cut to the region assigned to the container on its relation; the plain fitted
     // thumbnail when there is no relation, no assignment or the region has no area.
     QImage thumbnailFittingInSizeForMediaContainer(const QSizeF &size, const MediaContainer *container) const;

@@ -2,7 +2,9 @@
 // - BM_Export: the second-generation export of the saved document (its log folded into the file,
 //   as a save by the user leaves it), in a process of its own that opens the document and builds
 //   the store (goal: under 8 s; peak under the document's size plus
-//   three times the store's, reported as the counters peak_MB and allowed_MB);
+//   three times the store's, reported as the counters peak_MB and allowed_MB; the counter
+//   main_thread_cpu_s is the child's main thread's processor time, which a loaded machine
+//   stretches less than the time);
 // - BM_ExportPictures/k: a 1,000-person document with k pictures of 1600 by 1200 pixels (goal:
 //   under 25 ms more per picture than without, the counter ms_per_picture of the run with pictures);
 // - BM_Send100MB: 100 MB through the link to a reader on loopback, with the event loop's longest
@@ -10,12 +12,19 @@
 //   goal: under 3 s in all);
 // - BM_Apply1000Changes: 1,000 device changes applied to the N-person document, saved at the end
 //   (goal: under 5 s).
+// - BM_ExportFirstGeneration: the first-generation database of the N-person document without
+//   pictures (goal: under 5 s);
+// - BM_ListFirstGeneration1000Changes and BM_ApplyFirstGeneration1000Changes: 1,000 changes logged
+//   in a first-generation database of the N-person document, listed (goal: under 1 s) and applied
+//   with the document saved (goal: under 3 s).
 // Run inside tests/handheld/run-in-network-namespace.sh, like the tests: the link's benchmark uses
 // loopback only, but the device port is the namespace's own.
 
 #include "handheld/Wayfarer2DatabaseCreator.h"
 #include "handheld/Wayfarer2DatabaseSync.h"
 #include "handheld/Wayfarer2Store.h"
+#include "handheld/WayfarerDatabaseCreator.h"
+#include "handheld/WayfarerDatabaseSync.h"
 #include "handheld/WayfarerLink.h"
 #include "model/MediaContainer.h"
 #include "model/MediaPicture.h"
@@ -47,6 +56,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <cstring>
 
@@ -101,6 +112,7 @@ void BM_Export(benchmark::State &state)
         size.open(QIODevice::ReadOnly);
         const double storeMegabytes = size.readAll().toDouble() / (1024.0 * 1024.0);
         state.counters["peak_MB"] = report.peakMegabytes;
+        state.counters["main_thread_cpu_s"] = report.mainThreadCpuSeconds;
         state.counters["store_MB"] = storeMegabytes;
         // The document's store keeps its latest writes in the write-ahead log beside it.
         const double documentMegabytes =
@@ -259,6 +271,97 @@ void BM_Apply1000Changes(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Apply1000Changes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+QByteArray exportFirstGeneration(ObjectContext &context)
+{
+    WayfarerDatabaseCreator creator(context);
+    Result<QByteArray> bytes = creator.generateSQLiteDatabaseForWayfarerVersion(QStringLiteral("1.0"));
+    if (!bytes)
+        bench::fail(bytes.error());
+    return *bytes;
+}
+
+void BM_ExportFirstGeneration(benchmark::State &state)
+{
+    ObjectContext &context = *bench::SavedTree::shared().context;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray database = exportFirstGeneration(context);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["database_MB"] = double(database.size()) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_ExportFirstGeneration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first-generation database of the document with 1,000 persons renamed on the device, spread
+// over the tree, each change logged as the companion logs it.
+QString firstGenerationWithChanges()
+{
+    const QString path = folder().filePath(QStringLiteral("WayfarerDB.sql"));
+    QFile::remove(path);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(exportFirstGeneration(*bench::SavedTree::shared().context)) <= 0)
+            bench::fail(file.errorString());
+    }
+    sqlite3 *device = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &device) != SQLITE_OK)
+        bench::fail(QStringLiteral("cannot open the device database"));
+    const qint64 persons = bench::SavedTree::shared().persons;
+    QByteArray edits = "BEGIN;";
+    for (qint64 index = 0; index < 1000; ++index) {
+        const qint64 row = index * (persons / 1000);
+        edits += "UPDATE Persons SET firstName = 'Renamed " + QByteArray::number(index) +
+                 "' WHERE id = " + QByteArray::number(row) + ";";
+        edits +=
+            "INSERT INTO Changes (type, tableName, objID, coreDataID) SELECT 0, 'Persons', id, coreDataID "
+            "FROM Persons WHERE id = " +
+            QByteArray::number(row) + ";";
+    }
+    edits += "COMMIT;";
+    const bool edited = sqlite3_exec(device, edits.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(device);
+    if (!edited)
+        bench::fail(QStringLiteral("cannot log the changes"));
+    return path;
+}
+
+void BM_ListFirstGeneration1000Changes(benchmark::State &state)
+{
+    ObjectContext &context = *bench::SavedTree::shared().context;
+    const QString path = firstGenerationWithChanges();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Result<std::unique_ptr<WayfarerDatabaseSync>> sync = WayfarerDatabaseSync::open(context, path);
+        if (!sync || (*sync)->changes().size() != 1000)
+            bench::fail(sync ? QStringLiteral("%1 listed").arg((*sync)->changes().size()) : sync.error());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_ListFirstGeneration1000Changes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ApplyFirstGeneration1000Changes(benchmark::State &state)
+{
+    ObjectContext &context = *bench::SavedTree::shared().context;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = firstGenerationWithChanges();
+        Result<std::unique_ptr<WayfarerDatabaseSync>> sync = WayfarerDatabaseSync::open(context, path);
+        if (!sync)
+            bench::fail(sync.error());
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        Result<WayfarerDatabaseSync::Report> report = (*sync)->sync();
+        if (!report || report->applied != 1000)
+            bench::fail(report ? QStringLiteral("%1 applied").arg(report->applied) : report.error());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_ApplyFirstGeneration1000Changes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

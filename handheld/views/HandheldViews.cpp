@@ -3,6 +3,8 @@
 #include "app/panes/FunctionPaneRegistry.h"
 #include "handheld/views/Wayfarer2DatabaseSyncSheet.h"
 #include "handheld/views/Wayfarer2DevicePane.h"
+#include "handheld/views/WayfarerDatabaseSyncSheet.h"
+#include "handheld/views/WayfarerDevicePane.h"
 #include "handheld/views/WayfarerPane.h"
 
 namespace HandheldViews {
@@ -21,7 +23,9 @@ void registerPanes(DocumentAccess documentAccess)
 {
     access() = std::move(documentAccess);
     FunctionPaneRegistry::registerClass<WayfarerPane>(QStringLiteral("WayfarerPane"));
+    FunctionPaneRegistry::registerClass<WayfarerDevicePane>(QStringLiteral("WayfarerDevicePane"));
     FunctionPaneRegistry::registerClass<Wayfarer2DevicePane>(QStringLiteral("Wayfarer2DevicePane"));
+    WayfarerDatabaseSyncSheet::registerNib();
     Wayfarer2DatabaseSyncSheet::registerNib();
 }
 

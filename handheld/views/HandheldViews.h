@@ -1,7 +1,8 @@
 #pragma once
-// The handheld panes: the device list "WayfarerPane" and the second-generation device pane
-// "Wayfarer2DevicePane" with its change sheet. The panes sit below the shell and reach the
-// document's file, its unsaved state and its save through the functions the program installs here.
+// The handheld panes: the device list "WayfarerPane" and the device panes "WayfarerDevicePane"
+// (first generation) and "Wayfarer2DevicePane" (second) with their change sheets. The panes sit
+// below the shell and reach the document's file, its unsaved state and its save through the
+// functions the program installs here.
 
 #include <QString>
 

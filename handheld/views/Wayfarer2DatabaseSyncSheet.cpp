@@ -1,18 +1,13 @@
 #include "handheld/views/Wayfarer2DatabaseSyncSheet.h"
 
 #include "app/ui/AquaSelectionInfoTableView.h"
-#include "app/ui/ProgressIndicator.h"
 #include "auxiliary/NibRegistry.h"
 #include "handheld/Wayfarer2DatabaseSync.h"
 #include "platform/foundation/LocalizedString.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLocale>
-#include <QPushButton>
 #include <QStandardItemModel>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -23,40 +18,9 @@ QString text(const char *key)
 
 QWidget *buildNib(QObject *)
 {
-    auto *holder = new QWidget;
-    auto *content = new QWidget(holder);
-    content->setObjectName(QStringLiteral("contentView"));
-    content->resize(720, 440);
-    auto *layout = new QVBoxLayout(content);
-    auto *table = new AquaSelectionInfoTableView(content);
-    table->setObjectName(QStringLiteral("changeDictionariesTableView"));
-    layout->addWidget(table, 1);
-    auto *error = new QLabel(content);
-    error->setObjectName(QStringLiteral("errorText"));
-    error->setTextFormat(Qt::PlainText);
-    error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: #b00020;"));
-    error->hide();
-    layout->addWidget(error);
-
-    auto *bar = new QWidget(holder);
-    bar->setObjectName(QStringLiteral("bottomBarContentView"));
-    auto *buttons = new QHBoxLayout(bar);
-    buttons->setContentsMargins(8, 4, 8, 4);
-    auto *indicator = new ProgressIndicator(bar);
-    indicator->setObjectName(QStringLiteral("progressIndicationForSync"));
-    indicator->setIndeterminate(true);
-    indicator->setFixedSize(16, 16);
-    buttons->addWidget(indicator);
-    buttons->addStretch(1);
-    auto *close = new QPushButton(text("_Wayfarer2DatabaseSync_CloseButton"), bar);
-    close->setObjectName(QStringLiteral("closeButton"));
-    buttons->addWidget(close);
-    auto *sync = new QPushButton(text("_Wayfarer2DatabaseSync_SyncButton"), bar);
-    sync->setObjectName(QStringLiteral("syncButton"));
-    sync->setDefault(true);
-    buttons->addWidget(sync);
-    return holder;
+    return SyncSheet::buildInterface(text("_Wayfarer2DatabaseSync_CloseButton"),
+                                     QStringLiteral("closeButton"), text("_Wayfarer2DatabaseSync_SyncButton"),
+                                     QStringLiteral("syncButton"));
 }
 
 // The kind of entry in words; a kind this program does not know stays as the device named it.
@@ -102,8 +66,6 @@ QString Wayfarer2DatabaseSyncSheet::titleForHeader() const
 void Wayfarer2DatabaseSyncSheet::nibDidLoad()
 {
     m_table = outlet<AquaSelectionInfoTableView>(QStringLiteral("changeDictionariesTableView"));
-    m_progressIndicationForSync = outlet<ProgressIndicator>(QStringLiteral("progressIndicationForSync"));
-    m_errorText = outlet<QLabel>(QStringLiteral("errorText"));
     if (!m_table)
         return;
     m_model = new QStandardItemModel(0, 5, m_table);
@@ -132,56 +94,23 @@ void Wayfarer2DatabaseSyncSheet::nibDidLoad()
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEmptyListInformativeString(text("_Wayfarer2DatabaseSync_NoChangesOnDeviceInfo"));
-    if (m_progressIndicationForSync)
-        m_progressIndicationForSync->hide();
-    if (auto *close = outlet<QPushButton>(QStringLiteral("closeButton")))
-        connect(close, &QPushButton::clicked, this, [this] { this->close(); });
-    if (auto *syncButton = outlet<QPushButton>(QStringLiteral("syncButton")))
-        connect(syncButton, &QPushButton::clicked, this, [this] { sync(); });
-}
-
-void Wayfarer2DatabaseSyncSheet::openSyncDialogWithWindowForSheet(QWidget *window,
-                                                                  std::function<void()> didCancel,
-                                                                  std::function<void()> didSync)
-{
-    m_didCancel = std::move(didCancel);
-    m_didSync = std::move(didSync);
-    openAsSheetModalForWindow(window);
+    connectOutlets(QStringLiteral("closeButton"), QStringLiteral("syncButton"));
 }
 
 void Wayfarer2DatabaseSyncSheet::sync()
 {
-    // The sheet's own reference keeps it alive through close() and the callbacks.
-    const std::shared_ptr<BaseSheet> keepAlive = shared_from_this();
-    if (m_progressIndicationForSync) {
-        m_progressIndicationForSync->show();
-        m_progressIndicationForSync->startAnimation();
-        m_progressIndicationForSync->repaint();
-    }
-    Result<Wayfarer2DatabaseSync::Report> report = m_sync->sync();
-    if (m_progressIndicationForSync)
-        m_progressIndicationForSync->hide();
-    if (!report) {
-        if (m_errorText) {
-            m_errorText->setText(text("_Wayfarer2DatabaseSync_SaveFailed") + u' ' + report.error());
-            m_errorText->show();
-        }
-        return;
-    }
-    const std::function<void()> didSync = m_didSync;
-    close();
-    if (didSync)
-        didSync();
+    apply();
 }
 
-void Wayfarer2DatabaseSyncSheet::close()
+Result<void> Wayfarer2DatabaseSyncSheet::applyChanges()
 {
-    if (!isOpen())
-        return;
-    BaseSheet::close();
-    const std::function<void()> didCancel = std::move(m_didCancel);
-    m_didCancel = nullptr;
-    m_didSync = nullptr;
-    if (didCancel)
-        didCancel();
+    Result<Wayfarer2DatabaseSync::Report> report = m_sync->sync();
+    if (!report)
+        return Error{report.error()};
+    return success();
+}
+
+QString Wayfarer2DatabaseSyncSheet::failureText() const
+{
+    return text("_Wayfarer2DatabaseSync_SaveFailed");
 }

@@ -115,6 +115,10 @@ public:
     // The most the connection's page cache holds, in KiB (64 MiB unless set): enough to keep a
     // large document's pages while it is read, more than a store written once in parts needs.
     void setPageCacheLimit(int kibibytes);
+    // Whether a bulk save of any size that more than doubles a table turns its indexes off until
+    // endBulkSaves (off unless set: only saves of at least 10,000 rows do). For a new file written
+    // in many small parts, whose indexes would otherwise be updated row by row to the end.
+    void setBulkSavesOfAnySizeLeaveIndexesToTheEnd(bool leave) { m_smallBulkSavesDropIndexes = leave; }
 
     struct Schema; // the table layout derived from the model
     class RowReader;
@@ -228,6 +232,7 @@ private:
     std::vector<bool> m_countsTrusted; // by table: ARB_ENTITYCOUNTS holds m_entityRows
     bool m_hasCountTable = false;
     bool m_bulkSaves = false;
+    bool m_smallBulkSavesDropIndexes = false;
     int m_pageCacheKibibytes = 65536;
     std::vector<bool> m_indexesOff;             // by table: dropped for the bulk saves, not yet built again
     std::unique_ptr<IndexBuild> m_indexBuild;   // building them, after the bulk saves

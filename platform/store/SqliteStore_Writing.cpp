@@ -88,7 +88,7 @@ void SqliteStore::encodeRow(const Schema &schema, const ManagedObject *object, b
         const QVariant &value = object->m_values[size_t(slot)];
         const int type = value.metaType().id();
         if (type == QMetaType::UnknownType) {
-            index += layout.slots[size_t(slot)].entityColumn >= 0 ? 2 : 1;  // nil: its columns stay NULL
+            index += layout.slots[size_t(slot)].entityColumn >= 0 ? 2 : 1; // nil: its columns stay NULL
             continue;
         }
         if (type == QMetaType::QString) {
@@ -181,7 +181,8 @@ void SqliteStore::encodeRow(const Schema &schema, const ManagedObject *object, b
     out.rowEnds.push_back(out.values.size());
 }
 
-Result<void> SqliteStore::writeRow(const EncodedRows &rows, size_t row, bool insert, const EntityDescription *entity)
+Result<void> SqliteStore::writeRow(const EncodedRows &rows, size_t row, bool insert,
+                                   const EntityDescription *entity)
 {
     Schema::Layout &layout = m_schema->layouts[size_t(entity->number() - 1)];
     sqlite3_stmt *&cached = insert ? layout.insertStatement : layout.updateStatement;
@@ -193,7 +194,7 @@ Result<void> SqliteStore::writeRow(const EncodedRows &rows, size_t row, bool ins
     }
     sqlite3_stmt *s = cached;
     sqlite3_reset(s);
-    sqlite3_clear_bindings(s);  // nil values are left unbound: they must read as NULL
+    sqlite3_clear_bindings(s); // nil values are left unbound: they must read as NULL
     using Kind = EncodedRows::Kind;
     const size_t begin = row == 0 ? 0 : rows.rowEnds[row - 1];
     for (size_t i = begin; i < rows.rowEnds[row]; ++i) {
@@ -210,7 +211,8 @@ Result<void> SqliteStore::writeRow(const EncodedRows &rows, size_t row, bool ins
             break;
         case Kind::Text:
             // An empty text is one, not NULL (which a null pointer would give).
-            sqlite3_bind_text(s, value.index, value.integer > 0 ? data : "", int(value.integer), SQLITE_STATIC);
+            sqlite3_bind_text(s, value.index, value.integer > 0 ? data : "", int(value.integer),
+                              SQLITE_STATIC);
             break;
         case Kind::Text16:
             sqlite3_bind_text16(s, value.index, data, int(value.integer), SQLITE_STATIC);
@@ -232,7 +234,7 @@ Result<void> SqliteStore::writeRow(const EncodedRows &rows, size_t row, bool ins
         sqlite3_reset(s);
         return failure;
     }
-    sqlite3_reset(s);  // the next write of s clears its bindings before it binds
+    sqlite3_reset(s); // the next write of s clears its bindings before it binds
     return success();
 }
 
@@ -251,10 +253,9 @@ namespace {
 class RowPipeline {
 public:
     static constexpr size_t chunkRows = encodedChunkRows;
-    static constexpr size_t chunks = 3;  // one being written, the others being made
+    static constexpr size_t chunks = 3; // one being written, the others being made
 
-    template<typename Encode>
-    RowPipeline(size_t rowCount, Encode encode) : m_rowCount(rowCount)
+    template <typename Encode> RowPipeline(size_t rowCount, Encode encode) : m_rowCount(rowCount)
     {
         m_worker = std::thread([this, encode] {
             for (size_t chunk = 0; chunk * chunkRows < m_rowCount; ++chunk) {
@@ -303,18 +304,19 @@ private:
     const size_t m_rowCount;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    size_t m_made = 0;   // chunks made
-    size_t m_taken = 0;  // chunks written
+    size_t m_made = 0;  // chunks made
+    size_t m_taken = 0; // chunks written
     bool m_stopped = false;
     std::thread m_worker;
 };
 
 } // namespace
 
-void SqliteStore::collectJoinRows(const ManagedObject *object, bool clearFirst, std::vector<JoinRow> &out) const
+void SqliteStore::collectJoinRows(const ManagedObject *object, bool clearFirst,
+                                  std::vector<JoinRow> &out) const
 {
     if (object->m_lists.empty())
-        return;  // a fault: no list of it is loaded
+        return; // a fault: no list of it is loaded
     for (Schema::Join &join : m_schema->joins) {
         if (!object->m_entity->isKindOf(join.owner->entity()))
             continue;
@@ -357,7 +359,8 @@ Result<void> SqliteStore::writeJoinRows(ManagedObject *object, bool clearFirst)
     return writeJoinRows(m_joinRows);
 }
 
-Result<void> SqliteStore::insertObjects(const std::vector<ManagedObject *> &objects, std::vector<qint64> &rows)
+Result<void> SqliteStore::insertObjects(const std::vector<ManagedObject *> &objects,
+                                        std::vector<qint64> &rows)
 {
     const auto written = [&](ManagedObject *object, const EncodedRows &encoded, size_t row) {
         Result<void> done = writeRow(encoded, row, true, object->m_entity);
@@ -390,7 +393,7 @@ Result<void> SqliteStore::insertObjects(const std::vector<ManagedObject *> &obje
                 for (size_t row = 0; row < encoded.rowEnds.size(); ++row) {
                     const Result<void> done = written(objects[begin + row], encoded, row);
                     if (!done)
-                        return done;  // the pipeline stops its worker as it goes
+                        return done; // the pipeline stops its worker as it goes
                 }
                 pipeline->release(chunk);
             }
@@ -409,10 +412,10 @@ Result<void> SqliteStore::insertObjects(const std::vector<ManagedObject *> &obje
 
 Result<void> SqliteStore::save(const StoreChanges &changes)
 {
-    m_rangeReader.reset();  // its rows are those before the save
+    m_rangeReader.reset(); // its rows are those before the save
     if (const Result<void> settled = settleBulkWrite(); !settled)
         return settled;
-    finishIndexBuild();  // the build's transaction would keep this one from starting
+    finishIndexBuild(); // the build's transaction would keep this one from starting
     SaveShape shape;
     shape.deleted = changes.deleted;
     shape.maxPrimaryKeys = changes.maxPrimaryKeys;
@@ -428,8 +431,8 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
             return Error{plist.error()};
         shape.metadata = *plist;
     }
-    if (m_bulkSaves && changes.deleted.empty() && changes.inserted.size() >= largeSaveRows
-        && startBulkWrite(changes, shape)) {
+    if (m_bulkSaves && changes.deleted.empty() && changes.inserted.size() >= largeSaveRows &&
+        startBulkWrite(changes, shape)) {
         afterSave(changes);
         return success();
     }
@@ -454,8 +457,10 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
     return success();
 }
 
-Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::function<Result<void>(std::vector<qint64> &rows)> &insertRows,
-                                       const std::function<Result<void>()> &updateRows)
+Result<void>
+SqliteStore::writeChanges(const SaveShape &shape,
+                          const std::function<Result<void>(std::vector<qint64> &rows)> &insertRows,
+                          const std::function<Result<void>()> &updateRows)
 {
     if (sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return error(QStringLiteral("cannot be saved"));
@@ -483,7 +488,8 @@ Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::functi
         Schema::Layout &layout = m_schema->layouts[size_t(object->m_entity->number() - 1)];
         if (!layout.deleteStatement) {
             const Schema::Table &table = m_schema->tables[size_t(layout.table)];
-            Result<sqlite3_stmt *> remove = statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table.name));
+            Result<sqlite3_stmt *> remove =
+                statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table.name));
             if (!remove)
                 return fail(Error{remove.error()});
             layout.deleteStatement = *remove;
@@ -516,10 +522,12 @@ Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::functi
     // A save that more than doubles a table (the first save of an import) builds its indexes
     // afresh after the rows instead of updating them row by row: about half the work, same result.
     // Between bulk saves the indexes stay off until the run ends, so each is built once instead of
-    // being updated row by row through every batch of an import.
+    // being updated row by row through every batch of an import; where set, a bulk save of any
+    // size that more than doubles a table turns them off (a run of small batches into a new file).
     std::vector<const Schema::Table *> rebuilt;
     std::vector<bool> dropped = m_indexesOff;
-    if (shape.insertedEntities.size() >= largeSaveRows) {
+    const size_t tableRowsToDrop = shape.bulk && m_smallBulkSavesDropIndexes ? 1 : largeSaveRows;
+    if (shape.insertedEntities.size() >= tableRowsToDrop) {
         std::vector<qint64> added(m_schema->tables.size(), 0);
         for (const EntityDescription *entity : shape.insertedEntities)
             ++added[size_t(m_schema->layout(entity).table)];
@@ -528,7 +536,7 @@ Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::functi
             qint64 present = 0;
             for (const EntityDescription *member : table.root->selfAndDescendants())
                 present += rows[size_t(member->number() - 1)];
-            if (dropped[i] || added[i] < qint64(largeSaveRows) || present > added[i])
+            if (dropped[i] || added[i] < qint64(tableRowsToDrop) || present > added[i])
                 continue;
 
             for (const QString &drop : indexStatements(table, false)) {
@@ -551,7 +559,8 @@ Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::functi
     }
     if (const Result<void> updated = updateRows(); !updated)
         return fail(updated);
-    Result<sqlite3_stmt *> keys = statement(QStringLiteral("UPDATE Z_PRIMARYKEY SET Z_MAX = ? WHERE Z_ENT = ?"));
+    Result<sqlite3_stmt *> keys =
+        statement(QStringLiteral("UPDATE Z_PRIMARYKEY SET Z_MAX = ? WHERE Z_ENT = ?"));
     if (!keys)
         return fail(Error{keys.error()});
     for (size_t i = 0; i < shape.maxPrimaryKeys.size() && i < shape.writtenMaxPrimaryKeys.size(); ++i) {
@@ -568,7 +577,8 @@ Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::functi
         Result<sqlite3_stmt *> update = statement(QStringLiteral("UPDATE Z_METADATA SET Z_PLIST = ?"));
         if (!update)
             return fail(Error{update.error()});
-        sqlite3_bind_blob(*update, 1, shape.metadata->constData(), int(shape.metadata->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(*update, 1, shape.metadata->constData(), int(shape.metadata->size()),
+                          SQLITE_TRANSIENT);
         const int rc = sqlite3_step(*update);
         sqlite3_reset(*update);
         if (rc != SQLITE_DONE)
@@ -580,9 +590,10 @@ Result<void> SqliteStore::writeChanges(const SaveShape &shape, const std::functi
     }
     // Every entity of a table whose rows changed, or whose bookkeeping was not to be trusted, gets
     // its row with the table's new highest key.
-    Result<sqlite3_stmt *> counts = statement(QStringLiteral("INSERT OR REPLACE INTO %1 (Z_ENT, Z_COUNT, Z_MAXPK) "
-                                                             "VALUES (?, ?, ?)")
-                                                  .arg(countTableName()));
+    Result<sqlite3_stmt *> counts =
+        statement(QStringLiteral("INSERT OR REPLACE INTO %1 (Z_ENT, Z_COUNT, Z_MAXPK) "
+                                 "VALUES (?, ?, ?)")
+                      .arg(countTableName()));
     if (!counts)
         return fail(Error{counts.error()});
     for (size_t t = 0; t < m_schema->tables.size(); ++t) {

@@ -12,6 +12,12 @@
 #include "gedcom/reader/GedcomImporter.h"
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomTextDecoding.h"
+#include "handheld/Wayfarer2DatabaseCreator.h"
+#include "handheld/Wayfarer2DatabaseSync.h"
+#include "handheld/Wayfarer2Store.h"
+#include "handheld/WayfarerDatabaseCreator.h"
+#include "handheld/WayfarerDatabaseSync.h"
+#include "handheld/WayfarerFraming.h"
 #include "model/BaseObject.h"
 #include "model/ChangeDateManager.h"
 #include "model/DateParser.h"
@@ -128,6 +134,41 @@ void readEverything(ObjectContext &context)
     }
 }
 
+// A small document for the handheld syncs to change, fresh for every input: a copy of one tree.
+std::unique_ptr<ObjectContext> handheldDocument()
+{
+    static const QByteArray tree = [] {
+        const QString path = workPath(u"HandheldTemplate.arbsql"_s);
+        removeStore(path);
+        QByteArray bytes;
+        {
+            ObjectContext context(documentModel());
+            if (!context.openStore(path) || !TreeGenerator::generate(context, {12, 7}) || !context.save())
+                fail("no handheld document");
+        }
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        removeStore(path);
+        return bytes;
+    }();
+    const QString path = workPath(u"Handheld.arbsql"_s);
+    removeStore(path);
+    writeFile(path, tree);
+    auto context = std::make_unique<ObjectContext>(documentModel());
+    if (!context->openStore(path))
+        fail("the handheld document does not open");
+    return context;
+}
+
+// What a sync left in the document saves.
+void saveHandheldDocument(ObjectContext &context)
+{
+    context.processPendingChanges();
+    if (const Result<void> saved = context.save(); !saved)
+        fail("the document a sync changed does not save", saved.error());
+}
+
 } // namespace
 
 void gedcomImport(const std::uint8_t *data, std::size_t size)
@@ -242,6 +283,101 @@ void chartArchive(const std::uint8_t *data, std::size_t size)
         fail("a chart archive read back writes differently");
 }
 
+void handheldLink(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const WayfarerGeneration generation =
+        data[0] % 2 ? WayfarerGeneration::Second : WayfarerGeneration::First;
+    const QByteArray stream = bytesOf(data + 1, size - 1);
+    constexpr qint64 cap = 1 << 20;
+    const auto read = [&](const QList<qsizetype> &pieces, QString &error) {
+        WayfarerFrameReader reader(generation, cap);
+        QList<WayfarerMessage> messages;
+        qsizetype at = 0;
+        for (qsizetype piece = 0; at < stream.size(); ++piece) {
+            const qsizetype length = pieces.isEmpty() ? stream.size() : pieces.at(piece % pieces.size());
+            reader.append(QByteArrayView(stream).sliced(at, std::min(length, stream.size() - at)));
+            at += length;
+            if (reader.bufferedBytes() > cap + WayfarerFraming::headerSize(generation) + length)
+                fail("the link's reader holds more than one message may be");
+            while (std::optional<WayfarerMessage> message = reader.takeMessage()) {
+                if (message->data.size() > cap)
+                    fail("a message longer than the cap");
+                messages.append(*message);
+            }
+            if (reader.isBroken() && reader.bufferedBytes() != 0)
+                fail("a broken reader keeps what it was sent");
+        }
+        error = reader.error();
+        return messages;
+    };
+    QString wholeError;
+    const QList<WayfarerMessage> whole = read({}, wholeError);
+    // Piece sizes from the first bytes: 1 to 64.
+    QList<qsizetype> pieces;
+    for (qsizetype at = 0; at < std::min<qsizetype>(stream.size(), 8); ++at)
+        pieces.append(1 + (uchar(stream.at(at)) % 64));
+    QString piecesError;
+    const QList<WayfarerMessage> split = read(pieces, piecesError);
+    if (whole.size() != split.size() || wholeError.isEmpty() != piecesError.isEmpty())
+        fail("a message split anyhow is read differently");
+    for (qsizetype index = 0; index < whole.size(); ++index) {
+        if (whole.at(index).dictionary != split.at(index).dictionary ||
+            whole.at(index).data != split.at(index).data ||
+            whole.at(index).hasData != split.at(index).hasData)
+            fail("a message split anyhow is read differently");
+    }
+}
+
+void handheldSync(const std::uint8_t *data, std::size_t size)
+{
+    const QString path = workPath(u"WayfarerDB.sql"_s);
+    removeStore(path);
+    writeFile(path, bytesOf(data, size));
+    std::unique_ptr<ObjectContext> document = handheldDocument();
+    Result<std::unique_ptr<WayfarerDatabaseSync>> sync = WayfarerDatabaseSync::open(*document, path);
+    if (sync) {
+        // Every second change left out, as a user unticks them.
+        for (qsizetype index = 1; index < (*sync)->changes().size(); index += 2)
+            (*sync)->changes()[index].active = false;
+        qsizetype active = 0;
+        for (const WayfarerChange &change : (*sync)->changes())
+            active += change.active ? 1 : 0;
+        const Result<WayfarerDatabaseSync::Report> report = (*sync)->processChanges();
+        if (report && report->applied + report->refused.size() != active)
+            fail("a ticked change is neither applied nor refused");
+        (*sync)->close();
+        if (QFile::exists(path))
+            fail("the device's copy stays after the sync");
+        saveHandheldDocument(*document);
+    }
+    removeStore(path);
+}
+
+void handheld2Sheet(const std::uint8_t *data, std::size_t size)
+{
+    const QString path = workPath(u"Wayfarer2DatabaseForSync"_s);
+    removeStore(path);
+    writeFile(path, bytesOf(data, size));
+    std::unique_ptr<ObjectContext> document = handheldDocument();
+    {
+        Result<std::unique_ptr<Wayfarer2DatabaseSync>> sync = Wayfarer2DatabaseSync::open(*document, path);
+        if (sync) {
+            // The sheet's rows: time, kind of change, entry and remark of every change.
+            for (const Wayfarer2Change &change : (*sync)->changes()) {
+                (void)Wayfarer2DatabaseSync::changeTypeString(change.changeType);
+                if (change.status == Wayfarer2Change::Status::Refused && change.remark.isEmpty())
+                    fail("a refused change without its reason");
+            }
+            (*sync)->setSaveFunction([&document] { return document->save(); });
+            (void)(*sync)->sync();
+        }
+    }
+    saveHandheldDocument(*document);
+    removeStore(path);
+}
+
 #if defined(ARBORLY_FUZZ_MESH)
 void mesh3ds(const std::uint8_t *data, std::size_t size)
 {
@@ -270,7 +406,8 @@ const std::vector<Target> &all()
     {
         {"gedcom_import", gedcomImport}, {"gedcom_lines", gedcomLines}, {"keyed_unarchiver", keyedUnarchiver},
             {"property_list", propertyList}, {"document_store", documentStore},
-            {"chart_archive", chartArchive},
+            {"chart_archive", chartArchive}, {"handheld_link", handheldLink}, {"handheld_sync", handheldSync},
+            {"handheld2_sheet", handheld2Sheet},
 #if defined(ARBORLY_FUZZ_MESH)
             {"mesh_3ds", mesh3ds},
 #endif
@@ -436,8 +573,118 @@ bool writeHostileDocuments(const QString &folder, const QByteArray &tree)
 
 } // namespace
 
+namespace {
+
+// The handheld inputs: framed messages of both generations, and device copies of the small
+// document with changes of every kind logged on them.
+bool writeHandheldSeeds(const QString &folder)
+{
+    const QVariantMap info = {{u"WayfarerVersion"_s, u"1.0"_s},
+                              {u"AvailableTrees"_s, QStringList{u"Tree"_s}}};
+    const QVariantMap write = {{u"Command"_s, u"WriteDatabase"_s}, {u"Name"_s, u"Tree"_s}};
+    writeSeed(folder, "handheld_link", u"first.bin"_s,
+              '\0' + WayfarerFraming::encodeMessage(WayfarerGeneration::First, info) +
+                  WayfarerFraming::encodeMessage(WayfarerGeneration::First,
+                                                 {{u"Command"_s, u"WriteDatabase"_s},
+                                                  {u"DatabaseData"_s, QByteArray("SQLite format 3")}}));
+    writeSeed(folder, "handheld_link", u"second.bin"_s,
+              '\1' + WayfarerFraming::encodeMessage(WayfarerGeneration::Second, info) +
+                  WayfarerFraming::encodeMessage(WayfarerGeneration::Second, write, QByteArray(300, 's')));
+    writeSeed(folder, "handheld_link", u"hostile.bin"_s,
+              "\1" + QByteArray(15, ' ') + "-" + QByteArray(16, ' '));
+
+    std::unique_ptr<ObjectContext> document = handheldDocument();
+    {
+        WayfarerDatabaseCreator creator(*document);
+        const Result<QByteArray> database = creator.generateSQLiteDatabaseForWayfarerVersion(u"1.0"_s);
+        if (!database)
+            return false;
+        const QString path = workPath(u"Seed.sql"_s);
+        removeStore(path);
+        writeFile(path, *database);
+        sqlite3 *device = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &device) != SQLITE_OK)
+            return false;
+        // A new person with an event, a renamed person, a family without its man, a note, deletes of
+        // an event and of a source's address, a table the desktop has not.
+        const char *edits =
+            "INSERT INTO Persons (id, firstName, lastName, isFemale) VALUES (100, 'Wanda', 'O''Way', 1);"
+            "INSERT INTO PersonEvents (id, personID, type, date) VALUES (100, 100, 5, '2 FEB 2020');"
+            "UPDATE Persons SET firstName = 'Renamed' WHERE id = 0;"
+            "UPDATE Families SET manID = -1 WHERE id = 0;"
+            "INSERT INTO Notes (id, objectID, tableName, content) VALUES (100, 1, 'Persons', 'n');"
+            "INSERT INTO Changes (type, tableName, objID) VALUES (1, 'Persons', 100);"
+            "INSERT INTO Changes (type, tableName, objID) VALUES (1, 'PersonEvents', 100);"
+            "INSERT INTO Changes (type, tableName, objID, coreDataID) SELECT 0, 'Persons', 0, coreDataID "
+            "FROM Persons WHERE id = 0;"
+            "INSERT INTO Changes (type, tableName, objID, coreDataID) SELECT 0, 'Families', 0, "
+            "coreDataID FROM Families WHERE id = 0;"
+            "INSERT INTO Changes (type, tableName, objID) VALUES (1, 'Notes', 100);"
+            "INSERT INTO Changes (type, tableName, objID, coreDataID) SELECT 2, 'PersonEvents', id, "
+            "coreDataID FROM PersonEvents WHERE id = 1;"
+            "INSERT INTO Changes (type, tableName, objID, coreDataID) VALUES (2, 'Sources', 1, 'x');"
+            "INSERT INTO Changes (type, tableName, objID, coreDataID) SELECT 2, 'Persons', 1, "
+            "coreDataID FROM Families WHERE id = 1;";
+        const bool edited = sqlite3_exec(device, edits, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(device);
+        QFile file(path);
+        if (!edited || !file.open(QIODevice::ReadOnly))
+            return false;
+        writeSeed(folder, "handheld_sync", u"changes.sql"_s, file.readAll());
+        file.close();
+        removeStore(path);
+    }
+    {
+        Wayfarer2DatabaseCreator creator(*document);
+        const Result<QByteArray> store = creator.generateSQLiteDatabaseForWayfarerVersion(u"2.1"_s);
+        if (!store)
+            return false;
+        const QString path = workPath(u"Seed2"_s);
+        removeStore(path);
+        writeFile(path, *store);
+        {
+            Result<std::unique_ptr<ObjectContext>> device = Wayfarer2Store::openExistingStore(path);
+            if (!device)
+                return false;
+            Result<QList<ManagedObject *>> persons =
+                (*device)->executeFetchRequest(FetchRequest(u"Person"_s));
+            if (!persons || persons->size() < 2)
+                return false;
+            const QDateTime time = QDateTime::fromString(u"2020-02-02T10:00:00Z"_s, Qt::ISODate);
+            const auto log = [&](int type, ManagedObject *object, const QString &keys) {
+                Result<ManagedObject *> change = (*device)->insertNewObject(u"DatabaseChange"_s);
+                if (!change)
+                    return;
+                (void)(*change)->setValueForKey(u"time"_s, time.addSecs(type));
+                (void)(*change)->setValueForKey(u"changeType"_s, type);
+                (void)(*change)->setValueForKey(u"affectedClassName"_s, object->entity()->name());
+                (void)(*change)->setValueForKey(u"arbObjectID"_s,
+                                                object->stringForKey(u"objectIDinARBDatabase"_s));
+                (void)(*change)->setValueForKey(u"wyfObjectID"_s, object->objectIDString());
+                (void)(*change)->setValueForKey(u"changedKeys"_s, keys);
+            };
+            (void)persons->at(0)->setValueForKey(u"firstName"_s, u"Renamed"_s);
+            log(0, persons->at(0), u"firstName"_s);
+            log(2, persons->at(1), {});
+            if (!(*device)->save())
+                return false;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        writeSeed(folder, "handheld2_sheet", u"changes.store"_s, file.readAll());
+        file.close();
+        removeStore(path);
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeSeeds(const QString &folder)
 {
+    if (!writeHandheldSeeds(folder))
+        return false;
     for (const PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::Xml}) {
         const char *suffix = format == PropertyList::Format::Binary ? "binary" : "xml";
         writeSeed(folder, "property_list", QLatin1String(suffix) + u".plist"_s,

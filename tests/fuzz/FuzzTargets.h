@@ -34,6 +34,17 @@ void documentStore(const std::uint8_t *data, std::size_t size);
 // A chart archive read into a layer; what reads is drawn, archived and read again to the same archive.
 void chartArchive(const std::uint8_t *data, std::size_t size);
 
+// The handheld link's receiver: the first byte chooses the generation, the rest arrives once whole
+// and once in pieces whose sizes the bytes choose; both give the same messages, and nothing past
+// the cap is held.
+void handheldLink(const std::uint8_t *data, std::size_t size);
+// The bytes as a first-generation device database: its changes listed and applied to a small
+// document, which then saves.
+void handheldSync(const std::uint8_t *data, std::size_t size);
+// The bytes as a second-generation device store: the sheet's list of its changes made, the changes
+// applied to a small document, which then saves.
+void handheld2Sheet(const std::uint8_t *data, std::size_t size);
+
 #if defined(ARBORLY_FUZZ_MESH)
 // A 3D Studio file read into mesh data: a triangle list whose normals are unit length or zero and
 // whose box holds every vertex.

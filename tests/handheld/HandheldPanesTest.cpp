@@ -7,25 +7,34 @@
 #include "handheld/Wayfarer2DatabaseCreator.h"
 #include "handheld/Wayfarer2DatabaseSync.h"
 #include "handheld/Wayfarer2Store.h"
+#include "handheld/WayfarerDatabaseCreator.h"
+#include "handheld/WayfarerDatabaseSync.h"
 #include "handheld/WayfarerLink.h"
 #include "handheld/views/HandheldViews.h"
 #include "handheld/views/Wayfarer2DatabaseSyncSheet.h"
 #include "handheld/views/Wayfarer2DevicePane.h"
+#include "handheld/views/WayfarerDatabaseSyncSheet.h"
+#include "handheld/views/WayfarerDevicePane.h"
 #include "handheld/views/WayfarerPane.h"
 #include "model/ContextOperations.h"
+#include "model/MediaContainer.h"
+#include "model/MediaPicture.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
+#include "tests/handheld/DeviceDatabase.h"
 #include "tests/handheld/DeviceStoreEditor.h"
 #include "tests/handheld/WayfarerTestPeer.h"
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +48,8 @@
 namespace {
 
 const QString annasName = QStringLiteral("Anna's handheld\u00a7\u00a7\u00a7Phone\u00a7\u00a7\u00a72");
+// No version part: the first generation.
+const QString bertsName = QStringLiteral("Bert's handheld\u00a7\u00a7\u00a7Tablet");
 
 class HandheldPanesTest : public SampleDocumentWindow {
 protected:
@@ -68,21 +79,30 @@ protected:
     Wayfarer2DevicePane *openDevicePane()
     {
         peer.publish(annasName);
-        return openDeviceFrom(openDeviceList());
+        return dynamic_cast<Wayfarer2DevicePane *>(openDeviceFrom(openDeviceList()));
     }
-    Wayfarer2DevicePane *openDeviceFrom(WayfarerPane *list)
+    // The same for a first-generation device (a name of two parts).
+    WayfarerDevicePane *openFirstGenerationPane(const QString &version)
+    {
+        peer.wayfarerVersion = version;
+        peer.publish(bertsName);
+        return dynamic_cast<WayfarerDevicePane *>(
+            openDeviceFrom(openDeviceList(), QStringLiteral("Bert's handheld")));
+    }
+    WayfarerDevicePaneBase *openDeviceFrom(WayfarerPane *list,
+                                           const QString &deviceName = QStringLiteral("Anna's handheld"))
     {
         if (!list)
             return nullptr;
         if (!WidgetTest::waitUntil([&] {
-                const int row = rowOf(list, QStringLiteral("Anna's handheld"));
+                const int row = rowOf(list, deviceName);
                 return row >= 0 && !list->devices().at(row)->hostAddress.isEmpty();
             })) {
             ADD_FAILURE() << "the device is not listed with an address";
             return nullptr;
         }
-        doubleClickRow(list->deviceTableView(), rowOf(list, QStringLiteral("Anna's handheld")));
-        auto *pane = dynamic_cast<Wayfarer2DevicePane *>(currentPane());
+        doubleClickRow(list->deviceTableView(), rowOf(list, deviceName));
+        auto *pane = dynamic_cast<WayfarerDevicePaneBase *>(currentPane());
         if (!pane) {
             ADD_FAILURE() << "no device pane";
             return nullptr;
@@ -149,9 +169,9 @@ protected:
         EXPECT_TRUE(written.open(QIODevice::ReadOnly));
         return written.readAll();
     }
-    QMessageBox *waitForDoneAlert(Wayfarer2DevicePane *pane)
+    QMessageBox *waitForDoneAlert(WayfarerDevicePaneBase *pane)
     {
-        QPointer<Wayfarer2DevicePane> guard = pane;
+        QPointer<WayfarerDevicePaneBase> guard = pane;
         EXPECT_TRUE(WidgetTest::waitUntil([&] { return guard && guard->syncDoneAlert(); }, 20000));
         return guard ? guard->syncDoneAlert() : nullptr;
     }
@@ -164,10 +184,74 @@ protected:
     {
         for (qsizetype index = peer.received.size() - 1; index >= 0; --index) {
             if (peer.received.at(index).dictionary.value(QStringLiteral("Command")) ==
-                QStringLiteral("WriteDatabase"))
-                return peer.received.at(index).data;
+                QStringLiteral("WriteDatabase")) {
+                const WayfarerMessage &message = peer.received.at(index);
+                return message.hasData
+                           ? message.data
+                           : message.dictionary.value(QStringLiteral("DatabaseData")).toByteArray();
+            }
         }
         return {};
+    }
+
+    // The first-generation copy of the saved document; with changes, the device added Wanda with her
+    // birth and renamed the first person.
+    QByteArray firstGenerationCopy(bool withChanges)
+    {
+        WayfarerDatabaseCreator creator(context());
+        Result<QByteArray> bytes = creator.generateSQLiteDatabaseForWayfarerVersion(QStringLiteral("1.0"));
+        EXPECT_TRUE(bytes.ok());
+        const QString path =
+            DeviceDatabase::write(bytes.value(), m_deviceFolder.filePath(QStringLiteral("WayfarerDB.sql")));
+        if (withChanges) {
+            DeviceDatabase device(path);
+            const qint64 wanda = device.run(QStringLiteral(
+                "INSERT INTO Persons (firstName, lastName, isFemale) VALUES ('Wanda', 'Wayfarer', 1);"));
+            device.logChange(1, QStringLiteral("Persons"), wanda);
+            const qint64 birth =
+                device.run(QStringLiteral("INSERT INTO PersonEvents (personID, type, date, place) "
+                                          "VALUES (?, 5, '2 FEB 2020', 'Tromsø');"),
+                           {wanda});
+            device.logChange(1, QStringLiteral("PersonEvents"), birth);
+            device.run(QStringLiteral("UPDATE Persons SET firstName = 'Renamed' WHERE id = 0;"));
+            device.logChange(
+                0, QStringLiteral("Persons"), 0,
+                device.value(QStringLiteral("SELECT coreDataID FROM Persons WHERE id = 0;")).toString());
+        }
+        QFile written(path);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        return written.readAll();
+    }
+    // The database the device last received, in a file.
+    QString lastDatabaseSent()
+    {
+        return DeviceDatabase::write(lastStoreSent(), m_deviceFolder.filePath(QStringLiteral("received.db")));
+    }
+    // Types the name into the person list's filter; the texts of the one row left, or none.
+    QStringList filterPersonList(QAbstractItemModel *model, const QString &name)
+    {
+        QLineEdit *filter = nullptr;
+        for (QLineEdit *field : currentPane()->contentView()->window()->findChildren<QLineEdit *>())
+            if (field->isVisible() && !field->placeholderText().isEmpty())
+                filter = field;
+        EXPECT_TRUE(filter);
+        if (!filter)
+            return {};
+        typeInto(filter, name);
+        EXPECT_TRUE(WidgetTest::waitUntil([&] { return model->rowCount() == 1; }));
+        QStringList shown;
+        for (int column = 0; column < model->columnCount() && model->rowCount() == 1; ++column)
+            shown.append(model->index(0, column).data().toString());
+        return shown;
+    }
+    bool personNamed(const QString &firstName)
+    {
+        Result<QList<ManagedObject *>> persons =
+            context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+        for (ManagedObject *person : persons.value())
+            if (person->stringForKey(QStringLiteral("firstName")) == firstName)
+                return true;
+        return false;
     }
 
     WayfarerTestPeer peer;
@@ -235,7 +319,7 @@ TEST_F(HandheldPanesTest, UnsavedChangesHoldSendingBackUntilSaved)
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return peer.client() == nullptr; }));
     peer.received.clear();
     editSomething();
-    pane = openDeviceFrom(dynamic_cast<WayfarerPane *>(currentPane()));
+    pane = dynamic_cast<Wayfarer2DevicePane *>(openDeviceFrom(dynamic_cast<WayfarerPane *>(currentPane())));
     ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->syncFirst());
     EXPECT_TRUE(button(pane, "replaceButton")->isVisible());
@@ -333,16 +417,7 @@ TEST_F(HandheldPanesTest, AFullSyncAppliesTheDeviceChangesSavesAndSendsTheTree)
             listed = listed || model->index(row, column).data().toString().contains(QStringLiteral("Wanda"));
     }
     EXPECT_TRUE(listed);
-    QLineEdit *filter = nullptr;
-    for (QLineEdit *field : currentPane()->contentView()->window()->findChildren<QLineEdit *>())
-        if (field->isVisible() && !field->placeholderText().isEmpty())
-            filter = field;
-    ASSERT_TRUE(filter);
-    typeInto(filter, QStringLiteral("Wanda"));
-    EXPECT_TRUE(WidgetTest::waitUntil([&] { return model->rowCount() == 1; }));
-    QStringList shown;
-    for (int column = 0; column < model->columnCount(); ++column)
-        shown.append(model->index(0, column).data().toString());
+    const QStringList shown = filterPersonList(model, QStringLiteral("Wanda"));
     EXPECT_TRUE(shown.contains(QStringLiteral("2 FEB 2020"))) << shown.join(u'|').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Tromsø"))) << shown.join(u'|').toStdString();
     Person *wanda = nullptr;
@@ -421,6 +496,188 @@ TEST_F(HandheldPanesTest, ALostLinkRemovesThePane)
     ASSERT_TRUE(
         WidgetTest::waitUntil([&] { return dynamic_cast<WayfarerPane *>(currentPane()) != nullptr; }, 10000));
     EXPECT_FALSE(document()->isDocumentEdited());
+}
+
+TEST_F(HandheldPanesTest, FirstGenerationSyncAppliesTheTickedChangesAndSendsTheDatabase)
+{
+    saveDocument();
+    peer.availableTrees = {QStringLiteral("Sample")};
+    peer.deviceStore = firstGenerationCopy(true);
+    WayfarerDevicePane *pane = openFirstGenerationPane(QStringLiteral("1.0"));
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(label(pane, "wayfarerVersion")->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(label(pane, "deviceName")->text(), QStringLiteral("Bert's handheld"));
+    EXPECT_TRUE(pane->syncFirst());
+    EXPECT_FALSE(button(pane, "saveNowButton")->isVisible());
+    screenshot(QStringLiteral("handheld-gen1-device-ready"));
+
+    click(button(pane, "sendButton"));
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return pane->syncSheet() && pane->syncSheet()->isOpen(); }, 10000));
+    EXPECT_EQ(peer.commands(),
+              (QStringList{QStringLiteral("GetDeviceAndTreeInfo"), QStringLiteral("GetDatabase")}));
+    std::shared_ptr<WayfarerDatabaseSyncSheet> sheet = pane->syncSheet();
+    QAbstractItemModel *rows = sheet->changesTableView()->model();
+    ASSERT_EQ(rows->rowCount(), 3);
+    EXPECT_EQ(rows->index(0, 1).data().toString(), WayfarerDatabaseSync::typeString(1));
+    EXPECT_EQ(rows->index(0, 3).data().toString(), QStringLiteral("Wanda Wayfarer"));
+    EXPECT_EQ(rows->index(1, 2).data().toString(),
+              localizedString(QStringLiteral("_WayfarerDatabaseSync_Kind_PersonEvents")));
+    EXPECT_TRUE(rows->index(1, 3).data().toString().endsWith(QStringLiteral("Wanda Wayfarer")))
+        << rows->index(1, 3).data().toString().toStdString();
+    EXPECT_EQ(rows->index(2, 3).data().toString().left(8), QStringLiteral("Renamed "));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(rows->index(row, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    // The user leaves the renaming out: a click on its tick box.
+    QTableView *table = sheet->changesTableView();
+    const QRect tick = table->visualRect(rows->index(2, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(tick.left() + 10, tick.center().y()));
+    if (rows->index(2, 0).data(Qt::CheckStateRole).toInt() ==
+        Qt::Checked) // the box sits elsewhere in the cell
+        rows->setData(rows->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_FALSE(sheet->databaseSync().changes().at(2).active);
+    screenshotWithSheet(sheet->sheet(), QStringLiteral("handheld-gen1-sync-sheet"));
+
+    Result<QList<ManagedObject *>> before =
+        context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    click(sheet->outlet<QPushButton>(QStringLiteral("okButton")));
+    QMessageBox *done = waitForDoneAlert(pane);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->button(QMessageBox::Ok)->text(), QStringLiteral("Ok"));
+    EXPECT_FALSE(document()->isDocumentEdited()) << "the document is saved before the tree goes";
+    EXPECT_TRUE(personNamed(QStringLiteral("Wanda")));
+    EXPECT_FALSE(personNamed(QStringLiteral("Renamed"))) << "the unticked change is left out";
+    ASSERT_TRUE(waitForStoreAtDevice());
+    EXPECT_EQ(peer.commands().last(), QStringLiteral("WriteDatabase"));
+    EXPECT_EQ(peer.received.last().dictionary.value(QStringLiteral("Name")), QStringLiteral("Sample"));
+    screenshotWithSheet(done, QStringLiteral("handheld-gen1-sync-done"));
+
+    // The device holds every person of the document with its address, Wanda and her birth among them.
+    DeviceDatabase received(lastDatabaseSent());
+    Result<QList<ManagedObject *>> persons =
+        context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    ASSERT_EQ(persons->size(), before->size() + 1);
+    EXPECT_EQ(received.value(QStringLiteral("SELECT count(*) FROM Persons;")).toLongLong(), persons->size());
+    for (ManagedObject *person : *persons)
+        EXPECT_EQ(received
+                      .value(QStringLiteral("SELECT count(*) FROM Persons WHERE coreDataID = ?;"),
+                             {person->objectIDString()})
+                      .toLongLong(),
+                  1);
+    EXPECT_EQ(received.value(QStringLiteral("SELECT count(*) FROM Changes;")).toLongLong(), 0);
+    EXPECT_EQ(
+        received
+            .value(QStringLiteral("SELECT e.place FROM PersonEvents e JOIN Persons p ON p.id = e.personID "
+                                  "WHERE p.firstName = 'Wanda';"))
+            .toString(),
+        QStringLiteral("Tromsø"));
+
+    QTest::mouseClick(done->button(QMessageBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return dynamic_cast<WayfarerPane *>(currentPane()) != nullptr; }));
+    clickSidebarItem(QStringLiteral("Persons"));
+    ASSERT_TRUE(currentPane());
+    QTableView *list = currentPane()->contentView()->findChild<QTableView *>();
+    ASSERT_TRUE(list);
+    const QStringList shown = filterPersonList(list->model(), QStringLiteral("Wanda"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("2 FEB 2020"))) << shown.join(u'|').toStdString();
+    screenshot(QStringLiteral("handheld-gen1-person-list-after-sync"));
+}
+
+TEST_F(HandheldPanesTest, FirstGenerationEmptyLogSendsAtOnceAndCancelSendsNothing)
+{
+    saveDocument();
+    peer.availableTrees = {QStringLiteral("Sample")};
+    peer.deviceStore = firstGenerationCopy(false);
+    WayfarerDevicePane *pane = openFirstGenerationPane(QStringLiteral("1.0"));
+    ASSERT_TRUE(pane);
+    click(button(pane, "sendButton"));
+    ASSERT_TRUE(waitForDoneAlert(pane)) << "no changes: no sheet";
+    EXPECT_FALSE(pane->syncSheet());
+    ASSERT_TRUE(waitForStoreAtDevice());
+    EXPECT_EQ(peer.commands().last(), QStringLiteral("WriteDatabase"));
+    QTest::mouseClick(pane->syncDoneAlert()->button(QMessageBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return dynamic_cast<WayfarerPane *>(currentPane()) != nullptr; }));
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return peer.client() == nullptr; }));
+
+    // Cancelling the sheet applies and sends nothing; the device's copy is removed here at once.
+    peer.received.clear();
+    peer.deviceStore = firstGenerationCopy(true);
+    pane = dynamic_cast<WayfarerDevicePane *>(
+        openDeviceFrom(dynamic_cast<WayfarerPane *>(currentPane()), QStringLiteral("Bert's handheld")));
+    ASSERT_TRUE(pane);
+    click(button(pane, "sendButton"));
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return pane->syncSheet() && pane->syncSheet()->isOpen(); }, 10000));
+    std::shared_ptr<WayfarerDatabaseSyncSheet> sheet = pane->syncSheet();
+    click(sheet->outlet<QPushButton>(QStringLiteral("cancelButton")));
+    EXPECT_FALSE(sheet->isOpen());
+    EXPECT_FALSE(sheet->databaseSync().isOpen());
+    EXPECT_FALSE(pane->syncSheet());
+    EXPECT_EQ(currentPane(), pane) << "the pane stays ready";
+    EXPECT_FALSE(document()->isDocumentEdited());
+    EXPECT_FALSE(personNamed(QStringLiteral("Wanda")));
+    EXPECT_EQ(peer.commands(),
+              (QStringList{QStringLiteral("GetDeviceAndTreeInfo"), QStringLiteral("GetDatabase")}));
+}
+
+TEST_F(HandheldPanesTest, FirstGenerationPicturesByVersionAndTreeNamesCompareExactly)
+{
+    // A person of the sample gets a picture of 1200 by 800.
+    Result<QList<ManagedObject *>> persons =
+        context().executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    ASSERT_TRUE(persons.ok() && !persons->isEmpty());
+    auto *container = dynamic_cast<MediaContainer *>(persons->first());
+    ASSERT_TRUE(container);
+    MediaPicture *picture = container->createNewMediaPicture();
+    ASSERT_TRUE(picture);
+    {
+        QImage image(1200, 800, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        picture->setPictureData(bytes);
+    }
+    saveDocument();
+    // Differs in case only: not on the device, so the tree goes at once.
+    peer.availableTrees = {QStringLiteral("sample")};
+    for (const char *version : {"0.2", "0.3"}) {
+        SCOPED_TRACE(version);
+        peer.received.clear();
+        WayfarerDevicePane *pane =
+            version[2] == '2' ? openFirstGenerationPane(QString::fromLatin1(version)) : nullptr;
+        if (!pane) {
+            peer.wayfarerVersion = QString::fromLatin1(version);
+            pane = dynamic_cast<WayfarerDevicePane *>(openDeviceFrom(
+                dynamic_cast<WayfarerPane *>(currentPane()), QStringLiteral("Bert's handheld")));
+        }
+        ASSERT_TRUE(pane);
+        EXPECT_FALSE(pane->syncFirst());
+        EXPECT_FALSE(button(pane, "replaceButton")->isVisible());
+        click(button(pane, "sendButton"));
+        QMessageBox *done = waitForDoneAlert(pane);
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(waitForStoreAtDevice());
+        EXPECT_EQ(peer.commands(),
+                  (QStringList{QStringLiteral("GetDeviceAndTreeInfo"), QStringLiteral("WriteDatabase")}));
+        DeviceDatabase received(lastDatabaseSent());
+        const QList<QVariantList> media =
+            received.rows(QStringLiteral("SELECT coreDataID, data FROM Media;"));
+        if (version[2] == '2') {
+            EXPECT_TRUE(media.isEmpty());
+        } else {
+            ASSERT_EQ(media.size(), 1);
+            EXPECT_EQ(media.first().at(0), picture->objectIDString());
+            EXPECT_EQ(QImage::fromData(media.first().at(1).toByteArray(), "JPEG").size(), QSize(384, 256));
+        }
+        QTest::mouseClick(done->button(QMessageBox::Ok), Qt::LeftButton);
+        ASSERT_TRUE(
+            WidgetTest::waitUntil([&] { return dynamic_cast<WayfarerPane *>(currentPane()) != nullptr; }));
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return peer.client() == nullptr; }));
+    }
 }
 
 } // namespace

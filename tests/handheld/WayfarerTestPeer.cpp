@@ -156,6 +156,13 @@ void WayfarerTestPeer::releaseDatabase()
     if (!m_held)
         return;
     m_held = false;
-    send({{QStringLiteral("Command"), QStringLiteral("WriteDatabase")}, {QStringLiteral("Name"), m_heldName}},
-         deviceStore);
+    QVariantMap reply = {{QStringLiteral("Command"), QStringLiteral("WriteDatabase")},
+                         {QStringLiteral("Name"), m_heldName}};
+    // The first generation's database travels inside the dictionary, the second's after it.
+    if (m_generation == WayfarerGeneration::First) {
+        reply.insert(QStringLiteral("DatabaseData"), deviceStore);
+        send(reply);
+    } else {
+        send(reply, deviceStore);
+    }
 }

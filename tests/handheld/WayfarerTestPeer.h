@@ -30,7 +30,9 @@ public:
     // The script.
     QString wayfarerVersion = QStringLiteral("2.1");
     QStringList availableTrees;
-    QByteArray deviceStore; // sent after "WriteDatabase" on "GetDatabase"
+    // The device's copy, its answer to "GetDatabase": after the "WriteDatabase" archive (second
+    // generation) or in it as "DatabaseData" (first).
+    QByteArray deviceStore;
     bool answerInfo = true;
     bool dropWhenAskedForDatabase = false;
     // Holds the answer to "GetDatabase" back until releaseDatabase().

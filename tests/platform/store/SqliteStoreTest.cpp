@@ -917,6 +917,42 @@ TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtReopen)
     }
 }
 
+// Small bulk saves into a new file (a handheld store written a part at a time), where the store is
+// told so, turn the indexes off at the first one as large ones do, instead of updating them row by
+// row to the end.
+TEST_F(SqliteStoreTest, SmallBulkSavesIntoANewFileLeaveTheIndexesToTheEnd)
+{
+    const auto indexes = [this] {
+        RawDatabase raw(path());
+        return raw.column(
+            str("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'ZBASEOBJECT' "
+                "ORDER BY name"));
+    };
+    auto context = open(path());
+    ASSERT_TRUE(context->save().ok());
+    const QStringList all = indexes();
+    ASSERT_TRUE(all.contains(str("ZBASEOBJECT_ZPERSON_INDEX")));
+    auto *store = dynamic_cast<SqliteStore *>(context->store());
+    ASSERT_TRUE(store);
+    store->setBulkSavesOfAnySizeLeaveIndexesToTheEnd(true);
+    context->store()->beginBulkSaves();
+    for (int part = 0; part < 3; ++part) {
+        for (int i = 0; i < 200; ++i) {
+            ManagedObject *person = insert(*context, str("Person"));
+            set(person, str("firstName"), QString::number(part * 200 + i));
+            set(insert(*context, str("Event")), str("person"), obj(person));
+        }
+        ASSERT_TRUE(context->save().ok());
+        EXPECT_FALSE(indexes().contains(str("ZBASEOBJECT_ZPERSON_INDEX"))) << "off after part " << part;
+    }
+    EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("599")}).size(), 1);
+    ASSERT_TRUE(context->store()->endBulkSaves().ok());
+    set(insert(*context, str("Person")), str("firstName"), str("after"));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(indexes(), all);
+    EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("300")}).size(), 1);
+}
+
 namespace {
 
 // Every row of every table but Z_METADATA (its UUID differs per file), each value quoted with its
