@@ -289,7 +289,10 @@ TEST_F(HostileDocumentTest, ACachedCountThatDisagreesWithTheTableIsRebuilt)
 
 // A kill anywhere in opening, reading, repairing and saving hostile documents never leaves a file
 // that the next start cannot open. The child dies of its own profiling timer after a growing
-// amount of processor time, so the kills fall at ever later points of the same work.
+// amount of processor time, so the kills fall at ever later points of the same work. The work is
+// several rounds and the timer grows by a factor, so that kills land on a fast machine (whose
+// processor-time accounting may tick coarser than one round) and the work still finishes on a slow
+// one.
 TEST_F(HostileDocumentTest, AKillDuringTheNewReadsNeverLeavesADocumentThatCannotBeOpened)
 {
     constexpr qint64 far = 2'000'000'000;
@@ -301,27 +304,34 @@ TEST_F(HostileDocumentTest, AKillDuringTheNewReadsNeverLeavesADocumentThatCannot
                                    .arg(moved)));
     int killed = 0;
     int finished = 0;
-    for (int step = 1; step <= 60 && finished < 3; ++step) {
-        SCOPED_TRACE(testing::Message() << "killed after " << step * 2 << " ms of processor time");
+    constexpr int rounds = 4;
+    double limitMicroseconds = 1000;
+    for (int step = 1; step <= 80 && finished < 3; ++step, limitMicroseconds *= 1.25) {
+        const auto limit = static_cast<qint64>(limitMicroseconds);
+        SCOPED_TRACE(testing::Message() << "killed after " << limit << " µs of processor time");
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             itimerval timer{};
-            timer.it_value.tv_usec = step * 2000 % 1000000;
-            timer.it_value.tv_sec = step * 2000 / 1000000;
+            timer.it_value.tv_usec = limit % 1000000;
+            timer.it_value.tv_sec = limit / 1000000;
             setitimer(ITIMER_PROF, &timer, nullptr);
-            ObjectContext context(genealogyModel());
-            if (!context.openStore(m_path))
-                std::_Exit(2);
-            (void)context.countForFetchRequest(FetchRequest(u"Person"_s));
-            const Result<QList<ManagedObject *>> people =
-                context.executeFetchRequest(FetchRequest(u"Person"_s));
-            if (!people)
-                std::_Exit(3);
-            for (ManagedObject *person : *people)
-                (void)person->setValueForKey(u"lastName"_s, u"Step %1"_s.arg(step));
-            (void)context.insertNewObject(u"Person"_s);
-            std::_Exit(context.save() ? 0 : 4);
+            for (int round = 0; round < rounds; ++round) {
+                ObjectContext context(genealogyModel());
+                if (!context.openStore(m_path))
+                    std::_Exit(2);
+                (void)context.countForFetchRequest(FetchRequest(u"Person"_s));
+                const Result<QList<ManagedObject *>> people =
+                    context.executeFetchRequest(FetchRequest(u"Person"_s));
+                if (!people)
+                    std::_Exit(3);
+                for (ManagedObject *person : *people)
+                    (void)person->setValueForKey(u"lastName"_s, u"Step %1 round %2"_s.arg(step).arg(round));
+                (void)context.insertNewObject(u"Person"_s);
+                if (!context.save())
+                    std::_Exit(4);
+            }
+            std::_Exit(0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
