@@ -7,6 +7,9 @@
 #include "ChartTestSupport.h"
 
 #include "app/shell/MyDocument.h"
+#include "charts/views/ChartEditorView.h"
+#include "charts/views/ChartEditorWindowController.h"
+#include "charts/views/SavedChartsPane.h"
 #include "charts/views/TimeLineChartObject.h"
 #include "charts/views/TimeLineChartPane.h"
 #include "charts/views/TimeLineChartView.h"
@@ -21,6 +24,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/support/DocumentTestFixture.h"
+#include "tests/support/WidgetTestHelpers.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -177,12 +181,18 @@ TEST_F(TimeLineChartPaneTest, TheRulerFollowsScrollingAndStepsBy25YearsAt25Perce
     QScrollArea *area = pane->scrollContainerView();
     ASSERT_NE(area, nullptr);
     ASSERT_GT(area->horizontalScrollBar()->maximum(), 300) << "a chart wider than its window";
-    area->horizontalScrollBar()->setValue(0);
+    // Scrolled to the oldest bar, then 300 pixels on: the ruler moves with the chart.
+    const auto shown = bars(*pane->drawplane());
+    ASSERT_FALSE(shown.empty());
+    const int base = int(pane->graphicsView()->viewPointFromLayerPoint(shown.front()->origin()).x()) - 200;
+    area->verticalScrollBar()->setValue(0);
+    area->horizontalScrollBar()->setValue(base);
     settle();
     const double startBefore = ruler->startX();
     EXPECT_EQ(ruler->step().years, 1) << "30 units a year at 100 %";
-    area->horizontalScrollBar()->setValue(300);
+    area->horizontalScrollBar()->setValue(base + 300);
     settle();
+    ASSERT_EQ(area->horizontalScrollBar()->value(), base + 300);
     EXPECT_DOUBLE_EQ(ruler->startX(), startBefore - 300) << "the ruler follows the chart";
     screenshot(u"timeline-scrolled"_s);
 
@@ -346,6 +356,25 @@ TEST_F(TimeLineChartPaneTest, ASavedTimelineReadsBackPixelForPixelWithItsMarks)
     EXPECT_TRUE(readBack.convertToFormat(QImage::Format_ARGB32) ==
                 onScreen.convertToFormat(QImage::Format_ARGB32))
         << "the saved timeline draws as the pane did";
+
+    // Reopened from the saved charts as a user does: the editor shows the bars with their marks.
+    clickSidebarItem(u"Saved Charts"_s);
+    settle();
+    auto *list = dynamic_cast<SavedChartsPane *>(currentPane());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->savedChartsTableView()->model()->rowCount(), 1);
+    clickRow(list->savedChartsTableView(), 0);
+    const size_t windows = document()->windowControllers().size();
+    ASSERT_TRUE(list->editChart());
+    settle();
+    ASSERT_EQ(document()->windowControllers().size(), windows + 1);
+    auto *editor = dynamic_cast<ChartEditorWindowController *>(document()->windowControllers().back().get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(bars(*editor->drawplane()).size(), before.size());
+    editor->window()->resize(1200, 800);
+    editor->view()->setScalingFactor(100);
+    settle();
+    EXPECT_TRUE(WidgetTest::saveScreenshot(editor->window(), u"timeline-saved-reopened"_s));
 }
 
 TEST(TimeLineChartObjectTest, MarksCloserThan60UnitsGoOneRowDownAndTheHeightFollows)
