@@ -115,7 +115,8 @@ double FamilyChartBox::prepareForAlignment()
         setPropertyValue(u"origin"_s, m_hostBubble->findFreeSpotForBox(this, m_row, 0));
         m_aligned = true;
     }
-    sizeHeightToFit();
+    // The height fits the text already: the bubble fitted all its boxes together (on several
+    // threads) before it placed the first one.
     return x;
 }
 

@@ -67,8 +67,7 @@ public:
 
 private:
     FamilyChartPane *familyPane() const;
-    // Every box's first steps of alignSubAndSuperBoxes: the x it had, a place if it had none, its
-    // height fitted.
+    // Every box's first steps of alignSubAndSuperBoxes: the x it had, and a place if it had none.
     double prepareForAlignment();
 
     Person *m_person = nullptr;

@@ -45,14 +45,20 @@ QStringList TimeLineChartObject::archiveClasses() const
 void TimeLineChartObject::addStandardProperties()
 {
     GraphicsBox::addStandardProperties();
+    // The inspector entries are the same for every bar: made once and shared, so that a timeline
+    // of tens of thousands of bars does not hold as many copies.
+    static const InspectorEntries entries = [this] {
+        InspectorEntries made = m_userInterfaceProperties;
+        made.insert(u"fillColor"_s, InspectorEntry::editor(u"ColorPicker"_s, u"_FillColor"_s, 50));
+        InspectorEntry shadow = InspectorEntry::editor(u"CheckBox"_s, u"_Shadow"_s, 51);
+        shadow.checkBoxTitle = drawplaneString(u"_EnableShadow"_s);
+        made.insert(u"shadow"_s, shadow);
+        return made;
+    }();
+    m_userInterfaceProperties = entries;
     const bool female = m_person && m_person->isFemale();
     m_properties.insert(u"fillColor"_s, female ? ColorAdditions::womanColor() : ColorAdditions::manColor());
-    m_userInterfaceProperties.insert(u"fillColor"_s,
-                                     InspectorEntry::editor(u"ColorPicker"_s, u"_FillColor"_s, 50));
     m_properties.insert(u"shadow"_s, true);
-    InspectorEntry shadow = InspectorEntry::editor(u"CheckBox"_s, u"_Shadow"_s, 51);
-    shadow.checkBoxTitle = drawplaneString(u"_EnableShadow"_s);
-    m_userInterfaceProperties.insert(u"shadow"_s, shadow);
     const double scale = m_pane ? m_pane->relativeFontScaleFactor() : 1.0;
     m_properties.insert(u"nameHeight"_s, int(15 * scale));
     m_properties.insert(u"hasFictionalDeathDate"_s, false);
@@ -141,6 +147,7 @@ void TimeLineChartObject::generateEventObjects()
     const double x0 = origin().x();
     const double w = size().width();
     const QFont font = pane->normalFontOfSize(10);
+    const QColor fill = colorProperty(u"fillColor"_s);
     const auto place = [&](Event *event, const QString &key, const QColor &color) {
         if (enabled && !enabled->contains(key))
             return;
@@ -151,6 +158,7 @@ void TimeLineChartObject::generateEventObjects()
         if (p < 0 || p >= w)
             return;
         auto mark = std::make_shared<TimeLineChartObjectEvent>(int(p), color, font);
+        mark->setArchivesColor(color != fill);
         mark->setLabel(pane->localizedEventTypeString(*event));
         addEvent(std::move(mark));
     };

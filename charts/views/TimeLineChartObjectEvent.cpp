@@ -32,7 +32,7 @@ void TimeLineChartObjectEvent::encodeWithCoder(KeyedArchiver &coder) const
         coder.encodeObject(u"font"_s, QVariant::fromValue(*m_font));
     // Beyond the mark's own keys: a family event's green survives a save, so that a saved
     // timeline draws exactly as the pane did.
-    if (m_color.isValid())
+    if (m_archivesColor && m_color.isValid())
         coder.encodeObject(u"color"_s, QVariant::fromValue(m_color));
 }
 

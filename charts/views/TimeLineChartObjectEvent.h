@@ -1,8 +1,8 @@
 #pragma once
 // An event mark of a timeline bar: a small pointer at its x on the bar with the event's type as its
 // label, pushed down by label rows so that close marks do not overlap. Archived with its bar
-// (label, position, row, font and colour; a mark of an archive without a colour draws in its
-// bar's fill colour).
+// (label, position, row, font, and the colour where it is not the bar's; a mark read back without
+// a colour draws in its bar's fill colour).
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Result.h"
@@ -29,6 +29,10 @@ public:
     void setOffset(int offset) { m_offset = offset; }
     const QColor &color() const { return m_color; }
     void setColor(const QColor &color) { m_color = color; }
+    // Whether the archive keeps the colour: only where it is not the bar's own, which a mark read
+    // back without one draws in (a saved chart of a large tree stays small).
+    bool archivesColor() const { return m_archivesColor; }
+    void setArchivesColor(bool archives) { m_archivesColor = archives; }
     const std::optional<QFont> &font() const { return m_font; }
 
     // The pointer with its tip at y = height in the bar's coordinates, its label below it in its
@@ -47,5 +51,6 @@ private:
     QString m_label;
     int m_offset = 0;
     QColor m_color;
+    bool m_archivesColor = true;
     std::optional<QFont> m_font;
 };

@@ -12,6 +12,7 @@
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/images/Images.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
@@ -148,6 +149,22 @@ int TimeLineChartPane::gridObjectCount() const
     return 2 + steps + (steps + 1) / 2;
 }
 
+qint64 TimeLineChartPane::archiveValuesOfGrid() const
+{
+    // A line or a label and its property archive; some to spare for the archive's frame.
+    return qint64(gridObjectCount()) * 10 + 1000;
+}
+
+qint64 TimeLineChartPane::archiveValuesOfBar(const TimeLineChartObject &bar)
+{
+    // Measured on archives of the sample's timeline, rounded up: a bar with its list of marks
+    // about 10 values, a mark with its font about 21, a colour of its own about 7 more.
+    qint64 values = 12;
+    for (const std::shared_ptr<TimeLineChartObjectEvent> &mark : bar.events())
+        values += 22 + (mark->archivesColor() ? 8 : 0);
+    return values;
+}
+
 int TimeLineChartPane::maximumBarCount() const
 {
     return std::max(0, int(Drawplane::maximumObjectCount) - gridObjectCount());
@@ -255,12 +272,15 @@ void TimeLineChartPane::buildPersons(const QList<Person *> &persons)
     Drawplane *layer = drawplane();
     layer->beginEditing();
     const int limit = maximumBarCount();
-    m_leftOut = std::max<int>(0, int(persons.size()) - limit);
+    qint64 values = archiveValuesOfGrid();
     double y = 10;
     int made = 0;
+    m_leftOut = 0;
     for (Person *person : persons) {
-        if (made++ >= limit)
+        if (made >= limit) {
+            m_leftOut = int(persons.size()) - made;
             break;
+        }
         auto bar = GraphicsBaseObject::create<TimeLineChartObject>(layer, this, person);
         const double x = std::trunc(positionForDate(person->birthDateAsDate()));
         bar->setPropertyValue(u"origin"_s, QPointF(x, y));
@@ -277,6 +297,13 @@ void TimeLineChartPane::buildPersons(const QList<Person *> &persons)
         if (m_markFictional)
             bar->setPropertyValue(u"hasFictionalDeathDate"_s, fictional);
         bar->generateEventObjects();
+        values += archiveValuesOfBar(*bar);
+        if (values > PropertyList::maximumExpandedValues) {
+            // The saved chart would be too large to be read back: the later births stay out.
+            m_leftOut = int(persons.size()) - made;
+            break;
+        }
+        ++made;
         const double height = std::trunc(bar->proposedHeight());
         bar->setPropertyValue(u"size"_s, QSizeF(width, height));
         layer->addGraphicsObject(bar);
@@ -297,6 +324,9 @@ void TimeLineChartPane::buildGridWithPersons(const QList<Person *> &persons)
     std::vector<GraphicsObjectPtr> grid;
     const auto line = [&](QPointF from, QPointF over) {
         auto made = GraphicsBaseObject::create<GraphicsLine>(layer);
+        // Without a shadow: the lines run the whole height of the chart, and a shadow that long
+        // would be drawn on every repaint.
+        made->setPropertyValue(u"shadow"_s, false);
         made->setPropertyValue(u"origin"_s, from);
         made->setPropertyValue(u"destination"_s, over);
         layer->addGraphicsObject(made);

@@ -19,6 +19,7 @@
 
 class HistoryEventsWidget;
 class Person;
+class TimeLineChartObject;
 class QSpinBox;
 class TimeLineTopTimeBarView;
 
@@ -82,9 +83,13 @@ public:
     TimeLineTopTimeBarView *topTimeBarView() const { return m_topTimeBarView; }
     // The event keys the pane shows; nullopt when every event is shown.
     std::optional<QStringList> enabledEventKeys() const;
-    // The bars a chart holds at most: with its grid it stays within what a saved chart can be
-    // read back with. Persons born later are left out.
+    // The bars a chart holds at most: with its grid it stays within the drawables a saved chart
+    // may hold. Besides, the bars stop where the saved chart's archive would expand to more
+    // values than a chart archive is read back with (archiveValuesOfBar() estimates them on the
+    // safe side). Persons born later are left out and counted.
     int maximumBarCount() const;
+    qint64 archiveValuesOfGrid() const;
+    static qint64 archiveValuesOfBar(const TimeLineChartObject &bar);
     int leftOutPersonCount() const { return m_leftOut; }
 
 protected:

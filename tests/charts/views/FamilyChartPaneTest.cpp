@@ -32,16 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T> std::vector<T *> objectsOf(const Drawplane &layer)
-{
-    std::vector<T *> found;
-    for (const GraphicsObjectPtr &object : layer.objects()) {
-        if (auto *typed = dynamic_cast<T *>(object.get()))
-            found.push_back(typed);
-    }
-    return found;
-}
-
 QRectF frameOf(const GraphicsBaseObject &object)
 {
     return QRectF(object.origin(), object.sizeProperty(u"size"_s));
@@ -95,6 +85,13 @@ protected:
         pane->setValueForKey(value, key);
         QTRY_COMPARE(pane->rebuildPending(), false);
         settle();
+    }
+    // The chart fitted into the window, as a screenshot.
+    void showFitted(FamilyChartPane *pane, const QString &name)
+    {
+        pane->sizeToFit();
+        settle();
+        screenshot(name);
     }
     // No two boxes or bubbles overlap; every box lies inside its bubble.
     static void expectTidy(FamilyChartPane *pane)
@@ -174,9 +171,7 @@ TEST_F(FamilyChartPaneTest, TheDefaultChartShowsEveryRelativeOnceInRowsWithArcsA
         for (const GraphicsObjectPtr &child : hub->subConnectionBoxes())
             EXPECT_LE(hub->origin().y(), child->origin().y() - 10);
     }
-    pane->sizeToFit();
-    settle();
-    screenshot(u"family-chart-one-bubble"_s);
+    showFitted(pane, u"family-chart-one-bubble"_s);
 
     // The default: eight persons a bubble, so Greta's branch goes into a bubble of its own.
     rebuildWith(pane, u"bubbleMaxSize"_s, 8);
@@ -186,9 +181,7 @@ TEST_F(FamilyChartPaneTest, TheDefaultChartShowsEveryRelativeOnceInRowsWithArcsA
     EXPECT_EQ(pane->bubbleConnections().front()->destinationBox()->person(), greta);
     EXPECT_TRUE(pane->bubbleConnections().front()->isChildConnection());
     expectTidy(pane);
-    pane->sizeToFit();
-    settle();
-    screenshot(u"family-chart-default"_s);
+    showFitted(pane, u"family-chart-default"_s);
 }
 
 TEST_F(FamilyChartPaneTest, SmallBubblesSourceBranchesOutBehindDashedLinks)
@@ -221,9 +214,7 @@ TEST_F(FamilyChartPaneTest, SmallBubblesSourceBranchesOutBehindDashedLinks)
     }
     EXPECT_EQ(links, pane->bubbleConnections().size());
     expectTidy(pane);
-    pane->sizeToFit();
-    settle();
-    screenshot(u"family-chart-bubble-size-3"_s);
+    showFitted(pane, u"family-chart-bubble-size-3"_s);
 }
 
 TEST_F(FamilyChartPaneTest, EachFollowTypeAndTheLevelChooseWhoIsShown)
@@ -250,9 +241,7 @@ TEST_F(FamilyChartPaneTest, EachFollowTypeAndTheLevelChooseWhoIsShown)
         EXPECT_EQ(shownPersons(pane), c.shown) << "follow type " << c.follow;
         expectTidy(pane);
         if (c.screen) {
-            pane->sizeToFit();
-            settle();
-            screenshot(QString::fromLatin1(c.screen));
+            showFitted(pane, QString::fromLatin1(c.screen));
         }
     }
     rebuildWith(pane, u"followPersonsType"_s, 0);

@@ -43,12 +43,7 @@ namespace {
 
 std::vector<TimeLineChartObject *> bars(const Drawplane &layer)
 {
-    std::vector<TimeLineChartObject *> found;
-    for (const GraphicsObjectPtr &object : layer.objects()) {
-        if (auto *bar = dynamic_cast<TimeLineChartObject *>(object.get()))
-            found.push_back(bar);
-    }
-    return found;
+    return objectsOf<TimeLineChartObject>(layer);
 }
 
 } // namespace
