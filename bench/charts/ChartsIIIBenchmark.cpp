@@ -118,15 +118,9 @@ struct Timeline {
     TimeLineChartPane *pane() const { return static_cast<TimeLineChartPane *>(chart.pane); }
 };
 
-Timeline &sharedTimeline()
-{
-    static Timeline timeline;
-    return timeline;
-}
-
 void BM_TimeLineBuild(benchmark::State &state)
 {
-    Timeline &timeline = sharedTimeline();
+    Timeline timeline;
     size_t bars = 0;
     for (auto _ : state) {
         timeline.pane()->rebuild();
@@ -140,7 +134,7 @@ BENCHMARK(BM_TimeLineBuild)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_TimeLineRepaintScrolling(benchmark::State &state)
 {
-    Timeline &timeline = sharedTimeline();
+    Timeline timeline;
     ChartView *view = timeline.pane()->graphicsView();
     view->setScalingFactor(100);
     QCoreApplication::processEvents();
@@ -161,7 +155,7 @@ BENCHMARK(BM_TimeLineRepaintScrolling)->Unit(benchmark::kMillisecond);
 
 void BM_TimeLineRuler(benchmark::State &state)
 {
-    Timeline &timeline = sharedTimeline();
+    Timeline timeline;
     TimeLineTopTimeBarView *ruler = timeline.pane()->topTimeBarView();
     if (!ruler)
         bench::fail(QStringLiteral("no ruler"));
@@ -173,7 +167,7 @@ BENCHMARK(BM_TimeLineRuler)->Unit(benchmark::kMillisecond);
 
 void BM_TimeLineClick(benchmark::State &state)
 {
-    Timeline &timeline = sharedTimeline();
+    Timeline timeline;
     ChartView *view = timeline.pane()->graphicsView();
     const double z = view->scalingFactor() / 100;
     const QPointF point((timeline.pane()->axisStartX() + timeline.pane()->axisEndX()) / 2 * z, 200);
@@ -191,7 +185,7 @@ BENCHMARK(BM_TimeLineClick)->Unit(benchmark::kMillisecond);
 
 void BM_TimeLineSaveAndRead(benchmark::State &state)
 {
-    Timeline &timeline = sharedTimeline();
+    Timeline timeline;
     ObjectContext &context = *bench::SavedTree::shared().context;
     auto *chart = dynamic_cast<SavedChart *>(*context.insertNewObject(QStringLiteral("SavedChart")));
     size_t read = 0;

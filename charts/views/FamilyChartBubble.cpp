@@ -82,18 +82,28 @@ FamilyChartBox *FamilyChartBubble::fillBubbleWithStartPerson(Person *person, int
         return nullptr;
     start->setLevel(startLevel);
     createParentsAndChildsIfNecessaryForBox(start);
-    sortBoxesByRow();
+    // Placing the boxes needs their heights; a pane that builds many bubbles fits all their boxes
+    // together first and then places the boxes of each bubble (nothing the filling does depends
+    // on where the boxes of a bubble stand).
+    if (FamilyChartPane *pane = hostPane(); pane && pane->placesBoxesLater())
+        return start;
     std::vector<ChartBox *> fitted;
     fitted.reserve(m_boxes.size());
     for (const std::shared_ptr<FamilyChartBox> &box : m_boxes)
         fitted.push_back(box.get());
     ChartBox::fitHeights(fitted);
+    placeFittedBoxes();
+    return start;
+}
+
+void FamilyChartBubble::placeFittedBoxes()
+{
+    sortBoxesByRow();
     measureRowHeightForBoxes();
     for (const std::shared_ptr<FamilyChartBox> &box : m_boxes)
         box->alignSubAndSuperBoxes();
     moveAllObjectsToTopLeft();
     autosetRequiredSize();
-    return start;
 }
 
 FamilyChartBox *FamilyChartBubble::addBoxForPerson(Person *person, FamilyChartBox *dependantBox,

@@ -50,6 +50,9 @@ public:
     void createParentsAndChildsIfNecessaryForBox(FamilyChartBox *box);
     // The dashed blue marriage arc from the first box to the second.
     void connectFirstBox(FamilyChartBox *first, FamilyChartBox *second, Family *family);
+    // The last step of filling, once the boxes' heights fit their texts: the boxes sorted by row,
+    // the rows measured, every box placed, the bubble sized around them.
+    void placeFittedBoxes();
     void sortBoxesByRow();
     void moveAllObjectsToTopLeft();
     void autosetRequiredSize();

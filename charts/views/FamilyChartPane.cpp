@@ -163,7 +163,18 @@ void FamilyChartPane::rebuild()
         auto first = GraphicsBaseObject::create<FamilyChartBubble>(layer, this);
         first->setIsFirstBubble(true);
         addBubble(first);
+        // The texts of all boxes are laid out in one go, on several threads, before any bubble
+        // places its boxes.
+        m_placesBoxesLater = true;
         m_startBox = first->fillBubbleWithStartPerson(person, 0);
+        m_placesBoxesLater = false;
+        std::vector<ChartBox *> boxes;
+        for (const std::shared_ptr<FamilyChartBubble> &bubble : m_bubbles)
+            for (const std::shared_ptr<FamilyChartBox> &box : bubble->boxes())
+                boxes.push_back(box.get());
+        ChartBox::fitHeights(boxes);
+        for (const std::shared_ptr<FamilyChartBubble> &bubble : m_bubbles)
+            bubble->placeFittedBoxes();
         if (m_startBox && valueForKey(u"markStartPerson"_s).toInt() != 0) {
             const QColor gender =
                 person->isFemale() ? ColorAdditions::womanColor() : ColorAdditions::manColor();

@@ -60,6 +60,8 @@ public:
     bool markDeadPersons() const { return m_markDeadPersons; }
     // Whether another box may be made (the chart's box budget).
     bool takeBox();
+    // While the bubbles are filled: their boxes are fitted and placed once all are made.
+    bool placesBoxesLater() const { return m_placesBoxesLater; }
 
 protected:
     QWidget *buildOptionsView() override;
@@ -77,4 +79,5 @@ private:
     int m_followPersonsType = 0;
     bool m_markDeadPersons = false;
     int m_boxesLeft = 0;
+    bool m_placesBoxesLater = false;
 };
