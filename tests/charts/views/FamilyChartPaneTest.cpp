@@ -292,7 +292,7 @@ TEST_F(FamilyChartPaneTest, TheBoxCommandsOpenTheEditorAndTheOtherCharts)
     }
     QPushButton *edit = commandButton(pane, *karlsBox, u"EditPersonPane"_s);
     ASSERT_NE(edit, nullptr);
-    screenshot(u"family-chart-box-commands"_s);
+    screenshotWithSheet(edit->window(), u"family-chart-box-commands"_s);
     QTest::mouseClick(edit, Qt::LeftButton);
     settle();
     EXPECT_EQ(currentPane()->className(), u"EditPersonPane"_s);
