@@ -19,6 +19,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -215,6 +216,14 @@ void TimeLineChartObject::drawBorder(QPainter &painter)
         body.closeSubpath();
     } else {
         body.addRect(QRectF(0, nh, w, 10));
+    }
+    // A bar whose body is less than a pixel high (a thumbnail of a large tree) is only its colour:
+    // shadows, name and marks could not be seen, and drawing them for every bar would take long.
+    const QTransform &transform = painter.worldTransform();
+    if (std::hypot(transform.m21(), transform.m22()) * 10 < 1) {
+        QColor flat = colorProperty(u"fillColor"_s);
+        painter.fillPath(body, flat.isValid() ? flat : ColorAdditions::manColor());
+        return;
     }
     if (shadow) {
         const DrawingShadow bodyShadow{0.5, {4, 4}, 5};
