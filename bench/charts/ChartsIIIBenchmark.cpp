@@ -21,6 +21,7 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QScrollArea>
@@ -120,6 +121,9 @@ struct Timeline {
 
 void BM_TimeLineBuild(benchmark::State &state)
 {
+    // The tree alone, loaded before the chart: what the chart adds is the difference.
+    (void)bench::SavedTree::shared();
+    const double treePeak = peakMegabytes();
     Timeline timeline;
     size_t bars = 0;
     for (auto _ : state) {
@@ -128,6 +132,7 @@ void BM_TimeLineBuild(benchmark::State &state)
     }
     state.counters["objects"] = double(bars);
     state.counters["peak_MB"] = peakMegabytes();
+    state.counters["tree_peak_MB"] = treePeak;
     state.counters["view_height"] = timeline.pane()->graphicsView()->height();
 }
 BENCHMARK(BM_TimeLineBuild)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -189,13 +194,18 @@ void BM_TimeLineSaveAndRead(benchmark::State &state)
     ObjectContext &context = *bench::SavedTree::shared().context;
     auto *chart = dynamic_cast<SavedChart *>(*context.insertNewObject(QStringLiteral("SavedChart")));
     size_t read = 0;
+    double saveSeconds = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         chart->setDrawplane(*timeline.pane()->drawplane());
+        saveSeconds = clock.nsecsElapsed() / 1e9;
         auto layer = std::make_unique<Drawplane>();
         if (const Result<void> ok = layer->readObjectsFromData(chart->drawplaneData()); !ok)
             bench::fail(ok.error());
         read = layer->objects().size();
     }
+    state.counters["save_s"] = saveSeconds;
     state.counters["objects"] = double(read);
     state.counters["MB"] = double(chart->drawplaneData().size()) / 1e6;
     (void)context.deleteObject(chart);
