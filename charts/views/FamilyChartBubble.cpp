@@ -6,6 +6,7 @@
 #include "charts/views/FamilyChartMarriageConnectionLine.h"
 #include "charts/views/FamilyChartPane.h"
 #include "drawing/objects/Drawplane.h"
+#include "drawing/objects/DrawplaneView.h"
 #include "model/Family.h"
 #include "model/Person.h"
 
@@ -61,8 +62,19 @@ void FamilyChartBubble::setValueForKeyPath(const QVariant &value, const QString 
     if (keyPath == u"properties.origin"_s && m_carriesBoxes && !m_boxes.empty()) {
         const QPointF delta = value.toPointF() - origin();
         if (delta != QPointF(0, 0)) {
-            for (const std::shared_ptr<FamilyChartBox> &box : m_boxes)
-                box->setPropertyValue(u"origin"_s, box->origin() + delta);
+            // A box selected together with its bubble is moved by the drag itself.
+            const Drawplane *layer = hostDrawplane();
+            const auto selected = [layer](const FamilyChartBox &box) {
+                if (!layer)
+                    return false;
+                const auto &views = layer->views();
+                return std::any_of(views.begin(), views.end(),
+                                   [&box](const DrawplaneView *view) { return box.isSelectedInView(view); });
+            };
+            for (const std::shared_ptr<FamilyChartBox> &box : m_boxes) {
+                if (!selected(*box))
+                    box->setPropertyValue(u"origin"_s, box->origin() + delta);
+            }
         }
     }
     GraphicsFramedBox::setValueForKeyPath(value, keyPath);

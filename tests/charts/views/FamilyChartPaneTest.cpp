@@ -394,6 +394,23 @@ TEST_F(FamilyChartPaneTest, AChildBoxDraggedInTheEditorMovesItsHubAndItsMarriage
     EXPECT_EQ(arc->origin(), QPointF(moved.x() + karlsBox->size().width() / 2, moved.y()))
         << "the arc follows";
     EXPECT_TRUE(WidgetTest::saveScreenshot(editor->window(), u"family-chart-editor-drag"_s));
+
+    // Karl and his bubble selected together (Karl first) and dragged: Karl moves once, with the rest.
+    FamilyChartBubble *bubble = objectsOf<FamilyChartBubble>(*layer).front();
+    FamilyChartBox *carried = nullptr;
+    for (const auto &box : bubble->boxes())
+        carried = box.get() != karlsBox ? box.get() : carried;
+    ASSERT_NE(carried, nullptr);
+    const QPointF karlBefore = karlsBox->origin();
+    const QPointF carriedBefore = carried->origin();
+    const std::vector<GraphicsObjectPtr> group = {karlsBox->shared_from_this(), bubble->shared_from_this()};
+    view->setSelectedObjects(group);
+    layer->beginMoveObjects(group, QPointF(0, 0));
+    layer->moveObjects(group, QPointF(0, 0), QPointF(15, 5));
+    layer->moveObjects(group, QPointF(0, 0), QPointF(30, 10));
+    layer->endMoveObjects(group, QPointF(30, 10));
+    EXPECT_EQ(karlsBox->origin(), karlBefore + QPointF(30, 10)) << "moved once";
+    EXPECT_EQ(carried->origin(), carriedBefore + QPointF(30, 10)) << "carried by its bubble";
 }
 
 TEST(FamilyChartConnectionHubTest, AParentCentredOnXZeroStillCountsAndTheParentsBoundWins)
