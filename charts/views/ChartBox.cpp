@@ -241,6 +241,11 @@ QString ChartBox::styled(const QString &text, Style style) const
         else if (style == Style::Headline)
             font.setPointSizeF(font.pointSizeF() * 1.5);
     }
+    return styledInFont(text, font);
+}
+
+QString ChartBox::styledInFont(const QString &text, const QFont &font)
+{
     QString family = font.family();
     family.remove(u'\'').remove(u'"').remove(u';');
     return u"<span style=\"font-family:'%1'; font-size:%2pt;%3%4\">"_s.arg(family)

@@ -97,6 +97,8 @@ public:
     // Rich-text fragments in the pane's fonts (the text escaped).
     enum class Style { LargerBold, Bold, Normal, Italic, Headline };
     QString styled(const QString &text, Style style) const;
+    // The text escaped in a span of the font.
+    static QString styledInFont(const QString &text, const QFont &font);
 
 protected:
     void addStandardProperties() override;

@@ -7,12 +7,20 @@
 #include "charts/views/ChartLine.h"
 #include "charts/views/DescendantChartBox.h"
 #include "charts/views/DescendantChartPane.h"
+#include "charts/views/FamilyChartBox.h"
+#include "charts/views/FamilyChartBubble.h"
+#include "charts/views/FamilyChartConnectionHub.h"
+#include "charts/views/FamilyChartMarriageConnectionLine.h"
+#include "charts/views/FamilyChartPane.h"
 #include "charts/views/FanChartPane.h"
 #include "charts/views/FanChartPaneBox.h"
 #include "charts/views/GenogramChartBox.h"
 #include "charts/views/GenogramChartConnection.h"
 #include "charts/views/GenogramChartPane.h"
 #include "charts/views/SavedChartsPane.h"
+#include "charts/views/TimeLineChartObject.h"
+#include "charts/views/TimeLineChartPane.h"
+#include "charts/views/TimeLineTopTimeBarView.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
 
@@ -27,6 +35,8 @@ void registerSubsystem()
     FunctionPaneRegistry::registerClass<GenogramChartPane>(u"GenogramChartPane"_s);
     FunctionPaneRegistry::registerClass<FanChartPane>(u"FanChartPane"_s);
     FunctionPaneRegistry::registerClass<SavedChartsPane>(u"SavedChartsPane"_s);
+    FunctionPaneRegistry::registerClass<FamilyChartPane>(u"FamilyChartPane"_s);
+    FunctionPaneRegistry::registerClass<TimeLineChartPane>(u"TimeLineChartPane"_s);
     DrawableRegistry::registerLibraryClasses();
     DrawableRegistry::registerClass<ChartBox>(u"ChartBox"_s);
     DrawableRegistry::registerClass<ChartLine>(u"ChartLine"_s);
@@ -37,6 +47,13 @@ void registerSubsystem()
     DrawableRegistry::registerClass<GenogramChartBox>(u"GenogramChartBox"_s);
     DrawableRegistry::registerClass<GenogramChartConnection>(u"GenogramChartConnection"_s);
     DrawableRegistry::registerClass<FanChartPaneBox>(u"FanChartPaneBox"_s);
+    DrawableRegistry::registerClass<FamilyChartBox>(u"FamilyChartBox"_s);
+    DrawableRegistry::registerClass<FamilyChartBubble>(u"FamilyChartBubble"_s);
+    DrawableRegistry::registerClass<FamilyChartConnectionHub>(u"FamilyChartConnectionHub"_s);
+    DrawableRegistry::registerClass<FamilyChartMarriageConnectionLine>(
+        u"FamilyChartMarriageConnectionLine"_s);
+    DrawableRegistry::registerClass<TimeLineChartObject>(u"TimeLineChartObject"_s);
+    TimeLineChartObjectEvent::registerArchivedClass();
 }
 
 std::unique_ptr<QWidget> newChartEditor(PaneDocument &document, std::unique_ptr<Drawplane> layer,

@@ -4,8 +4,12 @@
 
 #include "tests/support/SampleDocumentWindow.h"
 
+#include "drawing/objects/Drawplane.h"
+
 #include <QList>
 #include <QString>
+
+#include <vector>
 
 class AncestorChartBox;
 class AncestorChartPane;
@@ -45,3 +49,14 @@ protected:
     static QList<SavedChart *> savedCharts(ObjectContext &context);
     static int boxCount(AncestorChartPane *pane);
 };
+
+// The drawables of class T in the layer, in drawing order.
+template <typename T> std::vector<T *> objectsOf(const Drawplane &layer)
+{
+    std::vector<T *> found;
+    for (const GraphicsObjectPtr &object : layer.objects()) {
+        if (auto *typed = dynamic_cast<T *>(object.get()))
+            found.push_back(typed);
+    }
+    return found;
+}
