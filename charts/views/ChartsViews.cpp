@@ -13,6 +13,7 @@
 #include "charts/views/GenogramChartConnection.h"
 #include "charts/views/GenogramChartPane.h"
 #include "charts/views/SavedChartsPane.h"
+#include "charts/views/StatisticsChartPane.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
 
@@ -27,6 +28,7 @@ void registerSubsystem()
     FunctionPaneRegistry::registerClass<GenogramChartPane>(u"GenogramChartPane"_s);
     FunctionPaneRegistry::registerClass<FanChartPane>(u"FanChartPane"_s);
     FunctionPaneRegistry::registerClass<SavedChartsPane>(u"SavedChartsPane"_s);
+    FunctionPaneRegistry::registerClass<StatisticsChartPane>(u"StatisticsChartPane"_s);
     DrawableRegistry::registerLibraryClasses();
     DrawableRegistry::registerClass<ChartBox>(u"ChartBox"_s);
     DrawableRegistry::registerClass<ChartLine>(u"ChartLine"_s);
