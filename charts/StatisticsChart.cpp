@@ -263,24 +263,26 @@ void StatisticsChart::setYRange()
     dividerCount.setY(std::ceil(largest));
 }
 
+void StatisticsChart::setBuckets(int series, bool centred, int count, int start, int length)
+{
+    subValuesMaxCount = series;
+    centeredXText = centred;
+    allocateValues(count, start, length);
+    minimalValues.setX(start);
+    maximalValues.setX(start + length);
+    dividerCount.setX(count);
+}
+
 void StatisticsChart::setMarriageAgeBuckets()
 {
-    const int count = int(std::roundf(45 * m_options.precision + 5));
-    allocateValues(count, 0, 100);
-    minimalValues.setX(0);
-    maximalValues.setX(100);
-    dividerCount.setX(count);
+    setBuckets(2, false, int(std::roundf(45 * m_options.precision + 5)), 0, 100);
 }
 
 void StatisticsChart::buildChartForPersonDeadAge(ObjectContext &context)
 {
-    subValuesMaxCount = 2;
     const float f = 0.1f * m_options.precision + 0.1f;
     const int A = m_options.maxPersonAge;
-    allocateValues(int(lroundf(f * float(A))), 0, A);
-    minimalValues.setX(0);
-    maximalValues.setX(A);
-    dividerCount.setX(std::roundf(f * float(A)));
+    setBuckets(2, false, int(lroundf(f * float(A))), 0, A);
     const bool living = m_options.type == 0;
     for (const Person *person : fetchAll<Person>(context, u"Person"_s)) {
         if (!passesLimits(person->birthDateAsDate()) || person->isLiving() != living)
@@ -296,12 +298,7 @@ void StatisticsChart::buildChartForPersonDeadAge(ObjectContext &context)
 
 void StatisticsChart::buildChartForChildPerFamily(ObjectContext &context)
 {
-    subValuesMaxCount = 1;
-    centeredXText = true;
-    allocateValues(16, 0, 16);
-    minimalValues.setX(0);
-    maximalValues.setX(16);
-    dividerCount.setX(16);
+    setBuckets(1, true, 16, 0, 16);
     for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
         const Person *representative = family->representativePerson();
         if (!passesLimits(representative ? representative->birthDateAsDate() : QDateTime()))
@@ -339,10 +336,7 @@ void StatisticsChart::buildChartForBirthOrDeathYear(ObjectContext &context)
         return;
     const int span = last - first;
     const float bucketYears = (1 - m_options.precision) * 50 + 25;
-    allocateValues(int(lroundf(float(span) / bucketYears)), first, span);
-    minimalValues.setX(first);
-    maximalValues.setX(last);
-    dividerCount.setX(std::roundf(float(span) / bucketYears));
+    setBuckets(2, false, int(lroundf(float(span) / bucketYears)), first, span);
     gridSize.setWidth(3.0 * span);
     for (const Counted &record : counted) {
         // The last year found lies on the upper bound of the half-open last bucket; it belongs to it.
@@ -376,12 +370,7 @@ int monthToCount(const QDateTime &date, const std::optional<QString> &text)
 
 void StatisticsChart::buildChartForBirthOrDeathMonth(ObjectContext &context)
 {
-    subValuesMaxCount = 2;
-    centeredXText = true;
-    allocateValues(12, 1, 12);
-    minimalValues.setX(1);
-    maximalValues.setX(13);
-    dividerCount.setX(12);
+    setBuckets(2, true, 12, 1, 12);
     const bool births = m_options.type == 25;
     for (const Person *person : fetchAll<Person>(context, u"Person"_s)) {
         const QDateTime date = births ? person->birthDateAsDate() : person->deathDateAsDate();
@@ -395,12 +384,7 @@ void StatisticsChart::buildChartForBirthOrDeathMonth(ObjectContext &context)
 
 void StatisticsChart::buildChartForMarriageMonth(ObjectContext &context)
 {
-    subValuesMaxCount = 1;
-    centeredXText = true;
-    allocateValues(12, 1, 12);
-    minimalValues.setX(1);
-    maximalValues.setX(13);
-    dividerCount.setX(12);
+    setBuckets(1, true, 12, 1, 12);
     for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
         const QDateTime date = family->marriageDateAsDate();
         if (!date.isValid() || !passesLimits(date))
@@ -413,7 +397,6 @@ void StatisticsChart::buildChartForMarriageMonth(ObjectContext &context)
 
 void StatisticsChart::buildChartForMarriageAge(ObjectContext &context)
 {
-    subValuesMaxCount = 2;
     setMarriageAgeBuckets();
     const int eventType = FamilyEvent::eventTypeForKey(m_options.type == 30 ? u"_FamilyEvent_Marriage"_s
                                                                             : u"_FamilyEvent_Divorced"_s);
@@ -436,7 +419,6 @@ void StatisticsChart::buildChartForMarriageAge(ObjectContext &context)
 
 void StatisticsChart::buildChartForAgeOfParentsAtBirth(ObjectContext &context)
 {
-    subValuesMaxCount = 2;
     setMarriageAgeBuckets();
     for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
         const Person *parents[2] = {family->man(), family->woman()};
@@ -459,7 +441,6 @@ void StatisticsChart::buildChartForAgeOfParentsAtBirth(ObjectContext &context)
 
 void StatisticsChart::buildChartForAgeOfChildAtParentsDeath(ObjectContext &context)
 {
-    subValuesMaxCount = 2;
     setMarriageAgeBuckets();
     for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
         const Person *parents[2] = {family->man(), family->woman()};
@@ -481,7 +462,6 @@ void StatisticsChart::buildChartForAgeOfChildAtParentsDeath(ObjectContext &conte
 
 void StatisticsChart::buildChartForAgeOfPartnerAtDeathOfPartner(ObjectContext &context)
 {
-    subValuesMaxCount = 2;
     setMarriageAgeBuckets();
     for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
         const Person *partners[2] = {family->man(), family->woman()};
@@ -505,11 +485,7 @@ void StatisticsChart::buildChartForAgeOfPartnerAtDeathOfPartner(ObjectContext &c
 
 void StatisticsChart::buildChartForTimeBetweenMarriageAndBirthOfChild(ObjectContext &context)
 {
-    subValuesMaxCount = 1;
-    allocateValues(40, -10, 40);
-    minimalValues.setX(-10);
-    maximalValues.setX(30);
-    dividerCount.setX(40);
+    setBuckets(1, false, 40, -10, 40);
     for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
         const QDateTime marriage = family->marriageDateAsDate();
         if (!marriage.isValid() || !passesLimits(marriage))
@@ -527,8 +503,6 @@ void StatisticsChart::buildChartForTimeBetweenMarriageAndBirthOfChild(ObjectCont
 
 void StatisticsChart::buildChartForFacts(ObjectContext &context)
 {
-    subValuesMaxCount = 2;
-    centeredXText = true;
     static const char *const kinds[] = {"_PersonFact_EyeColor", "_PersonFact_NationalOrTribalOrigin",
                                         "_PersonFact_Race", "_PersonFact_SkinColor", "_PersonFact_CasteName"};
     const int index = m_options.type - 100;
@@ -549,10 +523,7 @@ void StatisticsChart::buildChartForFacts(ObjectContext &context)
             ++count.first;
     }
     const int k = int(counts.size());
-    allocateValues(k, 0, k);
-    minimalValues.setX(0);
-    maximalValues.setX(k);
-    dividerCount.setX(k);
+    setBuckets(2, true, k, 0, k);
     int i = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it, ++i) {
         add(float(it->first), float(i), 0);
@@ -564,8 +535,6 @@ void StatisticsChart::buildChartForFacts(ObjectContext &context)
 
 void StatisticsChart::buildChartForNames(ObjectContext &context)
 {
-    subValuesMaxCount = 2;
-    centeredXText = true;
     struct Name {
         QString lastName;
         int male = 0;
@@ -589,10 +558,7 @@ void StatisticsChart::buildChartForNames(ObjectContext &context)
     if (sorted.size() > size_t(maximumNameColumns))
         sorted.resize(size_t(maximumNameColumns));
     const int k = int(sorted.size());
-    allocateValues(k, 0, k);
-    minimalValues.setX(0);
-    maximalValues.setX(k);
-    dividerCount.setX(k);
+    setBuckets(2, true, k, 0, k);
     gridSize.setWidth(nameColumnWidth * float(k));
     for (int i = 0; i < k; ++i) {
         add(float(sorted[size_t(i)].male), float(i), 0);

@@ -106,6 +106,8 @@ public:
 private:
     bool passesLimits(const QDateTime &date) const;
     void setYRange();
+    // The series, whether the X labels stand centred, and the buckets with the X axis over them.
+    void setBuckets(int series, bool centred, int count, int start, int length);
     void setMarriageAgeBuckets();
 
     void buildChartForPersonDeadAge(ObjectContext &context);
