@@ -103,7 +103,7 @@ BoxText boxText(const Person *person)
     text.name = person->fullName();
     const QString birth = person->birthDate().value_or(QString());
     const QString death = person->deathDate().value_or(QString());
-    const auto withPlace = [](const QString &date, const std::optional<QString> &place) {
+    const auto withPlace = [](const QString &date, const std::optional<QString> &place) -> QString {
         return place && !place->isEmpty() ? date + u" ("_s + *place + u")"_s : date;
     };
     if (!birth.isEmpty())

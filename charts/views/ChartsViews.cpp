@@ -14,6 +14,7 @@
 #include "charts/views/GenogramChartPane.h"
 #include "charts/views/SavedChartsPane.h"
 #include "charts/views/StatisticsChartPane.h"
+#include "charts/views/ThemedPrintingChartPane.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
 
@@ -29,6 +30,7 @@ void registerSubsystem()
     FunctionPaneRegistry::registerClass<FanChartPane>(u"FanChartPane"_s);
     FunctionPaneRegistry::registerClass<SavedChartsPane>(u"SavedChartsPane"_s);
     FunctionPaneRegistry::registerClass<StatisticsChartPane>(u"StatisticsChartPane"_s);
+    FunctionPaneRegistry::registerClass<ThemedPrintingChartPane>(u"ThemedPrintingChartPane"_s);
     DrawableRegistry::registerLibraryClasses();
     DrawableRegistry::registerClass<ChartBox>(u"ChartBox"_s);
     DrawableRegistry::registerClass<ChartLine>(u"ChartLine"_s);
