@@ -52,7 +52,8 @@ void BaseThemedPrintingChartBox::drawCard(QPainter &painter, const QColor &card,
         document.setTextWidth(textRect.width());
         document.setHtml(html(shadow));
         const double h = document.size().height();
-        const QPointF at(textRect.left(), textRect.top() + (textRect.height() - h) / 2);
+        // Centred when it fits; a text taller than its box starts at the top, so the name shows.
+        const QPointF at(textRect.left(), textRect.top() + std::max(0.0, (textRect.height() - h) / 2));
         painter.setClipRect(m_boxRect);
         // A soft shadow: the text in the shadow colour a few times around the offset, fading.
         const int steps = std::max(1, int(std::round(blurRadius / 2)));
