@@ -30,6 +30,8 @@ public:
 
     // The document's page setup; a change is announced as "PrintInfoChanged" without an object.
     virtual PrintInfo printInfo() const { return {}; }
+    // Stores a new page setup (and announces it); a document without one ignores it.
+    virtual void setPrintInfo(const PrintInfo &) {}
 
     // The chart editor for the layer and its saved chart, and the report editor for the text and
     // its saved report: windows of the document, made by the factories the program installs,

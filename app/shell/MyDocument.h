@@ -127,7 +127,7 @@ public:
     static QString printInfoChangedNotification(); // "PrintInfoChanged"
     PrintInfo printInfo() const override { return m_printInfo; }
     // Stores the page setup and posts "PrintInfoChanged" without an object.
-    void setPrintInfo(const PrintInfo &printInfo);
+    void setPrintInfo(const PrintInfo &printInfo) override;
     // The page setup dialog on the document's page setup; an accepted one is stored (setPrintInfo).
     void runPageLayout(QWidget *sender);
     // The key window's printing answers (a pane window or an editor of this document), else the

@@ -366,7 +366,9 @@ void BaseChartFunctionPaneController::sizeToFit()
     const QSizeF f = area ? QSizeF(area->size()) : QSizeF(m_graphicsView->size());
     const double sx = (f.width() - 24) / w;
     const double sy = (f.height() - 24) / h;
-    const double scale = (sx < sy || alwaysFitWidthWhenSizeToFit()) ? sx : sy;
+    const double scale = alwaysFitHeightWhenSizeToFit()               ? sy
+                         : (sx < sy || alwaysFitWidthWhenSizeToFit()) ? sx
+                                                                      : sy;
     if (scale > 0) {
         const double percent = scale > 1.0 ? 100.0 : scale * 100;
         {

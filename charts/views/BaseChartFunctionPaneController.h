@@ -53,6 +53,8 @@ public:
     QString localizedEventTypeString(const Event &event);
 
     virtual bool alwaysFitWidthWhenSizeToFit() const { return false; }
+    // Size to fit fits the height alone (a wide chart then scrolls sideways).
+    virtual bool alwaysFitHeightWhenSizeToFit() const { return false; }
     QWidget *mainContentView() const override;
     QVariant defaultValueForKey(const QString &key) const override;
     void preferenceValueForKeyHasBeenChanged(const QString &key) override;

@@ -21,6 +21,8 @@
 #include "charts/views/TimeLineChartObject.h"
 #include "charts/views/TimeLineChartPane.h"
 #include "charts/views/TimeLineTopTimeBarView.h"
+#include "charts/views/StatisticsChartPane.h"
+#include "charts/views/ThemedPrintingChartPane.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
 
@@ -37,6 +39,8 @@ void registerSubsystem()
     FunctionPaneRegistry::registerClass<SavedChartsPane>(u"SavedChartsPane"_s);
     FunctionPaneRegistry::registerClass<FamilyChartPane>(u"FamilyChartPane"_s);
     FunctionPaneRegistry::registerClass<TimeLineChartPane>(u"TimeLineChartPane"_s);
+    FunctionPaneRegistry::registerClass<StatisticsChartPane>(u"StatisticsChartPane"_s);
+    FunctionPaneRegistry::registerClass<ThemedPrintingChartPane>(u"ThemedPrintingChartPane"_s);
     DrawableRegistry::registerLibraryClasses();
     DrawableRegistry::registerClass<ChartBox>(u"ChartBox"_s);
     DrawableRegistry::registerClass<ChartLine>(u"ChartLine"_s);
