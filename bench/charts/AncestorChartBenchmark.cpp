@@ -7,6 +7,7 @@
 
 #include "app/panes/PathPaneContainerController.h"
 #include "charts/views/AncestorChartPane.h"
+#include "charts/views/ChartBox.h"
 #include "charts/views/ChartView.h"
 #include "charts/views/ChartsViews.h"
 #include "drawing/objects/Drawplane.h"
@@ -122,6 +123,20 @@ void BM_AncestorChartBuild(benchmark::State &state)
     state.counters["objects"] = double(objects);
 }
 BENCHMARK(BM_AncestorChartBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first build of a chart: no box's height is known from an earlier one.
+void BM_AncestorChartBuildCold(benchmark::State &state)
+{
+    const bool pictures = state.range(0) != 0;
+    Chart chart(*bench::SavedTree::shared().context, pedigreeRoot(pictures), generations);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChartBox::forgetFittedHeights();
+        state.ResumeTiming();
+        chart.pane->rebuild();
+    }
+}
+BENCHMARK(BM_AncestorChartBuildCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AncestorChartRepaint(benchmark::State &state)
 {

@@ -155,6 +155,21 @@ void BM_DescendantChartBuild(benchmark::State &state)
 }
 BENCHMARK(BM_DescendantChartBuild)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first build of a chart: no box's height is known from an earlier one.
+void BM_DescendantChartBuildCold(benchmark::State &state)
+{
+    Chart chart(*bench::SavedTree::shared().context, QStringLiteral("DescendantChartPane"),
+                QStringLiteral("familyObject"), descendantRoot(int(state.range(0))),
+                {{QStringLiteral("generationsCount"), 30}});
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChartBox::forgetFittedHeights();
+        state.ResumeTiming();
+        chart.pane->rebuild();
+    }
+}
+BENCHMARK(BM_DescendantChartBuildCold)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A saved chart of 10,000 drawables: 5,000 boxes of a descendant chart and their lines.
 SavedChart *savedDescendantChart()
 {

@@ -28,6 +28,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -166,17 +170,92 @@ void ChartBox::sizeHeightToFit()
     setPropertyValue(u"size"_s, fittedSize());
 }
 
+namespace {
+
+// The text heights the fitting measured, by a digest of the text, its width and the default font.
+// A chart rebuilds after every change of the document or an option, and most of its boxes come
+// back with the same text: laying out their rich text again (most of a rebuild's time) gives the
+// same height. Used on the main thread only.
+class FittedTextHeights {
+public:
+    static FittedTextHeights &shared()
+    {
+        static FittedTextHeights heights;
+        return heights;
+    }
+    static QByteArray key(const QString &text, qreal width, const QByteArray &fontKey)
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.constData()), text.size() * 2));
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&width), sizeof width));
+        hash.addData(fontKey);
+        return hash.result();
+    }
+    std::optional<qreal> height(const QByteArray &key) const
+    {
+        const auto it = m_heights.constFind(key);
+        return it == m_heights.cend() ? std::nullopt : std::optional<qreal>(*it);
+    }
+    void insert(const QByteArray &key, qreal height)
+    {
+        // Bounded: several large charts' worth; an overflow starts afresh.
+        if (m_heights.size() >= maximumCount)
+            m_heights.clear();
+        m_heights.insert(key, height);
+    }
+    void clear() { m_heights.clear(); }
+
+private:
+    static constexpr qsizetype maximumCount = 200000;
+    QHash<QByteArray, qreal> m_heights;
+};
+
+} // namespace
+
 void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
 {
+    FittedTextHeights &known = FittedTextHeights::shared();
+    // The default font the texts are laid out in belongs to the key: another one lays them out anew.
+    const QByteArray fontKey = QFont().toString().toUtf8();
+    std::vector<QByteArray> keys(boxes.size());
     std::vector<QSizeF> sizes(boxes.size());
-    const auto fit = [&boxes, &sizes](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            sizes[i] = boxes[i]->fittedSize();
+    std::vector<char> measured(boxes.size(), 0);
+    const auto digest = [&boxes, &keys, &fontKey](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const ChartBox &box = *boxes[i];
+            keys[i] = FittedTextHeights::key(box.richTextProperty(u"attributedString"_s),
+                                             std::max<qreal>(box.size().width(), 0), fontKey);
+        }
     };
-    if (!onSeveralThreads(boxes.size(), fit, 64))
-        fit(0, boxes.size());
+    if (!onSeveralThreads(boxes.size(), digest, 256))
+        digest(0, boxes.size());
+    std::vector<size_t> unknown;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (const std::optional<qreal> height = known.height(keys[i])) {
+            const qreal inset = boxes[i]->numberProperty(u"textRectInset"_s, 2);
+            const qreal width = std::max<qreal>(boxes[i]->size().width(), 0);
+            sizes[i] = QSizeF(width + 2 * inset, *height + 2 * inset);
+        } else {
+            unknown.push_back(i);
+        }
+    }
+    const auto fit = [&boxes, &sizes, &unknown](size_t begin, size_t end) {
+        for (size_t j = begin; j < end; ++j)
+            sizes[unknown[j]] = boxes[unknown[j]]->fittedSize();
+    };
+    if (!onSeveralThreads(unknown.size(), fit, 64))
+        fit(0, unknown.size());
+    for (const size_t i : unknown) {
+        const qreal inset = boxes[i]->numberProperty(u"textRectInset"_s, 2);
+        known.insert(keys[i], sizes[i].height() - 2 * inset);
+    }
     for (size_t i = 0; i < boxes.size(); ++i)
         boxes[i]->setPropertyValue(u"size"_s, sizes[i]);
+}
+
+void ChartBox::forgetFittedHeights()
+{
+    FittedTextHeights::shared().clear();
 }
 
 QString ChartBox::eventTypeName(const Event &event) const

@@ -46,7 +46,10 @@ public:
     void sizeHeightToFit() override;
     // The heights of many boxes: the texts are laid out on several threads (each box's text on
     // its own, reading nothing else), the sizes then set here.
+    // A text already measured at that width (in an earlier rebuild) is not laid out again.
     static void fitHeights(const std::vector<ChartBox *> &boxes);
+    // Drops the heights kept from earlier fittings (a benchmark's cold build).
+    static void forgetFittedHeights();
 
     // Hooks.
     virtual void generateContent() {}

@@ -42,3 +42,46 @@ TEST(ChartBoxTest, HeightsFittedOnSeveralThreadsMatchAndTheBoxesDrawAfterwards)
     const QImage picture = layer.pngImage();
     EXPECT_FALSE(picture.isNull());
 }
+
+// Heights kept from an earlier fitting stand only for the same text at the same width.
+TEST(ChartBoxTest, AFittingAgainKeepsHeightsAndMeasuresChangedTextsAndWidths)
+{
+    ChartBox::forgetFittedHeights();
+    Drawplane layer;
+    const auto text = [](int rows) {
+        return AttributedString::value(
+            u"<table><tr><td colspan=\"3\"><b>Kept</b></td></tr>"_s +
+            QString(u"<tr><td>1 MAY 1900</td><td>Birth</td></tr>"_s).repeated(rows) + u"</table>"_s);
+    };
+    auto box = GraphicsBaseObject::create<ChartBox>(&layer);
+    box->setPropertyValue(u"size"_s, QSizeF(200, 10));
+    box->setPropertyValue(u"attributedString"_s, text(1));
+    layer.addGraphicsObject(box);
+    ChartBox::fitHeights({box.get()});
+    const QSizeF first = box->size();
+
+    // The same text again: the same height.
+    box->setPropertyValue(u"size"_s, QSizeF(200, 10));
+    ChartBox::fitHeights({box.get()});
+    EXPECT_EQ(box->size(), first);
+
+    // A longer text at the same width is measured, not given the kept height.
+    box->setPropertyValue(u"size"_s, QSizeF(200, 10));
+    box->setPropertyValue(u"attributedString"_s, text(4));
+    ChartBox::fitHeights({box.get()});
+    EXPECT_GT(box->size().height(), first.height());
+    const QSizeF longer = box->size();
+    box->setPropertyValue(u"size"_s, QSizeF(200, 10));
+    box->sizeHeightToFit();
+    EXPECT_EQ(box->size(), longer);
+
+    // The first text in a narrow box wraps: its height is measured at that width.
+    box->setPropertyValue(u"attributedString"_s, text(1));
+    box->setPropertyValue(u"size"_s, QSizeF(40, 10));
+    ChartBox::fitHeights({box.get()});
+    const QSizeF narrow = box->size();
+    EXPECT_GT(narrow.height(), first.height());
+    box->setPropertyValue(u"size"_s, QSizeF(40, 10));
+    box->sizeHeightToFit();
+    EXPECT_EQ(box->size(), narrow);
+}
