@@ -487,7 +487,9 @@ TEST_F(WebSitePagesInWindowTest, TheWholeSiteIsCrawledItsChartsClickedAndTheLivi
     const bool firstIsGood = firstTitle == u"One box"_s;
     ASSERT_TRUE(firstIsGood || firstTitle == u"Damaged"_s);
     const int goodIndex = firstIsGood ? 0 : 1;
-    ASSERT_TRUE(loadAndShow(&view, root.filePath(u"graphicsviews/graphicsview%1.html"_s.arg(goodIndex))));
+    // The good chart's page may be the one just loaded, so its view need not change: wait for its
+    // picture instead of for a new frame.
+    ASSERT_TRUE(load(&view, root.filePath(u"graphicsviews/graphicsview%1.html"_s.arg(goodIndex))));
     EXPECT_TRUE(WidgetTest::waitUntil(
         [&view] {
             return evaluate(&view, u"(function(){var i=document.querySelector('.diagramimagediv img');"
