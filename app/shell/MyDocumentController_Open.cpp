@@ -14,6 +14,7 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/PartialFile.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/SqliteStore.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -55,6 +56,8 @@ Result<void> replaceStoreFile(const QString &from, const QString &target)
         return Error{QStringLiteral("“%1” could not be replaced: %2")
                          .arg(target, QString::fromLocal8Bit(std::strerror(errno)))};
     removeStoreFiles(from);
+    // Made here from nothing and closed: opening it next need not read every page to check it.
+    SqliteStore::noteWrittenWhole(target);
     return success();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 
+#include <QAbstractTableModel>
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,13 +40,100 @@ QString str(const char *key)
 // The lines below a dropped line shown in its tool tip; the rest is counted.
 constexpr int toolTipSublines = 40;
 
+QString lineText(const GedcomDroppedLine &line)
+{
+    return QStringLiteral("%1 %2").arg(line.level).arg(line.text());
+}
+
+QString sublinesToolTip(const GedcomDroppedLine &line)
+{
+    QStringList shown = line.sublines.mid(0, toolTipSublines);
+    if (line.sublines.size() > toolTipSublines)
+        shown.append(QStringLiteral("… (%1)").arg(line.sublines.size() - toolTipSublines));
+    return shown.join(u'\n');
+}
+
+// The dropped lines as the table shows them, each cell made when it is shown: a large file drops
+// tens of thousands of lines, and an item per cell made up front cost more than the window.
+class DroppedLinesModel final : public QAbstractTableModel {
+public:
+    DroppedLinesModel(QStringList headers, QObject *parent)
+        : QAbstractTableModel(parent), m_headers(std::move(headers))
+    {
+    }
+    void setLines(const QList<GedcomDroppedLine> &lines)
+    {
+        beginResetModel();
+        m_lines = lines;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_lines.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_headers.size());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < m_headers.size())
+            return m_headers[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_lines.size())
+            return {};
+        const GedcomDroppedLine &line = m_lines[index.row()];
+        const Column column = Column(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            switch (column) {
+            case Column::Line:
+                return line.lineNumber > 0 ? QString::number(line.lineNumber) : QString();
+            case Column::Text:
+                return lineText(line);
+            case Column::Sublines:
+                return QString::number(line.sublineCount);
+            case Column::Record:
+                return line.record;
+            case Column::Reason:
+                return GedcomImporterWarningSheet::reasonText(line);
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            return int(
+                (column == Column::Line || column == Column::Sublines ? Qt::AlignRight : Qt::AlignLeft) |
+                Qt::AlignVCenter);
+        case Qt::ToolTipRole:
+            if (column == Column::Text && !line.sublines.isEmpty())
+                return sublinesToolTip(line);
+            return {};
+        default:
+            return {};
+        }
+    }
+
+private:
+    enum class Column { Line, Text, Sublines, Record, Reason };
+    QStringList m_headers;
+    QList<GedcomDroppedLine> m_lines;
+};
+
 AquaSelectionInfoTableView *table(QWidget *parent, const QString &name, const QStringList &headers,
-                                  int stretched)
+                                  int stretched, QAbstractItemModel *model = nullptr)
 {
     auto *view = new AquaSelectionInfoTableView(parent);
     view->setObjectName(name);
-    auto *model = new QStandardItemModel(0, int(headers.size()), view);
-    model->setHorizontalHeaderLabels(headers);
+    if (model) {
+        model->setParent(view);
+    } else {
+        auto *items = new QStandardItemModel(0, int(headers.size()), view);
+        items->setHorizontalHeaderLabels(headers);
+        model = items;
+    }
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -107,14 +195,13 @@ QWidget *buildNib(QObject *)
     summary->setTextFormat(Qt::PlainText); // the tags come from the file
     summary->setWordWrap(true);
     layout->addWidget(summary);
-    layout->addWidget(
-        table(content, QStringLiteral("droppedLinesTableView"),
-              {str("_GedcomImporterWarningSheet_LineColumn"), str("_GedcomImporterWarningSheet_TextColumn"),
-               str("_GedcomImporterWarningSheet_SublinesColumn"),
-               str("_GedcomImporterWarningSheet_RecordColumn"),
-               str("_GedcomImporterWarningSheet_ReasonColumn")},
-              1),
-        3);
+    const QStringList droppedHeaders{
+        str("_GedcomImporterWarningSheet_LineColumn"), str("_GedcomImporterWarningSheet_TextColumn"),
+        str("_GedcomImporterWarningSheet_SublinesColumn"), str("_GedcomImporterWarningSheet_RecordColumn"),
+        str("_GedcomImporterWarningSheet_ReasonColumn")};
+    layout->addWidget(table(content, QStringLiteral("droppedLinesTableView"), droppedHeaders, 1,
+                            new DroppedLinesModel(droppedHeaders, nullptr)),
+                      3);
     layout->addWidget(heading(content, "_GedcomImporterWarningSheet_InvalidDatesLabel"));
     layout->addWidget(
         table(content, QStringLiteral("invalidDatesTableView"),
@@ -149,11 +236,6 @@ QStandardItem *cell(const QString &value, Qt::Alignment alignment = Qt::AlignLef
     return item;
 }
 
-QString lineText(const GedcomDroppedLine &line)
-{
-    return QStringLiteral("%1 %2").arg(line.level).arg(line.text());
-}
-
 // The name a "file not found" row is about: the FILE line's own text, or that of the first FILE
 // line below a medium dropped for want of a file.
 QString missingFileName(const GedcomDroppedLine &line)
@@ -165,14 +247,6 @@ QString missingFileName(const GedcomDroppedLine &line)
             return subline.section(u' ', 2);
     }
     return {};
-}
-
-QString sublinesToolTip(const GedcomDroppedLine &line)
-{
-    QStringList shown = line.sublines.mid(0, toolTipSublines);
-    if (line.sublines.size() > toolTipSublines)
-        shown.append(QStringLiteral("… (%1)").arg(line.sublines.size() - toolTipSublines));
-    return shown.join(u'\n');
 }
 
 } // namespace
@@ -323,17 +397,7 @@ void GedcomImporterWarningSheet::fillTables()
     if (m_droppedLinesTableView) {
         m_droppedLinesTableView->setEmptyListInformativeString(
             str("_GedcomImporterWarningSheet_EmptyDroppedLinesTableViewInfo"));
-        auto *model = static_cast<QStandardItemModel *>(m_droppedLinesTableView->model());
-        model->setRowCount(0);
-        const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-        for (const GedcomDroppedLine &line : m_droppedLines) {
-            QStandardItem *textCell = cell(lineText(line));
-            if (!line.sublines.isEmpty())
-                textCell->setToolTip(sublinesToolTip(line));
-            model->appendRow({cell(line.lineNumber > 0 ? QString::number(line.lineNumber) : QString(), right),
-                              textCell, cell(QString::number(line.sublineCount), right), cell(line.record),
-                              cell(reasonText(line))});
-        }
+        static_cast<DroppedLinesModel *>(m_droppedLinesTableView->model())->setLines(m_droppedLines);
     }
     if (auto *summary = outlet<QLabel>(QStringLiteral("droppedLinesSummaryView"))) {
         summary->setText(droppedLinesSummary(m_droppedLines));

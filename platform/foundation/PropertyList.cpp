@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -85,6 +86,43 @@ std::optional<QString> xmlNestingProblem(const QByteArray &data)
                 return u"the property list is nested more than %1 levels deep"_s.arg(
                     PropertyList::maximumDepth);
             pos = end + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+// The XML form writes a date's year as a plain number (1 BC as 0) and reads back years 0 to 9999
+// only: a date outside them would come back as another date, so it is not written as XML. The
+// binary form holds every date the range allows. The value was written as binary before, so its
+// nesting is bounded.
+std::optional<QString> xmlDateProblem(const QVariant &value)
+{
+    std::vector<const QVariant *> pending{&value};
+    while (!pending.empty()) {
+        const QVariant *next = pending.back();
+        pending.pop_back();
+        switch (next->typeId()) {
+        case QMetaType::QVariantMap:
+            for (const QVariant &child : *static_cast<const QVariantMap *>(next->constData()))
+                pending.push_back(&child);
+            break;
+        case QMetaType::QVariantHash:
+            for (const QVariant &child : *static_cast<const QVariantHash *>(next->constData()))
+                pending.push_back(&child);
+            break;
+        case QMetaType::QVariantList:
+            for (const QVariant &child : *static_cast<const QVariantList *>(next->constData()))
+                pending.push_back(&child);
+            break;
+        case QMetaType::QDateTime: {
+            // Qt counts 1 BC as year -1.
+            const int year = static_cast<const QDateTime *>(next->constData())->toUTC().date().year();
+            if (year < -1 || year > 9999)
+                return u"the XML form cannot hold a date in the year %1"_s.arg(year);
+            break;
+        }
+        default:
+            break;
         }
     }
     return std::nullopt;
@@ -412,6 +450,8 @@ Result<QByteArray> encode(const QVariant &value, Format format)
         return Error{u"Cannot write the property list: "_s + binary.error()};
     if (format == Format::Binary)
         return binary;
+    if (const std::optional<QString> problem = xmlDateProblem(value))
+        return Error{u"Cannot write the property list: "_s + *problem};
     return xmlFromBinary(*binary);
 }
 

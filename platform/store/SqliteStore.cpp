@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,7 +35,70 @@ const bool sqliteStatisticsOff = [] {
     return true;
 }();
 
+// Which file a path names and what it holds, as far as the file system tells without reading it.
+// The change time moves with every write and rename, the modification time with every write.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileStamp &other) const
+    {
+        const auto same = [](const timespec &a, const timespec &b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return device == other.device && inode == other.inode && size == other.size &&
+               same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+std::optional<FileStamp> stampOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+// The files noteWrittenWhole named, each until its next opening; a few at most.
+std::mutex writtenWholeMutex;
+std::vector<std::pair<QString, FileStamp>> writtenWholeFiles;
+constexpr size_t writtenWholeKept = 8;
+
+// Whether path is a file noteWrittenWhole named and nothing changed since; forgets it either way.
+bool takeWrittenWhole(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    std::optional<FileStamp> noted;
+    {
+        const std::lock_guard lock(writtenWholeMutex);
+        for (auto it = writtenWholeFiles.begin(); it != writtenWholeFiles.end(); ++it) {
+            if (it->first == absolute) {
+                noted = it->second;
+                writtenWholeFiles.erase(it);
+                break;
+            }
+        }
+    }
+    // A log beside the file holds pages the file does not.
+    return noted && stampOf(absolute) == noted && QFileInfo(absolute + QStringLiteral("-wal")).size() == 0;
+}
+
 } // namespace
+
+void SqliteStore::noteWrittenWhole(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const std::optional<FileStamp> stamp = stampOf(absolute);
+    const std::lock_guard lock(writtenWholeMutex);
+    std::erase_if(writtenWholeFiles, [&absolute](const auto &file) { return file.first == absolute; });
+    if (!stamp)
+        return;
+    if (writtenWholeFiles.size() == writtenWholeKept)
+        writtenWholeFiles.erase(writtenWholeFiles.begin());
+    writtenWholeFiles.emplace_back(absolute, *stamp);
+}
 
 namespace sqlitestore {
 
@@ -151,6 +215,8 @@ SqliteStore::openFile(const QString &path, std::shared_ptr<const ObjectModel> mo
     if (!fresh && !isSqliteFile(path))
         return Error{
             QStringLiteral("The file “%1” is not a document store: it is not an SQLite database.").arg(path)};
+    // Before the connection makes its log.
+    store->m_writtenWhole = !fresh && takeWrittenWhole(path);
     // No connection mutex: one thread at a time uses each connection (see the header).
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
     if (openConnection(path.toUtf8(), flags, &store->m_db) != SQLITE_OK)
@@ -335,20 +401,24 @@ Result<void> SqliteStore::verify()
         return notAStore(QStringLiteral("it has no Z_METADATA or Z_PRIMARYKEY table."));
     m_hasCountTable = present.contains(countTableName());
     // A damaged page would read as missing rows, and a save would then report success over it.
-    // SQLite's quick check reads every page once, without the slower cross-checks of its indexes.
-    Result<sqlite3_stmt *> check = statement(QStringLiteral("PRAGMA quick_check(1)"));
-    if (!check)
-        return Error{QStringLiteral("The file “%1” is damaged: %2")
-                         .arg(m_path, QString::fromUtf8(sqlite3_errmsg(db())))};
-    const int checked = sqlite3_step(*check);
-    const QString verdict =
-        checked == SQLITE_ROW
-            ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*check, 0)))
-            : QString::fromUtf8(sqlite3_errmsg(db()));
-    sqlite3_reset(*check);
-    if (verdict != u"ok")
-        return Error{
-            QStringLiteral("The file “%1” is damaged and cannot be opened: %2").arg(m_path, verdict)};
+    // SQLite's quick check reads every page once, without the slower cross-checks of its indexes;
+    // a file this process has just written whole and closed is spared the wait (a second or more
+    // for a large tree).
+    if (!m_writtenWhole) {
+        Result<sqlite3_stmt *> check = statement(QStringLiteral("PRAGMA quick_check(1)"));
+        if (!check)
+            return Error{QStringLiteral("The file “%1” is damaged: %2")
+                             .arg(m_path, QString::fromUtf8(sqlite3_errmsg(db())))};
+        const int checked = sqlite3_step(*check);
+        const QString verdict =
+            checked == SQLITE_ROW
+                ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(*check, 0)))
+                : QString::fromUtf8(sqlite3_errmsg(db()));
+        sqlite3_reset(*check);
+        if (verdict != u"ok")
+            return Error{
+                QStringLiteral("The file “%1” is damaged and cannot be opened: %2").arg(m_path, verdict)};
+    }
 
     Result<sqlite3_stmt *> metadata =
         statement(QStringLiteral("SELECT Z_PLIST FROM Z_METADATA ORDER BY Z_VERSION LIMIT 1"));

@@ -79,6 +79,11 @@ public:
     static Result<void> replaceMetadata(const QString &path, const QByteArray &plist);
     // Lets files with triggers open (tests inject failures into saves through them); off unless set.
     static void setAcceptsTriggersForTesting(bool accepts);
+    // The file at path, as it stands, was written whole by this process and closed a moment ago (a
+    // new document an import made and renamed into place): its next opening skips the check of
+    // every page, as long as it is the same file with the same size and times and no log beside
+    // it. Good for one opening.
+    static void noteWrittenWhole(const QString &path);
 
     ~SqliteStore() override;
 
@@ -231,6 +236,7 @@ private:
     std::vector<bool> m_countsKnown;   // by table
     std::vector<bool> m_countsTrusted; // by table: ARB_ENTITYCOUNTS holds m_entityRows
     bool m_hasCountTable = false;
+    bool m_writtenWhole = false; // noteWrittenWhole: the pages need no check at this opening
     bool m_bulkSaves = false;
     bool m_smallBulkSavesDropIndexes = false;
     int m_pageCacheKibibytes = 65536;

@@ -190,7 +190,9 @@ void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
         Marks marks(clock);
         state.ResumeTiming();
 
-        const Watchdog watchdog(std::chrono::seconds(300));
+        // Longer under a profiler: ARBORLY_BENCH_WATCHDOG_S.
+        const int limit = qEnvironmentVariableIntValue("ARBORLY_BENCH_WATCHDOG_S");
+        const Watchdog watchdog(std::chrono::seconds(limit > 0 ? limit : 300));
         clock.start();
         command->click();
         // Until the user sees the window and the report over it.

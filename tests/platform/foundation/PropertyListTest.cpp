@@ -108,6 +108,34 @@ TEST(PropertyListBinary, KeepsMillisecondsOfDates)
     }
 }
 
+// The XML form reads back years 0 (1 BC) to 9999 only: a date beyond them is refused there instead
+// of coming back as another date, and the binary form keeps it.
+TEST(PropertyListXml, WritesOnlyDatesItReadsBack)
+{
+    const struct {
+        int year;
+        bool xml;
+    } cases[] = {{-1570, false}, {-2, false},  {-1, true},    {1, true},
+                 {999, true},    {9999, true}, {10000, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.year);
+        const QDateTime date(QDate(c.year, 4, 25), QTime(9, 24, 8), Qt::UTC);
+        const QVariantMap map{{u"when"_s, date}};
+        const Result<QByteArray> xml = PropertyList::encode(map, Format::Xml);
+        ASSERT_EQ(xml.ok(), c.xml);
+        if (xml) {
+            const Result<QVariant> read = PropertyList::fromData(*xml);
+            ASSERT_TRUE(read.ok()) << read.error().toStdString();
+            EXPECT_EQ(read->toMap().value(u"when"_s).toDateTime(), date);
+        } else {
+            EXPECT_TRUE(xml.error().contains(QString::number(c.year))) << xml.error().toStdString();
+        }
+        const Result<QVariant> binary = PropertyList::fromData(PropertyList::toData(map, Format::Binary));
+        ASSERT_TRUE(binary.ok()) << binary.error().toStdString();
+        EXPECT_EQ(binary->toMap().value(u"when"_s).toDateTime(), date);
+    }
+}
+
 // Binary plists written before the format got a reader and writer of its own, by libplist.
 TEST(PropertyListBinary, ReadsFilesTheLibraryWrote)
 {
@@ -126,8 +154,8 @@ TEST(PropertyListBinary, ReadsFilesTheLibraryWrote)
         {u"date"_s, utc(u"2009-05-31T12:00:00.250Z"_s)},
         {u"long ago"_s, utc(u"1850-01-01T00:00:00Z"_s)},
         {u"uid"_s, QVariant::fromValue(PlistUid{7})},
-        {u"list"_s, QVariantList{QVariantMap{{u"inner"_s, QVariantList{qint64(1), u"x"_s, u"x"_s}}}, QVariantList(),
-                                 QVariantMap(), 300.0}},
+        {u"list"_s, QVariantList{QVariantMap{{u"inner"_s, QVariantList{qint64(1), u"x"_s, u"x"_s}}},
+                                 QVariantList(), QVariantMap(), 300.0}},
     };
     PlistTestSupport::expectSameValuesAndTypes(read->toMap(), expected);
 }
@@ -189,7 +217,8 @@ print(len(value), sum(v for v in value if isinstance(v, int)), sum(v["half"] for
             halves += value.toMap().value(u"half"_s).toDouble();
     }
     EXPECT_EQ(QString::fromUtf8(*output).trimmed(),
-              u"70000 %1 %2 a longer text, number 2 ä a longer text, number 69998 ä"_s.arg(integers).arg(halves, 0, 'f', 1));
+              u"70000 %1 %2 a longer text, number 2 ä a longer text, number 69998 ä"_s.arg(integers).arg(
+                  halves, 0, 'f', 1));
 }
 
 TEST(PropertyListXml, WritesTheAppleTextForms)
@@ -395,10 +424,12 @@ TEST(PropertyListMalformed, EveryCaseIsAnErrorWithAReason)
         {"binary declaring a huge count", hugeCountBinary(), "more entries"},
         {"binary reference out of range", danglingReferenceBinary(), "does not exist"},
         {"binary offset out of range", badOffsetBinary(), "outside"},
-        {"binary UTF-16 key holding U+0000", dictionaryWithKey(BinaryPlistBuilder::utf16(u"a"_s + QChar(0) + u"b"_s)),
+        {"binary UTF-16 key holding U+0000",
+         dictionaryWithKey(BinaryPlistBuilder::utf16(u"a"_s + QChar(0) + u"b"_s)), "NUL"},
+        {"binary UTF-16 key of only U+0000", dictionaryWithKey(BinaryPlistBuilder::utf16(QString(QChar(0)))),
          "NUL"},
-        {"binary UTF-16 key of only U+0000", dictionaryWithKey(BinaryPlistBuilder::utf16(QString(QChar(0)))), "NUL"},
-        {"binary ASCII key holding NUL", dictionaryWithKey(BinaryPlistBuilder::ascii(QByteArray("a\0b", 3))), "NUL"},
+        {"binary ASCII key holding NUL", dictionaryWithKey(BinaryPlistBuilder::ascii(QByteArray("a\0b", 3))),
+         "NUL"},
         {"binary key that is a number", dictionaryWithKey(BinaryPlistBuilder::integer(7)), "not a string"},
         {"binary key longer than the file", dictionaryWithKey(QByteArray("\x6f\x12\x00\x10\x00\x00", 6)),
          "more characters"},
@@ -428,13 +459,16 @@ TEST(PropertyListMalformed, NestingUpToTheLimitIsRead)
 
 TEST(PropertyListMalformed, KeysThatAreCleanStringsAreReadInBothWidths)
 {
-    for (const QByteArray &key : {BinaryPlistBuilder::utf16(u"Zoë Łódź"_s), BinaryPlistBuilder::ascii("plain")}) {
+    for (const QByteArray &key :
+         {BinaryPlistBuilder::utf16(u"Zoë Łódź"_s), BinaryPlistBuilder::ascii("plain")}) {
         const Result<QVariant> read = PropertyList::fromData(dictionaryWithKey(key));
         ASSERT_TRUE(read.ok()) << read.error().toStdString();
         EXPECT_EQ(read->toMap().size(), 1);
         EXPECT_EQ(read->toMap().first(), u"value"_s);
     }
-    EXPECT_EQ(PropertyList::fromData(dictionaryWithKey(BinaryPlistBuilder::utf16(u"Zoë Łódź"_s)))->toMap().firstKey(),
+    EXPECT_EQ(PropertyList::fromData(dictionaryWithKey(BinaryPlistBuilder::utf16(u"Zoë Łódź"_s)))
+                  ->toMap()
+                  .firstKey(),
               u"Zoë Łódź"_s);
 }
 
@@ -443,7 +477,8 @@ TEST(PropertyListMalformed, KeysThatAreCleanStringsAreReadInBothWidths)
 TEST(PropertyListMalformed, ALeadingByteOrderMarkIsPartOfTheString)
 {
     const QString text = u"\uFEFFname"_s;
-    for (const QByteArray &stored : {BinaryPlistBuilder::ascii("\xEF\xBB\xBFname"), BinaryPlistBuilder::utf16(text)}) {
+    for (const QByteArray &stored :
+         {BinaryPlistBuilder::ascii("\xEF\xBB\xBFname"), BinaryPlistBuilder::utf16(text)}) {
         const QByteArray plist = dictionaryWithKey(stored);
         const Result<QVariant> read = PropertyList::fromData(plist);
         ASSERT_TRUE(read.ok()) << read.error().toStdString();

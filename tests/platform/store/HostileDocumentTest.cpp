@@ -5,9 +5,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/SqliteStore.h"
 #include "platform/store/StoreDamage.h"
 #include "tests/platform/store/GenealogyModel.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -237,6 +240,59 @@ TEST_F(HostileDocumentTest, ADocumentWithADamagedPageIsRefusedAtOpen)
     const Result<void> opened = context.openStore(m_path);
     ASSERT_FALSE(opened.ok());
     EXPECT_TRUE(opened.error().contains(u"damaged"_s)) << opened.error().toStdString();
+}
+
+// Only the file just as it was noted skips the page check (the opening of an import's new
+// document): a file changed, replaced or with a log beside it since is checked as any other.
+TEST_F(HostileDocumentTest, AFileNotedAsWrittenWholeIsCheckedAgainOnceItChanged)
+{
+    ASSERT_TRUE(runSql(m_path, u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+    const QString pristine = m_folder.filePath(u"Pristine.arbsql"_s);
+    ASSERT_TRUE(QFile::copy(m_path, pristine));
+    {
+        SqliteStore::noteWrittenWhole(m_path);
+        ObjectContext context(genealogyModel());
+        ASSERT_TRUE(context.openStore(m_path).ok());
+        EXPECT_EQ(count(context, u"Person"_s), 43);
+    }
+    const struct {
+        const char *what;
+        std::function<void(const QString &path)> change; // after the note, before the opening
+    } cases[] = {
+        {"written again later",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                          QFileDevice::FileModificationTime));
+         }},
+        {"replaced by another file",
+         [this](const QString &path) {
+             const QString other = m_folder.filePath(u"Other.arbsql"_s);
+             ASSERT_TRUE(QFile::copy(path, other));
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::rename(other, path));
+         }},
+        {"a log beside it",
+         [](const QString &path) {
+             QFile log(path + u"-wal"_s);
+             ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+             ASSERT_EQ(log.write(QByteArray(32, '\0')), 32);
+         }},
+    };
+    for (const auto &changed : cases) {
+        SCOPED_TRACE(changed.what);
+        QFile::remove(m_path);
+        QFile::remove(m_path + u"-wal"_s);
+        ASSERT_TRUE(QFile::copy(pristine, m_path));
+        damagePage(m_path, rootPage(m_path, u"ZBASEOBJECT"_s));
+        SqliteStore::noteWrittenWhole(m_path);
+        changed.change(m_path);
+        ObjectContext context(genealogyModel());
+        const Result<void> opened = context.openStore(m_path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_TRUE(opened.error().contains(u"damaged"_s)) << opened.error().toStdString();
+    }
 }
 
 TEST_F(HostileDocumentTest, DamageFoundWhileWorkingIsToldOnceAndStopsSaving)
