@@ -39,6 +39,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -59,6 +61,20 @@ int inkOf(QPdfDocument &pdf, int page)
         for (int x = 0; x < image.width(); x += 2)
             ink += qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 0;
     return ink;
+}
+
+// Where a printed page has anything but white, in points from the paper's corner (empty when blank).
+QRectF inkBoundsOf(QPdfDocument &pdf, int page)
+{
+    const QSizeF points = pdf.pagePointSize(page);
+    const QImage image = pdf.render(page, points.toSize()).convertToFormat(QImage::Format_ARGB32);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0 && qGray(image.pixel(x, y)) < 250)
+                ink |= QRect(x, y, 1, 1);
+    const double scale = points.width() / image.width();
+    return QRectF(ink.topLeft() * scale, ink.size() * scale);
 }
 
 QList<SavedReport *> savedReports(ObjectContext &context)
@@ -441,6 +457,19 @@ TEST_F(ReportPanesInWindowTest, TheMainWindowPrintsTheWholeReportOfAPane)
     EXPECT_LE(read.pageCount(), int(needed * 1.5) + 1) << rows << " rows of " << rowPoints << " points";
     for (int page = 0; page < read.pageCount(); ++page)
         EXPECT_GT(inkOf(read, page), 50) << "page " << page;
+    // The page setup's margins stay white on every sheet of paper; the rows start at the top one.
+    const QPageLayout &layout = document()->printInfo().pageLayout;
+    const QMarginsF margins = layout.margins(QPageLayout::Point);
+    ASSERT_GE(std::min({margins.left(), margins.top(), margins.right(), margins.bottom()}), 18.0);
+    const QRectF paintRect = layout.paintRect(QPageLayout::Point).adjusted(-1, -1, 1, 1);
+    for (int page = 0; page < read.pageCount(); ++page) {
+        EXPECT_EQ(read.pagePointSize(page).toSize(), layout.fullRect(QPageLayout::Point).size().toSize());
+        const QRectF ink = inkBoundsOf(read, page);
+        EXPECT_TRUE(paintRect.contains(ink)) << "page " << page << ": ink at " << ink.x() << ", " << ink.y()
+                                             << " to " << ink.right() << ", " << ink.bottom();
+        if (page == 0)
+            EXPECT_LT(ink.top(), margins.top() + 36) << "the first rows start at the top margin";
+    }
     read.render(read.pageCount() - 1, read.pagePointSize(0).toSize())
         .save(WidgetTest::screensDirectory() + u"/person-list-report-window-printed-last-page.png"_s);
 }
