@@ -3,9 +3,11 @@
 // it as an HTML file, keeping it in the document, editing and printing it, the saved-reports list.
 
 #include "app/panes/ButtonBarButton.h"
+#include "app/panes/HelpBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
+#include "app/ui/BaseFloatingWidget.h"
 #include "app/ui/ChartOptionWidget.h"
 #include "app/ui/CustomSaveSheetController.h"
 #include "app/ui/FloatingWidgetWindow.h"
@@ -177,6 +179,11 @@ TEST_F(ReportPanesInWindowTest, ThePersonListShowsEveryPersonWithItsIconAndTheCo
     EXPECT_TRUE(pane->editReportButton()->isVisible());
     EXPECT_TRUE(pane->saveAsHTMLReportButton()->isVisible());
 
+    // A bubble stays on the screen: the window is placed within the screen's usable part (the
+    // offscreen screen is smaller than the window), so that the options button is on it.
+    const QRect area = BaseFloatingWidget::usableAreaForPoint(window()->geometry().center());
+    window()->setGeometry(area.adjusted(5, 30, -5, -5));
+    ASSERT_TRUE(WidgetTest::waitUntil([this, area] { return area.contains(window()->frameGeometry()); }));
     QTest::mouseClick(pane->optionsButton(), Qt::LeftButton);
     ASSERT_TRUE(
         WidgetTest::waitUntil([pane] { return pane->optionWidget() && pane->optionWidget()->isOpen(); }));
@@ -184,6 +191,14 @@ TEST_F(ReportPanesInWindowTest, ThePersonListShowsEveryPersonWithItsIconAndTheCo
     ASSERT_NE(marriage, nullptr);
     EXPECT_EQ(marriage->text(), u"Show marriage dates"_s);
     EXPECT_FALSE(marriage->isChecked());
+    // The bubble opens at its button, above it and to its left, inside the window.
+    QWidget *bubble = pane->optionWidget()->widgetWindow();
+    const QPoint anchor =
+        pane->optionsButton()->mapToGlobal(QPoint(25, pane->optionsButton()->height() - 25));
+    EXPECT_LE((bubble->frameGeometry().bottomRight() + QPoint(1, 1) - anchor).manhattanLength(), 2)
+        << bubble->frameGeometry().x() << ", " << bubble->frameGeometry().y() << " for " << anchor.x() << ", "
+        << anchor.y();
+    EXPECT_TRUE(window()->frameGeometry().contains(bubble->frameGeometry()));
     screenshotWithSheet(pane->optionWidget()->widgetWindow(), u"person-list-report-options"_s);
     QTest::mouseClick(marriage, Qt::LeftButton);
     ASSERT_TRUE(waitForReport(view));
@@ -495,6 +510,14 @@ TEST_F(ReportPanesInWindowTest, TheSavedReportsListOpensAndRemovesReports)
     clickRow(table, 0);
     EXPECT_TRUE(list->removeButton()->isEnabled());
     EXPECT_TRUE(list->editButton()->isEnabled());
+    // The help bar's text slides in and then stays.
+    HelpBar *help = nullptr;
+    for (HelpBar *bar : window()->findChildren<HelpBar *>())
+        if (bar->isVisible())
+            help = bar;
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->helpString(), u"Reports you saved. Double-click one to open it again."_s);
+    ASSERT_TRUE(WidgetTest::waitUntil([help] { return help->animationProgress() >= 1; }, 10000));
     screenshot(u"saved-reports-list"_s);
 
     // Double-click opens the editor; a second opening brings the same one forward.
