@@ -4,10 +4,14 @@
 #include "publishing/reports/ReportViewDataProvider.h"
 #include "publishing/reports/views/ReportViewDataProviderProtocol.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEnginePage>
@@ -15,6 +19,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -112,13 +117,6 @@ ReportView::ReportView(const std::optional<PrintInfo> &printInfo, QWidget *paren
     page->setBackgroundColor(Qt::transparent);
     setPage(page);
     setContextMenuPolicy(Qt::NoContextMenu);
-    connect(this, &QWebEngineView::printFinished, this, [this](bool ok) {
-        m_printer.reset();
-        m_printing = false;
-        if (auto printed = std::exchange(m_printed, {}))
-            printed(ok);
-        Q_EMIT reportPrinted(ok);
-    });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loaded = true;
         Q_EMIT reportLoaded(ok);
@@ -165,10 +163,56 @@ void ReportView::printPages(std::shared_ptr<QPrinter> printer, std::function<voi
 void ReportView::startPrinting()
 {
     m_printing = true;
-    // The engine lays the pages out on the whole sheet and hands them over as pictures of it,
-    // which go onto the paper from its corner.
-    m_printer->setFullPage(true);
-    print(m_printer.get());
+    // The engine lays its pages out on the whole sheet it is given and ignores margins, so it
+    // gets a sheet the size of the page setup's printable part, and each of its pages goes into
+    // that part of the paper.
+    const QPageLayout paper = m_printer->pageLayout();
+    const QPageLayout sheet(QPageSize(paper.paintRect(QPageLayout::Point).size(), QPageSize::Point),
+                            QPageLayout::Portrait, QMarginsF());
+    QPointer<ReportView> self(this);
+    page()->printToPdf(
+        [self](const QByteArray &pdf) {
+            if (self)
+                self->finishPrinting(self->drawPages(pdf));
+        },
+        sheet, m_printer->pageRanges());
+}
+
+bool ReportView::drawPages(const QByteArray &pdf)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    if (pdf.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return false;
+    QPdfDocument pages;
+    pages.load(&buffer);
+    if (pages.status() != QPdfDocument::Status::Ready || pages.pageCount() < 1)
+        return false;
+    const QPageLayout paper = m_printer->pageLayout();
+    // The painter's origin is the paint rectangle's corner (the printer is not in full-page mode).
+    const QRect target(QPoint(), paper.paintRectPixels(m_printer->resolution()).size());
+    // The pages come as pictures: 300 dpi is sharp on paper and keeps one page's picture small.
+    const QSize pixels =
+        (paper.paintRect(QPageLayout::Point).size() * std::min(300, m_printer->resolution()) / 72.0).toSize();
+    QPainter painter;
+    if (!painter.begin(m_printer.get()))
+        return false;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int page = 0; page < pages.pageCount(); ++page) {
+        if (page > 0 && !m_printer->newPage())
+            return false;
+        painter.drawImage(target, pages.render(page, pixels));
+    }
+    return painter.end();
+}
+
+void ReportView::finishPrinting(bool ok)
+{
+    m_printer.reset();
+    m_printing = false;
+    if (auto printed = std::exchange(m_printed, {}))
+        printed(ok);
+    Q_EMIT reportPrinted(ok);
 }
 
 ReportView::~ReportView()

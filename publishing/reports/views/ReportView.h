@@ -94,11 +94,13 @@ private:
     QString m_html;
     std::optional<PrintInfo> m_printInfo;
     bool m_userEditable = false;
-    // Gives the page the printer's margins, then hands the printer to the engine.
+    // Has the engine lay the pages out within the printer's margins, then draws them on paper.
     void startPrinting();
+    bool drawPages(const QByteArray &pdf);
+    void finishPrinting(bool ok);
 
     std::shared_ptr<QPrinter> m_printer; // while printing
     std::function<void(bool)> m_printed;
-    bool m_printing = false; // the engine has the printer (else it waits for the page)
+    bool m_printing = false; // the engine lays the pages out (else it waits for the page)
     bool m_loaded = false;
 };

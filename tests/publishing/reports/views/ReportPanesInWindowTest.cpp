@@ -3,9 +3,11 @@
 // it as an HTML file, keeping it in the document, editing and printing it, the saved-reports list.
 
 #include "app/panes/ButtonBarButton.h"
+#include "app/panes/HelpBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
+#include "app/ui/BaseFloatingWidget.h"
 #include "app/ui/ChartOptionWidget.h"
 #include "app/ui/CustomSaveSheetController.h"
 #include "app/ui/FloatingWidgetWindow.h"
@@ -39,6 +41,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -59,6 +63,20 @@ int inkOf(QPdfDocument &pdf, int page)
         for (int x = 0; x < image.width(); x += 2)
             ink += qGray(image.pixel(x, y)) < 128 && qAlpha(image.pixel(x, y)) > 0;
     return ink;
+}
+
+// Where a printed page has anything but white, in points from the paper's corner (empty when blank).
+QRectF inkBoundsOf(QPdfDocument &pdf, int page)
+{
+    const QSizeF points = pdf.pagePointSize(page);
+    const QImage image = pdf.render(page, points.toSize()).convertToFormat(QImage::Format_ARGB32);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0 && qGray(image.pixel(x, y)) < 250)
+                ink |= QRect(x, y, 1, 1);
+    const double scale = points.width() / image.width();
+    return QRectF(ink.topLeft() * scale, ink.size() * scale);
 }
 
 QList<SavedReport *> savedReports(ObjectContext &context)
@@ -161,6 +179,11 @@ TEST_F(ReportPanesInWindowTest, ThePersonListShowsEveryPersonWithItsIconAndTheCo
     EXPECT_TRUE(pane->editReportButton()->isVisible());
     EXPECT_TRUE(pane->saveAsHTMLReportButton()->isVisible());
 
+    // A bubble stays on the screen: the window is placed within the screen's usable part (the
+    // offscreen screen is smaller than the window), so that the options button is on it.
+    const QRect area = BaseFloatingWidget::usableAreaForPoint(window()->geometry().center());
+    window()->setGeometry(area.adjusted(5, 30, -5, -5));
+    ASSERT_TRUE(WidgetTest::waitUntil([this, area] { return area.contains(window()->frameGeometry()); }));
     QTest::mouseClick(pane->optionsButton(), Qt::LeftButton);
     ASSERT_TRUE(
         WidgetTest::waitUntil([pane] { return pane->optionWidget() && pane->optionWidget()->isOpen(); }));
@@ -168,6 +191,14 @@ TEST_F(ReportPanesInWindowTest, ThePersonListShowsEveryPersonWithItsIconAndTheCo
     ASSERT_NE(marriage, nullptr);
     EXPECT_EQ(marriage->text(), u"Show marriage dates"_s);
     EXPECT_FALSE(marriage->isChecked());
+    // The bubble opens at its button, above it and to its left, inside the window.
+    QWidget *bubble = pane->optionWidget()->widgetWindow();
+    const QPoint anchor =
+        pane->optionsButton()->mapToGlobal(QPoint(25, pane->optionsButton()->height() - 25));
+    EXPECT_LE((bubble->frameGeometry().bottomRight() + QPoint(1, 1) - anchor).manhattanLength(), 2)
+        << bubble->frameGeometry().x() << ", " << bubble->frameGeometry().y() << " for " << anchor.x() << ", "
+        << anchor.y();
+    EXPECT_TRUE(window()->frameGeometry().contains(bubble->frameGeometry()));
     screenshotWithSheet(pane->optionWidget()->widgetWindow(), u"person-list-report-options"_s);
     QTest::mouseClick(marriage, Qt::LeftButton);
     ASSERT_TRUE(waitForReport(view));
@@ -441,6 +472,19 @@ TEST_F(ReportPanesInWindowTest, TheMainWindowPrintsTheWholeReportOfAPane)
     EXPECT_LE(read.pageCount(), int(needed * 1.5) + 1) << rows << " rows of " << rowPoints << " points";
     for (int page = 0; page < read.pageCount(); ++page)
         EXPECT_GT(inkOf(read, page), 50) << "page " << page;
+    // The page setup's margins stay white on every sheet of paper; the rows start at the top one.
+    const QPageLayout &layout = document()->printInfo().pageLayout;
+    const QMarginsF margins = layout.margins(QPageLayout::Point);
+    ASSERT_GE(std::min({margins.left(), margins.top(), margins.right(), margins.bottom()}), 18.0);
+    const QRectF paintRect = layout.paintRect(QPageLayout::Point).adjusted(-1, -1, 1, 1);
+    for (int page = 0; page < read.pageCount(); ++page) {
+        EXPECT_EQ(read.pagePointSize(page).toSize(), layout.fullRect(QPageLayout::Point).size().toSize());
+        const QRectF ink = inkBoundsOf(read, page);
+        EXPECT_TRUE(paintRect.contains(ink)) << "page " << page << ": ink at " << ink.x() << ", " << ink.y()
+                                             << " to " << ink.right() << ", " << ink.bottom();
+        if (page == 0)
+            EXPECT_LT(ink.top(), margins.top() + 36) << "the first rows start at the top margin";
+    }
     read.render(read.pageCount() - 1, read.pagePointSize(0).toSize())
         .save(WidgetTest::screensDirectory() + u"/person-list-report-window-printed-last-page.png"_s);
 }
@@ -466,6 +510,14 @@ TEST_F(ReportPanesInWindowTest, TheSavedReportsListOpensAndRemovesReports)
     clickRow(table, 0);
     EXPECT_TRUE(list->removeButton()->isEnabled());
     EXPECT_TRUE(list->editButton()->isEnabled());
+    // The help bar's text slides in and then stays.
+    HelpBar *help = nullptr;
+    for (HelpBar *bar : window()->findChildren<HelpBar *>())
+        if (bar->isVisible())
+            help = bar;
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->helpString(), u"Reports you saved. Double-click one to open it again."_s);
+    ASSERT_TRUE(WidgetTest::waitUntil([help] { return help->animationProgress() >= 1; }, 10000));
     screenshot(u"saved-reports-list"_s);
 
     // Double-click opens the editor; a second opening brings the same one forward.
