@@ -18,11 +18,11 @@
 #include "charts/views/GenogramChartConnection.h"
 #include "charts/views/GenogramChartPane.h"
 #include "charts/views/SavedChartsPane.h"
+#include "charts/views/StatisticsChartPane.h"
+#include "charts/views/ThemedPrintingChartPane.h"
 #include "charts/views/TimeLineChartObject.h"
 #include "charts/views/TimeLineChartPane.h"
 #include "charts/views/TimeLineTopTimeBarView.h"
-#include "charts/views/StatisticsChartPane.h"
-#include "charts/views/ThemedPrintingChartPane.h"
 #include "drawing/objects/DrawableRegistry.h"
 #include "drawing/objects/Drawplane.h"
 
