@@ -29,6 +29,7 @@
 
 #include "bench/BenchPaneDocument.h"
 #include "bench/SavedTree.h"
+#include "bench/charts/ChartPaneHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,24 +107,12 @@ Person *ancestors(ObjectContext &context)
     return root;
 }
 
-struct Chart {
-    bench::BenchPaneDocument document;
-    PathPaneContainerController container{&document};
-    QWidget *view = container.view();
-    BaseChartFunctionPaneController *pane = nullptr;
-
+// A chart pane with its options set, built once.
+struct Chart : ChartPaneHarness {
     Chart(ObjectContext &context, const QString &paneName, const QString &key, ManagedObject *object,
           const QVariantHash &options)
-        : document(&context)
+        : ChartPaneHarness(context, paneName, key, object)
     {
-        auto description = FunctionPaneDescription::create(paneName, &context);
-        description->localFunctionPaneAttributes().insert(key, KeyValueCoding::toVariant(object));
-        view->resize(1200, 800);
-        view->show();
-        container.appendFunctionPaneWithFunctionPaneDescription(description);
-        pane = dynamic_cast<BaseChartFunctionPaneController *>(container.currentPaneController());
-        if (!pane)
-            bench::fail(QStringLiteral("no chart pane"));
         for (auto it = options.cbegin(); it != options.cend(); ++it)
             pane->setValueForKey(it.value(), it.key());
         pane->rebuild();

@@ -29,6 +29,7 @@
 
 #include "bench/BenchPaneDocument.h"
 #include "bench/SavedTree.h"
+#include "bench/charts/ChartPaneHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,26 +48,7 @@ double peakMegabytes()
     return 0;
 }
 
-struct Pane {
-    bench::BenchPaneDocument document;
-    PathPaneContainerController container{&document};
-    QWidget *view = container.view();
-    BaseChartFunctionPaneController *pane = nullptr;
-
-    Pane(ObjectContext &context, const QString &paneName, const QString &key, ManagedObject *object)
-        : document(&context)
-    {
-        auto description = FunctionPaneDescription::create(paneName, &context);
-        if (object)
-            description->localFunctionPaneAttributes().insert(key, KeyValueCoding::toVariant(object));
-        view->resize(1200, 800);
-        view->show();
-        container.appendFunctionPaneWithFunctionPaneDescription(description);
-        pane = dynamic_cast<BaseChartFunctionPaneController *>(container.currentPaneController());
-        if (!pane)
-            bench::fail(QStringLiteral("no chart pane"));
-    }
-};
+using Pane = ChartPaneHarness;
 
 // A person of the generated tree with parents, a partner and children: a chart that grows in
 // every direction.
