@@ -206,6 +206,8 @@ TEST_F(PreferencePanesInMainWindowTest, TheDateFormatTableReordersByDraggingAndR
     ASSERT_EQ(event->dateAsDate().date(), QDate(1980, 3, 4));
 
     const int redatings = document()->dateCacheUpdateCount();
+    // Edits come faster than this, however loaded the machine.
+    document()->setDateCacheUpdateDelay(3600 * 1000);
     // Add, type the new pattern, drag it to the top: one burst of three edits.
     QTest::mouseClick(pane->addButton(), Qt::LeftButton);
     const int added = table->model()->rowCount() - 1;
@@ -216,6 +218,11 @@ TEST_F(PreferencePanesInMainWindowTest, TheDateFormatTableReordersByDraggingAndR
     EXPECT_EQ(patternsOf(UserDefaults::standard().array(DateParser::dateFormatsKey())).front(),
               u"dd/MM/yyyy"_s);
     EXPECT_EQ(rowTexts(table->model(), 0), (QStringList{u"1."_s, u"dd/MM/yyyy"_s, u"19/12/2026"_s}));
+    EXPECT_TRUE(document()->hasPendingDateCacheUpdate());
+    EXPECT_EQ(document()->dateCacheUpdateCount(), redatings) << "nothing re-dated while the edits go on";
+    EXPECT_EQ(event->dateAsDate().date(), QDate(1980, 3, 4));
+    // The pause ends.
+    document()->setDateCacheUpdateDelay(0);
     EXPECT_TRUE(WidgetTest::waitUntil([&] { return !document()->hasPendingDateCacheUpdate(); }));
     EXPECT_EQ(document()->dateCacheUpdateCount(), redatings + 1) << "one re-dating for the burst";
     EXPECT_EQ(event->dateAsDate().date(), QDate(1980, 4, 3)) << "the open document was re-dated";
