@@ -120,6 +120,12 @@ protected:
 
     void screenshotOfPreferences(const QString &name) const
     {
+        // The window fits itself to the pane in an animation.
+        QWidget *view = preferences()->currentPane() ? preferences()->currentPane()->contentView() : nullptr;
+        if (view) {
+            const QSize fitted(view->width(), view->height() + preferences()->toolbarHeight());
+            EXPECT_TRUE(WidgetTest::waitUntil([&] { return preferences()->window()->size() == fitted; }));
+        }
         const Result<QString> saved = WidgetTest::saveScreenshot(preferences()->window(), name);
         EXPECT_TRUE(saved) << saved.error().toStdString();
     }

@@ -176,6 +176,9 @@ TEST_F(SwitchableContentTest, TheLoadingIndicatorIsOneAndStaysCentred)
     EXPECT_EQ(m_subView->loadingIndicator()->geometry(), QRect(134, 84, 32, 32));
     m_subView->contentView()->resize(301, 201);
     EXPECT_EQ(m_subView->loadingIndicator()->pos(), QPoint(135, 85)) << "ceil(150.5 - 16), ceil(100.5 - 16)";
+    m_subView->instantiateContentViewWithClassNameWithUserInfo(u"GreetingContentView"_s, {});
+    EXPECT_TRUE(m_subView->loadingIndicator()->isVisible()) << "over the new content view";
+    EXPECT_TRUE(WidgetTest::saveScreenshot(m_shown.scroll.get(), u"switchable-content-loading"_s));
     m_subView->removeLoadingIndicator();
     EXPECT_EQ(m_subView->loadingIndicator(), nullptr);
     EXPECT_TRUE(m_subView->contentView()->findChildren<QWidget *>(u"loadingIndicator"_s).isEmpty());
