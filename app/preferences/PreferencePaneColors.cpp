@@ -1,6 +1,6 @@
 #include "app/preferences/PreferencePaneColors.h"
 
-#include "auxiliary/NibRegistry.h"
+#include "app/preferences/PreferencePaneSupport.h"
 #include "platform/appearance/ColorAdditions.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/LocalizedString.h"
@@ -66,12 +66,7 @@ const QStringList &PreferencePaneColors::colorKeys()
 
 void PreferencePaneColors::registerPane()
 {
-    VexPreferencePane::registerPaneClass(className(),
-                                         [] { return std::make_unique<PreferencePaneColors>(); });
-    NibRegistry::registerNib(nibFileName(), [](QObject *owner) -> QWidget * {
-        auto *pane = qobject_cast<PreferencePaneColors *>(owner);
-        return pane ? pane->buildInterface() : nullptr;
-    });
+    PreferencePaneSupport::registerPane<PreferencePaneColors>();
 }
 
 void PreferencePaneColors::setResetHandler(std::function<void()> handler)
@@ -106,10 +101,10 @@ void PreferencePaneColors::loadNib()
 
 QWidget *PreferencePaneColors::buildInterface()
 {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("PreferencePaneColors"));
-    view->setFixedWidth(660);
-    auto *layout = new QVBoxLayout(view);
+    QVBoxLayout *layout = nullptr;
+    QWidget *view =
+        PreferencePaneSupport::newPaneView(QStringLiteral("PreferencePaneColors"), 0,
+                                           QStringLiteral("_PreferencePaneColors_Explanation"), &layout);
     auto *rows = new QFormLayout;
     rows->setLabelAlignment(Qt::AlignRight);
     for (const QString &key : colorKeys()) {
@@ -129,9 +124,6 @@ QWidget *PreferencePaneColors::buildInterface()
     connect(m_resetButton, &QPushButton::clicked, this, [this] { resetColors(); });
     buttons->addWidget(m_resetButton);
     layout->addLayout(buttons);
-    auto *explanation = new QLabel(text(QStringLiteral("_PreferencePaneColors_Explanation")), view);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
     view->adjustSize();
     return view;
 }

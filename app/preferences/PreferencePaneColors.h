@@ -46,8 +46,10 @@ public:
     void chooseColor(const QString &key);
     void resetColors();
 
-private:
+    // The builder of the pane's interface file.
     QWidget *buildInterface();
+
+private:
     void observeValueForKeyPath(const QString &key);
     void updateSwatch(const QString &key);
 

@@ -1,7 +1,7 @@
 #include "app/preferences/PreferencePaneDateFormats.h"
 
 #include "app/preferences/PreferencePaneDateFormatsTableView.h"
-#include "auxiliary/NibRegistry.h"
+#include "app/preferences/PreferencePaneSupport.h"
 #include "model/DateParser.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
@@ -121,12 +121,7 @@ private:
 
 void PreferencePaneDateFormats::registerPane()
 {
-    VexPreferencePane::registerPaneClass(className(),
-                                         [] { return std::make_unique<PreferencePaneDateFormats>(); });
-    NibRegistry::registerNib(nibFileName(), [](QObject *owner) -> QWidget * {
-        auto *pane = qobject_cast<PreferencePaneDateFormats *>(owner);
-        return pane ? pane->buildInterface() : nullptr;
-    });
+    PreferencePaneSupport::registerPane<PreferencePaneDateFormats>();
 }
 
 void PreferencePaneDateFormats::setClock(std::function<QDateTime()> now)
@@ -147,13 +142,10 @@ void PreferencePaneDateFormats::loadNib()
 
 QWidget *PreferencePaneDateFormats::buildInterface()
 {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("PreferencePaneDateFormats"));
-    view->setFixedSize(660, 380);
-    auto *layout = new QVBoxLayout(view);
-    auto *explanation = new QLabel(text(QStringLiteral("_PreferencePaneDateFormats_Explanation")), view);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
+    QVBoxLayout *layout = nullptr;
+    QWidget *view =
+        PreferencePaneSupport::newPaneView(QStringLiteral("PreferencePaneDateFormats"), 380,
+                                           QStringLiteral("_PreferencePaneDateFormats_Explanation"), &layout);
 
     m_dateTableView = new PreferencePaneDateFormatsTableView(view);
     m_dateTableView->setObjectName(QStringLiteral("dateTableView"));

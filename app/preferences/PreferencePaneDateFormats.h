@@ -64,8 +64,10 @@ public:
     // drop below the last row); false when the data holds no valid row.
     bool acceptDrop(const QMimeData *data, int dropRow);
 
-private:
+    // The builder of the pane's interface file.
     QWidget *buildInterface();
+
+private:
     void awakeFromNib();
     void reloadTable();
     void tableViewSelectionDidChange();

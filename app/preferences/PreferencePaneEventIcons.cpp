@@ -1,6 +1,6 @@
 #include "app/preferences/PreferencePaneEventIcons.h"
 
-#include "auxiliary/NibRegistry.h"
+#include "app/preferences/PreferencePaneSupport.h"
 #include "model/Event.h"
 #include "model/FamilyEvent.h"
 #include "model/PersonEvent.h"
@@ -74,12 +74,7 @@ QByteArray archivedIconOf(const QImage &image)
 
 void PreferencePaneEventIcons::registerPane()
 {
-    VexPreferencePane::registerPaneClass(className(),
-                                         [] { return std::make_unique<PreferencePaneEventIcons>(); });
-    NibRegistry::registerNib(nibFileName(), [](QObject *owner) -> QWidget * {
-        auto *pane = qobject_cast<PreferencePaneEventIcons *>(owner);
-        return pane ? pane->buildInterface() : nullptr;
-    });
+    PreferencePaneSupport::registerPane<PreferencePaneEventIcons>();
 }
 
 void PreferencePaneEventIcons::setFileChooser(FileChooser chooser)
@@ -109,13 +104,10 @@ void PreferencePaneEventIcons::loadNib()
 
 QWidget *PreferencePaneEventIcons::buildInterface()
 {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("PreferencePaneEventIcons"));
-    view->setFixedSize(660, 420);
-    auto *layout = new QVBoxLayout(view);
-    auto *explanation = new QLabel(text(QStringLiteral("_PreferencePaneEventIcons_Explanation")), view);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
+    QVBoxLayout *layout = nullptr;
+    QWidget *view =
+        PreferencePaneSupport::newPaneView(QStringLiteral("PreferencePaneEventIcons"), 420,
+                                           QStringLiteral("_PreferencePaneEventIcons_Explanation"), &layout);
 
     m_eventInfoTable = new QTableWidget(0, 2, view);
     m_eventInfoTable->setObjectName(QStringLiteral("eventInfoTable"));

@@ -62,8 +62,10 @@ public:
     // The event key of an add pop-up tag; empty for the title item or a tag naming no type.
     static QString eventKeyForTag(int tag);
 
-private:
+    // The builder of the pane's interface file.
     QWidget *buildInterface();
+
+private:
     void reloadTable();
 
     QPointer<QComboBox> m_addPopUpButton;

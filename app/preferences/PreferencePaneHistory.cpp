@@ -1,7 +1,7 @@
 #include "app/preferences/PreferencePaneHistory.h"
 
+#include "app/preferences/PreferencePaneSupport.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
-#include "auxiliary/NibRegistry.h"
 #include "model/HistoryDatabase.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LocalizedString.h"
@@ -103,12 +103,7 @@ private:
 
 void PreferencePaneHistory::registerPane()
 {
-    VexPreferencePane::registerPaneClass(className(),
-                                         [] { return std::make_unique<PreferencePaneHistory>(); });
-    NibRegistry::registerNib(nibFileName(), [](QObject *owner) -> QWidget * {
-        auto *pane = qobject_cast<PreferencePaneHistory *>(owner);
-        return pane ? pane->buildInterface() : nullptr;
-    });
+    PreferencePaneSupport::registerPane<PreferencePaneHistory>();
 }
 
 void PreferencePaneHistory::setFailureReporter(FailureReporter reporter)
@@ -169,13 +164,10 @@ QString PreferencePaneHistory::textFromEvents(const QList<QVariantMap> &events)
 
 QWidget *PreferencePaneHistory::buildInterface()
 {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("PreferencePaneHistory"));
-    view->setFixedSize(660, 400);
-    auto *layout = new QVBoxLayout(view);
-    auto *explanation = new QLabel(text(QStringLiteral("_PreferencePaneHistory_Explanation")), view);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
+    QVBoxLayout *layout = nullptr;
+    QWidget *view =
+        PreferencePaneSupport::newPaneView(QStringLiteral("PreferencePaneHistory"), 400,
+                                           QStringLiteral("_PreferencePaneHistory_Explanation"), &layout);
     m_tableView = new AquaSelectionInfoTableView(view);
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->setModel(m_model);

@@ -62,8 +62,10 @@ public:
     // rebuilds nothing).
     int rebuildCount() const { return m_rebuildCount; }
 
-private:
+    // The builder of the pane's interface file.
     QWidget *buildInterface();
+
+private:
     void reload();
 
     QList<QVariantMap> m_events;
