@@ -15,9 +15,11 @@
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +170,23 @@ TEST_F(AddressBookImportInMainWindowTest, CardsWithANameAreListedAndTickedOnesIm
     EXPECT_TRUE(personsNamed(u"Kowalski"_s).front()->firstName().isEmpty());
     EXPECT_FALSE(personsNamed(u"Kowalski"_s).front()->birthDate().has_value())
         << "no birthday, no birth event";
+
+    // The File menu's command opens the sheet over the window.
+    command->trigger();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(WidgetTest::waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->findChild<QWidget *>(u"personsList"_s))
+                sheet = top;
+        }
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    auto *cancel = sheet->findChild<QPushButton *>(u"cancelButton"_s);
+    ASSERT_NE(cancel, nullptr);
+    const QPointer<QWidget> shown(sheet);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return !shown || !shown->isVisible(); }));
 }
 
 TEST_F(AddressBookImportInMainWindowTest, BirthdayTextsReadBackUnderEitherOrder)
