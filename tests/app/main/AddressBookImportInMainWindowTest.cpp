@@ -176,7 +176,8 @@ TEST_F(AddressBookImportInMainWindowTest, CardsWithANameAreListedAndTickedOnesIm
     QWidget *sheet = nullptr;
     ASSERT_TRUE(WidgetTest::waitUntil([&] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->findChild<QWidget *>(u"personsList"_s))
+            // The sheet is a child of the main window, which therefore holds its widgets too.
+            if (top->isVisible() && top != window() && top->findChild<QWidget *>(u"personsList"_s))
                 sheet = top;
         }
         return sheet != nullptr;
