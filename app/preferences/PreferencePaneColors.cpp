@@ -119,9 +119,9 @@ QWidget *PreferencePaneColors::buildInterface()
     layout->addLayout(rows);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_resetButton = new QPushButton(text(QStringLiteral("_PreferencePaneColors_ResetButton")), view);
-    m_resetButton->setObjectName(QStringLiteral("resetButton"));
-    connect(m_resetButton, &QPushButton::clicked, this, [this] { resetColors(); });
+    m_resetButton =
+        PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneColors_ResetButton"),
+                                         QStringLiteral("resetButton"), [this] { resetColors(); });
     buttons->addWidget(m_resetButton);
     layout->addLayout(buttons);
     view->adjustSize();

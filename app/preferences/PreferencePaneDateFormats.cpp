@@ -163,22 +163,21 @@ QWidget *PreferencePaneDateFormats::buildInterface()
     layout->addWidget(m_dateTableView, 1);
 
     auto *buttons = new QHBoxLayout;
-    m_addButton = new QPushButton(text(QStringLiteral("_PreferencePaneDateFormats_AddButton")), view);
-    m_addButton->setObjectName(QStringLiteral("addButton"));
-    m_removeButton = new QPushButton(text(QStringLiteral("_PreferencePaneDateFormats_RemoveButton")), view);
-    m_removeButton->setObjectName(QStringLiteral("removeButton"));
+    m_addButton =
+        PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneDateFormats_AddButton"),
+                                         QStringLiteral("addButton"), [this] { add(); });
+    m_removeButton =
+        PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneDateFormats_RemoveButton"),
+                                         QStringLiteral("removeButton"), [this] { remove(); });
     m_standardButton =
-        new QPushButton(text(QStringLiteral("_PreferencePaneDateFormats_StandardButton")), view);
-    m_standardButton->setObjectName(QStringLiteral("standardButton"));
+        PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneDateFormats_StandardButton"),
+                                         QStringLiteral("standardButton"), [this] { setStandard(); });
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_removeButton);
     buttons->addStretch();
     buttons->addWidget(m_standardButton);
     layout->addLayout(buttons);
 
-    connect(m_addButton, &QPushButton::clicked, this, [this] { add(); });
-    connect(m_removeButton, &QPushButton::clicked, this, [this] { remove(); });
-    connect(m_standardButton, &QPushButton::clicked, this, [this] { setStandard(); });
     return view;
 }
 

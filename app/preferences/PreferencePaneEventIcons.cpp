@@ -128,12 +128,15 @@ QWidget *PreferencePaneEventIcons::buildInterface()
     m_addPopUpButton = new QComboBox(view);
     m_addPopUpButton->setObjectName(QStringLiteral("addPopUpButton"));
     m_addPopUpButton->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_addButton = new QPushButton(text(QStringLiteral("_PreferencePaneEventIcons_AddButton")), view);
-    m_addButton->setObjectName(QStringLiteral("addButton"));
-    m_removeButton = new QPushButton(text(QStringLiteral("_PreferencePaneEventIcons_RemoveButton")), view);
-    m_removeButton->setObjectName(QStringLiteral("removeButton"));
-    m_resetButton = new QPushButton(text(QStringLiteral("_PreferencePaneEventIcons_ResetButton")), view);
-    m_resetButton->setObjectName(QStringLiteral("resetButton"));
+    m_addButton =
+        PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneEventIcons_AddButton"),
+                                         QStringLiteral("addButton"), [this] { add(); });
+    m_removeButton =
+        PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneEventIcons_RemoveButton"),
+                                         QStringLiteral("removeButton"), [this] { remove(); });
+    m_resetButton =
+        PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneEventIcons_ResetButton"),
+                                         QStringLiteral("resetButton"), [this] { reset(); });
     buttons->addWidget(m_addPopUpButton);
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_removeButton);
@@ -141,9 +144,6 @@ QWidget *PreferencePaneEventIcons::buildInterface()
     buttons->addWidget(m_resetButton);
     layout->addLayout(buttons);
 
-    connect(m_addButton, &QPushButton::clicked, this, [this] { add(); });
-    connect(m_removeButton, &QPushButton::clicked, this, [this] { remove(); });
-    connect(m_resetButton, &QPushButton::clicked, this, [this] { reset(); });
     connect(m_addPopUpButton, &QComboBox::currentIndexChanged, this,
             [this] { m_addButton->setEnabled(m_addPopUpButton->currentData().toInt() != titleItemTag); });
     connect(m_eventInfoTable, &QTableWidget::itemSelectionChanged, this,

@@ -185,20 +185,18 @@ QWidget *PreferencePaneHistory::buildInterface()
     layout->addWidget(m_tableView, 1);
 
     auto *buttons = new QHBoxLayout;
-    m_addButton = new QPushButton(text(QStringLiteral("_PreferencePaneHistory_AddButton")), view);
-    m_addButton->setObjectName(QStringLiteral("addButton"));
-    m_removeButton = new QPushButton(text(QStringLiteral("_PreferencePaneHistory_RemoveButton")), view);
-    m_removeButton->setObjectName(QStringLiteral("removeButton"));
-    m_saveButton = new QPushButton(text(QStringLiteral("_PreferencePaneHistory_SaveButton")), view);
-    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_addButton = PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneHistory_AddButton"),
+                                                   QStringLiteral("addButton"), [this] { add(); });
+    m_removeButton =
+        PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneHistory_RemoveButton"),
+                                         QStringLiteral("removeButton"), [this] { remove(); });
+    m_saveButton = PreferencePaneSupport::newButton(view, QStringLiteral("_PreferencePaneHistory_SaveButton"),
+                                                    QStringLiteral("saveButton"), [this] { save(); });
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_removeButton);
     buttons->addStretch();
     buttons->addWidget(m_saveButton);
     layout->addLayout(buttons);
-    connect(m_addButton, &QPushButton::clicked, this, [this] { add(); });
-    connect(m_removeButton, &QPushButton::clicked, this, [this] { remove(); });
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     auto updateRemove = [this] {
         m_removeButton->setEnabled(m_tableView->selectionModel() &&
                                    m_tableView->selectionModel()->hasSelection());

@@ -3,6 +3,7 @@
 #include "platform/foundation/LocalizedString.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -23,4 +24,13 @@ QWidget *PreferencePaneSupport::newPaneView(const QString &objectName, int heigh
     rows->addWidget(explanation);
     *layout = rows;
     return view;
+}
+
+QPushButton *PreferencePaneSupport::newButton(QWidget *view, const QString &titleKey,
+                                              const QString &objectName, std::function<void()> clicked)
+{
+    auto *button = new QPushButton(localizedString(titleKey), view);
+    button->setObjectName(objectName);
+    QObject::connect(button, &QPushButton::clicked, view, std::move(clicked));
+    return button;
 }

@@ -7,8 +7,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -29,5 +31,10 @@ template <typename Pane> void registerPane()
 // explanation of the key on top; `layout` receives its column of rows.
 QWidget *newPaneView(const QString &objectName, int height, const QString &explanationKey,
                      QVBoxLayout **layout);
+
+// A push button of the view titled with the key's text, named for tests and key views, that runs
+// `clicked`.
+QPushButton *newButton(QWidget *view, const QString &titleKey, const QString &objectName,
+                       std::function<void()> clicked);
 
 } // namespace PreferencePaneSupport
