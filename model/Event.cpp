@@ -15,6 +15,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -136,11 +137,20 @@ QImage Event::iconForEventKey(const QString &key)
         const QVariantMap entry = info.toMap();
         if (entry.value(QStringLiteral("eventKey")).toString() != key)
             continue;
-        const Result<QVariant> data =
-            KeyedUnarchiver::unarchiveObjectWithData(entry.value(QStringLiteral("icon")).toByteArray(), {});
-        if (!data)
-            return {};
-        return QImage::fromData(data->toByteArray());
+        // Lists and menus ask for icons row by row: decode each stored icon once.
+        static std::mutex lock;
+        static QHash<QByteArray, QImage> decoded;
+        const std::lock_guard<std::mutex> guard(lock);
+        const QByteArray archive = entry.value(QStringLiteral("icon")).toByteArray();
+        const auto found = decoded.constFind(archive);
+        if (found != decoded.cend())
+            return *found;
+        const Result<QVariant> data = KeyedUnarchiver::unarchiveObjectWithData(archive, {});
+        const QImage image = data ? QImage::fromData(data->toByteArray()) : QImage();
+        if (decoded.size() >= 256)
+            decoded.clear();
+        decoded.insert(archive, image);
+        return image;
     }
     return {};
 }

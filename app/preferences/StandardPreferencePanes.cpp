@@ -1,5 +1,10 @@
 #include "app/preferences/StandardPreferencePanes.h"
 
+#include "app/preferences/PreferencePaneColors.h"
+#include "app/preferences/PreferencePaneDateFormats.h"
+#include "app/preferences/PreferencePaneEventIcons.h"
+#include "app/preferences/PreferencePaneHistory.h"
+
 #include "app/ui/UserDefaultsBinding.h"
 #include "auxiliary/NibRegistry.h"
 #include "auxiliary/VexPreferenceWindowController.h"
@@ -231,9 +236,18 @@ void registerStandardPreferencePaneNibs()
     NibRegistry::registerNib(StandardPreferencePanes::autoSaveNib, buildAutoSavePane);
 }
 
+void registerProgramPreferencePaneClasses()
+{
+    PreferencePaneColors::registerPane();
+    PreferencePaneEventIcons::registerPane();
+    PreferencePaneDateFormats::registerPane();
+    PreferencePaneHistory::registerPane();
+}
+
 void addProgramPreferencePanes(VexPreferenceWindowController &controller)
 {
     registerStandardPreferencePaneNibs();
+    registerProgramPreferencePaneClasses();
     struct Row {
         const char *nib, *nameKey, *icon, *className;
     };

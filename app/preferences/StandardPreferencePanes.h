@@ -21,7 +21,11 @@ class VexPreferenceWindowController;
 // calling again is harmless.
 void registerStandardPreferencePaneNibs();
 
+// Registers the pane classes with logic of their own (colours, event icons, date formats, history)
+// and the builders of their interfaces; calling again is harmless.
+void registerProgramPreferencePaneClasses();
+
 // The program's preference panes, in the window's order: General, Colors, Event Icons, Date
 // Formats, Names, PDF, Auto-Save, History; those whose interface the program has, each once.
-// Registers the four standard ones first.
+// Registers every one of them first.
 void addProgramPreferencePanes(VexPreferenceWindowController &controller);

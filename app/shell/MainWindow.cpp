@@ -117,6 +117,8 @@ void MainWindow::buildMenus()
     item("_MainWindowMenu_ImportGedcom", QKeySequence(), [controller] { controller->importGedcomFile(); });
     item("_MainWindowMenu_AddGedcom", QKeySequence(), [this] { m_document->addGedcomFile(); });
     item("_MainWindowMenu_MergeGedcom", QKeySequence(), [this] { m_document->mergeGedcomFile(); });
+    item("_MainWindowMenu_ImportAddressBook", QKeySequence(),
+         [this] { (void)m_document->openAdressBookImport(); });
     item("_MainWindowMenu_ExportGedcom", QKeySequence(), [this] { (void)m_document->exportGedcomFile(); });
     item("_MainWindowMenu_PartialGedcomExport", QKeySequence(),
          [this] { m_document->openPartialGedcomExportSheet(); });

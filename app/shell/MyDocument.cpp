@@ -255,6 +255,8 @@ bool MyDocument::saveDocument(const QObject *sender)
 
 Result<void> MyDocument::writeToURL(const QString &path)
 {
+    // Dates re-read after a format change are written with the rest.
+    updatePendingDateCache();
     const std::unique_ptr<ProgressWindowAdapter> progress = ProgressWindowAdapter::openForFile(
         windowForSheet(), QStringLiteral("_MyDocument_WritingARBDatabaseProgressHeadline"), path);
     Result<void> result = [&]() -> Result<void> {

@@ -24,7 +24,9 @@
 #include <memory>
 #include <vector>
 
+class AdressBookImportDialog;
 class ChangeDateManager;
+class QTimer;
 class MainWindow;
 class MyDocumentController;
 class ObjectModel;
@@ -148,6 +150,9 @@ public:
                                     std::function<void(Result<void>)> done);
     // The label editor over the document's window (MyDocument_EditLabelsSheet.cpp).
     void openEditLabelsSheet();
+    // Opens the address-book import on the window; the sheet keeps itself alive while open (the
+    // answer is for callers that look at it); nullptr when it could not open.
+    std::shared_ptr<AdressBookImportDialog> openAdressBookImport();
 
     // Editor windows of saved charts and reports, made by the installed factories.
     QWidget *newChartEditorForDrawplane(std::unique_ptr<Drawplane> layer, SavedChart *savedChart) override;
@@ -174,6 +179,14 @@ public:
     void updateNameCache();
     // Every event's date read again with the current formats; the same bookkeeping rules.
     void updateDateCache();
+    // A change of the date formats re-dates the events once the changes pause for the delay
+    // (250 ms), so a burst of edits re-dates once; a save re-dates a pending change first.
+    void setDateCacheUpdateDelay(int milliseconds);
+    bool hasPendingDateCacheUpdate() const;
+    // Runs a pending re-dating now; nothing when none is pending.
+    void updatePendingDateCache();
+    // How many re-datings the format changes caused so far.
+    int dateCacheUpdateCount() const { return m_dateCacheUpdateCount; }
 
 Q_SIGNALS:
     void fileURLChanged(const QString &path);
@@ -206,6 +219,8 @@ private:
     void noteSaved();
     bool m_closeApproved = false;
     ScopedObserver m_dateFormatObserver;
+    std::unique_ptr<QTimer> m_dateCacheTimer;
+    int m_dateCacheUpdateCount = 0;
     std::vector<std::unique_ptr<PathPaneDeferedWindowController>> m_deferedWindows;
     std::vector<std::unique_ptr<QWidget>> m_windowControllers; // editor windows
     PrintInfo m_printInfo;

@@ -1,5 +1,6 @@
 #include "app/shell/MyDocumentController.h"
 
+#include "app/preferences/PreferencePaneColors.h"
 #include "app/preferences/StandardPreferencePanes.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
@@ -162,6 +163,7 @@ MyDocumentController::~MyDocumentController()
     delete m_guideWindow;
     m_documents.clear();
     ProgressWindowAdapter::removeHistoryDatabasePresenter();
+    PreferencePaneColors::setResetHandler({});
 }
 
 void MyDocumentController::launch(const QStringList &paths)
@@ -195,6 +197,7 @@ void MyDocumentController::applicationWillTerminate()
 
 void MyDocumentController::addPreferencePanes()
 {
+    PreferencePaneColors::setResetHandler([this] { setStandardUserDefaultColors(true); });
     addProgramPreferencePanes(*m_preferenceWindowController);
     for (const ShellRegistry::PreferencePanesAdder &add : ShellRegistry::preferencePanes())
         add(*m_preferenceWindowController);

@@ -9,17 +9,52 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QDebug>
+#include <QTimer>
+
+#include <algorithm>
 
 void MyDocument::registerDateFormatChangedObserver()
 {
+    if (!m_dateCacheTimer) {
+        m_dateCacheTimer = std::make_unique<QTimer>();
+        m_dateCacheTimer->setSingleShot(true);
+        m_dateCacheTimer->setInterval(250);
+        QObject::connect(m_dateCacheTimer.get(), &QTimer::timeout, this, [this] {
+            ++m_dateCacheUpdateCount;
+            updateDateCache();
+        });
+    }
+    // Every edit of the list posts; a burst of them re-dates once.
     m_dateFormatObserver =
         ScopedObserver(NotificationCenter::defaultCenter(), DateParser::dateFormatsChangedNotification(),
-                       nullptr, [this](const Notification &) { updateDateCache(); });
+                       nullptr, [this](const Notification &) { m_dateCacheTimer->start(); });
 }
 
 void MyDocument::unregisterDateFormatChangedObserver()
 {
     m_dateFormatObserver.reset();
+    if (m_dateCacheTimer)
+        m_dateCacheTimer->stop();
+}
+
+void MyDocument::setDateCacheUpdateDelay(int milliseconds)
+{
+    if (m_dateCacheTimer)
+        m_dateCacheTimer->setInterval(std::max(0, milliseconds));
+}
+
+bool MyDocument::hasPendingDateCacheUpdate() const
+{
+    return m_dateCacheTimer && m_dateCacheTimer->isActive();
+}
+
+void MyDocument::updatePendingDateCache()
+{
+    if (!hasPendingDateCacheUpdate())
+        return;
+    m_dateCacheTimer->stop();
+    ++m_dateCacheUpdateCount;
+    updateDateCache();
 }
 
 // Re-reading a date is bookkeeping, not an edit: it stamps no change date and leaves no undo step,

@@ -3,6 +3,7 @@
 #include "app/shell/MyDocumentController.h"
 #include "app/shell/QuitShortcut.h"
 #include "app/shell/StartupWindowViews.h"
+#include "app/shell/TutorialController.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -85,6 +86,7 @@ void StartupWindowController::loadNib()
     buttons->addWidget(
         button("_StartupWindow_ImportGedcomButton", &StartupWindowController::openGedComDialog));
     buttons->addSpacing(12);
+    buttons->addWidget(button("_StartupWindow_TutorialButton", &StartupWindowController::showTutorial));
     buttons->addWidget(button("_StartupWindow_QuickStartGuideButton", &StartupWindowController::openGuide));
     buttons->addWidget(button("_StartupWindow_VisitWebSiteButton", &StartupWindowController::visitARB));
     buttons->addWidget(button("_StartupWindow_SupportButton", &StartupWindowController::visitSupport));
@@ -243,6 +245,11 @@ void StartupWindowController::openGedComDialog()
     m_documentController->importGedcomFile();
     if (!m_documentController->documents().isEmpty())
         close(this);
+}
+
+void StartupWindowController::showTutorial()
+{
+    TutorialController::sharedTutorialController()->openTutorial();
 }
 
 void StartupWindowController::openGuide()

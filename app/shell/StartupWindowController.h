@@ -1,9 +1,9 @@
 #pragma once
 // The start window: greets the user while no document is open with the program's name and
 // version, a small animation, the recently opened documents and buttons to create, open or import
-// a document, read the quick-start guide, visit the product's and the support's web pages, or quit.
-// The application controller owns the one instance; documents close the window when they start,
-// and refused or cancelled opens show it again. The window is built at the first open and kept.
+// a document, open the tutorial, read the quick-start guide, visit the product's and the support's web pages,
+// or quit. The application controller owns the one instance; documents close the window when they start, and
+// refused or cancelled opens show it again. The window is built at the first open and kept.
 
 #include <QObject>
 #include <QPointer>
@@ -39,6 +39,8 @@ public:
     void newDocument();
     void openDialog();
     void openGedComDialog();
+    // Opens the shared tutorial window at its index page.
+    void showTutorial();
     void openGuide();
     void visitARB();
     void visitSupport();

@@ -31,6 +31,7 @@ protected:
     void TearDown() override;
 
     MyDocument *document() const { return m_document; }
+    MyDocumentController &controller() const { return *m_controller; }
     MainWindow *window() const { return m_window; }
     ObjectContext &context() const;
     PathPaneContainerController *path() const;

@@ -262,6 +262,12 @@ TEST_F(MyDocumentTest, ChangedDateFormatsReadEveryEventAgainWithoutChangeDatesOr
     context.undoManager()->removeAllActions();
 
     UserDefaults::standard().setValue(DateParser::dateFormatsKey(), standard); // posts "DateFormatsChanged"
+    EXPECT_TRUE(document->hasPendingDateCacheUpdate()) << "waits for further edits";
+    UserDefaults::standard().setValue(DateParser::dateFormatsKey(), QVariantList());
+    UserDefaults::standard().setValue(DateParser::dateFormatsKey(), standard);
+    const int redatings = document->dateCacheUpdateCount();
+    document->updatePendingDateCache();
+    EXPECT_EQ(document->dateCacheUpdateCount(), redatings + 1) << "once for the burst";
     EXPECT_TRUE(birth->hasValidDate());
     EXPECT_EQ(person->birthDateAsDate().date(), QDate(1850, 3, 15));
     EXPECT_FALSE(birth->changeDate().isValid());

@@ -118,7 +118,7 @@ TEST_F(StartupWindowTest, ShowsEveryButtonWholeWithItsTextAndTheRecentDocument)
 
     const QRect inside = start->window()->rect();
     const QList<StartupWindowButton *> buttons = start->window()->findChildren<StartupWindowButton *>();
-    ASSERT_EQ(buttons.size(), 7);
+    ASSERT_EQ(buttons.size(), 8);
     for (const StartupWindowButton *button : buttons) {
         SCOPED_TRACE(qPrintable(button->objectName()));
         EXPECT_TRUE(button->isVisible());
