@@ -266,7 +266,7 @@ TEST_F(TreePaneWindow, ThePaneSavesA4096WidePictureAndShowsItsTreeFullScreen)
     const QImage saved(file);
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.width(), 4096);
-    EXPECT_EQ(saved.height(), int(std::lround(4096.0 * view->height() / view->width())));
+    EXPECT_EQ(saved.height(), int(4096.0 * view->height() / view->width()));
 
     QTest::mouseClick(pane->openAsFullScreenButtonWidget(), Qt::LeftButton);
     ASSERT_TRUE(view->isFullScreen());

@@ -68,11 +68,14 @@ public:
     virtual ObjectContext *managedObjectContext() const = 0;
 };
 
-// Told when the box under the pointer changes (either may be nullptr).
+// Told when the box under the pointer changes (either may be nullptr), and of a single or a double
+// click on a box.
 class VirtualTree_3DViewDelegate {
 public:
     virtual ~VirtualTree_3DViewDelegate() = default;
     virtual void boxHovered(VirtualTree_Person *box, VirtualTree_Person *previousBox) = 0;
+    virtual void boxClicked(VirtualTree_Person *box) = 0;
+    virtual void boxDoubleClicked(VirtualTree_Person *box) = 0;
 };
 
 class VirtualTree_3DView : public GLEngineMeshView {
@@ -140,8 +143,22 @@ public:
         noteLayoutLockHold(std::chrono::steady_clock::now() - start);
     }
 
-    // RevealSubTree: every box shown again (the hidden ones fade in), laid out on a new run.
+    // RevealSubTree: only the boxes within `levels` generation steps of the box stay shown and are
+    // laid out around it at once, on the calling thread (nullptr hides every box); or every box
+    // shown again (the hidden ones fade in) and laid out on a new run.
+    void revealSubTreeForBox(VirtualTree_Person *box, int levels);
     void revealAllTrees();
+    // The boxes within `level` steps of the box: down to level 0 through children, up to parents
+    // only while their level stays above 0, partners and brothers and sisters at the same level.
+    // A box reached again with more steps left is followed again from there.
+    void setShouldBeAlignedAndMadeVisibleForBox(VirtualTree_Person *box, int level,
+                                                QSet<VirtualTree_Person *> &boxesToShow) const;
+
+    // HightlightSubBoxes: the marks of the families around the box (nullptr clears them), reaching
+    // `generations` family nodes beyond the box's first own family and its parents' family.
+    void subHighlightboxesForBox(VirtualTree_Person *box, int generations);
+    void recursiveSubHighlightBoxesInNodeAndSubnodes(VirtualTree_Node *node, VirtualTree_Node *ignoreNode,
+                                                     int levelsLeft);
     bool showPersonPictures() const { return m_showPersonPictures; }
     const bool *enlargeBookmarkedPersonsPointer() const { return &m_enlargeBookmarkedPersons; }
     const int *connectionsColorPointer() const { return &m_connectionsColor; }
@@ -207,6 +224,10 @@ public:
         m_additionalRotationFromKeys = degreesPerSecond;
     }
     void setAdditionalZoomFromKeys(float unitsPerSecond) { m_additionalZoomFromKeys = unitsPerSecond; }
+    GLEngineVertex additionalRotationFromKeys() const { return m_additionalRotationFromKeys; }
+    float additionalZoomFromKeys() const { return m_additionalZoomFromKeys; }
+    // The clicks of the latest press in one series (1 single, 2 double, 3 triple, ...).
+    int clickCount() const { return m_clickCount; }
 
     // NameOverlay: the text and picture of the hovered person; nothing without one.
     void buildNameOverlayString();
@@ -239,7 +260,17 @@ Q_SIGNALS:
     void alignmentReported(bool started);
 
 protected:
+    // Events: clicks report the box under the pointer, a drag and the wheel turn the camera, the
+    // wheel and a pinch move it, the arrow keys and the keypad's minus and plus keep it turning or
+    // moving while held.
     bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void noteLayoutLockHold(std::chrono::steady_clock::duration hold);
@@ -288,4 +319,9 @@ private:
     std::optional<VirtualTree_ColorRule::Inputs> m_colorInputsDuringReset;
     PointerLocation m_pointerLocation;
     QRectF m_lastNameOverlayFrame;
+    // The press series: when and where the last press was, and its count.
+    quint64 m_lastPressTimestamp = 0;
+    QPointF m_lastPressPosition;
+    int m_clickCount = 0;
+    std::optional<QPointF> m_lastDragPosition;
 };

@@ -1,12 +1,10 @@
-// The layout on its thread: start, stop, the run and its reports, and the way back to the whole
-// tree.
+// The layout on its thread: start, stop, the run and its reports.
 
 #include "gl/tree/views/VirtualTree_3DView.h"
 #include "gl/tree/views/VirtualTree_3DViewLayout.h"
 #include "gl/tree/views/VirtualTree_Node.h"
 #include "gl/tree/views/VirtualTree_Person.h"
 
-#include <QEvent>
 #include <QMetaObject>
 
 namespace {
@@ -100,34 +98,4 @@ void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun)
             Q_EMIT alignmentReported(started);
         },
         Qt::QueuedConnection);
-}
-
-void VirtualTree_3DView::revealAllTrees()
-{
-    stopThreadedAlign();
-    resetTargetPositions();
-    {
-        std::lock_guard lock(handleLock());
-        for (const auto &object : m_meshObjects) {
-            auto *box = dynamic_cast<VirtualTree_Person *>(object.get());
-            if (!box)
-                continue;
-            if (!box->shouldBeAlignedAndMadeVisible()) {
-                GLEngineColor color = *box->colorForMeshsWithUnassignedColors();
-                color.a = 0.0f;
-                box->setColorForMeshsWithUnassignedColors(color);
-            }
-            box->setShouldBeAlignedAndMadeVisible(true);
-        }
-    }
-    startThreadedAlign();
-    resetTiming();
-}
-
-bool VirtualTree_3DView::event(QEvent *event)
-{
-    // Out of its superview, no run outlives the view's place.
-    if (event->type() == QEvent::ParentChange && !parentWidget())
-        stopThreadedAlign();
-    return GLEngineMeshView::event(event);
 }
