@@ -277,6 +277,7 @@ TEST_F(TreePaneSubViewsWindow, AClickOnABoxChoosesItsPersonInAFilteredListAndADo
 
     // A double click opens the person's editor in place of the tree.
     Person *chosen = hovered->person();
+    const GLEngineVertex placed = *hovered->targetPosition();
     ASSERT_TRUE(settle(view, hovered));
     ASSERT_EQ(pointAt(view, pointOf(view, hovered)), hovered);
     QTest::mouseDClick(view, Qt::LeftButton, {}, view->mapFromGlobal(QCursor::pos()));
@@ -298,11 +299,32 @@ TEST_F(TreePaneSubViewsWindow, AClickOnABoxChoosesItsPersonInAFilteredListAndADo
     VirtualTree_Person *box = again->personBoxForPerson(chosen);
     EXPECT_TRUE(box->focused());
     EXPECT_EQ(again->focusedObject().get(), box);
-    ASSERT_TRUE(waitForLayout(again));
+    // The tree is what it was: it stands laid out at once, with no new run.
+    EXPECT_FALSE(again->isAligning());
+    EXPECT_FALSE(back->progressIndicator()->isVisible());
+    EXPECT_FALSE(path()->progressIndicator() && path()->progressIndicator()->isVisible());
+    EXPECT_EQ(shownCount(again), personCount());
+    EXPECT_EQ(box->position().x, box->targetPosition()->x);
+    EXPECT_FLOAT_EQ(box->targetPosition()->x, placed.x);
+    EXPECT_FLOAT_EQ(box->targetPosition()->y, placed.y);
+    EXPECT_FLOAT_EQ(box->targetPosition()->z, placed.z);
     ASSERT_TRUE(settle(again, box));
     const QPoint centre = pointOf(again, box);
     EXPECT_NEAR(centre.x(), again->width() / 2, 2);
     screenshot(u"virtual-tree-pane-walked-back"_qs);
+
+    // After a new child the tree is laid out anew.
+    personList(back)->editPerson();
+    ASSERT_EQ(currentPane()->className(), u"EditPersonPane"_qs);
+    Person *newborn = person(u"Zuri"_qs, u"Zyx"_qs, true);
+    family(zeno, zara, {newborn});
+    context().processPendingChanges();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->pathRects().first().center().toPoint());
+    back = dynamic_cast<VirtualTreeChartPane *>(currentPane());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->mainView3DView()->isAligning());
+    ASSERT_TRUE(waitForLayout(back->mainView3DView()));
+    EXPECT_EQ(back->currentlyFocusedPerson(), chosen);
 }
 
 TEST_F(TreePaneSubViewsWindow, TheMouseTheWheelAndTheKeysTurnAndMoveTheCameraWithinItsBounds)

@@ -272,8 +272,11 @@ void VirtualTreeChartPane::nibDidLoad()
         container && container->subViewControllers().isEmpty())
         container->rebuildSubViewsFromDefaults();
     // The layout settings reach the view, the focus is applied again (now the relatives list
-    // exists) and the first layout run starts.
+    // exists) and the first layout run starts, unless the layout of an earlier view of the
+    // document still holds.
+    m_opening = true;
     preferenceValueForKeyHasBeenChanged(revealKey);
+    m_opening = false;
     // Without a person list, the opener's person all the same.
     KeyValueCoding *opener = KeyValueCoding::fromVariant(
         functionPaneDescription()->localFunctionPaneAttributes().value(u"personObject"_s));
@@ -332,8 +335,9 @@ void VirtualTreeChartPane::populateBottomButtonBar(ButtonBar *bar)
 
     m_progressIndicator = new VirtualTreeChartPane_Spinner;
     m_progressIndicator->setObjectName(u"progressIndicator"_s);
-    m_progressIndicator->hide();
     bar->addView(m_progressIndicator, false, false);
+    // Hidden until a layout run starts (the bar shows what it is given).
+    m_progressIndicator->hide();
 }
 
 ButtonBarButton *VirtualTreeChartPane::saveAsPictureButton() const
@@ -384,7 +388,7 @@ void VirtualTreeChartPane::preferenceValueForKeyHasBeenChanged(const QString &ke
         view->resetTiming();
     } else if (key == revealKey) {
         focusOnPerson(m_currentlyFocusedPerson);
-        if (view && valueForKey(revealKey).toInt() == 0)
+        if (view && valueForKey(revealKey).toInt() == 0 && !(m_opening && view->restoreKeptLayout()))
             view->revealAllTrees();
     }
     BaseOptionsAndFontsFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);

@@ -84,6 +84,7 @@ private:
     template <typename T> T *openSubView(const QString &name) const;
 
     Person *m_currentlyFocusedPerson = nullptr;         // the document's, not owned
+    bool m_opening = false;                             // while nibDidLoad applies the settings
     QPointer<ButtonBarButton> m_saveAsPictureButton;    // belongs to the bar
     QPointer<ButtonBarButton> m_openAsFullScreenButton; // belongs to the bar
     QPointer<VirtualTreeChartPane_Spinner> m_progressIndicator;

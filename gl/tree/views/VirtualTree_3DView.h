@@ -143,6 +143,13 @@ public:
         noteLayoutLockHold(std::chrono::steady_clock::now() - start);
     }
 
+    // The layout of the whole tree, kept for the document after a run of the layout thread that
+    // ended without a stop: a view of the same document rebuilt later (walking back along the path
+    // rebuilds the pane) takes it at once, every box shown at its place with its tubes, instead of a
+    // new run. Only while the distances and the mode are the same and the new object graph has the
+    // same persons in the same places and links. false when there is none to take.
+    bool restoreKeptLayout();
+
     // RevealSubTree: only the boxes within `levels` generation steps of the box stay shown and are
     // laid out around it at once, on the calling thread (nullptr hides every box); or every box
     // shown again (the hidden ones fade in) and laid out on a new run.
@@ -276,8 +283,12 @@ private:
     void noteLayoutLockHold(std::chrono::steady_clock::duration hold);
     // A run under the running lock, with its reports; ofStartedRun for one of startThreadedAlign.
     void runAlignment(bool ofStartedRun);
-    // Queued to the main thread; delivered only while the view and its target live.
-    void reportAlignment(bool started, bool ofStartedRun);
+    // Queued to the main thread; delivered only while the view and its target live. The end of a
+    // started run that was not stopped keeps its layout.
+    void reportAlignment(bool started, bool ofStartedRun, bool complete = false);
+    void keepLayout();
+    // The persons and links of the object graph, in order (see restoreKeptLayout).
+    std::vector<const void *> graphShape() const;
     void clearObjectUnderMouse();
     QPointF pointerLocation() const;
     VirtualTree_ColorRule::Inputs colorInputs() const;

@@ -53,7 +53,7 @@ void VirtualTree_3DView::runAlignment(bool ofStartedRun)
     std::lock_guard running(m_alignmentThreadRunningLock);
     reportAlignment(true, ofStartedRun);
     layoutOf(m_layout, *this).alignTrees(m_startBoxes);
-    reportAlignment(false, ofStartedRun);
+    reportAlignment(false, ofStartedRun, !m_forceAlignmentThreadToStop);
 }
 
 void VirtualTree_3DView::alignForBox(VirtualTree_Person *box)
@@ -84,12 +84,15 @@ void VirtualTree_3DView::noteLayoutLockHold(std::chrono::steady_clock::duration 
     }
 }
 
-void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun)
+void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun, bool complete)
 {
     // Dropped by Qt when the view is gone first; the target is looked at on the main thread.
     QMetaObject::invokeMethod(
         this,
-        [this, started, ofStartedRun] {
+        [this, started, ofStartedRun, complete] {
+            // No later run is under way: it would have stopped this one.
+            if (!started && ofStartedRun && complete && m_alignmentRunsPending == 1)
+                keepLayout();
             const QByteArray &method = started ? m_alignmentStartSelector : m_alignmentEndSelector;
             if (QObject *target = m_alignmentNotificationsTarget.data(); target && !method.isEmpty())
                 QMetaObject::invokeMethod(target, method.constData(), Qt::DirectConnection);
