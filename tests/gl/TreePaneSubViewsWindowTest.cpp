@@ -559,4 +559,31 @@ TEST_F(TreePaneSubViewsWindow, HoveringABoxBrightensItsRelatives)
     EXPECT_FALSE(box->highlighted());
 }
 
+TEST_F(TreePaneSubViewsWindow, ADoubleClickOnABoxWhileFullScreenOpensNoEditor)
+{
+    VirtualTreeChartPane *pane = openFromZacksEditor();
+    ASSERT_NE(pane, nullptr);
+    VirtualTree_3DView *view = pane->mainView3DView();
+    ASSERT_TRUE(waitForLayout(view));
+    QTest::mouseClick(pane->openAsFullScreenButtonWidget(), Qt::LeftButton);
+    ASSERT_TRUE(view->isFullScreen());
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return view->window()->isVisible() && view->isVisible(); }));
+    VirtualTree_Person *box = view->personBoxForPerson(zeno);
+    view->setTargetRotation({20.0f, 150.0f, 0.0f});
+    view->setTargetDistance(9.0f);
+    ASSERT_TRUE(settle(view, box));
+    ASSERT_EQ(pointAt(view, pointOf(view, box)), box);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->mapFromGlobal(QCursor::pos()));
+    EXPECT_EQ(currentPane(), pane) << "no editor";
+    EXPECT_EQ(pane->currentlyFocusedPerson(), zeno);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isFullScreen());
+    // Windowed again, the double click opens the editor.
+    ASSERT_TRUE(activate(view));
+    ASSERT_TRUE(settle(view, box));
+    ASSERT_EQ(pointAt(view, pointOf(view, box)), box);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, view->mapFromGlobal(QCursor::pos()));
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return currentPane()->className() == u"EditPersonPane"_qs; }));
+}
+
 } // namespace
