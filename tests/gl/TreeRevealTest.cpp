@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -252,6 +254,17 @@ TEST_F(TreeReveal, TheKeypadsMinusKeepsComingCloserUntilTheNearestDistance)
     send(*view, {Qt::Key_Plus, false, false, Qt::KeypadModifier});
     EXPECT_FLOAT_EQ(view->additionalZoomFromKeys(), 0.0f);
     EXPECT_FALSE(send(*view, {Qt::Key_A, true})) << "other keys go on";
+
+    // A pinch: a tenth of a unit per percent of magnification.
+    const auto pinch = [&](double magnification) {
+        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                                  QPointF(), QPointF(), QPointF(), magnification, QPointF());
+        QCoreApplication::sendEvent(view.get(), &event);
+    };
+    pinch(0.5);
+    EXPECT_FLOAT_EQ(view->targetDistance(), 8.0f);
+    pinch(-1.0);
+    EXPECT_FLOAT_EQ(view->targetDistance(), 18.0f);
 }
 
 } // namespace
