@@ -11,6 +11,7 @@
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/images/Images.h"
 #include "platform/store/KeyValueCoding.h"
 
@@ -20,11 +21,13 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSizeF>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -146,6 +149,15 @@ QString VirtualTreeChartPane::displayNameWithDescription(const FunctionPaneDescr
 QImage VirtualTreeChartPane::displayIconWithDescription(const FunctionPaneDescription &)
 {
     return Images::imageNamed(u"VirtualTreeChartListIcon.png"_s);
+}
+
+QVariant VirtualTreeChartPane::listSubViewFrameSize(const QString &key)
+{
+    if (key == u"minFrameSize")
+        return PropertyList::stringFromSize(QSizeF(250, 150));
+    if (key == u"maxFrameSize")
+        return PropertyList::stringFromSize(QSizeF(400, std::numeric_limits<float>::max()));
+    return {};
 }
 
 QVariant VirtualTreeChartPane::defaultValueForKey(const QString &key) const

@@ -33,6 +33,9 @@ public:
     static QString displayNameWithDescription(const FunctionPaneDescription &description);
     static QImage displayIconWithDescription(const FunctionPaneDescription &description);
     static bool displayLoadingScreenPriorToOpen() { return true; }
+    // The frame sizes of the two lists ("minFrameSize" 250 by 150, "maxFrameSize" 400 wide and as
+    // high as there is); invalid for other keys.
+    static QVariant listSubViewFrameSize(const QString &key);
 
     QString nibName() const override { return QStringLiteral("VirtualTreeChartPane.nib"); }
     QString nameForSavingPreferences() const override { return QStringLiteral("VirtualTreePaneV3"); }

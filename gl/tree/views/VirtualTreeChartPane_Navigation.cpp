@@ -124,10 +124,8 @@ void VirtualTreeChartPane_Navigation_BaseTrackingView::resizeEvent(QResizeEvent 
 
 void VirtualTreeChartPane_Navigation_BaseTrackingView::paintEvent(QPaintEvent *)
 {
-    if (m_backgroundImageName.isEmpty())
-        return;
     const qreal ratio = devicePixelRatioF();
-    if (m_background.isNull()) {
+    if (m_background.isNull() && !m_backgroundImageName.isEmpty()) {
         // The background over its shadow: black, blurred by 4, one point right and one down.
         const QRectF content = contentRect();
         const QImage image = Images::imageNamed(m_backgroundImageName, (content.size() * ratio).toSize());
@@ -148,7 +146,12 @@ void VirtualTreeChartPane_Navigation_BaseTrackingView::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.drawImage(0, 0, m_background);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF c = contentRect();
+    drawHighlights(painter, QRectF(c.x(), height() - c.bottom(), c.width(), c.height()));
 }
+
+void VirtualTreeChartPane_Navigation_BaseTrackingView::drawHighlights(QPainter &, const QRectF &) {}
 
 void VirtualTreeChartPane_Navigation_BaseTrackingView::drawHighlight(QPainter &painter,
                                                                      const QString &imageName,
@@ -182,13 +185,10 @@ VirtualTreeChartPane_Navigation_RotationTrackingView::highlights() const
     return {2.0 * o.y(), -2.0 * o.y(), 2.0 * o.x(), -2.0 * o.x()};
 }
 
-void VirtualTreeChartPane_Navigation_RotationTrackingView::paintEvent(QPaintEvent *event)
+void VirtualTreeChartPane_Navigation_RotationTrackingView::drawHighlights(QPainter &painter,
+                                                                          const QRectF &content)
 {
-    VirtualTreeChartPane_Navigation_BaseTrackingView::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF c = contentRect();
-    const double x = c.x(), y = height() - c.bottom(), w = c.width(), h = c.height();
+    const double x = content.x(), y = content.y(), w = content.width(), h = content.height();
     const Highlights lit = highlights();
     drawHighlight(painter, u"VirtualTreeChartPane_RotationViewTop.png"_s, {x, y + h / 2 - 1, w, h / 2},
                   lit.top);
@@ -213,13 +213,10 @@ VirtualTreeChartPane_Navigation_ZoomTrackingView::highlights() const
     return {2.0 * o.y(), -2.0 * o.y()};
 }
 
-void VirtualTreeChartPane_Navigation_ZoomTrackingView::paintEvent(QPaintEvent *event)
+void VirtualTreeChartPane_Navigation_ZoomTrackingView::drawHighlights(QPainter &painter,
+                                                                      const QRectF &content)
 {
-    VirtualTreeChartPane_Navigation_BaseTrackingView::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF c = contentRect();
-    const double x = c.x(), y = height() - c.bottom(), w = c.width(), h = c.height();
+    const double x = content.x(), y = content.y(), w = content.width(), h = content.height();
     const Highlights lit = highlights();
     drawHighlight(painter, u"VirtualTreeChartPane_ZoomViewTop.png"_s, {x, y + h / 2 - 10, w, h / 2 + 9},
                   lit.top);

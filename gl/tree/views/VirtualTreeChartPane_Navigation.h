@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
 class QTimer;
 class VirtualTreeChartPane_Navigation;
 
@@ -44,8 +45,10 @@ public:
     static void setTicksDrivenByCaller(bool driven);
 
 protected:
-    // The background with its shadow, into the content rectangle.
+    // The background with its shadow, into the content rectangle, then the highlights.
     void paintEvent(QPaintEvent *event) override;
+    // The lit sides over the content rectangle, given with y upwards; none in the base.
+    virtual void drawHighlights(QPainter &painter, const QRectF &upwardsContent);
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -76,7 +79,7 @@ public:
     Highlights highlights() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void drawHighlights(QPainter &painter, const QRectF &upwardsContent) override;
 };
 
 class VirtualTreeChartPane_Navigation_ZoomTrackingView final
@@ -91,7 +94,7 @@ public:
     Highlights highlights() const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void drawHighlights(QPainter &painter, const QRectF &upwardsContent) override;
 };
 
 class VirtualTreeChartPane_Navigation final : public BaseFunctionPaneContainerSubViewController {

@@ -11,41 +11,30 @@
 #include "platform/controllers/ArrayController.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/foundation/LocalizedString.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/images/Images.h"
 #include "platform/store/KeyValueCoding.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QSizeF>
 #include <QVBoxLayout>
-
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-ArrayTableModel::Column iconColumn(const QString &identifier, const QString &keyPath,
-                                   const QString &sortKeyPath, const QString &header)
+// A column showing the key path's image under a header image, or its text under a title.
+ArrayTableModel::Column column(const QString &identifier, const QString &keyPath, const QString &sortKeyPath,
+                               const QString &headerImage, const QString &titleKey = {})
 {
     ArrayTableModel::Column column;
     column.identifier = identifier;
     column.keyPath = keyPath;
     column.sortKeyPath = sortKeyPath;
-    column.headerImage = Images::imageNamed(header, QSize(16, 16));
-    return column;
-}
-
-ArrayTableModel::Column textColumn(const QString &identifier, const QString &keyPath,
-                                   const QString &sortKeyPath, const QString &titleKey)
-{
-    ArrayTableModel::Column column;
-    column.identifier = identifier;
-    column.keyPath = keyPath;
-    column.sortKeyPath = sortKeyPath;
-    column.title = localizedString(titleKey);
+    if (!headerImage.isEmpty())
+        column.headerImage = Images::imageNamed(headerImage, QSize(16, 16));
+    else
+        column.title = localizedString(titleKey);
     return column;
 }
 
@@ -66,10 +55,8 @@ QString VirtualTreeChartPane_PersonList::subViewDisplayName()
 
 QVariant VirtualTreeChartPane_PersonList::defaultValueForKey(const QString &key) const
 {
-    if (key == u"minFrameSize")
-        return PropertyList::stringFromSize(QSizeF(250, 150));
-    if (key == u"maxFrameSize")
-        return PropertyList::stringFromSize(QSizeF(400, std::numeric_limits<float>::max()));
+    if (QVariant size = VirtualTreeChartPane::listSubViewFrameSize(key); size.isValid())
+        return size;
     return BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
 }
 
@@ -99,12 +86,12 @@ QWidget *VirtualTreeChartPane_PersonList::buildContentView(const QString &)
     m_tableView->horizontalHeader()->setStretchLastSection(true);
     m_tableModel = new ArrayTableModel(m_personArrayController, this);
     m_tableModel->setColumns({
-        iconColumn(u"gender"_s, u"genderIcon"_s, u"isFemale"_s, u"GenderTableHeader.png"_s),
-        iconColumn(u"hasMedia"_s, u"hasMediaIcon"_s, QString(), u"HasMediaTableHeader.png"_s),
-        iconColumn(u"label"_s, u"labelImage"_s, u"label.title"_s, u"LabelTableHeader.png"_s),
-        textColumn(u"name"_s, u"fullName"_s, QString(), u"_PersonListPane_NameColumnTitle"_s),
-        textColumn(u"birthdate"_s, u"birthDate"_s, u"birthDateAsDate"_s,
-                   u"_PersonListPane_BirthDateColumnTitle"_s),
+        column(u"gender"_s, u"genderIcon"_s, u"isFemale"_s, u"GenderTableHeader.png"_s),
+        column(u"hasMedia"_s, u"hasMediaIcon"_s, QString(), u"HasMediaTableHeader.png"_s),
+        column(u"label"_s, u"labelImage"_s, u"label.title"_s, u"LabelTableHeader.png"_s),
+        column(u"name"_s, u"fullName"_s, QString(), QString(), u"_PersonListPane_NameColumnTitle"_s),
+        column(u"birthdate"_s, u"birthDate"_s, u"birthDateAsDate"_s, QString(),
+               u"_PersonListPane_BirthDateColumnTitle"_s),
     });
     m_tableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_tableView->selectionModel());

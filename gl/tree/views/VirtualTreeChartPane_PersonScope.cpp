@@ -5,13 +5,10 @@
 #include "model/Family.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
-#include "platform/foundation/PropertyList.h"
 
-#include <QSizeF>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -46,10 +43,8 @@ QString VirtualTreeChartPane_PersonScope::subViewDisplayName()
 
 QVariant VirtualTreeChartPane_PersonScope::defaultValueForKey(const QString &key) const
 {
-    if (key == u"minFrameSize")
-        return PropertyList::stringFromSize(QSizeF(250, 150));
-    if (key == u"maxFrameSize")
-        return PropertyList::stringFromSize(QSizeF(400, std::numeric_limits<float>::max()));
+    if (QVariant size = VirtualTreeChartPane::listSubViewFrameSize(key); size.isValid())
+        return size;
     return BaseFunctionPaneContainerSubViewController::defaultValueForKey(key);
 }
 
