@@ -4,8 +4,9 @@
 // every box in view, the name overlay of the person with the most events, and the layout (idle and
 // while frames are drawn) with its longest lock hold; over the laid-out tree, frames while the
 // camera turns about a focused box at the default distance and fully zoomed out (picking
-// included), a reveal of 5 generation steps, and in the "Virtual Tree" pane a click on a box up to
-// the focus on its person. scripts/bench runs it under xvfb-run.
+// included), a reveal of 5 generation steps, the scene built again with the kept layout, and in
+// the "Virtual Tree" pane a click on a box up to the focus on its person. scripts/bench runs it under
+// xvfb-run.
 
 #include "app/panes/PathPaneContainerController.h"
 #include "gl/engine/GLEngineGL.h"
@@ -396,6 +397,26 @@ void BM_RevealFiveLevels(benchmark::State &state)
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_RevealFiveLevels)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The way back to the pane: the scene built again and the layout of the run before taken at once.
+void BM_RebuildWithTheKeptLayout(benchmark::State &state)
+{
+    theView->rebuild();
+    theView->setParentsDistance(8.0f);
+    theView->setChildsDistance(10.0f);
+    theView->startThreadedAlign();
+    while (theView->isAligning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bool restored = true;
+    for (auto _ : state) {
+        theView->rebuild();
+        restored = theView->restoreKeptLayout() && restored;
+    }
+    if (!restored)
+        state.SkipWithError("the kept layout was not taken");
+    state.counters["boxes"] = countOf(false);
+}
+BENCHMARK(BM_RebuildWithTheKeptLayout)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The "Virtual Tree" pane in a path container of its own; each click, on the box under the pointer
 // (two boxes in turn), chooses its person in the list and focuses the tree on it.
