@@ -2,13 +2,22 @@
 // changes the size), under Xvfb on Mesa's software renderer: the object graph, one tick over every
 // box and tube (settled, and with every box gliding), one pick at the default distance and with
 // every box in view, the name overlay of the person with the most events, and the layout (idle and
-// while frames are drawn) with its longest lock hold. scripts/bench runs it under xvfb-run.
+// while frames are drawn) with its longest lock hold; over the laid-out tree, frames while the
+// camera turns about a focused box at the default distance and fully zoomed out (picking
+// included), a reveal of 5 generation steps, the scene built again with the kept layout, and in
+// the "Virtual Tree" pane a click on a box up to the focus on its person. scripts/bench runs it under
+// xvfb-run.
 
+#include "app/panes/PathPaneContainerController.h"
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GLEngineString.h"
 #include "gl/engine/views/GlViews.h"
+#include "gl/tree/views/VirtualTreeChartPane.h"
+#include "gl/tree/views/VirtualTreeViews.h"
 #include "gl/tree/views/VirtualTree_3DView.h"
+#include "gl/tree/views/VirtualTree_Node.h"
 #include "gl/tree/views/VirtualTree_Person.h"
+#include "model/FunctionPaneDescription.h"
 #include "model/ModelClasses.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
@@ -17,17 +26,20 @@
 #include "testsupport/treegen/TreeGenerator.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 
+#include "bench/BenchPaneDocument.h"
 #include "bench/BenchSupport.h"
 
 namespace {
 
 VirtualTree_3DView *theView = nullptr;
 TreeTestHost *theHost = nullptr;
+ObjectContext *theContext = nullptr;
 
 int countOf(bool tubes)
 {
@@ -251,6 +263,240 @@ void BM_SceneToFirstFrame(benchmark::State &state)
 }
 BENCHMARK(BM_SceneToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The graph built and laid out by the real layout, every box at its place.
+void laidOutScene()
+{
+    theView->rebuild();
+    theView->setParentsDistance(8.0f);
+    theView->setChildsDistance(10.0f);
+    theView->resetTargetPositions();
+    theView->setForceAlignmentThreadToStop(false);
+    theView->align();
+    QCoreApplication::processEvents();
+    TreeTestScene::settle(*theView, 60);
+}
+
+// A box in the middle of the generations: one with parents and children, nearest to the middle of
+// the first tree.
+VirtualTree_Person *middleBox()
+{
+    const GLEngineCube extent = theView->measureSizeOfBoxAndAllSubBoxes(theView->startBoxes().front());
+    const GLEngineVertex middle{(extent.start.x + extent.end.x) / 2, (extent.start.y + extent.end.y) / 2,
+                                (extent.start.z + extent.end.z) / 2};
+    VirtualTree_Person *best = nullptr;
+    float bestDistance = 0.0f;
+    for (const auto &object : theView->meshObjects()) {
+        auto *box = dynamic_cast<VirtualTree_Person *>(object.get());
+        if (!box || box->nodesAsChild().empty() || box->nodesAsParent().empty())
+            continue;
+        const GLEngineVertex p = *box->targetPosition();
+        const float d = (p.x - middle.x) * (p.x - middle.x) + (p.y - middle.y) * (p.y - middle.y) +
+                        (p.z - middle.z) * (p.z - middle.z);
+        if (!best || d < bestDistance) {
+            best = box;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::shared_ptr<GLEngineMeshObject> objectOf(const VirtualTree_Person *box)
+{
+    for (const auto &object : theView->meshObjects())
+        if (object.get() == box)
+            return object;
+    return nullptr;
+}
+
+// Frame after frame while the camera turns by 2 degrees a frame about the focus, the pointer in the
+// middle of the view: a tick, the frame drawn and finished, the pick. The median frame.
+void turningFrames(benchmark::State &state, float distance, std::shared_ptr<GLEngineMeshObject> focus,
+                   bool picking = true)
+{
+    theView->focusOnMeshObject(std::move(focus));
+    theView->setTargetDistance(distance);
+    TreeTestScene::settle(*theView, 60);
+    theView->setPointerLocation([picking] {
+        return picking ? QPointF(theView->width() / 2.0, theView->height() / 2.0) : QPointF(-1.0, -1.0);
+    });
+    std::vector<double> frames, ticks;
+    const auto since = [](auto start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        GLEngineVertex rotation = theView->targetRotation();
+        rotation.y += 2.0f;
+        theView->setTargetRotation(rotation);
+        const auto start = std::chrono::steady_clock::now();
+        theView->timerFired();
+        ticks.push_back(since(start));
+        theView->makeCurrent();
+        theView->drawRect();
+        glFinish();
+        theView->doneCurrent();
+        frames.push_back(since(start));
+    }
+    std::sort(ticks.begin(), ticks.end());
+    state.counters["medianTickMs"] = ticks.empty() ? 0.0 : ticks[ticks.size() / 2];
+    theView->setPointerLocation(nullptr);
+    std::sort(frames.begin(), frames.end());
+    const double median = frames.empty() ? 0.0 : frames[frames.size() / 2];
+    state.counters["medianFrameMs"] = median;
+    state.counters["fps"] = median > 0.0 ? 1000.0 / median : 0.0;
+    state.counters["boxes"] = countOf(false);
+    int inView = 0;
+    for (const auto &object : theView->meshObjects())
+        if (dynamic_cast<VirtualTree_Person *>(object.get()) && object->visible() &&
+            theView->checkCubeInFrustum(object->translatedBoundingBox()))
+            ++inView;
+    state.counters["boxesInView"] = inView;
+    int tubesInView = 0;
+    for (const auto &object : theView->meshObjects())
+        if (!dynamic_cast<VirtualTree_Person *>(object.get()) && object->visible() &&
+            theView->checkCubeInFrustum(object->translatedBoundingBox()))
+            ++tubesInView;
+    state.counters["tubesInView"] = tubesInView;
+}
+
+// Argument 1 with picking, 0 without.
+void BM_TurningAboutAFocusedBoxAtTheDefaultDistance(benchmark::State &state)
+{
+    laidOutScene();
+    turningFrames(state, 20.0f, objectOf(middleBox()), state.range(0) != 0);
+}
+BENCHMARK(BM_TurningAboutAFocusedBoxAtTheDefaultDistance)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->UseRealTime();
+
+void BM_TurningFullyZoomedOut(benchmark::State &state)
+{
+    laidOutScene();
+    // As far away as the camera goes from a box in the middle of the first tree.
+    turningFrames(state, 1e9f, objectOf(middleBox()));
+    state.counters["distance"] = theView->targetDistance();
+}
+BENCHMARK(BM_TurningFullyZoomedOut)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+void BM_RevealFiveLevels(benchmark::State &state)
+{
+    laidOutScene();
+    VirtualTree_Person *box = middleBox();
+    for (auto _ : state)
+        theView->revealSubTreeForBox(box, 5);
+    int shown = 0;
+    for (const auto &object : theView->meshObjects())
+        if (auto *b = dynamic_cast<VirtualTree_Person *>(object.get());
+            b && b->shouldBeAlignedAndMadeVisible())
+            ++shown;
+    state.counters["revealed"] = shown;
+    theView->revealAllTrees();
+    theView->stopThreadedAlign();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_RevealFiveLevels)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The way back to the pane: the scene built again and the layout of the run before taken at once.
+void BM_RebuildWithTheKeptLayout(benchmark::State &state)
+{
+    theView->rebuild();
+    theView->setParentsDistance(8.0f);
+    theView->setChildsDistance(10.0f);
+    theView->startThreadedAlign();
+    while (theView->isAligning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bool restored = true;
+    for (auto _ : state) {
+        theView->rebuild();
+        restored = theView->restoreKeptLayout() && restored;
+    }
+    if (!restored)
+        state.SkipWithError("the kept layout was not taken");
+    state.counters["boxes"] = countOf(false);
+}
+BENCHMARK(BM_RebuildWithTheKeptLayout)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The "Virtual Tree" pane in a path container of its own; each click, on the box under the pointer
+// (two boxes in turn), chooses its person in the list and focuses the tree on it.
+void BM_ClickToAFocusedBox(benchmark::State &state)
+{
+    // The pane's window is the active one (the pointer is picked only there).
+    theView->hide();
+    bench::BenchPaneDocument document(theContext);
+    PathPaneContainerController container(&document);
+    QWidget *window = container.view();
+    window->resize(1200, 800);
+    window->show();
+    window->activateWindow();
+    container.appendFunctionPaneWithFunctionPaneDescription(
+        FunctionPaneDescription::create(QStringLiteral("VirtualTreeChartPane"), theContext));
+    auto *pane = dynamic_cast<VirtualTreeChartPane *>(container.currentPaneController());
+    VirtualTree_3DView *view = pane ? pane->mainView3DView() : nullptr;
+    if (!view) {
+        state.SkipWithError("no pane");
+        return;
+    }
+    while (view->isAligning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    for (int i = 0; i < 100 && !view->isActiveWindow(); ++i) {
+        // Without a window manager the X server may leave the focus where it was.
+        if (i == 20)
+            QApplication::setActiveWindow(window);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    view->stopRendering();
+    std::vector<VirtualTree_Person *> boxes;
+    for (const auto &object : view->meshObjects())
+        if (auto *box = dynamic_cast<VirtualTree_Person *>(object.get()))
+            boxes.push_back(box);
+    int clicks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A box under the pointer: the camera on it, one frame to pick it.
+        VirtualTree_Person *box = boxes[(std::size_t(clicks) * 977) % boxes.size()];
+        std::shared_ptr<GLEngineMeshObject> object;
+        for (const auto &candidate : view->meshObjects())
+            if (candidate.get() == box)
+                object = candidate;
+        view->focusOnMeshObject(object);
+        view->timerFired();
+        for (int i = 0; i < 200 && std::abs(view->currentFocusedPoint().x - box->position().x) > 0.01f; ++i)
+            view->handle(0.1f);
+        view->setPointerLocation([view] { return QPointF(view->width() / 2.0, view->height() / 2.0); });
+        view->makeCurrent();
+        view->drawRect();
+        view->doneCurrent();
+        if (!view->objectUnderMouse()) {
+            state.SkipWithError(view->isActiveWindow() ? "nothing under the pointer"
+                                                       : "the pane's window is not active");
+            break;
+        }
+        const QPointF at(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        press.setTimestamp(ulong(10000 * (clicks + 1)));
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        state.ResumeTiming();
+        QCoreApplication::sendEvent(view, &press);
+        QCoreApplication::sendEvent(view, &release);
+        state.PauseTiming();
+        if (pane->currentlyFocusedPerson() != view->objectUnderMouse()->person())
+            state.SkipWithError("the click focused no box");
+        ++clicks;
+        state.ResumeTiming();
+    }
+    view->setPointerLocation(nullptr);
+    state.counters["boxes"] = double(boxes.size());
+    state.counters["active"] = view->isActiveWindow() ? 1 : 0;
+    window->hide();
+    theView->show();
+    theView->activateWindow();
+}
+BENCHMARK(BM_ClickToAFocusedBox)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -260,6 +506,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
 
     registerModelClasses();
+    VirtualTreeViews::registerPanes();
     const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
     if (!model)
         bench::fail(model.error());
@@ -274,6 +521,7 @@ int main(int argc, char **argv)
     if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, options); !tree)
         bench::fail(tree.error());
 
+    theContext = &context;
     TreeTestHost host;
     host.context = &context;
     theHost = &host;

@@ -35,6 +35,8 @@ struct RecordingDelegate final : VirtualTree_3DViewDelegate {
     {
         reports.emplace_back(box, previousBox);
     }
+    void boxClicked(VirtualTree_Person *) override {}
+    void boxDoubleClicked(VirtualTree_Person *) override {}
     std::vector<std::pair<VirtualTree_Person *, VirtualTree_Person *>> reports;
 };
 

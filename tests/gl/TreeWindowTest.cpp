@@ -24,6 +24,8 @@ class TreeWindow : public SampleDocumentWindow {};
 
 struct LastHover final : VirtualTree_3DViewDelegate {
     void boxHovered(VirtualTree_Person *box, VirtualTree_Person *) override { hovered = box; }
+    void boxClicked(VirtualTree_Person *) override {}
+    void boxDoubleClicked(VirtualTree_Person *) override {}
     VirtualTree_Person *hovered = nullptr;
 };
 

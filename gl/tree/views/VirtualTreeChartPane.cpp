@@ -4,11 +4,14 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/FunctionPaneContainerView.h"
 #include "gl/tree/views/VirtualTreeChartPane_MainView.h"
+#include "gl/tree/views/VirtualTreeChartPane_PersonList.h"
+#include "gl/tree/views/VirtualTreeChartPane_PersonScope.h"
 #include "gl/tree/views/VirtualTree_3DView.h"
 #include "gl/tree/views/VirtualTree_Person.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/images/Images.h"
 #include "platform/store/KeyValueCoding.h"
 
@@ -18,11 +21,13 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSizeF>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +70,8 @@ private:
 namespace {
 
 const QString mainViewName = u"VirtualTreeChartPane_MainView"_s;
+const QString personListName = u"VirtualTreeChartPane_PersonList"_s;
+const QString personScopeName = u"VirtualTreeChartPane_PersonScope"_s;
 const QString revealKey = u"revealOnlySubTree"_s;
 
 bool isOneOf(const QString &key, std::initializer_list<const char16_t *> keys)
@@ -144,6 +151,15 @@ QImage VirtualTreeChartPane::displayIconWithDescription(const FunctionPaneDescri
     return Images::imageNamed(u"VirtualTreeChartListIcon.png"_s);
 }
 
+QVariant VirtualTreeChartPane::listSubViewFrameSize(const QString &key)
+{
+    if (key == u"minFrameSize")
+        return PropertyList::stringFromSize(QSizeF(250, 150));
+    if (key == u"maxFrameSize")
+        return PropertyList::stringFromSize(QSizeF(400, std::numeric_limits<float>::max()));
+    return {};
+}
+
 QVariant VirtualTreeChartPane::defaultValueForKey(const QString &key) const
 {
     static const QHash<QString, QVariant> defaults = {
@@ -157,8 +173,7 @@ QVariant VirtualTreeChartPane::defaultValueForKey(const QString &key) const
         {revealKey, 0},
         {u"LightingMode"_s, 0},
         {u"openFunctionPaneNames"_s,
-         QStringList{mainViewName, u"VirtualTreeChartPane_PersonList"_s,
-                     u"VirtualTreeChartPane_PersonScope"_s, u"VirtualTreeChartPane_Navigation"_s}},
+         QStringList{mainViewName, personListName, personScopeName, u"VirtualTreeChartPane_Navigation"_s}},
         {u"VirtualTreeChartPane_MainView_layoutGridPath"_s, u"L;0.99;V"_s},
         {u"VirtualTreeChartPane_PersonList_layoutGridPath"_s, u"R"_s},
         {u"VirtualTreeChartPane_PersonScope_layoutGridPath"_s, u"R"_s},
@@ -250,10 +265,7 @@ FunctionPaneContainerView *VirtualTreeChartPane::functionPaneContainerView() con
 
 VirtualTree_3DView *VirtualTreeChartPane::mainView3DView() const
 {
-    FunctionPaneContainerView *container = functionPaneContainerView();
-    auto *mainView = container ? dynamic_cast<VirtualTreeChartPane_MainView *>(
-                                     container->functionPaneSubViewControllerWithName(mainViewName))
-                               : nullptr;
+    auto *mainView = openSubView<VirtualTreeChartPane_MainView>(mainViewName);
     return mainView ? mainView->mainView3DView() : nullptr;
 }
 
@@ -266,16 +278,29 @@ void VirtualTreeChartPane::nibDidLoad()
 {
     m_currentlyFocusedPerson = nullptr;
     BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
-    // The sub views now rather than at the first show: the first layout run needs the 3D view.
+    // The sub views now rather than at the first show: the first layout run needs the 3D view. The
+    // person list chooses the opener's person as it is made, which focuses the tree on it.
     if (FunctionPaneContainerView *container = functionPaneContainerView();
         container && container->subViewControllers().isEmpty())
         container->rebuildSubViewsFromDefaults();
+    // The layout settings reach the view, the focus is applied again (now the relatives list
+    // exists) and the first layout run starts, unless the layout of an earlier view of the
+    // document still holds.
+    m_opening = true;
     preferenceValueForKeyHasBeenChanged(revealKey);
-    // The opener's person, once the scene is there.
+    m_opening = false;
+    // Without a person list, the opener's person all the same.
     KeyValueCoding *opener = KeyValueCoding::fromVariant(
         functionPaneDescription()->localFunctionPaneAttributes().value(u"personObject"_s));
-    if (auto *person = opener ? dynamic_cast<Person *>(opener->asManagedObject()) : nullptr)
+    auto *person = opener ? dynamic_cast<Person *>(opener->asManagedObject()) : nullptr;
+    if (person && person != m_currentlyFocusedPerson)
         focusOnPerson(person);
+}
+
+template <typename T> T *VirtualTreeChartPane::openSubView(const QString &name) const
+{
+    FunctionPaneContainerView *container = functionPaneContainerView();
+    return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(name)) : nullptr;
 }
 
 void VirtualTreeChartPane::populateBottomButtonBar(ButtonBar *bar)
@@ -298,6 +323,7 @@ void VirtualTreeChartPane::populateBottomButtonBar(ButtonBar *bar)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_subTreeSegmentedControl = new QButtonGroup(segments);
+    m_subTreeSegmentedControl->setExclusive(true);
     QFont font = segments->font();
     font.setPointSizeF(10.0);
     const int selected = valueForKey(revealKey).toInt();
@@ -310,9 +336,6 @@ void VirtualTreeChartPane::populateBottomButtonBar(ButtonBar *bar)
         segment->setCheckable(true);
         segment->setFont(font);
         segment->setChecked(i == selected);
-        // The restricted scopes need the reveal of a partial tree, which this program does not have
-        // yet: only the whole tree can be chosen.
-        segment->setEnabled(i == 0);
         m_subTreeSegmentedControl->addButton(segment, i);
         row->addWidget(segment);
     }
@@ -324,8 +347,9 @@ void VirtualTreeChartPane::populateBottomButtonBar(ButtonBar *bar)
 
     m_progressIndicator = new VirtualTreeChartPane_Spinner;
     m_progressIndicator->setObjectName(u"progressIndicator"_s);
-    m_progressIndicator->hide();
     bar->addView(m_progressIndicator, false, false);
+    // Hidden until a layout run starts (the bar shows what it is given).
+    m_progressIndicator->hide();
 }
 
 ButtonBarButton *VirtualTreeChartPane::saveAsPictureButton() const
@@ -376,7 +400,7 @@ void VirtualTreeChartPane::preferenceValueForKeyHasBeenChanged(const QString &ke
         view->resetTiming();
     } else if (key == revealKey) {
         focusOnPerson(m_currentlyFocusedPerson);
-        if (view && valueForKey(revealKey).toInt() == 0)
+        if (view && valueForKey(revealKey).toInt() == 0 && !(m_opening && view->restoreKeptLayout()))
             view->revealAllTrees();
     }
     BaseOptionsAndFontsFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
@@ -385,29 +409,60 @@ void VirtualTreeChartPane::preferenceValueForKeyHasBeenChanged(const QString &ke
 void VirtualTreeChartPane::focusOnPerson(Person *person)
 {
     VirtualTree_3DView *view = mainView3DView();
+    auto *relatives = openSubView<VirtualTreeChartPane_PersonScope>(personScopeName);
     VirtualTree_Person *previous =
         view && m_currentlyFocusedPerson ? view->personBoxForPerson(m_currentlyFocusedPerson) : nullptr;
     m_currentlyFocusedPerson = nullptr;
-    if (!person)
-        return;
-    if (previous)
-        previous->setFocused(false);
-    m_currentlyFocusedPerson = person;
-    if (view) {
-        VirtualTree_Person *box = view->personBoxForPerson(person);
-        std::shared_ptr<GLEngineMeshObject> object;
-        {
-            std::lock_guard lock(view->handleLock());
-            for (const auto &candidate : view->meshObjects())
-                if (candidate.get() == box)
-                    object = candidate;
+    if (person) {
+        VirtualTree_Person *box = view ? view->personBoxForPerson(person) : nullptr;
+        if (const int scope = valueForKey(revealKey).toInt(); view && scope != 0)
+            view->revealSubTreeForBox(box, scope == 2 ? 3 : 5);
+        if (previous)
+            previous->setFocused(false);
+        m_currentlyFocusedPerson = person;
+        if (view) {
+            std::shared_ptr<GLEngineMeshObject> object;
+            {
+                std::lock_guard lock(view->handleLock());
+                for (const auto &candidate : view->meshObjects())
+                    if (candidate.get() == box)
+                        object = candidate;
+            }
+            view->focusOnMeshObject(object);
+            if (box)
+                box->setFocused(true);
         }
-        view->focusOnMeshObject(object);
-        if (box)
-            box->setFocused(true);
+        functionPaneDescription()->localFunctionPaneAttributes().insert(u"personObject"_s,
+                                                                        KeyValueCoding::toVariant(person));
     }
-    functionPaneDescription()->localFunctionPaneAttributes().insert(u"personObject"_s,
-                                                                    KeyValueCoding::toVariant(person));
+    if (relatives)
+        relatives->rebuildForPerson(person);
+}
+
+void VirtualTreeChartPane::personListSelectedPerson(Person *person)
+{
+    focusOnPerson(person);
+}
+
+void VirtualTreeChartPane::personScopeSelectedPerson(Person *person)
+{
+    focusOnPerson(person);
+}
+
+void VirtualTreeChartPane::main3DViewSelectedPerson(Person *person)
+{
+    if (auto *list = openSubView<VirtualTreeChartPane_PersonList>(personListName))
+        list->setSelectedPerson(person);
+}
+
+void VirtualTreeChartPane::main3DViewDoubleClickedPerson(Person *)
+{
+    VirtualTree_3DView *view = mainView3DView();
+    if (view && view->isFullScreen())
+        return;
+    // The first click of the two has chosen the person in the list.
+    if (auto *list = openSubView<VirtualTreeChartPane_PersonList>(personListName))
+        list->editPerson();
 }
 
 void VirtualTreeChartPane::alignmentDidStart()
@@ -440,5 +495,7 @@ void VirtualTreeChartPane::openAsFullScreenButton()
 
 void VirtualTreeChartPane::subTreeSegmentedControlChanged(int segment)
 {
+    if (m_subTreeSegmentedControl && m_subTreeSegmentedControl->button(segment))
+        m_subTreeSegmentedControl->button(segment)->setChecked(true);
     setValueForKey(segment, revealKey);
 }

@@ -1,9 +1,13 @@
 #pragma once
-// The "Virtual Tree" pane: the whole family tree of the document in three dimensions. It keeps the
-// tree's settings (preference set "VirtualTreePaneV3") and sets off what a change needs in the 3D
-// view (new meshes, new colours or a new layout run), fills the bottom bar (PNG, full screen, the
-// scope selector and the spinner of the layout thread) and focuses the tree on a person. It holds
-// no reference to the 3D view: it asks its container for the open main view each time.
+// The "Virtual Tree" pane: the whole family tree of the document in three dimensions, beside a
+// person list, the focused person's relatives and a navigation pad. It keeps the tree's settings
+// (preference set "VirtualTreePaneV3") and sets off what a change needs in the 3D view (new meshes,
+// new colours or a new layout run), fills the bottom bar (PNG, full screen, the scope selector and
+// the spinner of the layout thread), focuses the tree on a person (all persons shown, or only those
+// within 5 or 3 generation steps) and hands choices between its sub views: a box clicked selects
+// the person in the list, a choice in either list focuses the tree, a double click opens the
+// person's editor. It holds no reference to its sub views: it asks its container for the open one
+// each time.
 //
 // The layout thread reports through alignmentDidStart and alignmentDidEnd on the main thread; the
 // pane clears itself as their target before it goes.
@@ -29,6 +33,9 @@ public:
     static QString displayNameWithDescription(const FunctionPaneDescription &description);
     static QImage displayIconWithDescription(const FunctionPaneDescription &description);
     static bool displayLoadingScreenPriorToOpen() { return true; }
+    // The frame sizes of the two lists ("minFrameSize" 250 by 150, "maxFrameSize" 400 wide and as
+    // high as there is); invalid for other keys.
+    static QVariant listSubViewFrameSize(const QString &key);
 
     QString nibName() const override { return QStringLiteral("VirtualTreeChartPane.nib"); }
     QString nameForSavingPreferences() const override { return QStringLiteral("VirtualTreePaneV3"); }
@@ -44,9 +51,19 @@ public:
     VirtualTree_3DView *mainView3DView() const;
     FunctionPaneContainerView *functionPaneContainerView() const;
 
-    // The camera eases to the person's box, which is marked focused; nullptr keeps the camera.
+    // The camera eases to the person's box, which is marked focused (within the restricted scope,
+    // if one is chosen), and the relatives list shows the person's relatives; nullptr keeps the
+    // camera and empties the relatives list. The pane reopens on the person along the path.
     void focusOnPerson(Person *person);
     Person *currentlyFocusedPerson() const { return m_currentlyFocusedPerson; }
+
+    // The hand-offs of the sub views.
+    void personListSelectedPerson(Person *person);
+    void personScopeSelectedPerson(Person *person);
+    // The person list selects the person, which focuses the tree.
+    void main3DViewSelectedPerson(Person *person);
+    // The person list opens the editor of its selected person, unless the view is full screen.
+    void main3DViewDoubleClickedPerson(Person *person);
 
     Q_INVOKABLE void alignmentDidStart();
     Q_INVOKABLE void alignmentDidEnd();
@@ -66,8 +83,11 @@ protected:
 
 private:
     QWidget *buildOptionsView();
+    // The open sub view of that class name; nullptr when it is not open.
+    template <typename T> T *openSubView(const QString &name) const;
 
     Person *m_currentlyFocusedPerson = nullptr;         // the document's, not owned
+    bool m_opening = false;                             // while nibDidLoad applies the settings
     QPointer<ButtonBarButton> m_saveAsPictureButton;    // belongs to the bar
     QPointer<ButtonBarButton> m_openAsFullScreenButton; // belongs to the bar
     QPointer<VirtualTreeChartPane_Spinner> m_progressIndicator;

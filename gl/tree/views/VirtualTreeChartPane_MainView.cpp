@@ -1,9 +1,12 @@
 #include "gl/tree/views/VirtualTreeChartPane_MainView.h"
 
 #include "app/panes/BaseFunctionPaneController.h"
+#include "gl/tree/views/VirtualTreeChartPane.h"
 #include "gl/tree/views/VirtualTree_Person.h"
+#include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/store/ObjectContext.h"
 
 #include <QSizeF>
 
@@ -57,10 +60,39 @@ void VirtualTreeChartPane_MainView::subViewWillBeRemoved()
 
 void VirtualTreeChartPane_MainView::boxHovered(VirtualTree_Person *box, VirtualTree_Person *previousBox)
 {
+    if (m_view)
+        m_view->subHighlightboxesForBox(box, 1);
     if (box)
         box->setHighlighted(true);
     if (previousBox)
         previousBox->setHighlighted(false);
+}
+
+VirtualTreeChartPane *VirtualTreeChartPane_MainView::treePane() const
+{
+    return dynamic_cast<VirtualTreeChartPane *>(functionPane());
+}
+
+Person *VirtualTreeChartPane_MainView::contextPerson(const VirtualTree_Person *box) const
+{
+    ObjectContext *context = managedObjectContext();
+    if (!box || !box->person() || !context)
+        return nullptr;
+    return dynamic_cast<Person *>(context->objectWithID(box->person()->objectID()));
+}
+
+void VirtualTreeChartPane_MainView::boxClicked(VirtualTree_Person *box)
+{
+    VirtualTreeChartPane *pane = treePane();
+    if (Person *person = contextPerson(box); person && pane)
+        pane->main3DViewSelectedPerson(person);
+}
+
+void VirtualTreeChartPane_MainView::boxDoubleClicked(VirtualTree_Person *box)
+{
+    VirtualTreeChartPane *pane = treePane();
+    if (Person *person = contextPerson(box); person && pane)
+        pane->main3DViewDoubleClickedPerson(person);
 }
 
 QVariant VirtualTreeChartPane_MainView::Host::valueForKey(const QString &key) const

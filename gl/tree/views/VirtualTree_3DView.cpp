@@ -20,6 +20,8 @@ VirtualTree_3DView::VirtualTree_3DView(QWidget *parent, const QSurfaceFormat &fo
     m_maxTargetDistance = 300.0f;
     m_animationSpeed = 2.0f;
     setMouseTracking(true);
+    // Keys reach the view once it is clicked or tabbed to.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 VirtualTree_3DView::~VirtualTree_3DView()

@@ -68,11 +68,14 @@ public:
     virtual ObjectContext *managedObjectContext() const = 0;
 };
 
-// Told when the box under the pointer changes (either may be nullptr).
+// Told when the box under the pointer changes (either may be nullptr), and of a single or a double
+// click on a box.
 class VirtualTree_3DViewDelegate {
 public:
     virtual ~VirtualTree_3DViewDelegate() = default;
     virtual void boxHovered(VirtualTree_Person *box, VirtualTree_Person *previousBox) = 0;
+    virtual void boxClicked(VirtualTree_Person *box) = 0;
+    virtual void boxDoubleClicked(VirtualTree_Person *box) = 0;
 };
 
 class VirtualTree_3DView : public GLEngineMeshView {
@@ -140,8 +143,29 @@ public:
         noteLayoutLockHold(std::chrono::steady_clock::now() - start);
     }
 
-    // RevealSubTree: every box shown again (the hidden ones fade in), laid out on a new run.
+    // The layout of the whole tree, kept for the document after a run of the layout thread that
+    // ended without a stop: a view of the same document rebuilt later (walking back along the path
+    // rebuilds the pane) takes it at once, every box shown at its place with its tubes, instead of a
+    // new run. Only while the distances and the mode are the same and the new object graph has the
+    // same persons in the same places and links. false when there is none to take.
+    bool restoreKeptLayout();
+
+    // RevealSubTree: only the boxes within `levels` generation steps of the box stay shown and are
+    // laid out around it at once, on the calling thread (nullptr hides every box); or every box
+    // shown again (the hidden ones fade in) and laid out on a new run.
+    void revealSubTreeForBox(VirtualTree_Person *box, int levels);
     void revealAllTrees();
+    // The boxes within `level` steps of the box: down to level 0 through children, up to parents
+    // only while their level stays above 0, partners and brothers and sisters at the same level.
+    // A box reached again with more steps left is followed again from there.
+    void setShouldBeAlignedAndMadeVisibleForBox(VirtualTree_Person *box, int level,
+                                                QSet<VirtualTree_Person *> &boxesToShow) const;
+
+    // HightlightSubBoxes: the marks of the families around the box (nullptr clears them), reaching
+    // `generations` family nodes beyond the box's first own family and its parents' family.
+    void subHighlightboxesForBox(VirtualTree_Person *box, int generations);
+    void recursiveSubHighlightBoxesInNodeAndSubnodes(VirtualTree_Node *node, VirtualTree_Node *ignoreNode,
+                                                     int levelsLeft);
     bool showPersonPictures() const { return m_showPersonPictures; }
     const bool *enlargeBookmarkedPersonsPointer() const { return &m_enlargeBookmarkedPersons; }
     const int *connectionsColorPointer() const { return &m_connectionsColor; }
@@ -207,6 +231,10 @@ public:
         m_additionalRotationFromKeys = degreesPerSecond;
     }
     void setAdditionalZoomFromKeys(float unitsPerSecond) { m_additionalZoomFromKeys = unitsPerSecond; }
+    GLEngineVertex additionalRotationFromKeys() const { return m_additionalRotationFromKeys; }
+    float additionalZoomFromKeys() const { return m_additionalZoomFromKeys; }
+    // The clicks of the latest press in one series (1 single, 2 double, 3 triple, ...).
+    int clickCount() const { return m_clickCount; }
 
     // NameOverlay: the text and picture of the hovered person; nothing without one.
     void buildNameOverlayString();
@@ -239,14 +267,28 @@ Q_SIGNALS:
     void alignmentReported(bool started);
 
 protected:
+    // Events: clicks report the box under the pointer, a drag and the wheel turn the camera, the
+    // wheel and a pinch move it, the arrow keys and the keypad's minus and plus keep it turning or
+    // moving while held.
     bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void noteLayoutLockHold(std::chrono::steady_clock::duration hold);
     // A run under the running lock, with its reports; ofStartedRun for one of startThreadedAlign.
     void runAlignment(bool ofStartedRun);
-    // Queued to the main thread; delivered only while the view and its target live.
-    void reportAlignment(bool started, bool ofStartedRun);
+    // Queued to the main thread; delivered only while the view and its target live. The end of a
+    // started run that was not stopped keeps its layout.
+    void reportAlignment(bool started, bool ofStartedRun, bool complete = false);
+    void keepLayout();
+    // The persons and links of the object graph, in order (see restoreKeptLayout).
+    std::vector<const void *> graphShape() const;
     void clearObjectUnderMouse();
     QPointF pointerLocation() const;
     VirtualTree_ColorRule::Inputs colorInputs() const;
@@ -288,4 +330,9 @@ private:
     std::optional<VirtualTree_ColorRule::Inputs> m_colorInputsDuringReset;
     PointerLocation m_pointerLocation;
     QRectF m_lastNameOverlayFrame;
+    // The press series: when and where the last press was, and its count.
+    quint64 m_lastPressTimestamp = 0;
+    QPointF m_lastPressPosition;
+    int m_clickCount = 0;
+    std::optional<QPointF> m_lastDragPosition;
 };

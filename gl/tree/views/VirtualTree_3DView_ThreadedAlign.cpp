@@ -1,12 +1,10 @@
-// The layout on its thread: start, stop, the run and its reports, and the way back to the whole
-// tree.
+// The layout on its thread: start, stop, the run and its reports.
 
 #include "gl/tree/views/VirtualTree_3DView.h"
 #include "gl/tree/views/VirtualTree_3DViewLayout.h"
 #include "gl/tree/views/VirtualTree_Node.h"
 #include "gl/tree/views/VirtualTree_Person.h"
 
-#include <QEvent>
 #include <QMetaObject>
 
 namespace {
@@ -55,7 +53,7 @@ void VirtualTree_3DView::runAlignment(bool ofStartedRun)
     std::lock_guard running(m_alignmentThreadRunningLock);
     reportAlignment(true, ofStartedRun);
     layoutOf(m_layout, *this).alignTrees(m_startBoxes);
-    reportAlignment(false, ofStartedRun);
+    reportAlignment(false, ofStartedRun, !m_forceAlignmentThreadToStop);
 }
 
 void VirtualTree_3DView::alignForBox(VirtualTree_Person *box)
@@ -86,12 +84,15 @@ void VirtualTree_3DView::noteLayoutLockHold(std::chrono::steady_clock::duration 
     }
 }
 
-void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun)
+void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun, bool complete)
 {
     // Dropped by Qt when the view is gone first; the target is looked at on the main thread.
     QMetaObject::invokeMethod(
         this,
-        [this, started, ofStartedRun] {
+        [this, started, ofStartedRun, complete] {
+            // No later run is under way: it would have stopped this one.
+            if (!started && ofStartedRun && complete && m_alignmentRunsPending == 1)
+                keepLayout();
             const QByteArray &method = started ? m_alignmentStartSelector : m_alignmentEndSelector;
             if (QObject *target = m_alignmentNotificationsTarget.data(); target && !method.isEmpty())
                 QMetaObject::invokeMethod(target, method.constData(), Qt::DirectConnection);
@@ -100,34 +101,4 @@ void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun)
             Q_EMIT alignmentReported(started);
         },
         Qt::QueuedConnection);
-}
-
-void VirtualTree_3DView::revealAllTrees()
-{
-    stopThreadedAlign();
-    resetTargetPositions();
-    {
-        std::lock_guard lock(handleLock());
-        for (const auto &object : m_meshObjects) {
-            auto *box = dynamic_cast<VirtualTree_Person *>(object.get());
-            if (!box)
-                continue;
-            if (!box->shouldBeAlignedAndMadeVisible()) {
-                GLEngineColor color = *box->colorForMeshsWithUnassignedColors();
-                color.a = 0.0f;
-                box->setColorForMeshsWithUnassignedColors(color);
-            }
-            box->setShouldBeAlignedAndMadeVisible(true);
-        }
-    }
-    startThreadedAlign();
-    resetTiming();
-}
-
-bool VirtualTree_3DView::event(QEvent *event)
-{
-    // Out of its superview, no run outlives the view's place.
-    if (event->type() == QEvent::ParentChange && !parentWidget())
-        stopThreadedAlign();
-    return GLEngineMeshView::event(event);
 }
