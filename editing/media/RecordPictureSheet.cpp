@@ -15,7 +15,6 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -70,11 +69,9 @@ QWidget *buildNib(QObject *)
     auto *capture = new RecordPreviewView(content);
     capture->setObjectName(u"captureView"_s);
     capture->setMinimumSize(320, 240);
-    auto *image = new QLabel(content);
+    auto *image = new RecordPreviewView(content);
     image->setObjectName(u"imageView"_s);
-    image->setAlignment(Qt::AlignCenter);
     image->setMinimumSize(320, 240);
-    image->setStyleSheet(u"background: black"_s);
     pictures->addWidget(capture, 0, 0);
     pictures->addWidget(image, 0, 0);
     layout->addLayout(pictures, 1);
@@ -134,7 +131,7 @@ void RecordPictureSheet::nibDidLoad()
 {
     m_captureView = outlet<RecordPreviewView>(u"captureView"_s);
     m_timerView = outlet<RecordStatusView>(u"timerView"_s);
-    m_imageView = outlet<QLabel>(u"imageView"_s);
+    m_imageView = outlet<RecordPreviewView>(u"imageView"_s);
     m_takeSnapshotButton = outlet<QPushButton>(u"takeSnapshotButton"_s);
     m_cancelButton = outlet<QPushButton>(u"cancelButton"_s);
     m_saveButton = outlet<QPushButton>(u"saveButton"_s);
@@ -225,11 +222,8 @@ void RecordPictureSheet::showSnapshot()
 {
     if (m_camera)
         m_camera->stop();
-    if (m_imageView && !m_latestImage.isNull()) {
-        QPixmap picture = QPixmap::fromImage(m_latestImage);
-        m_imageView->setPixmap(
-            picture.scaled(m_imageView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+    if (m_imageView)
+        m_imageView->showFrame(m_latestImage);
     setHasSnapshot(true);
 }
 

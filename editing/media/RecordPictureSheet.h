@@ -12,7 +12,6 @@
 #include "editing/media/RecordStatusView.h"
 
 #include <QImage>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVariantAnimation>
@@ -52,7 +51,7 @@ public:
 
     RecordPreviewView *captureView() const { return m_captureView; }
     RecordStatusView *timerView() const { return m_timerView; }
-    QLabel *imageView() const { return m_imageView; }
+    RecordPreviewView *imageView() const { return m_imageView; }
     QPushButton *takeSnapshotButton() const { return m_takeSnapshotButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QPushButton *saveButton() const { return m_saveButton; }
@@ -74,7 +73,7 @@ private:
 
     QPointer<RecordPreviewView> m_captureView;
     QPointer<RecordStatusView> m_timerView;
-    QPointer<QLabel> m_imageView;
+    QPointer<RecordPreviewView> m_imageView;
     QPointer<QPushButton> m_takeSnapshotButton;
     QPointer<QPushButton> m_cancelButton;
     QPointer<QPushButton> m_saveButton;

@@ -5,12 +5,12 @@
 // countdown is measured on a clock, so a test can drive it. Main thread only; the owner stops the
 // timer before it goes.
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
 class QTimer;
 
 class RecordStatusView final : public QWidget {

@@ -6,6 +6,7 @@
 #include <QAudioSource>
 #include <QCamera>
 #include <QCameraDevice>
+#include <QFile>
 #include <QIODevice>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -154,6 +155,10 @@ public:
     {
         m_recording = false;
         m_recorder.stop();
+        // A recording given up: the file under the recorder's own name goes too.
+        const QString written = writtenPath();
+        if (!written.isEmpty() && written != m_path)
+            QFile::remove(written);
     }
 
     bool hasVideo() const override { return m_camera != nullptr; }
@@ -179,11 +184,23 @@ public:
     QList<float> averagePowerLevels() override { return m_level ? m_level->levels() : QList<float>(); }
 
 private:
+    // Where the recorder wrote: it appends the format's own suffix to a name without it
+    // ("….mov.qt"), so the file is moved back to the name asked for.
+    QString writtenPath() const
+    {
+        const QUrl written = m_recorder.actualLocation();
+        return written.isLocalFile() ? written.toLocalFile() : QString();
+    }
     void finish()
     {
         m_recording = false;
-        const QUrl written = m_recorder.actualLocation();
-        Q_EMIT finished(written.isLocalFile() ? written.toLocalFile() : m_path, m_error);
+        const QString written = writtenPath();
+        if (!written.isEmpty() && written != m_path && QFile::exists(written)) {
+            QFile::remove(m_path);
+            if (!QFile::rename(written, m_path) && m_error.isEmpty())
+                m_error = QStringLiteral("the recording could not be moved to %1").arg(m_path);
+        }
+        Q_EMIT finished(m_path, m_error);
     }
 
     QMediaCaptureSession m_session;

@@ -39,7 +39,8 @@ public:
     virtual bool hasVideo() const = 0;
     virtual bool hasSound() const = 0;
     virtual void start() = 0;
-    // Begins writing the file at the path (which must not exist or is replaced).
+    // Begins writing the file at the path (which must not exist or is replaced); the finished
+    // recording is at that path whatever name the device chose while it wrote.
     virtual void record(const QString &path) = 0;
     // Ends the recording; finished() follows.
     virtual void stop() = 0;

@@ -1,7 +1,10 @@
 // Real sound through the program's own capture service: a private PulseAudio server that the test
-// starts, with a 440 Hz sine source as the default microphone, is recorded with Qt Multimedia into
-// a QuickTime file, which GStreamer decodes again to measure the tone. A program of its own, so
-// that the sound server is the first one Qt's audio ever meets in the process.
+// starts plays a 440 Hz sine into a null sink, whose monitor, remapped into a source of its own
+// (Qt lists no monitors), is the default microphone; it is
+// recorded with Qt Multimedia into a QuickTime file, which GStreamer decodes again to measure the
+// tone. (The server's sine source module runs far slower than the clock here, and the recorder
+// then fills the gaps with silence; the sine player into a null sink keeps time.) A program of
+// its own, so that the sound server is the first one Qt's audio ever meets in the process.
 
 #include "platform/media/MediaCapture.h"
 #include "tests/support/ProgramRun.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 
@@ -45,12 +49,13 @@ protected:
         environment.insert(u"PULSE_RUNTIME_PATH"_s, folder.path());
         server.setProcessEnvironment(environment);
         server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(daemon, {u"-n"_s, u"--daemonize=no"_s, u"--use-pid-file=no"_s, u"--exit-idle-time=-1"_s,
-                              u"--disable-shm=yes"_s, u"--system=no"_s, u"-L"_s,
-                              u"module-native-protocol-unix socket="_s + socket + u" auth-anonymous=1"_s,
-                              u"-L"_s, u"module-null-sink sink_name=silence"_s, u"-L"_s,
-                              u"module-sine-source source_name=tone rate=44100 frequency="_s +
-                                  QString::number(sineFrequency)});
+        server.start(daemon,
+                     {u"-n"_s, u"--daemonize=no"_s, u"--use-pid-file=no"_s, u"--exit-idle-time=-1"_s,
+                      u"--disable-shm=yes"_s, u"--system=no"_s, u"-L"_s,
+                      u"module-native-protocol-unix socket="_s + socket + u" auth-anonymous=1"_s, u"-L"_s,
+                      u"module-null-sink sink_name=speaker rate=44100"_s, u"-L"_s,
+                      u"module-sine sink=speaker frequency="_s + QString::number(sineFrequency), u"-L"_s,
+                      u"module-remap-source master=speaker.monitor source_name=microphone"_s});
         ASSERT_TRUE(server.waitForStarted(10000)) << server.errorString().toStdString();
         serverAddress = u"unix:"_s + socket;
         // The server is up once it answers.
@@ -62,8 +67,8 @@ protected:
                 server.waitForReadyRead(100);
         }
         ASSERT_TRUE(answered) << "the sound server did not answer: " << server.readAll().toStdString();
-        ASSERT_TRUE(pactlRun({u"set-default-source"_s, u"tone"_s}));
-        ASSERT_TRUE(pactlRun({u"set-default-sink"_s, u"silence"_s}));
+        ASSERT_TRUE(pactlRun({u"set-default-source"_s, u"microphone"_s}));
+        ASSERT_TRUE(pactlRun({u"set-default-sink"_s, u"speaker"_s}));
         qputenv("PULSE_SERVER", serverAddress.toLocal8Bit());
     }
     void TearDown() override
@@ -114,7 +119,7 @@ TEST_F(LiveSoundRecordingTest, ARecordingOfTheSineSourceHoldsItsFrequency)
 {
     std::unique_ptr<MediaCapture> capture = MediaCapture::qtMultimedia();
     const MediaCapture::Devices devices = capture->defaultDevices();
-    ASSERT_FALSE(devices.microphone.isEmpty()) << "the sine source is the default microphone";
+    ASSERT_FALSE(devices.microphone.isEmpty()) << "the remapped monitor is the default microphone";
     QString why;
     std::unique_ptr<CaptureRecorder> recorder = capture->openRecorder(MediaCapture::Recording::Sound, &why);
     ASSERT_NE(recorder, nullptr) << why.toStdString();
@@ -135,19 +140,32 @@ TEST_F(LiveSoundRecordingTest, ARecordingOfTheSineSourceHoldsItsFrequency)
         << "level " << level;
     EXPECT_LT(level, 0.5f);
 
+    // Qt's GStreamer recorder now and then starts a pipeline that never receives a buffer (about
+    // one run in six here); such a recording is given up and made once more, and the test says so.
     const QString movie = folder.filePath(u"recording.mov"_s);
-    QSignalSpy started(recorder.get(), &CaptureRecorder::recordingStarted);
-    QSignalSpy finished(recorder.get(), &CaptureRecorder::finished);
-    recorder->record(movie);
-    ASSERT_TRUE(started.count() > 0 || started.wait(10000)) << "the recording began";
-    // A second of sound (the server's sine may run slower than the clock on a loaded machine).
-    ASSERT_TRUE(
-        WidgetTest::waitUntil([&] { return recorder->duration() >= 1000 || !finished.isEmpty(); }, 60000))
-        << "recorded " << recorder->duration() << " ms";
+    std::unique_ptr<QSignalSpy> finished;
+    for (int attempt = 1;; ++attempt) {
+        QSignalSpy started(recorder.get(), &CaptureRecorder::recordingStarted);
+        finished = std::make_unique<QSignalSpy>(recorder.get(), &CaptureRecorder::finished);
+        recorder->record(movie);
+        ASSERT_TRUE(started.count() > 0 || started.wait(10000)) << "the recording began";
+        // A second of sound.
+        const bool recorded = WidgetTest::waitUntil(
+            [&] { return recorder->duration() >= 1000 || !finished->isEmpty(); }, 15000);
+        if (recorded || attempt == 2) {
+            ASSERT_TRUE(recorded) << "recorded " << recorder->duration() << " ms in two attempts";
+            break;
+        }
+        std::cerr
+            << "\n*** LiveSoundRecordingTest: the recorder received no sound in 15 s; recording again ***\n";
+        recorder = capture->openRecorder(MediaCapture::Recording::Sound, &why);
+        ASSERT_NE(recorder, nullptr) << why.toStdString();
+        recorder->start();
+    }
     recorder->stop();
-    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
-    const QString written = finished.front().at(0).toString();
-    EXPECT_EQ(finished.front().at(1).toString(), QString()) << "no error";
+    ASSERT_TRUE(finished->count() > 0 || finished->wait(30000));
+    const QString written = finished->front().at(0).toString();
+    EXPECT_EQ(finished->front().at(1).toString(), QString()) << "no error";
     ASSERT_TRUE(QFileInfo::exists(written)) << written.toStdString();
 
     constexpr int rate = 44100;
@@ -161,6 +179,8 @@ TEST_F(LiveSoundRecordingTest, ARecordingOfTheSineSourceHoldsItsFrequency)
         if (samples.at(at - 1) < 0 && samples.at(at) >= 0)
             ++crossings;
     const double measured = crossings * double(rate) / double(last - first);
+    RecordProperty("measuredHertz", QString::number(measured, 'f', 1).toStdString());
+    RecordProperty("recordedFile", QFileInfo(written).fileName().toStdString());
     EXPECT_NEAR(measured, sineFrequency, sineFrequency * 0.02) << "measured " << measured << " Hz";
     double peak = 0;
     for (qsizetype at = first; at < last; ++at)

@@ -337,7 +337,7 @@ TEST_F(MediaCaptureTest, TheCameraCountsDownFlashesAndKeepsOrDiscardsTheSnapshot
     auto *cancel = dialog->findChild<QPushButton *>(u"cancelButton"_s);
     auto *save = dialog->findChild<QPushButton *>(u"saveButton"_s);
     auto *discard = dialog->findChild<QPushButton *>(u"discardButton"_s);
-    auto *image = dialog->findChild<QLabel *>(u"imageView"_s);
+    auto *image = dialog->findChild<RecordPreviewView *>(u"imageView"_s);
     ASSERT_TRUE(preview && timer && take && cancel && save && discard && image);
     const auto shown = [](QWidget *widget) { return widget->isVisibleTo(widget->window()); };
     EXPECT_TRUE(shown(take) && shown(cancel) && shown(preview));
@@ -362,6 +362,7 @@ TEST_F(MediaCaptureTest, TheCameraCountsDownFlashesAndKeepsOrDiscardsTheSnapshot
     EXPECT_FALSE(shown(take) || shown(cancel) || shown(preview))
         << "neither take nor cancel while a snapshot shows";
     EXPECT_FALSE(timer->isRunning());
+    EXPECT_EQ(image->frame().pixelColor(100, 100), QColor(30, 30, 200)) << "the latest frame, frozen";
     screenshotWithSheet(dialog, u"media-camera-snapshot"_s);
 
     // Discard: live again, and a full countdown for the next one.
