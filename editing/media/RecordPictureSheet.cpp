@@ -4,6 +4,7 @@
 #include "editing/EditingAlert.h"
 #include "editing/media/MediaEditing.h"
 #include "editing/media/RecordPreviewView.h"
+#include "editing/media/RecordSheetBar.h"
 #include "editing/media/RecordStatusView.h"
 #include "editing/persons/PersonEditorActions.h"
 #include "model/MediaContainer.h"
@@ -80,21 +81,12 @@ QWidget *buildNib(QObject *)
     timer->setFixedHeight(60);
     layout->addWidget(timer);
 
-    auto *bar = new QWidget(holder);
-    bar->setObjectName(u"bottomBarContentView"_s);
-    bar->resize(520, 36);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 4, 8, 4);
-    const auto button = [bar](const char *name, const char *key) {
-        auto *added = new QPushButton(MediaEditing::string(key), bar);
-        added->setObjectName(QString::fromLatin1(name));
-        return added;
-    };
-    barLayout->addWidget(button("cancelButton", "_RecordPictureSheet_CancelButton"));
-    barLayout->addWidget(button("discardButton", "_RecordPictureSheet_DiscardButton"));
-    barLayout->addStretch(1);
-    barLayout->addWidget(button("takeSnapshotButton", "_RecordPictureSheet_TakeButton"));
-    barLayout->addWidget(button("saveButton", "_RecordPictureSheet_SaveButton"));
+    RecordSheetBar::build(holder, 520,
+                          {{"cancelButton", "_RecordPictureSheet_CancelButton"},
+                           {"discardButton", "_RecordPictureSheet_DiscardButton"},
+                           {nullptr, nullptr},
+                           {"takeSnapshotButton", "_RecordPictureSheet_TakeButton"},
+                           {"saveButton", "_RecordPictureSheet_SaveButton"}});
     return holder;
 }
 

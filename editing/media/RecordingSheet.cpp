@@ -5,6 +5,7 @@
 #include "editing/media/MediaEditing.h"
 #include "editing/media/RecordLevelMeter.h"
 #include "editing/media/RecordPreviewView.h"
+#include "editing/media/RecordSheetBar.h"
 #include "editing/media/RecordStatusView.h"
 #include "editing/persons/PersonEditorActions.h"
 #include "model/BaseMedia.h"
@@ -57,20 +58,11 @@ QWidget *buildNib(bool video)
     status->addWidget(time);
     layout->addLayout(status);
 
-    auto *bar = new QWidget(holder);
-    bar->setObjectName(u"bottomBarContentView"_s);
-    bar->resize(520, 36);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 4, 8, 4);
-    const auto button = [bar](const char *name, const char *key) {
-        auto *added = new QPushButton(MediaEditing::string(key), bar);
-        added->setObjectName(QString::fromLatin1(name));
-        return added;
-    };
-    barLayout->addWidget(button("cancelButton", "_RecordingSheet_CancelButton"));
-    barLayout->addStretch(1);
-    barLayout->addWidget(button("recordButton", "_RecordingSheet_RecordButton"));
-    barLayout->addWidget(button("saveButton", "_RecordingSheet_SaveButton"));
+    RecordSheetBar::build(holder, 520,
+                          {{"cancelButton", "_RecordingSheet_CancelButton"},
+                           {nullptr, nullptr},
+                           {"recordButton", "_RecordingSheet_RecordButton"},
+                           {"saveButton", "_RecordingSheet_SaveButton"}});
     return holder;
 }
 
