@@ -143,11 +143,17 @@ public:
                     if (m_recording && m_recorder.recorderState() == QMediaRecorder::StoppedState)
                         finish();
                 });
+        // Begun once the first media time is written: the recorder's own state turns to
+        // recording before its pipeline has delivered anything, and now and then it never does.
+        connect(&m_recorder, &QMediaRecorder::durationChanged, this, [this](qint64 duration) {
+            if (m_recording && !m_begun && duration > 0) {
+                m_begun = true;
+                Q_EMIT recordingStarted();
+            }
+        });
         connect(&m_recorder, &QMediaRecorder::recorderStateChanged, this,
                 [this](QMediaRecorder::RecorderState state) {
-                    if (state == QMediaRecorder::RecordingState)
-                        Q_EMIT recordingStarted();
-                    else if (state == QMediaRecorder::StoppedState && m_recording)
+                    if (state == QMediaRecorder::StoppedState && m_recording)
                         finish();
                 });
     }
@@ -175,6 +181,7 @@ public:
         m_path = path;
         m_error.clear();
         m_recording = true;
+        m_begun = false;
         m_recorder.setOutputLocation(QUrl::fromLocalFile(path));
         m_recorder.record();
     }
@@ -212,6 +219,7 @@ private:
     QString m_path;
     QString m_error;
     bool m_recording = false;
+    bool m_begun = false;
 };
 
 class QtMultimediaCapture final : public MediaCapture {

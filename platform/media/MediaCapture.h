@@ -53,7 +53,7 @@ public:
 
 Q_SIGNALS:
     void frameArrived(const QImage &frame);
-    // The file is being written.
+    // The file is being written: the first of the recording has arrived.
     void recordingStarted();
     // The recording ended: the file written, and why it is unusable (empty when it is fine).
     void finished(const QString &path, const QString &error);

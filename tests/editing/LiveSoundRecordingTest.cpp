@@ -141,17 +141,19 @@ TEST_F(LiveSoundRecordingTest, ARecordingOfTheSineSourceHoldsItsFrequency)
     EXPECT_LT(level, 0.5f);
 
     // Qt's GStreamer recorder now and then starts a pipeline that never receives a buffer (about
-    // one run in six here); such a recording is given up and made once more, and the test says so.
+    // one run in six here; the sheet then keeps Save disabled); such a recording is given up and
+    // made once more, and the test says so.
     const QString movie = folder.filePath(u"recording.mov"_s);
     std::unique_ptr<QSignalSpy> finished;
     for (int attempt = 1;; ++attempt) {
         QSignalSpy started(recorder.get(), &CaptureRecorder::recordingStarted);
         finished = std::make_unique<QSignalSpy>(recorder.get(), &CaptureRecorder::finished);
         recorder->record(movie);
-        ASSERT_TRUE(started.count() > 0 || started.wait(10000)) << "the recording began";
         // A second of sound.
-        const bool recorded = WidgetTest::waitUntil(
-            [&] { return recorder->duration() >= 1000 || !finished->isEmpty(); }, 15000);
+        const bool recorded =
+            (started.count() > 0 || started.wait(15000)) &&
+            WidgetTest::waitUntil([&] { return recorder->duration() >= 1000 || !finished->isEmpty(); },
+                                  15000);
         if (recorded || attempt == 2) {
             ASSERT_TRUE(recorded) << "recorded " << recorder->duration() << " ms in two attempts";
             break;

@@ -575,8 +575,24 @@ TEST_F(MediaCaptureTest, CancelOrAFailedRecordingLeavesNoMediumAndNoFile)
         EXPECT_EQ(int(owner->allMedia().size()), before);
     }
 
-    // A recording the recorder reports as failed is not imported.
+    // Escape is Cancel, also while recording.
     capture->devices.microphone = u"Fake Microphone"_s;
+    {
+        auto sheet = BaseSheet::create<RecordAudioSheet>();
+        ASSERT_TRUE(sheet->openSheetWithSheetWindow(window(), owner));
+        now = 100;
+        QTest::mouseClick(sheet->recordButton(), Qt::LeftButton);
+        tickAt(sheet->statusView(), 103.0);
+        const QString file = sheet->recordingPath();
+        ASSERT_TRUE(QFile::exists(file));
+        QTest::keyClick(sheet->sheet(), Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isOpen());
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(sheet->recorder(), nullptr);
+        EXPECT_EQ(int(owner->allMedia().size()), before);
+    }
+
+    // A recording the recorder reports as failed is not imported.
     {
         auto sheet = BaseSheet::create<RecordAudioSheet>();
         int told = 0;
