@@ -3,6 +3,10 @@
 #include "app/ui/ButtonsOptionsWidget.h"
 #include "app/ui/MediaSelectionWidget.h"
 #include "editing/media/MediaEditing.h"
+#include "editing/media/RecordAudioSheet.h"
+#include "editing/media/RecordPictureSheet.h"
+#include "editing/media/RecordVideoSheet.h"
+#include "editing/media/iPhotoPanel.h"
 #include "editing/persons/PersonEditorActions.h"
 #include "model/MediaAudio.h"
 #include "model/MediaContainer.h"
@@ -55,7 +59,6 @@ void AddMediaController::open()
     if (!m_createWidget) {
         m_createWidget = new ButtonsOptionsWidget(this);
         m_createWidget->setTitle(MediaEditing::string("_SharedSubView_Media_AddMediaWidgetTitle"));
-        // The camera, recording and photo-library ways join with their sheets; the spacings stay.
         struct Way {
             const char *title;
             const char *image;
@@ -64,12 +67,20 @@ void AddMediaController::open()
         };
         const Way ways[] = {
             {"_SharedSubView_Media_AddPictureButton", "MediaAddPictureIcon.png",
-             &AddMediaController::addPicture, 8},
+             &AddMediaController::addPicture, 0},
+            {"_SharedSubView_Media_AddPictureFromIPhotoButton", "MediaAddPictureFromIPhotoIcon.png",
+             &AddMediaController::addFromIPhotoPicture, 0},
+            {"_SharedSubView_Media_RecordPictureButton", "MediaRecordPictureIcon.png",
+             &AddMediaController::recordPicture, 8},
             {"_SharedSubView_Media_AddPDFButton", "MediaAddPDFIcon.png", &AddMediaController::addPicture, 8},
             {"_SharedSubView_Media_AddAudioButton", "MediaAddAudioIcon.png", &AddMediaController::addAudio,
-             8},
+             0},
+            {"_SharedSubView_Media_RecordAudioButton", "MediaRecordAudioIcon.png",
+             &AddMediaController::recordAudio, 8},
             {"_SharedSubView_Media_AddVideoButton", "MediaAddVideoIcon.png", &AddMediaController::addVideo,
-             8},
+             0},
+            {"_SharedSubView_Media_RecordVideoButton", "MediaRecordVideoIcon.png",
+             &AddMediaController::recordVideo, 8},
             {"_SharedSubView_Media_AddURLButton", "MediaAddURLIcon.png", &AddMediaController::addURL, 18},
             {"_SharedSubView_Media_AddExistingMedia", "MediaAddExistingMediaIcon.png",
              &AddMediaController::addExistingMedia, 0},
@@ -117,6 +128,80 @@ void AddMediaController::addPicture()
     }
     notifyDelegateAboutAddedMedia(added);
     MediaEditing::tellRefusedFiles(sheetWindow(), refused);
+}
+
+void AddMediaController::addFromIPhotoPicture()
+{
+    closePanel();
+    if (!liveContainer())
+        return;
+    auto panel = BaseSheet::create<iPhotoPanel>();
+    panel->openSheetWithWindow(sheetWindow(),
+                               [self = QPointer<AddMediaController>(this)](const QString &path) {
+                                   if (self)
+                                       self->iPhotoPanelDidEnd(path);
+                               });
+}
+
+void AddMediaController::iPhotoPanelDidEnd(const QString &path)
+{
+    MediaContainer *container = liveContainer();
+    if (path.isEmpty() || !container)
+        return;
+    QString why;
+    if (MediaPicture *picture = MediaFiles::createPicture(*container, path, &why)) {
+        container->orderMediaToBack(picture);
+        notifyDelegateAboutAddedMedia({picture});
+    } else {
+        MediaEditing::tellRefusedFiles(sheetWindow(), {why});
+    }
+}
+
+void AddMediaController::recordPicture()
+{
+    MediaContainer *container = liveContainer();
+    if (!container)
+        return;
+    auto sheet = BaseSheet::create<RecordPictureSheet>();
+    sheet->openSheetWithSheetWindow(sheetWindow(), container);
+    closePanel();
+}
+
+void AddMediaController::recordAudio()
+{
+    MediaContainer *container = liveContainer();
+    if (!container)
+        return;
+    auto sheet = BaseSheet::create<RecordAudioSheet>();
+    sheet->setDelegate([self = QPointer<AddMediaController>(this)](BaseMedia *media) {
+        if (self)
+            self->recordingSheetDidAddMedia(media);
+    });
+    sheet->openSheetWithSheetWindow(sheetWindow(), container);
+    closePanel();
+}
+
+void AddMediaController::recordVideo()
+{
+    closePanel();
+    MediaContainer *container = liveContainer();
+    if (!container)
+        return;
+    auto sheet = BaseSheet::create<RecordVideoSheet>();
+    sheet->setDelegate([self = QPointer<AddMediaController>(this)](BaseMedia *media) {
+        if (self)
+            self->recordingSheetDidAddMedia(media);
+    });
+    sheet->openSheetWithSheetWindow(sheetWindow(), container);
+}
+
+void AddMediaController::recordingSheetDidAddMedia(BaseMedia *media)
+{
+    MediaContainer *container = liveContainer();
+    if (!container || !PersonEditorActions::isLive(media))
+        return;
+    container->orderMediaToBack(media);
+    notifyDelegateAboutAddedMedia({media});
 }
 
 void AddMediaController::addAudio()

@@ -1,7 +1,8 @@
 #pragma once
 // Attaches media to one container through a floating panel of buttons, one per way of adding:
-// picture or PDF files, a sound file, a video file, a new web link, or a medium the document
-// already has (through the media picker). Every new medium is linked to the container, put behind
+// picture or PDF files, a picture of the photo library, a camera snapshot, a sound file or
+// recording, a video file or recording, a new web link, or a medium the document already has
+// (through the media picker). Every new medium is linked to the container, put behind
 // its other media and reported to the owner in one call. The panel and the picker are made on first
 // use and kept; the controller closes them when it goes. Main thread only.
 
@@ -37,12 +38,19 @@ public:
 
     // The ways of adding (the panel's buttons).
     void addPicture();
+    void addFromIPhotoPicture();
+    void recordPicture();
     void addAudio();
+    void recordAudio();
     void addVideo();
+    void recordVideo();
     void addURL();
     void addExistingMedia();
     // The picker's commit: links the chosen medium.
     void selectMediaDidCommit();
+    // The photo library's choice (empty: none) and the recording sheets' new medium.
+    void iPhotoPanelDidEnd(const QString &path);
+    void recordingSheetDidAddMedia(BaseMedia *media);
 
 private:
     MediaContainer *liveContainer() const;

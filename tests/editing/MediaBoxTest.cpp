@@ -445,7 +445,7 @@ TEST_F(MediaBoxTest, TheContextMenuBookmarksEachMediumOnItsOwnAndRemovesAndEdits
 
 // The panel has the six ways built so far (files of pictures, PDF, sound and video, a web link, an
 // existing medium); the photo library, camera and recordings come with their sheets.
-TEST_F(MediaBoxTest, TheAddPanelsSixButtonsAddPicturesPdfsSoundsLinksAndExistingMedia)
+TEST_F(MediaBoxTest, TheAddPanelsTenButtonsAddPicturesPdfsSoundsLinksAndExistingMedia)
 {
     SharedSubView_Media *box = openOwner();
     ASSERT_NE(box, nullptr);
@@ -458,8 +458,10 @@ TEST_F(MediaBoxTest, TheAddPanelsSixButtonsAddPicturesPdfsSoundsLinksAndExisting
     QStringList buttons;
     for (QPushButton *button : panel->contentView()->findChildren<QPushButton *>())
         buttons.append(button->text());
-    EXPECT_EQ(buttons, (QStringList{u"Add Picture…"_s, u"Add PDF Document…"_s, u"Add Sound File…"_s,
-                                    u"Add Video File…"_s, u"Add Web Link"_s, u"Add Existing Medium…"_s}));
+    EXPECT_EQ(buttons, (QStringList{u"Add Picture…"_s, u"Add Picture from Photo Library…"_s,
+                                    u"Take a Picture…"_s, u"Add PDF Document…"_s, u"Add Sound File…"_s,
+                                    u"Record Sound…"_s, u"Add Video File…"_s, u"Record Video…"_s,
+                                    u"Add Web Link"_s, u"Add Existing Medium…"_s}));
     screenshot(u"media-add-panel"_s);
 
     // Opens the panel with the box's add button, as a user does, and clicks the way of that title.
