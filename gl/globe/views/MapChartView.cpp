@@ -91,6 +91,10 @@ void MapChartView::awakeFromNib()
     m_currentFlatChartStatus = 0;
     m_currentFocusedPin = nullptr;
     m_currentDistance = 1000.0f;
+    // Opening at the stored place is no movement of the globe (rebuild asks for its places).
+    m_lastRotationX = m_currentRotationX;
+    m_lastRotationY = m_currentRotationY;
+    m_lastDistance = floatSetting("zoom");
     observeContext(m_host ? m_host->managedObjectContext() : nullptr);
 }
 

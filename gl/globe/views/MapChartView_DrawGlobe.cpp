@@ -39,6 +39,9 @@ void MapChartView::draw()
 {
     if (!window())
         return;
+    // An opaque black sky: the view is not composed over what lies behind it.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const QSize size = drawingSize();

@@ -47,12 +47,13 @@ void MapChartView::updatePlaces()
         return;
     const MapChartPlacesRequest::Box box =
         MapChartPlacesRequest::boxFor(rotationXSetting(), rotationYSetting(), floatSetting("zoom"));
-    const QUrl url = MapChartPlacesRequest::urlFor(UserDefaults::standard().string(QStringLiteral("WebServiceBaseURL")),
-                                                   box, intSetting("placeNameCount"));
+    const QString base = UserDefaults::standard().string(QStringLiteral("WebServiceBaseURL"));
+    const QUrl url = MapChartPlacesRequest::urlFor(base, box, intSetting("placeNameCount"));
     cancelPlacesRequest();
     if (!url.isValid()) {
-        // No service configured: nobody is asked.
-        qWarning().noquote() << "Can't open Connection for World Chart";
+        // No service configured: nobody is asked, silently.
+        if (!base.trimmed().isEmpty())
+            qWarning().noquote() << "Can't open Connection for World Chart";
         return;
     }
     QNetworkRequest request(url);
