@@ -17,11 +17,13 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/images/Images.h"
 
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSizeF>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -33,7 +35,7 @@ namespace {
 QFont descriptionFont()
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(11.0);
+    font.setPixelSize(11);
     return font;
 }
 
@@ -84,7 +86,6 @@ QWidget *MapChartPane_EventList::buildContentView(const QString &)
     m_tableModel->setColumns({icon, description});
     m_eventsTableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_eventsTableView->selectionModel());
-    m_eventsTableView->setSortingEnabled(true);
     m_eventsTableView->setWordWrap(true);
     m_eventsTableView->setFont(descriptionFont());
     QHeaderView *header = m_eventsTableView->horizontalHeader();
@@ -116,6 +117,11 @@ QWidget *MapChartPane_EventList::buildContentView(const QString &)
     m_eventsController->setKeyForSavingUserDefaults(u"MapChartPane_EventList"_s);
     if (m_eventsController->sortDescriptors().isEmpty())
         m_eventsController->setSortDescriptors({SortDescriptor(u"dateAsDate"_s, true)});
+    // The header shows the order in force; turning sorting on sorts by the indicator, so it is set first.
+    const SortDescriptor order = m_eventsController->sortDescriptors().first();
+    const int column = order.keyPath() == u"type" ? 0 : order.keyPath() == u"dateAsDate" ? 1 : -1;
+    header->setSortIndicator(column, order.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_eventsTableView->setSortingEnabled(true);
 
     connect(m_eventsController, &ArrayController::selectionChanged, this, [this] { selectionDidChange(); });
     connect(m_eventsController, &ArrayController::rearranged, this, [this] { frameDidChange(); });
@@ -129,8 +135,19 @@ QWidget *MapChartPane_EventList::buildContentView(const QString &)
             m_eventsTableView->verticalHeader()->resizeSection(row, heightOfRow(row));
     });
     connect(header, &QHeaderView::sectionResized, this, [this] { frameDidChange(); });
+    // The stretched description column follows the table's width.
+    m_eventsTableView->installEventFilter(this);
+    m_eventsTableView->viewport()->installEventFilter(this);
     frameDidChange();
     return content;
+}
+
+bool MapChartPane_EventList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_eventsTableView && (watched == m_eventsTableView || watched == m_eventsTableView->viewport()) &&
+        event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { frameDidChange(); });
+    return BaseFunctionPaneContainerSubViewController::eventFilter(watched, event);
 }
 
 void MapChartPane_EventList::populateBottomButtonBar()
@@ -202,13 +219,18 @@ void MapChartPane_EventList::editEvent()
 
 int MapChartPane_EventList::descriptionWidth() const
 {
-    return m_eventsTableView ? m_eventsTableView->horizontalHeader()->sectionSize(1) - 6 : 100;
+    if (!m_eventsTableView)
+        return 100;
+    // The column less its text margins (at least 6 points), so that a measured line is never cut.
+    const int margin = m_eventsTableView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                               m_eventsTableView) + 1;
+    return m_eventsTableView->horizontalHeader()->sectionSize(1) - std::max(6, 2 * margin);
 }
 
 int MapChartPane_EventList::heightOfRow(int row) const
 {
-    const ManagedObject *event = m_eventsController->objectAt(row);
-    if (!event)
+    const ManagedObject *event = m_eventsController->context() ? m_eventsController->objectAt(row) : nullptr;
+    if (!event || !m_eventsTableView)
         return 16;
     const int width = descriptionWidth();
     if (width != m_heightsWidth) {
@@ -218,20 +240,23 @@ int MapChartPane_EventList::heightOfRow(int row) const
     if (const auto cached = m_heights.constFind(event); cached != m_heights.constEnd())
         return *cached;
     const QString text = event->valueForKey(u"objectDescription"_s).toString();
-    static const QFont font = descriptionFont();
-    static const QFontMetricsF metrics(font);
-    // One line needs no layout.
-    const int height = !text.contains(u'\n') && metrics.horizontalAdvance(text) <= width
-                           ? 16
-                           : std::max(16, int(std::ceil(StringAdditions::getHeightOfStringWhenDrawingWithWidth(
-                                              text, width, font))));
+    // The table's own font, as its cells draw the text.
+    const QFont font = m_eventsTableView->font();
+    const QFontMetrics metrics(font);
+    // One line needs no layout; a longer text is measured as the table wraps it.
+    int height = 16;
+    // (With pixels to spare: hinted and unhinted widths differ a little.)
+    if (text.contains(u'\n') || metrics.horizontalAdvance(text) + 2 > width)
+        height = std::max({16, int(std::ceil(StringAdditions::getHeightOfStringWhenDrawingWithWidth(text, width, font))),
+                           m_eventsTableView->wrappedHeightOfCell(row, 1)});
     m_heights.insert(event, height);
     return height;
 }
 
 void MapChartPane_EventList::frameDidChange()
 {
-    if (!m_eventsTableView)
+    // Nothing to measure once the document has gone (its objects with it).
+    if (!m_eventsTableView || !m_eventsController->context())
         return;
     QHeaderView *rows = m_eventsTableView->verticalHeader();
     const int count = m_eventsController->count();

@@ -52,6 +52,7 @@ public:
 
 protected:
     QWidget *buildContentView(const QString &nibName) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void selectionDidChange();

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QPaintEvent>
+#include <QAbstractItemDelegate>
 #include <QPainter>
 
 MapChartPane_EventTableView::MapChartPane_EventTableView(QWidget *parent) : AquaSelectionInfoTableView(parent) {}
@@ -17,6 +18,17 @@ bool MapChartPane_EventTableView::isInTimeFrame(const QString &dateText, int min
     const QDateTime end(QDate(maxYear, 1, 1), QTime(0, 0), Qt::LocalTime);
     const QDateTime date = dateText.isEmpty() ? QDateTime() : DateParser::dateFromString(dateText);
     return date.isValid() && date >= start && date <= end;
+}
+
+int MapChartPane_EventTableView::wrappedHeightOfCell(int row, int column) const
+{
+    if (!model() || !itemDelegate())
+        return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect.setWidth(columnWidth(column));
+    option.features |= QStyleOptionViewItem::WrapText;
+    return itemDelegate()->sizeHint(option, model()->index(row, column)).height();
 }
 
 bool MapChartPane_EventTableView::isRowShaded(int row) const

@@ -25,6 +25,8 @@ public:
     void setSetting(Setting setting) { m_setting = std::move(setting); }
     void setEventOfRow(EventOfRow eventOfRow) { m_eventOfRow = std::move(eventOfRow); }
 
+    // The height the cell's text needs, wrapped to its column's width as the cell draws it.
+    int wrappedHeightOfCell(int row, int column) const;
     // Whether the row is shaded now.
     bool isRowShaded(int row) const;
     // Whether the date text lies within the frame from 1 January of minYear to 1 January of maxYear.

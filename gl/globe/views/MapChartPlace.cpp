@@ -15,7 +15,7 @@ MapChartPlace::MapChartPlace(const QString &name, const QVariantMap &cityDiction
       m_longitude(longitude), m_latitude(latitude)
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(12.0);
+    font.setPixelSize(12);
     m_nameString = std::make_unique<GLEngineString>(name, GLEngineTextAttributes{font, Qt::white, 0.0});
     updateVertex();
 }

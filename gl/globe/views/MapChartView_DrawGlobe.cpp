@@ -24,10 +24,19 @@ void MapChartView::generateGlobeTextures()
     const int n = m_textureSubdivision;
     m_globeTextures.reserve(std::size_t(n) * std::size_t(n / 2));
     const QImage picture = MapChartPictures::physicalMap();
-    for (int row = 0; row < n / 2; ++row)
-        for (int column = 0; column < n; ++column)
-            m_globeTextures.push_back(createTextureForImage(MapChartPictures::tileOf(picture, row, column, n),
-                                                            GL_TEXTURE_RECTANGLE_EXT));
+    for (int row = 0; row < n / 2; ++row) {
+        for (int column = 0; column < n; ++column) {
+            std::shared_ptr<GLEngineTexture> tile =
+                createTextureForImage(MapChartPictures::tileOf(picture, row, column, n), GL_TEXTURE_RECTANGLE_EXT);
+            if (tile) {
+                // Filtering at a tile's edge stays inside the tile: no seams between neighbours.
+                tile->setTexture();
+                glTexParameteri(tile->textureMode(), GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(tile->textureMode(), GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            }
+            m_globeTextures.push_back(std::move(tile));
+        }
+    }
 }
 
 GLEngineVertex MapChartView::pointForIJN(float i, float j, float n) const

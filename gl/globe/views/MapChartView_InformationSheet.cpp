@@ -26,7 +26,7 @@ namespace {
 GLEngineTextAttributes style(double points, bool bold, double baselineOffset = 0.0)
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(points);
+    font.setPixelSize(int(points));
     font.setBold(bold);
     return {font, Qt::white, baselineOffset};
 }
