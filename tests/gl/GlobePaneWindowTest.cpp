@@ -170,6 +170,7 @@ TEST_F(GlobePaneWindow, TheSidebarOpensTheGlobeWhoseZoomSliderAndFlatSwitchFollo
     EXPECT_EQ(pane->valueForKey(u"isFlatChart"_s).toInt(), 1);
 
     // The options.
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return cameraSettled(pane->mapChartView(), pane); }, 20000));
     ASSERT_NE(pane->optionsButton(), nullptr);
     QTest::mouseClick(pane->optionsButton(), Qt::LeftButton);
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return pane->optionsView()->isVisible(); }));
