@@ -86,7 +86,7 @@ void BM_EventListSearchPerKeystroke(benchmark::State &state)
     model.setColumns({description});
     QTableView table;
     table.setModel(&model);
-    const QStringList keystrokes{QStringLiteral("M"), QStringLiteral("Me"), QStringLiteral("Mey"),
+    const QStringList keystrokes{QStringLiteral("M"),    QStringLiteral("Me"),    QStringLiteral("Mey"),
                                  QStringLiteral("Meye"), QStringLiteral("Meyer"), QString()};
     int shown = 0;
     for (auto _ : state) {
@@ -114,7 +114,8 @@ int main(int argc, char **argv)
         bench::fail(model.error());
     QTemporaryDir folder;
     ObjectContext context(*model);
-    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql"))); !opened)
+    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
+        !opened)
         bench::fail(opened.error());
     TreeGenerator::Options options;
     options.persons = bench::personCount();

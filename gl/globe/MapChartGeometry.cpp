@@ -20,7 +20,8 @@ GLEngineVertex scenePoint(float longitude, float latitude, float distance)
     const float lambda = float(double(longitude) / 360.0 * twoPi);
     const float phi = float(double(latitude) / 360.0 * twoPi);
     const float lift = 1.0f + (distance - 1.0f) / 500.0f;
-    return {-lift * std::cos(phi) * std::cos(lambda), -lift * std::sin(phi), -lift * std::cos(phi) * std::sin(lambda)};
+    return {-lift * std::cos(phi) * std::cos(lambda), -lift * std::sin(phi),
+            -lift * std::cos(phi) * std::sin(lambda)};
 }
 
 GLEngineVertex morphedPoint(float i, float j, float n, float s)

@@ -92,7 +92,10 @@ private:
     {
         return (std::uint64_t(std::uint32_t(std::int32_t(row))) << 32) | std::uint32_t(std::int32_t(column));
     }
-    std::uint64_t keyOf(float latitude, float longitude) const { return key(cell(latitude), cell(longitude)); }
+    std::uint64_t keyOf(float latitude, float longitude) const
+    {
+        return key(cell(latitude), cell(longitude));
+    }
 
     QHash<std::uint64_t, std::vector<Entry>> m_cells;
     float m_precision = 1.0f;

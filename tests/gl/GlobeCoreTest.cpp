@@ -22,11 +22,12 @@ TEST(GlobeGeometry, APlaceTurnedToTheFrontFacesTheCameraAndItsAntipodeDoesNot)
     struct Case {
         float latitude, longitude, zoom;
     };
-    const Case cases[] = {{0, 0, 4}, {53.55f, 9.99f, 1.5f}, {-33.9f, 151.2f, 2}, {40.7f, -74.0f, 1.03f},
-                          {-80, -170, 6}};
+    const Case cases[] = {
+        {0, 0, 4}, {53.55f, 9.99f, 1.5f}, {-33.9f, 151.2f, 2}, {40.7f, -74.0f, 1.03f}, {-80, -170, 6}};
     for (const Case &c : cases) {
         const GLEngineVertex p = scenePoint(c.longitude, c.latitude, c.zoom);
-        EXPECT_TRUE(facesCamera(p, 180 + c.latitude, 270 + c.longitude, c.zoom)) << c.latitude << " " << c.longitude;
+        EXPECT_TRUE(facesCamera(p, 180 + c.latitude, 270 + c.longitude, c.zoom))
+            << c.latitude << " " << c.longitude;
         const GLEngineVertex antipode = scenePoint(c.longitude + 180, -c.latitude, c.zoom);
         EXPECT_FALSE(facesCamera(antipode, 180 + c.latitude, 270 + c.longitude, c.zoom));
     }
@@ -210,7 +211,8 @@ TEST(GlobePlacesRequest, TheReplyIsReadStrictly)
     EXPECT_TRUE(parseReply(plist(""))->isEmpty()) << "an answer without cities";
     for (const QByteArray &bad :
          {QByteArray("garbage"), QByteArray("<html><body>Internal Server Error</body></html>"),
-          QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>towns</key><array/></dict></plist>"),
+          QByteArray(
+              "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>towns</key><array/></dict></plist>"),
           QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>")})
         EXPECT_FALSE(parseReply(bad)) << bad.constData();
     QByteArray huge = plist(QByteArray(int(largestReplySize), ' '));

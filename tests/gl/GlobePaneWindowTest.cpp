@@ -44,8 +44,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Places around the world (latitude, longitude) for the sample's events.
-constexpr double places[][2] = {{53.5, 10.0},   {48.75, 2.25},  {40.75, -74.0}, {-33.75, 151.25},
-                                {35.75, 139.75}, {-23.5, -46.5}, {55.75, 37.5},  {-1.25, 36.75},
+constexpr double places[][2] = {{53.5, 10.0},    {48.75, 2.25},  {40.75, -74.0},  {-33.75, 151.25},
+                                {35.75, 139.75}, {-23.5, -46.5}, {55.75, 37.5},   {-1.25, 36.75},
                                 {19.5, -99.25},  {1.25, 103.75}, {64.25, -21.75}, {-34.5, -58.5}};
 
 class GlobePaneWindow : public SampleDocumentWindow {
@@ -133,7 +133,8 @@ TEST_F(GlobePaneWindow, TheSidebarOpensTheGlobeWhoseZoomSliderAndFlatSwitchFollo
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->value(), 203);
     slider->setValue(slider->maximum());
-    EXPECT_FLOAT_EQ(pane->valueForKey(u"zoom"_s).toFloat(), 1.03f) << "the right end brings the globe closest";
+    EXPECT_FLOAT_EQ(pane->valueForKey(u"zoom"_s).toFloat(), 1.03f)
+        << "the right end brings the globe closest";
     slider->setValue(0);
     EXPECT_FLOAT_EQ(pane->valueForKey(u"zoom"_s).toFloat(), 6.03f);
     const QPoint centre = view->rect().center();
@@ -272,10 +273,11 @@ TEST_F(GlobePaneWindow, APinShowsItsSheetUnderThePointerAndTheServiceNamesCities
 {
     LoopbackHttpServer server([](const LoopbackHttpServer::Request &) {
         LoopbackHttpServer::Response response;
-        response.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>cities</key>"
-                        "<array><dict><key>name</key><string>Pisco</string><key>latitude</key><string>-13,7</string>"
-                        "<key>longitude</key><string>-76,2</string><key>population</key><integer>8500000</integer>"
-                        "</dict></array></dict></plist>";
+        response.body =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>cities</key>"
+            "<array><dict><key>name</key><string>Pisco</string><key>latitude</key><string>-13,7</string>"
+            "<key>longitude</key><string>-76,2</string><key>population</key><integer>8500000</integer>"
+            "</dict></array></dict></plist>";
         return response;
     });
     ASSERT_TRUE(server.isListening());
@@ -297,9 +299,11 @@ TEST_F(GlobePaneWindow, APinShowsItsSheetUnderThePointerAndTheServiceNamesCities
     ASSERT_NE(lima, nullptr);
     view->focusOnPin(lima);
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return cameraSettled(view, pane); }, 20000));
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return view->placesDictionary().count(u"Pisco"_s) == 1; }, 10000));
-    const GLEngineVertex at = view->screenCoordinatesForVertex(
-        MapChartView::getScreenCoordinatesFromLongitude(lima->longitude(), lima->latitude(), view->currentDistance()));
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return view->placesDictionary().count(u"Pisco"_s) == 1; }, 10000));
+    const GLEngineVertex at =
+        view->screenCoordinatesForVertex(MapChartView::getScreenCoordinatesFromLongitude(
+            lima->longitude(), lima->latitude(), view->currentDistance()));
     const QPointF pointer(at.x, view->height() - at.y);
     view->setPointerLocation([pointer] { return pointer; });
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return view->informationSheetAlpha() >= 1.0f; }, 10000));

@@ -2,10 +2,10 @@
 // from the document, focus, the pointer's and the wheel's input, the globe, the half-melted and the
 // flat map read back, the information sheet, and the place names from a loopback service.
 
+#include "gl/engine/views/GLEngineViewTimerInterface.h"
 #include "gl/globe/views/MapChartPin.h"
 #include "gl/globe/views/MapChartPinConnection.h"
 #include "gl/globe/views/MapChartPlace.h"
-#include "gl/engine/views/GLEngineViewTimerInterface.h"
 #include "gl/globe/views/MapChartView.h"
 #include "model/Coordinate.h"
 #include "model/DateParser.h"
@@ -67,7 +67,10 @@ protected:
         UserDefaults::standard().removeValue(u"WebServiceBaseURL"_s);
         DocumentFixture::TearDown();
     }
-    void setting(const char *key, const QVariant &value) { host.settings.insert(QString::fromLatin1(key), value); }
+    void setting(const char *key, const QVariant &value)
+    {
+        host.settings.insert(QString::fromLatin1(key), value);
+    }
     // Ticks of a tenth of a second until the camera is where the settings put it.
     void settle(int ticks = 60)
     {
@@ -243,8 +246,8 @@ TEST_F(GlobeView, DragAndWheelKeepRotationAndZoomInBoundsAndADragWritesOnce)
     EXPECT_FLOAT_EQ(host.settings.value(u"rotationX"_s).toFloat(), 90.0f);
 
     const auto wheel = [&](int notches) {
-        QWheelEvent event(QPointF(start), view->mapToGlobal(QPointF(start)), QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(start), view->mapToGlobal(QPointF(start)), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view, &event);
     };
     wheel(-200);
@@ -353,7 +356,8 @@ TEST_F(GlobeView, TheSheetOfAPinShowsItsTenEarliestEventsAndOnlyVisiblePinsAreFo
     const QPointF pointer(at.x + 2, view->height() - at.y);
     view->setPointerLocation([pointer] { return pointer; });
     view->handle(0.0f);
-    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<MapChartPin>>(view->currentObjectForInformationSheet()));
+    ASSERT_TRUE(
+        std::holds_alternative<std::shared_ptr<MapChartPin>>(view->currentObjectForInformationSheet()));
     EXPECT_TRUE(view->pins()[0]->selected());
     EXPECT_EQ(view->informationSheetAlpha(), 0.0f);
     view->handle(0.2f);
@@ -399,15 +403,16 @@ TEST_F(GlobeView, TheSheetOfAFamilyEventAndOfACity)
 
     const MapChartPlace city(u"Lima"_s, {{u"population"_s, 8500000}}, -12, -77, &host.pane, view);
     const QString citySheet = sheetText(MapChartView::informationSheetTextForPlace(city));
-    EXPECT_EQ(citySheet,
-              u"Lima\r"_s + localizedString(u"_MapChartPane_PopuplationInformationSheetString"_s).replace(u"%d"_s, u"8500000"_s));
+    EXPECT_EQ(citySheet, u"Lima\r"_s + localizedString(u"_MapChartPane_PopuplationInformationSheetString"_s)
+                                           .replace(u"%d"_s, u"8500000"_s));
     const MapChartPlace nobody(u"Ghost"_s, {}, 0, 0, &host.pane, view);
     EXPECT_TRUE(sheetText(MapChartView::informationSheetTextForPlace(nobody)).endsWith(u"0"_s));
 }
 
 QByteArray citiesReply(const QList<std::tuple<QByteArray, QByteArray, QByteArray>> &cities)
 {
-    QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>cities</key><array>";
+    QByteArray body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>cities</key><array>";
     for (const auto &[name, latitude, longitude] : cities)
         body += "<dict><key>name</key><string>" + name + "</string><key>latitude</key><string>" + latitude +
                 "</string><key>longitude</key><string>" + longitude +
@@ -470,9 +475,9 @@ TEST_F(GlobeView, PlaceNamesComeFromTheServiceAndABadReplyChangesNothing)
     EXPECT_EQ(view->placesDictionary().count(u"Lagos"_s), 0u);
 
     // An error status, garbage, or a reply beyond the cap change nothing.
-    for (const auto &[status, body] : {std::pair{500, citiesReply({{"Paris", "48.8", "2.3"}})},
-                                       std::pair{200, QByteArray("no property list")},
-                                       std::pair{200, QByteArray(2 << 20, 'x')}}) {
+    for (const auto &[status, body] :
+         {std::pair{500, citiesReply({{"Paris", "48.8", "2.3"}})},
+          std::pair{200, QByteArray("no property list")}, std::pair{200, QByteArray(2 << 20, 'x')}}) {
         next.status = status;
         next.body = body;
         const qsizetype before = server.requests().size();

@@ -381,7 +381,8 @@ Result<TreeGenerator::Tree> TreeGenerator::generate(ObjectContext &context, cons
     UndoManager *undo = context.undoManager();
     if (undo)
         undo->disableUndoRegistration();
-    Builder builder(context, options.seed, options.realisticNames, options.secondMarriages, options.worldPlaces);
+    Builder builder(context, options.seed, options.realisticNames, options.secondMarriages,
+                    options.worldPlaces);
     Result<Tree> tree = builder.run(options.persons);
     context.processPendingChanges();
     if (undo)

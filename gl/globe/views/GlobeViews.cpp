@@ -12,7 +12,8 @@ void registerPanes()
 {
     FunctionPaneRegistry::registerClass<MapChartPane>(QStringLiteral("MapChartPane"));
     SubViewControllerRegistry::registerClass<MapChartPane_MainView>(QStringLiteral("MapChartPane_MainView"));
-    SubViewControllerRegistry::registerClass<MapChartPane_EventList>(QStringLiteral("MapChartPane_EventList"));
+    SubViewControllerRegistry::registerClass<MapChartPane_EventList>(
+        QStringLiteral("MapChartPane_EventList"));
 }
 
 } // namespace GlobeViews

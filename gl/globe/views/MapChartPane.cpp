@@ -222,9 +222,9 @@ void MapChartPane::populateBottomButtonBar(ButtonBar *bar)
     bar->addView(m_zoomSlider, false, true);
     bar->addView(imageView("ZoomSmallerIcon.png"), false, true);
     bar->addEmtpySpace(20, true);
-    m_openAsFullScreenButton =
-        new ButtonBarButton(Images::imageNamed(u"OpenAsFullscreenButton.png"_s),
-                            text("_MapChartPane_OpenAsFullScreenButtonTooltip"), [this] { openAsFullScreenButton(); }, 26);
+    m_openAsFullScreenButton = new ButtonBarButton(
+        Images::imageNamed(u"OpenAsFullscreenButton.png"_s),
+        text("_MapChartPane_OpenAsFullScreenButtonTooltip"), [this] { openAsFullScreenButton(); }, 26);
     m_openAsFullScreenButton->setObjectName(u"OpenAsFullscreenButton"_s);
     bar->addView(m_openAsFullScreenButton, true, true);
 

@@ -99,9 +99,8 @@ QWidget *MapChartPane_EventList::buildContentView(const QString &)
         const BaseFunctionPaneController *pane = functionPane();
         return pane ? pane->valueForKey(key) : QVariant();
     });
-    m_eventsTableView->setEventOfRow([this](int row) -> const ManagedObject * {
-        return m_eventsController->objectAt(row);
-    });
+    m_eventsTableView->setEventOfRow(
+        [this](int row) -> const ManagedObject * { return m_eventsController->objectAt(row); });
     m_eventsTableView->setDoubleAction([this](AquaSelectionTableView *) { editEvent(); });
     m_eventsTableView->setEmptyListInformativeString(localizedString(u"_MapChartPane_NoDataString"_s));
     m_eventsTableView->setEmptyListInformativeStringFontSize(12);
@@ -154,9 +153,9 @@ void MapChartPane_EventList::populateBottomButtonBar()
 {
     ButtonBar *bar = bottomButtonBar();
     if (bar) {
-        m_editButton = new ButtonBarButton(Images::imageNamed(u"EditButton.png"_s),
-                                           localizedString(u"_FamilyWizardPane_EditButtonToolTip"_s),
-                                           [this] { editEvent(); }, 20);
+        m_editButton = new ButtonBarButton(
+            Images::imageNamed(u"EditButton.png"_s),
+            localizedString(u"_FamilyWizardPane_EditButtonToolTip"_s), [this] { editEvent(); }, 20);
         m_editButton->setObjectName(u"editButton"_s);
         bar->addView(m_editButton, true, true);
         m_searchField = new QLineEdit;
@@ -193,9 +192,10 @@ void MapChartPane_EventList::selectionDidChange()
     if (selected.isEmpty())
         return;
     FunctionPaneContainerView *container = functionPaneContainerView();
-    auto *mainView = container ? dynamic_cast<MapChartPane_MainView *>(
-                                     container->functionPaneSubViewControllerWithName(u"MapChartPane_MainView"_s))
-                               : nullptr;
+    auto *mainView = container
+                         ? dynamic_cast<MapChartPane_MainView *>(
+                               container->functionPaneSubViewControllerWithName(u"MapChartPane_MainView"_s))
+                         : nullptr;
     if (MapChartView *view = mainView ? mainView->mapChartView() : nullptr)
         view->focusOnEvent(dynamic_cast<const Event *>(selected.first()));
 }
@@ -222,8 +222,8 @@ int MapChartPane_EventList::descriptionWidth() const
     if (!m_eventsTableView)
         return 100;
     // The column less its text margins (at least 6 points), so that a measured line is never cut.
-    const int margin = m_eventsTableView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                               m_eventsTableView) + 1;
+    const int margin =
+        m_eventsTableView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_eventsTableView) + 1;
     return m_eventsTableView->horizontalHeader()->sectionSize(1) - std::max(6, 2 * margin);
 }
 
@@ -247,8 +247,9 @@ int MapChartPane_EventList::heightOfRow(int row) const
     int height = 16;
     // (With pixels to spare: hinted and unhinted widths differ a little.)
     if (text.contains(u'\n') || metrics.horizontalAdvance(text) + 2 > width)
-        height = std::max({16, int(std::ceil(StringAdditions::getHeightOfStringWhenDrawingWithWidth(text, width, font))),
-                           m_eventsTableView->wrappedHeightOfCell(row, 1)});
+        height = std::max(
+            {16, int(std::ceil(StringAdditions::getHeightOfStringWhenDrawingWithWidth(text, width, font))),
+             m_eventsTableView->wrappedHeightOfCell(row, 1)});
     m_heights.insert(event, height);
     return height;
 }

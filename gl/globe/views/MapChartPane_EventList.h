@@ -8,9 +8,9 @@
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 
-#include <QHash>
 #include "app/panes/ButtonBarButton.h"
 #include "gl/globe/views/MapChartPane_EventTableView.h"
+#include <QHash>
 
 #include <QLineEdit>
 #include <QPointer>

@@ -4,13 +4,15 @@
 #include "model/DateParser.h"
 #include "platform/store/ManagedObject.h"
 
+#include <QAbstractItemDelegate>
 #include <QDate>
 #include <QHeaderView>
 #include <QPaintEvent>
-#include <QAbstractItemDelegate>
 #include <QPainter>
 
-MapChartPane_EventTableView::MapChartPane_EventTableView(QWidget *parent) : AquaSelectionInfoTableView(parent) {}
+MapChartPane_EventTableView::MapChartPane_EventTableView(QWidget *parent) : AquaSelectionInfoTableView(parent)
+{
+}
 
 bool MapChartPane_EventTableView::isInTimeFrame(const QString &dateText, int minYear, int maxYear)
 {
@@ -39,7 +41,8 @@ bool MapChartPane_EventTableView::isRowShaded(int row) const
     if (!event)
         return false;
     return !isInTimeFrame(event->valueForKey(QStringLiteral("date")).toString(),
-                          m_setting(QStringLiteral("minYear")).toInt(), m_setting(QStringLiteral("maxYear")).toInt());
+                          m_setting(QStringLiteral("minYear")).toInt(),
+                          m_setting(QStringLiteral("maxYear")).toInt());
 }
 
 void MapChartPane_EventTableView::paintEvent(QPaintEvent *event)

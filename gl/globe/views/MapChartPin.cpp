@@ -2,6 +2,7 @@
 
 #include "gl/engine/GLEngineGL.h"
 #include "gl/globe/MapChartGeometry.h"
+#include "gl/globe/views/MapChartDrawing.h"
 #include "gl/globe/views/MapChartView.h"
 #include "model/Coordinate.h"
 
@@ -23,24 +24,6 @@ void MapChartPin::addEvent(Event *event)
     m_events.append(event);
 }
 
-void MapChartPin::beginPinState()
-{
-    glDepthMask(GL_FALSE);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_RECTANGLE_EXT);
-    glDisable(GL_COLOR_MATERIAL);
-    glEnable(GL_POINT_SMOOTH);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-void MapChartPin::endPinState()
-{
-    // The depth test stays on: the globe hides the pins on its far side.
-    glDepthMask(GL_TRUE);
-}
-
 void MapChartPin::draw() const
 {
     drawPins(*m_view, {this});
@@ -50,7 +33,7 @@ void MapChartPin::drawPins(const MapChartView &view, const QList<const MapChartP
 {
     if (pins.isEmpty())
         return;
-    beginPinState();
+    MapChartDrawing::beginMarks(false);
     const double t = view.totalTimeElapsed();
     const float distance = view.currentDistance();
     // Three passes: plain, selected, focused (a focused pin that is also selected draws as focused).
@@ -69,11 +52,12 @@ void MapChartPin::drawPins(const MapChartView &view, const QList<const MapChartP
                 glBegin(GL_POINTS);
                 begun = true;
             }
-            const GLEngineVertex p = MapChartGeometry::scenePoint(pin->longitude(), pin->latitude(), distance);
+            const GLEngineVertex p =
+                MapChartGeometry::scenePoint(pin->longitude(), pin->latitude(), distance);
             glVertex3f(p.x, p.y, p.z);
         }
         if (begun)
             glEnd();
     }
-    endPinState();
+    MapChartDrawing::endMarks();
 }

@@ -38,12 +38,9 @@ public:
     static void drawPins(const MapChartView &view, const QList<const MapChartPin *> &pins);
 
 private:
-    static void beginPinState();
-    static void endPinState();
-
     float m_latitude = 0;
     float m_longitude = 0;
-    MapChartView *m_view; // not owned
+    MapChartView *m_view;    // not owned
     QList<Event *> m_events; // the document's
     QSet<const Event *> m_eventSet;
     bool m_selected = false;

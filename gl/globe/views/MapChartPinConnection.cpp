@@ -2,6 +2,7 @@
 
 #include "gl/engine/GLEngineGL.h"
 #include "gl/globe/MapChartGeometry.h"
+#include "gl/globe/views/MapChartDrawing.h"
 #include "gl/globe/views/MapChartPin.h"
 #include "gl/globe/views/MapChartView.h"
 
@@ -29,8 +30,8 @@ const std::vector<GLEngineVertex> &MapChartPinConnection::vertices(float distanc
     m_vertices.resize(std::size_t(steps) + 1);
     // A straight path in latitude and longitude, not a great circle.
     for (int i = 0; i <= steps; ++i)
-        m_vertices[std::size_t(i)] = MapChartGeometry::scenePoint(lon1 + float(i) * dLon / float(steps),
-                                                                  lat1 + float(i) * dLat / float(steps), distance);
+        m_vertices[std::size_t(i)] = MapChartGeometry::scenePoint(
+            lon1 + float(i) * dLon / float(steps), lat1 + float(i) * dLat / float(steps), distance);
     m_verticesDistance = distance;
     return m_vertices;
 }
@@ -47,17 +48,12 @@ GLEngineColor MapChartPinConnection::colorOfVertex(int i, int vertexCount, int f
 void MapChartPinConnection::draw() const
 {
     if (!m_view || !m_view->hostSubViewController() ||
-        !isShownInMode(m_view->hostSubViewController()->valueForKey(QStringLiteral("showConnectionLines")).toInt()))
+        !isShownInMode(
+            m_view->hostSubViewController()->valueForKey(QStringLiteral("showConnectionLines")).toInt()))
         return;
     glLineWidth(3.0f);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_RECTANGLE_EXT);
-    glDisable(GL_COLOR_MATERIAL);
-    glEnable(GL_POINT_SMOOTH);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDepthMask(GL_FALSE);
+    // Additive: a line brightens what lies under it.
+    MapChartDrawing::beginMarks(true);
     const std::vector<GLEngineVertex> &strip = vertices(1.1f * m_view->currentDistance());
     const int count = int(strip.size());
     glBegin(GL_LINE_STRIP);
@@ -68,5 +64,5 @@ void MapChartPinConnection::draw() const
         glVertex3f(strip[std::size_t(i)].x, strip[std::size_t(i)].y, strip[std::size_t(i)].z);
     }
     glEnd();
-    glDepthMask(GL_TRUE);
+    MapChartDrawing::endMarks();
 }

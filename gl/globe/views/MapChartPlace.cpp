@@ -3,6 +3,7 @@
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GLEngineString.h"
 #include "gl/globe/MapChartGeometry.h"
+#include "gl/globe/views/MapChartDrawing.h"
 #include "gl/globe/views/MapChartView.h"
 
 #include <QGuiApplication>
@@ -29,7 +30,8 @@ MapChartPlace::~MapChartPlace()
 
 void MapChartPlace::updateVertex()
 {
-    m_vertex = MapChartGeometry::scenePoint(m_longitude, m_latitude, m_mapChartView ? m_mapChartView->currentDistance() : 1.0f);
+    m_vertex = MapChartGeometry::scenePoint(m_longitude, m_latitude,
+                                            m_mapChartView ? m_mapChartView->currentDistance() : 1.0f);
 }
 
 void MapChartPlace::handle(float seconds)
@@ -40,14 +42,7 @@ void MapChartPlace::handle(float seconds)
 void MapChartPlace::draw()
 {
     updateVertex();
-    glDepthMask(GL_FALSE);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_COLOR_MATERIAL);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_RECTANGLE_EXT);
-    glEnable(GL_POINT_SMOOTH);
+    MapChartDrawing::beginMarks(false);
     if (m_selected) {
         glColor4f(1.0f, 1.0f, 1.0f, 0.75f * m_alpha);
         glPointSize(7.0f);
@@ -58,7 +53,7 @@ void MapChartPlace::draw()
     glBegin(GL_POINTS);
     glVertex3f(m_vertex.x, m_vertex.y, m_vertex.z);
     glEnd();
-    glDepthMask(GL_TRUE);
+    MapChartDrawing::endMarks();
 }
 
 void MapChartPlace::drawName()

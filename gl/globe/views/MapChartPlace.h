@@ -44,7 +44,7 @@ private:
     QString m_name;
     GLEngineVertex m_vertex;
     QVariantMap m_cityDictionary;
-    QObject *m_hostPane;        // not owned
+    QObject *m_hostPane;          // not owned
     MapChartView *m_mapChartView; // not owned
     float m_alpha = 0;
     bool m_selected = false;

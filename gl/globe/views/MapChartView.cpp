@@ -107,9 +107,8 @@ void MapChartView::observeContext(ObjectContext *context)
     m_observer = 0;
     m_observedContext = context;
     if (context)
-        m_observer = context->addChangeObserver([this](const ObjectContext::Changes &changes) {
-            objectsDidChange(changes);
-        });
+        m_observer = context->addChangeObserver(
+            [this](const ObjectContext::Changes &changes) { objectsDidChange(changes); });
 }
 
 void MapChartView::objectsDidChange(const ObjectContext::Changes &changes)
@@ -143,14 +142,16 @@ float MapChartView::rotationYSetting() const
     return m_dragRotation ? float(m_dragRotation->y()) : floatSetting("rotationY");
 }
 
-GLEngineVertex MapChartView::getScreenCoordinatesFromLongitude(float longitude, float latitude, float distance)
+GLEngineVertex MapChartView::getScreenCoordinatesFromLongitude(float longitude, float latitude,
+                                                               float distance)
 {
     return MapChartGeometry::scenePoint(longitude, latitude, distance);
 }
 
 GLEngineVertex MapChartView::getScreenCoordinatesFromCoordinate(const Coordinate &coordinate, float distance)
 {
-    return MapChartGeometry::scenePoint(float(coordinate.longitude()), float(coordinate.latitude()), distance);
+    return MapChartGeometry::scenePoint(float(coordinate.longitude()), float(coordinate.latitude()),
+                                        distance);
 }
 
 void MapChartView::rebuild()
@@ -177,7 +178,8 @@ void MapChartView::rebuild()
             events.clear();
             for (const Family *family : person->familiesWithPersonAsParent())
                 for (ManagedObject *event : family->events())
-                    events.emplace_back(static_cast<Event *>(event)->dateAsDate(), static_cast<Event *>(event));
+                    events.emplace_back(static_cast<Event *>(event)->dateAsDate(),
+                                        static_cast<Event *>(event));
             for (ManagedObject *event : person->events())
                 events.emplace_back(static_cast<Event *>(event)->dateAsDate(), static_cast<Event *>(event));
             // Latest first; events without a date after all dated ones.
@@ -319,7 +321,8 @@ void MapChartView::focusOnPin(MapChartPin *pin)
         m_currentFocusedPin->setFocused(false);
     m_currentFocusedPin = pin;
     pin->setFocused(true);
-    const auto it = std::find_if(m_pins.begin(), m_pins.end(), [pin](const auto &p) { return p.get() == pin; });
+    const auto it =
+        std::find_if(m_pins.begin(), m_pins.end(), [pin](const auto &p) { return p.get() == pin; });
     if (it != m_pins.end()) {
         std::shared_ptr<MapChartPin> moved = std::move(*it);
         m_pins.erase(it);
@@ -355,7 +358,8 @@ void MapChartView::handle(float dt)
     m_lastRotationY = rotationY;
     m_lastDistance = zoom;
     if (m_isFlatChart)
-        m_currentFlatChartStatus = std::min(1.0f, m_currentFlatChartStatus + dt * (1.0f - m_currentFlatChartStatus));
+        m_currentFlatChartStatus =
+            std::min(1.0f, m_currentFlatChartStatus + dt * (1.0f - m_currentFlatChartStatus));
     else
         m_currentFlatChartStatus = std::max(0.0f, m_currentFlatChartStatus - dt * m_currentFlatChartStatus);
 }
@@ -392,7 +396,8 @@ void MapChartView::mouseMoveEvent(QMouseEvent *event)
 void MapChartView::mouseReleaseEvent(QMouseEvent *event)
 {
     // The drag's one write: the turn, then the tilt.
-    if (const std::optional<QPointF> rotation = std::exchange(m_dragRotation, std::nullopt); rotation && m_host) {
+    if (const std::optional<QPointF> rotation = std::exchange(m_dragRotation, std::nullopt);
+        rotation && m_host) {
         m_host->setValueForKey(float(rotation->y()), u"rotationY"_s);
         m_host->setValueForKey(float(rotation->x()), u"rotationX"_s);
     }

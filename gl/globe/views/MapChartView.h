@@ -64,7 +64,8 @@ class MapChartView final : public GLEngineView {
     Q_OBJECT
 public:
     // The pin or place under the pointer, or none.
-    using SheetObject = std::variant<std::monostate, std::shared_ptr<MapChartPin>, std::shared_ptr<MapChartPlace>>;
+    using SheetObject =
+        std::variant<std::monostate, std::shared_ptr<MapChartPin>, std::shared_ptr<MapChartPlace>>;
 
     explicit MapChartView(QWidget *parent = nullptr);
     ~MapChartView() override;
@@ -109,8 +110,14 @@ public:
     void removePlace(const MapChartPlace &place);
     void flushPlaces();
     const std::vector<std::shared_ptr<MapChartPin>> &pins() const { return m_pins; }
-    const std::vector<std::unique_ptr<MapChartPinConnection>> &pinConnections() const { return m_pinConnections; }
-    const std::map<QString, std::shared_ptr<MapChartPlace>> &placesDictionary() const { return m_placesDictionary; }
+    const std::vector<std::unique_ptr<MapChartPinConnection>> &pinConnections() const
+    {
+        return m_pinConnections;
+    }
+    const std::map<QString, std::shared_ptr<MapChartPlace>> &placesDictionary() const
+    {
+        return m_placesDictionary;
+    }
 
     // The frame timer stops and a place request in flight is cancelled.
     void stopRendering();
@@ -130,8 +137,8 @@ public:
     void drawGlobe();
     void drawGlobeWithPrecision(int precision);
     GLEngineVertex pointForIJN(float i, float j, float n) const;
-    static void drawSphereWithRadius(float radius, float centerX, float centerY, float centerZ, int textureToX,
-                                     int textureToY, int precision);
+    static void drawSphereWithRadius(float radius, float centerX, float centerY, float centerZ,
+                                     int textureToX, int textureToY, int precision);
     const std::vector<std::shared_ptr<GLEngineTexture>> &globeTextures() const { return m_globeTextures; }
     int textureSubdivision() const { return m_textureSubdivision; }
 

@@ -4,6 +4,7 @@
 #include "gl/engine/GLEngineTexture.h"
 #include "gl/globe/MapChartGeometry.h"
 #include "gl/globe/MapChartPictures.h"
+#include "gl/globe/views/MapChartDrawing.h"
 #include "gl/globe/views/MapChartPin.h"
 #include "gl/globe/views/MapChartPinConnection.h"
 #include "gl/globe/views/MapChartPlace.h"
@@ -26,8 +27,8 @@ void MapChartView::generateGlobeTextures()
     const QImage picture = MapChartPictures::physicalMap();
     for (int row = 0; row < n / 2; ++row) {
         for (int column = 0; column < n; ++column) {
-            std::shared_ptr<GLEngineTexture> tile =
-                createTextureForImage(MapChartPictures::tileOf(picture, row, column, n), GL_TEXTURE_RECTANGLE_EXT);
+            std::shared_ptr<GLEngineTexture> tile = createTextureForImage(
+                MapChartPictures::tileOf(picture, row, column, n), GL_TEXTURE_RECTANGLE_EXT);
             if (tile) {
                 // Filtering at a tile's edge stays inside the tile: no seams between neighbours.
                 tile->setTexture();
@@ -130,14 +131,7 @@ void MapChartView::drawLines()
 {
     // The state of a line once for all of them (each line's own draw sets it again).
     glLineWidth(3.0f);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_RECTANGLE_EXT);
-    glDisable(GL_COLOR_MATERIAL);
-    glEnable(GL_POINT_SMOOTH);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDepthMask(GL_FALSE);
+    MapChartDrawing::beginMarks(true);
     const int mode = m_host ? m_host->valueForKey(QStringLiteral("showConnectionLines")).toInt() : 0;
     std::vector<GLEngineColor> colours;
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -149,14 +143,15 @@ void MapChartView::drawLines()
         const int count = int(vertices.size());
         colours.resize(vertices.size());
         for (int i = 0; i < count; ++i)
-            colours[std::size_t(i)] = connection->colorOfVertex(i, count, m_firstYearOfEvents, m_lastYearOfEvents);
+            colours[std::size_t(i)] =
+                connection->colorOfVertex(i, count, m_firstYearOfEvents, m_lastYearOfEvents);
         glVertexPointer(3, GL_FLOAT, 0, vertices.data());
         glColorPointer(4, GL_FLOAT, 0, colours.data());
         glDrawArrays(GL_LINE_STRIP, 0, count);
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-    glDepthMask(GL_TRUE);
+    MapChartDrawing::endMarks();
 }
 
 void MapChartView::drawGlobe()
@@ -165,8 +160,8 @@ void MapChartView::drawGlobe()
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     if (m_host && m_host->valueForKey(QStringLiteral("showLights")).toBool()) {
-        const GLEngineVertex p = getScreenCoordinatesFromLongitude(20.0f * m_additionalStarRotation,
-                                                                   10.0f * m_additionalStarRotation, m_currentDistance);
+        const GLEngineVertex p = getScreenCoordinatesFromLongitude(
+            20.0f * m_additionalStarRotation, 10.0f * m_additionalStarRotation, m_currentDistance);
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
         const GLfloat diffuse[] = {1.0f, 0.9f, 0.8f, 1.0f};
@@ -197,7 +192,8 @@ void MapChartView::drawGlobeWithPrecision(int precision)
     const float fn = float(n);
     for (int j = 0; j < half; ++j) {
         for (int i = 1; i <= n; ++i) {
-            const MapChartGeometry::TileSpan span = MapChartGeometry::tileSpan(i, j, precision, m_textureSubdivision);
+            const MapChartGeometry::TileSpan span =
+                MapChartGeometry::tileSpan(i, j, precision, m_textureSubdivision);
             const GLEngineTexture *tile = span.tile >= 0 && std::size_t(span.tile) < m_globeTextures.size()
                                               ? m_globeTextures[std::size_t(span.tile)].get()
                                               : nullptr;
@@ -213,10 +209,9 @@ void MapChartView::drawGlobeWithPrecision(int precision)
                 }
                 tile->setTexture();
             }
-            const GLEngineVertex corners[4] = {pointForIJN(float(i - 1), float(j), fn),
-                                               pointForIJN(float(i - 1), float(j + 1), fn),
-                                               pointForIJN(float(i), float(j + 1), fn),
-                                               pointForIJN(float(i), float(j), fn)};
+            const GLEngineVertex corners[4] = {
+                pointForIJN(float(i - 1), float(j), fn), pointForIJN(float(i - 1), float(j + 1), fn),
+                pointForIJN(float(i), float(j + 1), fn), pointForIJN(float(i), float(j), fn)};
             const float texture[4][2] = {{span.left * tw, span.top * th},
                                          {span.left * tw, span.bottom * th},
                                          {span.right * tw, span.bottom * th},
@@ -234,7 +229,8 @@ void MapChartView::drawGlobeWithPrecision(int precision)
     glEnable(GL_TEXTURE_RECTANGLE_EXT);
 }
 
-void MapChartView::drawSphereWithRadius(float radius, float cx, float cy, float cz, int tx, int ty, int precision)
+void MapChartView::drawSphereWithRadius(float radius, float cx, float cy, float cz, int tx, int ty,
+                                        int precision)
 {
     const float r = std::fabs(radius);
     const int n = std::abs(precision);

@@ -88,12 +88,14 @@ std::optional<QPointF> MapChartView::pointerInView() const
     return local;
 }
 
-MapChartView::SheetObject MapChartView::objectAtCursorPosition(QPointF p, GLEngineVertex *objectPosition) const
+MapChartView::SheetObject MapChartView::objectAtCursorPosition(QPointF p,
+                                                               GLEngineVertex *objectPosition) const
 {
     const double ratio = pixelRatio();
     const QPointF pixels(p.x() * ratio, p.y() * ratio);
     for (const auto &pin : m_pins) {
-        const GLEngineVertex v = MapChartGeometry::scenePoint(pin->longitude(), pin->latitude(), m_currentDistance);
+        const GLEngineVertex v =
+            MapChartGeometry::scenePoint(pin->longitude(), pin->latitude(), m_currentDistance);
         const GLEngineVertex s = screenCoordinatesForVertex(v);
         if (!MapChartGeometry::inHoverSquare(pixels, s.x, s.y))
             continue;
@@ -143,9 +145,8 @@ void MapChartView::checkInformationSheet(float dt)
             text = informationSheetTextForPin(**pin);
         else
             text = informationSheetTextForPlace(*std::get<std::shared_ptr<MapChartPlace>>(found));
-        withContextCurrent([&] {
-            m_informationSheetString = std::make_unique<GLEngineString>(std::move(text));
-        });
+        withContextCurrent(
+            [&] { m_informationSheetString = std::make_unique<GLEngineString>(std::move(text)); });
         m_informationSheetTargetPosition = position;
     }
     m_informationSheetAlpha = std::clamp(m_informationSheetAlpha, 0.0f, 1.0f);

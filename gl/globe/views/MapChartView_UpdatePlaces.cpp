@@ -69,7 +69,8 @@ void MapChartView::updatePlaces()
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply != m_placesConnection)
             return;
-        m_placesConnectionData += reply->read(MapChartPlacesRequest::largestReplySize + 1 - m_placesConnectionData.size());
+        m_placesConnectionData +=
+            reply->read(MapChartPlacesRequest::largestReplySize + 1 - m_placesConnectionData.size());
         // A reply larger than any list of places is no answer: cut off instead of read whole.
         if (m_placesConnectionData.size() > MapChartPlacesRequest::largestReplySize) {
             reply->setProperty("tooLarge", true);
@@ -117,8 +118,8 @@ void MapChartView::placesReplyFinished(QNetworkReply *reply)
     if (!succeeded || reply->property("tooLarge").toBool()) {
         qWarning().noquote() << "World Chart places request failed:"
                              << (reply->property("tooLarge").toBool() ? QStringLiteral("reply too large")
-                                 : status.isValid()                  ? QStringLiteral("HTTP status %1").arg(status.toInt())
-                                                                     : reply->errorString());
+                                 : status.isValid() ? QStringLiteral("HTTP status %1").arg(status.toInt())
+                                                    : reply->errorString());
         return;
     }
     body += reply->readAll();
@@ -139,8 +140,8 @@ void MapChartView::mergePlaces(const QByteArray &body)
         if (kept.contains(city.name))
             continue; // the first of two cities of one name
         if (!m_placesDictionary.count(city.name))
-            addPlace(std::make_shared<MapChartPlace>(city.name, city.dictionary, city.latitude, city.longitude,
-                                                     mapChartPane(), this),
+            addPlace(std::make_shared<MapChartPlace>(city.name, city.dictionary, city.latitude,
+                                                     city.longitude, mapChartPane(), this),
                      city.name);
         kept.insert(city.name);
     }
