@@ -60,6 +60,22 @@ void BM_FrameWithAllPinsAndLines(benchmark::State &state)
 }
 BENCHMARK(BM_FrameWithAllPinsAndLines)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// The same frame without the lines: the globe, the stars and the pins.
+void BM_FrameWithAllPinsNoLines(benchmark::State &state)
+{
+    theHost->settings.insert(QStringLiteral("showConnectionLines"), 0);
+    for (auto _ : state) {
+        theView->handle(0.02f);
+        theView->makeCurrent();
+        theView->drawRect();
+        glFinish();
+        theView->doneCurrent();
+    }
+    theHost->settings.insert(QStringLiteral("showConnectionLines"), 1);
+    state.counters["pins"] = double(theView->pins().size());
+}
+BENCHMARK(BM_FrameWithAllPinsNoLines)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
 void BM_HoverTest(benchmark::State &state)
 {
     const QPointF centre(theView->width() / 2.0, theView->height() / 2.0);

@@ -6,6 +6,7 @@
 
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "gl/engine/views/GLEngineFullScreenWindow.h"
 #include "gl/globe/views/MapChartPane.h"
 #include "gl/globe/views/MapChartPane_EventList.h"
 #include "gl/globe/views/MapChartPane_EventTableView.h"
@@ -163,6 +164,17 @@ TEST_F(GlobePaneWindow, TheSidebarOpensTheGlobeWhoseZoomSliderAndFlatSwitchFollo
     EXPECT_TRUE(view->isFlatChart());
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return view->currentFlatChartStatus() > 0.95f; }, 30000));
     screenshot(u"globe-pane-flat"_s);
+
+    // Full screen and back with Escape.
+    ASSERT_NE(pane->openAsFullScreenButtonWidget(), nullptr);
+    EXPECT_FALSE(pane->openAsFullScreenButtonWidget()->toolTip().startsWith(u'_'));
+    QTest::mouseClick(pane->openAsFullScreenButtonWidget(), Qt::LeftButton);
+    ASSERT_TRUE(view->isFullScreen());
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return view->fullScreenWindow()->isVisible(); }));
+    GlTestScene::savePicture(view->grabFramebuffer(), u"globe-pane-full-screen"_s);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isFullScreen());
+    EXPECT_EQ(pane->mapChartView(), view);
     clickSidebarItem(localizedString(u"_TopLevelList_PersonListPaneName"_s));
     pane = openFromSidebar();
     ASSERT_NE(pane, nullptr);

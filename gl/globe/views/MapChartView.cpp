@@ -172,38 +172,59 @@ void MapChartView::rebuild()
         context ? context->executeFetchRequest(FetchRequest(u"Person"_s))
                 : Result<QList<ManagedObject *>>(Error{u"No document"_s});
     if (context && persons) {
-        std::vector<std::pair<QDateTime, Event *>> events;
+        // Instants as numbers, each converted once: comparing local date-times converts them every time.
+        const qint64 frameStart = minDate.toMSecsSinceEpoch();
+        const qint64 frameEnd = maxDate.toMSecsSinceEpoch();
+        const float precision = std::max(floatSetting("PinPrecision"), 0.02f);
+        struct Dated {
+            qint64 instant;
+            bool hasDate;
+            Event *event;
+        };
+        std::vector<Dated> events;
+        QHash<const Event *, int> years; // a family event stands in both parents' lists
+        const auto yearOf = [&years](const Event *event) {
+            auto found = years.constFind(event);
+            if (found == years.constEnd())
+                found = years.insert(event, Event::yearOfDate(event->dateAsDate()));
+            return *found;
+        };
+        const auto add = [&events](ManagedObject *object) {
+            auto *event = static_cast<Event *>(object);
+            const QDateTime date = event->dateAsDate();
+            events.push_back({date.isValid() ? date.toMSecsSinceEpoch() : 0, date.isValid(), event});
+        };
         for (ManagedObject *object : *persons) {
             const auto *person = static_cast<const Person *>(object);
             events.clear();
             for (const Family *family : person->familiesWithPersonAsParent())
                 for (ManagedObject *event : family->events())
-                    events.emplace_back(static_cast<Event *>(event)->dateAsDate(),
-                                        static_cast<Event *>(event));
+                    add(event);
             for (ManagedObject *event : person->events())
-                events.emplace_back(static_cast<Event *>(event)->dateAsDate(), static_cast<Event *>(event));
+                add(event);
             // Latest first; events without a date after all dated ones.
-            std::stable_sort(events.begin(), events.end(), [](const auto &a, const auto &b) {
-                if (a.first.isValid() != b.first.isValid())
-                    return a.first.isValid();
-                return a.first > b.first;
+            std::stable_sort(events.begin(), events.end(), [](const Dated &a, const Dated &b) {
+                if (a.hasDate != b.hasDate)
+                    return a.hasDate;
+                return a.instant > b.instant;
             });
             MapChartPin *previousPin = nullptr;
-            const std::pair<QDateTime, Event *> *previousEvent = nullptr;
-            for (const auto &entry : events) {
-                const auto &[date, event] = entry;
-                const auto *coordinate = static_cast<const Coordinate *>(event->coordinate());
-                const bool inFrame = date.isValid() && date >= minDate && date <= maxDate;
+            const Dated *previousEvent = nullptr;
+            for (const Dated &entry : events) {
+                const auto *coordinate = static_cast<const Coordinate *>(entry.event->coordinate());
+                const bool inFrame =
+                    entry.hasDate && entry.instant >= frameStart && entry.instant <= frameEnd;
                 if (coordinate && (inFrame || !onlyInTimeFrame)) {
-                    MapChartPin *pin = pinNearCoordinate(*coordinate);
-                    pin->addEvent(event);
+                    MapChartPin *pin = pinNear(float(coordinate->latitude()), float(coordinate->longitude()),
+                                               coordinate, precision);
+                    pin->addEvent(entry.event);
                     if (!previousPin) {
                         previousPin = pin;
                     } else {
                         auto connection = std::make_unique<MapChartPinConnection>(this, previousPin, pin);
-                        if (previousEvent && previousEvent->first.isValid() && date.isValid()) {
-                            const int pin1Year = Event::yearOfDate(previousEvent->first);
-                            const int pin2Year = Event::yearOfDate(date);
+                        if (previousEvent && previousEvent->hasDate && entry.hasDate) {
+                            const int pin1Year = yearOf(previousEvent->event);
+                            const int pin2Year = yearOf(entry.event);
                             connection->setPin1Year(pin1Year);
                             connection->setPin2Year(pin2Year);
                             smallestYear = std::min({smallestYear, pin1Year, pin2Year});
@@ -226,12 +247,13 @@ void MapChartView::rebuild()
 
 MapChartPin *MapChartView::pinNearCoordinate(const Coordinate &coordinate)
 {
-    return pinNear(float(coordinate.latitude()), float(coordinate.longitude()), &coordinate);
+    return pinNear(float(coordinate.latitude()), float(coordinate.longitude()), &coordinate,
+                   std::max(floatSetting("PinPrecision"), 0.02f));
 }
 
-MapChartPin *MapChartView::pinNear(float latitude, float longitude, const Coordinate *coordinate)
+MapChartPin *MapChartView::pinNear(float latitude, float longitude, const Coordinate *coordinate,
+                                   float precision)
 {
-    const float precision = std::max(floatSetting("PinPrecision"), 0.02f);
     if (m_pinGrid.precision() != precision) {
         m_pinGrid.clear(precision);
         for (const auto &pin : m_pins)

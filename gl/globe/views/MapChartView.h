@@ -189,7 +189,7 @@ private:
     float rotationYSetting() const;
     void objectsDidChange(const ObjectContext::Changes &changes);
     void observeContext(ObjectContext *context);
-    MapChartPin *pinNear(float latitude, float longitude, const Coordinate *coordinate);
+    MapChartPin *pinNear(float latitude, float longitude, const Coordinate *coordinate, float precision);
     void setIsCurrentlyUpdatingPlaces(bool updating);
     void placesReplyFinished(QNetworkReply *reply);
     void cancelPlacesRequest();
