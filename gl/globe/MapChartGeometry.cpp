@@ -101,6 +101,16 @@ bool facesCamera(const GLEngineVertex &p, float rotationX, float rotationY, floa
     return double(distance) * z2 > lengthSquared;
 }
 
+GLEngineVertex cameraPosition(float rotationX, float rotationY, float distance)
+{
+    // The eye at (0, 0, d) in eye space, turned back: first about x, then about y.
+    const double ax = double(rotationX) / 360.0 * twoPi;
+    const double ay = double(rotationY) / 360.0 * twoPi;
+    const double y1 = std::sin(ax) * distance;
+    const double z1 = std::cos(ax) * distance;
+    return {float(-std::sin(ay) * z1), float(y1), float(std::cos(ay) * z1)};
+}
+
 bool inHoverSquare(QPointF p, float x, float y)
 {
     return x >= p.x() - 5.0 && x < p.x() + 5.0 && y >= p.y() - 5.0 && y < p.y() + 5.0;

@@ -45,6 +45,10 @@ GLEngineColor connectionColor(float yearPosition, float brightness);
 GLEngineColor pinColor(bool focused, bool selected, double t);
 float pinPointSize(bool focused, bool selected);
 
+// Where the camera turned by the two rotations (degrees) at that distance from the globe's centre
+// stands in the scene.
+GLEngineVertex cameraPosition(float rotationX, float rotationY, float distance);
+
 // Whether a scene point on (or just above) the globe lies on the half the camera sees, for the
 // camera turned by the two rotations (degrees) at that distance from the globe's centre.
 bool facesCamera(const GLEngineVertex &point, float rotationX, float rotationY, float distance);

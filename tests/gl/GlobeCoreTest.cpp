@@ -31,6 +31,18 @@ TEST(GlobeGeometry, APlaceTurnedToTheFrontFacesTheCameraAndItsAntipodeDoesNot)
         const GLEngineVertex antipode = scenePoint(c.longitude + 180, -c.latitude, c.zoom);
         EXPECT_FALSE(facesCamera(antipode, 180 + c.latitude, 270 + c.longitude, c.zoom));
     }
+    // The camera's place in the scene agrees with the facing test.
+    for (const Case &c : cases) {
+        const GLEngineVertex eye = cameraPosition(180 + c.latitude + 7, 270 + c.longitude - 20, c.zoom);
+        EXPECT_NEAR(std::sqrt(eye.x * eye.x + eye.y * eye.y + eye.z * eye.z), c.zoom, 1e-4);
+        for (float lon = -180; lon < 180; lon += 30)
+            for (float lat = -80; lat <= 80; lat += 20) {
+                const GLEngineVertex p = scenePoint(lon, lat, c.zoom);
+                const bool seen = p.x * eye.x + p.y * eye.y + p.z * eye.z > p.x * p.x + p.y * p.y + p.z * p.z;
+                EXPECT_EQ(seen, facesCamera(p, 180 + c.latitude + 7, 270 + c.longitude - 20, c.zoom))
+                    << lat << " " << lon;
+            }
+    }
     // Lifted by (d − 1) / 500 above the unit globe: 0.01 at zoom 6.
     const GLEngineVertex p = scenePoint(30, 20, 6);
     EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 1.01, 1e-5);

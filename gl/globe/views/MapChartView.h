@@ -234,5 +234,10 @@ private:
     ObjectContext::Token m_observer = 0;
     PointerLocation m_pointerLocation;
     std::optional<QPointF> m_dragRotation; // x: rotationX, y: rotationY
+    // The lines of the last frame as one set of strips (kept to spare the allocations).
+    std::vector<GLEngineVertex> m_lineVertices;
+    std::vector<GLEngineColor> m_lineColours;
+    std::vector<int> m_lineFirsts;
+    std::vector<int> m_lineCounts;
     QPointF m_lastDragPosition;
 };

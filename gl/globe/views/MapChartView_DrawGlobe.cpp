@@ -10,7 +10,10 @@
 #include "gl/globe/views/MapChartPlace.h"
 #include "gl/globe/views/MapChartView.h"
 
+#include <QOpenGLContext>
+
 #include <cmath>
+#include <map>
 
 namespace {
 constexpr double twoPi = 6.283185308;
@@ -129,28 +132,67 @@ void MapChartView::draw()
 
 void MapChartView::drawLines()
 {
-    // The state of a line once for all of them (each line's own draw sets it again).
+    // All lines in one call: the software renderer spends more on a call than on a short strip.
+    // While the map is a whole globe, the parts of the lines behind it are left out (the globe
+    // would hide them); the flat map hides nothing.
     glLineWidth(3.0f);
     MapChartDrawing::beginMarks(true);
     const int mode = m_host ? m_host->valueForKey(QStringLiteral("showConnectionLines")).toInt() : 0;
-    std::vector<GLEngineColor> colours;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
+    const bool cull = m_currentFlatChartStatus <= 0.0f;
+    const GLEngineVertex eye =
+        MapChartGeometry::cameraPosition(m_currentRotationX, m_currentRotationY, m_currentDistance);
+    m_lineVertices.clear();
+    m_lineColours.clear();
+    m_lineFirsts.clear();
+    m_lineCounts.clear();
+    const auto endRun = [this](std::size_t start) {
+        const std::size_t count = m_lineVertices.size() - start;
+        if (count >= 2) {
+            m_lineFirsts.push_back(GLint(start));
+            m_lineCounts.push_back(GLsizei(count));
+        } else {
+            m_lineVertices.resize(start);
+            m_lineColours.resize(start);
+        }
+    };
     for (const auto &connection : m_pinConnections) {
         if (!connection->isShownInMode(mode))
             continue;
         const std::vector<GLEngineVertex> &vertices = connection->vertices(1.1f * m_currentDistance);
         const int count = int(vertices.size());
-        colours.resize(vertices.size());
-        for (int i = 0; i < count; ++i)
-            colours[std::size_t(i)] =
-                connection->colorOfVertex(i, count, m_firstYearOfEvents, m_lastYearOfEvents);
-        glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-        glColorPointer(4, GL_FLOAT, 0, colours.data());
-        glDrawArrays(GL_LINE_STRIP, 0, count);
+        std::size_t start = m_lineVertices.size();
+        for (int i = 0; i < count; ++i) {
+            const GLEngineVertex &v = vertices[std::size_t(i)];
+            if (cull && v.x * eye.x + v.y * eye.y + v.z * eye.z <= v.x * v.x + v.y * v.y + v.z * v.z) {
+                endRun(start);
+                start = m_lineVertices.size();
+                continue;
+            }
+            m_lineVertices.push_back(v);
+            m_lineColours.push_back(
+                connection->colorOfVertex(i, count, m_firstYearOfEvents, m_lastYearOfEvents));
+        }
+        endRun(start);
     }
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    if (!m_lineCounts.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, m_lineVertices.data());
+        glColorPointer(4, GL_FLOAT, 0, m_lineColours.data());
+        using MultiDrawArrays = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
+        const auto multiDraw = reinterpret_cast<MultiDrawArrays>(
+            QOpenGLContext::currentContext()
+                ? QOpenGLContext::currentContext()->getProcAddress("glMultiDrawArrays")
+                : nullptr);
+        if (multiDraw) {
+            multiDraw(GL_LINE_STRIP, m_lineFirsts.data(), m_lineCounts.data(), GLsizei(m_lineCounts.size()));
+        } else {
+            for (std::size_t run = 0; run < m_lineCounts.size(); ++run)
+                glDrawArrays(GL_LINE_STRIP, m_lineFirsts[run], m_lineCounts[run]);
+        }
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
     MapChartDrawing::endMarks();
 }
 
@@ -190,25 +232,33 @@ void MapChartView::drawGlobeWithPrecision(int precision)
     glDisable(GL_TEXTURE_2D);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     const float fn = float(n);
-    for (int j = 0; j < half; ++j) {
-        for (int i = 1; i <= n; ++i) {
+    // The quads of one tile together, under one bind: the same quads as one bind per quad gives,
+    // with a ninth of the calls.
+    std::map<int, std::vector<std::pair<int, int>>> quadsOfTile;
+    for (int j = 0; j < half; ++j)
+        for (int i = 1; i <= n; ++i)
+            quadsOfTile[MapChartGeometry::tileSpan(i, j, precision, m_textureSubdivision).tile].emplace_back(
+                i, j);
+    for (const auto &[tileIndex, quads] : quadsOfTile) {
+        const GLEngineTexture *tile = tileIndex >= 0 && std::size_t(tileIndex) < m_globeTextures.size()
+                                          ? m_globeTextures[std::size_t(tileIndex)].get()
+                                          : nullptr;
+        // Rectangle textures count in pixels, the square fallback from 0 to 1.
+        float tw = 1.0f, th = 1.0f;
+        if (tile) {
+            if (tile->textureMode() == GL_TEXTURE_RECTANGLE_EXT) {
+                tw = float(tile->size().width());
+                th = float(tile->size().height());
+            } else {
+                glDisable(GL_TEXTURE_RECTANGLE_EXT);
+                glEnable(tile->textureMode());
+            }
+            tile->setTexture();
+        }
+        glBegin(GL_QUADS);
+        for (const auto &[i, j] : quads) {
             const MapChartGeometry::TileSpan span =
                 MapChartGeometry::tileSpan(i, j, precision, m_textureSubdivision);
-            const GLEngineTexture *tile = span.tile >= 0 && std::size_t(span.tile) < m_globeTextures.size()
-                                              ? m_globeTextures[std::size_t(span.tile)].get()
-                                              : nullptr;
-            // Rectangle textures count in pixels, the square fallback from 0 to 1.
-            float tw = 1.0f, th = 1.0f;
-            if (tile) {
-                if (tile->textureMode() == GL_TEXTURE_RECTANGLE_EXT) {
-                    tw = float(tile->size().width());
-                    th = float(tile->size().height());
-                } else {
-                    glDisable(GL_TEXTURE_RECTANGLE_EXT);
-                    glEnable(tile->textureMode());
-                }
-                tile->setTexture();
-            }
             const GLEngineVertex corners[4] = {
                 pointForIJN(float(i - 1), float(j), fn), pointForIJN(float(i - 1), float(j + 1), fn),
                 pointForIJN(float(i), float(j + 1), fn), pointForIJN(float(i), float(j), fn)};
@@ -216,14 +266,13 @@ void MapChartView::drawGlobeWithPrecision(int precision)
                                          {span.left * tw, span.bottom * th},
                                          {span.right * tw, span.bottom * th},
                                          {span.right * tw, span.top * th}};
-            glBegin(GL_QUADS);
             for (int c = 0; c < 4; ++c) {
                 glNormal3f(corners[c].x, corners[c].y, corners[c].z);
                 glTexCoord2f(texture[c][0], texture[c][1]);
                 glVertex3f(corners[c].x, corners[c].y, corners[c].z);
             }
-            glEnd();
         }
+        glEnd();
     }
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_RECTANGLE_EXT);
