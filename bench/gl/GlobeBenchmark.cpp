@@ -29,6 +29,16 @@ MapChartView *theView = nullptr;
 GlobeTestHost *theHost = nullptr;
 ObjectContext *theContext = nullptr;
 
+// One tick and one frame, finished.
+void tickAndDraw()
+{
+    theView->handle(0.02f);
+    theView->makeCurrent();
+    theView->drawRect();
+    glFinish();
+    theView->doneCurrent();
+}
+
 void BM_RebuildPins(benchmark::State &state)
 {
     for (auto _ : state)
@@ -48,13 +58,8 @@ void BM_FrameWithAllPinsAndLines(benchmark::State &state)
     theView->rebuild();
     for (int i = 0; i < 30; ++i)
         theView->handle(0.1f);
-    for (auto _ : state) {
-        theView->handle(0.02f);
-        theView->makeCurrent();
-        theView->drawRect();
-        glFinish();
-        theView->doneCurrent();
-    }
+    for (auto _ : state)
+        tickAndDraw();
     state.counters["pins"] = double(theView->pins().size());
     state.counters["lines"] = double(theView->pinConnections().size());
 }
@@ -64,13 +69,8 @@ BENCHMARK(BM_FrameWithAllPinsAndLines)->Unit(benchmark::kMillisecond)->MinTime(2
 void BM_FrameWithAllPinsNoLines(benchmark::State &state)
 {
     theHost->settings.insert(QStringLiteral("showConnectionLines"), 0);
-    for (auto _ : state) {
-        theView->handle(0.02f);
-        theView->makeCurrent();
-        theView->drawRect();
-        glFinish();
-        theView->doneCurrent();
-    }
+    for (auto _ : state)
+        tickAndDraw();
     theHost->settings.insert(QStringLiteral("showConnectionLines"), 1);
     state.counters["pins"] = double(theView->pins().size());
 }
