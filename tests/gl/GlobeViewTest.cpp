@@ -172,6 +172,16 @@ TEST_F(GlobeView, EventsWithinThePrecisionShareAPinAndAFamilyEventCountsOnce)
     setting("PinPrecision", 0.5);
     view->rebuild();
     EXPECT_EQ(view->pins().size(), 3u);
+    // Many family events at one place, each in both parents' lists: each once at its pin.
+    for (int i = 0; i < 30; ++i)
+        familyEvent(couple, QStringLiteral("01.01.%1").arg(1930 + i), QPointF(11, 11));
+    view->rebuild();
+    for (const auto &pin : view->pins()) {
+        if (pin->events().contains(wedding)) {
+            EXPECT_EQ(pin->events().size(), 31);
+            EXPECT_EQ(QSet<Event *>(pin->events().cbegin(), pin->events().cend()).size(), 31);
+        }
+    }
 }
 
 TEST_F(GlobeView, OnlyEventsInTheTimeFrameWhenAsked)

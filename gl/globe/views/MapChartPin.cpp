@@ -18,9 +18,20 @@ MapChartPin::MapChartPin(float latitude, float longitude, MapChartView *view)
 
 void MapChartPin::addEvent(Event *event)
 {
-    if (!event || m_eventSet.contains(event))
+    if (!event)
         return;
-    m_eventSet.insert(event);
+    // Most pins hold a few events: a look through them costs less than a set for every pin.
+    constexpr qsizetype fewEvents = 16;
+    if (m_events.size() < fewEvents) {
+        if (m_events.contains(event))
+            return;
+    } else {
+        if (m_eventSet.isEmpty())
+            m_eventSet = QSet<const Event *>(m_events.cbegin(), m_events.cend());
+        if (m_eventSet.contains(event))
+            return;
+        m_eventSet.insert(event);
+    }
     m_events.append(event);
 }
 

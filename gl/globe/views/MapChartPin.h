@@ -40,9 +40,9 @@ public:
 private:
     float m_latitude = 0;
     float m_longitude = 0;
-    MapChartView *m_view;    // not owned
-    QList<Event *> m_events; // the document's
-    QSet<const Event *> m_eventSet;
+    MapChartView *m_view;           // not owned
+    QList<Event *> m_events;        // the document's
+    QSet<const Event *> m_eventSet; // beside a long list of events only
     bool m_selected = false;
     bool m_focused = false;
     quint64 m_order = 0;
