@@ -30,7 +30,8 @@ GLEngineVertex morphedPoint(float i, float j, float n, float s)
     const float phi = float(twoPi * double(i) / double(n));
     return {(1.0f - s) * std::cos(theta) * std::cos(phi) + s * (4.0f * i / n - 2.0f),
             (1.0f - s) * std::sin(theta) - s,
-            (1.0f - s) * std::cos(theta) * std::sin(phi) + s * (4.0f * j / n - 1.0f)};
+            // North at +z: so the flat map reads as the globe does, not as its mirror image.
+            (1.0f - s) * std::cos(theta) * std::sin(phi) + s * (1.0f - 4.0f * j / n)};
 }
 
 TileSpan tileSpan(int i, int j, int precision, int subdivision)

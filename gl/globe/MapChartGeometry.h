@@ -17,7 +17,8 @@ namespace MapChartGeometry {
 GLEngineVertex scenePoint(float longitude, float latitude, float distance);
 
 // The tessellation point of column i and band j of n columns, melted by flatStatus (0 the unit
-// sphere with band 0 at y = −1, 1 the flat 4 × 2 map in the plane y = −1).
+// sphere with band 0 at y = −1, 1 the flat 4 × 2 map in the plane y = −1, west at x = −2 and
+// north at z = +1, which seen from the north side of that plane reads as the globe does).
 GLEngineVertex morphedPoint(float i, float j, float n, float flatStatus);
 
 // The part of a map tile one quad of the globe shows: the tile's index in the row-major list that

@@ -60,7 +60,7 @@ TEST(GlobeGeometry, TheGlobeMeltsIntoTheFlatMapAndEachQuadShowsItsTile)
     const GLEngineVertex half = morphedPoint(0, 0, 60, 0.5f);
     EXPECT_NEAR(half.x, -1.0f, 1e-6);
     EXPECT_NEAR(half.y, -1.0f, 1e-6);
-    EXPECT_NEAR(half.z, -0.5f, 1e-6);
+    EXPECT_NEAR(half.z, 0.5f, 1e-6) << "north towards +z";
 
     const TileSpan first = tileSpan(1, 0, 60, 20);
     EXPECT_EQ(first.tile, 180) << "band 0 at the north pole takes the picture's top-left tile";
@@ -72,6 +72,40 @@ TEST(GlobeGeometry, TheGlobeMeltsIntoTheFlatMapAndEachQuadShowsItsTile)
     EXPECT_EQ(last.tile, 19) << "the bottom-right tile";
     EXPECT_NEAR(last.left, 2.0f / 3.0f, 1e-6);
     EXPECT_NEAR(last.bottom, 1.0f, 1e-6);
+}
+
+GLEngineVertex minus(GLEngineVertex a, GLEngineVertex b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+// Whether east, north and the direction to the eye make a right-handed turn: a map read the
+// right way round, not its mirror image.
+bool readsRightWayRound(GLEngineVertex at, GLEngineVertex east, GLEngineVertex north, GLEngineVertex eye)
+{
+    const GLEngineVertex e = minus(east, at), n = minus(north, at), v = minus(eye, at);
+    const GLEngineVertex c{e.y * n.z - e.z * n.y, e.z * n.x - e.x * n.z, e.x * n.y - e.y * n.x};
+    return c.x * v.x + c.y * v.y + c.z * v.z > 0;
+}
+
+TEST(GlobeGeometry, TheFlatMapReadsTheRightWayRoundAsTheGlobeDoes)
+{
+    // A place in tessellation steps of 60 (i east from −180, j south from +90) on the globe and flat.
+    const auto onMap = [](float longitude, float latitude, float s) {
+        return morphedPoint((longitude + 180) / 6, (90 - latitude) / 6, 60, s);
+    };
+    for (const float tilt : {200.0f, 230.0f, 270.0f}) {
+        const GLEngineVertex eye = cameraPosition(tilt, 270, 4);
+        ASSERT_LT(eye.y, -1.0f) << "the camera on the north side of the flat map's plane";
+        for (const float lon : {-120.0f, 0.0f, 60.0f}) {
+            EXPECT_TRUE(readsRightWayRound(onMap(lon, 20, 1), onMap(lon + 5, 20, 1), onMap(lon, 25, 1), eye))
+                << tilt << " " << lon;
+        }
+        // (Just off the pole, where east has a direction.)
+        const float facing = std::min(tilt - 180, 80.0f);
+        const GLEngineVertex front = scenePoint(0, facing, 1);
+        EXPECT_TRUE(readsRightWayRound(front, scenePoint(5, facing, 1), scenePoint(0, facing + 5, 1), eye))
+            << "the globe itself, " << tilt;
+    }
 }
 
 TEST(GlobeGeometry, LinesHaveAVertexPerDegreeAndRunFromGreenBlueToOrangeRed)
