@@ -4,11 +4,16 @@
 // hover test, and the event list's search per keystroke (its controller and its table model).
 // scripts/bench runs it under xvfb-run.
 
+#include "app/panes/PathPaneContainerController.h"
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GlViews.h"
+#include "gl/globe/views/GlobeViews.h"
+#include "gl/globe/views/MapChartPane.h"
+#include "gl/globe/views/MapChartPane_EventList.h"
 #include "gl/globe/views/MapChartPin.h"
 #include "gl/globe/views/MapChartPinConnection.h"
 #include "gl/globe/views/MapChartView.h"
+#include "model/FunctionPaneDescription.h"
 #include "model/ModelClasses.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
@@ -21,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "bench/BenchPaneDocument.h"
 #include "bench/BenchSupport.h"
 
 namespace {
@@ -116,6 +122,34 @@ void BM_EventListSearchPerKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_EventListSearchPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same in the pane's own event list, shown in a path container at 1200 × 800: each keystroke
+// in its search field, with the rows' heights set again.
+void BM_EventListSearchInThePane(benchmark::State &state)
+{
+    bench::BenchPaneDocument document(theContext);
+    PathPaneContainerController container(&document);
+    container.view()->resize(1200, 800);
+    container.view()->show();
+    container.appendFunctionPaneWithFunctionPaneDescription(
+        FunctionPaneDescription::create(QStringLiteral("MapChartPane"), theContext));
+    auto *pane = dynamic_cast<MapChartPane *>(container.currentPaneController());
+    MapChartPane_EventList *list = pane ? pane->eventList() : nullptr;
+    if (!list || !list->searchField())
+        bench::fail(QStringLiteral("no event list"));
+    if (MapChartView *globe = pane->mapChartView())
+        globe->stopRendering();
+    QCoreApplication::processEvents();
+    const QStringList keystrokes{QStringLiteral("M"),    QStringLiteral("Me"),    QStringLiteral("Mey"),
+                                 QStringLiteral("Meye"), QStringLiteral("Meyer"), QString()};
+    for (auto _ : state) {
+        for (const QString &text : keystrokes)
+            list->searchField()->setText(text);
+    }
+    state.counters["keystrokes"] = double(keystrokes.size());
+    state.counters["rows"] = list->eventsController()->count();
+}
+BENCHMARK(BM_EventListSearchInThePane)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,6 +159,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
 
     registerModelClasses();
+    GlobeViews::registerPanes();
     const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
     if (!model)
         bench::fail(model.error());
