@@ -1,10 +1,16 @@
 #include "tests/model/ModelFixture.h"
 
+#include "model/Coordinate.h"
+#include "model/Event.h"
 #include "model/Family.h"
 #include "model/Person.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
 #include "platform/store/UndoManager.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -93,6 +99,30 @@ TEST_F(TreeGeneratorTest, LeavesNothingToUndoAndUndoWorkingAfterwards)
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->canUndo());
     EXPECT_TRUE(undo->isUndoRegistrationEnabled());
+}
+
+TEST_F(TreeGeneratorTest, WorldPlacesScatterTheCoordinatesOverTheGlobe)
+{
+    TreeGenerator::Options options;
+    options.persons = 2000;
+    options.worldPlaces = 500;
+    ASSERT_TRUE(TreeGenerator::generate(context(), options).ok());
+    QSet<QPair<double, double>> positions;
+    int north = 0, south = 0, west = 0, east = 0;
+    const auto events = context().executeFetchRequest(FetchRequest(QStringLiteral("Event")));
+    ASSERT_TRUE(events);
+    for (ManagedObject *object : *events) {
+        const auto *coordinate = static_cast<const Coordinate *>(static_cast<Event *>(object)->coordinate());
+        if (!coordinate)
+            continue;
+        positions.insert({coordinate->latitude(), coordinate->longitude()});
+        (coordinate->latitude() > 0 ? north : south) += 1;
+        (coordinate->longitude() > 0 ? east : west) += 1;
+    }
+    EXPECT_GT(positions.size(), 300);
+    EXPECT_LE(positions.size(), 500);
+    for (const int side : {north, south, west, east})
+        EXPECT_GT(side, int(positions.size()) / 4);
 }
 
 TEST_F(TreeGeneratorTest, RefusesANegativeCount)

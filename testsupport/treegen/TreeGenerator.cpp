@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -102,9 +103,18 @@ constexpr int lastDeathYear = 2020;
 
 class Builder {
 public:
-    Builder(ObjectContext &context, std::uint32_t seed, bool realistic, bool secondMarriages)
-        : m_context(context), m_random(seed), m_realistic(realistic), m_secondMarriages(secondMarriages)
+    Builder(ObjectContext &context, std::uint32_t seed, bool realistic, bool secondMarriages, int worldPlaces)
+        : m_context(context), m_random(seed), m_realistic(realistic), m_secondMarriages(secondMarriages),
+          m_worldPlaces(worldPlaces)
     {
+    }
+
+    // Place i of n on a spiral from pole to pole, whole minutes of arc (as coordinates are stored).
+    static std::pair<double, double> worldPlace(int i, int n)
+    {
+        const double latitude = std::asin(2.0 * (i + 0.5) / n - 1.0) * 180.0 / M_PI;
+        const double longitude = std::fmod(i * 137.50776405, 360.0) - 180.0;
+        return {std::round(latitude * 60.0) / 60.0, std::round(longitude * 60.0) / 60.0};
     }
 
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
@@ -145,9 +155,12 @@ public:
             auto *coordinate = dynamic_cast<Coordinate *>(event->createCoordinate());
             if (!coordinate)
                 return Error{QStringLiteral("The store refused a coordinate.")};
-            if (Result<void> set = coordinate->setLatitude(place.latitude); !set)
+            const auto [latitude, longitude] = m_worldPlaces > 0
+                                                   ? worldPlace(uniform(0, m_worldPlaces - 1), m_worldPlaces)
+                                                   : std::pair{place.latitude, place.longitude};
+            if (Result<void> set = coordinate->setLatitude(latitude); !set)
                 return set;
-            if (Result<void> set = coordinate->setLongitude(place.longitude); !set)
+            if (Result<void> set = coordinate->setLongitude(longitude); !set)
                 return set;
         }
         return success();
@@ -349,6 +362,7 @@ private:
     std::mt19937 m_random;
     bool m_realistic;
     bool m_secondMarriages;
+    int m_worldPlaces;
     QList<ManagedObject *> m_sources;
     TreeGenerator::Tree m_tree;
     QHash<Person *, int> m_birthYears;
@@ -367,7 +381,8 @@ Result<TreeGenerator::Tree> TreeGenerator::generate(ObjectContext &context, cons
     UndoManager *undo = context.undoManager();
     if (undo)
         undo->disableUndoRegistration();
-    Builder builder(context, options.seed, options.realisticNames, options.secondMarriages);
+    Builder builder(context, options.seed, options.realisticNames, options.secondMarriages,
+                    options.worldPlaces);
     Result<Tree> tree = builder.run(options.persons);
     context.processPendingChanges();
     if (undo)

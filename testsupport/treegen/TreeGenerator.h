@@ -26,6 +26,9 @@ public:
         // About one couple in six has a partner who marries again (a newcomer without parents),
         // with children of that marriage too: persons in two families as a parent.
         bool secondMarriages = false;
+        // When positive, the events' coordinates lie at that many places scattered evenly over the
+        // world (the same pattern every time) instead of at their place's own position.
+        int worldPlaces = 0;
     };
 
     struct Tree {
