@@ -1,5 +1,7 @@
 #include "drawing/objects/RichTextDocument.h"
 
+#include "drawing/objects/TableHtmlImport.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -18,7 +20,9 @@ bool RichTextDocument::setRichText(const QString &html)
         clear();
         return false;
     }
-    setHtml(html);
+    // The charts' own form is built directly; anything else goes through the HTML import.
+    if (!TableHtmlImport::build(*this, html))
+        setHtml(html);
     return true;
 }
 
