@@ -1,12 +1,11 @@
 #include "charts/views/ChartBoxPictureTextAttachmentCell.h"
 
+#include "drawing/objects/BoundedCache.h"
 #include "model/Person.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QHash>
-#include <QMutex>
 
 #include <cmath>
 #include <optional>
@@ -26,47 +25,21 @@ QSize ChartBoxPictureTextAttachmentCell::cellSize(const QSize &imageSize)
 namespace {
 
 // The HTML of the pictures encoded so far, by their pixels: a chart of thousands of boxes often
-// shows the same picture many times, and encoding it as PNG was most of such a box's cost. Bounded;
-// a full cache starts afresh.
-class EncodedPictures {
-public:
-    static EncodedPictures &shared()
-    {
-        static EncodedPictures pictures;
-        return pictures;
-    }
-    static QByteArray key(const QImage &image)
-    {
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        const int header[] = {image.width(), image.height(), int(image.format()), int(image.bytesPerLine())};
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(header), sizeof header));
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
-        return hash.result();
-    }
-    std::optional<QString> find(const QByteArray &key)
-    {
-        const QMutexLocker locker(&m_mutex);
-        const auto it = m_html.constFind(key);
-        return it == m_html.cend() ? std::nullopt : std::optional<QString>(*it);
-    }
-    void insert(const QByteArray &key, const QString &html)
-    {
-        const QMutexLocker locker(&m_mutex);
-        if (m_html.size() >= maximumCount)
-            m_html.clear();
-        m_html.insert(key, html);
-    }
-    void clear()
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_html.clear();
-    }
+// shows the same picture many times, and encoding it as PNG was most of such a box's cost.
+BoundedCache<QByteArray, QString> &encodedPictures()
+{
+    static BoundedCache<QByteArray, QString> pictures(256);
+    return pictures;
+}
 
-private:
-    static constexpr qsizetype maximumCount = 256;
-    QMutex m_mutex;
-    QHash<QByteArray, QString> m_html;
-};
+QByteArray pixelDigest(const QImage &image)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const int header[] = {image.width(), image.height(), int(image.format()), int(image.bytesPerLine())};
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(header), sizeof header));
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    return hash.result();
+}
 
 } // namespace
 
@@ -74,8 +47,8 @@ QString ChartBoxPictureTextAttachmentCell::htmlForImage(const QImage &image)
 {
     if (image.isNull())
         return {};
-    EncodedPictures &encoded = EncodedPictures::shared();
-    const QByteArray key = EncodedPictures::key(image);
+    BoundedCache<QByteArray, QString> &encoded = encodedPictures();
+    const QByteArray key = pixelDigest(image);
     if (std::optional<QString> known = encoded.find(key))
         return *known;
     const QSize size = cellSize(image.size());
@@ -93,7 +66,7 @@ QString ChartBoxPictureTextAttachmentCell::htmlForImage(const QImage &image)
 
 void ChartBoxPictureTextAttachmentCell::forgetEncodedPictures()
 {
-    EncodedPictures::shared().clear();
+    encodedPictures().clear();
 }
 
 const QString &ChartBoxPictureTextAttachmentCell::placeholderHtml()

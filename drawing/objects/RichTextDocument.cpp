@@ -1,13 +1,12 @@
 #include "drawing/objects/RichTextDocument.h"
 
+#include "drawing/objects/BoundedCache.h"
 #include "drawing/objects/TableHtmlImport.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QMutex>
 #include <QUrl>
 
 #include <optional>
@@ -18,38 +17,12 @@ namespace {
 
 // The inline pictures decoded so far, by a digest of their URL: the boxes of a chart often show
 // the same picture (the placeholder above all), and each box's document would decode it again.
-// Bounded; a full cache starts afresh. Documents are laid out on several threads.
-class DecodedPictures {
-public:
-    static DecodedPictures &shared()
-    {
-        static DecodedPictures pictures;
-        return pictures;
-    }
-    std::optional<QImage> find(const QByteArray &key)
-    {
-        const QMutexLocker locker(&m_mutex);
-        const auto it = m_images.constFind(key);
-        return it == m_images.cend() ? std::nullopt : std::optional<QImage>(*it);
-    }
-    void insert(const QByteArray &key, const QImage &image)
-    {
-        const QMutexLocker locker(&m_mutex);
-        if (m_images.size() >= maximumCount)
-            m_images.clear();
-        m_images.insert(key, image);
-    }
-    void clear()
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_images.clear();
-    }
-
-private:
-    static constexpr qsizetype maximumCount = 256;
-    QMutex m_mutex;
-    QHash<QByteArray, QImage> m_images;
-};
+// Documents are laid out on several threads.
+BoundedCache<QByteArray, QImage> &decodedPictures()
+{
+    static BoundedCache<QByteArray, QImage> pictures(256);
+    return pictures;
+}
 
 } // namespace
 
@@ -72,7 +45,7 @@ bool RichTextDocument::setRichText(const QString &html)
 
 void RichTextDocument::forgetDecodedPictures()
 {
-    DecodedPictures::shared().clear();
+    decodedPictures().clear();
 }
 
 QVariant RichTextDocument::loadResource(int type, const QUrl &name)
@@ -82,7 +55,7 @@ QVariant RichTextDocument::loadResource(int type, const QUrl &name)
     // data:[<type>][;base64],<payload>
     const QByteArray whole = name.toString(QUrl::FullyEncoded).toLatin1();
     const QByteArray key = QCryptographicHash::hash(whole, QCryptographicHash::Sha1);
-    DecodedPictures &decoded = DecodedPictures::shared();
+    BoundedCache<QByteArray, QImage> &decoded = decodedPictures();
     if (std::optional<QImage> known = decoded.find(key))
         return *known;
     const qsizetype comma = whole.indexOf(',');
