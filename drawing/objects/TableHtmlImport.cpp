@@ -78,13 +78,19 @@ std::optional<int> positiveNumber(QStringView text)
     return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
 }
 
-// The entities an escaped text holds; nullopt for any other.
+// The text of escaped HTML; nullopt for other entities and characters the import may change.
 std::optional<QString> unescaped(QStringView text)
 {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        // Characters a document holds for its own structure (line and paragraph breaks, frame
+        // and object marks) and control characters, which the import treats its own way.
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            c == QChar::ObjectReplacementCharacter || c == QChar(0xfdd0) || c == QChar(0xfdd1) ||
+            c.category() == QChar::Other_Control)
+            return std::nullopt;
         if (c != u'&') {
             out += c;
             continue;
