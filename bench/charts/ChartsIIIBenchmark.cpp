@@ -5,6 +5,7 @@
 // shows the historical events of a click in under 200 ms, and saves in under 5 s and reads back.
 
 #include "app/panes/PathPaneContainerController.h"
+#include "charts/views/ChartBox.h"
 #include "charts/views/ChartView.h"
 #include "charts/views/FamilyChartBox.h"
 #include "charts/views/FamilyChartPane.h"
@@ -95,6 +96,21 @@ void BM_FamilyChartBuild(benchmark::State &state)
     state.counters["bubbles"] = double(pane->bubbles().size());
 }
 BENCHMARK(BM_FamilyChartBuild)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The first build of a chart: no box's height is known from an earlier one.
+void BM_FamilyChartBuildCold(benchmark::State &state)
+{
+    Pane chart(*bench::SavedTree::shared().context, QStringLiteral("FamilyChartPane"),
+               QStringLiteral("personObject"), wellConnectedPerson());
+    chart.pane->setValueForKey(int(state.range(0)), QStringLiteral("level"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChartBox::forgetFittedHeights();
+        state.ResumeTiming();
+        chart.pane->rebuild();
+    }
+}
+BENCHMARK(BM_FamilyChartBuildCold)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 struct Timeline {
     Pane chart{*bench::SavedTree::shared().context, QStringLiteral("TimeLineChartPane"), QString(), nullptr};

@@ -256,6 +256,8 @@ void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
 void ChartBox::forgetFittedHeights()
 {
     FittedTextHeights::shared().clear();
+    ChartBoxPictureTextAttachmentCell::forgetEncodedPictures();
+    RichTextDocument::forgetDecodedPictures();
 }
 
 QString ChartBox::eventTypeName(const Event &event) const

@@ -48,7 +48,8 @@ public:
     // its own, reading nothing else), the sizes then set here.
     // A text already measured at that width (in an earlier rebuild) is not laid out again.
     static void fitHeights(const std::vector<ChartBox *> &boxes);
-    // Drops the heights kept from earlier fittings (a benchmark's cold build).
+    // Drops the heights kept from earlier fittings and the pictures encoded and decoded for the
+    // boxes' texts (a benchmark's cold build).
     static void forgetFittedHeights();
 
     // Hooks.

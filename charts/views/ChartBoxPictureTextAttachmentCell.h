@@ -23,4 +23,6 @@ public:
     // The person's best picture, or the placeholder.
     static QString htmlForPerson(const Person &person);
     static const QString &placeholderHtml();
+    // Drops the pictures encoded so far (a benchmark's cold build).
+    static void forgetEncodedPictures();
 };

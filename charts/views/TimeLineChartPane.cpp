@@ -21,8 +21,11 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
 #include <QSlider>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -87,10 +90,44 @@ std::unique_ptr<ChartView> TimeLineChartPane::makeChartView(Drawplane *layer)
 
 QWidget *TimeLineChartPane::topBarAboveContentView()
 {
-    // The framework deletes the bar it placed before it asks again.
-    if (!m_topTimeBarView)
+    // The framework deletes the bar it placed before it asks again. Above the ruler, the notice
+    // that persons are left out, shown only then.
+    if (!m_topBar) {
+        m_topBar = new QWidget;
+        m_topBar->setObjectName(u"timeLineTopBar"_s);
+        auto *stack = new QVBoxLayout(m_topBar);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        m_leftOutNotice = new QLabel;
+        m_leftOutNotice->setObjectName(u"timeLineLeftOutNotice"_s);
+        m_leftOutNotice->setContentsMargins(8, 3, 8, 3);
+        m_leftOutNotice->setAutoFillBackground(true);
+        QPalette palette = m_leftOutNotice->palette();
+        palette.setColor(QPalette::Window, QColor(255, 244, 196));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        m_leftOutNotice->setPalette(palette);
+        stack->addWidget(m_leftOutNotice);
         m_topTimeBarView = new TimeLineTopTimeBarView(this);
-    return m_topTimeBarView;
+        stack->addWidget(m_topTimeBarView);
+    }
+    showLeftOutNotice();
+    return m_topBar;
+}
+
+void TimeLineChartPane::showLeftOutNotice()
+{
+    if (!m_topBar || !m_leftOutNotice || !m_topTimeBarView)
+        return;
+    const bool shown = m_leftOut > 0;
+    if (shown) {
+        const QLocale locale;
+        m_leftOutNotice->setText(localizedString(u"_TimeLineChartPane_PersonsLeftOut"_s)
+                                     .arg(locale.toString(m_shownBars), locale.toString(m_leftOut)));
+    }
+    m_leftOutNotice->setVisible(shown);
+    // The bar's height is fixed where it is placed: it changes with the notice.
+    const int height = m_topTimeBarView->height() + (shown ? m_leftOutNotice->sizeHint().height() : 0);
+    m_topBar->setFixedHeight(height);
 }
 
 void TimeLineChartPane::nibDidLoad()
@@ -167,7 +204,13 @@ qint64 TimeLineChartPane::archiveValuesOfBar(const TimeLineChartObject &bar)
 
 int TimeLineChartPane::maximumBarCount() const
 {
-    return std::max(0, int(Drawplane::maximumObjectCount) - gridObjectCount());
+    const int limit = std::max(0, int(Drawplane::maximumObjectCount) - gridObjectCount());
+    return m_barLimit ? std::min(limit, *m_barLimit) : limit;
+}
+
+void TimeLineChartPane::setBarLimit(std::optional<int> limit)
+{
+    m_barLimit = limit;
 }
 
 void TimeLineChartPane::rebuild()
@@ -202,6 +245,7 @@ void TimeLineChartPane::rebuild()
     layer->endEditing();
     if (m_topTimeBarView)
         m_topTimeBarView->invalidateObjects();
+    showLeftOutNotice();
     showYearsInOptions();
     m_isRebuilding = false;
     // A longer chart may no longer fit into a widget at the zoom in force.
@@ -276,6 +320,7 @@ void TimeLineChartPane::buildPersons(const QList<Person *> &persons)
     double y = 10;
     int made = 0;
     m_leftOut = 0;
+    m_shownBars = 0;
     for (Person *person : persons) {
         if (made >= limit) {
             m_leftOut = int(persons.size()) - made;
@@ -309,6 +354,7 @@ void TimeLineChartPane::buildPersons(const QList<Person *> &persons)
         layer->addGraphicsObject(bar);
         y += height;
     }
+    m_shownBars = made;
     layer->endEditing();
 }
 

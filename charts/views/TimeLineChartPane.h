@@ -5,12 +5,14 @@
 //
 // The pane owns its historical-events bubble; the ruler belongs to the view hierarchy. The axis
 // values are recomputed by every rebuild and kept only for the ruler and the click. A tree with
-// more persons than a saved chart can hold shows the oldest ones that fit (see maximumBarCount).
+// more persons than a saved chart can hold shows the oldest ones that fit (see maximumBarCount) and
+// says so above the ruler.
 
 #include "charts/views/BaseChartFunctionPaneController.h"
 #include "charts/views/TimeLineTopTimeBarView.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 
@@ -91,6 +93,10 @@ public:
     qint64 archiveValuesOfGrid() const;
     static qint64 archiveValuesOfBar(const TimeLineChartObject &bar);
     int leftOutPersonCount() const { return m_leftOut; }
+    // A lower bar limit than the saved chart's (tests); nullopt for that one alone.
+    void setBarLimit(std::optional<int> limit);
+    // The notice above the ruler, shown while persons are left out.
+    QLabel *leftOutNotice() const { return m_leftOutNotice; }
 
 protected:
     QWidget *buildOptionsView() override;
@@ -100,6 +106,7 @@ private:
     void recomputeDatesAndWidth();
     int gridObjectCount() const;
     void showYearsInOptions();
+    void showLeftOutNotice();
 
     bool m_isRebuilding = false;
     int m_currentStartYear = 1800;
@@ -113,8 +120,12 @@ private:
     bool m_hasAxis = false;
     double m_axisShift = 0;
     int m_leftOut = 0;
+    int m_shownBars = 0;
+    std::optional<int> m_barLimit;
     QDateTime m_startDate;
     QDateTime m_endDate;
+    QPointer<QWidget> m_topBar;
+    QPointer<QLabel> m_leftOutNotice;
     QPointer<TimeLineTopTimeBarView> m_topTimeBarView;
     std::unique_ptr<HistoryEventsWidget> m_historyEventsWidget;
     QPointer<QSpinBox> m_startYearBox;

@@ -1,11 +1,30 @@
 #include "drawing/objects/RichTextDocument.h"
 
+#include "drawing/objects/BoundedCache.h"
+#include "drawing/objects/TableHtmlImport.h"
+
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
 #include <QUrl>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The inline pictures decoded so far, by a digest of their URL: the boxes of a chart often show
+// the same picture (the placeholder above all), and each box's document would decode it again.
+// Documents are laid out on several threads.
+BoundedCache<QByteArray, QImage> &decodedPictures()
+{
+    static BoundedCache<QByteArray, QImage> pictures(256);
+    return pictures;
+}
+
+} // namespace
 
 RichTextDocument::RichTextDocument(QObject *parent) : QTextDocument(parent)
 {
@@ -18,8 +37,15 @@ bool RichTextDocument::setRichText(const QString &html)
         clear();
         return false;
     }
-    setHtml(html);
+    // The charts' own form is built directly; anything else goes through the HTML import.
+    if (!TableHtmlImport::build(*this, html))
+        setHtml(html);
     return true;
+}
+
+void RichTextDocument::forgetDecodedPictures()
+{
+    decodedPictures().clear();
 }
 
 QVariant RichTextDocument::loadResource(int type, const QUrl &name)
@@ -28,6 +54,10 @@ QVariant RichTextDocument::loadResource(int type, const QUrl &name)
         return {};
     // data:[<type>][;base64],<payload>
     const QByteArray whole = name.toString(QUrl::FullyEncoded).toLatin1();
+    const QByteArray key = QCryptographicHash::hash(whole, QCryptographicHash::Sha1);
+    BoundedCache<QByteArray, QImage> &decoded = decodedPictures();
+    if (std::optional<QImage> known = decoded.find(key))
+        return *known;
     const qsizetype comma = whole.indexOf(',');
     if (comma < 0)
         return {};
@@ -46,5 +76,6 @@ QVariant RichTextDocument::loadResource(int type, const QUrl &name)
     const QImage image = reader.read();
     if (image.isNull())
         return {};
+    decoded.insert(key, image);
     return image;
 }

@@ -14,6 +14,8 @@ public:
     explicit RichTextDocument(QObject *parent = nullptr);
     // Sets the text; false (and an empty document) when it is longer than maximumHtmlLength.
     bool setRichText(const QString &html);
+    // Drops the inline pictures decoded so far (a benchmark's cold build).
+    static void forgetDecodedPictures();
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;

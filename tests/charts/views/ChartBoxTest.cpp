@@ -1,11 +1,15 @@
 // Chart boxes without a pane: heights fitted on several threads match those fitted one by one,
-// and the boxes draw afterwards on the main thread.
+// and the boxes draw afterwards on the main thread; pictures encoded and decoded once stand only
+// for the same pixels.
 
 #include "charts/views/ChartBox.h"
+#include "charts/views/ChartBoxPictureTextAttachmentCell.h"
 #include "drawing/objects/AttributedString.h"
 #include "drawing/objects/Drawplane.h"
+#include "drawing/objects/RichTextDocument.h"
 
 #include <QImage>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -84,4 +88,44 @@ TEST(ChartBoxTest, AFittingAgainKeepsHeightsAndMeasuresChangedTextsAndWidths)
     box->setPropertyValue(u"size"_s, QSizeF(40, 10));
     box->sizeHeightToFit();
     EXPECT_EQ(box->size(), narrow);
+}
+
+// Pictures are encoded once and decoded once for many boxes: the same pixels give the same text
+// and the same image, other pixels (one changed pixel among them) their own.
+TEST(ChartBoxTest, APictureEncodedAndDecodedOnceStandsOnlyForTheSamePixels)
+{
+    ChartBox::forgetFittedHeights();
+    const auto filled = [](QRgb colour) {
+        QImage image(64, 80, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QImage red = filled(qRgb(200, 30, 30));
+    const QImage blue = filled(qRgb(30, 30, 200));
+    QImage touched = red.copy();
+    touched.setPixel(10, 10, qRgb(0, 0, 0));
+
+    const QString redHtml = ChartBoxPictureTextAttachmentCell::htmlForImage(red);
+    EXPECT_EQ(ChartBoxPictureTextAttachmentCell::htmlForImage(red.copy()), redHtml) << "the same pixels";
+    const QString blueHtml = ChartBoxPictureTextAttachmentCell::htmlForImage(blue);
+    const QString touchedHtml = ChartBoxPictureTextAttachmentCell::htmlForImage(touched);
+    EXPECT_NE(blueHtml, redHtml);
+    EXPECT_NE(touchedHtml, redHtml) << "one pixel differs";
+    ChartBoxPictureTextAttachmentCell::forgetEncodedPictures();
+    EXPECT_EQ(ChartBoxPictureTextAttachmentCell::htmlForImage(red), redHtml) << "encoded anew alike";
+
+    // Each text's document shows its own picture, however often one was decoded before.
+    const auto shownColour = [](const QString &html) {
+        const qsizetype start = html.indexOf(u"src=\""_s) + 5;
+        const QUrl source(html.mid(start, html.indexOf(u'"', start) - start));
+        RichTextDocument document;
+        document.setRichText(html);
+        const QImage image = document.resource(QTextDocument::ImageResource, source).value<QImage>();
+        return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(shownColour(redHtml), QColor(200, 30, 30)) << round;
+        EXPECT_EQ(shownColour(blueHtml), QColor(30, 30, 200)) << round;
+        EXPECT_EQ(shownColour(touchedHtml), QColor(200, 30, 30)) << round;
+    }
 }

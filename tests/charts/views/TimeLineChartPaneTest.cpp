@@ -29,6 +29,7 @@
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -110,6 +111,48 @@ TEST_F(TimeLineChartPaneTest, TheDefaultTimelineFitsItsYearsToTheTreeWithABarPer
                         [](int n, const TimeLineChartObject *bar) { return n + int(bar->events().size()); });
     EXPECT_GT(marks, 0) << "the sample's events are marked";
     screenshot(u"timeline-default"_s);
+}
+
+TEST_F(TimeLineChartPaneTest, PersonsLeftOutBeyondTheBarLimitAreNamedAboveTheRuler)
+{
+    TimeLineChartPane *pane = openFromSidebar();
+    ASSERT_NE(pane, nullptr);
+    QLabel *notice = pane->leftOutNotice();
+    ASSERT_NE(notice, nullptr);
+    TimeLineTopTimeBarView *ruler = pane->topTimeBarView();
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_FALSE(notice->isVisible()) << "the whole tree fits: nothing to tell";
+    const int rulerHeight = ruler->height();
+    const int everyone = personsWithBirthDates();
+    ASSERT_GT(everyone, 10);
+
+    // A tree larger than a saved chart holds, played by a lower limit.
+    pane->setBarLimit(10);
+    pane->setNeedsRebuild();
+    QTRY_COMPARE(pane->rebuildPending(), false);
+    settle();
+    EXPECT_EQ(int(bars(*pane->drawplane()).size()), 10);
+    EXPECT_EQ(pane->leftOutPersonCount(), everyone - 10);
+    ASSERT_TRUE(notice->isVisible()) << "the user is told that persons are missing";
+    const QLocale locale;
+    EXPECT_TRUE(notice->text().contains(locale.toString(10))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(locale.toString(everyone - 10))) << notice->text().toStdString();
+    EXPECT_FALSE(notice->text().contains(u"_TimeLineChartPane"_s)) << "a text, not its key";
+    const QWidget *top = notice->window();
+    EXPECT_LT(notice->mapTo(top, QPoint(0, 0)).y(), ruler->mapTo(top, QPoint(0, 0)).y()) << "above the ruler";
+    EXPECT_EQ(ruler->height(), rulerHeight) << "the ruler keeps its height";
+    EXPECT_GE(notice->height(), notice->sizeHint().height()) << "not clipped";
+    EXPECT_GE(notice->width(), notice->sizeHint().width()) << "not clipped";
+    screenshot(u"timeline-persons-left-out"_s);
+
+    pane->setBarLimit(std::nullopt);
+    pane->setNeedsRebuild();
+    QTRY_COMPARE(pane->rebuildPending(), false);
+    settle();
+    EXPECT_EQ(pane->leftOutPersonCount(), 0);
+    EXPECT_EQ(int(bars(*pane->drawplane()).size()), everyone);
+    EXPECT_FALSE(notice->isVisible()) << "the notice goes with the last left-out person";
+    EXPECT_EQ(ruler->parentWidget()->height(), rulerHeight) << "the bar shrinks back to the ruler";
 }
 
 TEST_F(TimeLineChartPaneTest, YearsSetByHandShowOnlyTheBirthsBetweenThemOnAGridOfTheirSteps)
