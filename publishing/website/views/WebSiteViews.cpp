@@ -1,6 +1,7 @@
 #include "publishing/website/views/WebSiteViews.h"
 
 #include "app/panes/FunctionPaneRegistry.h"
+#include "publishing/website/views/BurnWebSitePane.h"
 #include "publishing/website/views/HardDiskWebSitePane.h"
 #include "publishing/website/views/WebSitePane.h"
 
@@ -10,6 +11,7 @@ void registerPanes()
 {
     FunctionPaneRegistry::registerClass<WebSitePane>(QStringLiteral("WebSitePane"));
     FunctionPaneRegistry::registerClass<HardDiskWebSitePane>(QStringLiteral("HardDiskWebSitePane"));
+    FunctionPaneRegistry::registerClass<BurnWebSitePane>(QStringLiteral("BurnWebSitePane"));
 }
 
 } // namespace WebSiteViews
