@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
 #include <QUrl>
 
 #include <utility>
@@ -19,6 +21,7 @@ struct Seams {
     SaveFileChooser saveFileChooser;
     AlertHandler alertHandler;
     ProgressFactory progressFactory;
+    QuestionHandler questionHandler;
 };
 
 Seams &seams()
@@ -52,6 +55,11 @@ AlertHandler setAlertHandler(AlertHandler handler)
 ProgressFactory setProgressFactory(ProgressFactory factory)
 {
     return std::exchange(seams().progressFactory, std::move(factory));
+}
+
+QuestionHandler setQuestionHandler(QuestionHandler handler)
+{
+    return std::exchange(seams().questionHandler, std::move(handler));
 }
 
 bool openUrl(const QUrl &url)
@@ -119,6 +127,35 @@ void showAlert(QWidget *window, const QString &message, const QString &informati
 void showMessage(QWidget *window, const QString &message, const QString &informative)
 {
     showBox(QMessageBox::Information, window, message, informative);
+}
+
+void ask(QWidget *window, const QString &message, const QString &informative, const QStringList &buttons,
+         const std::function<void(int)> &answered)
+{
+    if (seams().questionHandler) {
+        seams().questionHandler(window, message, informative, buttons, answered);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, message, message, QMessageBox::NoButton, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(informative);
+    box->setWindowModality(Qt::WindowModal);
+    QList<QAbstractButton *> made;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        made.append(box->addButton(buttons.at(i), i == 0                    ? QMessageBox::AcceptRole
+                                                  : i + 1 == buttons.size() ? QMessageBox::RejectRole
+                                                                            : QMessageBox::ActionRole));
+    if (!made.isEmpty()) {
+        box->setDefaultButton(qobject_cast<QPushButton *>(made.front()));
+        box->setEscapeButton(made.back());
+    }
+    QObject::connect(box, &QMessageBox::finished, box, [box, made, answered](int) {
+        const qsizetype index = made.indexOf(box->clickedButton());
+        if (answered)
+            answered(int(index < 0 ? made.size() - 1 : index));
+    });
+    box->open();
 }
 
 std::unique_ptr<Progress> newProgress(QWidget *window)

@@ -2,6 +2,8 @@
 
 #include "app/panes/FunctionPaneRegistry.h"
 #include "publishing/website/views/BurnWebSitePane.h"
+#include "publishing/website/views/DotMacSuccessWebSitePane.h"
+#include "publishing/website/views/DotMacWebSitePane.h"
 #include "publishing/website/views/HardDiskWebSitePane.h"
 #include "publishing/website/views/WebSitePane.h"
 
@@ -12,6 +14,8 @@ void registerPanes()
     FunctionPaneRegistry::registerClass<WebSitePane>(QStringLiteral("WebSitePane"));
     FunctionPaneRegistry::registerClass<HardDiskWebSitePane>(QStringLiteral("HardDiskWebSitePane"));
     FunctionPaneRegistry::registerClass<BurnWebSitePane>(QStringLiteral("BurnWebSitePane"));
+    FunctionPaneRegistry::registerClass<DotMacWebSitePane>(QStringLiteral("DotMacWebSitePane"));
+    FunctionPaneRegistry::registerClass<DotMacSuccessWebSitePane>(QStringLiteral("DotMacSuccessWebSitePane"));
 }
 
 } // namespace WebSiteViews
