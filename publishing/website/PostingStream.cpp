@@ -25,7 +25,8 @@ bool PostingStream::open(OpenMode mode)
     m_totalBytes = m_file.size();
     m_bytesDone = 0;
     m_lastBytesDoneCallback = 0;
-    return QIODevice::open(mode);
+    // Unbuffered: the counts are what the reader took, not what a read-ahead buffer holds.
+    return QIODevice::open(mode | QIODevice::Unbuffered);
 }
 
 void PostingStream::close()

@@ -11,6 +11,7 @@
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/DiscBurner.h"
 #include "publishing/website/WebSiteExport.h"
+#include "publishing/website/views/PublishingPaneLayout.h"
 #include "publishing/website/views/PublishingSeams.h"
 #include "publishing/website/views/WebSitePane.h"
 
@@ -85,13 +86,8 @@ QVariant BurnWebSitePane::defaultValueForKey(const QString &key) const
 
 QWidget *BurnWebSitePane::buildInterface(const QString &)
 {
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(40, 30, 40, 30);
-    layout->setSpacing(14);
-    auto *explanation = new QLabel(text("_BurnWebSitePane_Explanation"), content);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
+    QWidget *content = nullptr;
+    QVBoxLayout *layout = PublishingPaneLayout::newContent(content, text("_BurnWebSitePane_Explanation"));
 
     auto *nameRow = new QHBoxLayout;
     auto *nameLabel = new QLabel(text("_BurnWebSitePane_CDNameLabel"), content);

@@ -6,13 +6,11 @@
 #include "platform/images/Images.h"
 #include "publishing/website/OnlineDiskUpload.h"
 #include "publishing/website/views/DotMacWebSitePane.h"
+#include "publishing/website/views/PublishingPaneLayout.h"
 #include "publishing/website/views/PublishingSeams.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -45,25 +43,9 @@ QUrl DotMacSuccessWebSitePane::siteAddress(const QString &accountName, const QSt
 
 QWidget *DotMacSuccessWebSitePane::buildInterface(const QString &)
 {
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(40, 30, 40, 30);
-    layout->setSpacing(14);
-    auto *explanation = new QLabel(localizedString(u"_DotMacSuccessWebSitePane_Explanation"_s), content);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
-    auto *row = new QHBoxLayout;
-    m_internetAdress = new QLineEdit(content);
-    m_internetAdress->setObjectName(u"internetAdress"_s);
-    m_internetAdress->setReadOnly(true);
-    row->addWidget(m_internetAdress, 1);
-    m_openButton = new QPushButton(localizedString(u"_DotMacSuccessWebSitePane_OpenButton"_s), content);
-    m_openButton->setObjectName(u"openButton"_s);
-    m_openButton->setDefault(true);
-    row->addWidget(m_openButton);
-    layout->addLayout(row);
-    layout->addStretch(1);
-    return content;
+    return PublishingPaneLayout::addressInterface(localizedString(u"_DotMacSuccessWebSitePane_Explanation"_s),
+                                                  localizedString(u"_DotMacSuccessWebSitePane_OpenButton"_s),
+                                                  m_internetAdress, m_openButton);
 }
 
 void DotMacSuccessWebSitePane::nibDidLoad()

@@ -10,6 +10,7 @@
 #include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/WebSiteExport.h"
+#include "publishing/website/views/PublishingPaneLayout.h"
 #include "publishing/website/views/PublishingSeams.h"
 #include "publishing/website/views/WebSitePane.h"
 
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -72,13 +74,8 @@ QVariant DotMacWebSitePane::defaultValueForKey(const QString &key) const
 
 QWidget *DotMacWebSitePane::buildInterface(const QString &)
 {
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(40, 30, 40, 30);
-    layout->setSpacing(14);
-    auto *explanation = new QLabel(text("_DotMacWebSitePane_Explanation"), content);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
+    QWidget *content = nullptr;
+    QVBoxLayout *layout = PublishingPaneLayout::newContent(content, text("_DotMacWebSitePane_Explanation"));
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -317,12 +314,16 @@ void DotMacWebSitePane::uploadFinished(OnlineDiskUpload::Outcome outcome, const 
         PublishingSeams::showAlert(window(), text("_DotMacWebSitePane_UploadFailedMessage"), message);
         return;
     }
+    // On the next turn: the path retires this pane, which must first leave the upload's handler.
+    QPointer<PathPaneContainerController> container = pathPaneContainerController();
     auto next = FunctionPaneDescription::create(u"DotMacSuccessWebSitePane"_s,
                                                 functionPaneDescription()->managedObjectContext());
     next->localFunctionPaneAttributes().insert(u"dotMacName"_s, name);
     next->localFunctionPaneAttributes().insert(u"siteName"_s, site);
-    if (PathPaneContainerController *container = pathPaneContainerController())
-        container->appendFunctionPaneWithFunctionPaneDescription(next);
+    QTimer::singleShot(0, container, [container, next] {
+        if (container)
+            container->appendFunctionPaneWithFunctionPaneDescription(next);
+    });
 }
 
 void DotMacWebSitePane::stop()

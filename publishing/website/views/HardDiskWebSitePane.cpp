@@ -6,6 +6,7 @@
 #include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/WebSiteExport.h"
+#include "publishing/website/views/PublishingPaneLayout.h"
 #include "publishing/website/views/PublishingSeams.h"
 #include "publishing/website/views/WebSitePane.h"
 
@@ -81,13 +82,8 @@ QVariant HardDiskWebSitePane::defaultValueForKey(const QString &key) const
 
 QWidget *HardDiskWebSitePane::buildInterface(const QString &)
 {
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(40, 30, 40, 30);
-    layout->setSpacing(14);
-    auto *explanation = new QLabel(text("_HardDiskWebSitePane_Explanation"), content);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
+    QWidget *content = nullptr;
+    QVBoxLayout *layout = PublishingPaneLayout::newContent(content, text("_HardDiskWebSitePane_Explanation"));
 
     auto *pathRow = new QHBoxLayout;
     pathRow->addWidget(new QLabel(text("_HardDiskWebSitePane_PathLabel"), content));

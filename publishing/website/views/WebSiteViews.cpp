@@ -1,6 +1,11 @@
 #include "publishing/website/views/WebSiteViews.h"
 
 #include "app/panes/FunctionPaneRegistry.h"
+#include "publishing/website/views/ARBLoginWebSitePane.h"
+#include "publishing/website/views/ARBManageWebSitePane.h"
+#include "publishing/website/views/ARBRegisterWebSitePane.h"
+#include "publishing/website/views/ARBSuccessWebSitePane.h"
+#include "publishing/website/views/ARBWebSitePane.h"
 #include "publishing/website/views/BurnWebSitePane.h"
 #include "publishing/website/views/DotMacSuccessWebSitePane.h"
 #include "publishing/website/views/DotMacWebSitePane.h"
@@ -16,6 +21,11 @@ void registerPanes()
     FunctionPaneRegistry::registerClass<BurnWebSitePane>(QStringLiteral("BurnWebSitePane"));
     FunctionPaneRegistry::registerClass<DotMacWebSitePane>(QStringLiteral("DotMacWebSitePane"));
     FunctionPaneRegistry::registerClass<DotMacSuccessWebSitePane>(QStringLiteral("DotMacSuccessWebSitePane"));
+    FunctionPaneRegistry::registerClass<ARBLoginWebSitePane>(QStringLiteral("ARBLoginWebSitePane"));
+    FunctionPaneRegistry::registerClass<ARBRegisterWebSitePane>(QStringLiteral("ARBRegisterWebSitePane"));
+    FunctionPaneRegistry::registerClass<ARBManageWebSitePane>(QStringLiteral("ARBManageWebSitePane"));
+    FunctionPaneRegistry::registerClass<ARBWebSitePane>(QStringLiteral("ARBWebSitePane"));
+    FunctionPaneRegistry::registerClass<ARBSuccessWebSitePane>(QStringLiteral("ARBSuccessWebSitePane"));
 }
 
 } // namespace WebSiteViews
