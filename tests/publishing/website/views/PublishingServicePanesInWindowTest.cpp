@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -241,6 +242,7 @@ TEST_F(PublishingServicePanesInWindowTest, TheUserSignsInPublishesANewTreeWithPr
             &bar, &underBar);
     });
     service.log.clear();
+    service.bodyLengths.clear();
     QTest::mouseClick(upload->startButton(), Qt::LeftButton);
     auto *success = waitForPane<ARBSuccessWebSitePane>(120000);
     ASSERT_NE(success, nullptr) << alerts.join(u'\n').toStdString();
@@ -258,6 +260,12 @@ TEST_F(PublishingServicePanesInWindowTest, TheUserSignsInPublishesANewTreeWithPr
     const QByteArray index = service.personIndexes.value(u"anna/Our Tree"_s);
     EXPECT_EQ(service.log[2], u"uploadtreeinfo "_s + QString::number(index.size()));
     EXPECT_GT(service.log[1].section(u' ', 1).toLongLong(), 10000);
+    ASSERT_EQ(service.bodyLengths.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(service.log[i].section(u' ', 1).toLongLong(), service.bodyLengths[i])
+            << "the length sent is the body's";
+    EXPECT_TRUE(QFileInfo(service.sitesFolder() + u"/anna/Our Tree/index.html"_s).isFile())
+        << "the zip holds the site's contents at its top";
     EXPECT_TRUE(index.contains("\rbirthDate=")) << index.left(200).constData();
     EXPECT_TRUE(index.endsWith("\r\r"));
     for (const QString &target : service.targets)

@@ -100,6 +100,7 @@ LoopbackHttpServer::Response PublishingServiceStandIn::handle(const LoopbackHttp
         return serve(request.path);
     const QString name = request.path.mid(1);
     log.append(name + u' ' + QString::fromLatin1(request.header("Content-Length")));
+    bodyLengths.append(request.body.size());
     if (overrides.contains(name))
         return text(overrides.value(name));
 

@@ -27,6 +27,8 @@ public:
     QMap<QString, QMap<QString, bool>> trees;
     // "checkuser 31", "uploadtree 123456" …: each service request with its Content-Length.
     QStringList log;
+    // The length of each service request's body as it arrived, in the order of the log.
+    QList<qsizetype> bodyLengths;
     // The values of each service request by its name, the last one kept.
     QMap<QString, QMap<QString, QString>> lastValues;
     // The person index of each tree ("user/tree").
