@@ -18,6 +18,7 @@ namespace {
 // xorriso's reports: severity words, the writing line with its percentage.
 const QRegularExpression problemLine(u"^xorriso : (FAILURE|SORRY|FATAL|ABORT) : (.*)$"_s);
 const QRegularExpression writingLine(u"Writing:\\s+\\d+s\\s+([0-9]+(?:\\.[0-9]+)?)%"_s);
+const QRegularExpression filesAddedLine(u"UPDATE :\\s+([0-9]+) files added"_s);
 const QRegularExpression deviceLine(u"-dev '([^']+)'[^:]*:\\s*(.*)$"_s);
 
 QString text(const char *key)
@@ -91,6 +92,12 @@ double DiscBurner::progressInLine(const QByteArray &line)
 {
     const QRegularExpressionMatch match = writingLine.match(QString::fromLatin1(line));
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+qint64 DiscBurner::filesAddedInLine(const QByteArray &line)
+{
+    const QRegularExpressionMatch match = filesAddedLine.match(QString::fromLatin1(line));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 DiscBurner::DiscBurner(QObject *parent) : QObject(parent) {}
@@ -169,6 +176,9 @@ void DiscBurner::readErrors()
         const double percent = progressInLine(line);
         if (percent >= 0 && m_progressHandler)
             m_progressHandler(std::min(percent, 100.0));
+        const qint64 added = filesAddedInLine(line);
+        if (added >= 0 && m_filesAddedHandler)
+            m_filesAddedHandler(added);
         const QRegularExpressionMatch problem = problemLine.match(QString::fromLocal8Bit(line));
         if (problem.hasMatch())
             m_problems.append(problem.captured(2).trimmed());

@@ -52,12 +52,20 @@ public:
                                  const QString &volumeName, const QString &output);
     // The percentage in one line of xorriso's progress reports; negative for other lines.
     static double progressInLine(const QByteArray &line);
+    // The count of files added to the image so far in one such line; negative for other lines.
+    static qint64 filesAddedInLine(const QByteArray &line);
 
     explicit DiscBurner(QObject *parent = nullptr);
     ~DiscBurner() override;
 
     // 0 to 100 while the medium is written.
     void setProgressHandler(std::function<void(double)> handler) { m_progressHandler = std::move(handler); }
+    // Before writing, xorriso adds the files to the image (minutes for 100,000 in one folder): how
+    // many it has added so far, about once a second.
+    void setFilesAddedHandler(std::function<void(qint64)> handler)
+    {
+        m_filesAddedHandler = std::move(handler);
+    }
     // Once per run: success, or a message saying what failed (xorriso's own words included).
     void setFinishedHandler(std::function<void(const Result<void> &)> handler)
     {
@@ -83,5 +91,6 @@ private:
     QStringList m_problems;     // its FAILURE and SORRY lines
     bool m_cancelled = false;
     std::function<void(double)> m_progressHandler;
+    std::function<void(qint64)> m_filesAddedHandler;
     std::function<void(const Result<void> &)> m_finishedHandler;
 };

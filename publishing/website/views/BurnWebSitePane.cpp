@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -304,7 +305,13 @@ void BurnWebSitePane::setupSheetDidEnd(bool burnIt)
     m_burnProgress->setHeadline(text("_BurnWebSitePane_ProgressHeadline"));
     m_burnProgress->setInformativeText(
         formatString(text("_BurnWebSitePane_ProgressInformative"), valueForKey(cdNameKey).toString()));
-    m_burnProgress->setProgress(0);
+    // Until xorriso writes, it adds the files: the bar turns and the count shows under it.
+    m_burnProgress->setProgress(-1);
+    qint64 files = 0;
+    for (QDirIterator it(htmlFolderPath(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+         it.next())
+        ++files;
+    m_burnProgress->setProgressText(formatString(text("_BurnWebSitePane_ProgressFilesAdded"), 0, files));
     m_target = target;
     auto *burner = new DiscBurner(this);
     m_burner = burner;
@@ -314,6 +321,15 @@ void BurnWebSitePane::setupSheetDidEnd(bool burnIt)
         if (!m_burnProgress)
             return;
         m_burnProgress->setProgress(percent);
+        m_burnProgress->setProgressText(QString());
+        if (m_burnProgress->isCancelled())
+            burner->cancel();
+    });
+    burner->setFilesAddedHandler([this, burner, files](qint64 added) {
+        if (!m_burnProgress)
+            return;
+        m_burnProgress->setProgressText(
+            formatString(text("_BurnWebSitePane_ProgressFilesAdded"), added, files));
         if (m_burnProgress->isCancelled())
             burner->cancel();
     });

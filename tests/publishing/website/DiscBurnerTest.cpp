@@ -144,4 +144,6 @@ TEST(DiscBurnerTest, ReadsTheDrivesAndTheWritingProgressOfXorriso)
         10.6);
     EXPECT_EQ(DiscBurner::progressInLine("xorriso : UPDATE : Writing:      81920s  100%   fifo  0%"), 100);
     EXPECT_LT(DiscBurner::progressInLine("xorriso : UPDATE :       4 files added in 1 seconds"), 0);
+    EXPECT_EQ(DiscBurner::filesAddedInLine("xorriso : UPDATE :   31877 files added in 12 seconds"), 31877);
+    EXPECT_LT(DiscBurner::filesAddedInLine("xorriso : UPDATE : Writing:       8192s   10.6%   fifo 100%"), 0);
 }

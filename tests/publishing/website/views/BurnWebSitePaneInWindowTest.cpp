@@ -35,8 +35,9 @@ namespace {
 // The burn's sheet, photographed as it opens.
 class PhotographedProgress final : public Progress {
 public:
-    PhotographedProgress(QWidget *window, std::function<void(QWidget *)> photograph)
-        : m_sheet(window), m_photograph(std::move(photograph))
+    PhotographedProgress(QWidget *window, std::function<void(QWidget *)> photograph,
+                         QStringList *texts = nullptr)
+        : m_sheet(window), m_photograph(std::move(photograph)), m_texts(texts)
     {
     }
     void setHeadline(const QString &text) override
@@ -45,7 +46,12 @@ public:
         m_headline = text;
     }
     void setInformativeText(const QString &text) override { m_sheet.setInformativeText(text); }
-    void setProgressText(const QString &text) override { m_sheet.setProgressText(text); }
+    void setProgressText(const QString &text) override
+    {
+        m_sheet.setProgressText(text);
+        if (m_texts)
+            m_texts->append(text);
+    }
     void setProgress(double value) override { m_sheet.setProgress(value); }
     void setIconName(const QString &name) override { m_sheet.setIconName(name); }
     void open() override
@@ -60,6 +66,7 @@ private:
     ProgressWindowAdapter m_sheet;
     QString m_headline;
     std::function<void(QWidget *)> m_photograph;
+    QStringList *m_texts;
 };
 
 // Every file below the folder by its path relative to it, with its content.
@@ -153,17 +160,26 @@ TEST_F(BurnWebSitePaneInWindowTest, TheDiscImageHoldsOnlyTheFolderHTMLWithTheFil
     screenshotWithSheet(sheet, u"website-burn-setup"_s);
 
     bool photographed = false;
+    QStringList underBar;
     PublishingSeams::setProgressFactory([&](QWidget *window) {
-        return std::make_unique<PhotographedProgress>(window, [&](QWidget *progressSheet) {
-            screenshotWithSheet(progressSheet, u"website-burn-progress"_s);
-            photographed = progressSheet && progressSheet->isVisible();
-        });
+        return std::make_unique<PhotographedProgress>(
+            window,
+            [&](QWidget *progressSheet) {
+                screenshotWithSheet(progressSheet, u"website-burn-progress"_s);
+                photographed = progressSheet && progressSheet->isVisible();
+            },
+            &underBar);
     });
     QTest::mouseClick(pane->setupBurnButton(), Qt::LeftButton);
     EXPECT_EQ(pane->setupSheet(), nullptr);
     ASSERT_TRUE(WidgetTest::waitUntil(
         [pane] { return !pane->isBurning() && pane->burnFolderPath().isEmpty(); }, 60000));
     EXPECT_TRUE(photographed);
+    // While xorriso adds the files, their count shows under the bar.
+    ASSERT_FALSE(underBar.isEmpty());
+    EXPECT_TRUE(underBar.front().startsWith(u"0 of "_s) &&
+                underBar.front().endsWith(u" files added to the disc"_s))
+        << underBar.front().toStdString();
     EXPECT_FALSE(QFileInfo::exists(staging)) << "the staging folder goes with the burn";
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.front(), u"The disc image is ready. | It was written to “"_s + image + u"”."_s);
