@@ -15,6 +15,7 @@
 #include "publishing/website/views/PublishingSeams.h"
 #include "publishing/website/views/WebSitePane.h"
 #include "tests/publishing/website/DiscImageTestSupport.h"
+#include "tests/publishing/website/WebSiteTestSupport.h"
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
 
@@ -68,20 +69,6 @@ private:
     std::function<void(QWidget *)> m_photograph;
     QStringList *m_texts;
 };
-
-// Every file below the folder by its path relative to it, with its content.
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(QDir(folder).relativeFilePath(path), file.readAll());
-    }
-    return files;
-}
 
 class BurnWebSitePaneInWindowTest : public SampleDocumentWindow {
 protected:
@@ -202,7 +189,7 @@ TEST_F(BurnWebSitePaneInWindowTest, TheDiscImageHoldsOnlyTheFolderHTMLWithTheFil
                                         .toMap();
     WebSiteExport folderExport(folder(u"Folder Site"_s), context(), description);
     ASSERT_TRUE(folderExport.startExport());
-    const QMap<QString, QByteArray> inFolder = filesBelow(folder(u"Folder Site"_s));
+    const QMap<QString, QByteArray> inFolder = WebSiteTest::filesBelow(folder(u"Folder Site"_s));
     EXPECT_GT(inFolder.size(), 50);
     EXPECT_EQ(onDisc.keys(), inFolder.keys());
     QStringList differing;

@@ -16,6 +16,7 @@
 #include "publishing/website/views/DotMacWebSitePane.h"
 #include "publishing/website/views/PublishingSeams.h"
 #include "publishing/website/views/WebSitePane.h"
+#include "tests/publishing/website/WebSiteTestSupport.h"
 #include "tests/publishing/website/views/ApacheWebDavServer.h"
 #include "tests/publishing/website/views/WebViewTestSupport.h"
 #include "tests/support/SampleDocumentWindow.h"
@@ -27,7 +28,6 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,19 +74,6 @@ private:
     std::function<void(QWidget *)> m_photograph;
     QList<double> *m_values;
 };
-
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(QDir(folder).relativeFilePath(path), file.readAll());
-    }
-    return files;
-}
 
 QStringList everythingBelow(const QString &folder)
 {
@@ -244,8 +231,8 @@ TEST_F(OnlineDiskPanesInWindowTest, TheSiteReplacesTheOneOnTheDiskAndItsAddressS
                                             .toMap();
     WebSiteExport folderExport(local.path(), context(), siteDescription);
     ASSERT_TRUE(folderExport.startExport());
-    const QMap<QString, QByteArray> uploaded = filesBelow(sites + u"/Our Site"_s);
-    const QMap<QString, QByteArray> expected = filesBelow(local.path());
+    const QMap<QString, QByteArray> uploaded = WebSiteTest::filesBelow(sites + u"/Our Site"_s);
+    const QMap<QString, QByteArray> expected = WebSiteTest::filesBelow(local.path());
     EXPECT_GT(expected.size(), 50);
     EXPECT_EQ(uploaded.keys(), expected.keys());
     QStringList differing;
@@ -266,28 +253,11 @@ TEST_F(OnlineDiskPanesInWindowTest, TheSiteReplacesTheOneOnTheDiskAndItsAddressS
     QWebEngineView view;
     view.resize(1100, 800);
     view.show();
-    bool finished = false, loaded = false;
-    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) {
-        finished = true;
-        loaded = ok;
-    });
-    view.load(openedUrls.front());
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return finished; }, 30000));
-    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(WebViewTest::load(&view, openedUrls.front()));
     EXPECT_EQ(WebViewTest::evaluate(&view, u"document.querySelector('.headlinediv').textContent.trim()"_s)
                   .toString(),
               u"Our Family Tree"_s);
-    // Photographed once the page is painted (more than the blank background).
-    EXPECT_TRUE(WidgetTest::waitUntil(
-        [&] {
-            const QImage shown = view.grab().toImage();
-            QSet<QRgb> colours;
-            for (int y = 0; y < shown.height(); y += 16)
-                for (int x = 0; x < shown.width(); x += 16)
-                    colours.insert(shown.pixel(x, y));
-            return colours.size() > 8;
-        },
-        30000));
+    EXPECT_TRUE(WebViewTest::waitUntilPainted(&view));
     EXPECT_TRUE(WidgetTest::saveScreenshot(&view, u"website-online-disk-browser"_s).ok());
 
     // The password went to the secret store, and nowhere into the settings.

@@ -289,14 +289,7 @@ TEST_F(PublishingServicePanesInWindowTest, TheUserSignsInPublishesANewTreeWithPr
     QWebEngineView view;
     view.resize(1000, 700);
     view.show();
-    bool finished = false, loaded = false;
-    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) {
-        finished = true;
-        loaded = ok;
-    });
-    view.load(openedUrls.front());
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return finished; }, 30000));
-    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(WebViewTest::load(&view, openedUrls.front()));
     EXPECT_EQ(WebViewTest::evaluate(&view, u"document.querySelector('.headlinediv').textContent.trim()"_s)
                   .toString(),
               u"Our Family Tree"_s);
