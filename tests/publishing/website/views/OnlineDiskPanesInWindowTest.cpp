@@ -8,7 +8,6 @@
 #include "app/ui/ProgressWindowAdapter.h"
 #include "model/DateParser.h"
 #include "model/FunctionPaneDescription.h"
-#include "platform/credentials/CredentialStore.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
 #include "publishing/website/WebSiteExport.h"
@@ -18,6 +17,7 @@
 #include "publishing/website/views/WebSitePane.h"
 #include "tests/publishing/website/WebSiteTestSupport.h"
 #include "tests/publishing/website/views/ApacheWebDavServer.h"
+#include "tests/publishing/website/views/SecretStoreTestSupport.h"
 #include "tests/publishing/website/views/WebViewTestSupport.h"
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
@@ -88,15 +88,7 @@ QStringList everythingBelow(const QString &folder)
 
 std::optional<QString> storedPassword(const QString &account)
 {
-    bool answered = false;
-    std::optional<QString> found;
-    CredentialStore::readPassword(DotMacWebSitePane::credentialService(), account,
-                                  [&](const std::optional<QString> &password) {
-                                      found = password;
-                                      answered = true;
-                                  });
-    WidgetTest::waitUntil([&] { return answered; }, 20000);
-    return found;
+    return SecretStoreTest::storedPassword(DotMacWebSitePane::credentialService(), account);
 }
 
 class OnlineDiskPanesInWindowTest : public SampleDocumentWindow {
@@ -119,10 +111,7 @@ protected:
                 alerts.append(message + u" | "_s + informative);
             });
         // The secret store lives as long as the test program: each test starts without the password.
-        bool removed = false;
-        CredentialStore::deletePassword(DotMacWebSitePane::credentialService(), u"alice"_s,
-                                        [&](const Result<void> &) { removed = true; });
-        ASSERT_TRUE(WidgetTest::waitUntil([&] { return removed; }, 20000));
+        ASSERT_TRUE(SecretStoreTest::forget(DotMacWebSitePane::credentialService(), u"alice"_s));
         m_previousOpener = PublishingSeams::setUrlOpener([this](const QUrl &url) {
             openedUrls.append(url);
             return true;

@@ -8,7 +8,6 @@
 #include "app/ui/ProgressWindowAdapter.h"
 #include "model/DateParser.h"
 #include "model/FunctionPaneDescription.h"
-#include "platform/credentials/CredentialStore.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
 #include "publishing/website/TreePublishingService.h"
@@ -21,6 +20,7 @@
 #include "publishing/website/views/PublishingSeams.h"
 #include "publishing/website/views/WebSitePane.h"
 #include "tests/publishing/website/views/PublishingServiceStandIn.h"
+#include "tests/publishing/website/views/SecretStoreTestSupport.h"
 #include "tests/publishing/website/views/WebViewTestSupport.h"
 #include "tests/support/SampleDocumentWindow.h"
 #include "tests/support/WidgetTestHelpers.h"
@@ -89,15 +89,7 @@ private:
 
 std::optional<QString> storedPassword(const QString &account)
 {
-    bool answered = false;
-    std::optional<QString> found;
-    CredentialStore::readPassword(ARBPaneSupport::credentialService(), account,
-                                  [&](const std::optional<QString> &password) {
-                                      found = password;
-                                      answered = true;
-                                  });
-    WidgetTest::waitUntil([&] { return answered; }, 20000);
-    return found;
+    return SecretStoreTest::storedPassword(ARBPaneSupport::credentialService(), account);
 }
 
 // Whether any file of the settings holds the text.
@@ -127,12 +119,9 @@ protected:
         setDefault(u"ARBLoginWebSitePane_lastLoginName"_s, QVariant());
         service.accounts.insert(u"anna"_s, u"pa&ss=word"_s);
         service.trees[u"anna"_s].insert(u"Old Tree"_s, false);
-        for (const char *account : {"anna", "bob"}) {
-            bool removed = false;
-            CredentialStore::deletePassword(ARBPaneSupport::credentialService(), QString::fromLatin1(account),
-                                            [&](const Result<void> &) { removed = true; });
-            ASSERT_TRUE(WidgetTest::waitUntil([&] { return removed; }, 20000));
-        }
+        for (const char *account : {"anna", "bob"})
+            ASSERT_TRUE(
+                SecretStoreTest::forget(ARBPaneSupport::credentialService(), QString::fromLatin1(account)));
         m_previousAlert = PublishingSeams::setAlertHandler(
             [this](QWidget *, const QString &message, const QString &informative) {
                 alerts.append(message + u" | "_s + informative);
