@@ -345,6 +345,22 @@ TEST_F(PublishingServicePanesInWindowTest, TreesAreRemovedAfterTheQuestionAndRep
     EXPECT_EQ(manage->pageList()->item(1, 1)->text(), u"Yes"_s);
     EXPECT_FALSE(manage->deleteButton()->isEnabled()) << "nothing selected";
 
+    // Replace with nothing selected sets up a new tree.
+    QTest::mouseClick(manage->replaceButton(), Qt::LeftButton);
+    auto *fresh = waitForPane<WebSitePane>();
+    ASSERT_NE(fresh, nullptr);
+    QTest::mouseClick(fresh->saveButton(), Qt::LeftButton);
+    auto *newTree = waitForPane<ARBWebSitePane>();
+    ASSERT_NE(newTree, nullptr);
+    EXPECT_TRUE(newTree->treeNameField()->isEnabled());
+    EXPECT_TRUE(newTree->treeNameField()->text().isEmpty());
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+    manage = waitForPane<ARBManageWebSitePane>();
+    ASSERT_NE(manage, nullptr);
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([&] { return !manage->isBusy() && manage->pageList()->rowCount() == 2; }));
+
     // A double click opens the tree's start page, its letters escaped.
     doubleClickRow(manage->pageList(), 1);
     ASSERT_EQ(openedUrls.size(), 1);
