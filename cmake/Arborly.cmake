@@ -43,13 +43,14 @@ function(arborly_library target)
     arborly_unity(${target} ${ARG_SOURCES})
 endfunction()
 
-# arborly_test(<name> LABEL <label> [KIND core|gui|widgets|gl] SOURCES ... LIBS ...)
+# arborly_test(<name> LABEL <label> [KIND core|gui|widgets|gl] [WRAPPER <program>] SOURCES ... LIBS ...)
 # One GoogleTest executable per folder, registered with ctest under its label.
 # core: QCoreApplication; gui: QGuiApplication and widgets: QApplication, both on the offscreen
 # platform; gl: QApplication on xcb, run under xvfb-run with Mesa. Without ARBORLY_GUI, widgets
-# and gl tests are left out.
+# and gl tests are left out. A gui or widgets test with a WRAPPER runs as its argument (a secret
+# store of its own: tests/support/run-with-keyring).
 function(arborly_test name)
-    cmake_parse_arguments(ARG "" "LABEL;KIND" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;KIND;WRAPPER" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_KIND)
         set(ARG_KIND core)
     endif()
@@ -68,7 +69,11 @@ function(arborly_test name)
             ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_data}")
     elseif(ARG_KIND STREQUAL "widgets" OR ARG_KIND STREQUAL "gui")
         # One process for the whole executable: a GUI application's start (fonts) costs seconds.
-        add_test(NAME ${name} COMMAND ${name})
+        if(ARG_WRAPPER)
+            add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
+        else()
+            add_test(NAME ${name} COMMAND ${name})
+        endif()
         set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${_env}")
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

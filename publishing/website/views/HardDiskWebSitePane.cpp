@@ -1,22 +1,21 @@
 #include "publishing/website/views/HardDiskWebSitePane.h"
 
-#include "app/ui/ProgressWindowAdapter.h"
 #include "model/FunctionPaneDescription.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/foundation/Progress.h"
 #include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/WebSiteExport.h"
+#include "publishing/website/views/PublishingPaneLayout.h"
+#include "publishing/website/views/PublishingSeams.h"
 #include "publishing/website/views/WebSitePane.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,92 +32,26 @@ QString text(const char *key)
     return localizedString(QString::fromLatin1(key));
 }
 
-HardDiskWebSitePane::UrlOpener &urlOpener()
-{
-    static HardDiskWebSitePane::UrlOpener opener;
-    return opener;
-}
-
-HardDiskWebSitePane::FolderChooser &folderChooser()
-{
-    static HardDiskWebSitePane::FolderChooser chooser;
-    return chooser;
-}
-
-HardDiskWebSitePane::AlertHandler &alertHandler()
-{
-    static HardDiskWebSitePane::AlertHandler handler;
-    return handler;
-}
-
-HardDiskWebSitePane::ProgressFactory &progressFactory()
-{
-    static HardDiskWebSitePane::ProgressFactory factory;
-    return factory;
-}
-
-std::unique_ptr<Progress> newProgress(QWidget *window)
-{
-    if (progressFactory())
-        return progressFactory()(window);
-    return std::make_unique<ProgressWindowAdapter>(window);
-}
-
-bool openUrl(const QUrl &url)
-{
-    return urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
-}
-
-void chooseFolder(QWidget *window, const std::function<void(const QString &)> &chosen)
-{
-    if (folderChooser()) {
-        folderChooser()(window, chosen);
-        return;
-    }
-    auto *dialog = new QFileDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setWindowModality(Qt::WindowModal);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [chosen](const QString &path) { chosen(path); });
-    dialog->open();
-}
-
-void showAlert(QWidget *window, const QString &message, const QString &informative)
-{
-    if (alertHandler()) {
-        alertHandler()(window, message, informative);
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, message, message, QMessageBox::Ok, window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(informative);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
-}
-
 } // namespace
 
 HardDiskWebSitePane::UrlOpener HardDiskWebSitePane::setUrlOpener(UrlOpener opener)
 {
-    return std::exchange(urlOpener(), std::move(opener));
+    return PublishingSeams::setUrlOpener(std::move(opener));
 }
 
 HardDiskWebSitePane::FolderChooser HardDiskWebSitePane::setFolderChooser(FolderChooser chooser)
 {
-    return std::exchange(folderChooser(), std::move(chooser));
+    return PublishingSeams::setFolderChooser(std::move(chooser));
 }
 
 HardDiskWebSitePane::AlertHandler HardDiskWebSitePane::setAlertHandler(AlertHandler handler)
 {
-    return std::exchange(alertHandler(), std::move(handler));
+    return PublishingSeams::setAlertHandler(std::move(handler));
 }
 
 HardDiskWebSitePane::ProgressFactory HardDiskWebSitePane::setProgressFactory(ProgressFactory factory)
 {
-    return std::exchange(progressFactory(), std::move(factory));
+    return PublishingSeams::setProgressFactory(std::move(factory));
 }
 
 HardDiskWebSitePane::HardDiskWebSitePane(std::shared_ptr<FunctionPaneDescription> description)
@@ -149,13 +82,8 @@ QVariant HardDiskWebSitePane::defaultValueForKey(const QString &key) const
 
 QWidget *HardDiskWebSitePane::buildInterface(const QString &)
 {
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(40, 30, 40, 30);
-    layout->setSpacing(14);
-    auto *explanation = new QLabel(text("_HardDiskWebSitePane_Explanation"), content);
-    explanation->setWordWrap(true);
-    layout->addWidget(explanation);
+    QWidget *content = nullptr;
+    QVBoxLayout *layout = PublishingPaneLayout::newContent(content, text("_HardDiskWebSitePane_Explanation"));
 
     auto *pathRow = new QHBoxLayout;
     pathRow->addWidget(new QLabel(text("_HardDiskWebSitePane_PathLabel"), content));
@@ -215,7 +143,8 @@ QString HardDiskWebSitePane::expandedExportPath() const
 void HardDiskWebSitePane::changePath()
 {
     QWidget *window = contentView() ? contentView()->window() : nullptr;
-    chooseFolder(window, [this](const QString &path) { setValueForKey(path, exportPathKey); });
+    PublishingSeams::chooseFolder(window,
+                                  [this](const QString &path) { setValueForKey(path, exportPathKey); });
 }
 
 void HardDiskWebSitePane::startExport()
@@ -234,15 +163,15 @@ void HardDiskWebSitePane::startExport()
                                         .toMap();
     Result<void> written = success();
     {
-        const std::unique_ptr<Progress> progress = newProgress(window);
+        const std::unique_ptr<Progress> progress = PublishingSeams::newProgress(window);
         WebSiteExport generator(path, *context, description);
         generator.setProgressWindow(progress.get());
         written = generator.startExport();
     }
     if (!written) {
-        showAlert(window, text("_HardDiskWebSitePane_ExportFailed"), written.error());
+        PublishingSeams::showAlert(window, text("_HardDiskWebSitePane_ExportFailed"), written.error());
         return;
     }
     if (valueForKey(openInBrowserKey).toInt())
-        openUrl(QUrl::fromLocalFile(QDir(path).filePath(u"index.html"_s)));
+        PublishingSeams::openUrl(QUrl::fromLocalFile(QDir(path).filePath(u"index.html"_s)));
 }

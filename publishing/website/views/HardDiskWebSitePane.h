@@ -9,6 +9,7 @@
 // tests replace.
 
 #include "app/panes/BaseFunctionPaneController.h"
+#include "publishing/website/views/PublishingSeams.h"
 
 #include <functional>
 #include <memory>
@@ -22,14 +23,11 @@ class QUrl;
 class HardDiskWebSitePane final : public BaseFunctionPaneController {
     Q_OBJECT
 public:
-    using UrlOpener = std::function<bool(const QUrl &url)>;
-    // Asks for a folder on the window and calls chosen with it (never on cancel).
-    using FolderChooser =
-        std::function<void(QWidget *window, const std::function<void(const QString &)> &chosen)>;
-    using AlertHandler =
-        std::function<void(QWidget *window, const QString &message, const QString &informative)>;
-    // The progress of a run, shown on the window; the desktop's is the progress sheet.
-    using ProgressFactory = std::function<std::unique_ptr<Progress>(QWidget *window)>;
+    // The shared seams of the publishing panes (PublishingSeams), kept here for this pane's callers.
+    using UrlOpener = PublishingSeams::UrlOpener;
+    using FolderChooser = PublishingSeams::FolderChooser;
+    using AlertHandler = PublishingSeams::AlertHandler;
+    using ProgressFactory = PublishingSeams::ProgressFactory;
     // Each answers the seam it replaces; an empty one restores the desktop's.
     static UrlOpener setUrlOpener(UrlOpener opener);
     static FolderChooser setFolderChooser(FolderChooser chooser);

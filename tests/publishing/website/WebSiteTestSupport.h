@@ -8,6 +8,8 @@
 #include <archive_entry.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QString>
@@ -28,6 +30,20 @@ public:
     void open() override { calls << QStringLiteral("open"); }
     void close() override { calls << QStringLiteral("close"); }
 };
+
+// Every file below the folder by its path relative to it, with its content.
+inline QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(QDir(folder).relativeFilePath(path), file.readAll());
+    }
+    return files;
+}
 
 inline QString readText(const QString &path)
 {

@@ -4,7 +4,9 @@
 
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -25,17 +27,37 @@ inline QVariant evaluate(QWebEngineView *view, const QString &script)
 }
 
 // Loads the file; true when the load finished and succeeded.
-inline bool load(QWebEngineView *view, const QString &path)
+inline bool load(QWebEngineView *view, const QUrl &url)
 {
     bool finished = false, ok = false;
     const auto connection = QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool success) {
         finished = true;
         ok = success;
     });
-    view->load(QUrl::fromLocalFile(path));
+    view->load(url);
     const bool came = WidgetTest::waitUntil([&finished] { return finished; }, 30000);
     QObject::disconnect(connection);
     return came && ok;
+}
+
+inline bool load(QWebEngineView *view, const QString &path)
+{
+    return load(view, QUrl::fromLocalFile(path));
+}
+
+// Waits until the view shows more than its blank background (a grab taken before is empty).
+inline bool waitUntilPainted(QWebEngineView *view)
+{
+    return WidgetTest::waitUntil(
+        [view] {
+            const QImage shown = view->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < shown.height(); y += 16)
+                for (int x = 0; x < shown.width(); x += 16)
+                    colours.insert(shown.pixel(x, y));
+            return colours.size() > 8;
+        },
+        30000);
 }
 
 } // namespace WebViewTest
