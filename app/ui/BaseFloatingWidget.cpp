@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -156,6 +157,7 @@ void BaseFloatingWidget::showAtPoint(QPoint globalPoint)
 void BaseFloatingWidget::showAttachedToView(QWidget *view, QSize size, int alignment)
 {
     createNibAndWindow();
+    watchAnchor(view);
     const int w = size.width() == -1 ? m_widgetWindow->width() : size.width();
     const int h = size.height() == -1 ? m_widgetWindow->height() : size.height();
     QPoint local;
@@ -232,6 +234,39 @@ void BaseFloatingWidget::startFade(qreal to)
     });
     m_fade = fade;
     fade->start();
+}
+
+// A widget shows the objects of the pane it was opened from. That pane may be retired with the
+// widget still open (or fading out) and its document closed before the pane's deferred deletion:
+// so the widget closes, at once, when its anchor is hidden or destroyed.
+void BaseFloatingWidget::watchAnchor(QWidget *view)
+{
+    if (m_anchor == view)
+        return;
+    if (m_anchor) {
+        m_anchor->removeEventFilter(this);
+        disconnect(m_anchor, &QObject::destroyed, this, nullptr);
+    }
+    m_anchor = view;
+    if (!view)
+        return;
+    view->installEventFilter(this);
+    connect(view, &QObject::destroyed, this, &BaseFloatingWidget::closeAtOnce);
+}
+
+bool BaseFloatingWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_anchor && event->type() == QEvent::Hide)
+        closeAtOnce();
+    return QObject::eventFilter(watched, event);
+}
+
+void BaseFloatingWidget::closeAtOnce()
+{
+    if (m_isOpen && !m_isAnimating)
+        cancel();
+    if (m_widgetWindow && m_widgetWindow->isVisible())
+        m_widgetWindow->finishClose();
 }
 
 void BaseFloatingWidget::cancel()

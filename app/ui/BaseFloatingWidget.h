@@ -111,6 +111,8 @@ Q_SIGNALS:
     void didClose();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     // A content view made in code: set before the first show.
     void setContentView(QWidget *view) { m_contentView = view; }
     // Builds the interface of nibName() when registered through registerInterface; the widget's
@@ -122,9 +124,13 @@ private:
     void animationDidEnd();
     void startFade(qreal to);
     static bool animationsEnabled();
+    void watchAnchor(QWidget *view);
+    void closeAtOnce();
 
     QPointer<FloatingWidgetWindow> m_widgetWindow;
     QPointer<QWidget> m_contentView;
+    // The view a shown widget hangs from: when it leaves the screen, so does the widget.
+    QPointer<QWidget> m_anchor;
     QPointer<QPropertyAnimation> m_fade;
     std::function<void()> m_commitAction;
     Delegate m_delegate;

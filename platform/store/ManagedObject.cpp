@@ -121,6 +121,19 @@ ObjectPool &pool()
 
 } // namespace
 
+// Under AddressSanitizer objects come from the global heap: a pooled object that is used after
+// its release would be invisible to it.
+#if defined(__SANITIZE_ADDRESS__)
+void *ManagedObject::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void ManagedObject::operator delete(void *pointer, std::size_t)
+{
+    ::operator delete(pointer);
+}
+#else
 void *ManagedObject::operator new(std::size_t size)
 {
     return pool().allocate(size);
@@ -130,6 +143,7 @@ void ManagedObject::operator delete(void *pointer, std::size_t size)
 {
     pool().release(pointer, size);
 }
+#endif
 
 ManagedObject::Factory registeredFactory(const QString &className)
 {

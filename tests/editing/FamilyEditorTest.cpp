@@ -10,6 +10,7 @@
 #include "app/shell/MyDocument.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
 #include "app/ui/ButtonsOptionsWidget.h"
+#include "app/ui/FloatingWidgetWindow.h"
 #include "app/ui/PersonSelectionWidget.h"
 #include "editing/families/EditFamilyEventPane.h"
 #include "editing/families/EditFamilyEventPane_StandardInfo.h"
@@ -53,6 +54,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
@@ -652,10 +654,17 @@ TEST_F(FamilyEditorTest, ChildrenAreAddedPickedReorderedOpenedAndTyped)
     EXPECT_TRUE(newChild->childRelations().isEmpty());
     EXPECT_TRUE(alertMessages.isEmpty()) << "children are removed without a question";
 
-    // A double click opens the child's editor with back and forward among the siblings.
+    // A double click opens the child's editor with back and forward among the siblings. A picker
+    // left open goes with the family's editor: it shows that editor's persons, which may be gone
+    // before the editor itself is.
+    QTest::mouseClick(children->searchButton(), Qt::LeftButton);
+    ASSERT_TRUE(children->personSelectionWidget()->isOpen());
+    const QPointer<QWidget> pickerWindow = children->personSelectionWidget()->widgetWindow();
+    ASSERT_TRUE(pickerWindow && pickerWindow->isVisible());
     doubleClickRow(children->tableView(), 0, nameColumn);
     auto *childEditor = dynamic_cast<EditPersonPane *>(currentPane());
     ASSERT_NE(childEditor, nullptr);
+    EXPECT_TRUE(!pickerWindow || !pickerWindow->isVisible());
     EXPECT_EQ(path()
                   ->functionPaneDescriptions()
                   .last()
