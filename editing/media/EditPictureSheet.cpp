@@ -327,8 +327,10 @@ void EditPictureView::mouseMoveEvent(QMouseEvent *event)
         return;
     const QPointF p = event->position();
     const QPointF q = QPointF((p.x() - I.x()) / s, (I.bottom() - p.y()) / s) - m_clickDelta;
+    // A picture smaller than the minimum crop keeps its whole size.
+    const double minimum = std::min({minimumCrop, double(m_image.width()), double(m_image.height())});
     m_rectToCrop = MediaEditingUtilities::dragRect(m_rectToCrop, m_clickedSector, q, m_image.width(),
-                                                   m_image.height(), minimumCrop);
+                                                   m_image.height(), minimum);
     update();
 }
 

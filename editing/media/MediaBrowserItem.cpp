@@ -262,10 +262,36 @@ double MediaBrowserItem::randomRotation()
     return 7.5 - 15.0 * (double(std::rand()) / 2147483648.0);
 }
 
+// Tiles with a thumbnail.
+
+MediaBrowserItemWithThumbnail::MediaBrowserItemWithThumbnail(MediaRelation *relation, MediaBrowserPane *pane)
+    : MediaBrowserItem(relation, pane), m_rotation(randomRotation())
+{
+}
+
+void MediaBrowserItemWithThumbnail::setContent(const QImage &thumbnail)
+{
+    m_image = thumbnail;
+    if (m_image.isNull() && live(media()))
+        qWarning().noquote() << "could not load picture" << media()->objectDescription();
+}
+
+void MediaBrowserItemWithThumbnail::drawWithClipRectHoveredSelected(QPainter &painter, const QRectF &clip,
+                                                                    bool hovered, bool selected) const
+{
+    if (!clip.intersects(frame()))
+        return;
+    MediaBrowserItem::drawWithClipRectHoveredSelected(painter, clip, hovered, selected);
+    if (m_image.isNull())
+        drawPicture(painter, placeholder(thumbnailSize()), 0, hovered);
+    else
+        drawPicture(painter, m_image, m_rotation, hovered);
+}
+
 // Pictures.
 
 MediaBrowserItemPicture::MediaBrowserItemPicture(MediaRelation *relation, MediaBrowserPane *pane)
-    : MediaBrowserItem(relation, pane), m_rotation(randomRotation()),
+    : MediaBrowserItemWithThumbnail(relation, pane),
       m_onlyShowAssignments(pane && pane->valueForKey(u"onlyShowAssignments"_s).toBool())
 {
 }
@@ -297,31 +323,7 @@ MediaBrowserItem::Decode MediaBrowserItemPicture::prepareContent(QObject *, Read
     };
 }
 
-void MediaBrowserItemPicture::setContent(const QImage &thumbnail)
-{
-    m_image = thumbnail;
-    if (m_image.isNull() && live(media()))
-        qWarning().noquote() << "could not load picture" << media()->objectDescription();
-}
-
-void MediaBrowserItemPicture::drawWithClipRectHoveredSelected(QPainter &painter, const QRectF &clip,
-                                                              bool hovered, bool selected) const
-{
-    if (!clip.intersects(frame()))
-        return;
-    MediaBrowserItem::drawWithClipRectHoveredSelected(painter, clip, hovered, selected);
-    if (m_image.isNull())
-        drawPicture(painter, placeholder(thumbnailSize()), 0, hovered);
-    else
-        drawPicture(painter, m_image, m_rotation, hovered);
-}
-
 // Videos.
-
-MediaBrowserItemVideo::MediaBrowserItemVideo(MediaRelation *relation, MediaBrowserPane *pane)
-    : MediaBrowserItem(relation, pane), m_rotation(randomRotation())
-{
-}
 
 MediaBrowserItem::Decode MediaBrowserItemVideo::prepareContent(QObject *receiver, Ready ready)
 {
@@ -339,25 +341,6 @@ MediaBrowserItem::Decode MediaBrowserItemVideo::prepareContent(QObject *receiver
     const QImage frame = video->posterFrame();
     const QSizeF size = thumbnailSize();
     return [frame, size] { return MediaPicture::thumbnailOfPictureFittingInSize(frame, size); };
-}
-
-void MediaBrowserItemVideo::setContent(const QImage &thumbnail)
-{
-    m_image = thumbnail;
-    if (m_image.isNull() && live(media()))
-        qWarning().noquote() << "could not load picture" << media()->objectDescription();
-}
-
-void MediaBrowserItemVideo::drawWithClipRectHoveredSelected(QPainter &painter, const QRectF &clip,
-                                                            bool hovered, bool selected) const
-{
-    if (!clip.intersects(frame()))
-        return;
-    MediaBrowserItem::drawWithClipRectHoveredSelected(painter, clip, hovered, selected);
-    if (m_image.isNull())
-        drawPicture(painter, placeholder(thumbnailSize()), 0, hovered);
-    else
-        drawPicture(painter, m_image, m_rotation, hovered);
 }
 
 // Sounds.

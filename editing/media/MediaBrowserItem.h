@@ -106,16 +106,15 @@ private:
     ContentState m_contentState = ContentState::Waiting;
 };
 
-// A picture tile: the picture's thumbnail (or only the region assigned to the owner), tilted.
-class MediaBrowserItemPicture final : public MediaBrowserItem {
+// What the picture and video tiles share: a thumbnail, once loaded, drawn tilted by the tile's own
+// angle (fixed at creation); the placeholder, upright, before.
+class MediaBrowserItemWithThumbnail : public MediaBrowserItem {
 public:
-    MediaBrowserItemPicture(MediaRelation *relation, MediaBrowserPane *pane);
+    MediaBrowserItemWithThumbnail(MediaRelation *relation, MediaBrowserPane *pane);
 
     const QImage &image() const { return m_image; }
     double rotation() const { return m_rotation; }
-    bool onlyShowAssignments() const { return m_onlyShowAssignments; }
 
-    Decode prepareContent(QObject *receiver, Ready ready) override;
     void setContent(const QImage &thumbnail) override;
     void dropContent() override { m_image = QImage(); }
     qsizetype contentCost() const override { return m_image.sizeInBytes(); }
@@ -125,29 +124,26 @@ public:
 private:
     QImage m_image;
     double m_rotation;
+};
+
+// A picture tile: the picture's thumbnail (or only the region assigned to the owner).
+class MediaBrowserItemPicture final : public MediaBrowserItemWithThumbnail {
+public:
+    MediaBrowserItemPicture(MediaRelation *relation, MediaBrowserPane *pane);
+    bool onlyShowAssignments() const { return m_onlyShowAssignments; }
+    Decode prepareContent(QObject *receiver, Ready ready) override;
+
+private:
     bool m_onlyShowAssignments;
 };
 
-// A video tile: the poster frame's thumbnail, tilted once loaded; the placeholder upright before.
-class MediaBrowserItemVideo final : public MediaBrowserItem {
+// A video tile: the poster frame's thumbnail.
+class MediaBrowserItemVideo final : public MediaBrowserItemWithThumbnail {
 public:
-    MediaBrowserItemVideo(MediaRelation *relation, MediaBrowserPane *pane);
-
-    const QImage &image() const { return m_image; }
-    double rotation() const { return m_rotation; }
-
-    // Asks for the poster frame without waiting: while the service decodes it, ready is called
-    // when it is known.
+    using MediaBrowserItemWithThumbnail::MediaBrowserItemWithThumbnail;
+    // Asks for the poster frame without waiting: while the service decodes it, the tile is Pending
+    // and ready is called when the frame is known.
     Decode prepareContent(QObject *receiver, Ready ready) override;
-    void setContent(const QImage &thumbnail) override;
-    void dropContent() override { m_image = QImage(); }
-    qsizetype contentCost() const override { return m_image.sizeInBytes(); }
-    void drawWithClipRectHoveredSelected(QPainter &painter, const QRectF &clip, bool hovered,
-                                         bool selected) const override;
-
-private:
-    QImage m_image;
-    double m_rotation;
 };
 
 // A sound tile: always the large sound icon, untilted.

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 void MediaEditingUtilities::drawHandleAtPoint(QPainter &painter, const QPointF &point)
 {
     painter.save();
@@ -31,90 +33,62 @@ QRectF MediaEditingUtilities::dragRect(const QRectF &rect, int sector, const QPo
     double y = rect.y();
     double w = rect.width();
     double h = rect.height();
+    // The corrections of the table, each on what the one before left.
+    const auto keepAboveZero = [](double &origin, double &size) {
+        if (origin < 0) {
+            size += origin;
+            origin = 0;
+        }
+    };
+    const auto keepMinimumMovingOrigin = [m](double &origin, double &size) {
+        if (size < m) {
+            origin -= m - size;
+            size = m;
+        }
+    };
+    const auto keepWithin = [m](double origin, double &size, double bound) {
+        if (origin + size > bound)
+            size = bound - origin;
+        if (size < m)
+            size = m;
+    };
     switch (sector) {
     case 0: // lower-left: the right and top edges stay
         w -= q.x() - x;
         h -= q.y() - y;
         x = q.x();
         y = q.y();
-        if (x < 0) {
-            w += x;
-            x = 0;
-        }
-        if (y < 0) {
-            h += y;
-            y = 0;
-        }
-        if (w < m) {
-            x -= m - w;
-            w = m;
-        }
-        if (h < m) {
-            y -= m - h;
-            h = m;
-        }
+        keepAboveZero(x, w);
+        keepAboveZero(y, h);
+        keepMinimumMovingOrigin(x, w);
+        keepMinimumMovingOrigin(y, h);
         break;
     case 1: // lower-right: the left and top edges stay
         w += q.x() - (x + w);
         h -= q.y() - y;
         y = q.y();
-        if (x + w > W)
-            w = W - x;
-        if (w < m)
-            w = m;
-        if (y < 0) {
-            h += y;
-            y = 0;
-        }
-        if (h < m) {
-            y -= m - h;
-            h = m;
-        }
+        keepWithin(x, w, W);
+        keepAboveZero(y, h);
+        keepMinimumMovingOrigin(y, h);
         break;
     case 2: // upper-right: the left and bottom edges stay
         w += q.x() - (x + w);
         h += q.y() - (y + h);
-        if (y + h > H)
-            h = H - y;
-        if (h < m)
-            h = m;
-        if (x + w > W)
-            w = W - x;
-        if (w < m)
-            w = m;
+        keepWithin(y, h, H);
+        keepWithin(x, w, W);
         break;
     case 3: // upper-left: the right and bottom edges stay
         w -= q.x() - x;
         x = q.x();
         h += q.y() - (y + h);
-        if (y + h > H)
-            h = H - y;
-        if (h < m)
-            h = m;
-        if (x < 0) {
-            w += x;
-            x = 0;
-        }
-        if (y < 0) {
-            h += y;
-            y = 0;
-        }
-        if (w < m) {
-            x -= m - w;
-            w = m;
-        }
+        keepWithin(y, h, H);
+        keepAboveZero(x, w);
+        keepAboveZero(y, h);
+        keepMinimumMovingOrigin(x, w);
         break;
     case moveSector:
-        x = q.x();
-        y = q.y();
-        if (x < 0)
-            x = 0;
-        if (y < 0)
-            y = 0;
-        if (x + w > W)
-            x = W - w;
-        if (y + h > H)
-            y = H - h;
+        x = std::min(std::max(q.x(), 0.0), W - w);
+        y = std::min(std::max(q.y(), 0.0), H - h);
         break;
     default:
         break;

@@ -37,6 +37,21 @@ int clampByte(double value)
     return std::clamp(int(std::lround(value)), 0, 255);
 }
 
+// Each pixel through its own function of itself.
+template <typename Map> QImage mapPixels(const QImage &image, Map map)
+{
+    QImage out = argb(image);
+    out.detach();
+    forRows(out.height(), qsizetype(out.width()) * out.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                line[x] = map(line[x]);
+        }
+    });
+    return out;
+}
+
 } // namespace
 
 bool PictureFilterValues::isIdentity() const
@@ -55,20 +70,11 @@ QImage PictureFilters::hueAdjust(const QImage &image, double angle)
     const double d = c + t; // diagonal
     const double p = t - s; // above the diagonal, turning forward
     const double q = t + s; // below
-    QImage out = argb(image);
-    out.detach();
-    forRows(out.height(), qsizetype(out.width()) * out.height(), [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-            for (int x = 0; x < out.width(); ++x) {
-                const QRgb v = line[x];
-                const double r = qRed(v), g = qGreen(v), b = qBlue(v);
-                line[x] = qRgba(clampByte(d * r + p * g + q * b), clampByte(q * r + d * g + p * b),
-                                clampByte(p * r + q * g + d * b), qAlpha(v));
-            }
-        }
+    return mapPixels(image, [=](QRgb v) {
+        const double r = qRed(v), g = qGreen(v), b = qBlue(v);
+        return qRgba(clampByte(d * r + p * g + q * b), clampByte(q * r + d * g + p * b),
+                     clampByte(p * r + q * g + d * b), qAlpha(v));
     });
-    return out;
 }
 
 QImage PictureFilters::gammaAdjust(const QImage &image, double power)
@@ -78,19 +84,9 @@ QImage PictureFilters::gammaAdjust(const QImage &image, double power)
     std::array<uchar, 256> table{};
     for (int i = 0; i < 256; ++i)
         table[size_t(i)] = uchar(clampByte(255.0 * std::pow(i / 255.0, std::max(0.0, power))));
-    QImage out = argb(image);
-    out.detach();
-    forRows(out.height(), qsizetype(out.width()) * out.height(), [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-            for (int x = 0; x < out.width(); ++x) {
-                const QRgb v = line[x];
-                line[x] = qRgba(table[size_t(qRed(v))], table[size_t(qGreen(v))], table[size_t(qBlue(v))],
-                                qAlpha(v));
-            }
-        }
+    return mapPixels(image, [&table](QRgb v) {
+        return qRgba(table[size_t(qRed(v))], table[size_t(qGreen(v))], table[size_t(qBlue(v))], qAlpha(v));
     });
-    return out;
 }
 
 QImage PictureFilters::noiseReduction(const QImage &image, double noiseLevel, double sharpness)
