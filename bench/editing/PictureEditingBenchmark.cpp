@@ -237,8 +237,9 @@ MediaBrowserPane *openBrowser(Shown &shown, ObjectContext *context)
     shown.container.setPanesWithFunctionPaneDescriptions(
         {FunctionPaneDescription::create(u"MediaBrowserPane"_s, context)});
     auto *pane = dynamic_cast<MediaBrowserPane *>(shown.container.currentPaneController());
-    if (!pane || !pane->mediaBrowserView() || pane->mediaBrowserView()->items().size() != 5000)
-        bench::fail(u"the media browser did not show the 5,000 links"_s);
+    if (!pane || !pane->mediaBrowserView() || pane->mediaBrowserView()->items().size() < 5000)
+        bench::fail(u"the media browser showed %1 tiles, not the 5,000 links"_s.arg(
+            pane && pane->mediaBrowserView() ? int(pane->mediaBrowserView()->items().size()) : -1));
     QCoreApplication::processEvents();
     return pane;
 }

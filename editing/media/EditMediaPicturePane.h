@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QImage>
+#include <QLabel>
 #include <QPdfView>
 #include <QPointer>
 
@@ -18,7 +19,6 @@
 class ButtonBarButton;
 class EditPictureSheet;
 class MediaPicture;
-class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QTemporaryFile;
