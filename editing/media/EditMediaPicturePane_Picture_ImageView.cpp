@@ -340,7 +340,13 @@ void EditMediaPicturePane_Picture_ImageView::paintEvent(QPaintEvent *event)
                 if (m_scaledImageScaling != m_scaling || m_scaledImage.isNull()) {
                     const QSize size(std::max(1, int(std::lround(P.width()))),
                                      std::max(1, int(std::lround(P.height()))));
-                    m_scaledImage = m_image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    // Sampled (as a smooth transform paints), not averaged: a few milliseconds
+                    // for 24 megapixels.
+                    m_scaledImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
+                    m_scaledImage.fill(Qt::transparent);
+                    QPainter scaler(&m_scaledImage);
+                    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+                    scaler.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), m_image);
                     m_scaledImageScaling = m_scaling;
                 }
                 painter.drawImage(P.topLeft(), m_scaledImage);

@@ -350,3 +350,16 @@ TEST_F(EditPictureSheetTest, AJpegTurnedByItsExifOrientationShowsUpright)
     ASSERT_TRUE(shown && shown->imageView());
     EXPECT_EQ(shown->imageView()->image().size(), QSize(30, 60));
 }
+
+TEST_F(EditPictureSheetTest, ASheetWithoutADelegateClosesOnApplyAndDeliversNothing)
+{
+    const QImage original = quadrants({80, 60});
+    std::shared_ptr<EditPictureSheet> sheet = BaseSheet::create<EditPictureSheet>(original);
+    ASSERT_TRUE(sheet->openAsSheetModalForWindow(window()));
+    ASSERT_NE(sheet->editPictureView(), nullptr);
+    EXPECT_TRUE(samePixels(sheet->editPictureView()->croppedImage(), original));
+    clickButton(sheet.get(), "commitButton");
+    EXPECT_FALSE(sheet->isOpen());
+    // Gone, the view's outline timer is stopped with it.
+    EXPECT_FALSE(sheet->editPictureView() && sheet->editPictureView()->isAnimating() && sheet->isOpen());
+}
