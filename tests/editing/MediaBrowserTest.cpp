@@ -241,8 +241,9 @@ TEST_F(MediaBrowserTest, AClickOnATileOpensTheEditorOfItsOwner)
     MediaBrowserView *view = pane->mediaBrowserView();
     MediaBrowserItem *tile = tileOf(view, picture, owner);
     ASSERT_NE(tile, nullptr);
-    QTest::mouseMove(view, tile->frame().center().toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(!view->isCaching(), 20000);
+    QTest::mouseMove(view, tile->frame().center().toPoint());
+    EXPECT_EQ(view->hoveredItem(), tile) << "pointing at a tile lights it up";
     screenshot(u"media-browser-hovered"_s);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, tile->frame().center().toPoint());
     BaseFunctionPaneController *editor = currentPane();
