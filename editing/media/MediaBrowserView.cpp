@@ -30,25 +30,6 @@
 
 using namespace Qt::StringLiterals;
 
-MediaBrowserView::MediaBrowserView(QWidget *parent) : QWidget(parent)
-{
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_cacheTimer.setInterval(20);
-    connect(&m_cacheTimer, &QTimer::timeout, this, &MediaBrowserView::cacheTimerFired);
-    m_decoders.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
-}
-
-MediaBrowserView::~MediaBrowserView()
-{
-    m_cacheTimer.stop();
-    m_decoders.clear();
-    m_decoders.waitForDone();
-    if (m_watchedSuperview)
-        m_watchedSuperview->removeEventFilter(this);
-}
-
 void MediaBrowserView::watchSuperview()
 {
     QWidget *superview = parentWidget();

@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -81,6 +80,7 @@ protected:
 
 private:
     struct Inbox;
+    class Decoders;
     void setHoveredItem(MediaBrowserItem *item);
     void watchSuperview();
     void takeDecodedResults();
@@ -95,7 +95,7 @@ private:
     std::vector<MediaBrowserItem *> m_itemsToCache;
     QTimer m_cacheTimer;
     QPointer<QWidget> m_watchedSuperview;
-    QThreadPool m_decoders;
+    std::unique_ptr<Decoders> m_decoders; // worker threads, started at the first load
     std::shared_ptr<Inbox> m_inbox;
     quint64 m_generation = 0;
     int m_inFlight = 0;

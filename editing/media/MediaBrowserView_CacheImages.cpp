@@ -4,10 +4,13 @@
 #include "editing/media/MediaBrowserPane.h"
 #include "editing/media/MediaBrowserView.h"
 
-#include <QMutex>
-#include <QRunnable>
+#include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -23,9 +26,81 @@ struct MediaBrowserView::Inbox {
         MediaBrowserItem *item;
         QImage thumbnail;
     };
-    QMutex mutex;
+    std::mutex mutex;
     std::vector<Result> results;
 };
+
+// A few threads that run the decodings in the order given. Going away drops what has not started
+// and waits for what has.
+class MediaBrowserView::Decoders {
+public:
+    explicit Decoders(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~Decoders()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_jobs.clear();
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    int count() const { return int(m_threads.size()); }
+    void run(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_stopping)
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// Made and destroyed here, where the workers are known.
+MediaBrowserView::MediaBrowserView(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_cacheTimer.setInterval(20);
+    connect(&m_cacheTimer, &QTimer::timeout, this, &MediaBrowserView::cacheTimerFired);
+}
+
+MediaBrowserView::~MediaBrowserView()
+{
+    m_cacheTimer.stop();
+    m_decoders.reset(); // waits for the decodings under way
+    if (m_watchedSuperview)
+        m_watchedSuperview->removeEventFilter(this);
+}
 
 void MediaBrowserView::startCaching()
 {
@@ -50,7 +125,7 @@ void MediaBrowserView::takeDecodedResults()
         return;
     std::vector<Inbox::Result> results;
     {
-        QMutexLocker lock(&m_inbox->mutex);
+        std::lock_guard lock(m_inbox->mutex);
         results.swap(m_inbox->results);
     }
     for (const Inbox::Result &result : results) {
@@ -118,7 +193,9 @@ void MediaBrowserView::cacheTimerFired()
               [&](const MediaBrowserItem *a, const MediaBrowserItem *b) {
                   return a->distanceToView(visible) > b->distanceToView(visible);
               });
-    const int maxInFlight = 2 * m_decoders.maxThreadCount();
+    if (!m_decoders)
+        m_decoders = std::make_unique<Decoders>(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    const int maxInFlight = 2 * m_decoders->count();
     bool budgetSpent = false;
     while (!m_itemsToCache.empty() && m_inFlight < maxInFlight) {
         MediaBrowserItem *item = m_itemsToCache.back();
@@ -145,9 +222,9 @@ void MediaBrowserView::cacheTimerFired()
         item->setContentState(MediaBrowserItem::ContentState::Loading);
         ++m_inFlight;
         std::shared_ptr<Inbox> inbox = m_inbox;
-        m_decoders.start([inbox, generation, item, decode = std::move(decode)] {
+        m_decoders->run([inbox, generation, item, decode = std::move(decode)] {
             QImage thumbnail = decode();
-            QMutexLocker lock(&inbox->mutex);
+            std::lock_guard lock(inbox->mutex);
             inbox->results.push_back({generation, item, std::move(thumbnail)});
         });
         // Each tick hands out a few tiles, so that reading their bytes never stalls the window.

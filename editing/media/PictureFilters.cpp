@@ -41,11 +41,15 @@ int clampByte(double value)
 template <typename Map> QImage mapPixels(const QImage &image, Map map)
 {
     QImage out = argb(image);
-    out.detach();
-    forRows(out.height(), qsizetype(out.width()) * out.height(), [&](int first, int end) {
+    // The rows are reached from the one detached buffer: scanLine() on the workers would detach
+    // (and count) the shared image from several threads at once.
+    uchar *bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const int width = out.width();
+    forRows(out.height(), qsizetype(width) * out.height(), [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-            for (int x = 0; x < out.width(); ++x)
+            auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+            for (int x = 0; x < width; ++x)
                 line[x] = map(line[x]);
         }
     });
@@ -95,6 +99,8 @@ QImage PictureFilters::noiseReduction(const QImage &image, double noiseLevel, do
         return image;
     const QImage in = argb(image);
     QImage out(in.size(), QImage::Format_ARGB32);
+    uchar *bits = out.bits(); // see mapPixels
+    const qsizetype stride = out.bytesPerLine();
     const int w = in.width();
     const int h = in.height();
     const double threshold = std::max(0.0, noiseLevel) * 255.0;
@@ -103,7 +109,7 @@ QImage PictureFilters::noiseReduction(const QImage &image, double noiseLevel, do
             const QRgb *rows[3] = {reinterpret_cast<const QRgb *>(in.constScanLine(std::max(0, y - 1))),
                                    reinterpret_cast<const QRgb *>(in.constScanLine(y)),
                                    reinterpret_cast<const QRgb *>(in.constScanLine(std::min(h - 1, y + 1)))};
-            auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+            auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
             for (int x = 0; x < w; ++x) {
                 const int xs[3] = {std::max(0, x - 1), x, std::min(w - 1, x + 1)};
                 int sum[3] = {0, 0, 0};
