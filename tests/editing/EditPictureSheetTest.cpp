@@ -167,11 +167,9 @@ protected:
             return;
         ASSERT_TRUE(files.isValid());
         setDefault(u"EditMediaPicturePaneV3_openFunctionPaneNames"_s, QVariant());
-        FetchRequest fetch(u"Person"_s);
-        Result<QList<ManagedObject *>> persons = context().executeFetchRequest(fetch);
-        ASSERT_TRUE(persons && !persons->isEmpty());
-        owner = dynamic_cast<Person *>(persons->at(0));
-        ASSERT_NE(owner, nullptr);
+        const QList<Person *> persons = MediaTestFiles::personsByName(context());
+        ASSERT_FALSE(persons.isEmpty());
+        owner = persons.front();
         clickSidebarItem(u"Persons"_s);
     }
 

@@ -89,12 +89,8 @@ protected:
                 relation->mediaContainer()->removeMediaRelationAndMediaIfEmpty(relation);
         }
         context().processPendingChanges();
-        FetchRequest fetch(u"Person"_s);
-        fetch.setSortDescriptors({SortDescriptor(u"lastName"_s), SortDescriptor(u"firstName"_s)});
-        Result<QList<ManagedObject *>> persons = context().executeFetchRequest(fetch);
-        ASSERT_TRUE(persons && persons->size() >= 12);
-        for (ManagedObject *object : *persons)
-            people.append(dynamic_cast<Person *>(object));
+        people = MediaTestFiles::personsByName(context());
+        ASSERT_GE(people.size(), 12);
     }
 
     MediaPicture *pictureFor(MediaContainer *owner, const QColor &colour, const QString &name)

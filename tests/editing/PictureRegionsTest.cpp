@@ -75,13 +75,10 @@ protected:
             return;
         ASSERT_TRUE(files.isValid());
         setDefault(u"EditMediaPicturePaneV3_openFunctionPaneNames"_s, QVariant());
-        FetchRequest fetch(u"Person"_s);
-        fetch.setSortDescriptors({SortDescriptor(u"lastName"_s), SortDescriptor(u"firstName"_s)});
-        Result<QList<ManagedObject *>> persons = context().executeFetchRequest(fetch);
-        ASSERT_TRUE(persons && persons->size() >= 2);
-        first = dynamic_cast<Person *>(persons->at(0));
-        second = dynamic_cast<Person *>(persons->at(1));
-        ASSERT_TRUE(first && second);
+        const QList<Person *> persons = MediaTestFiles::personsByName(context());
+        ASSERT_GE(persons.size(), 2);
+        first = persons.at(0);
+        second = persons.at(1);
         clickSidebarItem(u"Persons"_s);
         photo =
             first->createNewMediaPictureWithPath(writePicture(files.filePath(u"Group.png"_s), {400, 300}));
