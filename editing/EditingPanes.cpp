@@ -15,6 +15,7 @@
 #include "editing/media/EditMediaPicturePane.h"
 #include "editing/media/EditMediaURLPane.h"
 #include "editing/media/EditMediaVideoPane.h"
+#include "editing/media/MediaBrowserPane.h"
 #include "editing/persons/EditPersonEventPane.h"
 #include "editing/persons/EditPersonEventPane_StandardInfo.h"
 #include "editing/persons/EditPersonFactPane.h"
@@ -98,4 +99,7 @@ void EditingPanes::registerPanes()
         QStringLiteral("EditMediaURLPane_StandardInfo"));
     SubViewControllerRegistry::registerClass<EditMediaURLPane_WebView>(
         QStringLiteral("EditMediaURLPane_WebView"));
+
+    // The media browser.
+    FunctionPaneRegistry::registerClass<MediaBrowserPane>(QStringLiteral("MediaBrowserPane"));
 }

@@ -221,6 +221,8 @@ QImage MediaPicture::imageFromPictureData(const QByteArray &bytes)
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
     QImageReader reader(&device);
+    // Upright as the camera held it (the EXIF orientation of JPEG and TIFF files).
+    reader.setAutoTransform(true);
     if (QImage image = reader.read(); !image.isNull())
         return image;
     return PsdReader(bytes).read();
@@ -296,24 +298,56 @@ QImage MediaPicture::thumbnailOfPictureFittingInSize(const QImage &image, const 
 QImage MediaPicture::pictureDecodedFittingInSize(const QSizeF &size) const
 {
     const QByteArray bytes = pictureData();
-    if (!bytes.isEmpty() && !isPDFData(bytes)) {
-        QBuffer device;
-        device.setData(bytes);
-        device.open(QIODevice::ReadOnly);
-        QImageReader reader(&device);
-        const QSize whole = reader.size();
-        if (whole.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-            const QSizeF fitted = GraphicsUtilities::proportionallyScaleSize(QSizeF(whole), size);
-            const QSize rounded(int(std::round(fitted.width())), int(std::round(fitted.height())));
-            if (rounded.width() > 0 && rounded.height() > 0 && rounded.width() < whole.width() &&
-                rounded.height() < whole.height()) {
-                reader.setScaledSize(rounded);
-                if (QImage image = reader.read(); !image.isNull())
-                    return thumbnailOfPictureFittingInSize(image, size);
-            }
-        }
-    }
+    if (QImage image = pictureDataDecodedFittingInSize(bytes, size); !image.isNull())
+        return image;
     return thumbnailFittingInSize(size);
+}
+
+QImage MediaPicture::pictureDataDecodedFittingInSize(const QByteArray &bytes, const QSizeF &size,
+                                                     const QRectF &region)
+{
+    if (bytes.isEmpty() || isPDFData(bytes))
+        return {};
+    const bool whole = region.isNull();
+    if (!whole && !(region.width() > 0 && region.height() > 0))
+        return {};
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    QSize stored = reader.size();
+    if (stored.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        // The scaled size is that of the stored pixels, before the EXIF turn.
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const QSizeF upright = turned ? QSizeF(stored.height(), stored.width()) : QSizeF(stored);
+        // Decoded so that the region (or the whole) still touches the size.
+        const QSizeF regionSize =
+            whole ? upright : QSizeF(upright.width() * region.width(), upright.height() * region.height());
+        const QSizeF fitted = GraphicsUtilities::proportionallyScaleSize(regionSize, size);
+        const double factor = regionSize.width() > 0 ? fitted.width() / regionSize.width() : 1.0;
+        QSize target(int(std::ceil(upright.width() * factor)), int(std::ceil(upright.height() * factor)));
+        if (turned)
+            target.transpose();
+        if (target.width() > 0 && target.height() > 0 && target.width() < stored.width() &&
+            target.height() < stored.height())
+            reader.setScaledSize(target);
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (whole)
+        return thumbnailOfPictureFittingInSize(image, size);
+    const double width = image.width();
+    const double height = image.height();
+    const double cropWidth = std::round(width * region.width());
+    const double cropHeight = std::round(height * region.height());
+    if (cropWidth <= 0 || cropHeight <= 0)
+        return {};
+    // The region counts from the lower-left corner, image rows from the top.
+    const QRectF crop(std::round(width * region.x()), height - std::round(height * region.y()) - cropHeight,
+                      cropWidth, cropHeight);
+    return thumbnailOfImage(image, crop, size);
 }
 
 QImage MediaPicture::thumbnailFittingInSizeForMediaContainer(const QSizeF &size,

@@ -28,6 +28,12 @@ public:
     // size where the file's format can (a JPEG file decodes at a fraction of its size, several
     // times faster than whole).
     QImage pictureDecodedFittingInSize(const QSizeF &size) const;
+    // The same of picture bytes, upright by their EXIF orientation, and when a region (picture
+    // fractions from the lower-left corner) is given, of that part alone; null for bytes no image
+    // reader reads (PDF and Photoshop files included), or a region without area. Touches no
+    // context, so it runs on any thread.
+    static QImage pictureDataDecodedFittingInSize(const QByteArray &bytes, const QSizeF &size,
+                                                  const QRectF &region = QRectF());
     // The same, cut to the region assigned to the container on its relation; the plain fitted
     // thumbnail when there is no relation, no assignment or the region has no area.
     QImage thumbnailFittingInSizeForMediaContainer(const QSizeF &size, const MediaContainer *container) const;

@@ -3,11 +3,13 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "editing/EditingAlert.h"
+#include "editing/media/EditPictureSheet.h"
 #include "editing/media/MediaEditing.h"
 #include "editing/persons/EditPersonSubViews.h"
 #include "model/MediaPicture.h"
 #include "platform/images/Images.h"
 #include "platform/media/PdfProbe.h"
+#include "platform/store/ObjectContext.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -26,13 +28,6 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr double minimumScaling = 1.0 / 32.0;
-constexpr double maximumScaling = 32.0;
-
-} // namespace
 
 // The pane.
 
@@ -68,114 +63,6 @@ QList<ObjectEditorPane::SubViewPlace> EditMediaPicturePane::subViewPlaces() cons
 QString EditMediaPicturePane_StandardInfo::subViewDisplayName()
 {
     return MediaEditing::string("_EditMediaPicturePane_StandardInfoSubViewName");
-}
-
-// The picture view.
-
-EditMediaPicturePane_Picture_ImageView::EditMediaPicturePane_Picture_ImageView(QWidget *parent)
-    : QAbstractScrollArea(parent)
-{
-    setFrameShape(QFrame::NoFrame);
-    viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-double EditMediaPicturePane_Picture_ImageView::clampedScaling(double scaling)
-{
-    if (!std::isfinite(scaling) || scaling <= 0)
-        return 1.0;
-    return std::clamp(scaling, minimumScaling, maximumScaling);
-}
-
-void EditMediaPicturePane_Picture_ImageView::setImage(const QImage &image)
-{
-    m_image = image;
-    updateScrollBars();
-    viewport()->update();
-}
-
-void EditMediaPicturePane_Picture_ImageView::setScaling(double scaling)
-{
-    const double clamped = clampedScaling(scaling);
-    // The image point in the middle of the viewport stays there.
-    const QPointF centre = visibleImageRect().center();
-    m_scaling = clamped;
-    updateScrollBars();
-    if (!m_image.isNull()) {
-        horizontalScrollBar()->setValue(int(std::lround(centre.x() * m_scaling - viewport()->width() / 2.0)));
-        verticalScrollBar()->setValue(int(std::lround(centre.y() * m_scaling - viewport()->height() / 2.0)));
-    }
-    viewport()->update();
-}
-
-void EditMediaPicturePane_Picture_ImageView::scaleToFit()
-{
-    if (m_image.isNull())
-        return;
-    const QSize area = maximumViewportSize();
-    if (area.isEmpty())
-        return;
-    setScaling(std::min(double(area.width()) / m_image.width(), double(area.height()) / m_image.height()));
-}
-
-void EditMediaPicturePane_Picture_ImageView::updateScrollBars()
-{
-    const QSizeF scaled = QSizeF(m_image.size()) * m_scaling;
-    const QSize view = viewport()->size();
-    horizontalScrollBar()->setPageStep(view.width());
-    verticalScrollBar()->setPageStep(view.height());
-    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(scaled.width())) - view.width()));
-    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(scaled.height())) - view.height()));
-}
-
-QPointF EditMediaPicturePane_Picture_ImageView::imageOrigin() const
-{
-    // A picture smaller than the viewport stands centred; a larger one follows the scroll bars.
-    const QSizeF scaled = QSizeF(m_image.size()) * m_scaling;
-    const QSize view = viewport()->size();
-    const double x = scaled.width() < view.width() ? (view.width() - scaled.width()) / 2
-                                                   : -double(horizontalScrollBar()->value());
-    const double y = scaled.height() < view.height() ? (view.height() - scaled.height()) / 2
-                                                     : -double(verticalScrollBar()->value());
-    return {x, y};
-}
-
-QRectF EditMediaPicturePane_Picture_ImageView::visibleImageRect() const
-{
-    if (m_image.isNull())
-        return {};
-    const QPointF origin = imageOrigin();
-    const QRectF view(-origin / m_scaling, QSizeF(viewport()->size()) / m_scaling);
-    return view.intersected(QRectF(QPointF(0, 0), QSizeF(m_image.size())));
-}
-
-void EditMediaPicturePane_Picture_ImageView::paintEvent(QPaintEvent *)
-{
-    if (m_image.isNull())
-        return;
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_scaling < 1.0);
-    const QRectF source = visibleImageRect();
-    if (source.isEmpty())
-        return;
-    // Whole source pixels, so the drawn part lines up with the transform.
-    const QRectF pixels(std::floor(source.left()), std::floor(source.top()),
-                        std::ceil(source.right()) - std::floor(source.left()),
-                        std::ceil(source.bottom()) - std::floor(source.top()));
-    painter.translate(imageOrigin());
-    painter.scale(m_scaling, m_scaling);
-    painter.drawImage(pixels, m_image, pixels);
-}
-
-void EditMediaPicturePane_Picture_ImageView::resizeEvent(QResizeEvent *event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
-}
-
-void EditMediaPicturePane_Picture_ImageView::scrollContentsBy(int, int)
-{
-    viewport()->update();
 }
 
 // The picture sub view.
@@ -233,7 +120,7 @@ QWidget *EditMediaPicturePane_Picture::buildContentView(const QString &)
                                 problem);
         layout->addWidget(m_problemLabel);
         m_isPDF = false;
-        m_imageView = new EditMediaPicturePane_Picture_ImageView(content);
+        m_imageView = new EditMediaPicturePane_Picture_ImageView(nullptr, {}, content);
         m_imageView->hide();
         return content;
     }
@@ -250,8 +137,7 @@ QWidget *EditMediaPicturePane_Picture::buildContentView(const QString &)
         m_pdfView->setStyleSheet(u"QPdfView { background: white; }"_s);
         layout->addWidget(m_pdfView);
     } else {
-        m_imageView = new EditMediaPicturePane_Picture_ImageView(content);
-        m_imageView->setImage(image);
+        m_imageView = new EditMediaPicturePane_Picture_ImageView(picture, image, content);
         layout->addWidget(m_imageView);
     }
     return content;
@@ -286,6 +172,9 @@ void EditMediaPicturePane_Picture::populateBottomButtonBar()
     } else {
         add("MagnifyFit.png", "_EditMediaPicturePane_MagnifyFitTooltip",
             &EditMediaPicturePane_Picture::scaleToFit, 20, false);
+        add("EditGraphicsButton.png", "_EditMediaPicturePane_EditPictureTooltip",
+            &EditMediaPicturePane_Picture::editPicture, 20, true)
+            ->setEnabled(m_imageView && !m_imageView->image().isNull());
     }
     // A copy exists of a PDF's bytes or of a picture that decoded (encoding it here would be slow).
     const MediaPicture *picture = mediaObject();
@@ -415,4 +304,42 @@ void EditMediaPicturePane_Picture::openInPreview()
         return;
     file.close();
     MediaEditing::openFile(file.fileName());
+}
+
+EditPictureSheet *EditMediaPicturePane_Picture::editPictureSheet() const
+{
+    const std::shared_ptr<EditPictureSheet> sheet = m_editPictureSheet.lock();
+    return sheet && sheet->isOpen() ? sheet.get() : nullptr;
+}
+
+void EditMediaPicturePane_Picture::editPicture()
+{
+    if (!m_imageView || m_imageView->image().isNull() || editPictureSheet())
+        return;
+    QWidget *window = contentView() ? contentView()->window() : nullptr;
+    if (!window)
+        return;
+    auto sheet = BaseSheet::create<EditPictureSheet>(m_imageView->image());
+    QPointer<EditMediaPicturePane_Picture> self(this);
+    sheet->setDelegate([self](const QImage &picture) {
+        if (self)
+            self->pictureSheetDidAlterPicture(picture);
+    });
+    if (sheet->openAsSheetModalForWindow(window))
+        m_editPictureSheet = sheet;
+}
+
+void EditMediaPicturePane_Picture::pictureSheetDidAlterPicture(const QImage &picture)
+{
+    MediaPicture *medium = mediaObject();
+    if (!medium || picture.isNull())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        return;
+    medium->setPictureData(png);
+    if (ObjectContext *context = medium->context())
+        context->processPendingChanges();
 }

@@ -5,18 +5,20 @@
 // the provider answers.
 
 #include "editing/media/EditMediaPane.h"
+#include "editing/media/EditMediaPicturePane_Picture_ImageView.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QImage>
+#include <QLabel>
 #include <QPdfView>
 #include <QPointer>
 
 #include <memory>
 
 class ButtonBarButton;
+class EditPictureSheet;
 class MediaPicture;
-class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QTemporaryFile;
@@ -44,37 +46,6 @@ public:
     EditMediaPicturePane_StandardInfo() : EditMediaStandardInfo(94) {}
     static QString subViewDisplayName();
     QString nibName() const override { return QStringLiteral("EditMediaPicturePane_StandardInfo.nib"); }
-};
-
-// A picture scaled by a factor (1/32 to 32) inside scroll bars. Only the visible part is drawn,
-// through a transform of the one decoded image: no scaled copy of the picture is made.
-class EditMediaPicturePane_Picture_ImageView final : public QAbstractScrollArea {
-    Q_OBJECT
-public:
-    explicit EditMediaPicturePane_Picture_ImageView(QWidget *parent = nullptr);
-
-    void setImage(const QImage &image);
-    const QImage &image() const { return m_image; }
-    double scaling() const { return m_scaling; }
-    // Clamped to 1/32 … 32; the centre of the visible part stays where it is.
-    void setScaling(double scaling);
-    // The whole picture in the visible area (clamped like any scaling).
-    void scaleToFit();
-    static double clampedScaling(double scaling);
-    // The part of the picture (in its pixels) that the viewport shows now.
-    QRectF visibleImageRect() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
-
-private:
-    void updateScrollBars();
-    QPointF imageOrigin() const;
-
-    QImage m_image;
-    double m_scaling = 1.0;
 };
 
 class EditMediaPicturePane_Picture final : public BaseFunctionPaneContainerSubViewController {
@@ -109,6 +80,12 @@ public:
     void saveAsFile();
     // Writes the copy to a new temporary file and opens it in the desktop's viewer.
     void openInPreview();
+    // Opens the picture editing sheet on the shown picture.
+    void editPicture();
+    // Stores the edited picture as PNG bytes; the picture view reloads from them.
+    void pictureSheetDidAlterPicture(const QImage &picture);
+    // The picture editing sheet while it is open; nullptr otherwise.
+    EditPictureSheet *editPictureSheet() const;
     // The bytes a copy holds: the stored PDF unchanged, or the picture as PNG; empty when the
     // bytes are neither.
     QByteArray bytesForSaving() const;
@@ -128,4 +105,5 @@ private:
     QPointer<QLabel> m_problemLabel;
     std::unique_ptr<QTemporaryFile> m_pdfFile; // the document's file while it is shown
     QList<QPair<QString, QPointer<ButtonBarButton>>> m_buttons;
+    std::weak_ptr<EditPictureSheet> m_editPictureSheet; // keeps itself while open
 };

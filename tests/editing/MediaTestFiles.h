@@ -5,6 +5,9 @@
 
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/FunctionPaneContainerView.h"
+#include "model/Person.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectContext.h"
 #include "tests/support/ProgramRun.h"
 
 #include <QByteArray>
@@ -20,6 +23,20 @@
 #include <cmath>
 
 namespace MediaTestFiles {
+
+// The document's persons by last and then first name; empty when the fetch fails.
+inline QList<Person *> personsByName(ObjectContext &context)
+{
+    FetchRequest fetch(QStringLiteral("Person"));
+    fetch.setSortDescriptors(
+        {SortDescriptor(QStringLiteral("lastName")), SortDescriptor(QStringLiteral("firstName"))});
+    const Result<QList<ManagedObject *>> found = context.executeFetchRequest(fetch);
+    QList<Person *> persons;
+    for (ManagedObject *object : found ? *found : QList<ManagedObject *>())
+        if (auto *person = dynamic_cast<Person *>(object))
+            persons.append(person);
+    return persons;
+}
 
 // The pane's open sub view of that class; nullptr when it is not open.
 template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
