@@ -13,6 +13,7 @@
 #include "editing/persons/PersonListPane.h"
 #include "editing/subviews/EditLabelsSheet.h"
 #include "gl/engine/views/GlViews.h"
+#include "gl/exploration/views/ExplorationViews.h"
 #include "gl/tree/views/VirtualTreeViews.h"
 #include "handheld/views/HandheldViews.h"
 #include "platform/foundation/UserDefaults.h"
@@ -90,6 +91,7 @@ void registerSubsystems()
     ChartsViews::registerSubsystem();
     WebSiteViews::registerPanes();
     VirtualTreeViews::registerPanes();
+    ExplorationViews::registerPanes();
     ShellRegistry::setChartEditorFactory(
         [](PaneDocument &document, std::unique_ptr<Drawplane> layer, SavedChart *savedChart) {
             ChartEditorWindowController::DocumentActions actions;
