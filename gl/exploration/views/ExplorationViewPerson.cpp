@@ -97,6 +97,8 @@ ExplorationViewPerson::~ExplorationViewPerson()
         for (const unsigned long long token : m_observers)
             if (token)
                 context->removeObserver(token);
+    if (!m_host)
+        return; // its textures went with the view's context
     if (m_host->context())
         m_host->makeCurrent();
     deleteTextures();
@@ -115,6 +117,8 @@ void ExplorationViewPerson::observePerson()
 
 void ExplorationViewPerson::personDidChange()
 {
+    if (!m_host)
+        return;
     if (m_host->context())
         m_host->makeCurrent();
     generateProperties();

@@ -9,15 +9,17 @@
 // The card belongs to its view (shared by the view's rows and lists); it holds its textures from
 // the view's cache and gives them back in deleteTextures.
 
+#include "gl/exploration/views/ExplorationView.h"
+
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 
 #include <array>
 #include <memory>
 
-class ExplorationView;
 class ExplorationViewPersonRow;
 class GLEngineString;
 class GLEngineTexture;
@@ -32,7 +34,7 @@ public:
     ExplorationViewPerson &operator=(const ExplorationViewPerson &) = delete;
 
     Person *person() const { return m_person; }
-    ExplorationView *hostExplorationView() const { return m_host; }
+    ExplorationView *hostExplorationView() const { return m_host.data(); }
 
     // Look.
     // Makes the name string and every texture again, with the view's context current.
@@ -96,7 +98,8 @@ private:
     QColor targetColor() const;
     void observePerson();
 
-    ExplorationView *m_host;
+    // A card may outlive its view in an owner's hands (the wizard's person info holds one).
+    QPointer<ExplorationView> m_host;
     Person *m_person;
     ExplorationViewPersonRow *m_row = nullptr;
     QColor m_currentPersonColor;
