@@ -66,15 +66,18 @@ void ExplorationView::setManagedObjectContext(ObjectContext *context)
         return;
     QPointer<ExplorationView> self(this);
     m_changeObserver = context->addChangeObserver([self](const ObjectContext::Changes &changes) {
-        // Deferred: the handler may not change observers, and a regeneration does.
-        if (self)
-            QMetaObject::invokeMethod(
-                self,
-                [self, changes] {
-                    if (self)
-                        self->checkForUpdate(changes);
-                },
-                Qt::QueuedConnection);
+        // Deferred: the handler may not change observers, and a regeneration does. A generation
+        // that ran meanwhile (the owner moving the view to a new person) saw the change already.
+        if (!self)
+            return;
+        const int generationAtChange = self->m_generationCount;
+        QMetaObject::invokeMethod(
+            self,
+            [self, changes, generationAtChange] {
+                if (self && self->m_generationCount == generationAtChange)
+                    self->checkForUpdate(changes);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -115,8 +118,8 @@ void ExplorationView::setSelectedPerson(ExplorationViewPerson *card)
 void ExplorationView::centerView()
 {
     const QRectF r = rectForAllPersons();
-    m_targetViewPosition = QPointF(rnd(r.x() + r.width() * 0.5 - width() * 0.5),
-                                   rnd(r.y() + r.height() * 0.5 - height() * 0.5));
+    m_targetViewPosition =
+        QPointF(rnd(r.x() + r.width() * 0.5 - width() * 0.5), rnd(r.y() + r.height() * 0.5 - height() * 0.5));
 }
 
 void ExplorationView::centerViewForPerson(ExplorationViewPerson *card)

@@ -13,8 +13,8 @@
 // The view owns its rows; rows, the used list, the start card and the selection share the cards;
 // lines point to cards and are emptied of a card before it goes. Main thread only.
 
-#include "gl/engine/views/GLEngineView.h"
 #include "gl/engine/views/GLEngineString.h"
+#include "gl/engine/views/GLEngineView.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QHash>
@@ -118,10 +118,11 @@ public:
     QRectF rectForAllPersons() const;
 
     void addConnectionLine(std::unique_ptr<ExplorationViewConnectionLine> line);
-    QList<ExplorationViewConnectionLine *> findConnectionLinesForPerson(const ExplorationViewPerson *card) const;
+    QList<ExplorationViewConnectionLine *>
+    findConnectionLinesForPerson(const ExplorationViewPerson *card) const;
     // The first line of the type whose top cards hold every card given.
-    ExplorationViewConnectionLine *findConnectionLineForTopPersons(const QList<ExplorationViewPerson *> &cards,
-                                                                   int type) const;
+    ExplorationViewConnectionLine *
+    findConnectionLineForTopPersons(const QList<ExplorationViewPerson *> &cards, int type) const;
     // The divorce icon (divorce or annulment) or the marriage icon of the family, made once per view;
     // nullptr when it has neither event or the icon is missing.
     std::shared_ptr<GLEngineTexture> iconTextureForFamilyParentsConnection(const Family *family);

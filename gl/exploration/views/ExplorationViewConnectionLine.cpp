@@ -85,7 +85,8 @@ void ExplorationViewConnectionLine::drawChildrenLine()
         return;
     const float amax = maximumAlpha();
     glLineWidth(2.0f);
-    const auto segments = [&](const QList<ExplorationViewPerson *> &cards, const QList<int> &types, bool top) {
+    const auto segments = [&](const QList<ExplorationViewPerson *> &cards, const QList<int> &types,
+                              bool top) {
         for (qsizetype i = 0; i < cards.size(); ++i) {
             const ExplorationViewPerson *card = cards[i];
             if (card->alpha() == 0.0f)

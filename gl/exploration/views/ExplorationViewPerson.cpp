@@ -84,7 +84,8 @@ QColor blended(const QColor &color, const QColor &towards, double fraction)
 
 } // namespace
 
-ExplorationViewPerson::ExplorationViewPerson(Person *person, QPointF position, ExplorationView *hostExplorationView)
+ExplorationViewPerson::ExplorationViewPerson(Person *person, QPointF position,
+                                             ExplorationView *hostExplorationView)
     : m_host(hostExplorationView), m_person(person), m_currentPosition(position), m_targetPosition(position)
 {
     observePerson();
@@ -93,10 +94,10 @@ ExplorationViewPerson::ExplorationViewPerson(Person *person, QPointF position, E
 
 ExplorationViewPerson::~ExplorationViewPerson()
 {
-    if (ObjectContext *context = m_person->context())
+    if (m_context)
         for (const unsigned long long token : m_observers)
             if (token)
-                context->removeObserver(token);
+                m_context->removeObserver(token);
     if (!m_host)
         return; // its textures went with the view's context
     if (m_host->context())
@@ -107,12 +108,14 @@ ExplorationViewPerson::~ExplorationViewPerson()
 void ExplorationViewPerson::observePerson()
 {
     ObjectContext *context = m_person->context();
+    m_context = context;
     if (!context)
         return;
     const char *keys[] = {"fullName", "isFemale", "label"};
     for (std::size_t i = 0; i < m_observers.size(); ++i)
-        m_observers[i] = context->addObserver(m_person, QString::fromLatin1(keys[i]),
-                                              [this](ManagedObject *, const QString &) { personDidChange(); });
+        m_observers[i] =
+            context->addObserver(m_person, QString::fromLatin1(keys[i]),
+                                 [this](ManagedObject *, const QString &) { personDidChange(); });
 }
 
 void ExplorationViewPerson::personDidChange()
@@ -141,7 +144,8 @@ void ExplorationViewPerson::generateProperties()
         }
     }
     if (!m_personTexture) {
-        m_personTexture = m_host->textureForFileName(m_person->isFemale() ? personWomanTexture : personManTexture);
+        m_personTexture =
+            m_host->textureForFileName(m_person->isFemale() ? personWomanTexture : personManTexture);
         m_personTextureIsRealPictureFromMedia = false;
     }
     m_startPersonTexture = m_host->textureForFileName(startPersonTexture);
@@ -216,9 +220,10 @@ void ExplorationViewPerson::handlePerson(float dt)
         m_currentPosition = m_targetPosition;
     } else {
         const float fraction = 4.0f * dt * s;
-        m_currentPosition = QPointF(
-            ExplorationGeometry::easedTowards(float(m_currentPosition.x()), float(m_targetPosition.x()), fraction),
-            ExplorationGeometry::easedTowards(float(m_currentPosition.y()), float(m_targetPosition.y()), fraction));
+        m_currentPosition = QPointF(ExplorationGeometry::easedTowards(float(m_currentPosition.x()),
+                                                                      float(m_targetPosition.x()), fraction),
+                                    ExplorationGeometry::easedTowards(float(m_currentPosition.y()),
+                                                                      float(m_targetPosition.y()), fraction));
     }
     m_alpha = std::min(1.0f, m_alpha + s * dt * 0.5f);
     m_startPersonIconRotation += dt * 30.0f;
@@ -254,9 +259,9 @@ void ExplorationViewPerson::drawPerson(const QRectF &)
         glPushMatrix();
         glRotatef(m_startPersonIconRotation * 1.5f, 0, 0, 1);
         glColor4f(1, 1, 1, a);
-        texturedQuad(m_selectedPersonTexture.get(),
-                     QRectF(-ring.width() / 2.2, -ring.height() / 2.2, ring.width() / 1.1, ring.height() / 1.1),
-                     0);
+        texturedQuad(
+            m_selectedPersonTexture.get(),
+            QRectF(-ring.width() / 2.2, -ring.height() / 2.2, ring.width() / 1.1, ring.height() / 1.1), 0);
         glPopMatrix();
     }
     if (m_host->getStartPerson() == this) {
@@ -277,7 +282,8 @@ void ExplorationViewPerson::drawPerson(const QRectF &)
     const QRectF fitted = fittedRectInBounds(QRectF(-w / 2, -h / 2, w, h), textureSize(m_personTexture));
     const double scale = m_personTextureIsRealPictureFromMedia ? m_personMagnification * m_personMagnification
                                                                : m_personMagnification;
-    const QRectF picture(fitted.x() * scale, fitted.y() * scale, fitted.width() * scale, fitted.height() * scale);
+    const QRectF picture(fitted.x() * scale, fitted.y() * scale, fitted.width() * scale,
+                         fitted.height() * scale);
     if (m_personTextureIsRealPictureFromMedia) {
         glColor4f(1, 1, 1, a);
         texturedQuad(m_personTexture.get(), picture, 0);
@@ -331,7 +337,8 @@ void ExplorationViewPerson::drawPerson(const QRectF &)
 
 bool ExplorationViewPerson::checkPointInPerson(QPointF point) const
 {
-    return ExplorationGeometry::rectContains(ExplorationGeometry::cardHitRect(m_currentPosition, m_size), point);
+    return ExplorationGeometry::rectContains(ExplorationGeometry::cardHitRect(m_currentPosition, m_size),
+                                             point);
 }
 
 QRectF ExplorationViewPerson::plusButtonRect() const

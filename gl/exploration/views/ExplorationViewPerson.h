@@ -22,6 +22,7 @@
 
 class ExplorationViewPersonRow;
 class GLEngineString;
+class ObjectContext;
 class GLEngineTexture;
 class Person;
 class QImage;
@@ -120,5 +121,7 @@ private:
     bool m_personTextureIsRealPictureFromMedia = false;
     bool m_needsGenerationOfDependandPersons = true;
     bool m_furtherPersonsPresent = true;
+    // The person's context, for ending the observations; a card may outlive its document.
+    QPointer<ObjectContext> m_context;
     std::array<unsigned long long, 3> m_observers{};
 };

@@ -19,7 +19,10 @@ public:
     // another row keeps its position and glides.
     void addExplorationViewPerson(const std::shared_ptr<ExplorationViewPerson> &card);
     void removeExplorationViewPerson(ExplorationViewPerson *card);
-    const std::vector<std::shared_ptr<ExplorationViewPerson>> &explorationViewPersons() const { return m_persons; }
+    const std::vector<std::shared_ptr<ExplorationViewPerson>> &explorationViewPersons() const
+    {
+        return m_persons;
+    }
     ExplorationView *hostExplorationView() const { return m_host; }
 
     int yPosition() const;

@@ -126,7 +126,8 @@ bool ExplorationView::isPersonPresent(const Person *person) const
     return card && m_usedSet.contains(card);
 }
 
-int ExplorationView::distanceOfRow(const ExplorationViewPersonRow *row, const ExplorationViewPersonRow *other) const
+int ExplorationView::distanceOfRow(const ExplorationViewPersonRow *row,
+                                   const ExplorationViewPersonRow *other) const
 {
     return std::abs(indexOfRow(row) - indexOfRow(other));
 }
@@ -231,13 +232,14 @@ void ExplorationViewPerson::generateConnectedPersons(bool limited, int u, int d)
             const bool limitedQ = n ? false : !(d == 0 && u > 0);
             q = view->viewPersonForPerson(partner);
             if (q->yPositionInRow() == 0.0f)
-                q->setYPositionInRow(key(this) + depthFactorForLevelUp(float(u), float(d)) *
-                                                     (partner->isFemale() ? 1.0f : -1.0f) +
+                q->setYPositionInRow(key(this) +
+                                     depthFactorForLevelUp(float(u), float(d)) *
+                                         (partner->isFemale() ? 1.0f : -1.0f) +
                                      50.0f * float(f));
             q->setExplorationViewPersonRow(m_row);
             q->generateConnectedPersons(limitedQ, u, d);
-            auto line = std::make_unique<ExplorationViewConnectionLine>(ExplorationViewConnectionLine::partnerLine,
-                                                                        view);
+            auto line = std::make_unique<ExplorationViewConnectionLine>(
+                ExplorationViewConnectionLine::partnerLine, view);
             line->addTopPerson(this, 0);
             line->addTopPerson(q, 0);
             line->setIcon(view->iconTextureForFamilyParentsConnection(family));
@@ -260,8 +262,8 @@ void ExplorationViewPerson::generateConnectedPersons(bool limited, int u, int d)
         ExplorationViewConnectionLine *line =
             view->findConnectionLineForTopPersons(tops, ExplorationViewConnectionLine::childrenLine);
         if (!line) {
-            auto made =
-                std::make_unique<ExplorationViewConnectionLine>(ExplorationViewConnectionLine::childrenLine, view);
+            auto made = std::make_unique<ExplorationViewConnectionLine>(
+                ExplorationViewConnectionLine::childrenLine, view);
             made->addTopPerson(this, 0);
             made->addTopPerson(q, 0);
             line = made.get();

@@ -33,7 +33,8 @@ const QString startPersonKey = u"startPerson"_s;
 
 FamilyWizardPane::DelayedCall &delayedCall()
 {
-    static FamilyWizardPane::DelayedCall call = [](QObject *context, int milliseconds, std::function<void()> run) {
+    static FamilyWizardPane::DelayedCall call = [](QObject *context, int milliseconds,
+                                                   std::function<void()> run) {
         QTimer::singleShot(milliseconds, context, std::move(run));
     };
     return call;
@@ -63,9 +64,10 @@ FamilyWizardPane::~FamilyWizardPane() = default;
 
 void FamilyWizardPane::setDelayedCall(DelayedCall call)
 {
-    delayedCall() = call ? std::move(call) : [](QObject *context, int milliseconds, std::function<void()> run) {
-        QTimer::singleShot(milliseconds, context, std::move(run));
-    };
+    delayedCall() =
+        call ? std::move(call) : [](QObject *context, int milliseconds, std::function<void()> run) {
+            QTimer::singleShot(milliseconds, context, std::move(run));
+        };
 }
 
 QString FamilyWizardPane::displayNameWithDescription(const FunctionPaneDescription &)
@@ -132,10 +134,12 @@ QWidget *FamilyWizardPane::buildOptionsView()
     };
     form->addRow(text("_FamilyWizardPane_ParentsGenerationsLabel"),
                  spinBox(u"parentsGenerationsCount"_s, 0, 6, 1));
-    form->addRow(text("_FamilyWizardPane_ChildsGenerationsLabel"), spinBox(u"childsGenerationsCount"_s, 0, 6, 1));
-    form->addRow(QString(), checkBox(u"showNonDirectlyPersons"_s, "_FamilyWizardPane_ShowNonDirectlyPersons"));
+    form->addRow(text("_FamilyWizardPane_ChildsGenerationsLabel"),
+                 spinBox(u"childsGenerationsCount"_s, 0, 6, 1));
     form->addRow(QString(),
-                 checkBox(u"showsMediaPicturesForPersons"_s, "_FamilyWizardPane_ShowsMediaPicturesForPersons"));
+                 checkBox(u"showNonDirectlyPersons"_s, "_FamilyWizardPane_ShowNonDirectlyPersons"));
+    form->addRow(QString(), checkBox(u"showsMediaPicturesForPersons"_s,
+                                     "_FamilyWizardPane_ShowsMediaPicturesForPersons"));
     form->addRow(text("_FamilyWizardPane_PersonDistanceLabel"), spinBox(u"personDistance"_s, 60, 300, 10));
 
     auto *coloring = new QComboBox;
@@ -196,9 +200,8 @@ QWidget *FamilyWizardPane::mainContentView() const
     return explorationView();
 }
 
-void FamilyWizardPane::passSettingToView(const QString &key)
+void FamilyWizardPane::passSettingToView(const QString &key, ExplorationView *view)
 {
-    ExplorationView *view = explorationView();
     if (!view)
         return;
     const QVariant value = valueForKey(key);
@@ -227,16 +230,6 @@ void FamilyWizardPane::nibDidLoad()
         const Result<qint64> count = context->countForFetchRequest(FetchRequest(u"Person"_s));
         hasPersons = count.ok() && count.value() > 0;
     }
-    for (const char16_t *key : {u"childsGenerationsCount", u"parentsGenerationsCount", u"showNonDirectlyPersons",
-                                u"animationSpeed", u"showsMediaPicturesForPersons", u"coloringMode",
-                                u"personDistance"})
-        passSettingToView(QString::fromUtf16(key));
-    KeyValueCoding *stored =
-        KeyValueCoding::fromVariant(functionPaneDescription()->localFunctionPaneAttributes().value(startPersonKey));
-    auto *startPerson = stored ? dynamic_cast<Person *>(stored->asManagedObject()) : nullptr;
-    if (startPerson && !startPerson->isDeleted())
-        if (FamilyWizardPane_PersonList *list = personList())
-            list->setSelectedObject(startPerson);
     if (!hasPersons) {
         QPointer<FamilyWizardPane> self(this);
         delayedCall()(this, startSheetDelay, [self] {
@@ -246,20 +239,42 @@ void FamilyWizardPane::nibDidLoad()
     }
 }
 
+void FamilyWizardPane::explorationViewDidLoad(ExplorationView *view)
+{
+    for (const char16_t *key :
+         {u"childsGenerationsCount", u"parentsGenerationsCount", u"showNonDirectlyPersons", u"animationSpeed",
+          u"showsMediaPicturesForPersons", u"coloringMode", u"personDistance"})
+        passSettingToView(QString::fromUtf16(key), view);
+}
+
+void FamilyWizardPane::contentViewDidAddToSuperView()
+{
+    BaseOptionsAndFontsFunctionPaneController::contentViewDidAddToSuperView();
+    // The sub views exist once the content is in the window: the view gets its settings, and the
+    // wizard starts at the person it showed last.
+    explorationViewDidLoad(explorationView());
+    KeyValueCoding *stored = KeyValueCoding::fromVariant(
+        functionPaneDescription()->localFunctionPaneAttributes().value(startPersonKey));
+    auto *startPerson = stored ? dynamic_cast<Person *>(stored->asManagedObject()) : nullptr;
+    if (startPerson && !startPerson->isDeleted())
+        if (FamilyWizardPane_PersonList *list = personList())
+            list->setSelectedObject(startPerson);
+}
+
 void FamilyWizardPane::preferenceValueForKeyHasBeenChanged(const QString &key)
 {
     ExplorationView *view = explorationView();
-    if (view && isOneOf(key, {u"childsGenerationsCount", u"parentsGenerationsCount", u"showNonDirectlyPersons",
-                              u"personDistance"})) {
-        passSettingToView(key);
+    if (view && isOneOf(key, {u"childsGenerationsCount", u"parentsGenerationsCount",
+                              u"showNonDirectlyPersons", u"personDistance"})) {
+        passSettingToView(key, view);
         view->generateViewForPerson(view->selectedPerson() ? view->selectedPerson()->person() : nullptr);
     } else if (view && key == u"showsMediaPicturesForPersons") {
         Person *remembered = view->selectedPerson() ? view->selectedPerson()->person() : nullptr;
-        passSettingToView(key);
+        passSettingToView(key, view);
         view->removeAllPersons();
         view->generateViewForPerson(remembered);
     } else if (view && isOneOf(key, {u"animationSpeed", u"coloringMode"})) {
-        passSettingToView(key);
+        passSettingToView(key, view);
     }
     BaseOptionsAndFontsFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
 }

@@ -34,7 +34,12 @@ public:
     QVariant defaultValueForKey(const QString &key) const override;
     bool outerScrollViewForPane() const override { return true; }
     bool showAvailableSubViewsPopUpButtonIfAvailable() const override { return false; }
+    // Counts the document's persons; with none, the start sheet is asked for later.
     void nibDidLoad() override;
+    // Passes the settings to the view and selects the "startPerson" in the list.
+    void contentViewDidAddToSuperView() override;
+    // The exploration sub view made its view: it gets the pane's settings.
+    void explorationViewDidLoad(ExplorationView *view);
     void preferenceValueForKeyHasBeenChanged(const QString &key) override;
     QWidget *mainContentView() const override;
 
@@ -64,5 +69,5 @@ protected:
 private:
     QWidget *buildOptionsView();
     // Passes the setting of the key to the exploration view.
-    void passSettingToView(const QString &key);
+    void passSettingToView(const QString &key, ExplorationView *view);
 };

@@ -55,6 +55,8 @@ QWidget *FamilyWizardPane_ExplorationView::buildContentView(const QString &)
     });
     setFirstKeyView(view);
     setLastKeyView(view);
+    if (pane)
+        pane->explorationViewDidLoad(view);
     return view;
 }
 

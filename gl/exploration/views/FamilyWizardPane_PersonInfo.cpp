@@ -136,8 +136,7 @@ QWidget *FamilyWizardPane_PersonInfo::buildContentView(const QString &)
         if (!shown)
             return;
         KeyValueCoding *label = KeyValueCoding::fromVariant(m_labelPopUpButton->itemData(index));
-        (void)shown->setValueForKey(u"label"_s,
-                                    label ? KeyValueCoding::toVariant(label) : QVariant());
+        (void)shown->setValueForKey(u"label"_s, label ? KeyValueCoding::toVariant(label) : QVariant());
         shown->context()->processPendingChanges();
         refreshPopUpLabelsButton();
     });
@@ -155,15 +154,15 @@ QWidget *FamilyWizardPane_PersonInfo::buildContentView(const QString &)
 
 void FamilyWizardPane_PersonInfo::populateBottomButtonBar()
 {
-    auto *add = new ButtonBarButton(Images::imageNamed(u"AddButton.png"_s),
-                                    localizedString(u"_FamilyWizardPane_AddButtonToolTip"_s),
-                                    [this] { addPerson(); }, 20);
+    auto *add = new ButtonBarButton(
+        Images::imageNamed(u"AddButton.png"_s), localizedString(u"_FamilyWizardPane_AddButtonToolTip"_s),
+        [this] { addPerson(); }, 20);
     add->setObjectName(u"addButton"_s);
     bottomButtonBar()->addView(add, true, false);
     m_addButton = add;
-    auto *edit = new ButtonBarButton(Images::imageNamed(u"EditButton.png"_s),
-                                     localizedString(u"_FamilyWizardPane_EditButtonToolTip"_s),
-                                     [this] { editPerson(); }, 20);
+    auto *edit = new ButtonBarButton(
+        Images::imageNamed(u"EditButton.png"_s), localizedString(u"_FamilyWizardPane_EditButtonToolTip"_s),
+        [this] { editPerson(); }, 20);
     edit->setObjectName(u"editButton"_s);
     bottomButtonBar()->addView(edit, true, true);
     m_editButton = edit;
@@ -262,9 +261,11 @@ void FamilyWizardPane_PersonInfo::addPerson()
     if (m_addPersonWidget)
         m_addPersonWidget->close();
     m_addPersonWidget = std::make_unique<ButtonsOptionsWidget>();
-    const auto button = [this](const char *title, const char *image, void (FamilyWizardPane_PersonInfo::*action)()) {
-        QPushButton *added = m_addPersonWidget->addButtonWithTitle(
-            text(title), Images::imageNamed(QString::fromLatin1(image)), [this, action] { (this->*action)(); });
+    const auto button = [this](const char *title, const char *image,
+                               void (FamilyWizardPane_PersonInfo::*action)()) {
+        QPushButton *added =
+            m_addPersonWidget->addButtonWithTitle(text(title), Images::imageNamed(QString::fromLatin1(image)),
+                                                  [this, action] { (this->*action)(); });
         added->setObjectName(QString::fromLatin1(title));
     };
     if (!hasFather)
@@ -288,10 +289,10 @@ void FamilyWizardPane_PersonInfo::addPerson()
     m_addPersonWidget->showAtCursorPosition();
 }
 
-Person *FamilyWizardPane_PersonInfo::newPersonWithLastNameOf(const Person *shown, bool copyLastName)
+Person *FamilyWizardPane_PersonInfo::newPersonWithLastNameOf(const Person *shown)
 {
     Person *created = ContextOperations::createNewPerson(*shown->context());
-    if (created && copyLastName)
+    if (created)
         created->setLastName(shown->lastName());
     return created;
 }
@@ -329,7 +330,7 @@ void FamilyWizardPane_PersonInfo::addFather()
         family->addChildToFamily(shown);
     }
     // The father keeps the data model's gender of a new person.
-    Person *father = newPersonWithLastNameOf(shown, true);
+    Person *father = newPersonWithLastNameOf(shown);
     if (father)
         family->setMan(father);
     finishAdding(father);
@@ -352,7 +353,7 @@ void FamilyWizardPane_PersonInfo::addMother()
         if (!family)
             return;
     }
-    Person *mother = newPersonWithLastNameOf(shown, true);
+    Person *mother = newPersonWithLastNameOf(shown);
     if (mother) {
         mother->setIsFemale(true);
         family->setWoman(mother);
@@ -367,7 +368,7 @@ void FamilyWizardPane_PersonInfo::addPartner()
     Person *shown = person();
     if (!shown)
         return;
-    Person *partner = newPersonWithLastNameOf(shown, true);
+    Person *partner = newPersonWithLastNameOf(shown);
     if (!partner)
         return;
     const bool woman = shown->isFemale();
@@ -410,7 +411,7 @@ void FamilyWizardPane_PersonInfo::addChildIsFemale(bool female)
         else
             family->setMan(shown);
     }
-    Person *child = newPersonWithLastNameOf(shown, true);
+    Person *child = newPersonWithLastNameOf(shown);
     if (!child)
         return;
     child->setIsFemale(female);
@@ -418,7 +419,7 @@ void FamilyWizardPane_PersonInfo::addChildIsFemale(bool female)
     finishAdding(child);
 }
 
-void FamilyWizardPane_PersonInfo::addBrother()
+void FamilyWizardPane_PersonInfo::addSibling(bool female)
 {
     Person *shown = person();
     if (!shown)
@@ -431,31 +432,13 @@ void FamilyWizardPane_PersonInfo::addBrother()
             return;
         family->addChildToFamily(shown);
     }
-    // A brother keeps the data model's gender of a new person.
-    Person *brother = newPersonWithLastNameOf(shown, true);
-    if (!brother)
+    // A sister carries the family's last name as a brother does; a brother keeps the data model's
+    // gender of a new person.
+    Person *sibling = newPersonWithLastNameOf(shown);
+    if (!sibling)
         return;
-    family->addChildToFamily(brother);
-    finishAdding(brother);
-}
-
-void FamilyWizardPane_PersonInfo::addSister()
-{
-    Person *shown = person();
-    if (!shown)
-        return;
-    const QList<Family *> families = shown->familiesWithPersonAsChild();
-    Family *family = families.isEmpty() ? nullptr : families.front();
-    if (!family) {
-        family = ContextOperations::createNewFamily(*shown->context());
-        if (!family)
-            return;
-        family->addChildToFamily(shown);
-    }
-    Person *sister = newPersonWithLastNameOf(shown, true);
-    if (!sister)
-        return;
-    sister->setIsFemale(true);
-    family->addChildToFamily(sister);
-    finishAdding(sister);
+    if (female)
+        sibling->setIsFemale(true);
+    family->addChildToFamily(sibling);
+    finishAdding(sibling);
 }

@@ -57,8 +57,10 @@ public:
     void addSon() { addChildIsFemale(false); }
     void addDaughter() { addChildIsFemale(true); }
     void addChildIsFemale(bool female);
-    void addBrother();
-    void addSister();
+    void addBrother() { addSibling(false); }
+    void addSister() { addSibling(true); }
+    // A brother or a sister in the first family the person is a child of (made when missing).
+    void addSibling(bool female);
 
     ButtonBarButton *addButton() const { return m_addButton; }
     ButtonBarButton *editButton() const { return m_editButton; }
@@ -71,7 +73,7 @@ protected:
 private:
     // Closes the choice, moves the wizard to the new person and focuses the first field.
     void finishAdding(Person *added);
-    Person *newPersonWithLastNameOf(const Person *person, bool copyLastName);
+    Person *newPersonWithLastNameOf(const Person *person);
     void bindFields();
     void updateButtons();
 
@@ -82,8 +84,8 @@ private:
     QPointer<AutoCompletitionComboBox> m_birthPlaceComboBox;
     QPointer<AutoCompletitionComboBox> m_deathPlaceComboBox;
     QPointer<QComboBox> m_labelPopUpButton;
-    QPointer<ButtonBarButton> m_addButton;  // belongs to the bar
-    QPointer<ButtonBarButton> m_editButton; // belongs to the bar
+    QPointer<ButtonBarButton> m_addButton;   // belongs to the bar
+    QPointer<ButtonBarButton> m_editButton;  // belongs to the bar
     ValueBinding *m_genderBinding = nullptr; // a child of this controller
     std::unique_ptr<ButtonsOptionsWidget> m_addPersonWidget;
 };

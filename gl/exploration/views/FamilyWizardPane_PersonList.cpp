@@ -18,8 +18,8 @@
 #include "platform/store/Predicate.h"
 
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -96,7 +96,8 @@ QWidget *FamilyWizardPane_PersonList::buildContentView(const QString &)
     setFirstKeyView(table);
     setLastKeyView(table);
 
-    connect(m_personArrayController, &ArrayController::selectionChanged, this, [this] { selectionDidChange(); });
+    connect(m_personArrayController, &ArrayController::selectionChanged, this,
+            [this] { selectionDidChange(); });
     return content;
 }
 
@@ -113,9 +114,9 @@ void FamilyWizardPane_PersonList::populateBottomButtonBar()
     connect(search, &QLineEdit::textChanged, this, [this] { controlTextDidChange(); });
     bottomButtonBar()->addView(search, false, true);
     m_searchField = search;
-    auto *remove = new ButtonBarButton(Images::imageNamed(u"RemoveButton.png"_s),
-                                       localizedString(u"_FamilyWizardPane_RemoveButtonToolTip"_s),
-                                       [this] { removePerson(); }, 20);
+    auto *remove = new ButtonBarButton(
+        Images::imageNamed(u"RemoveButton.png"_s),
+        localizedString(u"_FamilyWizardPane_RemoveButtonToolTip"_s), [this] { removePerson(); }, 20);
     remove->setObjectName(u"removeButton"_s);
     bottomButtonBar()->addView(remove, true, false);
     m_removeButton = remove;

@@ -5,8 +5,8 @@
 #include "model/ContextOperations.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
-#include "platform/store/ObjectContext.h"
 #include "platform/foundation/LocalizedString.h"
+#include "platform/store/ObjectContext.h"
 
 #include <QComboBox>
 #include <QFormLayout>

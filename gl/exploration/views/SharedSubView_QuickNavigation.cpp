@@ -10,6 +10,7 @@
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/store/KeyValueCoding.h"
+#include "platform/store/ObjectContext.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -71,8 +72,10 @@ void SharedSubView_QuickNavigation::subViewWillBeRemoved()
 void SharedSubView_QuickNavigation::refreshExplorationViewContent()
 {
     QPointer<SharedSubView_QuickNavigation> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self)
+    // The pane may go after its document (its deletion is deferred): then nothing is shown.
+    QPointer<ObjectContext> context(managedObjectContext());
+    QTimer::singleShot(0, this, [self, context] {
+        if (!self || !context)
             return;
         const auto *provider = dynamic_cast<const QuickNavigationObjectProtocol *>(self->functionPane());
         self->refreshWithPerson(provider ? provider->personForQuickNavigation() : nullptr);
@@ -95,6 +98,7 @@ void SharedSubView_QuickNavigation::unhandledDoubleClickOnPerson(ExplorationView
     if (!pane || !pane->pathPaneContainerController() || !card->person() || card->person()->isDeleted())
         return;
     auto description = FunctionPaneDescription::create(u"EditPersonPane"_s, managedObjectContext());
-    description->localFunctionPaneAttributes().insert(u"personObject"_s, KeyValueCoding::toVariant(card->person()));
+    description->localFunctionPaneAttributes().insert(u"personObject"_s,
+                                                      KeyValueCoding::toVariant(card->person()));
     pane->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }

@@ -71,7 +71,8 @@ TEST_F(ExplorationGeneration, TwoPartnersTheirChildrenAndTheParentsFillThreeRows
     // With N off the spouse's parents are not shown, and she carries the marker.
     EXPECT_EQ(card(otto), nullptr);
     EXPECT_TRUE(card(ann)->furtherPersonsPresent());
-    EXPECT_TRUE(card(sue)->furtherPersonsPresent()) << "with Lp = 1 the sibling's parents fail the level test";
+    EXPECT_TRUE(card(sue)->furtherPersonsPresent())
+        << "with Lp = 1 the sibling's parents fail the level test";
     EXPECT_FALSE(card(sam)->furtherPersonsPresent());
     // Three rows 125 apart: (i − 1.5) × 125, truncated.
     EXPECT_EQ(view->personRows()[0]->yPosition(), -187);
@@ -104,7 +105,8 @@ TEST_F(ExplorationGeneration, ACoupleShownTogetherHasTwoPartnerLinesAndOneChildr
         {card(ann), card(sam)}, ExplorationViewConnectionLine::childrenLine);
     ASSERT_NE(children, nullptr);
     EXPECT_EQ(children->bottomPersons().size(), 2);
-    EXPECT_EQ(view->findConnectionLinesForPerson(card(cleo)), QList<ExplorationViewConnectionLine *>{children});
+    EXPECT_EQ(view->findConnectionLinesForPerson(card(cleo)),
+              QList<ExplorationViewConnectionLine *>{children});
 }
 
 TEST_F(ExplorationGeneration, AnAdoptedChildsSegmentIsDashedAndStaysSoWhenASiblingGoes)
@@ -116,8 +118,8 @@ TEST_F(ExplorationGeneration, AnAdoptedChildsSegmentIsDashedAndStaysSoWhenASibli
     bob->setBirthDate(u"1970"_qs);
     samAndAnn->addChildToFamily(bob);
     view->generateViewForPerson(sam);
-    ExplorationViewConnectionLine *line = view->findConnectionLineForTopPersons(
-        {card(sam)}, ExplorationViewConnectionLine::childrenLine);
+    ExplorationViewConnectionLine *line =
+        view->findConnectionLineForTopPersons({card(sam)}, ExplorationViewConnectionLine::childrenLine);
     ASSERT_NE(line, nullptr);
     const QList<ExplorationViewPerson *> bottoms = line->bottomPersons();
     ASSERT_EQ(bottoms.size(), 4);

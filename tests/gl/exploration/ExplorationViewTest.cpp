@@ -43,7 +43,9 @@ protected:
         Family *f = family(person(u"He"_qs), person(u"She"_qs, {}, true));
         for (const char *key : keys) {
             ManagedObject *event = f->createNewFamilyEvent();
-            EXPECT_TRUE(event->setValueForKey(u"type"_qs, FamilyEvent::eventTypeForKey(QString::fromLatin1(key))).ok());
+            EXPECT_TRUE(
+                event->setValueForKey(u"type"_qs, FamilyEvent::eventTypeForKey(QString::fromLatin1(key)))
+                    .ok());
         }
         return f;
     }
@@ -105,7 +107,8 @@ TEST_F(ExplorationViewFrames, ANewCardFadesInOverTwoSecondsAndGlidesFourTimesDtO
         << "a new card starts at its row's middle";
     const QPointF start = shown->currentPosition();
     shown->handlePerson(0.02f);
-    EXPECT_NEAR(shown->currentPosition().x(), start.x() + (shown->targetPosition().x() - start.x()) * 0.08, 1e-3);
+    EXPECT_NEAR(shown->currentPosition().x(), start.x() + (shown->targetPosition().x() - start.x()) * 0.08,
+                1e-3);
     for (int i = 0; i < 49; ++i)
         shown->handlePerson(0.02f);
     EXPECT_NEAR(shown->alpha(), 0.5f, 1e-4);
@@ -231,7 +234,8 @@ TEST_F(ExplorationViewFrames, ARightClickOnAnyCardAndThePlusButtonOfTheSelectedO
     const QPoint plusButton = onScreen(zackCard) - QPoint(24, 24);
     ASSERT_TRUE(zackCard->checkPointInPerson(view->convertViewPointToGLCoordinates(plusButton)));
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, plusButton);
-    EXPECT_EQ(plus, QList<ExplorationViewPerson *>{zackCard}) << "the click selected it, then hit its plus button";
+    EXPECT_EQ(plus, QList<ExplorationViewPerson *>{zackCard})
+        << "the click selected it, then hit its plus button";
     plus.clear();
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, onScreen(zoeCard));
     EXPECT_TRUE(plus.isEmpty()) << "a plain click on a card";
@@ -243,7 +247,8 @@ TEST_F(ExplorationViewFrames, PartnerLinesCarryTheDivorceIconBeforeTheMarriageIc
         std::shared_ptr<GLEngineTexture> icon = view->iconTextureForFamilyParentsConnection(f);
         return icon ? icon->fileName() : QString();
     };
-    EXPECT_EQ(iconName(eventFamily({"_FamilyEvent_Marriage", "_FamilyEvent_Divorced"})), u"_FamilyEvent_Divorced"_qs);
+    EXPECT_EQ(iconName(eventFamily({"_FamilyEvent_Marriage", "_FamilyEvent_Divorced"})),
+              u"_FamilyEvent_Divorced"_qs);
     EXPECT_EQ(iconName(eventFamily({"_FamilyEvent_Annuled"})), u"_FamilyEvent_Divorced"_qs);
     Family *married = eventFamily({"_FamilyEvent_Marriage"});
     EXPECT_EQ(iconName(married), u"_FamilyEvent_Marriage"_qs);
@@ -252,12 +257,13 @@ TEST_F(ExplorationViewFrames, PartnerLinesCarryTheDivorceIconBeforeTheMarriageIc
               view->iconTextureForFamilyParentsConnection(eventFamily({"_FamilyEvent_Marriage"})));
 }
 
-TEST_F(ExplorationViewFrames, TheLinesJunctionFollowsTheCardsAtThirteenTwelfthsAndTransparentCardsGetNoSegment)
+TEST_F(ExplorationViewFrames,
+       TheLinesJunctionFollowsTheCardsAtThirteenTwelfthsAndTransparentCardsGetNoSegment)
 {
     view->generateViewForPerson(zack);
     settle();
-    ExplorationViewConnectionLine *line = view->findConnectionLineForTopPersons(
-        {card(zack)}, ExplorationViewConnectionLine::childrenLine);
+    ExplorationViewConnectionLine *line =
+        view->findConnectionLineForTopPersons({card(zack)}, ExplorationViewConnectionLine::childrenLine);
     ASSERT_NE(line, nullptr);
     // Parents at x −50 and 50, children at −50 and 50, rows 125 apart, then all 300 to the right.
     for (const auto &[who, x] : {std::pair{zack, -50.0}, {zara, 50.0}, {zed, -50.0}, {zoe, 50.0}}) {

@@ -35,9 +35,11 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -87,7 +89,8 @@ protected:
         auto *pane = dynamic_cast<FamilyWizardPane *>(currentPane());
         EXPECT_NE(pane, nullptr);
         if (pane)
-            EXPECT_TRUE(WidgetTest::waitUntil([pane] { return pane->explorationView() && pane->personList(); }));
+            EXPECT_TRUE(
+                WidgetTest::waitUntil([pane] { return pane->explorationView() && pane->personList(); }));
         return pane;
     }
     // A click on the person's row in the wizard's list, as a user picks a person.
@@ -176,7 +179,8 @@ TEST_F(FamilyWizardWindow, AnEmptyDocumentAsksForTheFirstPersonHalfASecondLater)
     EXPECT_EQ(persons.front()->lastName(), u"Anfang"_qs);
     EXPECT_TRUE(persons.front()->isFemale());
     // The list selects its first row by itself, and the wizard moves to her.
-    ASSERT_TRUE(WidgetTest::waitUntil([pane] { return pane->explorationView()->getStartPerson() != nullptr; }));
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([pane] { return pane->explorationView()->getStartPerson() != nullptr; }));
     EXPECT_EQ(pane->explorationView()->getStartPerson()->person(), persons.front());
     EXPECT_EQ(pane->personInfo()->person(), persons.front());
 }
@@ -217,7 +221,8 @@ const Addition additions[] = {
     {"_FamilyWizardPane_AddPartnerButton",
      [](Person *shown, Person *added) {
          const QList<Family *> families = shown->familiesWithPersonAsParent();
-         return !families.isEmpty() && families.front()->partnerForPerson(shown) == added && added->isFemale();
+         return !families.isEmpty() && families.front()->partnerForPerson(shown) == added &&
+                added->isFemale();
      },
      false},
     {"_FamilyWizardPane_AddSonButton",
@@ -251,7 +256,8 @@ TEST_F(FamilyWizardWindow, EachAdditionThroughTheChoiceOrARightClickMovesTheWiza
     FamilyWizardPane_PersonInfo *info = pane->personInfo();
     for (const bool rightClick : {false, true}) {
         for (const Addition &addition : additions) {
-            SCOPED_TRACE(std::string(addition.button) + (rightClick ? " by a right click" : " by the add button"));
+            SCOPED_TRACE(std::string(addition.button) +
+                         (rightClick ? " by a right click" : " by the add button"));
             // A lone man of his own, or Zed with his parents for a brother or a sister.
             Person *shown = addition.needsParents ? zed : person(u"Pat"_qs, u"Lone"_qs, false);
             context().processPendingChanges();
@@ -266,10 +272,11 @@ TEST_F(FamilyWizardWindow, EachAdditionThroughTheChoiceOrARightClickMovesTheWiza
                 QTest::mouseClick(info->addButton(), Qt::LeftButton);
             }
             if (!addition.needsParents)
-                EXPECT_EQ(choiceButtons(info),
-                          (QStringList{u"_FamilyWizardPane_AddFatherButton"_qs, u"_FamilyWizardPane_AddMotherButton"_qs,
-                                       u"_FamilyWizardPane_AddPartnerButton"_qs, u"_FamilyWizardPane_AddSonButton"_qs,
-                                       u"_FamilyWizardPane_AddDaughterButton"_qs}))
+                EXPECT_EQ(choiceButtons(info), (QStringList{u"_FamilyWizardPane_AddFatherButton"_qs,
+                                                            u"_FamilyWizardPane_AddMotherButton"_qs,
+                                                            u"_FamilyWizardPane_AddPartnerButton"_qs,
+                                                            u"_FamilyWizardPane_AddSonButton"_qs,
+                                                            u"_FamilyWizardPane_AddDaughterButton"_qs}))
                     << "no siblings without parents";
             QPushButton *button = choiceButton(info, QString::fromLatin1(addition.button));
             ASSERT_NE(button, nullptr);
@@ -280,15 +287,15 @@ TEST_F(FamilyWizardWindow, EachAdditionThroughTheChoiceOrARightClickMovesTheWiza
                     added = p;
             ASSERT_NE(added, nullptr);
             EXPECT_TRUE(addition.holds(shown, added));
-            ASSERT_TRUE(WidgetTest::waitUntil([&] {
-                return view->getStartPerson() && view->getStartPerson()->person() == added;
-            }));
+            ASSERT_TRUE(WidgetTest::waitUntil(
+                [&] { return view->getStartPerson() && view->getStartPerson()->person() == added; }));
             EXPECT_EQ(pane->personList()->personArrayController()->selectedObject(), added);
             EXPECT_EQ(info->person(), added);
             EXPECT_FALSE(info->addPersonWidget()->isOpen());
             QWidget *firstField = info->contentView()->findChild<QLineEdit *>(u"firstName"_qs);
-            EXPECT_TRUE(WidgetTest::waitUntil([&] { return firstField->window()->focusWidget() == firstField; }))
-                << "the first field takes the keyboard";
+            EXPECT_TRUE(WidgetTest::waitUntil([&] {
+                return firstField->window()->focusWidget() == firstField;
+            })) << "the first field takes the keyboard";
         }
     }
     screenshot(u"family-wizard-added"_qs);
@@ -325,11 +332,12 @@ TEST_F(FamilyWizardWindow, RowsShowThePartnerArcWithItsIconADashedAdoptedChildAn
     EXPECT_TRUE(view->findViewPersonForPerson(zara)->furtherPersonsPresent()) << "her parents are not shown";
     EXPECT_FALSE(view->findViewPersonForPerson(zeno)->furtherPersonsPresent());
     view->centerView();
+    ASSERT_TRUE(WidgetTest::waitUntil([view] {
+        return (view->currentViewPosition() - view->targetViewPosition()).manhattanLength() < 1.0;
+    }));
     ASSERT_TRUE(WidgetTest::waitUntil(
-        [view] { return (view->currentViewPosition() - view->targetViewPosition()).manhattanLength() < 1.0; }));
-    ASSERT_TRUE(WidgetTest::waitUntil([view] { return view->findViewPersonForPerson(
-                                                          view->getStartPerson()->person())->alpha() >= 1.0f; },
-                                      10000));
+        [view] { return view->findViewPersonForPerson(view->getStartPerson()->person())->alpha() >= 1.0f; },
+        10000));
     screenshot(u"family-wizard"_qs);
 }
 
@@ -372,7 +380,8 @@ TEST_F(FamilyWizardWindow, SelectingAPersonHiddenByTheSearchClearsTheSearch)
     ExplorationView *view = pane->explorationView();
     const QPoint at = showCard(view, view->findViewPersonForPerson(zoe));
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(WidgetTest::waitUntil([list, this] { return list->personArrayController()->selectedObject() == zoe; }));
+    ASSERT_TRUE(WidgetTest::waitUntil(
+        [list, this] { return list->personArrayController()->selectedObject() == zoe; }));
     EXPECT_TRUE(list->searchField()->text().isEmpty());
     EXPECT_GE(list->personArrayController()->indexOf(zoe), 0);
     EXPECT_EQ(view->getStartPerson()->person(), zoe);
@@ -395,7 +404,8 @@ TEST_F(FamilyWizardWindow, RemovingAsksFirstUnlessThePersonIsEmpty)
     QTest::mouseClick(list->removeButton(), Qt::LeftButton);
     EXPECT_EQ(alertMessages.size(), 2);
     EXPECT_TRUE(zita->isDeleted());
-    ASSERT_TRUE(WidgetTest::waitUntil([pane] { return pane->explorationView()->getStartPerson() != nullptr; }));
+    ASSERT_TRUE(
+        WidgetTest::waitUntil([pane] { return pane->explorationView()->getStartPerson() != nullptr; }));
     EXPECT_EQ(pane->explorationView()->findViewPersonForPerson(zita), nullptr);
 
     Person *empty = ContextOperations::createNewPerson(context());
@@ -404,6 +414,56 @@ TEST_F(FamilyWizardWindow, RemovingAsksFirstUnlessThePersonIsEmpty)
     QTest::mouseClick(list->removeButton(), Qt::LeftButton);
     EXPECT_EQ(alertMessages.size(), 2) << "an empty person goes without a question";
     EXPECT_TRUE(empty->isDeleted());
+}
+
+TEST_F(FamilyWizardWindow, TheViewTakesThePanesSettingsAndOnlyLayoutSettingsRegenerateIt)
+{
+    FamilyWizardPane *pane = openWizard();
+    ASSERT_NE(pane, nullptr);
+    ExplorationView *view = pane->explorationView();
+    EXPECT_EQ(view->parentsGenerationsLevel(), 2);
+    EXPECT_EQ(view->childsGenerationsLevel(), 1);
+    EXPECT_FLOAT_EQ(view->personDistance(), 100.0f);
+    EXPECT_TRUE(view->showsMediaPicturesForPersons());
+    EXPECT_FALSE(view->showNonDirectlyRelatedPersons());
+    pick(pane, zed);
+    const int generations = view->generationCount();
+    pane->setValueForKey(2, u"coloringMode"_qs);
+    EXPECT_EQ(view->personColoringMode(), 1) << "read as a switch";
+    pane->setValueForKey(2.0, u"animationSpeed"_qs);
+    EXPECT_FLOAT_EQ(view->animationSpeed(), 2.0f);
+    EXPECT_EQ(view->generationCount(), generations) << "colours and speed apply from the next frame";
+    auto *distance = pane->optionsView()->findChild<QSpinBox *>(u"personDistance"_qs);
+    ASSERT_NE(distance, nullptr);
+    distance->setValue(150);
+    EXPECT_FLOAT_EQ(view->personDistance(), 150.0f);
+    EXPECT_GT(view->generationCount(), generations);
+    EXPECT_EQ(view->getStartPerson()->person(), zed);
+    EXPECT_DOUBLE_EQ(std::abs(view->findViewPersonForPerson(zeno)->targetPosition().x() -
+                              view->findViewPersonForPerson(zara)->targetPosition().x()),
+                     150.0);
+}
+
+TEST_F(FamilyWizardWindow, ComingBackFromThePersonsEditorShowsTheWizardAroundTheSelectedCard)
+{
+    FamilyWizardPane *pane = openWizard();
+    ASSERT_NE(pane, nullptr);
+    pick(pane, zeno);
+    ExplorationView *view = pane->explorationView();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                      showCard(view, view->findViewPersonForPerson(zoe)));
+    ASSERT_EQ(view->selectedPerson(), view->findViewPersonForPerson(zoe));
+    EXPECT_EQ(pane->personInfo()->person(), zoe);
+    QTest::mouseClick(pane->personInfo()->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(WidgetTest::waitUntil([this] { return pathTitles().size() == 2; }));
+    EXPECT_TRUE(pathTitles().last().contains(zoe->fullName()));
+    ASSERT_TRUE(path()->removeLastFunctionPane());
+    auto *again = dynamic_cast<FamilyWizardPane *>(currentPane());
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(WidgetTest::waitUntil(
+        [again] { return again->explorationView() && again->explorationView()->getStartPerson(); }));
+    EXPECT_EQ(again->explorationView()->getStartPerson()->person(), zoe);
+    EXPECT_EQ(again->personList()->personArrayController()->selectedObject(), zoe);
 }
 
 } // namespace

@@ -53,10 +53,11 @@ protected:
     }
     SharedSubView_QuickNavigation *quickNavigation() const
     {
-        auto *container = currentPane() ? qobject_cast<FunctionPaneContainerView *>(currentPane()->contentView())
-                                        : nullptr;
+        auto *container =
+            currentPane() ? qobject_cast<FunctionPaneContainerView *>(currentPane()->contentView()) : nullptr;
         return container ? dynamic_cast<SharedSubView_QuickNavigation *>(
-                               container->functionPaneSubViewControllerWithName(u"SharedSubView_QuickNavigation"_qs))
+                               container->functionPaneSubViewControllerWithName(
+                                   u"SharedSubView_QuickNavigation"_qs))
                          : nullptr;
     }
     // The card's centre once the view is centred on it.
@@ -85,11 +86,13 @@ TEST_F(QuickNavigationWindow, ThePersonEditorShowsItInItsPlaceAndTheFathersCardO
     EXPECT_EQ(available.indexOf(u"SharedSubView_QuickNavigation"_qs),
               available.indexOf(u"EditPersonPane_RelatedFamilies"_qs) + 1);
     const QStringList open = editor->openSubViewNames();
-    EXPECT_EQ(open.indexOf(u"SharedSubView_QuickNavigation"_qs), open.indexOf(u"SharedSubView_Source"_qs) + 1);
+    EXPECT_EQ(open.indexOf(u"SharedSubView_QuickNavigation"_qs),
+              open.indexOf(u"SharedSubView_Source"_qs) + 1);
     SharedSubView_QuickNavigation *navigation = quickNavigation();
     ASSERT_NE(navigation, nullptr);
     ExplorationView *view = navigation->explorationView();
-    ASSERT_TRUE(WidgetTest::waitUntil([&] { return shows(view, zed); })) << "built on the next pass of the loop";
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return shows(view, zed); }))
+        << "built on the next pass of the loop";
     EXPECT_EQ(view->parentsGenerationsLevel(), 1);
     EXPECT_EQ(view->childsGenerationsLevel(), 1);
     ASSERT_NE(view->findViewPersonForPerson(zeno), nullptr);
@@ -103,7 +106,8 @@ TEST_F(QuickNavigationWindow, ThePersonEditorShowsItInItsPlaceAndTheFathersCardO
     EXPECT_EQ(currentPane(), editor);
     screenshot(u"quick-navigation"_qs);
 
-    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, showCard(view, view->findViewPersonForPerson(zeno)));
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier,
+                       showCard(view, view->findViewPersonForPerson(zeno)));
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return int(pathTitles().size()) == panes + 1; }));
     auto *fatherEditor = dynamic_cast<EditPersonPane *>(currentPane());
     ASSERT_NE(fatherEditor, nullptr);
