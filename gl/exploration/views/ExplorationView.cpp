@@ -13,6 +13,7 @@
 
 #include <QCursor>
 #include <QFont>
+#include <QOpenGLContext>
 
 #include <algorithm>
 #include <limits>
@@ -48,6 +49,15 @@ ExplorationView::~ExplorationView()
     m_cardsByPerson.clear();
     if (context())
         doneCurrent();
+}
+
+bool ExplorationView::isAvailable()
+{
+    static const bool available = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return available;
 }
 
 void ExplorationView::sendPlusButtonAction(ExplorationViewPerson *card)

@@ -55,6 +55,10 @@ public:
     explicit ExplorationView(QWidget *parent = nullptr);
     ~ExplorationView() override;
 
+    // Whether this platform makes OpenGL contexts (not so on the offscreen platform of widget
+    // tests): owners show an empty place instead of a view that cannot draw. Asked once.
+    static bool isAvailable();
+
     // Settings: a setter only stores the value. Levels, the non-direct switch and the distance count
     // from the next generation, the picture switch for cards made or rebuilt afterwards, the rest
     // at once.

@@ -35,6 +35,8 @@ QVariant FamilyWizardPane_ExplorationView::defaultValueForKey(const QString &key
 
 QWidget *FamilyWizardPane_ExplorationView::buildContentView(const QString &)
 {
+    if (!ExplorationView::isAvailable())
+        return new QWidget;
     auto *view = new ExplorationView;
     m_explorationView = view;
     view->setManagedObjectContext(managedObjectContext());

@@ -42,6 +42,8 @@ QVariant SharedSubView_QuickNavigation::defaultValueForKey(const QString &key) c
 
 QWidget *SharedSubView_QuickNavigation::buildContentView(const QString &)
 {
+    if (!ExplorationView::isAvailable())
+        return new QWidget;
     auto *view = new ExplorationView;
     m_explorationView = view;
     view->setJumpToOtherPersonsOnDoubleClick(false);
