@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QOpenGLContext>
 
 #include <cmath>
 
@@ -44,19 +45,21 @@ QList<Person *> persons()
     return all;
 }
 
-// The person among the first thousands whose generation at these levels comes nearest to `cards`.
+// The person among a sample of the first 20,000 whose generation at these levels comes nearest to `cards`.
 Person *personWithCards(int cards)
 {
     Person *best = nullptr;
     std::size_t bestCount = 0;
     const QList<Person *> all = persons();
-    for (int i = 0; i < all.size() && i < 3000; i += 7) {
+    for (int i = 0; i < all.size() && i < 20000; i += 97) {
         theView->generateViewForPerson(all[i]);
         const std::size_t count = theView->usedPersons().size();
         if (!best || std::abs(double(count) - cards) < std::abs(double(bestCount) - cards)) {
             best = all[i];
             bestCount = count;
         }
+        if (std::abs(double(bestCount) - cards) < cards * 0.05)
+            break;
     }
     theView->removeAllPersons();
     return best;

@@ -189,7 +189,6 @@ protected:
 private:
     // The card visit of a press: the first click count or a further one (ExplorationView_Events.cpp).
     bool visitCardsForClick(QMouseEvent *event, bool doubleClick);
-    void dropCard(ExplorationViewPerson *card);
 
     std::vector<std::unique_ptr<ExplorationViewPersonRow>> m_personRows;
     std::vector<std::shared_ptr<ExplorationViewPerson>> m_usedPersonsDuringGeneration;

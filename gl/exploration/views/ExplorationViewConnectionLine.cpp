@@ -42,6 +42,20 @@ void ExplorationViewConnectionLine::removePerson(const ExplorationViewPerson *ca
     }
 }
 
+void ExplorationViewConnectionLine::removePersons(const QSet<const ExplorationViewPerson *> &cards)
+{
+    const auto removeFrom = [&cards](QList<ExplorationViewPerson *> &persons, QList<int> &types) {
+        for (qsizetype i = persons.size() - 1; i >= 0; --i) {
+            if (cards.contains(persons[i])) {
+                persons.removeAt(i);
+                types.removeAt(i);
+            }
+        }
+    };
+    removeFrom(m_topPersons, m_topPersonsLineTypes);
+    removeFrom(m_bottomPersons, m_bottomPersonsLineTypes);
+}
+
 bool ExplorationViewConnectionLine::junctionPoint(QPointF *junction) const
 {
     if (m_topPersons.isEmpty() || m_bottomPersons.isEmpty())

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 
 #include <memory>
 
@@ -29,6 +30,8 @@ public:
     void addBottomPerson(ExplorationViewPerson *card, int lineType);
     // Out of both lists, with its line type.
     void removePerson(const ExplorationViewPerson *card);
+    // Every card of the set out of both lists, with their line types.
+    void removePersons(const QSet<const ExplorationViewPerson *> &cards);
     const QList<ExplorationViewPerson *> &topPersons() const { return m_topPersons; }
     const QList<int> &topPersonsLineTypes() const { return m_topPersonsLineTypes; }
     const QList<ExplorationViewPerson *> &bottomPersons() const { return m_bottomPersons; }

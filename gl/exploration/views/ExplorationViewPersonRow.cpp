@@ -39,6 +39,24 @@ void ExplorationViewPersonRow::removeExplorationViewPerson(ExplorationViewPerson
     m_persons.erase(found);
 }
 
+std::vector<std::shared_ptr<ExplorationViewPerson>>
+ExplorationViewPersonRow::removeExplorationViewPersonsNotIn(const QSet<const ExplorationViewPerson *> &kept)
+{
+    std::vector<std::shared_ptr<ExplorationViewPerson>> going;
+    std::vector<std::shared_ptr<ExplorationViewPerson>> staying;
+    for (const auto &card : m_persons) {
+        if (kept.contains(card.get())) {
+            staying.push_back(card);
+            continue;
+        }
+        m_host->personLeftRow(card.get());
+        card->rowDidGo();
+        going.push_back(card);
+    }
+    m_persons.swap(staying);
+    return going;
+}
+
 int ExplorationViewPersonRow::yPosition() const
 {
     return ExplorationGeometry::rowYPosition(m_host->indexOfRow(this), int(m_host->personRows().size()),

@@ -3,6 +3,7 @@
 // x = 0. Its y follows its index among the view's rows, so it moves as rows come above it.
 
 #include <QRectF>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -19,6 +20,9 @@ public:
     // another row keeps its position and glides.
     void addExplorationViewPerson(const std::shared_ptr<ExplorationViewPerson> &card);
     void removeExplorationViewPerson(ExplorationViewPerson *card);
+    // Takes every card not in the set out of the row in one pass and answers them, in row order.
+    std::vector<std::shared_ptr<ExplorationViewPerson>>
+    removeExplorationViewPersonsNotIn(const QSet<const ExplorationViewPerson *> &kept);
     const std::vector<std::shared_ptr<ExplorationViewPerson>> &explorationViewPersons() const
     {
         return m_persons;

@@ -67,28 +67,25 @@ void ExplorationView::removeAllPersons()
     generateViewForPerson(nullptr);
 }
 
-void ExplorationView::dropCard(ExplorationViewPerson *card)
-{
-    card->deleteTextures();
-    for (const auto &line : m_connectionLines)
-        line->removePerson(card);
-    m_childrenLinesByTopCard.remove(card);
-    card->setExplorationViewPersonRow(nullptr);
-}
-
 void ExplorationView::removeUnusedPersons()
 {
     if (context())
         makeCurrent();
     for (const auto &card : m_usedPersonsDuringGeneration)
         card->setNeedsGenerationOfDependandPersons(true);
+    // Each row and then each line is walked once, however many cards go.
+    QSet<const ExplorationViewPerson *> dropped;
+    std::vector<std::shared_ptr<ExplorationViewPerson>> keptAlive;
     for (std::size_t r = 0; r < m_personRows.size();) {
         ExplorationViewPersonRow *row = m_personRows[r].get();
-        const std::vector<std::shared_ptr<ExplorationViewPerson>> cards = row->explorationViewPersons();
-        for (const auto &card : cards) {
-            if (!m_usedSet.contains(card.get()))
-                dropCard(card.get());
+        std::vector<std::shared_ptr<ExplorationViewPerson>> going =
+            row->removeExplorationViewPersonsNotIn(m_usedSet);
+        for (const auto &card : going) {
+            card->deleteTextures();
+            dropped.insert(card.get());
+            m_childrenLinesByTopCard.remove(card.get());
         }
+        keptAlive.insert(keptAlive.end(), going.begin(), going.end());
         if (row->explorationViewPersons().empty()) {
             const bool wasStart = row == m_startPersonRow;
             m_personRows.erase(m_personRows.begin() + std::ptrdiff_t(r));
@@ -98,6 +95,9 @@ void ExplorationView::removeUnusedPersons()
             ++r;
         }
     }
+    if (!dropped.isEmpty())
+        for (const auto &line : m_connectionLines)
+            line->removePersons(dropped);
 }
 
 ExplorationViewPerson *ExplorationView::viewPersonForPerson(Person *person)
