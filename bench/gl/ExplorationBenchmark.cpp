@@ -45,31 +45,48 @@ QList<Person *> persons()
     return all;
 }
 
-// The person among a sample of the first 20,000 whose generation at these levels comes nearest to `cards`.
+// Settings of the view and a start person among a sample of the first 20,000 whose generation comes
+// nearest to `cards`: levels from 1 to 6 with the relatives off the direct lines left out, then 1 to 3
+// with them.
 Person *personWithCards(int cards)
 {
+    struct Levels {
+        int levels;
+        bool nonDirect;
+    };
+    static const Levels tried[] = {{1, false}, {2, false}, {3, false}, {4, false},
+                                   {6, false}, {1, true},  {2, true},  {3, true}};
     Person *best = nullptr;
     std::size_t bestCount = 0;
+    Levels bestLevels{};
     const QList<Person *> all = persons();
-    for (int i = 0; i < all.size() && i < 20000; i += 97) {
-        theView->generateViewForPerson(all[i]);
-        const std::size_t count = theView->usedPersons().size();
-        if (!best || std::abs(double(count) - cards) < std::abs(double(bestCount) - cards)) {
-            best = all[i];
-            bestCount = count;
+    for (const Levels &levels : tried) {
+        theView->setParentsGenerationsLevel(levels.levels);
+        theView->setChildsGenerationsLevel(levels.levels);
+        theView->setShowNonDirectlyRelatedPersons(levels.nonDirect);
+        for (int i = 0; i < all.size() && i < 20000; i += 97) {
+            theView->generateViewForPerson(all[i]);
+            const std::size_t count = theView->usedPersons().size();
+            if (!best || std::abs(double(count) - cards) < std::abs(double(bestCount) - cards)) {
+                best = all[i];
+                bestCount = count;
+                bestLevels = levels;
+            }
+            if (std::abs(double(bestCount) - cards) < cards * 0.05)
+                break;
         }
         if (std::abs(double(bestCount) - cards) < cards * 0.05)
             break;
     }
     theView->removeAllPersons();
+    theView->setParentsGenerationsLevel(bestLevels.levels);
+    theView->setChildsGenerationsLevel(bestLevels.levels);
+    theView->setShowNonDirectlyRelatedPersons(bestLevels.nonDirect);
     return best;
 }
 
-void generation(benchmark::State &state, int cards, int levels, bool nonDirect)
+void generation(benchmark::State &state, int cards)
 {
-    theView->setParentsGenerationsLevel(levels);
-    theView->setChildsGenerationsLevel(levels);
-    theView->setShowNonDirectlyRelatedPersons(nonDirect);
     Person *start = personWithCards(cards);
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,26 +97,25 @@ void generation(benchmark::State &state, int cards, int levels, bool nonDirect)
     state.counters["cards"] = double(theView->usedPersons().size());
     state.counters["lines"] = double(theView->connectionLines().size());
     state.counters["rows"] = double(theView->personRows().size());
+    state.counters["levels"] = theView->parentsGenerationsLevel();
+    state.counters["nonDirect"] = theView->showNonDirectlyRelatedPersons() ? 1 : 0;
 }
 
 void BM_GenerationOf50Cards(benchmark::State &state)
 {
-    generation(state, 50, 3, false);
+    generation(state, 50);
 }
 BENCHMARK(BM_GenerationOf50Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 void BM_GenerationOf500Cards(benchmark::State &state)
 {
-    generation(state, 500, 6, true);
+    generation(state, 500);
 }
 BENCHMARK(BM_GenerationOf500Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // The same 500 cards reused: a generation around a person already shown.
 void BM_RegenerationOf500Cards(benchmark::State &state)
 {
-    theView->setParentsGenerationsLevel(6);
-    theView->setChildsGenerationsLevel(6);
-    theView->setShowNonDirectlyRelatedPersons(true);
     Person *start = personWithCards(500);
     theView->generateViewForPerson(start);
     for (auto _ : state)
@@ -111,9 +127,6 @@ BENCHMARK(BM_RegenerationOf500Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5
 // The first frame of 500 new cards: their names become textures as they are first drawn.
 void BM_FirstFrameOf500Cards(benchmark::State &state)
 {
-    theView->setParentsGenerationsLevel(6);
-    theView->setChildsGenerationsLevel(6);
-    theView->setShowNonDirectlyRelatedPersons(true);
     Person *start = personWithCards(500);
     for (auto _ : state) {
         state.PauseTiming();

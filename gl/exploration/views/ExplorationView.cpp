@@ -239,6 +239,9 @@ GLEngineTextAttributes ExplorationView::nameFontAttributes() const
 
 QPointF ExplorationView::mousePosition() const
 {
+    // Read once per tick: the window system is asked, and every card of the tick wants it.
+    if (m_tickMousePosition)
+        return *m_tickMousePosition;
     return convertViewPointToGLCoordinates(QPointF(mapFromGlobal(QCursor::pos())));
 }
 
@@ -258,8 +261,10 @@ void ExplorationView::handle(float seconds)
     };
     m_currentViewPosition = QPointF(pan(m_currentViewPosition.x(), m_targetViewPosition.x()),
                                     pan(m_currentViewPosition.y(), m_targetViewPosition.y()));
+    m_tickMousePosition = mousePosition();
     for (const auto &row : m_personRows)
         row->handle(seconds);
+    m_tickMousePosition.reset();
 }
 
 void ExplorationView::draw()

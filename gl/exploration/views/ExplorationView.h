@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ExplorationViewConnectionLine;
@@ -204,6 +205,8 @@ private:
     QPointF m_currentViewPosition{0.0, 0.0};
     QPointF m_targetViewPosition{0.0, 0.0};
     QPointF m_lastDragPoint;
+    std::optional<QPointF> m_tickMousePosition; // while the cards tick
+
     Delegate m_delegate;
     PlusButtonAction m_plusButtonAction;
     bool m_jumpToOtherPersonsOnDoubleClick = true;
