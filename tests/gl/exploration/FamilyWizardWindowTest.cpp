@@ -20,6 +20,7 @@
 #include "model/ContextOperations.h"
 #include "model/Family.h"
 #include "model/FamilyEvent.h"
+#include "model/Label.h"
 #include "model/Person.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/foundation/LocalizedString.h"
@@ -280,6 +281,10 @@ TEST_F(FamilyWizardWindow, EachAdditionThroughTheChoiceOrARightClickMovesTheWiza
                     << "no siblings without parents";
             QPushButton *button = choiceButton(info, QString::fromLatin1(addition.button));
             ASSERT_NE(button, nullptr);
+            if (!rightClick && &addition == &additions[0])
+                ASSERT_TRUE(WidgetTest::saveScreenshot(info->addPersonWidget()->widgetWindow(),
+                                                       u"family-wizard-choice"_qs)
+                                .ok());
             QTest::mouseClick(button, Qt::LeftButton);
             Person *added = nullptr;
             for (Person *p : allPersons())
@@ -464,6 +469,74 @@ TEST_F(FamilyWizardWindow, ComingBackFromThePersonsEditorShowsTheWizardAroundThe
         [again] { return again->explorationView() && again->explorationView()->getStartPerson(); }));
     EXPECT_EQ(again->explorationView()->getStartPerson()->person(), zoe);
     EXPECT_EQ(again->personList()->personArrayController()->selectedObject(), zoe);
+}
+
+TEST_F(FamilyWizardWindow, AdditionsReuseTheFamiliesThereAreAndMakeTheOnesMissing)
+{
+    FamilyWizardPane *pane = openWizard();
+    ASSERT_NE(pane, nullptr);
+    FamilyWizardPane_PersonInfo *info = pane->personInfo();
+    // Without families: the father's family has the person as its only child, the mother joins it.
+    Person *solo = person(u"Solo"_qs, u"Alone"_qs, false);
+    context().processPendingChanges();
+    pick(pane, solo);
+    EXPECT_EQ(info->labelPopUpButton()->currentIndex(), 0) << "no label: the first item";
+    info->addFather();
+    ASSERT_EQ(solo->familiesWithPersonAsChild().size(), 1);
+    Family *parents = solo->familiesWithPersonAsChild().front();
+    EXPECT_EQ(parents->allChildsInFamily(), QList<Person *>{solo});
+    EXPECT_EQ(parents->man()->lastName(), u"Alone"_qs);
+    pick(pane, solo);
+    info->addMother();
+    EXPECT_EQ(solo->familiesWithPersonAsChild(), QList<Family *>{parents});
+    ASSERT_NE(parents->woman(), nullptr);
+    EXPECT_TRUE(parents->woman()->isFemale());
+    // A father in any family as a child: none is added.
+    Family *second = ContextOperations::createNewFamily(context());
+    second->addChildToFamily(zoe);
+    context().processPendingChanges();
+    pick(pane, zoe);
+    const int before = int(allPersons().size());
+    info->addFather();
+    EXPECT_EQ(int(allPersons().size()), before);
+    // A man whose one family has a woman gets a second family; Zita's family with Zack has room for
+    // no one, a lone woman's son gets a family with her as its woman.
+    Person *max = person(u"Max"_qs, u"Moor"_qs, false);
+    Person *mona = person(u"Mona"_qs, u"Moor"_qs, true);
+    family(max, mona, {});
+    context().processPendingChanges();
+    pick(pane, max);
+    info->addPartner();
+    ASSERT_EQ(max->familiesWithPersonAsParent().size(), 2);
+    EXPECT_TRUE(max->familiesWithPersonAsParent().at(1)->woman()->isFemale());
+    Person *lone = person(u"Lena"_qs, u"Lind"_qs, true);
+    context().processPendingChanges();
+    pick(pane, lone);
+    info->addSon();
+    ASSERT_EQ(lone->familiesWithPersonAsParent().size(), 1);
+    Family *hers = lone->familiesWithPersonAsParent().front();
+    EXPECT_EQ(hers->woman(), lone);
+    EXPECT_EQ(hers->man(), nullptr);
+    ASSERT_EQ(hers->allChildsInFamily().size(), 1);
+    EXPECT_EQ(hers->allChildsInFamily().front()->lastName(), u"Lind"_qs);
+    EXPECT_FALSE(hers->allChildsInFamily().front()->isFemale());
+}
+
+TEST_F(FamilyWizardWindow, TheLabelPopUpSetsTheShownPersonsLabel)
+{
+    Label *label = ContextOperations::createNewLabel(context());
+    label->setValueForKey(u"title"_qs, u"Checked"_qs);
+    context().processPendingChanges();
+    FamilyWizardPane *pane = openWizard();
+    ASSERT_NE(pane, nullptr);
+    pick(pane, zed);
+    QComboBox *labels = pane->personInfo()->labelPopUpButton();
+    const int item = labels->findText(u"Checked"_qs);
+    ASSERT_GT(item, 0);
+    labels->setCurrentIndex(item);
+    Q_EMIT labels->activated(item);
+    EXPECT_EQ(zed->objectForKey(u"label"_qs), label);
+    EXPECT_EQ(labels->currentIndex(), labels->findText(u"Checked"_qs)) << "refreshed with the label chosen";
 }
 
 } // namespace
