@@ -15,7 +15,6 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
-#include "platform/store/Predicate.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -67,6 +66,7 @@ QWidget *FamilyWizardPane_PersonList::buildContentView(const QString &)
 
     m_personArrayController = new PreferenceSavingArrayController(this);
     m_personArrayController->setKeyForSavingUserDefaults(u"FamilyWizardPersonArrayControllerV2"_s);
+    m_personArrayController->setSearchKeyPath(u"fullName"_s);
     m_personArrayController->setEntityContent(managedObjectContext(), u"Person"_s);
     if (m_personArrayController->sortDescriptors().isEmpty())
         m_personArrayController->setSortDescriptors({SortDescriptor(u"fullName"_s, true)});
@@ -179,15 +179,9 @@ void FamilyWizardPane_PersonList::controlTextDidChange()
 {
     if (!m_personArrayController)
         return;
-    const QString text = m_searchField ? m_searchField->text() : QString();
-    if (text.isEmpty()) {
-        m_personArrayController->setFilterPredicate(std::nullopt);
-        return;
-    }
-    // The typed text is the predicate's argument, never part of its format.
-    Result<Predicate> filter = Predicate::parse(u"fullName CONTAINS[cd] %@"_s, {text});
-    if (filter.ok())
-        m_personArrayController->setFilterPredicate(std::move(filter).value());
+    // "fullName CONTAINS[cd] %@" with the typed text as the value, on the controller's folded texts
+    // cached per person (a long list is filtered as the user types); an empty text shows everyone.
+    m_personArrayController->setSearchString(m_searchField ? m_searchField->text() : QString());
 }
 
 void FamilyWizardPane_PersonList::removePerson()

@@ -37,7 +37,8 @@ public:
     // Selects the person alone (nullptr clears the selection); a search that hides it is cleared.
     void setSelectedObject(Person *person);
     void editPerson();
-    // The search field's text changed: "fullName CONTAINS[cd] %@" with the text, none when empty.
+    // The search field's text changed: the persons whose full name contains it, in any case or accent
+    // form; everyone for an empty text.
     void controlTextDidChange();
     void removePerson();
 

@@ -539,4 +539,22 @@ TEST_F(FamilyWizardWindow, TheLabelPopUpSetsTheShownPersonsLabel)
     EXPECT_EQ(labels->currentIndex(), labels->findText(u"Checked"_qs)) << "refreshed with the label chosen";
 }
 
+TEST_F(FamilyWizardWindow, TheSearchMatchesInAnyCaseOrAccentFormAndAnEmptyTextListsEveryone)
+{
+    Person *zoe2 = person(u"Zoë"_qs, u"Ärger"_qs, true);
+    context().processPendingChanges();
+    FamilyWizardPane *pane = openWizard();
+    ASSERT_NE(pane, nullptr);
+    FamilyWizardPane_PersonList *list = pane->personList();
+    const int everyone = list->personArrayController()->count();
+    typeInto(list->searchField(), u"ARGER"_qs);
+    ASSERT_TRUE(WidgetTest::waitUntil([list] { return list->personArrayController()->count() == 1; }));
+    EXPECT_EQ(list->personArrayController()->objectAt(0), zoe2);
+    list->searchField()->clear();
+    EXPECT_EQ(list->personArrayController()->count(), everyone);
+    ASSERT_FALSE(list->personArrayController()->sortDescriptors().isEmpty());
+    EXPECT_EQ(list->personArrayController()->sortDescriptors().front().keyPath(), u"fullName"_qs)
+        << "sorted by name without a saved order";
+}
+
 } // namespace
