@@ -14,6 +14,7 @@
 #include "editing/subviews/EditLabelsSheet.h"
 #include "gl/engine/views/GlViews.h"
 #include "gl/globe/views/GlobeViews.h"
+#include "gl/exploration/views/ExplorationViews.h"
 #include "gl/tree/views/VirtualTreeViews.h"
 #include "handheld/views/HandheldViews.h"
 #include "platform/foundation/UserDefaults.h"
@@ -92,6 +93,7 @@ void registerSubsystems()
     WebSiteViews::registerPanes();
     VirtualTreeViews::registerPanes();
     GlobeViews::registerPanes();
+    ExplorationViews::registerPanes();
     ShellRegistry::setChartEditorFactory(
         [](PaneDocument &document, std::unique_ptr<Drawplane> layer, SavedChart *savedChart) {
             ChartEditorWindowController::DocumentActions actions;

@@ -4,6 +4,7 @@
 // and the add button's ways of adding.
 
 #include "app/panes/FunctionPaneContainerView.h"
+#include "app/panes/FunctionPaneLayoutGridLeafNode.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
@@ -165,8 +166,16 @@ protected:
     SharedSubView_Media *openOwner()
     {
         path()->appendFunctionPaneWithFunctionPaneDescription(owner->objectEditFunctionPaneDescription());
+        return frontBox();
+    }
+    // The editor's media box, brought to the front of its stack (it shares one with the quick
+    // navigation), as a click on its tab does.
+    SharedSubView_Media *frontBox()
+    {
         auto *box = subView<SharedSubView_Media>(currentPane(), "SharedSubView_Media");
         EXPECT_NE(box, nullptr);
+        if (box && box->layoutGridLeafNode())
+            box->layoutGridLeafNode()->makeFrontmostController(box);
         return box;
     }
     static QString selectedTitle(SharedSubView_Media *box)
@@ -428,7 +437,7 @@ TEST_F(MediaBoxTest, TheContextMenuBookmarksEachMediumOnItsOwnAndRemovesAndEdits
     ASSERT_TRUE(path()->removeLastFunctionPane());
 
     // Remove: a medium linked only here goes; one linked elsewhere stays there.
-    box = subView<SharedSubView_Media>(currentPane(), "SharedSubView_Media");
+    box = frontBox();
     ASSERT_NE(box, nullptr);
     Person *other = ContextOperations::createNewPerson(context());
     other->addMedia(media.at(1));

@@ -5,6 +5,7 @@
 
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -62,6 +63,11 @@ std::unique_ptr<QTextDocument> GLEngineString::document(double width) const
     document->setDocumentMargin(0);
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document.get());
+    if (!m_string.empty() && m_string.front().attributes.alignment != Qt::AlignLeft) {
+        QTextBlockFormat block;
+        block.setAlignment(m_string.front().attributes.alignment);
+        cursor.setBlockFormat(block);
+    }
     int imageNumber = 0;
     for (const GLEngineTextRun &run : m_string) {
         QTextCharFormat format;

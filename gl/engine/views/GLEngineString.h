@@ -26,6 +26,8 @@ struct GLEngineTextAttributes {
     QColor foregroundColor = Qt::black;
     // Raises the run by that many points above the line's baseline (negative lowers it).
     qreal baselineOffset = 0.0;
+    // The paragraph's alignment, taken from the first run (centred names under a card).
+    Qt::Alignment alignment = Qt::AlignLeft;
 };
 
 // A run of text in its attributes, or an inline image (when `image` is not null) in the line.

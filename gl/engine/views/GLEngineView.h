@@ -51,6 +51,10 @@ public:
     void applicationWillActivate(); // and 50 again
 
     void resetTiming();
+    // The time of the last tick; 0 before the first of an epoch. Resetting it to 0 makes the next
+    // tick advance by no time (a view that spent long in one call, a new layout, say).
+    double lastTimeSinceReferenceDate() const { return m_lastTimeSinceReferenceDate; }
+    void resetLastTickTime() { m_lastTimeSinceReferenceDate = 0.0; }
     // Seconds since the start of the epoch as a negative number (−3.0 three seconds in).
     double timeSinceStart() const;
     double totalTimeElapsed() const { return timeSinceStart(); }

@@ -1,0 +1,201 @@
+// The exploration view and the family wizard over a saved tree of ARBORLY_BENCH_N persons (default
+// 100,000), under Xvfb on Mesa's software renderer. Goals: a generation of 50 cards under 5 ms and
+// of 500 under 50 ms, the cards' textures included (every card made afresh); adding a relative in
+// the wizard, from the choice's button to the new view with the focus in the first field, under
+// 150 ms. scripts/bench runs it under xvfb-run.
+
+#include "app/panes/PathPaneContainerController.h"
+#include "gl/engine/views/GlViews.h"
+#include "gl/exploration/views/ExplorationView.h"
+#include "gl/exploration/views/ExplorationViewPerson.h"
+#include "gl/exploration/views/ExplorationViews.h"
+#include "gl/exploration/views/FamilyWizardPane.h"
+#include "gl/exploration/views/FamilyWizardPane_PersonInfo.h"
+#include "model/FunctionPaneDescription.h"
+#include "model/Person.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/KeyValueCoding.h"
+#include "platform/store/ObjectContext.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QOpenGLContext>
+
+#include <cmath>
+
+#include "bench/BenchPaneDocument.h"
+#include "bench/SavedTree.h"
+
+namespace {
+
+ExplorationView *theView = nullptr;
+
+QList<Person *> persons()
+{
+    static const QList<Person *> all = [] {
+        QList<Person *> found;
+        const auto fetched =
+            bench::SavedTree::shared().context->executeFetchRequest(FetchRequest(u"Person"_qs));
+        if (!fetched)
+            bench::fail(fetched.error());
+        for (ManagedObject *object : *fetched)
+            found.append(static_cast<Person *>(object));
+        return found;
+    }();
+    return all;
+}
+
+// Settings of the view and a start person among a sample of the first 20,000 whose generation comes
+// nearest to `cards`: levels from 1 to 6 with the relatives off the direct lines left out, then 1 to 3
+// with them.
+Person *personWithCards(int cards)
+{
+    struct Levels {
+        int levels;
+        bool nonDirect;
+    };
+    static const Levels tried[] = {{1, false}, {2, false}, {3, false}, {4, false},
+                                   {6, false}, {1, true},  {2, true},  {3, true}};
+    Person *best = nullptr;
+    std::size_t bestCount = 0;
+    Levels bestLevels{};
+    const QList<Person *> all = persons();
+    for (const Levels &levels : tried) {
+        theView->setParentsGenerationsLevel(levels.levels);
+        theView->setChildsGenerationsLevel(levels.levels);
+        theView->setShowNonDirectlyRelatedPersons(levels.nonDirect);
+        for (int i = 0; i < all.size() && i < 20000; i += 97) {
+            theView->generateViewForPerson(all[i]);
+            const std::size_t count = theView->usedPersons().size();
+            if (!best || std::abs(double(count) - cards) < std::abs(double(bestCount) - cards)) {
+                best = all[i];
+                bestCount = count;
+                bestLevels = levels;
+            }
+            if (std::abs(double(bestCount) - cards) < cards * 0.05)
+                break;
+        }
+        if (std::abs(double(bestCount) - cards) < cards * 0.05)
+            break;
+    }
+    theView->removeAllPersons();
+    theView->setParentsGenerationsLevel(bestLevels.levels);
+    theView->setChildsGenerationsLevel(bestLevels.levels);
+    theView->setShowNonDirectlyRelatedPersons(bestLevels.nonDirect);
+    return best;
+}
+
+void generation(benchmark::State &state, int cards)
+{
+    Person *start = personWithCards(cards);
+    for (auto _ : state) {
+        state.PauseTiming();
+        theView->removeAllPersons();
+        state.ResumeTiming();
+        theView->generateViewForPerson(start);
+    }
+    state.counters["cards"] = double(theView->usedPersons().size());
+    state.counters["lines"] = double(theView->connectionLines().size());
+    state.counters["rows"] = double(theView->personRows().size());
+    state.counters["levels"] = theView->parentsGenerationsLevel();
+    state.counters["nonDirect"] = theView->showNonDirectlyRelatedPersons() ? 1 : 0;
+}
+
+void BM_GenerationOf50Cards(benchmark::State &state)
+{
+    generation(state, 50);
+}
+BENCHMARK(BM_GenerationOf50Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void BM_GenerationOf500Cards(benchmark::State &state)
+{
+    generation(state, 500);
+}
+BENCHMARK(BM_GenerationOf500Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The same 500 cards reused: a generation around a person already shown.
+void BM_RegenerationOf500Cards(benchmark::State &state)
+{
+    Person *start = personWithCards(500);
+    theView->generateViewForPerson(start);
+    for (auto _ : state)
+        theView->generateViewForPerson(start);
+    state.counters["cards"] = double(theView->usedPersons().size());
+}
+BENCHMARK(BM_RegenerationOf500Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The first frame of 500 new cards: their names become textures as they are first drawn.
+void BM_FirstFrameOf500Cards(benchmark::State &state)
+{
+    Person *start = personWithCards(500);
+    for (auto _ : state) {
+        state.PauseTiming();
+        theView->removeAllPersons();
+        theView->generateViewForPerson(start);
+        state.ResumeTiming();
+        theView->makeCurrent();
+        theView->drawRect();
+        theView->doneCurrent();
+    }
+    state.counters["cards"] = double(theView->usedPersons().size());
+}
+BENCHMARK(BM_FirstFrameOf500Cards)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A son added through the wizard: the person, the family link, the list's selection, the new view
+// around him (and the view's own look at the change) and the focus in the first field.
+void BM_AddRelativeInTheWizard(benchmark::State &state)
+{
+    ObjectContext *context = bench::SavedTree::shared().context.get();
+    bench::BenchPaneDocument document(context);
+    PathPaneContainerController container(&document);
+    container.view()->resize(1200, 800);
+    container.view()->show();
+    auto description = FunctionPaneDescription::create(u"FamilyWizardPane"_qs, context);
+    Person *start = persons().at(persons().size() / 2);
+    description->localFunctionPaneAttributes().insert(u"startPerson"_qs, KeyValueCoding::toVariant(start));
+    container.setPanesWithFunctionPaneDescriptions({description});
+    QCoreApplication::processEvents();
+    auto *pane = dynamic_cast<FamilyWizardPane *>(container.currentPaneController());
+    if (!pane || !pane->explorationView() || !pane->personInfo())
+        bench::fail(u"the wizard did not open"_qs);
+    ExplorationView *view = pane->explorationView();
+    FamilyWizardPane_PersonInfo *info = pane->personInfo();
+    auto *firstField = info->contentView()->findChild<QLineEdit *>(u"firstName"_qs);
+    if (!view->getStartPerson() || view->getStartPerson()->person() != start)
+        bench::fail(u"the wizard does not show the start person"_qs);
+    for (auto _ : state) {
+        Person *before = info->person();
+        info->addSon();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (info->person() == before || view->getStartPerson()->person() != info->person() ||
+            firstField->window()->focusWidget() != firstField)
+            bench::fail(u"the wizard did not move to the new son"_qs);
+        state.ResumeTiming();
+    }
+    state.counters["persons"] = double(bench::SavedTree::shared().persons);
+    state.counters["cards"] = double(view->usedPersons().size());
+    container.setPanesWithFunctionPaneDescriptions({});
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_AddRelativeInTheWizard)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    registerGlViews();
+    QApplication application(argc, argv);
+    ExplorationViews::registerPanes();
+    bench::SavedTree::shared();
+    ExplorationView view;
+    view.resize(800, 600);
+    view.show();
+    while (!view.context() || !view.context()->isValid())
+        QCoreApplication::processEvents();
+    view.stopRendering();
+    view.makeCurrent();
+    theView = &view;
+    return bench::runBenchmarks(argc, argv);
+}
