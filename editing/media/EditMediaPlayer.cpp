@@ -18,6 +18,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Tears the pipeline down while the player is whole: destroying a player whose decoder still has
+// pads crashes the GStreamer back end of Qt 6.4 in its pad-removed callback.
+void releasePipeline(QMediaPlayer *player)
+{
+    player->stop();
+    player->setSource(QUrl());
+}
+
 } // namespace
 
 EditMediaPlayer::EditMediaPlayer() = default;
@@ -25,7 +33,7 @@ EditMediaPlayer::EditMediaPlayer() = default;
 EditMediaPlayer::~EditMediaPlayer()
 {
     if (m_movie) {
-        m_movie->stop();
+        releasePipeline(m_movie);
         delete m_movie;
     }
 }
@@ -87,7 +95,7 @@ void EditMediaPlayer::movieDidLoad(bool) {}
 void EditMediaPlayer::closeMovie()
 {
     if (m_movie) {
-        m_movie->stop();
+        releasePipeline(m_movie);
         m_movie->deleteLater();
         m_movie = nullptr;
     }
