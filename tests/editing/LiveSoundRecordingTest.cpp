@@ -141,8 +141,9 @@ TEST_F(LiveSoundRecordingTest, ARecordingOfTheSineSourceHoldsItsFrequency)
     EXPECT_LT(level, 0.5f);
 
     // Qt's GStreamer recorder now and then starts a pipeline that never receives a buffer (about
-    // one run in six here; the sheet then keeps Save disabled); such a recording is given up and
-    // made once more, and the test says so.
+    // one run in six here, and twice in a row under a loaded machine; the sheet then keeps Save
+    // disabled); such a recording is given up and made again, up to three times, and the test
+    // says so.
     const QString movie = folder.filePath(u"recording.mov"_s);
     std::unique_ptr<QSignalSpy> finished;
     for (int attempt = 1;; ++attempt) {
@@ -154,8 +155,8 @@ TEST_F(LiveSoundRecordingTest, ARecordingOfTheSineSourceHoldsItsFrequency)
             (started.count() > 0 || started.wait(15000)) &&
             WidgetTest::waitUntil([&] { return recorder->duration() >= 1000 || !finished->isEmpty(); },
                                   15000);
-        if (recorded || attempt == 2) {
-            ASSERT_TRUE(recorded) << "recorded " << recorder->duration() << " ms in two attempts";
+        if (recorded || attempt == 3) {
+            ASSERT_TRUE(recorded) << "recorded " << recorder->duration() << " ms in three attempts";
             break;
         }
         std::cerr
