@@ -72,13 +72,14 @@ void BM_PersonListHTMLAfterOptionChange(benchmark::State &state)
 BENCHMARK(BM_PersonListHTMLAfterOptionChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The page of every person in the report view: the time until the first rows are laid out (asked
-// of the page while it loads) and until it has finished loading.
+// of the page while it loads), until it has finished loading, and then until the last row shows
+// after a jump to the end.
 void BM_PersonListPageInReportView(benchmark::State &state)
 {
     bench::SavedTree &tree = bench::SavedTree::shared();
     PersonListReportGenerator generator(tree.context.get());
     const QString html = generator.generatePageWithDescription(everyColumn());
-    double firstRows = 0, loaded = 0;
+    double firstRows = 0, lastRows = 0, loaded = 0;
     for (auto _ : state) {
         ReportView view;
         view.resize(1000, 800);
@@ -120,9 +121,32 @@ void BM_PersonListPageInReportView(benchmark::State &state)
             finished.wait(20);
         }
         firstRows = shown.value_or(-1);
+        // The far parts are laid out only when scrolled near: from the end of the load, the time
+        // until the last row shows after a jump to the end.
+        const QString end =
+            QStringLiteral("(function(){window.scrollTo(0,document.documentElement.scrollHeight);"
+                           "var r=document.querySelectorAll('tr');var b=r[r.length-1]."
+                           "getBoundingClientRect();return b.height>0&&b.bottom<=innerHeight;})()");
+        QElapsedTimer jump;
+        jump.start();
+        std::optional<double> atEnd;
+        while (!atEnd && jump.elapsed() < 120000) {
+            if (!asking) {
+                asking = true;
+                view.page()->runJavaScript(end, QWebEngineScript::ApplicationWorld,
+                                           [&](const QVariant &answer) {
+                                               asking = false;
+                                               if (answer.toBool())
+                                                   atEnd = jump.elapsed() / 1000.0;
+                                           });
+            }
+            finished.wait(20);
+        }
+        lastRows = atEnd.value_or(-1);
         state.SetIterationTime(loaded);
     }
     state.counters["first_rows_s"] = firstRows;
+    state.counters["last_rows_after_load_s"] = lastRows;
     state.counters["loaded_s"] = loaded;
     state.counters["MB"] = double(html.toUtf8().size()) / 1e6;
 }
