@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 // The web engine takes the program's scheme only before the application object exists.
@@ -38,6 +40,16 @@ bool loadReport(ReportView &view, const QString &html, std::shared_ptr<ReportVie
     QSignalSpy loaded(&view, &ReportView::reportLoaded);
     view.setHTMLString(html, std::move(store));
     return loaded.wait(30000) && loaded.front().front().toBool();
+}
+
+// The report as the view would save it, once the page has answered.
+std::optional<QString> serialisedReport(const ReportView &view)
+{
+    std::optional<QString> html;
+    view.htmlString([&html](const QString &text) { html = text; });
+    if (!WidgetTest::waitUntil([&html] { return html.has_value(); }, 20000))
+        return std::nullopt;
+    return html;
 }
 
 TEST(ReportViewTest, TheSchemeIsKnownIgnoringCase)
@@ -157,15 +169,10 @@ TEST(ReportViewTest, OnlyAnEditableViewLetsTheUserChangeTheMarkedRegions)
             ReportTest::evaluate(&view, u"getComputedStyle(document.getElementById('t')).webkitUserModify"_s)
                 .toString(),
             editable ? u"read-write"_s : u"read-only"_s);
-        QString html;
-        bool answered = false;
-        view.htmlString([&](const QString &text) {
-            html = text;
-            answered = true;
-        });
-        ASSERT_TRUE(WidgetTest::waitUntil([&answered] { return answered; }, 20000));
-        EXPECT_TRUE(html.contains(u"Title"_s));
-        EXPECT_FALSE(html.contains(u"data-arborly-report-view"_s))
+        const std::optional<QString> html = serialisedReport(view);
+        ASSERT_TRUE(html);
+        EXPECT_TRUE(html->contains(u"Title"_s));
+        EXPECT_FALSE(html->contains(u"data-arborly-report-view"_s))
             << "the view's own rules stay out of the report";
     }
 }
@@ -201,15 +208,10 @@ TEST(ReportViewTest, FarPartsOfALongReportWaitWithTheHeightOfALaidOutOne)
         ReportTest::evaluate(&view, u"document.documentElement.scrollHeight"_s).toDouble() - farTop;
     ASSERT_GT(second, 300);
     EXPECT_NEAR(below, 10 * second, 100) << "ten far parts, each guessed at the second part's height";
-    QString html;
-    bool answered = false;
-    view.htmlString([&](const QString &text) {
-        html = text;
-        answered = true;
-    });
-    ASSERT_TRUE(WidgetTest::waitUntil([&answered] { return answered; }, 20000));
-    EXPECT_FALSE(html.contains(u"contain-intrinsic-size"_s)) << "the guess stays out of the report";
-    EXPECT_EQ(html.count(u"<div class=\"reportpart\">"_s), 12);
+    const std::optional<QString> html = serialisedReport(view);
+    ASSERT_TRUE(html);
+    EXPECT_FALSE(html->contains(u"contain-intrinsic-size"_s)) << "the guess stays out of the report";
+    EXPECT_EQ(html->count(u"<div class=\"reportpart\">"_s), 12);
     // Laid out, the far parts are twice as high as guessed.
     ReportTest::evaluate(&view,
                          u"document.head.insertAdjacentHTML('beforeend','<style>div{content-visibility:"
