@@ -72,13 +72,14 @@ void BM_PersonListHTMLAfterOptionChange(benchmark::State &state)
 BENCHMARK(BM_PersonListHTMLAfterOptionChange)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The page of every person in the report view: the time until the first rows are laid out (asked
-// of the page while it loads) and until it has finished loading.
+// of the page while it loads), until it has finished loading, and then until the last row shows
+// after a jump to the end.
 void BM_PersonListPageInReportView(benchmark::State &state)
 {
     bench::SavedTree &tree = bench::SavedTree::shared();
     PersonListReportGenerator generator(tree.context.get());
     const QString html = generator.generatePageWithDescription(everyColumn());
-    double firstRows = 0, loaded = 0;
+    double firstRows = 0, lastRows = 0, loaded = 0;
     for (auto _ : state) {
         ReportView view;
         view.resize(1000, 800);
@@ -89,40 +90,46 @@ void BM_PersonListPageInReportView(benchmark::State &state)
         view.setHTMLString(html, generator.dataProvider());
         std::optional<double> shown;
         bool asking = false;
-        const QString probe = QStringLiteral("(function(){var r=document.querySelector('tr:nth-child(2)');"
-                                             "return !!r&&r.getBoundingClientRect().height>0;})()");
-        while (finished.isEmpty() && clock.elapsed() < 900000) {
-            if (!shown && !asking) {
+        // One question to the page at a time; the first true answer is timed.
+        auto ask = [&](const QString &script, const QElapsedTimer &timer, std::optional<double> &answer) {
+            if (!asking && !answer) {
                 asking = true;
-                view.page()->runJavaScript(probe, QWebEngineScript::ApplicationWorld,
-                                           [&](const QVariant &answer) {
+                view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                           [&asking, &timer, &answer](const QVariant &yes) {
                                                asking = false;
-                                               if (answer.toBool() && !shown)
-                                                   shown = clock.elapsed() / 1000.0;
+                                               if (yes.toBool() && !answer)
+                                                   answer = timer.elapsed() / 1000.0;
                                            });
             }
             finished.wait(20);
-        }
+        };
+        const QString probe = QStringLiteral("(function(){var r=document.querySelector('tr:nth-child(2)');"
+                                             "return !!r&&r.getBoundingClientRect().height>0;})()");
+        while (finished.isEmpty() && clock.elapsed() < 900000)
+            ask(probe, clock, shown);
         loaded = clock.elapsed() / 1000.0;
         if (finished.isEmpty())
             bench::fail(QStringLiteral("the page did not finish loading"));
         // Rows laid out only after the end of the load count as shown then.
-        while (!shown && clock.elapsed() < 920000) {
-            if (!asking) {
-                asking = true;
-                view.page()->runJavaScript(probe, QWebEngineScript::ApplicationWorld,
-                                           [&](const QVariant &answer) {
-                                               asking = false;
-                                               if (answer.toBool())
-                                                   shown = clock.elapsed() / 1000.0;
-                                           });
-            }
-            finished.wait(20);
-        }
+        while (!shown && clock.elapsed() < 920000)
+            ask(probe, clock, shown);
         firstRows = shown.value_or(-1);
+        // The far parts are laid out only when scrolled near: from the end of the load, the time
+        // until the last row shows after a jump to the end.
+        const QString end =
+            QStringLiteral("(function(){window.scrollTo(0,document.documentElement.scrollHeight);"
+                           "var r=document.querySelectorAll('tr');var b=r[r.length-1]."
+                           "getBoundingClientRect();return b.height>0&&b.bottom<=innerHeight;})()");
+        QElapsedTimer jump;
+        jump.start();
+        std::optional<double> atEnd;
+        while (!atEnd && jump.elapsed() < 120000)
+            ask(end, jump, atEnd);
+        lastRows = atEnd.value_or(-1);
         state.SetIterationTime(loaded);
     }
     state.counters["first_rows_s"] = firstRows;
+    state.counters["last_rows_after_load_s"] = lastRows;
     state.counters["loaded_s"] = loaded;
     state.counters["MB"] = double(html.toUtf8().size()) / 1e6;
 }

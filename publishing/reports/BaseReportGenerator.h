@@ -28,6 +28,9 @@ public:
     {
         return QStringLiteral("enabledHistoryCategoryIdentifiers");
     }
+    // Class of the blocks a long report is split into, each one whole table; the report view lays
+    // out only the blocks near the scrolled part.
+    static QString reportPartClass() { return QStringLiteral("reportpart"); }
 
     explicit BaseReportGenerator(ObjectContext *context);
     virtual ~BaseReportGenerator();

@@ -83,12 +83,15 @@ bool dateLess(const QDateTime &a, const QDateTime &b)
     return a < b;
 }
 
-QString openTable(const QList<ColumnSpec> &columns, bool last)
+// A split list puts each table in a block of its own: the engine can skip laying out a block,
+// but not a table.
+QString openTable(const QList<ColumnSpec> &columns, bool last, bool split)
 {
-    QString open = last ? u"<table cellspacing=\"0\" cellpadding=\"5\" class=\"formattedtable\" "
-                          u"style=\"width:100%;table-layout:fixed;\">"_s
-                        : u"<table cellspacing=\"0\" cellpadding=\"5\" class=\"formattedtable\" "
-                          u"style=\"width:100%;table-layout:fixed;border-bottom-width:0;\">"_s;
+    QString open = split ? u"<div class=\""_s + BaseReportGenerator::reportPartClass() + u"\">"_s : QString();
+    open += last ? u"<table cellspacing=\"0\" cellpadding=\"5\" class=\"formattedtable\" "
+                   u"style=\"width:100%;table-layout:fixed;\">"_s
+                 : u"<table cellspacing=\"0\" cellpadding=\"5\" class=\"formattedtable\" "
+                   u"style=\"width:100%;table-layout:fixed;border-bottom-width:0;\">"_s;
     open += u"<colgroup><col>"_s;
     for (const ColumnSpec &column : columns)
         open += column.isDate ? u"<col style=\"width:100px;\">"_s : u"<col>"_s;
@@ -157,7 +160,9 @@ void PersonListReportGenerator::appendInnerPageWithDescription(QString &html, co
 
     const qsizetype tables = std::max<qsizetype>(1, (persons.size() + rowsPerTable - 1) / rowsPerTable);
     html.reserve(html.size() + 256 + persons.size() * (120 + 40 * columns.size()));
-    html += openTable(columns, tables == 1);
+    const bool split = tables > 1;
+    const QString closeTable = split ? u"</table></div>"_s : u"</table>"_s;
+    html += openTable(columns, tables == 1, split);
     html += u"<tr><th contenteditable>"_s +
             escapedHTML(localizedString(u"_PersonListReportPane_HeaderName"_s)) + u"</th>"_s;
     for (const ColumnSpec &column : columns) {
@@ -168,7 +173,7 @@ void PersonListReportGenerator::appendInnerPageWithDescription(QString &html, co
 
     for (qsizetype row = 0; row < persons.size(); ++row) {
         if (row > 0 && row % rowsPerTable == 0)
-            html += u"</table>"_s + openTable(columns, row / rowsPerTable == tables - 1);
+            html += closeTable + openTable(columns, row / rowsPerTable == tables - 1, split);
         const Person *person = persons.at(row);
         html += u"<tr><td contenteditable style=\"font-weight:bold;\">"_s;
         appendFullNameIncludingGenderIconForPerson(html, person);
@@ -206,5 +211,5 @@ void PersonListReportGenerator::appendInnerPageWithDescription(QString &html, co
         }
         html += u"</tr>"_s;
     }
-    html += u"</table>"_s;
+    html += closeTable;
 }

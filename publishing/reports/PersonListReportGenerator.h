@@ -4,7 +4,8 @@
 //
 // The rows go out in tables of rowsPerTable persons, the heading row in the first: a browser lays
 // a table out only once it has all its rows, so one table of a large tree would show nothing for a
-// minute. The tables share one fixed column layout, so they read as one.
+// minute. The tables share one fixed column layout, so they read as one. Split, each table goes in
+// a block of its own, which the report view need not lay out until it is scrolled near.
 
 #include "publishing/reports/BaseReportGenerator.h"
 

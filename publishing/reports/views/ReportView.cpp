@@ -1,6 +1,7 @@
 #include "publishing/reports/views/ReportView.h"
 
 #include "platform/foundation/LocalizedString.h"
+#include "publishing/reports/BaseReportGenerator.h"
 #include "publishing/reports/ReportViewDataProvider.h"
 #include "publishing/reports/views/ReportViewDataProviderProtocol.h"
 
@@ -119,6 +120,8 @@ ReportView::ReportView(const std::optional<PrintInfo> &printInfo, QWidget *paren
     setContextMenuPolicy(Qt::NoContextMenu);
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loaded = true;
+        if (ok)
+            fitPartHeightGuess();
         Q_EMIT reportLoaded(ok);
         if (m_printer && !m_printing)
             startPrinting();
@@ -246,14 +249,31 @@ QByteArray ReportView::servedPage() const
     served += u"<style "_s + viewMark +
               u">@media screen{html{background:transparent;}body{background:white;margin:30px;padding:20px;"
               u"box-shadow:5px 5px 10px rgba(0,0,0,0.5);}"
-              // A long report goes out in many tables: past the first two, the engine lays out only
-              // those near the scrolled part (a table's height is guessed until it has been shown).
-              u"body>table:nth-of-type(n+3){content-visibility:auto;contain-intrinsic-size:auto 12000px;}}"_s;
+              // A long report goes out in many tables or blocks: past the first two, the engine
+              // skips the work for those far from the scrolled part (their height is guessed until
+              // they have been shown). It still lays out a table, but not a block holding one.
+              u"body>table:nth-of-type(n+3),body>div."_s +
+              BaseReportGenerator::reportPartClass() +
+              u":nth-of-type(n+3){content-visibility:auto;contain-intrinsic-size:auto 12000px;}}"_s;
     if (!m_userEditable)
         served += u"[contenteditable]{-webkit-user-modify:read-only !important;}"_s;
     served += u"</style>"_s;
     served += m_html;
     return served.toUtf8();
+}
+
+void ReportView::fitPartHeightGuess()
+{
+    // The second part is whole and laid out (the first holds the heading row). The rule goes into
+    // an element of the view's own, so that the serialised report leaves it out.
+    const QString parts = u"body>div."_s + BaseReportGenerator::reportPartClass();
+    const QString script =
+        u"(function(){var p=document.querySelectorAll('"_s + parts +
+        u"');if(p.length<3)return;var h=Math.round(p[1].getBoundingClientRect().height);if(!(h>0))return;"
+        u"var s=document.createElement('style');s.setAttribute('"_s +
+        viewMark + u"','');s.textContent='"_s + parts +
+        u":nth-of-type(n+3){contain-intrinsic-size:auto '+h+'px;}';document.head.appendChild(s);})()"_s;
+    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
 
 void ReportView::htmlString(std::function<void(const QString &html)> done) const

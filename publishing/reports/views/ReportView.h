@@ -87,6 +87,9 @@ Q_SIGNALS:
 
 private:
     void reload();
+    // Replaces the guessed height of the parts not yet laid out with that of one that was, so that
+    // the scroll bar fits the whole report.
+    void fitPartHeightGuess();
 
     QWebEngineProfile *m_profile = nullptr;              // a child of the view
     ReportViewDataProviderProtocol *m_handler = nullptr; // a child of the profile

@@ -212,6 +212,9 @@ TEST_F(PersonListReportGeneratorTest, LargeListsGoOutInTablesOfOneLayout)
     const QString html = generate(description);
     EXPECT_EQ(count(html, u"<table "_s), 3);
     EXPECT_EQ(count(html, u"</table>"_s), 3);
+    // Each table in a block of its own, so that the view may skip laying out the far ones.
+    EXPECT_EQ(count(html, u"<div class=\"reportpart\"><table "_s), 3);
+    EXPECT_EQ(count(html, u"</table></div>"_s), 3);
     EXPECT_EQ(count(html, u"<tr>"_s), persons + 1);
     EXPECT_EQ(count(html, u"<colgroup><col><col style=\"width:100px;\"></colgroup>"_s), 3);
     // Only the last table draws the bottom edge.

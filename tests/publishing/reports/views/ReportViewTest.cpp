@@ -4,6 +4,7 @@
 
 #include "publishing/reports/views/ReportView.h"
 #include "app/main/Registration.h"
+#include "publishing/reports/BaseReportGenerator.h"
 #include "publishing/reports/ReportViewDataProvider.h"
 #include "publishing/reports/views/ReportViewDataProviderProtocol.h"
 #include "tests/publishing/reports/views/ReportTestSupport.h"
@@ -14,6 +15,8 @@
 #include <QWebEngineScript>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,16 @@ bool loadReport(ReportView &view, const QString &html, std::shared_ptr<ReportVie
     QSignalSpy loaded(&view, &ReportView::reportLoaded);
     view.setHTMLString(html, std::move(store));
     return loaded.wait(30000) && loaded.front().front().toBool();
+}
+
+// The report as the view would save it, once the page has answered.
+std::optional<QString> serialisedReport(const ReportView &view)
+{
+    std::optional<QString> html;
+    view.htmlString([&html](const QString &text) { html = text; });
+    if (!WidgetTest::waitUntil([&html] { return html.has_value(); }, 20000))
+        return std::nullopt;
+    return html;
 }
 
 TEST(ReportViewTest, TheSchemeIsKnownIgnoringCase)
@@ -156,17 +169,56 @@ TEST(ReportViewTest, OnlyAnEditableViewLetsTheUserChangeTheMarkedRegions)
             ReportTest::evaluate(&view, u"getComputedStyle(document.getElementById('t')).webkitUserModify"_s)
                 .toString(),
             editable ? u"read-write"_s : u"read-only"_s);
-        QString html;
-        bool answered = false;
-        view.htmlString([&](const QString &text) {
-            html = text;
-            answered = true;
-        });
-        ASSERT_TRUE(WidgetTest::waitUntil([&answered] { return answered; }, 20000));
-        EXPECT_TRUE(html.contains(u"Title"_s));
-        EXPECT_FALSE(html.contains(u"data-arborly-report-view"_s))
+        const std::optional<QString> html = serialisedReport(view);
+        ASSERT_TRUE(html);
+        EXPECT_TRUE(html->contains(u"Title"_s));
+        EXPECT_FALSE(html->contains(u"data-arborly-report-view"_s))
             << "the view's own rules stay out of the report";
     }
+}
+
+// A long report in parts: the far parts are not laid out, and their guessed height is that of the
+// second part, so that the scroll bar fits. Here the far parts hold twice the rows of the second.
+TEST(ReportViewTest, FarPartsOfALongReportWaitWithTheHeightOfALaidOutOne)
+{
+    auto rows = [](int count) {
+        QString html;
+        for (int row = 0; row < count; ++row)
+            html += u"<tr><td contenteditable>Row %1</td><td>x</td></tr>"_s.arg(row);
+        return html;
+    };
+    const QString open = u"<div class=\""_s + BaseReportGenerator::reportPartClass() + u"\"><table>"_s;
+    QString page = u"<html><body><h1>Title</h1>"_s;
+    page += open + u"<tr><th>Name</th><th>Note</th></tr>"_s + rows(40) + u"</table></div>"_s;
+    page += open + rows(40) + u"</table></div>"_s;
+    for (int part = 0; part < 10; ++part)
+        page += open + rows(80) + u"</table></div>"_s;
+    page += u"</body></html>"_s;
+    ReportView view;
+    view.setUserEditable(true);
+    view.resize(500, 300);
+    ASSERT_TRUE(WidgetTest::showAndWaitExposed(&view));
+    ASSERT_TRUE(loadReport(view, page, nullptr));
+    const QString parts = u"document.querySelectorAll('body>div.reportpart')"_s;
+    const double second =
+        ReportTest::evaluate(&view, parts + u"[1].getBoundingClientRect().height"_s).toDouble();
+    const double farTop =
+        ReportTest::evaluate(&view, parts + u"[2].getBoundingClientRect().top+scrollY"_s).toDouble();
+    const double below =
+        ReportTest::evaluate(&view, u"document.documentElement.scrollHeight"_s).toDouble() - farTop;
+    ASSERT_GT(second, 300);
+    EXPECT_NEAR(below, 10 * second, 100) << "ten far parts, each guessed at the second part's height";
+    const std::optional<QString> html = serialisedReport(view);
+    ASSERT_TRUE(html);
+    EXPECT_FALSE(html->contains(u"contain-intrinsic-size"_s)) << "the guess stays out of the report";
+    EXPECT_EQ(html->count(u"<div class=\"reportpart\">"_s), 12);
+    // Laid out, the far parts are twice as high as guessed.
+    ReportTest::evaluate(&view,
+                         u"document.head.insertAdjacentHTML('beforeend','<style>div{content-visibility:"
+                         u"visible !important}</style>')"_s);
+    const double laidOut =
+        ReportTest::evaluate(&view, u"document.documentElement.scrollHeight"_s).toDouble() - farTop;
+    EXPECT_NEAR(laidOut, 20 * second, 20 * second * 0.1);
 }
 
 } // namespace
