@@ -166,10 +166,16 @@ void GLEngineView::paintGL()
 
 void GLEngineView::drawRect()
 {
-    std::lock_guard lock(m_drawLock);
+    std::unique_lock lock(m_drawLock);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw();
+    if (m_finishFramesOutsideDrawLock) {
+        lock.unlock();
+        glFinish();
+        lock.lock();
+    }
+    frameDrawn();
 }
 
 void GLEngineView::keyPressEvent(QKeyEvent *event)

@@ -65,12 +65,18 @@ public:
     void timerFired();
     static constexpr double maximumElapsedTime = 1.0;
     void stopRendering();
-    // One frame with the context current: clear, draw, under the draw lock.
+    // One frame with the context current: clear, draw and frameDrawn, under the draw lock. While
+    // another thread changes the scene (setFinishFramesOutsideDrawLock), the renderer's work on
+    // the frame is waited for between draw and frameDrawn with the lock released, so that thread
+    // is not held up by the rasterising.
     void drawRect();
+    void setFinishFramesOutsideDrawLock(bool finish) { m_finishFramesOutsideDrawLock = finish; }
 
     // Hooks: advance the scene, and draw it into the current context.
     virtual void handle(float seconds);
     virtual void draw();
+    // After a frame drawn by drawRect (not into an image), under the draw lock.
+    virtual void frameDrawn() {}
     // false: no ticks while the view or an ancestor is hidden.
     virtual bool shouldCallHandleWhenNotVisible() const { return true; }
 
@@ -139,6 +145,7 @@ private:
     double m_lastTimeSinceReferenceDate = 0.0;
     double m_startDate = 0.0;
     bool m_isCurrentlyDrawingToImage = false;
+    bool m_finishFramesOutsideDrawLock = false;
     QSize m_imageSize;
     double m_savedModelMatrix[16] = {};
     double m_savedProjectionMatrix[16] = {};

@@ -253,6 +253,7 @@ public:
     // Hooks.
     void handle(float seconds) override;
     void draw() override;
+    void frameDrawn() override;
     float perspectiveFarDistance() const override { return 250.0f; }
     QColor backgroundStartColor() const override;
     QColor backgroundEndColor() const override;

@@ -27,9 +27,14 @@ void VirtualTree_3DView::draw()
     m_lastNameOverlayFrame = QRectF();
     GLEngineMeshView::draw();
     glDisable(GL_FOG);
-    // The pointer belongs to the view on the screen, not to an image of another size.
-    if (!isCurrentlyDrawingToImage())
-        checkObjectUnderMouse();
+}
+
+void VirtualTree_3DView::frameDrawn()
+{
+    // The pointer belongs to the view on the screen, not to an image of another size. The pick
+    // reads its hits back from the renderer: after the frame, so that the wait for the frame's
+    // rasterising can fall outside the draw lock.
+    checkObjectUnderMouse();
 }
 
 QColor VirtualTree_3DView::backgroundStartColor() const

@@ -24,6 +24,8 @@ void VirtualTree_3DView::startThreadedAlign()
     layoutOf(m_layout, *this);
     m_forceAlignmentThreadToStop = false;
     ++m_alignmentRunsPending;
+    // The frames leave the layout the time the renderer takes (see drawRect).
+    setFinishFramesOutsideDrawLock(true);
     m_alignmentThreads.emplace_back([this] { runAlignment(true); });
 }
 
@@ -96,8 +98,8 @@ void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun, bool c
             const QByteArray &method = started ? m_alignmentStartSelector : m_alignmentEndSelector;
             if (QObject *target = m_alignmentNotificationsTarget.data(); target && !method.isEmpty())
                 QMetaObject::invokeMethod(target, method.constData(), Qt::DirectConnection);
-            if (!started && ofStartedRun)
-                --m_alignmentRunsPending;
+            if (!started && ofStartedRun && --m_alignmentRunsPending == 0)
+                setFinishFramesOutsideDrawLock(false);
             Q_EMIT alignmentReported(started);
         },
         Qt::QueuedConnection);
