@@ -46,8 +46,8 @@ endfunction()
 # arborly_test(<name> LABEL <label> [KIND core|gui|widgets|gl] [WRAPPER <program>] SOURCES ... LIBS ...)
 # One GoogleTest executable per folder, registered with ctest under its label.
 # core: QCoreApplication; gui: QGuiApplication and widgets: QApplication, both on the offscreen
-# platform; gl: QApplication on xcb, run under xvfb-run with Mesa. Without ARBORLY_GUI, widgets
-# and gl tests are left out. A gui or widgets test with a WRAPPER runs as its argument (a secret
+# platform; gl: QApplication on xcb, on an Xvfb display of its own (tests/support/run-with-xvfb)
+# with Mesa. Without ARBORLY_GUI, widgets and gl tests are left out. A gui or widgets test with a WRAPPER runs as its argument (a secret
 # store of its own: tests/support/run-with-keyring).
 function(arborly_test name)
     cmake_parse_arguments(ARG "" "LABEL;KIND;WRAPPER" "SOURCES;LIBS" ${ARGN})
@@ -64,7 +64,7 @@ function(arborly_test name)
     set(_data "ARBORLY_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;ARBORLY_SCREENS_DIR=${CMAKE_BINARY_DIR}/screens")
     set(_env "QT_QPA_PLATFORM=offscreen;${_data}")
     if(ARG_KIND STREQUAL "gl")
-        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+        add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run-with-xvfb $<TARGET_FILE:${name}>)
         set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL}
             ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${_data}")
     elseif(ARG_KIND STREQUAL "widgets" OR ARG_KIND STREQUAL "gui")
