@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -46,28 +47,28 @@ const Component &component(Direction direction, bool female, Qualifier qualifier
 
 const KinshipReportGenerator::FamilyInfo &KinshipReportGenerator::familyInfo(Family *family) const
 {
-    auto it = m_families.find(family);
-    if (it == m_families.end()) {
+    auto it = m_cache->families.find(family);
+    if (it == m_cache->families.end()) {
         FamilyInfo info{family->man(), family->woman(), {}};
         for (ChildRelation *relation : family->childRelations())
             if (Person *child = relation->child())
                 info.children.emplace_back(child, relation->relationType());
-        it = m_families.emplace(family, std::move(info)).first;
+        it = m_cache->families.emplace(family, std::move(info)).first;
     }
     return it->second;
 }
 
 const KinshipReportGenerator::PersonInfo &KinshipReportGenerator::personInfo(Person *person) const
 {
-    auto it = m_persons.find(person);
-    if (it == m_persons.end()) {
+    auto it = m_cache->persons.find(person);
+    if (it == m_cache->persons.end()) {
         PersonInfo info;
         for (ChildRelation *relation : person->childRelations())
             if (Family *family = relation->family())
                 info.asChild.emplace_back(family, relation->relationType());
         const QList<Family *> asParent = person->familiesWithPersonAsParent();
         info.asParent.assign(asParent.cbegin(), asParent.cend());
-        it = m_persons.emplace(person, std::move(info)).first;
+        it = m_cache->persons.emplace(person, std::move(info)).first;
     }
     return it->second;
 }
@@ -153,6 +154,12 @@ const QSet<const Person *> &KinshipReportGenerator::usedPersons() const
     return *m_usedPersons;
 }
 
+void KinshipReportGenerator::setSharedCache(std::shared_ptr<KinshipReportCache> cache)
+{
+    m_cacheShared = cache != nullptr;
+    m_cache = m_cacheShared ? std::move(cache) : std::make_shared<KinshipReportCache>();
+}
+
 int KinshipReportGenerator::siblingQualifier(Person *child, const Person *father, const Person *mother) const
 {
     bool fatherFound = false, motherFound = false;
@@ -223,8 +230,8 @@ void KinshipReportGenerator::buildEntriesWithStartPerson(Person *person)
     m_usedPersons.reset();
     m_entryIndex.clear();
     m_entryIndexStale = false;
-    m_families.clear();
-    m_persons.clear();
+    if (!m_cacheShared)
+        m_cache->clear();
     if (!person)
         return;
     m_entryIndex.insert(person, -1);
@@ -247,8 +254,10 @@ void KinshipReportGenerator::buildEntriesWithStartPerson(Person *person)
         }
         level = std::move(next);
     }
-    m_families.clear();
-    m_persons.clear();
+    if (!m_cacheShared) {
+        m_cache->families.clear();
+        m_cache->persons.clear();
+    }
 }
 
 void KinshipReportGenerator::traverseForPerson(Person *person, const KinshipReportPath &path,
@@ -456,6 +465,46 @@ std::vector<KinshipReportEntry> KinshipReportGenerator::findEntriesWithKeyPrefix
     return taken;
 }
 
+int KinshipReportGenerator::topicOfKey(const QString &key) const
+{
+    auto it = m_cache->topicOfKey.constFind(key);
+    if (it == m_cache->topicOfKey.cend()) {
+        const QStringList &list = topics();
+        int topic = -1;
+        for (qsizetype i = 0; i < list.size() && topic < 0; ++i)
+            if (key.startsWith(list[i]))
+                topic = int(i);
+        it = m_cache->topicOfKey.insert(key, topic);
+    }
+    return it.value();
+}
+
+std::vector<std::vector<KinshipReportEntry>> KinshipReportGenerator::takeEntriesByTopic()
+{
+    const bool bloodOnly = m_description.value(onlyShowBloodRelatedPersonsKey()).toBool();
+    usedPersons(); // the set of everyone reached outlives the entries the report takes
+    std::vector<std::vector<KinshipReportEntry>> byTopic(size_t(topics().size()));
+    std::vector<KinshipReportEntry> kept;
+    std::vector<bool> keptExpandable, keptBlood;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        KinshipReportEntry &entry = m_entries[i];
+        // The first topic the key begins with takes it, as taking topic after topic does.
+        const int topic = bloodOnly && !entry.isBloodRelated() ? -1 : topicOfKey(entry.kinshipKey());
+        if (topic >= 0) {
+            byTopic[size_t(topic)].push_back(std::move(entry));
+        } else {
+            kept.push_back(std::move(entry));
+            keptExpandable.push_back(m_expandable[i]);
+            keptBlood.push_back(m_blood[i]);
+        }
+    }
+    m_entries = std::move(kept);
+    m_expandable = std::move(keptExpandable);
+    m_blood = std::move(keptBlood);
+    m_entryIndexStale = true;
+    return byTopic;
+}
+
 QString KinshipReportGenerator::showAllEntriesWithTopicPrefix(const QString &prefix,
                                                               const QVariantMap &description)
 {
@@ -467,13 +516,44 @@ QString KinshipReportGenerator::showAllEntriesWithTopicPrefix(const QString &pre
            showEntries(std::move(entries), description);
 }
 
+KinshipReportCache::Row &KinshipReportGenerator::rowOf(const Person *person) const
+{
+    return m_cache->rows[person];
+}
+
+const QString &KinshipReportGenerator::kinshipTextOf(const KinshipReportEntry &entry) const
+{
+    const QString &key = entry.kinshipKey();
+    auto it = m_cache->textOfKey.constFind(key);
+    if (it == m_cache->textOfKey.cend())
+        it = m_cache->textOfKey.insert(key, entry.localizedKinshipString());
+    return it.value();
+}
+
 QString KinshipReportGenerator::showEntries(std::vector<KinshipReportEntry> entries,
                                             const QVariantMap &description) const
 {
     const int sortMode = description.value(sortModeKey()).toInt();
     if (sortMode == 0) {
-        ReportData::sortByDate(
-            entries, [](const KinshipReportEntry &entry) { return entry.person()->birthDateAsDate(); });
+        // As ReportData::sortByDate, with each relative's date read once per cache.
+        std::vector<std::pair<qint64, size_t>> keys;
+        keys.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            KinshipReportCache::Row &row = rowOf(entries[i].person());
+            if (!row.birthRead) {
+                const QDateTime date = entries[i].person()->birthDateAsDate();
+                row.birthKey = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                row.birthRead = true;
+            }
+            keys.emplace_back(row.birthKey, i);
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::vector<KinshipReportEntry> sorted;
+        sorted.reserve(entries.size());
+        for (const auto &key : keys)
+            sorted.push_back(std::move(entries[key.second]));
+        entries = std::move(sorted);
     } else if (sortMode == 1) {
         std::vector<std::pair<QString, size_t>> names;
         names.reserve(entries.size());
@@ -489,48 +569,70 @@ QString KinshipReportGenerator::showEntries(std::vector<KinshipReportEntry> entr
     }
     const bool hideLiving = description.value(hideLivingPersonDetailsKey()).toBool();
     bool columnOn[4];
-    for (int i = 0; i < 4; ++i)
+    int signature = hideLiving ? 16 : 0;
+    for (int i = 0; i < 4; ++i) {
         columnOn[i] = description.value(optionalColumns()[i]).toBool();
+        signature |= columnOn[i] ? 1 << i : 0;
+    }
     QString html;
     for (const KinshipReportEntry &entry : entries) {
         const Person *person = entry.person();
-        html += u"<tr><td contentEditable>"_s;
-        const QString link = dataProvider()->urlLinkForPerson(person);
-        if (!link.isEmpty())
-            html += u"<a href=\""_s + escapedHTML(link) + u"\">"_s;
-        appendFullNameIncludingGenderIconForPerson(html, person);
-        if (!link.isEmpty())
-            html += u"</a>"_s;
-        html += u"</td><td contentEditable style=\""_s +
-                (entry.isBloodRelated() ? QString() : u"color:#555;"_s) + u"\">"_s;
-        appendEscapedHTML(html, entry.localizedKinshipString());
-        html += u"</td>"_s;
-        const bool hidden = hideLiving && person->isLiving();
-        for (int i = 0; i < 4; ++i) {
-            if (!columnOn[i])
-                continue;
-            html += u"<td contentEditable>"_s;
-            if (!hidden) {
-                std::optional<QString> value;
-                switch (i) {
-                case 0:
-                    value = person->birthDate();
-                    break;
-                case 1:
-                    value = person->birthLocation();
-                    break;
-                case 2:
-                    value = person->deathDate();
-                    break;
-                default:
-                    value = person->deathLocation();
-                    break;
-                }
-                if (value)
-                    appendEscapedHTML(html, *value);
-            }
-            html += u"</td>"_s;
+        KinshipReportCache::Row &row = rowOf(person);
+        if (!row.nameCellMade) {
+            QString &cell = row.nameCell;
+            const QString link = dataProvider()->urlLinkForPerson(person);
+            if (!link.isEmpty())
+                cell += u"<a href=\""_s + escapedHTML(link) + u"\">"_s;
+            appendFullNameIncludingGenderIconForPerson(cell, person);
+            if (!link.isEmpty())
+                cell += u"</a>"_s;
+            row.nameCellMade = true;
         }
+        if (row.cellsSignature != signature) {
+            QString &cells = row.cells;
+            cells.clear();
+            if (hideLiving && row.living < 0)
+                row.living = person->isLiving() ? 1 : 0;
+            const bool hidden = hideLiving && row.living == 1;
+            for (int i = 0; i < 4; ++i) {
+                if (!columnOn[i])
+                    continue;
+                cells += u"<td contentEditable>"_s;
+                if (!hidden) {
+                    std::optional<QString> value;
+                    switch (i) {
+                    case 0:
+                        value = person->birthDate();
+                        break;
+                    case 1:
+                        value = person->birthLocation();
+                        break;
+                    case 2:
+                        value = person->deathDate();
+                        break;
+                    default:
+                        value = person->deathLocation();
+                        break;
+                    }
+                    if (value)
+                        appendEscapedHTML(cells, *value);
+                }
+                cells += u"</td>"_s;
+            }
+            row.cellsSignature = signature;
+        }
+        html += u"<tr><td contentEditable>"_s;
+        html += row.nameCell;
+        html += u"</td><td contentEditable style=\""_s;
+        if (!entry.isBloodRelated())
+            html += u"color:#555;"_s;
+        html += u"\">"_s;
+        if (entry.generator() == this)
+            appendEscapedHTML(html, kinshipTextOf(entry));
+        else
+            appendEscapedHTML(html, entry.localizedKinshipString());
+        html += u"</td>"_s;
+        html += row.cells;
         html += u"</tr>"_s;
     }
     return html;
@@ -544,7 +646,13 @@ QString KinshipReportGenerator::innerGeneratePageWithDescription(const QVariantM
         return {};
     buildEntriesWithStartPerson(person);
     QString html = startTableWithDescription(description);
-    for (const QString &topic : topics())
-        html += showAllEntriesWithTopicPrefix(topic, description);
+    const QStringList &list = topics();
+    std::vector<std::vector<KinshipReportEntry>> byTopic = takeEntriesByTopic();
+    for (size_t topic = 0; topic < byTopic.size(); ++topic)
+        if (!byTopic[topic].empty())
+            html += showHeadlineWithTitle(
+                        KinshipReportEntry::kinshipText(list[qsizetype(topic)], localizationIdentifier()),
+                        description) +
+                    showEntries(std::move(byTopic[topic]), description);
     return html + endTable();
 }
