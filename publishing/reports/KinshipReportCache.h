@@ -25,17 +25,23 @@ public:
 private:
     friend class KinshipReportGenerator;
 
-    // What the walk reads of a family: it is met from each of its members and from the children
-    // of both partners.
-    struct FamilyInfo {
-        Person *man = nullptr;
-        Person *woman = nullptr;
-        std::vector<std::pair<Person *, int>> children; // with the relation type
+    // The family graph as far as walks have read it, persons and families numbered in the order
+    // they were met: a walk follows numbers through flat arrays and asks the store for each
+    // person's and family's links once.
+    struct PersonNode {
+        Person *person = nullptr;
+        int childLinks = 0;      // into childLinks
+        int childLinkCount = -1; // -1: the links are not read yet
+        int parentFamilies = 0;  // into parentFamilies
+        int parentFamilyCount = 0;
+        signed char female = -1; // not read yet
     };
-    // The families of a person, as a child (with the relation type) and as a parent.
-    struct PersonInfo {
-        std::vector<std::pair<Family *, int>> asChild;
-        std::vector<Family *> asParent;
+    struct FamilyNode {
+        Family *family = nullptr;
+        int man = -1;
+        int woman = -1;
+        int children = 0;    // into familyChildren
+        int childCount = -1; // -1: not read yet
     };
     // A relative's row, but for its relationship cell; the texts are made on first use.
     struct Row {
@@ -50,16 +56,33 @@ private:
 
     void clear()
     {
-        families.clear();
-        persons.clear();
+        clearGraph();
         rows.clear();
         topicOfKey.clear();
         textOfKey.clear();
     }
 
-    // Node-based: a reference to an entry stays valid while others are added.
-    std::unordered_map<const Family *, FamilyInfo> families;
-    std::unordered_map<const Person *, PersonInfo> persons;
+    void clearGraph()
+    {
+        personNodes.clear();
+        familyNodes.clear();
+        childLinks.clear();
+        parentFamilies.clear();
+        familyChildren.clear();
+        personNumbers.clear();
+        familyNumbers.clear();
+        entryOfPerson.clear();
+    }
+
+    std::vector<PersonNode> personNodes;
+    std::vector<FamilyNode> familyNodes;
+    std::vector<std::pair<int, int>> childLinks;     // (family, relation type) of a person
+    std::vector<int> parentFamilies;                 // the families of a person as a parent
+    std::vector<std::pair<int, int>> familyChildren; // (person, relation type) of a family
+    QHash<const Person *, int> personNumbers;        // the number plus one
+    QHash<const Family *, int> familyNumbers;
+    // The walk's entry of each person (-2 none, -1 the start person); a build resets what it set.
+    std::vector<int> entryOfPerson;
     std::unordered_map<const Person *, Row> rows;
     QHash<QString, int> topicOfKey; // the first topic the key begins with, or -1
     QHash<QString, QString> textOfKey;

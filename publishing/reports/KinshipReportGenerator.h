@@ -82,19 +82,22 @@ private:
     struct Found {
         std::vector<int> parents, partners, children, siblings;
     };
-    // Records the person one step (made by step() only when needed) beyond the path; its entry goes
-    // to the expand list when it is new or has just become expandable (no list: a dead end).
+    // Records the person (its number in the cache's graph, -1 for none) one step (made by step()
+    // only when needed) beyond the path; its entry goes to the expand list when it is new or has
+    // just become expandable (no list: a dead end).
     template <typename Step>
-    void addPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood, Step &&step,
+    void addPerson(int person, const KinshipReportPath &path, bool pathIsBlood, Step &&step,
                    std::vector<int> *expandList);
-    void traverseForPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood, Found &found);
-    using FamilyInfo = KinshipReportCache::FamilyInfo;
-    using PersonInfo = KinshipReportCache::PersonInfo;
-    const FamilyInfo &familyInfo(Family *family) const;
-    const PersonInfo &personInfo(Person *person) const;
+    void traverseForPerson(int person, const KinshipReportPath &path, bool pathIsBlood, Found &found);
+    // The numbers of the graph (-1 for nullptr), and the nodes with their links read.
+    int personNumber(Person *person) const;
+    int familyNumber(Family *family) const;
+    KinshipReportCache::PersonNode readPerson(int person) const;
+    KinshipReportCache::FamilyNode readFamily(int family) const;
+    bool isFemale(int person) const;
     // The sibling qualifier (a Qualifier of the walk) from the child's biological parent families.
-    int siblingQualifier(Person *child, const Person *father, const Person *mother) const;
-    void addFamiliesAsParent(Person *person, std::vector<Family *> &families) const;
+    int siblingQualifier(int child, int father, int mother) const;
+    void addFamiliesAsParent(int person, std::vector<int> &families) const;
     // The entries of every topic, in the topics' order, taken out as showAllEntriesWithTopicPrefix
     // takes them one topic after the other.
     std::vector<std::vector<KinshipReportEntry>> takeEntriesByTopic();
@@ -105,7 +108,8 @@ private:
     QVariantMap m_description;
     std::vector<KinshipReportEntry> m_entries;
     std::vector<bool> m_expandable;
-    std::vector<bool> m_blood; // per entry: whether its path is a blood relationship
+    std::vector<bool> m_blood;       // per entry: whether its path is a blood relationship
+    std::vector<int> m_entryPersons; // per entry during a build: its person's number
     mutable std::optional<QSet<const Person *>> m_usedPersons; // made from the index when asked
     mutable QHash<const Person *, int> m_entryIndex;           // the start person under -1
     mutable bool m_entryIndexStale = false;                    // after the report took entries out
