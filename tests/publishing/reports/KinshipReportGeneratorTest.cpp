@@ -309,10 +309,10 @@ TEST_F(KinshipReportGeneratorTest, OptionalColumnsAndHiddenLivingDetails)
 }
 
 // The web site gives one cache to the tables of all person pages: every table must come out as a
-// fresh generator writes it, whatever the tables before it read, in each sort mode and with the
-// living hidden or not.
+// fresh generator writes it, whatever the tables before it read.
 TEST_F(KinshipReportGeneratorTest, TablesSharingACacheMatchFreshOnes)
 {
+    (*tree)[u"Father"_s]->setDeathDate(u"1 JAN 1990"_s); // one who is not living
     QList<Person *> everyone = tree->persons.values();
     std::sort(everyone.begin(), everyone.end(),
               [](const Person *a, const Person *b) { return a->firstName() < b->firstName(); });
@@ -321,9 +321,10 @@ TEST_F(KinshipReportGeneratorTest, TablesSharingACacheMatchFreshOnes)
                               {u"showBirthPlace"_s, true},
                               {u"showDeathDate"_s, true},
                               {u"showDeathPlace"_s, true}};
+    // One cache for all: rows made for one set of columns or hiding are not reused for another.
+    auto cache = std::make_shared<KinshipReportCache>();
     for (const bool hideLiving : {false, true}) {
         for (const int sortMode : {0, 1, 2}) {
-            auto cache = std::make_shared<KinshipReportCache>();
             for (Person *start : everyone) {
                 QVariantMap description = columns;
                 description.insert(u"personObject"_s, KeyValueCoding::toVariant(start));
