@@ -72,18 +72,40 @@ int KinshipReportGenerator::familyNumber(Family *family) const
     return slot - 1;
 }
 
+namespace {
+
+// The members of a stored to-many key that are of the class, read in place: the walk reads every
+// person and family of a large tree, and copying each list cost more than the walk itself.
+template <typename T, typename Visit>
+void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
+{
+    if (const std::vector<ManagedObject *> *members = object->membersForKey(key))
+        for (ManagedObject *member : *members)
+            if (auto *typed = dynamic_cast<T *>(member))
+                visit(typed);
+}
+
+const QString childRelationsKey = u"childRelations"_s;
+const QString familiesAsManKey = u"familiesAsMan"_s;
+const QString familiesAsWomanKey = u"familiesAsWoman"_s;
+
+} // namespace
+
 KinshipReportCache::PersonNode KinshipReportGenerator::readPerson(int person) const
 {
     KinshipReportCache &cache = *m_cache;
     if (cache.personNodes[size_t(person)].childLinkCount < 0) {
         Person *object = cache.personNodes[size_t(person)].person;
         const int childLinks = int(cache.childLinks.size());
-        for (ChildRelation *relation : object->childRelations())
+        forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
             if (Family *family = relation->family())
                 cache.childLinks.emplace_back(familyNumber(family), relation->relationType());
+        });
+        // As familiesWithPersonAsParent lists them.
         const int parentFamilies = int(cache.parentFamilies.size());
-        for (Family *family : object->familiesWithPersonAsParent())
-            cache.parentFamilies.push_back(familyNumber(family));
+        for (const QString *key : {&familiesAsManKey, &familiesAsWomanKey})
+            forEachMember<Family>(
+                object, *key, [&](Family *family) { cache.parentFamilies.push_back(familyNumber(family)); });
         KinshipReportCache::PersonNode &node = cache.personNodes[size_t(person)];
         node.childLinks = childLinks;
         node.childLinkCount = int(cache.childLinks.size()) - childLinks;
@@ -101,9 +123,10 @@ KinshipReportCache::FamilyNode KinshipReportGenerator::readFamily(int family) co
         const int man = personNumber(object->man());
         const int woman = personNumber(object->woman());
         const int children = int(cache.familyChildren.size());
-        for (ChildRelation *relation : object->childRelations())
+        forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
             if (Person *child = relation->child())
                 cache.familyChildren.emplace_back(personNumber(child), relation->relationType());
+        });
         KinshipReportCache::FamilyNode &node = cache.familyNodes[size_t(family)];
         node.man = man;
         node.woman = woman;
