@@ -21,6 +21,7 @@ public:
     KinshipReportEntry(Person *person, KinshipReportPath path, const BaseReportGenerator *generator);
 
     Person *person() const { return m_person; }
+    const BaseReportGenerator *generator() const { return m_generator; }
     const KinshipReportPath &path() const { return m_path; }
     void setPath(const KinshipReportPath &path);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -44,38 +45,109 @@ const Component &component(Direction direction, bool female, Qualifier qualifier
 
 } // namespace
 
-const KinshipReportGenerator::FamilyInfo &KinshipReportGenerator::familyInfo(Family *family) const
+int KinshipReportGenerator::personNumber(Person *person) const
 {
-    auto it = m_families.find(family);
-    if (it == m_families.end()) {
-        FamilyInfo info{family->man(), family->woman(), {}};
-        for (ChildRelation *relation : family->childRelations())
-            if (Person *child = relation->child())
-                info.children.emplace_back(child, relation->relationType());
-        it = m_families.emplace(family, std::move(info)).first;
+    if (!person)
+        return -1;
+    KinshipReportCache &cache = *m_cache;
+    int &slot = cache.personNumbers[person]; // the number plus one, 0 when new
+    if (slot == 0) {
+        cache.personNodes.push_back({.person = person});
+        cache.entryOfPerson.push_back(-2);
+        slot = int(cache.personNodes.size());
     }
-    return it->second;
+    return slot - 1;
 }
 
-const KinshipReportGenerator::PersonInfo &KinshipReportGenerator::personInfo(Person *person) const
+int KinshipReportGenerator::familyNumber(Family *family) const
 {
-    auto it = m_persons.find(person);
-    if (it == m_persons.end()) {
-        PersonInfo info;
-        for (ChildRelation *relation : person->childRelations())
-            if (Family *family = relation->family())
-                info.asChild.emplace_back(family, relation->relationType());
-        const QList<Family *> asParent = person->familiesWithPersonAsParent();
-        info.asParent.assign(asParent.cbegin(), asParent.cend());
-        it = m_persons.emplace(person, std::move(info)).first;
+    if (!family)
+        return -1;
+    KinshipReportCache &cache = *m_cache;
+    int &slot = cache.familyNumbers[family]; // the number plus one, 0 when new
+    if (slot == 0) {
+        cache.familyNodes.push_back({.family = family});
+        slot = int(cache.familyNodes.size());
     }
-    return it->second;
+    return slot - 1;
+}
+
+namespace {
+
+// The members of a stored to-many key that are of the class, read in place: the walk reads every
+// person and family of a large tree, and copying each list cost more than the walk itself.
+template <typename T, typename Visit>
+void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
+{
+    if (const std::vector<ManagedObject *> *members = object->membersForKey(key))
+        for (ManagedObject *member : *members)
+            if (auto *typed = dynamic_cast<T *>(member))
+                visit(typed);
+}
+
+const QString childRelationsKey = u"childRelations"_s;
+const QString familiesAsManKey = u"familiesAsMan"_s;
+const QString familiesAsWomanKey = u"familiesAsWoman"_s;
+
+} // namespace
+
+KinshipReportCache::PersonNode KinshipReportGenerator::readPerson(int person) const
+{
+    KinshipReportCache &cache = *m_cache;
+    if (cache.personNodes[size_t(person)].childLinkCount < 0) {
+        Person *object = cache.personNodes[size_t(person)].person;
+        const int childLinks = int(cache.childLinks.size());
+        forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
+            if (Family *family = relation->family())
+                cache.childLinks.emplace_back(familyNumber(family), relation->relationType());
+        });
+        // As familiesWithPersonAsParent lists them.
+        const int parentFamilies = int(cache.parentFamilies.size());
+        for (const QString *key : {&familiesAsManKey, &familiesAsWomanKey})
+            forEachMember<Family>(
+                object, *key, [&](Family *family) { cache.parentFamilies.push_back(familyNumber(family)); });
+        KinshipReportCache::PersonNode &node = cache.personNodes[size_t(person)];
+        node.childLinks = childLinks;
+        node.childLinkCount = int(cache.childLinks.size()) - childLinks;
+        node.parentFamilies = parentFamilies;
+        node.parentFamilyCount = int(cache.parentFamilies.size()) - parentFamilies;
+    }
+    return cache.personNodes[size_t(person)];
+}
+
+KinshipReportCache::FamilyNode KinshipReportGenerator::readFamily(int family) const
+{
+    KinshipReportCache &cache = *m_cache;
+    if (cache.familyNodes[size_t(family)].childCount < 0) {
+        const Family *object = cache.familyNodes[size_t(family)].family;
+        const int man = personNumber(object->man());
+        const int woman = personNumber(object->woman());
+        const int children = int(cache.familyChildren.size());
+        forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
+            if (Person *child = relation->child())
+                cache.familyChildren.emplace_back(personNumber(child), relation->relationType());
+        });
+        KinshipReportCache::FamilyNode &node = cache.familyNodes[size_t(family)];
+        node.man = man;
+        node.woman = woman;
+        node.children = children;
+        node.childCount = int(cache.familyChildren.size()) - children;
+    }
+    return cache.familyNodes[size_t(family)];
+}
+
+bool KinshipReportGenerator::isFemale(int person) const
+{
+    KinshipReportCache::PersonNode &node = m_cache->personNodes[size_t(person)];
+    if (node.female < 0)
+        node.female = node.person->isFemale() ? 1 : 0;
+    return node.female == 1;
 }
 
 namespace {
 
 // Appends what is not in it yet; the sets of one expansion hold a handful of families.
-void addOnce(std::vector<Family *> &families, Family *family)
+void addOnce(std::vector<int> &families, int family)
 {
     if (std::find(families.cbegin(), families.cend(), family) == families.cend())
         families.push_back(family);
@@ -153,47 +225,59 @@ const QSet<const Person *> &KinshipReportGenerator::usedPersons() const
     return *m_usedPersons;
 }
 
-int KinshipReportGenerator::siblingQualifier(Person *child, const Person *father, const Person *mother) const
+void KinshipReportGenerator::setSharedCache(std::shared_ptr<KinshipReportCache> cache)
+{
+    m_cacheShared = cache != nullptr;
+    m_cache = m_cacheShared ? std::move(cache) : std::make_shared<KinshipReportCache>();
+}
+
+int KinshipReportGenerator::siblingQualifier(int child, int father, int mother) const
 {
     bool fatherFound = false, motherFound = false;
-    for (const auto &[family, type] : personInfo(child).asChild) {
+    const KinshipReportCache::PersonNode node = readPerson(child);
+    for (int i = 0; i < node.childLinkCount; ++i) {
+        const auto [family, type] = m_cache->childLinks[size_t(node.childLinks + i)];
         if (type != 0)
             continue;
-        const FamilyInfo &info = familyInfo(family);
+        const KinshipReportCache::FamilyNode info = readFamily(family);
         fatherFound = fatherFound || info.man == father;
         motherFound = motherFound || info.woman == mother;
     }
     return qualifierOf(fatherFound, motherFound);
 }
 
-void KinshipReportGenerator::addFamiliesAsParent(Person *person, std::vector<Family *> &families) const
+void KinshipReportGenerator::addFamiliesAsParent(int person, std::vector<int> &families) const
 {
-    if (person)
-        for (Family *family : personInfo(person).asParent)
-            addOnce(families, family);
+    if (person < 0)
+        return;
+    const KinshipReportCache::PersonNode node = readPerson(person);
+    for (int i = 0; i < node.parentFamilyCount; ++i)
+        addOnce(families, m_cache->parentFamilies[size_t(node.parentFamilies + i)]);
 }
 
 template <typename Step>
-void KinshipReportGenerator::addPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood,
+void KinshipReportGenerator::addPerson(int person, const KinshipReportPath &path, bool pathIsBlood,
                                        Step &&step, std::vector<int> *expandList)
 {
-    if (!person)
+    if (person < 0)
         return;
-    const auto it = m_entryIndex.constFind(person);
-    if (it == m_entryIndex.cend()) {
-        const Component &added = step();
+    const int entryOfPerson = m_cache->entryOfPerson[size_t(person)];
+    if (entryOfPerson == -2) {
+        const Component &added = step(); // may read more of the graph: no reference into it held
         const int index = int(m_entries.size());
-        m_entries.emplace_back(person, path.pathByAddingComponent(added.text), this);
+        m_entries.emplace_back(m_cache->personNodes[size_t(person)].person,
+                               path.pathByAddingComponent(added.text), this);
         m_blood.push_back(pathIsBlood && added.blood);
         m_expandable.push_back(expandList != nullptr);
-        m_entryIndex.insert(person, index);
+        m_entryPersons.push_back(person);
+        m_cache->entryOfPerson[size_t(person)] = index;
         if (expandList)
             expandList->push_back(index);
         return;
     }
-    if (it.value() < 0)
+    if (entryOfPerson < 0)
         return; // the start person
-    const size_t index = size_t(it.value());
+    const size_t index = size_t(entryOfPerson);
     KinshipReportEntry &entry = m_entries[index];
     // Breadth first, a path found later is never shorter; a longer one changes nothing.
     if (entry.path().length() < path.length() + 1)
@@ -220,15 +304,17 @@ void KinshipReportGenerator::buildEntriesWithStartPerson(Person *person)
     m_entries.clear();
     m_expandable.clear();
     m_blood.clear();
+    m_entryPersons.clear();
     m_usedPersons.reset();
     m_entryIndex.clear();
     m_entryIndexStale = false;
-    m_families.clear();
-    m_persons.clear();
+    if (!m_cacheShared)
+        m_cache->clear();
     if (!person)
         return;
-    m_entryIndex.insert(person, -1);
     const int maximumLevel = m_description.value(maximumLevelKey()).toInt();
+    const int start = personNumber(person);
+    m_cache->entryOfPerson[size_t(start)] = -1;
 
     // Level by level: the persons of one level by their entries (-1 the start person).
     std::vector<int> level{-1};
@@ -240,83 +326,102 @@ void KinshipReportGenerator::buildEntriesWithStartPerson(Person *person)
             // A copy: expanding appends entries, which may move this one.
             const KinshipReportPath path = index < 0 ? startPath : m_entries[size_t(index)].path();
             const bool blood = index < 0 || m_blood[size_t(index)];
-            traverseForPerson(index < 0 ? person : m_entries[size_t(index)].person(), path, blood, found);
+            traverseForPerson(index < 0 ? start : m_entryPersons[size_t(index)], path, blood, found);
             for (const std::vector<int> *list :
                  {&found.parents, &found.partners, &found.children, &found.siblings})
                 next.insert(next.end(), list->cbegin(), list->cend());
         }
         level = std::move(next);
     }
-    m_families.clear();
-    m_persons.clear();
+
+    // The walk's marks go, so that the next build on a shared graph starts clean.
+    m_cache->entryOfPerson[size_t(start)] = -2;
+    m_entryIndex.reserve(qsizetype(m_entries.size()) + 1);
+    m_entryIndex.insert(person, -1);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        m_cache->entryOfPerson[size_t(m_entryPersons[i])] = -2;
+        m_entryIndex.insert(m_entries[i].person(), int(i));
+    }
+    m_entryPersons.clear();
+    if (!m_cacheShared)
+        m_cache->clearGraph();
 }
 
-void KinshipReportGenerator::traverseForPerson(Person *person, const KinshipReportPath &path,
-                                               bool pathIsBlood, Found &found)
+void KinshipReportGenerator::traverseForPerson(int person, const KinshipReportPath &path, bool pathIsBlood,
+                                               Found &found)
 {
-    const auto record = [&](Person *relative, auto &&step, std::vector<int> *list) {
+    const KinshipReportCache &cache = *m_cache;
+    const auto record = [&](int relative, auto &&step, std::vector<int> *list) {
         addPerson(relative, path, pathIsBlood, step, list);
     };
-    const PersonInfo &self = personInfo(person);
-    const std::vector<std::pair<Family *, int>> &birthFamilies = self.asChild;
-    const auto relationTypeIn = [&](const Family *family) -> std::optional<int> {
+    const KinshipReportCache::PersonNode self = readPerson(person);
+    // (family, relation type); a copy, as reading other persons appends to the cache's links.
+    std::vector<std::pair<int, int>> birthFamilies(cache.childLinks.cbegin() + self.childLinks,
+                                                   cache.childLinks.cbegin() + self.childLinks +
+                                                       self.childLinkCount);
+    const auto relationTypeIn = [&](int family) -> std::optional<int> {
         for (const auto &[birthFamily, type] : birthFamilies)
             if (birthFamily == family)
                 return type;
         return std::nullopt;
     };
+    const auto childOf = [&](const KinshipReportCache::FamilyNode &info, int i) {
+        return cache.familyChildren[size_t(info.children + i)];
+    };
 
     // Birth families and the parents' other families.
-    std::vector<Family *> families;
+    std::vector<int> families;
     for (const auto &birthFamily : birthFamilies)
         addOnce(families, birthFamily.first);
-    const Person *father = nullptr;
-    const Person *mother = nullptr;
+    int father = -1;
+    int mother = -1;
     for (const auto &[family, type] : birthFamilies) {
-        const FamilyInfo &info = familyInfo(family);
+        const KinshipReportCache::FamilyNode info = readFamily(family);
         addFamiliesAsParent(info.man, families);
         addFamiliesAsParent(info.woman, families);
         if (relationTypeIn(family) != 0)
             continue;
-        if (info.man) {
+        if (info.man >= 0) {
             record(
                 info.man, []() -> const Component & { return component(Parent, false); }, &found.parents);
-            if (!father)
+            if (father < 0)
                 father = info.man;
         }
-        if (info.woman) {
+        if (info.woman >= 0) {
             record(
                 info.woman, []() -> const Component & { return component(Parent, true); }, &found.parents);
-            if (!mother)
+            if (mother < 0)
                 mother = info.woman;
         }
-        for (const auto &child : info.children)
+        for (int i = 0; i < info.childCount; ++i) {
+            const int child = childOf(info, i).first;
             record(
-                child.first,
+                child,
                 [&]() -> const Component & {
-                    return component(Sibling, child.first->isFemale(),
-                                     Qualifier(siblingQualifier(child.first, info.man, info.woman)));
+                    return component(Sibling, isFemale(child),
+                                     Qualifier(siblingQualifier(child, info.man, info.woman)));
                 },
                 &found.siblings);
+        }
     }
 
     // Step and adoptive parents, and every child of those families.
     QDateTime birth;
     bool birthRead = false;
-    for (Family *family : families) {
+    for (const int family : families) {
         const std::optional<int> type = relationTypeIn(family);
         if (type == 0)
             continue;
         const Qualifier qualifier = type == 1 ? Adopted : Step;
-        const FamilyInfo &info = familyInfo(family);
+        const KinshipReportCache::FamilyNode info = readFamily(family);
         bool parents = type.has_value();
         if (!parents) {
             if (!birthRead) {
-                birth = person->birthDateAsDate();
+                birth = self.person->birthDateAsDate();
                 birthRead = true;
             }
             if (birth.isValid()) {
-                const QDateTime marriage = family->marriageDateAsDate();
+                const QDateTime marriage = info.family->marriageDateAsDate();
                 parents = marriage.isValid() && marriage < birth;
             }
         }
@@ -328,52 +433,57 @@ void KinshipReportGenerator::traverseForPerson(Person *person, const KinshipRepo
                 info.woman, [&]() -> const Component & { return component(Parent, true, qualifier); },
                 &found.parents);
         }
-        for (const auto &child : info.children)
+        for (int i = 0; i < info.childCount; ++i) {
+            const int child = childOf(info, i).first;
             record(
-                child.first,
+                child,
                 [&]() -> const Component & {
-                    return component(Sibling, child.first->isFemale(),
-                                     Qualifier(siblingQualifier(child.first, father, mother)));
+                    return component(Sibling, isFemale(child),
+                                     Qualifier(siblingQualifier(child, father, mother)));
                 },
                 &found.children);
+        }
     }
 
     // Partners, then the children of each family, then the partners' children of other families.
-    const std::vector<Family *> &ownFamilies = self.asParent;
-    std::vector<Family *> partnerFamilies(ownFamilies);
-    for (Family *family : ownFamilies) {
-        const FamilyInfo &info = familyInfo(family);
-        Person *partner = info.man == person ? info.woman : info.woman == person ? info.man : nullptr;
-        if (partner) {
+    const std::vector<int> ownFamilies(cache.parentFamilies.cbegin() + self.parentFamilies,
+                                       cache.parentFamilies.cbegin() + self.parentFamilies +
+                                           self.parentFamilyCount);
+    std::vector<int> partnerFamilies(ownFamilies);
+    for (const int family : ownFamilies) {
+        const KinshipReportCache::FamilyNode info = readFamily(family);
+        const int partner = info.man == person ? info.woman : info.woman == person ? info.man : -1;
+        if (partner >= 0) {
             addFamiliesAsParent(partner, partnerFamilies);
             record(
-                partner, [&]() -> const Component & { return component(Partner, partner->isFemale()); },
+                partner, [&]() -> const Component & { return component(Partner, isFemale(partner)); },
                 &found.partners);
         }
     }
-    for (Family *family : ownFamilies) {
-        const FamilyInfo &info = familyInfo(family);
-        for (const auto &[child, type] : info.children)
-            if (type == 0)
+    for (const int family : ownFamilies) {
+        const KinshipReportCache::FamilyNode info = readFamily(family);
+        for (int i = 0; i < info.childCount; ++i)
+            if (const auto [child, type] = childOf(info, i); type == 0)
                 record(
-                    child, [&]() -> const Component & { return component(Child, child->isFemale()); },
+                    child, [&]() -> const Component & { return component(Child, isFemale(child)); },
                     &found.children);
-        for (const auto &[child, type] : info.children)
-            if (type != 0)
+        for (int i = 0; i < info.childCount; ++i)
+            if (const auto [child, type] = childOf(info, i); type != 0)
                 record(
                     child,
                     [&]() -> const Component & {
-                        return component(Child, child->isFemale(), type == 1 ? Adopted : Step);
+                        return component(Child, isFemale(child), type == 1 ? Adopted : Step);
                     },
                     &found.children);
     }
-    for (Family *family : partnerFamilies) {
-        const FamilyInfo &info = familyInfo(family);
-        for (const auto &child : info.children)
+    for (const int family : partnerFamilies) {
+        const KinshipReportCache::FamilyNode info = readFamily(family);
+        for (int i = 0; i < info.childCount; ++i) {
+            const int child = childOf(info, i).first;
             record(
-                child.first,
-                [&]() -> const Component & { return component(Child, child.first->isFemale(), Step); },
+                child, [&]() -> const Component & { return component(Child, isFemale(child), Step); },
                 nullptr);
+        }
     }
 }
 
@@ -456,6 +566,46 @@ std::vector<KinshipReportEntry> KinshipReportGenerator::findEntriesWithKeyPrefix
     return taken;
 }
 
+int KinshipReportGenerator::topicOfKey(const QString &key) const
+{
+    auto it = m_cache->topicOfKey.constFind(key);
+    if (it == m_cache->topicOfKey.cend()) {
+        const QStringList &list = topics();
+        int topic = -1;
+        for (qsizetype i = 0; i < list.size() && topic < 0; ++i)
+            if (key.startsWith(list[i]))
+                topic = int(i);
+        it = m_cache->topicOfKey.insert(key, topic);
+    }
+    return it.value();
+}
+
+std::vector<std::vector<KinshipReportEntry>> KinshipReportGenerator::takeEntriesByTopic()
+{
+    const bool bloodOnly = m_description.value(onlyShowBloodRelatedPersonsKey()).toBool();
+    usedPersons(); // the set of everyone reached outlives the entries the report takes
+    std::vector<std::vector<KinshipReportEntry>> byTopic(size_t(topics().size()));
+    std::vector<KinshipReportEntry> kept;
+    std::vector<bool> keptExpandable, keptBlood;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        KinshipReportEntry &entry = m_entries[i];
+        // The first topic the key begins with takes it, as taking topic after topic does.
+        const int topic = bloodOnly && !entry.isBloodRelated() ? -1 : topicOfKey(entry.kinshipKey());
+        if (topic >= 0) {
+            byTopic[size_t(topic)].push_back(std::move(entry));
+        } else {
+            kept.push_back(std::move(entry));
+            keptExpandable.push_back(m_expandable[i]);
+            keptBlood.push_back(m_blood[i]);
+        }
+    }
+    m_entries = std::move(kept);
+    m_expandable = std::move(keptExpandable);
+    m_blood = std::move(keptBlood);
+    m_entryIndexStale = true;
+    return byTopic;
+}
+
 QString KinshipReportGenerator::showAllEntriesWithTopicPrefix(const QString &prefix,
                                                               const QVariantMap &description)
 {
@@ -467,13 +617,44 @@ QString KinshipReportGenerator::showAllEntriesWithTopicPrefix(const QString &pre
            showEntries(std::move(entries), description);
 }
 
+KinshipReportCache::Row &KinshipReportGenerator::rowOf(const Person *person) const
+{
+    return m_cache->rows[person];
+}
+
+const QString &KinshipReportGenerator::kinshipTextOf(const KinshipReportEntry &entry) const
+{
+    const QString &key = entry.kinshipKey();
+    auto it = m_cache->textOfKey.constFind(key);
+    if (it == m_cache->textOfKey.cend())
+        it = m_cache->textOfKey.insert(key, entry.localizedKinshipString());
+    return it.value();
+}
+
 QString KinshipReportGenerator::showEntries(std::vector<KinshipReportEntry> entries,
                                             const QVariantMap &description) const
 {
     const int sortMode = description.value(sortModeKey()).toInt();
     if (sortMode == 0) {
-        ReportData::sortByDate(
-            entries, [](const KinshipReportEntry &entry) { return entry.person()->birthDateAsDate(); });
+        // As ReportData::sortByDate, with each relative's date read once per cache.
+        std::vector<std::pair<qint64, size_t>> keys;
+        keys.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            KinshipReportCache::Row &row = rowOf(entries[i].person());
+            if (!row.birthRead) {
+                const QDateTime date = entries[i].person()->birthDateAsDate();
+                row.birthKey = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                row.birthRead = true;
+            }
+            keys.emplace_back(row.birthKey, i);
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::vector<KinshipReportEntry> sorted;
+        sorted.reserve(entries.size());
+        for (const auto &key : keys)
+            sorted.push_back(std::move(entries[key.second]));
+        entries = std::move(sorted);
     } else if (sortMode == 1) {
         std::vector<std::pair<QString, size_t>> names;
         names.reserve(entries.size());
@@ -489,48 +670,70 @@ QString KinshipReportGenerator::showEntries(std::vector<KinshipReportEntry> entr
     }
     const bool hideLiving = description.value(hideLivingPersonDetailsKey()).toBool();
     bool columnOn[4];
-    for (int i = 0; i < 4; ++i)
+    int signature = hideLiving ? 16 : 0;
+    for (int i = 0; i < 4; ++i) {
         columnOn[i] = description.value(optionalColumns()[i]).toBool();
+        signature |= columnOn[i] ? 1 << i : 0;
+    }
     QString html;
     for (const KinshipReportEntry &entry : entries) {
         const Person *person = entry.person();
-        html += u"<tr><td contentEditable>"_s;
-        const QString link = dataProvider()->urlLinkForPerson(person);
-        if (!link.isEmpty())
-            html += u"<a href=\""_s + escapedHTML(link) + u"\">"_s;
-        appendFullNameIncludingGenderIconForPerson(html, person);
-        if (!link.isEmpty())
-            html += u"</a>"_s;
-        html += u"</td><td contentEditable style=\""_s +
-                (entry.isBloodRelated() ? QString() : u"color:#555;"_s) + u"\">"_s;
-        appendEscapedHTML(html, entry.localizedKinshipString());
-        html += u"</td>"_s;
-        const bool hidden = hideLiving && person->isLiving();
-        for (int i = 0; i < 4; ++i) {
-            if (!columnOn[i])
-                continue;
-            html += u"<td contentEditable>"_s;
-            if (!hidden) {
-                std::optional<QString> value;
-                switch (i) {
-                case 0:
-                    value = person->birthDate();
-                    break;
-                case 1:
-                    value = person->birthLocation();
-                    break;
-                case 2:
-                    value = person->deathDate();
-                    break;
-                default:
-                    value = person->deathLocation();
-                    break;
-                }
-                if (value)
-                    appendEscapedHTML(html, *value);
-            }
-            html += u"</td>"_s;
+        KinshipReportCache::Row &row = rowOf(person);
+        if (!row.nameCellMade) {
+            QString &cell = row.nameCell;
+            const QString link = dataProvider()->urlLinkForPerson(person);
+            if (!link.isEmpty())
+                cell += u"<a href=\""_s + escapedHTML(link) + u"\">"_s;
+            appendFullNameIncludingGenderIconForPerson(cell, person);
+            if (!link.isEmpty())
+                cell += u"</a>"_s;
+            row.nameCellMade = true;
         }
+        if (row.cellsSignature != signature) {
+            QString &cells = row.cells;
+            cells.clear();
+            if (hideLiving && row.living < 0)
+                row.living = person->isLiving() ? 1 : 0;
+            const bool hidden = hideLiving && row.living == 1;
+            for (int i = 0; i < 4; ++i) {
+                if (!columnOn[i])
+                    continue;
+                cells += u"<td contentEditable>"_s;
+                if (!hidden) {
+                    std::optional<QString> value;
+                    switch (i) {
+                    case 0:
+                        value = person->birthDate();
+                        break;
+                    case 1:
+                        value = person->birthLocation();
+                        break;
+                    case 2:
+                        value = person->deathDate();
+                        break;
+                    default:
+                        value = person->deathLocation();
+                        break;
+                    }
+                    if (value)
+                        appendEscapedHTML(cells, *value);
+                }
+                cells += u"</td>"_s;
+            }
+            row.cellsSignature = signature;
+        }
+        html += u"<tr><td contentEditable>"_s;
+        html += row.nameCell;
+        html += u"</td><td contentEditable style=\""_s;
+        if (!entry.isBloodRelated())
+            html += u"color:#555;"_s;
+        html += u"\">"_s;
+        if (entry.generator() == this)
+            appendEscapedHTML(html, kinshipTextOf(entry));
+        else
+            appendEscapedHTML(html, entry.localizedKinshipString());
+        html += u"</td>"_s;
+        html += row.cells;
         html += u"</tr>"_s;
     }
     return html;
@@ -544,7 +747,13 @@ QString KinshipReportGenerator::innerGeneratePageWithDescription(const QVariantM
         return {};
     buildEntriesWithStartPerson(person);
     QString html = startTableWithDescription(description);
-    for (const QString &topic : topics())
-        html += showAllEntriesWithTopicPrefix(topic, description);
+    const QStringList &list = topics();
+    std::vector<std::vector<KinshipReportEntry>> byTopic = takeEntriesByTopic();
+    for (size_t topic = 0; topic < byTopic.size(); ++topic)
+        if (!byTopic[topic].empty())
+            html += showHeadlineWithTitle(
+                        KinshipReportEntry::kinshipText(list[qsizetype(topic)], localizationIdentifier()),
+                        description) +
+                    showEntries(std::move(byTopic[topic]), description);
     return html + endTable();
 }

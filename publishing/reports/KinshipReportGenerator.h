@@ -19,15 +19,15 @@
 // description first for "maximumLevel").
 
 #include "publishing/reports/BaseReportGenerator.h"
+#include "publishing/reports/KinshipReportCache.h"
 #include "publishing/reports/KinshipReportEntry.h"
 
 #include <QHash>
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 class Family;
@@ -61,6 +61,9 @@ public:
     const QSet<const Person *> &usedPersons() const;
     // The entry of a person, or nullptr.
     const KinshipReportEntry *entryForPerson(const Person *person) const;
+    // Shares what the walk and the rows read with other generators of one run over an unchanged
+    // document (see KinshipReportCache); without one, each build reads afresh.
+    void setSharedCache(std::shared_ptr<KinshipReportCache> cache);
     // "" for a full sibling of the given parents, ";HALF" when one of them matches a biological
     // parent family of the child, ";STEP" when none does.
     static QString findBestRoleForChild(const Person *child, const Person *father, const Person *mother);
@@ -79,39 +82,38 @@ private:
     struct Found {
         std::vector<int> parents, partners, children, siblings;
     };
-    // Records the person one step (made by step() only when needed) beyond the path; its entry goes
-    // to the expand list when it is new or has just become expandable (no list: a dead end).
+    // Records the person (its number in the cache's graph, -1 for none) one step (made by step()
+    // only when needed) beyond the path; its entry goes to the expand list when it is new or has
+    // just become expandable (no list: a dead end).
     template <typename Step>
-    void addPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood, Step &&step,
+    void addPerson(int person, const KinshipReportPath &path, bool pathIsBlood, Step &&step,
                    std::vector<int> *expandList);
-    void traverseForPerson(Person *person, const KinshipReportPath &path, bool pathIsBlood, Found &found);
-    // What the walk reads of a family, read from the store once per build: a family is met from
-    // each of its members and from the children of both partners.
-    struct FamilyInfo {
-        Person *man = nullptr;
-        Person *woman = nullptr;
-        std::vector<std::pair<Person *, int>> children; // with the relation type
-    };
-    // The families of a person, as a child (with the relation type) and as a parent.
-    struct PersonInfo {
-        std::vector<std::pair<Family *, int>> asChild;
-        std::vector<Family *> asParent;
-    };
-    const FamilyInfo &familyInfo(Family *family) const;
-    const PersonInfo &personInfo(Person *person) const;
+    void traverseForPerson(int person, const KinshipReportPath &path, bool pathIsBlood, Found &found);
+    // The numbers of the graph (-1 for nullptr), and the nodes with their links read.
+    int personNumber(Person *person) const;
+    int familyNumber(Family *family) const;
+    KinshipReportCache::PersonNode readPerson(int person) const;
+    KinshipReportCache::FamilyNode readFamily(int family) const;
+    bool isFemale(int person) const;
     // The sibling qualifier (a Qualifier of the walk) from the child's biological parent families.
-    int siblingQualifier(Person *child, const Person *father, const Person *mother) const;
-    void addFamiliesAsParent(Person *person, std::vector<Family *> &families) const;
+    int siblingQualifier(int child, int father, int mother) const;
+    void addFamiliesAsParent(int person, std::vector<int> &families) const;
+    // The entries of every topic, in the topics' order, taken out as showAllEntriesWithTopicPrefix
+    // takes them one topic after the other.
+    std::vector<std::vector<KinshipReportEntry>> takeEntriesByTopic();
+    int topicOfKey(const QString &key) const;
+    const QString &kinshipTextOf(const KinshipReportEntry &entry) const;
+    KinshipReportCache::Row &rowOf(const Person *person) const;
 
     QVariantMap m_description;
     std::vector<KinshipReportEntry> m_entries;
     std::vector<bool> m_expandable;
-    std::vector<bool> m_blood; // per entry: whether its path is a blood relationship
+    std::vector<bool> m_blood;       // per entry: whether its path is a blood relationship
+    std::vector<int> m_entryPersons; // per entry during a build: its person's number
     mutable std::optional<QSet<const Person *>> m_usedPersons; // made from the index when asked
     mutable QHash<const Person *, int> m_entryIndex;           // the start person under -1
     mutable bool m_entryIndexStale = false;                    // after the report took entries out
-    // What the walk read of the store, during one build only (node-based: a reference to an
-    // entry stays valid while others are added).
-    mutable std::unordered_map<const Family *, FamilyInfo> m_families;
-    mutable std::unordered_map<const Person *, PersonInfo> m_persons;
+    // What the walk and the rows read of the store: for one build only unless shared.
+    std::shared_ptr<KinshipReportCache> m_cache = std::make_shared<KinshipReportCache>();
+    bool m_cacheShared = false;
 };

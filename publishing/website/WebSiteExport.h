@@ -36,11 +36,13 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class BaseMedia;
 class Family;
+class KinshipReportCache;
 class ManagedObject;
 class MediaPicture;
 class ObjectContext;
@@ -284,4 +286,7 @@ private:
     mutable QHash<QString, bool> m_themeImages;
     // Person charts laid out by their pages and waiting to be drawn (WebSiteExportPersonChart.h).
     std::vector<WebSitePersonChartPicture> m_queuedPersonCharts;
+    // What the kinship tables of the person pages share, during that stage only: the document
+    // does not change while the pages are written.
+    std::shared_ptr<KinshipReportCache> m_kinshipCache;
 };

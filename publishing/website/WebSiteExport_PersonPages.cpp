@@ -24,6 +24,7 @@
 #include "publishing/website/WebSiteExportPersonChart.h"
 #include "publishing/website/WebSitePageBlocks.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <algorithm>
@@ -84,6 +85,8 @@ Result<void> WebSiteExport::createAllPersonPages()
     if (Result<void> made = makeSubfolder(u"images"_s); !made)
         return made;
     const qsizetype count = m_personsToExport.size();
+    m_kinshipCache = std::make_shared<KinshipReportCache>();
+    const auto dropCache = qScopeGuard([this] { m_kinshipCache.reset(); }); // on every way out
     for (qsizetype i = 0; i < count; ++i) {
         if (Result<void> page = createPageForPerson(m_personsToExport.at(i)); !page)
             return page;
@@ -279,6 +282,7 @@ Result<void> WebSiteExport::createPageForPerson(const Person *person)
         heading(*this, u"_WebSiteExport_KinshipHeadline"_s);
         appendToPageString(u"<div class=^subsection^>"_s, true, 1);
         KinshipReportGenerator kinship(&m_context);
+        kinship.setSharedCache(m_kinshipCache);
         kinship.setCustomDataProvider(
             std::make_shared<WebSiteExportCustomReportDataProvider>(*this, subfolderRoot()));
         kinship.setShouldIncludeHTMLHeaderAndFooter(false);

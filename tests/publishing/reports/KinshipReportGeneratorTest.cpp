@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -305,6 +306,43 @@ TEST_F(KinshipReportGeneratorTest, OptionalColumnsAndHiddenLivingDetails)
     EXPECT_FALSE(privateHtml.contains(u"1 JAN 1952"_s)); // living: blank
     EXPECT_TRUE(privateHtml.contains(u"1 JAN 1920"_s));  // the father died
     EXPECT_TRUE(rows(privateHtml).contains(u"Sister=Sister"_s));
+}
+
+// The web site gives one cache to the tables of all person pages: every table must come out as a
+// fresh generator writes it, whatever the tables before it read.
+TEST_F(KinshipReportGeneratorTest, TablesSharingACacheMatchFreshOnes)
+{
+    (*tree)[u"Father"_s]->setDeathDate(u"1 JAN 1990"_s); // one who is not living
+    QList<Person *> everyone = tree->persons.values();
+    std::sort(everyone.begin(), everyone.end(),
+              [](const Person *a, const Person *b) { return a->firstName() < b->firstName(); });
+    ASSERT_GT(everyone.size(), 20);
+    const QVariantMap columns{{u"showBirthDate"_s, true},
+                              {u"showBirthPlace"_s, true},
+                              {u"showDeathDate"_s, true},
+                              {u"showDeathPlace"_s, true}};
+    // One cache for all: rows made for one set of columns or hiding are not reused for another.
+    auto cache = std::make_shared<KinshipReportCache>();
+    for (const bool hideLiving : {false, true}) {
+        for (const int sortMode : {0, 1, 2}) {
+            for (Person *start : everyone) {
+                QVariantMap description = columns;
+                description.insert(u"personObject"_s, KeyValueCoding::toVariant(start));
+                description.insert(u"maximumLevel"_s, 3);
+                description.insert(u"sortMode"_s, sortMode);
+                description.insert(u"hideLivingPersonDetails"_s, hideLiving);
+                KinshipReportGenerator fresh(&context());
+                fresh.setShouldIncludeHTMLHeaderAndFooter(false);
+                KinshipReportGenerator shared(&context());
+                shared.setShouldIncludeHTMLHeaderAndFooter(false);
+                shared.setSharedCache(cache);
+                const QString expected = fresh.generatePageWithDescription(description);
+                EXPECT_EQ(shared.generatePageWithDescription(description), expected)
+                    << start->firstName().toStdString() << " sort " << sortMode << " hide " << hideLiving;
+                EXPECT_EQ(shared.entries().size(), fresh.entries().size());
+            }
+        }
+    }
 }
 
 TEST_F(KinshipReportGeneratorTest, NamesAreEscapedAndAMissingPersonGivesAnEmptyBody)

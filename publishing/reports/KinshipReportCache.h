@@ -1,0 +1,89 @@
+#pragma once
+// What the kinship tables of many start persons share while the document stays unchanged, as on
+// a web site run that embeds one table per person page: the links the walk read (each person and
+// family once, not once per table), the facts a relative's row is sorted and hidden by, the
+// pieces of its row that do not depend on the relationship, and the topic and text of each
+// relationship key. Give one cache to every generator of the run (setSharedCache) and drop it
+// when the run ends; every one of those generators must use the same data provider and language.
+
+#include <QHash>
+#include <QString>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class Family;
+class Person;
+
+class KinshipReportCache final {
+public:
+    KinshipReportCache() = default;
+    KinshipReportCache(const KinshipReportCache &) = delete;
+    KinshipReportCache &operator=(const KinshipReportCache &) = delete;
+
+private:
+    friend class KinshipReportGenerator;
+
+    // The family graph as far as walks have read it, persons and families numbered in the order
+    // they were met: a walk follows numbers through flat arrays and asks the store for each
+    // person's and family's links once.
+    struct PersonNode {
+        Person *person = nullptr;
+        int childLinks = 0;      // into childLinks
+        int childLinkCount = -1; // -1: the links are not read yet
+        int parentFamilies = 0;  // into parentFamilies
+        int parentFamilyCount = 0;
+        signed char female = -1; // not read yet
+    };
+    struct FamilyNode {
+        Family *family = nullptr;
+        int man = -1;
+        int woman = -1;
+        int children = 0;    // into familyChildren
+        int childCount = -1; // -1: not read yet
+    };
+    // A relative's row, but for its relationship cell; the texts are made on first use.
+    struct Row {
+        qint64 birthKey = 0;
+        bool birthRead = false;
+        signed char living = -1; // not read yet
+        bool nameCellMade = false;
+        int cellsSignature = -1; // the columns and the hiding the cells were made for
+        QString nameCell;        // the linked name with its gender icon
+        QString cells;           // the optional columns
+    };
+
+    void clear()
+    {
+        clearGraph();
+        rows.clear();
+        topicOfKey.clear();
+        textOfKey.clear();
+    }
+
+    void clearGraph()
+    {
+        personNodes.clear();
+        familyNodes.clear();
+        childLinks.clear();
+        parentFamilies.clear();
+        familyChildren.clear();
+        personNumbers.clear();
+        familyNumbers.clear();
+        entryOfPerson.clear();
+    }
+
+    std::vector<PersonNode> personNodes;
+    std::vector<FamilyNode> familyNodes;
+    std::vector<std::pair<int, int>> childLinks;     // (family, relation type) of a person
+    std::vector<int> parentFamilies;                 // the families of a person as a parent
+    std::vector<std::pair<int, int>> familyChildren; // (person, relation type) of a family
+    QHash<const Person *, int> personNumbers;        // the number plus one
+    QHash<const Family *, int> familyNumbers;
+    // The walk's entry of each person (-2 none, -1 the start person); a build resets what it set.
+    std::vector<int> entryOfPerson;
+    std::unordered_map<const Person *, Row> rows;
+    QHash<QString, int> topicOfKey; // the first topic the key begins with, or -1
+    QHash<QString, QString> textOfKey;
+};
