@@ -121,6 +121,26 @@ template <typename T> QList<T *> fetchAll(ObjectContext &context, const QString 
     return found;
 }
 
+// The families with the persons and child relations they reach, read kind by kind in one go: one
+// query per kind, where reaching them through the families would read each row alone. With
+// events, the family events too.
+QList<Family *> fetchFamiliesWithMembers(ObjectContext &context, bool events)
+{
+    QList<FetchRequest> requests = {FetchRequest(u"Family"_s), FetchRequest(u"Person"_s),
+                                    FetchRequest(u"ChildRelation"_s)};
+    if (events)
+        requests.append(FetchRequest(u"FamilyEvent"_s));
+    QList<Family *> found;
+    if (const auto fetched = context.executeFetchRequests(requests)) {
+        found.reserve(fetched->front().size());
+        for (ManagedObject *object : fetched->front()) {
+            if (auto *family = dynamic_cast<Family *>(object))
+                found.push_back(family);
+        }
+    }
+    return found;
+}
+
 QString trimmedBlanksAndTabs(const QString &text)
 {
     qsizetype start = 0;
@@ -400,7 +420,7 @@ void StatisticsChart::buildChartForMarriageAge(ObjectContext &context)
     setMarriageAgeBuckets();
     const int eventType = FamilyEvent::eventTypeForKey(m_options.type == 30 ? u"_FamilyEvent_Marriage"_s
                                                                             : u"_FamilyEvent_Divorced"_s);
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, true)) {
         const auto *event = dynamic_cast<const Event *>(family->firstEventOfType(eventType));
         if (!event)
             continue;
@@ -420,7 +440,7 @@ void StatisticsChart::buildChartForMarriageAge(ObjectContext &context)
 void StatisticsChart::buildChartForAgeOfParentsAtBirth(ObjectContext &context)
 {
     setMarriageAgeBuckets();
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *parents[2] = {family->man(), family->woman()};
         for (const Person *child : family->allChildsInFamily()) {
             const QDateTime birth = child->birthDateAsDate();
@@ -442,7 +462,7 @@ void StatisticsChart::buildChartForAgeOfParentsAtBirth(ObjectContext &context)
 void StatisticsChart::buildChartForAgeOfChildAtParentsDeath(ObjectContext &context)
 {
     setMarriageAgeBuckets();
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *parents[2] = {family->man(), family->woman()};
         for (const Person *child : family->allChildsInFamily()) {
             if (!child->birthDateAsDate().isValid())
@@ -486,7 +506,7 @@ void StatisticsChart::buildChartForAgeOfPartnerAtDeathOfPartner(ObjectContext &c
 void StatisticsChart::buildChartForTimeBetweenMarriageAndBirthOfChild(ObjectContext &context)
 {
     setBuckets(1, false, 40, -10, 40);
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const QDateTime marriage = family->marriageDateAsDate();
         if (!marriage.isValid() || !passesLimits(marriage))
             continue;
