@@ -319,7 +319,7 @@ void StatisticsChart::buildChartForPersonDeadAge(ObjectContext &context)
 void StatisticsChart::buildChartForChildPerFamily(ObjectContext &context)
 {
     setBuckets(1, true, 16, 0, 16);
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *representative = family->representativePerson();
         if (!passesLimits(representative ? representative->birthDateAsDate() : QDateTime()))
             continue;
@@ -483,7 +483,7 @@ void StatisticsChart::buildChartForAgeOfChildAtParentsDeath(ObjectContext &conte
 void StatisticsChart::buildChartForAgeOfPartnerAtDeathOfPartner(ObjectContext &context)
 {
     setMarriageAgeBuckets();
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *partners[2] = {family->man(), family->woman()};
         for (int series = 0; series < 2; ++series) {
             const Person *survivor = partners[series];
