@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -437,20 +438,30 @@ void StatisticsChart::buildChartForMarriageAge(ObjectContext &context)
     setYRange();
 }
 
+// The parents' dates are read and converted once per family and each child's birth once, not once
+// per pair: a date in local time costs a time-zone lookup at each conversion.
 void StatisticsChart::buildChartForAgeOfParentsAtBirth(ObjectContext &context)
 {
     setMarriageAgeBuckets();
     for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *parents[2] = {family->man(), family->woman()};
+        std::optional<qint64> parentBirths[2];
+        for (int series = 0; series < 2; ++series) {
+            const QDateTime birth = parents[series] ? parents[series]->birthDateAsDate() : QDateTime();
+            if (birth.isValid() && passesLimits(birth))
+                parentBirths[series] = birth.toMSecsSinceEpoch();
+        }
+        if (!parentBirths[0] && !parentBirths[1])
+            continue;
         for (const Person *child : family->allChildsInFamily()) {
             const QDateTime birth = child->birthDateAsDate();
             if (!birth.isValid())
                 continue;
+            const qint64 born = birth.toMSecsSinceEpoch();
             for (int series = 0; series < 2; ++series) {
-                const Person *parent = parents[series];
-                if (!parent || !passesLimits(parent->birthDateAsDate()))
+                if (!parentBirths[series])
                     continue;
-                const int age = int(parent->ageAtDate(birth));
+                const int age = int(Person::yearsBetweenInstants(*parentBirths[series], born));
                 if (age >= 1 && age <= 99)
                     add(1, float(age), series);
             }
@@ -464,16 +475,25 @@ void StatisticsChart::buildChartForAgeOfChildAtParentsDeath(ObjectContext &conte
     setMarriageAgeBuckets();
     for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *parents[2] = {family->man(), family->woman()};
-        for (const Person *child : family->allChildsInFamily()) {
-            if (!child->birthDateAsDate().isValid())
+        std::optional<qint64> parentDeaths[2];
+        for (int series = 0; series < 2; ++series) {
+            const Person *parent = parents[series];
+            if (!parent || !passesLimits(parent->birthDateAsDate()))
                 continue;
+            const QDateTime death = parent->deathDateAsDate();
+            if (death.isValid())
+                parentDeaths[series] = death.toMSecsSinceEpoch();
+        }
+        if (!parentDeaths[0] && !parentDeaths[1])
+            continue;
+        for (const Person *child : family->allChildsInFamily()) {
+            const QDateTime birth = child->birthDateAsDate();
+            if (!birth.isValid())
+                continue;
+            const qint64 born = birth.toMSecsSinceEpoch();
             for (int series = 0; series < 2; ++series) {
-                const Person *parent = parents[series];
-                if (!parent || !passesLimits(parent->birthDateAsDate()))
-                    continue;
-                const QDateTime death = parent->deathDateAsDate();
-                if (death.isValid())
-                    add(1, float(child->ageAtDate(death)), series);
+                if (parentDeaths[series])
+                    add(1, float(Person::yearsBetweenInstants(born, *parentDeaths[series])), series);
             }
         }
     }
