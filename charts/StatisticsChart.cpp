@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -116,6 +117,26 @@ template <typename T> QList<T *> fetchAll(ObjectContext &context, const QString 
         for (ManagedObject *object : *fetched) {
             if (auto *typed = dynamic_cast<T *>(object))
                 found.push_back(typed);
+        }
+    }
+    return found;
+}
+
+// The families with the persons and child relations they reach, read kind by kind in one go: one
+// query per kind, where reaching them through the families would read each row alone. With
+// events, the family events too.
+QList<Family *> fetchFamiliesWithMembers(ObjectContext &context, bool events)
+{
+    QList<FetchRequest> requests = {FetchRequest(u"Family"_s), FetchRequest(u"Person"_s),
+                                    FetchRequest(u"ChildRelation"_s)};
+    if (events)
+        requests.append(FetchRequest(u"FamilyEvent"_s));
+    QList<Family *> found;
+    if (const auto fetched = context.executeFetchRequests(requests)) {
+        found.reserve(fetched->front().size());
+        for (ManagedObject *object : fetched->front()) {
+            if (auto *family = dynamic_cast<Family *>(object))
+                found.push_back(family);
         }
     }
     return found;
@@ -299,7 +320,7 @@ void StatisticsChart::buildChartForPersonDeadAge(ObjectContext &context)
 void StatisticsChart::buildChartForChildPerFamily(ObjectContext &context)
 {
     setBuckets(1, true, 16, 0, 16);
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *representative = family->representativePerson();
         if (!passesLimits(representative ? representative->birthDateAsDate() : QDateTime()))
             continue;
@@ -400,7 +421,7 @@ void StatisticsChart::buildChartForMarriageAge(ObjectContext &context)
     setMarriageAgeBuckets();
     const int eventType = FamilyEvent::eventTypeForKey(m_options.type == 30 ? u"_FamilyEvent_Marriage"_s
                                                                             : u"_FamilyEvent_Divorced"_s);
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, true)) {
         const auto *event = dynamic_cast<const Event *>(family->firstEventOfType(eventType));
         if (!event)
             continue;
@@ -417,20 +438,30 @@ void StatisticsChart::buildChartForMarriageAge(ObjectContext &context)
     setYRange();
 }
 
+// The parents' dates are read and converted once per family and each child's birth once, not once
+// per pair: a date in local time costs a time-zone lookup at each conversion.
 void StatisticsChart::buildChartForAgeOfParentsAtBirth(ObjectContext &context)
 {
     setMarriageAgeBuckets();
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *parents[2] = {family->man(), family->woman()};
+        std::optional<qint64> parentBirths[2];
+        for (int series = 0; series < 2; ++series) {
+            const QDateTime birth = parents[series] ? parents[series]->birthDateAsDate() : QDateTime();
+            if (birth.isValid() && passesLimits(birth))
+                parentBirths[series] = birth.toMSecsSinceEpoch();
+        }
+        if (!parentBirths[0] && !parentBirths[1])
+            continue;
         for (const Person *child : family->allChildsInFamily()) {
             const QDateTime birth = child->birthDateAsDate();
             if (!birth.isValid())
                 continue;
+            const qint64 born = birth.toMSecsSinceEpoch();
             for (int series = 0; series < 2; ++series) {
-                const Person *parent = parents[series];
-                if (!parent || !passesLimits(parent->birthDateAsDate()))
+                if (!parentBirths[series])
                     continue;
-                const int age = int(parent->ageAtDate(birth));
+                const int age = int(Person::yearsBetweenInstants(*parentBirths[series], born));
                 if (age >= 1 && age <= 99)
                     add(1, float(age), series);
             }
@@ -442,18 +473,27 @@ void StatisticsChart::buildChartForAgeOfParentsAtBirth(ObjectContext &context)
 void StatisticsChart::buildChartForAgeOfChildAtParentsDeath(ObjectContext &context)
 {
     setMarriageAgeBuckets();
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *parents[2] = {family->man(), family->woman()};
-        for (const Person *child : family->allChildsInFamily()) {
-            if (!child->birthDateAsDate().isValid())
+        std::optional<qint64> parentDeaths[2];
+        for (int series = 0; series < 2; ++series) {
+            const Person *parent = parents[series];
+            if (!parent || !passesLimits(parent->birthDateAsDate()))
                 continue;
+            const QDateTime death = parent->deathDateAsDate();
+            if (death.isValid())
+                parentDeaths[series] = death.toMSecsSinceEpoch();
+        }
+        if (!parentDeaths[0] && !parentDeaths[1])
+            continue;
+        for (const Person *child : family->allChildsInFamily()) {
+            const QDateTime birth = child->birthDateAsDate();
+            if (!birth.isValid())
+                continue;
+            const qint64 born = birth.toMSecsSinceEpoch();
             for (int series = 0; series < 2; ++series) {
-                const Person *parent = parents[series];
-                if (!parent || !passesLimits(parent->birthDateAsDate()))
-                    continue;
-                const QDateTime death = parent->deathDateAsDate();
-                if (death.isValid())
-                    add(1, float(child->ageAtDate(death)), series);
+                if (parentDeaths[series])
+                    add(1, float(Person::yearsBetweenInstants(born, *parentDeaths[series])), series);
             }
         }
     }
@@ -463,7 +503,7 @@ void StatisticsChart::buildChartForAgeOfChildAtParentsDeath(ObjectContext &conte
 void StatisticsChart::buildChartForAgeOfPartnerAtDeathOfPartner(ObjectContext &context)
 {
     setMarriageAgeBuckets();
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const Person *partners[2] = {family->man(), family->woman()};
         for (int series = 0; series < 2; ++series) {
             const Person *survivor = partners[series];
@@ -486,7 +526,7 @@ void StatisticsChart::buildChartForAgeOfPartnerAtDeathOfPartner(ObjectContext &c
 void StatisticsChart::buildChartForTimeBetweenMarriageAndBirthOfChild(ObjectContext &context)
 {
     setBuckets(1, false, 40, -10, 40);
-    for (const Family *family : fetchAll<Family>(context, u"Family"_s)) {
+    for (const Family *family : fetchFamiliesWithMembers(context, false)) {
         const QDateTime marriage = family->marriageDateAsDate();
         if (!marriage.isValid() || !passesLimits(marriage))
             continue;

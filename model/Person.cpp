@@ -694,7 +694,7 @@ const QString &maxPersonAgeKey()
 // Years of 365 days, no calendar arithmetic; negative when the end lies before the start.
 double yearsBetween(const QDateTime &start, const QDateTime &end)
 {
-    return double(start.msecsTo(end)) / 1000.0 / 60.0 / 60.0 / 24.0 / 365.0;
+    return Person::yearsBetweenInstants(0, start.msecsTo(end));
 }
 
 } // namespace
@@ -742,6 +742,11 @@ double Person::ageAtDate(const QDateTime &date) const
     if (!birth.isValid() || !date.isValid())
         return 0.0;
     return yearsBetween(birth, date);
+}
+
+double Person::yearsBetweenInstants(qint64 birthMSecs, qint64 dateMSecs)
+{
+    return double(dateMSecs - birthMSecs) / 1000.0 / 60.0 / 60.0 / 24.0 / 365.0;
 }
 
 double Person::ageAtEvent(const Event *event) const

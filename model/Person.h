@@ -148,6 +148,9 @@ public:
     bool isLiving() const;
     // 0 when the birth date (or the event's parsed date) is missing.
     double ageAtDate(const QDateTime &date) const;
+    // What ageAtDate answers for a birth and a date of these instants (milliseconds since the
+    // epoch): years of 365 days. For counting many pairs with each date converted once.
+    static double yearsBetweenInstants(qint64 birthMSecs, qint64 dateMSecs);
     double ageAtEvent(const Event *event) const;
 
     // The small tinted gender icon in the style "genderSymbols"; null for an unknown style.

@@ -1,6 +1,7 @@
 #pragma once
 // A chart pane opened by name in a path container of its own, shown at 1200 × 800, as the chart
 // benchmarks time it. The object, when given, goes under the key into the pane's attributes.
+// PaneType is the class the pane is used through.
 
 #include "app/panes/PathPaneContainerController.h"
 #include "charts/views/BaseChartFunctionPaneController.h"
@@ -13,14 +14,13 @@
 #include "bench/BenchSupport.h"
 #include "bench/SavedTree.h"
 
-struct ChartPaneHarness {
+template <typename PaneType> struct PaneHarness {
     bench::BenchPaneDocument document;
     PathPaneContainerController container{&document};
     QWidget *view = container.view();
-    BaseChartFunctionPaneController *pane = nullptr;
+    PaneType *pane = nullptr;
 
-    ChartPaneHarness(ObjectContext &context, const QString &paneName, const QString &key,
-                     ManagedObject *object)
+    PaneHarness(ObjectContext &context, const QString &paneName, const QString &key, ManagedObject *object)
         : document(&context)
     {
         auto description = FunctionPaneDescription::create(paneName, &context);
@@ -29,8 +29,11 @@ struct ChartPaneHarness {
         view->resize(1200, 800);
         view->show();
         container.appendFunctionPaneWithFunctionPaneDescription(description);
-        pane = dynamic_cast<BaseChartFunctionPaneController *>(container.currentPaneController());
+        pane = dynamic_cast<PaneType *>(container.currentPaneController());
         if (!pane)
             bench::fail(QStringLiteral("no chart pane"));
     }
 };
+
+// The panes drawn on the chart layer.
+using ChartPaneHarness = PaneHarness<BaseChartFunctionPaneController>;

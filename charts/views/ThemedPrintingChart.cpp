@@ -22,6 +22,45 @@ BaseThemedPrintingChartBox::BaseThemedPrintingChartBox(const Person *person, con
 
 void BaseThemedPrintingChartBox::draw(QPainter &) const {}
 
+int BaseThemedPrintingChartBox::layOutText(QTextDocument &document, const QFont &font,
+                                           const QColor &colour) const
+{
+    const QRectF textRect = m_boxRect.adjusted(10, 10, -10, -10);
+    document.setDocumentMargin(0);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    document.setTextWidth(std::max(0.0, textRect.width()));
+    // The name in bold, a blank line, the dates 3 pixels smaller.
+    const auto html = [&](int size) -> QString {
+        QString body = u"<div style=\"color:%1\"><b>%2</b>"_s.arg(colour.name(QColor::HexArgb),
+                                                                  m_text.name.toHtmlEscaped());
+        if (!m_text.dates.isEmpty())
+            body += u"<br><br><span style=\"font-size:%1px\">%2</span>"_s.arg(size - 3).arg(
+                m_text.dates.toHtmlEscaped());
+        return body + u"</div>"_s;
+    };
+    const auto fits = [&] {
+        QFont bold = document.defaultFont();
+        bold.setBold(true);
+        const QFontMetricsF metrics(bold);
+        for (const QString &word : m_text.name.split(u' ', Qt::SkipEmptyParts)) {
+            if (metrics.horizontalAdvance(word) > textRect.width())
+                return false;
+        }
+        return document.size().height() <= textRect.height();
+    };
+    int size = 12;
+    for (;; --size) {
+        QFont sized = font;
+        sized.setPixelSize(size);
+        document.setDefaultFont(sized);
+        document.setHtml(html(size));
+        if (size <= minimumTextSize || fits())
+            return size;
+    }
+}
+
 void BaseThemedPrintingChartBox::drawCard(QPainter &painter, const QColor &card, const QColor &text,
                                           const QColor &shadow, QPointF shadowOffset, double blurRadius) const
 {
@@ -30,27 +69,11 @@ void BaseThemedPrintingChartBox::drawCard(QPainter &painter, const QColor &card,
     painter.setBrush(card);
     painter.drawRoundedRect(m_boxRect, 10, 10);
 
-    // The text: the name in bold, a blank line, the dates a little smaller; centred in the box.
+    // The text centred in the box.
     const QRectF textRect = m_boxRect.adjusted(10, 10, -10, -10);
     if (textRect.width() > 0 && textRect.height() > 0 && !m_text.name.isEmpty()) {
         QTextDocument document;
-        document.setDocumentMargin(0);
-        QFont font = painter.font();
-        font.setPixelSize(12);
-        document.setDefaultFont(font);
-        QTextOption option(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        document.setDefaultTextOption(option);
-        const auto html = [&](const QColor &colour) -> QString {
-            QString body = u"<div style=\"color:%1\"><b>%2</b>"_s.arg(colour.name(QColor::HexArgb),
-                                                                      m_text.name.toHtmlEscaped());
-            if (!m_text.dates.isEmpty())
-                body +=
-                    u"<br><br><span style=\"font-size:9px\">%1</span>"_s.arg(m_text.dates.toHtmlEscaped());
-            return body + u"</div>"_s;
-        };
-        document.setTextWidth(textRect.width());
-        document.setHtml(html(shadow));
+        layOutText(document, painter.font(), shadow);
         const double h = document.size().height();
         // Centred when it fits; a text taller than its box starts at the top, so the name shows.
         const QPointF at(textRect.left(), textRect.top() + std::max(0.0, (textRect.height() - h) / 2));
@@ -65,9 +88,10 @@ void BaseThemedPrintingChartBox::drawCard(QPainter &painter, const QColor &card,
             document.drawContents(&painter);
             painter.restore();
         }
-        document.setHtml(html(text));
+        QTextDocument inColour;
+        layOutText(inColour, painter.font(), text);
         painter.translate(at);
-        document.drawContents(&painter);
+        inColour.drawContents(&painter);
     }
     painter.restore();
 }

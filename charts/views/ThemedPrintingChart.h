@@ -15,6 +15,7 @@
 
 class Person;
 class QPainter;
+class QTextDocument;
 
 class BaseThemedPrintingChartBox {
 public:
@@ -28,6 +29,11 @@ public:
     QRectF boxRect() const { return m_boxRect; }
     const Person *person() const { return m_person; }
     const ThemedPrintStyles::BoxText &text() const { return m_text; }
+    // Lays the text out in the colour at the width of the box less 10 points a side, at size 12
+    // where it fits: in a box too small for it, smaller down to minimumTextSize, so that no word of
+    // the name breaks and no line is cut off at the card's edge. Answers the size taken.
+    int layOutText(QTextDocument &document, const QFont &font, const QColor &colour) const;
+    static constexpr int minimumTextSize = 6;
 
 protected:
     void drawCard(QPainter &painter, const QColor &card, const QColor &text, const QColor &shadow,

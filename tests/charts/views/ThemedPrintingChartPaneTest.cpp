@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +77,14 @@ TEST_F(ThemedPrintingChartPaneTest, EachStyleInBothCardsAndInLandscapeOnOnePrint
                 dynamic_cast<const BlackThemedPrintingChartBox *>(module->boxes().front().get());
             EXPECT_EQ(black, box == 1);
             screenshot(u"themed-print-style%1-%2"_s.arg(style).arg(box == 1 ? u"black"_s : u"white"_s));
+            for (const auto &card : module->boxes()) {
+                QTextDocument text;
+                const int size = card->layOutText(text, QFont(), Qt::black);
+                if (size > BaseThemedPrintingChartBox::minimumTextSize) {
+                    EXPECT_LE(text.size().height(), card->boxRect().height() - 20)
+                        << "no line cut off: " << card->text().name.toStdString();
+                }
+            }
         }
     }
 
@@ -100,6 +109,35 @@ TEST_F(ThemedPrintingChartPaneTest, EachStyleInBothCardsAndInLandscapeOnOnePrint
     EXPECT_EQ(pdf.pageCount(), 1);
     pdf.close();
     QFile::remove(file);
+}
+
+// The text keeps size 12 where it fits; in a smaller card it shrinks until the whole text fits and
+// no word of the name breaks, down to the smallest size.
+TEST_F(ThemedPrintingChartPaneTest, BoxTextShrinksOnlyWhereItWouldNotFit)
+{
+    Person *person = personWithAncestors();
+    ASSERT_NE(person, nullptr);
+    const WhiteThemedPrintingChartBox roomy(person, QRectF(0, 0, 400, 200));
+    ASSERT_FALSE(roomy.text().dates.isEmpty()) << "a text of two parts";
+    QTextDocument text;
+    EXPECT_EQ(roomy.layOutText(text, QFont(), Qt::black), 12);
+
+    const BlackThemedPrintingChartBox narrow(person, QRectF(0, 0, 90, 90));
+    QTextDocument shrunk;
+    const int size = narrow.layOutText(shrunk, QFont(), Qt::white);
+    EXPECT_LT(size, 12);
+    EXPECT_GT(size, BaseThemedPrintingChartBox::minimumTextSize);
+    EXPECT_LE(shrunk.size().height(), 70.0);
+    QFont bold;
+    bold.setPixelSize(size);
+    bold.setBold(true);
+    for (const QString &word : roomy.text().name.split(u' ', Qt::SkipEmptyParts))
+        EXPECT_LE(QFontMetricsF(bold).horizontalAdvance(word), 70.0) << word.toStdString();
+
+    const WhiteThemedPrintingChartBox tiny(person, QRectF(0, 0, 30, 30));
+    QTextDocument least;
+    EXPECT_EQ(tiny.layOutText(least, QFont(), Qt::black), BaseThemedPrintingChartBox::minimumTextSize)
+        << "never below the smallest size";
 }
 
 TEST_F(ThemedPrintingChartPaneTest, UnknownClassesEmptyFoldersAndVanishedStylesGiveAWhitePage)
