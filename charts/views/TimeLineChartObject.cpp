@@ -32,6 +32,9 @@ const QColor familyEventColor = QColor::fromRgbF(0.2f, 0.8f, 0.4f, 1.0f);
 TimeLineChartObject::TimeLineChartObject(TimeLineChartPane *pane, Person *person)
     : m_person(person), m_pane(pane)
 {
+    // A timeline holds tens of thousands of bars that differ only in their place, size, name and
+    // colour.
+    keepDefaultsShared();
 }
 
 TimeLineChartObject::~TimeLineChartObject() = default;
@@ -45,9 +48,13 @@ QStringList TimeLineChartObject::archiveClasses() const
 
 void TimeLineChartObject::addStandardProperties()
 {
+    // The defaults shared by every bar of a pane's font scale; the person's own come with
+    // initWithDrawplane().
+    const double scale = m_pane ? m_pane->relativeFontScaleFactor() : 1.0;
+    const StandardPropertiesPart part(*this, typeid(TimeLineChartObject), scale);
+    if (part.taken())
+        return;
     GraphicsBox::addStandardProperties();
-    // The inspector entries are the same for every bar: made once and shared, so that a timeline
-    // of tens of thousands of bars does not hold as many copies.
     static const InspectorEntries entries = [this] {
         InspectorEntries made = m_userInterfaceProperties;
         made.insert(u"fillColor"_s, InspectorEntry::editor(u"ColorPicker"_s, u"_FillColor"_s, 50));
@@ -57,21 +64,25 @@ void TimeLineChartObject::addStandardProperties()
         return made;
     }();
     m_userInterfaceProperties = entries;
-    const bool female = m_person && m_person->isFemale();
-    m_properties.insert(u"fillColor"_s, female ? ColorAdditions::womanColor() : ColorAdditions::manColor());
+    m_properties.insert(u"fillColor"_s, ColorAdditions::manColor());
     m_properties.insert(u"shadow"_s, true);
-    const double scale = m_pane ? m_pane->relativeFontScaleFactor() : 1.0;
     m_properties.insert(u"nameHeight"_s, int(15 * scale));
     m_properties.insert(u"hasFictionalDeathDate"_s, false);
-    if (m_person) {
-        const QFont font = m_pane ? m_pane->largerBoldFontAttributes()
-                                        .value(BaseOptionsAndFontsFunctionPaneController::fontAttributeName())
-                                        .value<QFont>()
-                                  : QFont();
-        m_properties.insert(u"personFullNameString"_s,
-                            AttributedString::value(ChartBox::styledInFont(
-                                m_person->cached_fullName().value_or(QString()), font)));
-    }
+}
+
+void TimeLineChartObject::initWithDrawplane(Drawplane *layer)
+{
+    GraphicsBox::initWithDrawplane(layer);
+    if (!m_person)
+        return;
+    if (m_person->isFemale())
+        setOwnDefault(u"fillColor"_s, ColorAdditions::womanColor());
+    const QFont font = m_pane ? m_pane->largerBoldFontAttributes()
+                                    .value(BaseOptionsAndFontsFunctionPaneController::fontAttributeName())
+                                    .value<QFont>()
+                              : QFont();
+    setOwnDefault(u"personFullNameString"_s, AttributedString::value(ChartBox::styledInFont(
+                                                 m_person->cached_fullName().value_or(QString()), font)));
 }
 
 PropertyDictionary TimeLineChartObject::knownPropertiesWithoutDefault() const
@@ -147,7 +158,7 @@ void TimeLineChartObject::generateEventObjects()
     const std::optional<QStringList> enabled = pane->enabledEventKeys();
     const double x0 = origin().x();
     const double w = size().width();
-    const QFont font = pane->normalFontOfSize(10);
+    const QFont font = pane->markFont();
     const QColor fill = colorProperty(u"fillColor"_s);
     const auto place = [&](Event *event, const QString &key, const QColor &color) {
         if (enabled && !enabled->contains(key))

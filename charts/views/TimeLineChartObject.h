@@ -46,6 +46,7 @@ public:
     Result<void> initWithCoder(KeyedUnarchiver &coder) override;
 
 protected:
+    void initWithDrawplane(Drawplane *layer) override;
     void addStandardProperties() override;
     PropertyDictionary knownPropertiesWithoutDefault() const override;
     void propertyDidChange(const QString &key) override;

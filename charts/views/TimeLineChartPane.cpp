@@ -162,6 +162,11 @@ std::optional<QStringList> TimeLineChartPane::enabledEventKeys() const
     return eventSelectorView()->enabledEventsIdentifiers();
 }
 
+QFont TimeLineChartPane::markFont() const
+{
+    return m_markFont ? *m_markFont : normalFontOfSize(10);
+}
+
 double TimeLineChartPane::positionForDate(const QDateTime &date) const
 {
     if (!date.isValid() || !m_startDate.isValid())
@@ -262,11 +267,12 @@ QList<Person *> TimeLineChartPane::personsForTimeLine()
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
     if (!context)
         return {};
-    FetchRequest request(u"Person"_s);
-    if (const Result<Predicate> predicate = Predicate::parse(
-            u"events.@count > 0 OR familiesAsMan.@count > 0 OR familiesAsWoman.@count > 0"_s))
-        request.setPredicate(*predicate);
-    const Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(request);
+    // Every person, filtered here: a context answers a fetch of a whole entity from the objects it
+    // holds, where a fetch with this predicate would read every row of the store again (and hold
+    // them, beside the chart, while it runs).
+    const Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(FetchRequest(u"Person"_s));
+    static const Result<Predicate> related =
+        Predicate::parse(u"events.@count > 0 OR familiesAsMan.@count > 0 OR familiesAsWoman.@count > 0"_s);
     if (!fetched)
         return {};
     int start = 2500;
@@ -278,7 +284,7 @@ QList<Person *> TimeLineChartPane::personsForTimeLine()
     std::vector<Taken> taken;
     for (ManagedObject *object : *fetched) {
         auto *person = dynamic_cast<Person *>(object);
-        if (!person || person->isDeleted())
+        if (!person || person->isDeleted() || (related && !related->evaluate(person)))
             continue;
         const QDateTime birth = person->birthDateAsDate();
         if (m_automaticAdjustDates) {
@@ -321,6 +327,7 @@ void TimeLineChartPane::buildPersons(const QList<Person *> &persons)
     int made = 0;
     m_leftOut = 0;
     m_shownBars = 0;
+    m_markFont = normalFontOfSize(10);
     for (Person *person : persons) {
         if (made >= limit) {
             m_leftOut = int(persons.size()) - made;
@@ -355,6 +362,7 @@ void TimeLineChartPane::buildPersons(const QList<Person *> &persons)
         y += height;
     }
     m_shownBars = made;
+    m_markFont.reset();
     layer->endEditing();
 }
 

@@ -12,6 +12,7 @@
 #include "charts/views/TimeLineTopTimeBarView.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -85,6 +86,8 @@ public:
     TimeLineTopTimeBarView *topTimeBarView() const { return m_topTimeBarView; }
     // The event keys the pane shows; nullopt when every event is shown.
     std::optional<QStringList> enabledEventKeys() const;
+    // The font of the marks' labels: one font shared by every mark of a build.
+    QFont markFont() const;
     // The bars a chart holds at most: with its grid it stays within the drawables a saved chart
     // may hold. Besides, the bars stop where the saved chart's archive would expand to more
     // values than a chart archive is read back with (archiveValuesOfBar() estimates them on the
@@ -122,6 +125,8 @@ private:
     int m_leftOut = 0;
     int m_shownBars = 0;
     std::optional<int> m_barLimit;
+    // Set while buildPersons() runs.
+    std::optional<QFont> m_markFont;
     QDateTime m_startDate;
     QDateTime m_endDate;
     QPointer<QWidget> m_topBar;

@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <typeindex>
@@ -172,6 +173,7 @@ void GraphicsBaseObject::applyStandardProperties(bool typedCopies)
         addOwn();
     }
     m_standardProperties = m_properties;
+    m_ownValues.clear();
     m_archivedProperties.clear();
     if (typedCopies)
         propertyDidChange(QString());
@@ -244,10 +246,7 @@ void GraphicsBaseObject::setValueForKeyPath(const QVariant &value, const QString
 
     const QString key = keyPath.mid(propertiesPrefix.size());
     m_archivedProperties.clear();
-    if (value.isValid())
-        m_properties.insert(key, value);
-    else
-        m_properties.remove(key);
+    storeValue(key, value);
     m_cacheValid = false;
     propertyDidChange(key);
     notifyObservers(keyPath);
@@ -269,12 +268,93 @@ QVariant GraphicsBaseObject::valueForKeyPath(const QString &keyPath) const
 {
     if (!keyPath.startsWith(propertiesPrefix))
         return {};
-    return m_properties.value(keyPath.mid(propertiesPrefix.size()));
+    return propertyValue(keyPath.mid(propertiesPrefix.size()));
+}
+
+const QVariant *GraphicsBaseObject::storedValue(const QString &key) const
+{
+    for (const auto &[ownKey, value] : m_ownValues) {
+        if (ownKey == key)
+            return value.isValid() ? &value : nullptr;
+    }
+    const auto found = m_properties.constFind(key);
+    return found != m_properties.cend() ? &*found : nullptr;
+}
+
+QVariant GraphicsBaseObject::propertyValue(const QString &key) const
+{
+    const QVariant *value = storedValue(key);
+    return value ? *value : QVariant();
+}
+
+void GraphicsBaseObject::storeValue(const QString &key, const QVariant &value)
+{
+    if (!m_keepsDefaultsShared) {
+        if (value.isValid())
+            m_properties.insert(key, value);
+        else
+            m_properties.remove(key);
+        return;
+    }
+    // A value of another kind than the default is kept even when it compares equal (1 and 1.0):
+    // the archive writes the kind.
+    const auto standard = m_properties.constFind(key);
+    const bool isDefault = value.isValid()
+                               ? standard != m_properties.cend() &&
+                                     standard->metaType() == value.metaType() && *standard == value
+                               : standard == m_properties.cend();
+    const auto own = std::find_if(m_ownValues.begin(), m_ownValues.end(),
+                                  [&key](const auto &entry) { return entry.first == key; });
+    if (isDefault) {
+        if (own != m_ownValues.end())
+            m_ownValues.erase(own);
+    } else if (own != m_ownValues.end()) {
+        own->second = value;
+    } else {
+        m_ownValues.emplace_back(key, value);
+    }
+}
+
+void GraphicsBaseObject::setOwnDefault(const QString &key, const QVariant &value)
+{
+    storeValue(key, value);
+    m_archivedProperties.clear();
+    m_cacheValid = false;
+    propertyDidChange(key);
+}
+
+PropertyDictionary GraphicsBaseObject::properties() const
+{
+    if (m_ownValues.empty())
+        return m_properties;
+    PropertyDictionary all = m_properties;
+    for (const auto &[key, value] : m_ownValues) {
+        if (value.isValid())
+            all.insert(key, value);
+        else
+            all.remove(key);
+    }
+    return all;
+}
+
+void GraphicsBaseObject::adoptProperties(PropertyDictionary properties)
+{
+    if (!m_keepsDefaultsShared) {
+        m_properties = std::move(properties);
+        return;
+    }
+    m_ownValues.clear();
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        storeValue(it.key(), it.value());
+    for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it) {
+        if (!properties.contains(it.key()))
+            m_ownValues.emplace_back(it.key(), QVariant());
+    }
 }
 
 QPointF GraphicsBaseObject::pointProperty(const QString &key, QPointF fallback) const
 {
-    const QVariant value = m_properties.value(key);
+    const QVariant value = propertyValue(key);
     if (value.metaType() == QMetaType::fromType<QPointF>())
         return value.toPointF();
     if (value.metaType() == QMetaType::fromType<QSizeF>()) {
@@ -286,7 +366,7 @@ QPointF GraphicsBaseObject::pointProperty(const QString &key, QPointF fallback) 
 
 QSizeF GraphicsBaseObject::sizeProperty(const QString &key, QSizeF fallback) const
 {
-    const QVariant value = m_properties.value(key);
+    const QVariant value = propertyValue(key);
     if (value.metaType() == QMetaType::fromType<QSizeF>())
         return value.toSizeF();
     if (value.metaType() == QMetaType::fromType<QPointF>()) {
@@ -298,7 +378,7 @@ QSizeF GraphicsBaseObject::sizeProperty(const QString &key, QSizeF fallback) con
 
 double GraphicsBaseObject::numberProperty(const QString &key, double fallback) const
 {
-    const QVariant value = m_properties.value(key);
+    const QVariant value = propertyValue(key);
     bool ok = false;
     const double number = value.toDouble(&ok);
     return ok && PropertyChecks::isNumber(value) ? number : fallback;
@@ -306,19 +386,19 @@ double GraphicsBaseObject::numberProperty(const QString &key, double fallback) c
 
 bool GraphicsBaseObject::boolProperty(const QString &key, bool fallback) const
 {
-    const QVariant value = m_properties.value(key);
+    const QVariant value = propertyValue(key);
     return PropertyChecks::isNumber(value) ? value.toDouble() != 0 : fallback;
 }
 
 QString GraphicsBaseObject::stringProperty(const QString &key) const
 {
-    const QVariant value = m_properties.value(key);
+    const QVariant value = propertyValue(key);
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
 QString GraphicsBaseObject::richTextProperty(const QString &key) const
 {
-    const QVariant value = m_properties.value(key);
+    const QVariant value = propertyValue(key);
     if (AttributedString::holds(value))
         return value.value<AttributedString>().html;
     return value.typeId() == QMetaType::QString ? value.toString().toHtmlEscaped() : QString();
@@ -326,7 +406,7 @@ QString GraphicsBaseObject::richTextProperty(const QString &key) const
 
 QByteArray GraphicsBaseObject::dataProperty(const QString &key) const
 {
-    const QVariant value = m_properties.value(key);
+    const QVariant value = propertyValue(key);
     return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
 }
 
@@ -337,7 +417,7 @@ QImage GraphicsBaseObject::pictureProperty(const QString &key) const
 
 QColor GraphicsBaseObject::colorProperty(const QString &key) const
 {
-    const QVariant value = m_properties.value(key);
+    const QVariant value = propertyValue(key);
     return value.metaType() == QMetaType::fromType<QColor>() ? value.value<QColor>() : QColor();
 }
 
@@ -654,13 +734,14 @@ Result<QByteArray> GraphicsBaseObject::encodedProperties() const
 {
     // Defaults the object no longer has are written as null: read back, they stay removed
     // instead of returning with their default values.
-    PropertyDictionary stored = m_properties;
+    const PropertyDictionary all = properties();
+    PropertyDictionary stored = all;
     for (auto it = m_standardProperties.cbegin(); it != m_standardProperties.cend(); ++it) {
         if (!stored.contains(it.key()))
             stored.insert(it.key(), QVariant());
     }
     // Read through a const view: a write to the shared copy would copy the whole dictionary.
-    for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it) {
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
         if (AttributedString::holds(it.value()))
             stored.insert(it.key(), AttributedString::archivedForm(it.value()));
     }
@@ -728,21 +809,24 @@ Result<void> GraphicsBaseObject::initWithCoder(KeyedUnarchiver &coder)
     bool asStored = true;
     // What a chart reader prepared holds for an object with its class's defaults only.
     const Result<PreparedProperties::Merged> *prepared =
-        hasStateFreeStandardProperties() && m_properties.isSharedWith(m_standardProperties)
+        hasStateFreeStandardProperties() && m_properties.isSharedWith(m_standardProperties) &&
+                m_ownValues.empty()
             ? PreparedProperties::find(coder, *this)
             : nullptr;
     if (prepared) {
         if (!*prepared)
             return Error{prepared->error()};
-        m_properties = (*prepared)->properties;
+        adoptProperties((*prepared)->properties);
         asStored = (*prepared)->asStored;
     } else {
         const Result<PropertyDictionary> stored = PropertyChecks::decodeProperties(*data);
         if (!stored)
             return Error{stored.error()};
-        const Result<bool> merged = mergeStoredProperties(*stored, m_properties);
+        PropertyDictionary read = properties();
+        const Result<bool> merged = mergeStoredProperties(*stored, read);
         if (!merged)
             return Error{merged.error()};
+        adoptProperties(std::move(read));
         asStored = *merged;
     }
     // Saved again unchanged, the object writes the archive it was read from.

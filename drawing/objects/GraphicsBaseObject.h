@@ -57,7 +57,7 @@ public:
     static std::shared_ptr<T> create(Drawplane *layer = nullptr, Arguments &&...arguments)
     {
         auto object = std::make_shared<T>(std::forward<Arguments>(arguments)...);
-        object->initWithDrawplane(layer);
+        static_cast<GraphicsBaseObject *>(object.get())->initWithDrawplane(layer);
         return object;
     }
 
@@ -72,7 +72,7 @@ public:
     // setValueForKeyPath() with the key path of the property.
     void setPropertyValue(const QString &key, const QVariant &value);
     // The stored value; invalid when absent.
-    QVariant propertyValue(const QString &key) const { return m_properties.value(key); }
+    QVariant propertyValue(const QString &key) const;
 
     // Typed reads with a fallback for an absent value (or one of another kind).
     QPointF pointProperty(const QString &key, QPointF fallback = {}) const;
@@ -104,7 +104,9 @@ public:
     size_t layerIndex() const { return m_layerIndex; }
     void setLayerIndex(size_t index) { m_layerIndex = index; }
     Drawplane *hostDrawplane() const { return m_hostDrawplane; }
-    const PropertyDictionary &properties() const { return m_properties; }
+    // The whole dictionary (for an object that keeps its defaults shared, made from the defaults
+    // and the object's own values).
+    PropertyDictionary properties() const;
     const InspectorEntries &userInterfaceProperties() const { return m_userInterfaceProperties; }
 
     bool isSelectedInView(const DrawplaneView *view) const;
@@ -212,6 +214,15 @@ public:
     DrawplaneView *currentViewForDrawing() const { return m_currentViewForDrawing; }
 
 protected:
+    // For a class of many objects that differ in a few values (a timeline's bars): the object's
+    // dictionary stays the default table its class shares (see StandardPropertiesPart), and the
+    // values written later, or read from an archive, that differ from it are kept beside it. Each
+    // object so costs a handful of values instead of a dictionary of its own. Called by the
+    // constructor.
+    void keepDefaultsShared() { m_keepsDefaultsShared = true; }
+    // A default of this object alone, stored without telling anyone as addStandardProperties()
+    // stores the shared ones; kept beside them when the object keeps its defaults shared.
+    void setOwnDefault(const QString &key, const QVariant &value);
     // For readers that change a property beside the write path: the next save writes the
     // property archive anew instead of the one read.
     void discardArchivedProperties() { m_archivedProperties.clear(); }
@@ -266,6 +277,12 @@ protected:
 private:
     friend class GraphicsBaseObjectAccess;
     void applyStandardProperties(bool typedCopies = true);
+    // The stored value of the key; null when absent.
+    const QVariant *storedValue(const QString &key) const;
+    // Stores the value under the key; an invalid value removes it.
+    void storeValue(const QString &key, const QVariant &value);
+    // Takes a whole dictionary read from an archive.
+    void adoptProperties(PropertyDictionary properties);
     void notifyObservers(const QString &keyPath);
     int handleAt(const QList<QPointF> &handles, const QPointF &point, QPointF *offset,
                  const DrawplaneView *view) const;
@@ -298,6 +315,10 @@ private:
     // The defaults addStandardProperties() gave this object (shared by every object of a class
     // with state-free defaults): a default the object no longer has is archived as null.
     PropertyDictionary m_standardProperties;
+    // The values of an object that keeps its defaults shared where they differ from them; an
+    // invalid value is a default the object no longer has.
+    std::vector<std::pair<QString, QVariant>> m_ownValues;
+    bool m_keepsDefaultsShared = false;
     // Set by readWithCoder() until initWithCoder() has taken the typed copies.
     bool m_typedCopiesPending = false;
     mutable bool m_cacheValid = false;

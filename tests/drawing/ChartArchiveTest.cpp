@@ -229,9 +229,11 @@ TEST(ChartArchive, RoundTripKeepsPropertiesClassesAndConnections)
         const GraphicsBaseObject &copy = *read.objects()[i];
         EXPECT_EQ(typeid(original), typeid(copy)) << i;
         EXPECT_EQ(copy.hostDrawplane(), &read);
-        for (auto it = original.properties().cbegin(); it != original.properties().cend(); ++it)
-            EXPECT_EQ(copy.properties().value(it.key()), it.value()) << i << " " << it.key().toStdString();
-        EXPECT_EQ(copy.properties().size(), original.properties().size()) << i;
+        const PropertyDictionary originalProperties = original.properties();
+        const PropertyDictionary copyProperties = copy.properties();
+        for (auto it = originalProperties.cbegin(); it != originalProperties.cend(); ++it)
+            EXPECT_EQ(copyProperties.value(it.key()), it.value()) << i << " " << it.key().toStdString();
+        EXPECT_EQ(copyProperties.size(), originalProperties.size()) << i;
         EXPECT_EQ(copy.userInterfaceProperties(), original.userInterfaceProperties()) << i;
     }
 

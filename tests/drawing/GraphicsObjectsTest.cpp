@@ -595,3 +595,111 @@ TEST(GraphicsBaseObject, HandlesAreDrawnSourceAtop)
     EXPECT_GT(onTheBox, 20) << "the handles show on the box";
     EXPECT_EQ(besideIt, 0) << "and nowhere the box left clear";
 }
+
+namespace {
+
+// The same defaults, made for each object or shared by all with only their differences beside
+// them: both must behave alike in every read, write and archive.
+template <bool Shared> class DefaultsBox final : public GraphicsFramedBox {
+public:
+    DefaultsBox()
+    {
+        if constexpr (Shared)
+            keepDefaultsShared();
+    }
+    QStringList archiveClasses() const override
+    {
+        QStringList classes = GraphicsFramedBox::archiveClasses();
+        classes.prepend(Shared ? u"SharedDefaultsBox"_s : u"OwnDefaultsBox"_s);
+        return classes;
+    }
+    bool sharesDefaultsWith(const DefaultsBox &other) const
+    {
+        return m_properties.isSharedWith(other.m_properties);
+    }
+
+protected:
+    void addStandardProperties() override
+    {
+        const StandardPropertiesPart part(*this, typeid(DefaultsBox));
+        if (part.taken())
+            return;
+        GraphicsFramedBox::addStandardProperties();
+        m_properties.insert(u"markedAsDead"_s, 0);
+    }
+};
+using OwnDefaultsBox = DefaultsBox<false>;
+using SharedDefaultsBox = DefaultsBox<true>;
+
+} // namespace
+
+TEST(GraphicsBaseObject, AnObjectThatKeepsItsDefaultsSharedReadsWritesAndArchivesAsAnyOther)
+{
+    DrawableRegistry::registerClass<SharedDefaultsBox>(u"SharedDefaultsBox"_s);
+    Drawplane ownLayer;
+    Drawplane sharedLayer;
+    auto own = GraphicsBaseObject::create<OwnDefaultsBox>(&ownLayer);
+    auto shared = GraphicsBaseObject::create<SharedDefaultsBox>(&sharedLayer);
+    auto other = GraphicsBaseObject::create<SharedDefaultsBox>(&sharedLayer);
+    ownLayer.addGraphicsObject(own);
+    sharedLayer.addGraphicsObject(shared);
+    sharedLayer.addGraphicsObject(other);
+
+    struct Write {
+        const char *what;
+        QString key;
+        QVariant value;
+    };
+    const Write writes[] = {
+        {"a new place", u"origin"_s, QPointF(40, 30)},
+        {"a new size", u"size"_s, QSizeF(120, 45)},
+        {"a key without a default", u"blendColor"_s, QColor(Qt::red)},
+        {"the default's own value", u"markedAsDead"_s, 0},
+        {"a default's value of another kind", u"borderWidth"_s, 1},
+        {"a default removed", u"shadow"_s, QVariant()},
+        {"a changed default", u"markedAsDead"_s, 1},
+        {"a changed default back to its value", u"markedAsDead"_s, 0},
+        {"a key without a default removed", u"blendColor"_s, QVariant()},
+        {"a removed key that was never there", u"caption"_s, QVariant()},
+    };
+    for (const Write &write : writes) {
+        own->setPropertyValue(write.key, write.value);
+        shared->setPropertyValue(write.key, write.value);
+        EXPECT_EQ(shared->properties(), own->properties()) << write.what;
+        EXPECT_EQ(shared->propertyValue(write.key), own->propertyValue(write.key)) << write.what;
+        EXPECT_EQ(shared->propertyValue(write.key).metaType(), own->propertyValue(write.key).metaType())
+            << write.what;
+        EXPECT_EQ(shared->valueForKeyPath(GraphicsBaseObject::keyPathForProperty(write.key)),
+                  own->valueForKeyPath(GraphicsBaseObject::keyPathForProperty(write.key)))
+            << write.what;
+    }
+    EXPECT_EQ(shared->origin(), QPointF(40, 30));
+    EXPECT_EQ(shared->size(), QSizeF(120, 45));
+    EXPECT_FALSE(shared->boolProperty(u"shadow"_s, false)) << "the removed default stays removed";
+    EXPECT_TRUE(shared->sharesDefaultsWith(*other)) << "writes leave the shared defaults alone";
+    EXPECT_EQ(other->properties(), GraphicsBaseObject::create<OwnDefaultsBox>()->properties())
+        << "and the other objects' values";
+
+    // Read back, the object has the values an ordinary one has read back (of the same kinds),
+    // the removed default still removed, and shares its defaults again.
+    DrawableRegistry::registerClass<OwnDefaultsBox>(u"OwnDefaultsBox"_s);
+    Drawplane ownRead;
+    Drawplane read;
+    ASSERT_TRUE(ownRead.readObjectsFromData(ownLayer.data()).ok());
+    ASSERT_TRUE(read.readObjectsFromData(sharedLayer.data()).ok());
+    ASSERT_EQ(ownRead.objects().size(), 1u);
+    ASSERT_EQ(read.objects().size(), 2u);
+    auto *readBack = dynamic_cast<SharedDefaultsBox *>(read.objects()[0].get());
+    ASSERT_NE(readBack, nullptr);
+    const PropertyDictionary expected = ownRead.objects()[0]->properties();
+    const PropertyDictionary actual = readBack->properties();
+    EXPECT_EQ(actual.keys().size(), expected.keys().size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        EXPECT_EQ(actual.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(actual.value(it.key()).metaType(), it.value().metaType()) << it.key().toStdString();
+    }
+    EXPECT_FALSE(actual.contains(u"shadow"_s));
+    EXPECT_TRUE(readBack->sharesDefaultsWith(*other));
+    EXPECT_EQ(read.objects()[1]->properties(), other->properties());
+    EXPECT_EQ(read.data(), sharedLayer.data()) << "saved again, the same archive";
+}

@@ -21,6 +21,7 @@
 #include "model/HistoryDatabase.h"
 #include "model/Person.h"
 #include "model/SavedChart.h"
+#include "platform/appearance/ColorAdditions.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/support/DocumentTestFixture.h"
@@ -101,10 +102,15 @@ TEST_F(TimeLineChartPaneTest, TheDefaultTimelineFitsItsYearsToTheTreeWithABarPer
         EXPECT_EQ(shown[i]->origin().y(), shown[i - 1]->origin().y() + shown[i - 1]->size().height())
             << "bars touch, oldest first";
     }
-    // Every bar starts at its birth on the axis and stays within it.
+    // Every bar starts at its birth on the axis and stays within it, in its person's colour and
+    // with the name.
     for (TimeLineChartObject *bar : shown) {
         EXPECT_GE(bar->origin().x(), pane->axisStartX() - 1);
         EXPECT_LE(bar->origin().x() + bar->size().width(), pane->axisEndX() + 1);
+        EXPECT_EQ(bar->colorProperty(u"fillColor"_s),
+                  bar->person()->isFemale() ? ColorAdditions::womanColor() : ColorAdditions::manColor());
+        EXPECT_TRUE(bar->richTextProperty(u"personFullNameString"_s)
+                        .contains(bar->person()->cached_fullName().value_or(QString()).toHtmlEscaped()));
     }
     const int marks =
         std::accumulate(shown.begin(), shown.end(), 0,
@@ -383,6 +389,7 @@ TEST_F(TimeLineChartPaneTest, ASavedTimelineReadsBackPixelForPixelWithItsMarks)
     for (size_t i = 0; i < after.size(); ++i) {
         ASSERT_EQ(after[i]->events().size(), before[i]->events().size());
         EXPECT_EQ(after[i]->person(), nullptr);
+        EXPECT_EQ(after[i]->properties(), before[i]->properties()) << i;
         for (size_t k = 0; k < after[i]->events().size(); ++k) {
             EXPECT_EQ(after[i]->events()[k]->label(), before[i]->events()[k]->label());
             EXPECT_EQ(after[i]->events()[k]->widthPosition(), before[i]->events()[k]->widthPosition());
