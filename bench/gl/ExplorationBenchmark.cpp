@@ -5,6 +5,7 @@
 // 150 ms. scripts/bench runs it under xvfb-run.
 
 #include "app/panes/PathPaneContainerController.h"
+#include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GlViews.h"
 #include "gl/exploration/views/ExplorationView.h"
 #include "gl/exploration/views/ExplorationViewPerson.h"
@@ -140,6 +141,23 @@ void BM_FirstFrameOf500Cards(benchmark::State &state)
     state.counters["cards"] = double(theView->usedPersons().size());
 }
 BENCHMARK(BM_FirstFrameOf500Cards)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A later frame of the same 500 cards, their textures made: what drawing them costs alone.
+void BM_FrameOf500CardsWithTextures(benchmark::State &state)
+{
+    Person *start = personWithCards(500);
+    theView->removeAllPersons();
+    theView->generateViewForPerson(start);
+    theView->makeCurrent();
+    theView->drawRect();
+    for (auto _ : state) {
+        theView->drawRect();
+        glFinish();
+    }
+    theView->doneCurrent();
+    state.counters["cards"] = double(theView->usedPersons().size());
+}
+BENCHMARK(BM_FrameOf500CardsWithTextures)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // A son added through the wizard: the person, the family link, the list's selection, the new view
 // around him (and the view's own look at the change) and the focus in the first field.

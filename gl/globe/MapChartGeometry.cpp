@@ -60,6 +60,18 @@ float connectionPulse(int i, float time)
     return 0.5f * std::sin((float(i) / 15.0f + time / 10.0f) * 30.0f) + 0.5f;
 }
 
+float connectionBrightness(int i, float time)
+{
+    return 0.3f + 0.7f * connectionPulse(i, time);
+}
+
+GLEngineColor connectionVertexColor(int i, int vertexCount, QPointF ends, float brightness)
+{
+    const float f = vertexCount > 1 ? float(i) / float(vertexCount - 1) : 0.0f;
+    const float y = float(ends.x()) * (1.0f - f) + float(ends.y()) * f;
+    return connectionColor(y, brightness);
+}
+
 QPointF yearPositions(int pin1Year, int pin2Year, int firstYear, int lastYear)
 {
     if (firstYear == lastYear)

@@ -41,6 +41,10 @@ float connectionPulse(int i, float time);
 QPointF yearPositions(int pin1Year, int pin2Year, int firstYear, int lastYear);
 // From green-blue (0) to orange-red (1), with the brightness as alpha.
 GLEngineColor connectionColor(float yearPosition, float brightness);
+// The brightness of vertex i of a line after `time` seconds: 0.3 to 1 with its bead.
+float connectionBrightness(int i, float time);
+// The colour of vertex i of a line's vertexCount, whose ends lie at `ends` on the year scale.
+GLEngineColor connectionVertexColor(int i, int vertexCount, QPointF ends, float brightness);
 
 // A pin's colour and point size at time t (seconds): focused before selected before plain.
 GLEngineColor pinColor(bool focused, bool selected, double t);

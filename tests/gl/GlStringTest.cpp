@@ -15,6 +15,10 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -101,6 +105,62 @@ TEST_F(GlStringTexture, ChangesDropTheTextureButAnUnchangedFrameModeKeepsIt)
     string.setTextColor(Qt::red); // the glyphs keep their own colour, the texture goes all the same
     EXPECT_EQ(string.texName(), 0u);
     EXPECT_FALSE(glIsTexture(name));
+}
+
+// The pixels of a string's texture, read back (rectangle or square target alike).
+QImage texturePixels(const GLEngineString &string)
+{
+    QImage image(string.texSize().toSize(), QImage::Format_RGBA8888);
+    glBindTexture(string.textureTarget(), string.texName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(string.textureTarget(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    return image;
+}
+
+TEST_F(GlStringTexture, TexturesMadeTogetherAreThoseMadeOneByOne)
+{
+    // Long and short names, wrapped in a static frame, a box, a dynamic frame, one already made.
+    std::vector<std::unique_ptr<GLEngineString>> strings;
+    const QStringList names{u"Anna"_s,
+                            u"Johann Friedrich Wilhelm von Hohenzollern"_s,
+                            u"Zoë Ødegård"_s,
+                            u"Li"_s,
+                            u"Maria Magdalena Müller-Lüdenscheidt"_s,
+                            u"Eva"_s,
+                            u"Karl der Große"_s,
+                            u"Ü"_s,
+                            u"Joséphine"_s};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto string = std::make_unique<GLEngineString>(names[i], font(12, i % 2 == 0));
+        if (i % 3 != 2) {
+            string->useStaticFrame(QSizeF(100, 50));
+            string->setMargins(QSizeF(0, 0));
+        }
+        if (i == 4)
+            string->setBoxColor(QColor(20, 40, 200, 180));
+        strings.push_back(std::move(string));
+    }
+    strings[5]->genTexture();
+    const unsigned madeBefore = strings[5]->texName();
+    std::vector<GLEngineString *> batch;
+    for (const auto &string : strings)
+        batch.push_back(string.get());
+    batch.push_back(nullptr);
+    GLEngineString::genTextures(batch);
+    EXPECT_EQ(strings[5]->texName(), madeBefore) << "a string with a texture keeps it";
+
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        SCOPED_TRACE(names[qsizetype(i)].toStdString());
+        GLEngineString &string = *strings[i];
+        ASSERT_NE(string.texName(), 0u);
+        const QImage together = texturePixels(string);
+        string.deleteTexture();
+        string.genTexture();
+        const QImage alone = texturePixels(string);
+        EXPECT_EQ(together.size(), alone.size());
+        EXPECT_TRUE(together == alone);
+        EXPECT_TRUE(alone == string.renderedImage().convertToFormat(QImage::Format_RGBA8888));
+    }
 }
 
 TEST_F(GlStringTexture, WithoutACurrentContextTheTextureStaysUntilOneIsFound)

@@ -338,15 +338,19 @@ TEST_F(GlobePaneWindow, APinShowsItsSheetUnderThePointerAndTheServiceNamesCities
         10000));
     screenshot(u"globe-pane-city-sheet"_s);
 
-    // Leaving the pane while a request is in flight.
+    // Leaving the pane while a request is in flight; its reply, sent after, finds nobody.
     view->setPointerLocation([] { return std::nullopt; });
     QPointer<MapChartView> gone = view;
+    server.holdReplies();
     view->updatePlaces();
     ASSERT_TRUE(view->isRequestingPlaces());
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return server.heldCount() == 1; }, 10000));
     clickSidebarItem(localizedString(u"_TopLevelList_PersonListPaneName"_s));
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return gone.isNull(); }, 20000)) << "the globe goes";
-    QTest::qWait(100);
-    SUCCEED() << "no late reply reached it";
+    server.releaseReplies();
+    EXPECT_EQ(server.answeredCount(), server.requests().size());
+    QTest::qWait(0);
+    EXPECT_EQ(currentPane()->className(), u"PersonListPane"_s);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -533,16 +534,38 @@ TEST_F(GlobeView, ASecondRequestCancelsTheFirstAndLeavingCancelsTheLast)
     EXPECT_EQ(merged.size(), 1) << "the first request's completion is ignored";
     EXPECT_EQ(view->placesDictionary().size(), 1u);
 
-    // Leaving with a request in flight: no reply reaches the view afterwards.
+    // Leaving with a request in flight: its reply, sent after all, reaches the view no more.
+    server.holdReplies();
     view->updatePlaces();
     ASSERT_TRUE(view->isRequestingPlaces());
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return server.heldCount() == 1; }, 10000));
     view->stopRendering();
     EXPECT_FALSE(view->isRequestingPlaces());
+    answer.body = citiesReply({{"Bergen", "60.4", "5.3"}});
+    server.releaseReplies();
+    ASSERT_EQ(server.answeredCount(), server.requests().size());
+    QTest::qWait(0);
+    EXPECT_EQ(merged.size(), 1);
+    // A request after it is answered after it: once its reply is in, a late one would have been too.
+    answer.body = citiesReply({{"Tromso", "69.6", "18.9"}});
     view->updatePlaces();
-    shown.reset(); // the view goes with its request
+    ASSERT_TRUE(merged.wait(10000));
+    QTest::qWait(0);
+    EXPECT_EQ(merged.size(), 2) << "only the later request's reply is merged";
+    EXPECT_EQ(view->placesDictionary().count(u"Tromso"_s), 1u);
+    EXPECT_EQ(view->placesDictionary().count(u"Bergen"_s), 0u);
+
+    // The view goes with a request in flight; the reply sent afterwards finds nobody.
+    server.holdReplies();
+    view->updatePlaces();
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return server.heldCount() == 1; }, 10000));
+    QPointer<MapChartView> gone = view;
+    shown.reset();
     view = nullptr;
-    QTest::qWait(50);
-    SUCCEED();
+    ASSERT_TRUE(gone.isNull());
+    server.releaseReplies();
+    EXPECT_EQ(server.answeredCount(), server.requests().size());
+    QTest::qWait(0);
 }
 
 } // namespace

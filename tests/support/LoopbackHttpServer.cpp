@@ -216,40 +216,74 @@ void LoopbackHttpServer::readFrom(QTcpSocket *socket)
         buffer.remove(0, bodyStart + length);
 
         const QByteArray connection = parsed->header("Connection");
-        bool keepAlive =
+        const bool keepAlive =
             version == "HTTP/1.0" ? listsToken(connection, "keep-alive") : !listsToken(connection, "close");
-        const bool isHead = parsed->method == "HEAD";
 
         m_requests.append(*parsed);
-        Response response = m_handler ? m_handler(*parsed) : Response{404, {}, QByteArray("Not Found")};
-        // The handler may have run the event loop, in which the client could have gone.
-        if (!guard)
+        if (m_holding) {
+            // Later requests on this connection wait behind this one, so answers keep their order.
+            m_held.append({guard, std::move(*parsed), keepAlive});
+            if (!keepAlive)
+                return;
+            continue;
+        }
+        if (!answer(socket, *parsed, keepAlive))
             return;
         open = m_buffers.find(socket);
-        if (open == m_buffers.end())
-            return;
-
-        if (hasHeader(response.headers, "Connection") &&
-            listsToken(headerValue(response.headers, "Connection"), "close"))
-            keepAlive = false;
-        QByteArray reply =
-            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-        const bool bodyless = response.status == 204 || response.status == 304 || response.status < 200;
-        for (const auto &[name, value] : std::as_const(response.headers))
-            reply += name + ": " + value + "\r\n";
-        if (!bodyless && !hasHeader(response.headers, "Content-Length"))
-            reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        if (!hasHeader(response.headers, "Connection"))
-            reply += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
-        reply += "\r\n";
-        if (!isHead && !bodyless)
-            reply += response.body;
-        socket->write(reply);
-
-        if (!keepAlive) {
-            m_buffers.erase(open);
-            socket->disconnectFromHost();
-            return;
-        }
     }
+}
+
+void LoopbackHttpServer::holdReplies()
+{
+    m_holding = true;
+}
+
+void LoopbackHttpServer::releaseReplies()
+{
+    m_holding = false;
+    while (!m_held.isEmpty()) {
+        Held held = m_held.takeFirst();
+        if (!held.socket || !m_buffers.count(held.socket.data())) {
+            ++m_answeredCount; // its client has gone
+            continue;
+        }
+        answer(held.socket.data(), held.request, held.keepAlive);
+    }
+}
+
+bool LoopbackHttpServer::answer(QTcpSocket *socket, const Request &request, bool keepAlive)
+{
+    const QPointer<QTcpSocket> guard(socket);
+    Response response = m_handler ? m_handler(request) : Response{404, {}, QByteArray("Not Found")};
+    ++m_answeredCount;
+    // The handler may have run the event loop, in which the client could have gone.
+    if (!guard)
+        return false;
+    const auto open = m_buffers.find(socket);
+    if (open == m_buffers.end())
+        return false;
+
+    if (hasHeader(response.headers, "Connection") &&
+        listsToken(headerValue(response.headers, "Connection"), "close"))
+        keepAlive = false;
+    QByteArray reply =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    const bool bodyless = response.status == 204 || response.status == 304 || response.status < 200;
+    for (const auto &[name, value] : std::as_const(response.headers))
+        reply += name + ": " + value + "\r\n";
+    if (!bodyless && !hasHeader(response.headers, "Content-Length"))
+        reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!hasHeader(response.headers, "Connection"))
+        reply += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    reply += "\r\n";
+    if (request.method != "HEAD" && !bodyless)
+        reply += response.body;
+    socket->write(reply);
+
+    if (!keepAlive) {
+        m_buffers.erase(open);
+        socket->disconnectFromHost();
+        return false;
+    }
+    return true;
 }

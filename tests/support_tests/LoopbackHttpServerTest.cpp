@@ -1,5 +1,6 @@
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -170,6 +171,36 @@ TEST_F(LoopbackHttpServerWireTest, PipelinedRequestsShareOneConnectionUntilClose
     EXPECT_TRUE(closedByServer());
     EXPECT_EQ(m_server.requests().size(), 3);
     EXPECT_EQ(m_server.connectionCount(), 1);
+}
+
+TEST_F(LoopbackHttpServerWireTest, HeldRepliesWaitForTheirReleaseAndAreCounted)
+{
+    m_server.holdReplies();
+    m_client.write("GET /first HTTP/1.1\r\nHost: a\r\n\r\nGET /second HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.requests().size() == 2; }));
+    EXPECT_EQ(m_server.heldCount(), 2);
+    EXPECT_EQ(m_server.answeredCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_client.bytesAvailable(), 0) << "nothing is written while held";
+
+    m_server.releaseReplies();
+    EXPECT_EQ(m_server.answeredCount(), 2);
+    ASSERT_TRUE(receiveUntil("/second"));
+    EXPECT_TRUE(m_received.startsWith("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n"));
+    EXPECT_LT(m_received.indexOf("/first"), m_received.indexOf("/second")) << "in the order received";
+
+    // Released, the next request is answered at once; a held one whose client went is still counted.
+    m_received.clear();
+    m_client.write("GET /third HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(receiveUntil("/third"));
+    EXPECT_EQ(m_server.answeredCount(), 3);
+    m_server.holdReplies();
+    m_client.write("GET /gone HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.requests().size() == 4; }));
+    m_client.abort();
+    m_server.releaseReplies();
+    EXPECT_EQ(m_server.answeredCount(), 4);
+    EXPECT_EQ(m_server.heldCount(), 0);
 }
 
 TEST_F(LoopbackHttpServerWireTest, Http10ClosesUnlessAskedToKeepAlive)

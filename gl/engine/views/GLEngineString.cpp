@@ -2,6 +2,7 @@
 
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/GLEngineImageEffects.h"
+#include "platform/foundation/ParallelFor.h"
 
 #include <QOpenGLContext>
 #include <QPainter>
@@ -154,6 +155,37 @@ void GLEngineString::genTexture()
         std::fputs("StringTexture -genTexture: Failure to get current OpenGL context\n", stderr);
         return;
     }
+    upload(image, context);
+}
+
+void GLEngineString::genTextures(const std::vector<GLEngineString *> &strings)
+{
+    std::vector<GLEngineString *> pending;
+    for (GLEngineString *string : strings)
+        if (string && string->m_texName == 0)
+            pending.push_back(string);
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context || pending.size() < 2) {
+        for (GLEngineString *string : pending)
+            string->genTexture();
+        return;
+    }
+    // A dynamic frame is measured here, so that the helpers only read the strings.
+    for (GLEngineString *string : pending)
+        string->frameSize();
+    std::vector<QImage> images(pending.size());
+    parallelFor(pending.size(),
+                [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i)
+                        images[i] = pending[i]->renderedImage().convertToFormat(QImage::Format_RGBA8888);
+                },
+                {.grain = 4});
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        pending[i]->upload(images[i], context);
+}
+
+void GLEngineString::upload(const QImage &image, QOpenGLContext *context)
+{
     m_context = context;
     m_texSize = QSizeF(image.size());
     m_textureTarget = GLEngineGL::hasRectangleTextures() ? GL_TEXTURE_RECTANGLE_EXT : GL_TEXTURE_2D;

@@ -6,6 +6,8 @@
 // the first draw and dropped by every change of the look. It belongs to the context that was current
 // when it was made; when that context goes (its view is destroyed), the view frees it first
 // (releaseTexturesOfContext), so no name is left behind in the share group.
+//
+// genTextures starts helper threads (parallelFor) that render the pictures of many strings at once.
 
 #include <QColor>
 #include <QFont>
@@ -84,12 +86,17 @@ public:
     void genTexture();
     // Deletes the texture when its context, or one sharing with it, is current; else keeps it.
     void deleteTexture();
+    // genTexture for each of those strings that has no texture yet: the pictures are rendered side by
+    // side on helper threads, then uploaded one after the other. For the many new names of a frame.
+    static void genTextures(const std::vector<GLEngineString *> &strings);
 
     // Deletes the textures of every string made in that context, which is current.
     static void releaseTexturesOfContext(QOpenGLContext *context);
 
 private:
     std::unique_ptr<QTextDocument> document(double width) const;
+    // The picture (RGBA8888) as the texture of the current context.
+    void upload(const QImage &image, QOpenGLContext *context);
 
     QOpenGLContext *m_context = nullptr;
     unsigned m_texName = 0;

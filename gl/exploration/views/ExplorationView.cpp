@@ -2,6 +2,7 @@
 
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/GLEngineTexture.h"
+#include "gl/engine/views/GLEngineString.h"
 #include "gl/exploration/ExplorationGeometry.h"
 #include "gl/exploration/views/ExplorationViewConnectionLine.h"
 #include "gl/exploration/views/ExplorationViewPerson.h"
@@ -284,6 +285,13 @@ void ExplorationView::draw()
     glLoadIdentity();
     const float largest = std::numeric_limits<float>::max();
     const QRectF clip(0, 0, largest, largest);
+    // The names of new cards become textures together, not one by one as the cards draw.
+    std::vector<GLEngineString *> names;
+    for (const auto &row : m_personRows)
+        for (const auto &card : row->explorationViewPersons())
+            if (GLEngineString *name = card->nameString(); name && name->texName() == 0)
+                names.push_back(name);
+    GLEngineString::genTextures(names);
     for (const auto &line : m_connectionLines)
         line->drawWithClipRect(clip);
     for (const auto &row : m_personRows)

@@ -38,11 +38,9 @@ const std::vector<GLEngineVertex> &MapChartPinConnection::vertices(float distanc
 
 GLEngineColor MapChartPinConnection::colorOfVertex(int i, int vertexCount, int firstYear, int lastYear) const
 {
-    const QPointF ends = MapChartGeometry::yearPositions(m_pin1Year, m_pin2Year, firstYear, lastYear);
-    const float f = vertexCount > 1 ? float(i) / float(vertexCount - 1) : 0.0f;
-    const float y = float(ends.x()) * (1.0f - f) + float(ends.y()) * f;
-    const float brightness = 0.3f + 0.7f * MapChartGeometry::connectionPulse(i, m_time);
-    return MapChartGeometry::connectionColor(y, brightness);
+    return MapChartGeometry::connectionVertexColor(
+        i, vertexCount, MapChartGeometry::yearPositions(m_pin1Year, m_pin2Year, firstYear, lastYear),
+        MapChartGeometry::connectionBrightness(i, m_time));
 }
 
 void MapChartPinConnection::draw() const

@@ -239,5 +239,6 @@ private:
     std::vector<GLEngineColor> m_lineColours;
     std::vector<int> m_lineFirsts;
     std::vector<int> m_lineCounts;
+    std::vector<float> m_lineBrightness; // by vertex index, for the lines' age
     QPointF m_lastDragPosition;
 };

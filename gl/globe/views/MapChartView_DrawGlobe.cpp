@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 constexpr double twoPi = 6.283185308;
@@ -141,36 +142,54 @@ void MapChartView::drawLines()
     const bool cull = m_currentFlatChartStatus <= 0.0f;
     const GLEngineVertex eye =
         MapChartGeometry::cameraPosition(m_currentRotationX, m_currentRotationY, m_currentDistance);
-    m_lineVertices.clear();
-    m_lineColours.clear();
     m_lineFirsts.clear();
     m_lineCounts.clear();
-    const auto endRun = [this](std::size_t start) {
-        const std::size_t count = m_lineVertices.size() - start;
+    std::size_t most = 0;
+    for (const auto &connection : m_pinConnections)
+        if (connection->isShownInMode(mode))
+            most += connection->vertices(1.1f * m_currentDistance).size();
+    // Written in place: the arrays keep their size between frames, and only the first `used` count.
+    if (m_lineVertices.size() < most) {
+        m_lineVertices.resize(most);
+        m_lineColours.resize(most);
+    }
+    std::size_t used = 0;
+    const auto endRun = [this, &used](std::size_t start) {
+        const std::size_t count = used - start;
         if (count >= 2) {
             m_lineFirsts.push_back(GLint(start));
             m_lineCounts.push_back(GLsizei(count));
         } else {
-            m_lineVertices.resize(start);
-            m_lineColours.resize(start);
+            used = start;
         }
     };
+    // The beads' brightness by vertex index, for lines of one age: the same sines for all of them.
+    std::optional<float> tableTime;
     for (const auto &connection : m_pinConnections) {
         if (!connection->isShownInMode(mode))
             continue;
         const std::vector<GLEngineVertex> &vertices = connection->vertices(1.1f * m_currentDistance);
         const int count = int(vertices.size());
-        std::size_t start = m_lineVertices.size();
+        if (tableTime != connection->time()) {
+            tableTime = connection->time();
+            m_lineBrightness.clear();
+        }
+        for (int i = int(m_lineBrightness.size()); i < count; ++i)
+            m_lineBrightness.push_back(MapChartGeometry::connectionBrightness(i, *tableTime));
+        const QPointF ends = MapChartGeometry::yearPositions(connection->pin1Year(), connection->pin2Year(),
+                                                             m_firstYearOfEvents, m_lastYearOfEvents);
+        std::size_t start = used;
         for (int i = 0; i < count; ++i) {
             const GLEngineVertex &v = vertices[std::size_t(i)];
             if (cull && v.x * eye.x + v.y * eye.y + v.z * eye.z <= v.x * v.x + v.y * v.y + v.z * v.z) {
                 endRun(start);
-                start = m_lineVertices.size();
+                start = used;
                 continue;
             }
-            m_lineVertices.push_back(v);
-            m_lineColours.push_back(
-                connection->colorOfVertex(i, count, m_firstYearOfEvents, m_lastYearOfEvents));
+            m_lineVertices[used] = v;
+            m_lineColours[used] =
+                MapChartGeometry::connectionVertexColor(i, count, ends, m_lineBrightness[std::size_t(i)]);
+            ++used;
         }
         endRun(start);
     }
