@@ -336,6 +336,7 @@ void turningFrames(benchmark::State &state, float distance, std::shared_ptr<GLEn
         theView->doneCurrent();
         frames.push_back(since(start));
     }
+    state.counters["tubesAsLines"] = theView->thinTubesDrawnAsLines();
     std::sort(ticks.begin(), ticks.end());
     state.counters["medianTickMs"] = ticks.empty() ? 0.0 : ticks[ticks.size() / 2];
     theView->setPointerLocation(nullptr);

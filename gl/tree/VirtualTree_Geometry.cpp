@@ -41,4 +41,72 @@ std::optional<std::uint32_t> nearestHitName(const std::uint32_t *buffer, int wor
     return name;
 }
 
+Camera cameraOf(const QMatrix4x4 &modelView, float viewportHeight, float verticalFieldOfViewDegrees)
+{
+    const float halfAngle = verticalFieldOfViewDegrees * 0.5f * 0.017453292f;
+    return {modelView, modelView.inverted().map(QVector3D()), viewportHeight / (2.0f * std::tan(halfAngle))};
+}
+
+namespace {
+
+LineVertex lineVertex(const Camera &camera, const QVector3D &point, const QVector3D &along, float pixels,
+                      GLEngineColor color)
+{
+    const QVector3D toEye = camera.eye - point;
+    QVector3D normal = toEye - QVector3D::dotProduct(toEye, along) * along;
+    if (normal.lengthSquared() < 1e-12f)
+        normal = toEye;
+    normal.normalize();
+    // A lit cylinder seen across gives on average 2/π of the light of the line down its middle.
+    color.a *= std::min(pixels, 1.0f) * 0.63661977f;
+    return {{point.x(), point.y(), point.z()}, {normal.x(), normal.y(), normal.z()}, color};
+}
+
+} // namespace
+
+std::optional<TubePart> splitTubeIntoLines(const Camera &camera, const QMatrix4x4 &transform,
+                                           std::span<const GLEngineVertex> axis, float radius,
+                                           float scaleAcross, GLEngineColor color,
+                                           std::vector<LineVertex> &lines)
+{
+    const TubePart whole;
+    if (axis.size() < 2)
+        return whole;
+    // The rings lie across the axis, so the tube's thickness on the screen at a point is its
+    // thickness at unit depth over the point's depth in front of the eye. The depth changes
+    // linearly along a straight piece: the piece is thick at one end at most, up to where the
+    // depth reaches `thinFrom`.
+    const float thinFrom = 2.0f * radius * scaleAcross * camera.pixelsPerUnitAtUnitDepth;
+    std::vector<QVector3D> points;
+    std::vector<float> depths;
+    points.reserve(axis.size());
+    depths.reserve(axis.size());
+    for (const GLEngineVertex &a : axis) {
+        points.push_back(transform.map(QVector3D(a.x, a.y, a.z)));
+        depths.push_back(-camera.modelView.map(points.back()).z());
+    }
+    const auto thin = [&](float depth) { return depth > thinFrom; };
+    if (axis.size() > 2 || thin(depths.front()) == thin(depths.back())) {
+        if (!std::all_of(depths.begin(), depths.end(), thin))
+            return whole;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            const QVector3D along = (points[i + 1] - points[i]).normalized();
+            lines.push_back(lineVertex(camera, points[i], along, thinFrom / depths[i], color));
+            lines.push_back(lineVertex(camera, points[i + 1], along, thinFrom / depths[i + 1], color));
+        }
+        return std::nullopt;
+    }
+    const float t = (thinFrom - depths.front()) / (depths.back() - depths.front());
+    const QVector3D along = (points.back() - points.front()).normalized();
+    const QVector3D split = points.front() + t * (points.back() - points.front());
+    if (thin(depths.front())) {
+        lines.push_back(lineVertex(camera, points.front(), along, thinFrom / depths.front(), color));
+        lines.push_back(lineVertex(camera, split, along, 1.0f, color));
+        return TubePart{t, 1.0f};
+    }
+    lines.push_back(lineVertex(camera, split, along, 1.0f, color));
+    lines.push_back(lineVertex(camera, points.back(), along, thinFrom / depths.back(), color));
+    return TubePart{0.0f, t};
+}
+
 } // namespace VirtualTree_Geometry

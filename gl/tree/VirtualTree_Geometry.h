@@ -1,7 +1,11 @@
 #pragma once
-// Plain geometry of the 3D tree's screen: where the name overlay hangs, and which record of an
-// OpenGL selection buffer names the box under the pointer.
+// Plain geometry of the 3D tree's screen: where the name overlay hangs, which record of an OpenGL
+// selection buffer names the box under the pointer, and when a tube is thin enough on the screen to
+// be drawn as a line.
 
+#include "gl/engine/GLEngineTypes.h"
+
+#include <QMatrix4x4>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -9,6 +13,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace VirtualTree_Geometry {
 
@@ -24,5 +30,39 @@ QRectF nameOverlayFrame(QPointF screenPoint, QSizeF textSize, std::optional<QSiz
 // near depth, far depth, name) in the buffer of `words` words; empty without a usable record. Only
 // what the buffer holds is read, whatever `hits` claims.
 std::optional<std::uint32_t> nearestHitName(const std::uint32_t *buffer, int words, int hits);
+
+// The camera of one frame, for thinLineOfTube: the model-view matrix, the eye in scene coordinates,
+// and the pixels one unit spans at one unit in front of the eye (the viewport's height in device
+// pixels over twice the tangent of half the vertical field of view).
+struct Camera {
+    QMatrix4x4 modelView;
+    QVector3D eye;
+    float pixelsPerUnitAtUnitDepth = 0.0f;
+};
+Camera cameraOf(const QMatrix4x4 &modelView, float viewportHeight, float verticalFieldOfViewDegrees);
+
+struct LineVertex {
+    GLEngineVertex position;
+    GLEngineVertex normal;
+    GLEngineColor color;
+};
+
+// A tube (rings of `radius` about the polyline `axis`, both in mesh units, placed by `transform`,
+// whose scale across the axis is `scaleAcross`) where it is less than a pixel thick on the screen,
+// as line segments along its axis, two vertices each, appended to `lines`. A thread that thin
+// covers only part of its pixels, so each vertex carries `color` with its alpha times the tube's
+// thickness there in pixels (at most 1) and times 2/π, and a normal across the axis towards the
+// eye: a lit cylinder seen across averages 2/π of the light of the line down its middle. Returns the part of
+// the tube that stays a tube, from `from` to `to` along it (0 at the first axis point, 1 at the last); empty
+// when all of it became lines. Only a straight tube (two axis points) is split; a bent one is all tube or all
+// lines.
+struct TubePart {
+    float from = 0.0f;
+    float to = 1.0f;
+};
+std::optional<TubePart> splitTubeIntoLines(const Camera &camera, const QMatrix4x4 &transform,
+                                           std::span<const GLEngineVertex> axis, float radius,
+                                           float scaleAcross, GLEngineColor color,
+                                           std::vector<LineVertex> &lines);
 
 } // namespace VirtualTree_Geometry

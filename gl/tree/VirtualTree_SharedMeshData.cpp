@@ -152,14 +152,26 @@ std::unique_ptr<GLEngineMeshData> boxForPicture()
 std::unique_ptr<GLEngineMeshData> connection(float connectionsThickness)
 {
     const float third = 1.0f / 3.0f;
-    return tube(connectionName, connectionsThickness / 100.0f,
+    return tube(connectionName, tubeRadius(connectionsThickness),
                 {{-1.0f, 0.0f}, {-third, 0.0f}, {third, 0.0f}, {1.0f, 0.0f}});
 }
 
 std::unique_ptr<GLEngineMeshData> bendConnection(float connectionsThickness)
 {
-    return tube(bendConnectionName, connectionsThickness / 100.0f,
+    return tube(bendConnectionName, tubeRadius(connectionsThickness),
                 {{-1.0f, 0.0f}, {0.0f, 40.0f}, {1.0f, 0.0f}});
+}
+
+std::span<const GLEngineVertex> connectionAxis()
+{
+    static constexpr GLEngineVertex axis[] = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    return axis;
+}
+
+std::span<const GLEngineVertex> bendConnectionAxis()
+{
+    static constexpr GLEngineVertex axis[] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 40.0f}, {1.0f, 0.0f, 0.0f}};
+    return axis;
 }
 
 std::vector<std::shared_ptr<GLEngineMeshData>> build(int boxModel, float connectionsThickness)

@@ -5,10 +5,13 @@
 // "connectionsThickness" setting gives in hundredths). Widget-free: the view registers what this
 // builds.
 
+#include "gl/engine/GLEngineTypes.h"
+
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,14 @@ std::unique_ptr<GLEngineMeshData> connection(float connectionsThickness);
 // The same in two segments whose middle ring lies 40 units towards +z (whatever the radius): 72
 // vertices.
 std::unique_ptr<GLEngineMeshData> bendConnection(float connectionsThickness);
+
+// The ring radius of both tubes, and the polylines their rings are strung on (mesh units).
+inline float tubeRadius(float connectionsThickness)
+{
+    return connectionsThickness / 100.0f;
+}
+std::span<const GLEngineVertex> connectionAxis();
+std::span<const GLEngineVertex> bendConnectionAxis();
 
 // Everything, named: the two model boxes (left out for a "boxModel" without models; a model file
 // that cannot be read gives empty data, as the reader does), then the three generated ones.

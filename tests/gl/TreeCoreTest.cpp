@@ -1,5 +1,5 @@
 // The 3D tree's widget-free pieces: the colour rule of the boxes, the shared mesh data of boxes and
-// tubes, where the name overlay hangs and which selection record wins.
+// tubes, where the name overlay hangs, which selection record wins and where a tube becomes a line.
 
 #include "gl/engine/GLEngineGeometryUtils.h"
 #include "gl/engine/GLEngineMeshData.h"
@@ -267,6 +267,83 @@ TEST(TreePickRecords, TheNearestFarSideWinsAndOnlyTheBufferIsRead)
     EXPECT_EQ(VirtualTree_Geometry::nearestHitName(buffer, 16, 0), std::nullopt);
     // A count beyond the buffer reads only the records it holds.
     EXPECT_EQ(VirtualTree_Geometry::nearestHitName(buffer, 8, 100), 9u);
+}
+
+// The eye at the origin looking down −z, 600 pixels high at 60°: 519.6 pixels per unit at depth 1.
+// A tube of radius 1 scaled to 0.03 across is 31.18 units deep exactly a pixel thick.
+TEST(TreeThinTubes, ATubeBecomesLinesWhereItIsThinnerThanAPixel)
+{
+    const VirtualTree_Geometry::Camera camera = VirtualTree_Geometry::cameraOf(QMatrix4x4(), 600.0f, 60.0f);
+    EXPECT_NEAR(camera.pixelsPerUnitAtUnitDepth, 519.615f, 0.01f);
+    const float thinFrom = 2.0f * 0.03f * camera.pixelsPerUnitAtUnitDepth;
+    const GLEngineColor colour{0.2f, 0.4f, 0.6f, 0.5f};
+    using Part = VirtualTree_Geometry::TubePart;
+    struct Case {
+        const char *what;
+        float first, last; // the depths of the straight tube's ends
+        std::optional<Part> part;
+    };
+    const auto at = [&](float from, float to) { return (thinFrom - from) / (to - from); };
+    const Case cases[] = {
+        {"far away: all lines", 100.0f, 200.0f, std::nullopt},
+        {"near: all tube", 5.0f, 20.0f, Part{0.0f, 1.0f}},
+        {"from near to far", 10.0f, 100.0f, Part{0.0f, at(10.0f, 100.0f)}},
+        {"from far to near", 100.0f, 10.0f, Part{at(100.0f, 10.0f), 1.0f}},
+        {"from behind the eye", -5.0f, 100.0f, Part{0.0f, at(-5.0f, 100.0f)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Along z, a unit to the side of the eye: from depth `first` to depth `last`.
+        QMatrix4x4 transform;
+        transform.translate(1.0f, 0.0f, -(c.first + c.last) / 2.0f);
+        transform.rotate(90.0f, 0.0f, 1.0f, 0.0f);
+        transform.scale((c.last - c.first) / 2.0f, 0.03f, 0.03f);
+        std::vector<VirtualTree_Geometry::LineVertex> lines;
+        const std::optional<Part> part = VirtualTree_Geometry::splitTubeIntoLines(
+            camera, transform, VirtualTree_SharedMeshData::connectionAxis(), 1.0f, 0.03f, colour, lines);
+        ASSERT_EQ(part.has_value(), c.part.has_value());
+        if (part) {
+            EXPECT_NEAR(part->from, c.part->from, 1e-4f);
+            EXPECT_NEAR(part->to, c.part->to, 1e-4f);
+        }
+        const bool split = part && (part->from > 0.0f || part->to < 1.0f);
+        ASSERT_EQ(lines.size(), part && !split ? 0u : 2u);
+        for (const auto &v : lines) {
+            const float depth = -v.position.z;
+            EXPECT_GE(depth, thinFrom - 1e-3f) << "only the thin part";
+            // The share of its pixels the thread covers, and a normal towards the eye.
+            EXPECT_NEAR(v.color.a, 0.5f * std::min(1.0f, thinFrom / depth) * 2.0f / 3.14159265f, 1e-4f)
+                << depth;
+            EXPECT_EQ(v.color.r, colour.r);
+            EXPECT_NEAR(v.normal.x, -1.0f, 1e-4f);
+            EXPECT_NEAR(v.normal.z, 0.0f, 1e-4f);
+        }
+        if (split)
+            EXPECT_NEAR(std::min(-lines[0].position.z, -lines[1].position.z), thinFrom, 1e-3f)
+                << "the line begins where the tube ends";
+    }
+
+    // A bent tube is not split: all lines far away, all tube where any of it is thick.
+    std::vector<VirtualTree_Geometry::LineVertex> lines;
+    QMatrix4x4 far;
+    far.translate(0.0f, 0.0f, -100.0f);
+    far.scale(5.0f, 0.03f, 0.03f);
+    EXPECT_EQ(VirtualTree_Geometry::splitTubeIntoLines(
+                  camera, far, VirtualTree_SharedMeshData::bendConnectionAxis(), 1.0f, 0.03f, colour, lines),
+              std::nullopt);
+    ASSERT_EQ(lines.size(), 4u) << "two pieces";
+    EXPECT_NEAR(lines[1].position.z, -100.0f + 40.0f * 0.03f, 1e-4f) << "over the arch's top";
+    lines.clear();
+    QMatrix4x4 across;
+    across.translate(0.0f, 0.0f, -60.0f);
+    across.rotate(90.0f, 0.0f, 1.0f, 0.0f);
+    across.scale(50.0f, 0.03f, 0.03f);
+    const auto bent = VirtualTree_Geometry::splitTubeIntoLines(
+        camera, across, VirtualTree_SharedMeshData::bendConnectionAxis(), 1.0f, 0.03f, colour, lines);
+    ASSERT_TRUE(bent.has_value());
+    EXPECT_EQ(bent->from, 0.0f);
+    EXPECT_EQ(bent->to, 1.0f);
+    EXPECT_TRUE(lines.empty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GLEngineString.h"
 #include "gl/tree/views/VirtualTree_3DView.h"
+#include "gl/tree/views/VirtualTree_Connection.h"
 #include "gl/tree/views/VirtualTree_Node.h"
 #include "gl/tree/views/VirtualTree_Person.h"
 #include "model/DateParser.h"
@@ -373,6 +374,46 @@ TEST_F(TreeDraw, AnotherBoxModelChangesTheSilhouetteWithoutANewLayout)
     EXPECT_GT(sphere, 100);
     EXPECT_LT(sphere, cube * 0.95) << "a sphere covers less than a rounded cube";
     EXPECT_EQ(view->sharedMeshData().size(), 5u);
+}
+
+// Tubes thinner than a pixel are drawn as lines along them: near tubes stay tubes, pixel for
+// pixel; far ones give about the same light as the threads they stand for.
+TEST_F(TreeDraw, TubesThinnerThanAPixelBecomeLinesOfAboutTheirLight)
+{
+    const QImage nearLines = scene();
+    EXPECT_EQ(view->thinTubesDrawnAsLines(), 0) << "24 away every tube is more than a pixel thick";
+    view->setThinTubesAsLines(false);
+    EXPECT_EQ(scene(), nearLines);
+    view->setThinTubesAsLines(true);
+
+    view->setTargetDistance(150.0f);
+    TreeTestScene::settle(*view);
+    const QImage lines = scene();
+    EXPECT_EQ(view->thinTubesDrawnAsLines(), 4) << "150 away all four are threads";
+    view->setThinTubesAsLines(false);
+    const QImage tubes = scene();
+    for (VirtualTree_Connection *tube : view->nodes()[0]->connections())
+        tube->setVisible(false);
+    const QImage boxes = scene();
+    GlTestScene::savePicture(lines, QStringLiteral("gl-tree-far-tubes-as-lines"));
+    GlTestScene::savePicture(tubes, QStringLiteral("gl-tree-far-tubes"));
+    // The light of the tubes over black: all colour channels, by their cover, over the picture
+    // without them.
+    const auto light = [&](const QImage &picture) {
+        double sum = 0.0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y), b = boxes.pixelColor(x, y);
+                sum += std::abs(c.redF() * c.alphaF() - b.redF() * b.alphaF()) +
+                       std::abs(c.greenF() * c.alphaF() - b.greenF() * b.alphaF()) +
+                       std::abs(c.blueF() * c.alphaF() - b.blueF() * b.alphaF());
+            }
+        return sum;
+    };
+    const double ofTubes = light(tubes), ofLines = light(lines);
+    ASSERT_GT(ofTubes, 0.0) << "the threads are drawn";
+    EXPECT_GT(ofLines, ofTubes * 0.7);
+    EXPECT_LT(ofLines, ofTubes * 1.4);
 }
 
 } // namespace

@@ -61,7 +61,8 @@ public:
     virtual QColor backgroundStartColor() const; // the title-bar colour × 0.1, at the top
     virtual QColor backgroundEndColor() const;   // × 0.5, at the bottom
     void drawBackground();
-    void drawMeshObjects();
+    // The visible objects inside the frustum, in order, with blending.
+    virtual void drawMeshObjects();
     virtual void draw2DOverlay() {}
     virtual void draw3DOverlay() {}
     virtual void draw3DUnderlay() {}

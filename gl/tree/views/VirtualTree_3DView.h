@@ -30,6 +30,7 @@
 #include "gl/engine/GLEngineTypes.h"
 #include "gl/engine/views/GLEngineMeshView.h"
 #include "gl/tree/VirtualTree_ColorRule.h"
+#include "gl/tree/VirtualTree_Geometry.h"
 
 #include <QDateTime>
 #include <QRectF>
@@ -253,6 +254,13 @@ public:
     // Hooks.
     void handle(float seconds) override;
     void draw() override;
+    // The objects as the engine draws them, except that a tube thinner than a pixel on the screen
+    // goes into one batch of lines along its axis, drawn after everything else without writing
+    // depth: llvmpipe spends most of a frame on the many threadlike triangles of distant tubes.
+    void drawMeshObjects() override;
+    void setThinTubesAsLines(bool lines) { m_thinTubesAsLines = lines; }
+    // Of the last frame.
+    int thinTubesDrawnAsLines() const { return m_thinTubesDrawnAsLines; }
     void frameDrawn() override;
     float perspectiveFarDistance() const override { return 250.0f; }
     QColor backgroundStartColor() const override;
@@ -331,6 +339,10 @@ private:
     std::optional<VirtualTree_ColorRule::Inputs> m_colorInputsDuringReset;
     PointerLocation m_pointerLocation;
     QRectF m_lastNameOverlayFrame;
+    float m_tubeRadius = 0.0f;
+    bool m_thinTubesAsLines = true;
+    int m_thinTubesDrawnAsLines = 0;
+    std::vector<VirtualTree_Geometry::LineVertex> m_thinTubeLines;
     // The press series: when and where the last press was, and its count.
     quint64 m_lastPressTimestamp = 0;
     QPointF m_lastPressPosition;

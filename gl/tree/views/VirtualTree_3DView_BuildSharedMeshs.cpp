@@ -7,9 +7,9 @@
 void VirtualTree_3DView::buildSharedMeshDatas()
 {
     m_showPersonPictures = setting(QStringLiteral("showPersonPictures")).toBool();
+    const float thickness = setting(QStringLiteral("connectionsThickness")).toFloat();
+    m_tubeRadius = VirtualTree_SharedMeshData::tubeRadius(thickness);
     removeAllSharedMeshData();
-    for (auto &data :
-         VirtualTree_SharedMeshData::build(intSetting(QStringLiteral("boxModel")),
-                                           setting(QStringLiteral("connectionsThickness")).toFloat()))
+    for (auto &data : VirtualTree_SharedMeshData::build(intSetting(QStringLiteral("boxModel")), thickness))
         addSharedMeshData(std::move(data));
 }

@@ -1,13 +1,19 @@
 // A frame of the 3D tree: fog, alpha test, lights and background by the settings, the name overlay.
 
 #include "gl/engine/GLEngineGL.h"
+#include "gl/engine/GLEngineMesh.h"
 #include "gl/engine/GLEngineTexture.h"
 #include "gl/engine/views/GLEngineString.h"
 #include "gl/tree/VirtualTree_Geometry.h"
 #include "gl/tree/views/VirtualTree_3DView.h"
+#include "gl/tree/views/VirtualTree_Connection.h"
 #include "platform/appearance/ColorAdditions.h"
 
 #include <cmath>
+
+namespace {
+constexpr float alphaTestThreshold = 0.01f;
+} // namespace
 
 void VirtualTree_3DView::draw()
 {
@@ -22,11 +28,84 @@ void VirtualTree_3DView::draw()
     glFogf(GL_FOG_END, perspectiveFarDistance());
     glEnable(GL_FOG);
     glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.01f);
+    glAlphaFunc(GL_GREATER, alphaTestThreshold);
 
     m_lastNameOverlayFrame = QRectF();
     GLEngineMeshView::draw();
     glDisable(GL_FOG);
+}
+
+void VirtualTree_3DView::drawMeshObjects()
+{
+    GLfloat modelView[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // OpenGL's matrices are column by column, QMatrix4x4 is filled row by row.
+    const VirtualTree_Geometry::Camera camera =
+        VirtualTree_Geometry::cameraOf(QMatrix4x4(modelView).transposed(), float(viewport[3]), 60.0f);
+    m_thinTubeLines.clear();
+    m_thinTubesDrawnAsLines = 0;
+    GLEngineGL::enableBlending();
+    for (const auto &object : m_meshObjects) {
+        // A box or tube only beginning to fade in would leave no fragment past the alpha test.
+        if (!object->visible() || object->colorForMeshsWithUnassignedColors()->a <= alphaTestThreshold ||
+            !checkCubeInFrustum(object->translatedBoundingBox()))
+            continue;
+        if (m_thinTubesAsLines)
+            if (const auto *tube = dynamic_cast<const VirtualTree_Connection *>(object.get())) {
+                const GLEngineVertex p = tube->position(), r = tube->rotation(), s = tube->scale();
+                QMatrix4x4 transform; // as GLEngineMeshObject::draw places the mesh
+                transform.translate(p.x, p.y, p.z);
+                transform.rotate(r.x, 1.0f, 0.0f, 0.0f);
+                transform.rotate(r.y, 0.0f, 1.0f, 0.0f);
+                transform.rotate(r.z, 0.0f, 0.0f, 1.0f);
+                transform.scale(s.x, s.y, s.z);
+                const std::size_t before = m_thinTubeLines.size();
+                const std::optional<VirtualTree_Geometry::TubePart> part =
+                    VirtualTree_Geometry::splitTubeIntoLines(
+                        camera, transform, tube->axis(), m_tubeRadius, std::max(s.y, s.z),
+                        *tube->colorForMeshsWithUnassignedColors(), m_thinTubeLines);
+                if (m_thinTubeLines.size() != before)
+                    ++m_thinTubesDrawnAsLines;
+                if (!part)
+                    continue;
+                if (part->from > 0.0f || part->to < 1.0f) {
+                    // The thick part only: the straight tube's rings are the same all along it,
+                    // so its mesh stretched from −1 to 1 over that part is that part of the tube.
+                    transform.translate(part->from + part->to - 1.0f, 0.0f, 0.0f);
+                    transform.scale(part->to - part->from, 1.0f, 1.0f);
+                    glPushMatrix();
+                    glMultMatrixf(transform.constData());
+                    const GLEngineColor &c = *tube->colorForMeshsWithUnassignedColors();
+                    glColor4f(c.r, c.g, c.b, c.a);
+                    for (const auto &mesh : tube->meshs())
+                        mesh->draw();
+                    glPopMatrix();
+                    continue;
+                }
+            }
+        object->draw();
+    }
+    if (!m_thinTubeLines.empty()) {
+        // Tested against what is drawn but not hiding what comes behind: each line stands for a
+        // thread that covers only part of its pixels.
+        glDepthMask(GL_FALSE);
+        glDisable(GL_TEXTURE_2D);
+        glLineWidth(1.0f);
+        const auto stride = GLsizei(sizeof(VirtualTree_Geometry::LineVertex));
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, stride, &m_thinTubeLines.front().position);
+        glNormalPointer(GL_FLOAT, stride, &m_thinTubeLines.front().normal);
+        glColorPointer(4, GL_FLOAT, stride, &m_thinTubeLines.front().color);
+        glDrawArrays(GL_LINES, 0, GLsizei(m_thinTubeLines.size()));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDepthMask(GL_TRUE);
+    }
+    glDisable(GL_BLEND);
 }
 
 void VirtualTree_3DView::frameDrawn()

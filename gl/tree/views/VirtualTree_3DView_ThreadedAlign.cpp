@@ -86,12 +86,23 @@ void VirtualTree_3DView::noteLayoutLockHold(std::chrono::steady_clock::duration 
     }
 }
 
+namespace {
+// Held while a report is posted and taken first by the report on the main thread: Qt's event queue
+// hands the call's captures over, but ThreadSanitizer cannot see the locks inside Qt Core (see
+// scripts/sanitize) and would take the hand-over for a race.
+std::mutex reportHandOver;
+} // namespace
+
 void VirtualTree_3DView::reportAlignment(bool started, bool ofStartedRun, bool complete)
 {
+    std::lock_guard posting(reportHandOver);
     // Dropped by Qt when the view is gone first; the target is looked at on the main thread.
     QMetaObject::invokeMethod(
         this,
         [this, started, ofStartedRun, complete] {
+            {
+                std::lock_guard received(reportHandOver);
+            }
             // No later run is under way: it would have stopped this one.
             if (!started && ofStartedRun && complete && m_alignmentRunsPending == 1)
                 keepLayout();

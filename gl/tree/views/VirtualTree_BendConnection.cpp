@@ -20,6 +20,11 @@ void VirtualTree_BendConnection::resetMesh()
         addMesh(std::make_unique<GLEngineMesh>(std::move(data)));
 }
 
+std::span<const GLEngineVertex> VirtualTree_BendConnection::axis() const
+{
+    return VirtualTree_SharedMeshData::bendConnectionAxis();
+}
+
 GLEngineVertex VirtualTree_BendConnection::connectionPointForConnectionType(int, GLEngineVertex) const
 {
     GLEngineVertex top = middleOfEnds();

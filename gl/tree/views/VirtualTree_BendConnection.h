@@ -14,6 +14,7 @@ public:
     void setFlipped(bool flipped) { m_flipped = flipped; }
 
     void resetMesh() override;
+    std::span<const GLEngineVertex> axis() const override;
     GLEngineVertex connectionPointForConnectionType(int type, GLEngineVertex fromPoint) const override;
     void handle(float seconds) override;
 

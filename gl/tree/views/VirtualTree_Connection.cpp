@@ -25,6 +25,11 @@ void VirtualTree_Connection::resetMesh()
         addMesh(std::make_unique<GLEngineMesh>(std::move(data)));
 }
 
+std::span<const GLEngineVertex> VirtualTree_Connection::axis() const
+{
+    return VirtualTree_SharedMeshData::connectionAxis();
+}
+
 void VirtualTree_Connection::resetColor()
 {
     static constexpr GLEngineColor schemes[3][2] = {

@@ -7,6 +7,8 @@
 
 #include "gl/tree/views/VirtualTree_ConnectionPointProtocol.h"
 
+#include <span>
+
 class VirtualTree_3DView;
 
 class VirtualTree_Connection : public VirtualTree_ConnectionPointProtocol {
@@ -25,6 +27,8 @@ public:
 
     // Onto the view's shared tube mesh.
     virtual void resetMesh();
+    // The polyline the mesh's rings are strung on, in mesh units.
+    virtual std::span<const GLEngineVertex> axis() const;
     // The target colour of the scheme; a scheme outside 0 to 2 leaves it.
     void resetColor();
     // A box: highlighted or sub-highlighted; a tube: both ends pass; nullptr: no.
