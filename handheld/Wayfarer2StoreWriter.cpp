@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,25 +19,56 @@
 
 namespace {
 
-// Pages the writer's connection keeps, in KiB: the rows go out as they come, but each index build
-// sorts a whole table.
+// Pages the writer's connection keeps, in KiB: the rows go out as they come, but the last pages
+// of each index stay, where the rows' keys land next.
 constexpr int pageCacheKibibytes = 16384;
 // Parts handed over and not yet written: the export reads on while the writer catches up.
 constexpr size_t waitingParts = 2;
 constexpr double referenceDateOffset = 978307200.0; // 2001-01-01 00:00 UTC in Unix seconds
 
+// The UTF-8 of a row's texts, made where SQLite reads them until the row is stepped: no copy or
+// conversion of SQLite's own per text.
+class TextBuffer final {
+public:
+    // Room for every text of the row, so that what is bound stays where it is.
+    void startRow(size_t utf16Units)
+    {
+        if (m_bytes.size() < utf16Units * 3)
+            m_bytes.resize(utf16Units * 3);
+        m_used = 0;
+    }
+    int bind(sqlite3_stmt *statement, int index, const QString &text)
+    {
+        char *start = m_bytes.data() + m_used;
+        char *end = m_encoder.appendToBuffer(start, text);
+        if (m_encoder.hasError()) {
+            // Unpaired surrogates: the store's save writes them as toUtf8 does.
+            m_encoder.resetState();
+            const QByteArray utf8 = text.toUtf8();
+            end = std::copy(utf8.begin(), utf8.end(), start);
+        }
+        m_used += size_t(end - start);
+        return sqlite3_bind_text(statement, index, start, int(end - start), SQLITE_STATIC);
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> m_bytes;
+    size_t m_used = 0;
+};
+
 // Binds an attribute's value as the store's save binds it; an invalid value leaves NULL.
-int bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
+int bindValue(sqlite3_stmt *statement, int index, const QVariant &value, TextBuffer &texts)
 {
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
         return SQLITE_OK;
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(value.constData());
-        // An empty text is one, not NULL; the text lives in the part until the row is stepped.
+        // An empty text is one, not NULL.
         if (text.isEmpty())
             return sqlite3_bind_text(statement, index, "", 0, SQLITE_STATIC);
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+        return texts.bind(statement, index, text);
     }
     case QMetaType::Bool:
         return sqlite3_bind_int64(statement, index, value.toBool() ? 1 : 0);
@@ -97,7 +130,7 @@ struct Wayfarer2StoreWriter::Shared {
     std::vector<sqlite3_stmt *> statements; // by entity number - 1
     std::vector<qint64> rowsByEntity;       // by entity number - 1
     std::vector<qint64> maxKeyByRoot;
-    std::vector<QByteArray> indexSql; // the file's indexes, built again after the rows
+    TextBuffer texts;
 
     void run();
     Result<void> begin();
@@ -167,24 +200,6 @@ Result<void> Wayfarer2StoreWriter::Shared::begin()
     }
     if (const Result<void> begun = execute("BEGIN"); !begun)
         return begun;
-    // Each index is built once over its whole table after the rows, not updated row by row.
-    sqlite3_stmt *indexes = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
-                           -1, &indexes, nullptr) != SQLITE_OK)
-        return failed(QStringLiteral("indexes"));
-    std::vector<QByteArray> names;
-    int rc;
-    while ((rc = sqlite3_step(indexes)) == SQLITE_ROW) {
-        names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(indexes, 0)));
-        indexSql.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(indexes, 1)));
-    }
-    sqlite3_finalize(indexes);
-    if (rc != SQLITE_DONE)
-        return failed(QStringLiteral("indexes"));
-    for (const QByteArray &name : names) {
-        if (const Result<void> dropped = execute("DROP INDEX \"" + name + '"'); !dropped)
-            return dropped;
-    }
     statements.assign(insertSql.size(), nullptr);
     rowsByEntity.assign(model->entities().size(), 0);
     maxKeyByRoot.assign(model->rootEntities().size(), 0);
@@ -205,12 +220,19 @@ Result<void> Wayfarer2StoreWriter::Shared::write(const Part &part)
         sqlite3_bind_int64(statement, 1, row.key);
         sqlite3_bind_int64(statement, 2, entity->number());
         sqlite3_bind_int64(statement, 3, 1);
+        size_t textUnits = 0;
+        for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
+            const QVariant &value = part.values[row.firstValue + size_t(slot)].value;
+            if (value.metaType().id() == QMetaType::QString)
+                textUnits += size_t(static_cast<const QString *>(value.constData())->size());
+        }
+        texts.startRow(textUnits);
         int index = 4;
         for (int slot = 0; slot < entity->valueSlotCount(); ++slot) {
             const Part::Value &value = part.values[row.firstValue + size_t(slot)];
             const PropertyDescription *property = entity->valueSlotProperty(slot);
             if (property->isAttribute()) {
-                if (bindValue(statement, index++, value.value) != SQLITE_OK)
+                if (bindValue(statement, index++, value.value, texts) != SQLITE_OK)
                     return failed(entity->name());
                 continue;
             }
@@ -238,10 +260,6 @@ Result<void> Wayfarer2StoreWriter::Shared::write(const Part &part)
 
 Result<void> Wayfarer2StoreWriter::Shared::end()
 {
-    for (const QByteArray &sql : indexSql) {
-        if (const Result<void> built = execute(sql); !built)
-            return built;
-    }
     // The bookkeeping a save keeps: each table's highest key, and each entity's rows with it.
     sqlite3_stmt *keys = nullptr;
     sqlite3_stmt *counts = nullptr;

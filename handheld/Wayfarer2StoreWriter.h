@@ -9,9 +9,10 @@
 // table in insertion order, values coerced to their attributes' types, the inverse of a one-to-one
 // set with it, and the store's INSERT statements (SqliteStore::insertSql). The file is written
 // without a rollback journal or syncs (a half-written file is of no use to anyone: the export
-// removes it with its folder), in one transaction, the indexes dropped and built again after the
-// last row; at the end the keys and row counts are recorded as a save records them, and the file
-// goes back to the write-ahead-log mode the store gave it.
+// removes it with its folder), in one transaction. The indexes are kept up row by row on this
+// thread, while the export reads: built once after the last row, they would add a scan of the
+// whole table per index that nothing runs beside. At the end the keys and row counts are recorded
+// as a save records them, and the file goes back to the write-ahead-log mode the store gave it.
 //
 // Not thread-safe: one thread (the export's) calls every function; the writer thread owns the
 // connection alone.
