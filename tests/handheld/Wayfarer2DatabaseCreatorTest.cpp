@@ -1,5 +1,6 @@
 #include "handheld/Wayfarer2DatabaseCreator.h"
 #include "handheld/Wayfarer2Store.h"
+#include "handheld/Wayfarer2StoreWriter.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
 #include "model/Family.h"
@@ -16,6 +17,7 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/SqliteStore.h"
 #include "tests/handheld/DeviceDatabase.h"
 #include "tests/handheld/DeviceStoreEditor.h"
 #include "tests/handheld/HandheldStoreFixture.h"
@@ -385,6 +387,67 @@ TEST_F(Wayfarer2DatabaseCreatorTest, AWriteThatFailsIsReportedAndLeavesNoFile)
     QProcess::execute(QStringLiteral("umount"), {small});
     EXPECT_FALSE(bytes.ok()) << "a full file system fails the export";
     EXPECT_EQ(left, QStringList()) << "the half-written store is removed";
+}
+
+TEST_F(Wayfarer2DatabaseCreatorTest, TheWriterRefusesWhatTheStoreCouldNotHold)
+{
+    const std::shared_ptr<const ObjectModel> model = Wayfarer2Store::model();
+    ASSERT_TRUE(model);
+    const QString path = m_folder.filePath(QStringLiteral("written.sqlite"));
+    std::vector<QString> insertSql(model->entities().size());
+    std::vector<qint64> keys;
+    {
+        ObjectContext made(model);
+        ASSERT_TRUE(made.openStore(path).ok());
+        ASSERT_TRUE(made.save().ok());
+        const auto *sqlite = dynamic_cast<const SqliteStore *>(made.store());
+        ASSERT_TRUE(sqlite);
+        for (const EntityDescription *entity : model->entities())
+            insertSql[size_t(entity->number() - 1)] = sqlite->insertSql(entity);
+        keys = made.primaryKeyMarks();
+    }
+    Wayfarer2StoreWriter writer(path, model, insertSql, keys);
+    Result<Wayfarer2StoreWriter::Row> person = writer.insert(QStringLiteral("Person"));
+    Result<Wayfarer2StoreWriter::Row> event = writer.insert(QStringLiteral("PersonEvent"));
+    ASSERT_TRUE(person.ok() && event.ok());
+    ASSERT_TRUE(writer.setValue(*person, QStringLiteral("firstName"), QStringLiteral("Anna")).ok());
+    ASSERT_TRUE(writer.setToOne(*event, QStringLiteral("person"), *person).ok());
+    ASSERT_TRUE(writer.finishPart().ok());
+
+    Result<Wayfarer2StoreWriter::Row> coordinate = writer.insert(QStringLiteral("Coordinate"));
+    Result<Wayfarer2StoreWriter::Row> note = writer.insert(QStringLiteral("Note"));
+    ASSERT_TRUE(coordinate.ok() && note.ok());
+    const Wayfarer2StoreWriter::Row earlierPerson = writer.earlierRow(person->entity, person->key);
+    const Wayfarer2StoreWriter::Row earlierEvent = writer.earlierRow(event->entity, event->key);
+    struct Case {
+        const char *what;
+        Result<void> result;
+    } refused[] = {
+        {"an abstract entity", writer.insert(QStringLiteral("Event")) ? success() : Error{QString()}},
+        {"a row of an earlier part",
+         writer.setValue(earlierPerson, QStringLiteral("lastName"), QStringLiteral("Berg"))},
+        {"an unknown attribute", writer.setValue(*note, QStringLiteral("colour"), 1)},
+        {"a to-many", writer.setToOne(earlierPerson, QStringLiteral("events"), *note)},
+        {"a target of another entity", writer.setToOne(*note, QStringLiteral("object"), *coordinate)},
+        // Its inverse on the event would go unwritten.
+        {"a one-to-one into an earlier part",
+         writer.setToOne(*coordinate, QStringLiteral("object"), earlierEvent)},
+    };
+    for (const Case &c : refused)
+        EXPECT_FALSE(c.result.ok()) << c.what;
+    // What may point back: a to-one whose inverse is a to-many.
+    ASSERT_TRUE(writer.setToOne(*note, QStringLiteral("object"), earlierPerson).ok());
+    ASSERT_TRUE(writer.finish().ok());
+
+    DeviceStoreEditor device(path);
+    const QList<ManagedObject *> persons = all(device.device(), QStringLiteral("Person"));
+    ASSERT_EQ(persons.size(), 1);
+    EXPECT_EQ(persons.first()->stringForKey(QStringLiteral("firstName")), QStringLiteral("Anna"));
+    EXPECT_EQ(persons.first()->objectsForKey(QStringLiteral("events")).size(), 1);
+    EXPECT_EQ(persons.first()->objectsForKey(QStringLiteral("notes")).size(), 1);
+    const QList<ManagedObject *> coordinates = all(device.device(), QStringLiteral("Coordinate"));
+    ASSERT_EQ(coordinates.size(), 1);
+    EXPECT_EQ(coordinates.first()->objectForKey(QStringLiteral("object")), nullptr);
 }
 
 } // namespace
