@@ -49,7 +49,6 @@ const QStringList coordinateKeys = {QStringLiteral("latitudeDegrees"),  QStringL
                                     QStringLiteral("longitudeMinutes"), QStringLiteral("longitudeSeconds")};
 
 const QString objectIDKey = QStringLiteral("objectIDinARBDatabase");
-constexpr int devicePageCacheKibibytes = 8192;
 constexpr QSizeF thumbnailSize(128, 128);
 constexpr QSizeF pictureSize(512, 512);
 constexpr int pngQuality = 80; // of 100: zlib level 1 or 2
