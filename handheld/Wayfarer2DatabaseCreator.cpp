@@ -4,9 +4,9 @@
 #include "handheld/WayfarerVersion.h"
 #include "model/DateParser.h"
 #include "model/MediaPicture.h"
+#include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/Progress.h"
 #include "platform/store/FetchRequest.h"
-#include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
@@ -49,7 +49,6 @@ const QStringList coordinateKeys = {QStringLiteral("latitudeDegrees"),  QStringL
                                     QStringLiteral("longitudeMinutes"), QStringLiteral("longitudeSeconds")};
 
 const QString objectIDKey = QStringLiteral("objectIDinARBDatabase");
-constexpr int devicePageCacheKibibytes = 8192;
 constexpr QSizeF thumbnailSize(128, 128);
 constexpr QSizeF pictureSize(512, 512);
 constexpr int pngQuality = 80; // of 100: zlib level 1 or 2
@@ -93,27 +92,37 @@ Result<QByteArray> Wayfarer2DatabaseCreator::generateSQLiteDatabaseForWayfarerVe
         return Error{folder.error()};
     const QString path = (*folder)->filePath(QStringLiteral("Wyf2"));
 
-    m_wayfarerContext = std::make_unique<ObjectContext>(model);
-    m_wayfarerContext->setUndoManager(nullptr);
-    Result<void> built = m_wayfarerContext->openStore(path);
-    // The store is written once, a part at a time, and read back whole: its pages need not stay.
-    // Its indexes are built once, after the last part, not updated part by part.
-    if (auto *sqlite = dynamic_cast<SqliteStore *>(m_wayfarerContext->store())) {
-        sqlite->setPageCacheLimit(devicePageCacheKibibytes);
-        sqlite->setBulkSavesOfAnySizeLeaveIndexesToTheEnd(true);
-    }
-    if (built)
-        built = m_wayfarerContext->save();
+    // The store makes the file with its tables, bookkeeping and metadata, empty; the rows go in
+    // straight from the document's parts, written on a thread of their own while the next part
+    // is read.
+    m_progress = progress;
     m_exportDate = QDateTime::currentDateTimeUtc();
+    std::vector<QString> insertSql(model->entities().size());
+    std::vector<qint64> keyMarks;
+    Result<void> built = success();
+    {
+        ObjectContext device(model);
+        device.setUndoManager(nullptr);
+        built = device.openStore(path);
+        const auto *sqlite = dynamic_cast<const SqliteStore *>(device.store());
+        if (built && !sqlite)
+            built = Error{QStringLiteral("The handheld store is not an SQLite store.")};
+        if (built)
+            built = setDateFormatsToStore(device);
+        if (built)
+            built = device.save();
+        if (built) {
+            for (const EntityDescription *entity : model->entities())
+                insertSql[size_t(entity->number() - 1)] = sqlite->insertSql(entity);
+            keyMarks = device.primaryKeyMarks();
+        }
+    } // closes the store: the file is whole on disk, and the writer's alone
     if (built)
         built = prepareKeys();
-    m_deviceKeyMarks = m_wayfarerContext->primaryKeyMarks();
     m_stepsDone = 0;
-    // The parts are large saves one after the other: each is written while the next is read, and
-    // the indexes are built once, after the last.
-    PersistentStore *store = m_wayfarerContext->store();
     if (built)
-        store->beginBulkSaves();
+        m_writer =
+            std::make_unique<Wayfarer2StoreWriter>(path, model, std::move(insertSql), std::move(keyMarks));
     if (built)
         built = generateSources();
     if (built)
@@ -121,13 +130,9 @@ Result<QByteArray> Wayfarer2DatabaseCreator::generateSQLiteDatabaseForWayfarerVe
     if (built)
         built = generateFamilies(progress);
     if (built)
-        built = store->endBulkSaves();
-    // The metadata goes last: its save waits for the indexes, which closing would stop.
-    if (built)
-        built = setDateFormatsToStore();
-    if (built)
-        built = m_wayfarerContext->save();
-    m_wayfarerContext.reset(); // closes the store: the file is whole on disk
+        built = m_writer->finish();
+    m_writer.reset(); // stops a writer that did not finish; the folder takes the half file with it
+    m_progress = nullptr;
     m_personReferences.clear();
     m_baseMediaReferences.clear();
     m_sourceReferences.clear();
@@ -172,7 +177,7 @@ Result<void> Wayfarer2DatabaseCreator::prepareKeys()
         !m_desktop.noteOfContainer || !m_desktop.citationOfContainer || !m_desktop.mediaLinkOfContainer ||
         !m_desktop.coordinateOfEvent)
         return Error{QStringLiteral("The document's object model lacks what the handheld export copies.")};
-    const ObjectModel &deviceModel = m_wayfarerContext->model();
+    const ObjectModel &deviceModel = *Wayfarer2Store::model();
     m_device.source = deviceModel.entity(QStringLiteral("Source"));
     m_device.person = deviceModel.entity(QStringLiteral("Person"));
     m_device.picture = deviceModel.entity(QStringLiteral("MediaPicture"));
@@ -304,6 +309,8 @@ Wayfarer2DatabaseCreator::inParts(const QList<ManagedObject *> &records, const E
                                   const std::vector<const RelationshipDescription *> &below, Copy &&copy)
 {
     for (qsizetype from = 0; from < records.size(); from += m_objectsPerPart) {
+        if (isCancelled(m_progress))
+            return Error{localizedString(QStringLiteral("_WayfarerDatabaseCreator_Cancelled"))};
         const std::size_t desktopMark = m_arborlyContext.loadedObjectsMark();
         const QList<ManagedObject *> part = records.mid(from, m_objectsPerPart);
         Result<void> done = readPart(part, entity, below);
@@ -313,7 +320,7 @@ Wayfarer2DatabaseCreator::inParts(const QList<ManagedObject *> &records, const E
             done = copy(record);
         }
         if (done)
-            done = finishPart();
+            done = m_writer->finishPart();
         // Lets go what the part read; what the document had loaded before stays loaded.
         m_arborlyContext.refreshObjectsLoadedSince(desktopMark);
         if (!done)
@@ -322,76 +329,59 @@ Wayfarer2DatabaseCreator::inParts(const QList<ManagedObject *> &records, const E
     return success();
 }
 
-Result<void> Wayfarer2DatabaseCreator::finishPart()
-{
-    // What the part made is in the file now: the device's context need not keep it.
-    const Result<void> saved = m_wayfarerContext->save();
-    if (!saved)
-        return saved;
-    m_wayfarerContext->refreshAllRegisteredObjects();
-    m_wayfarerContext->forgetSavedFaultsAfter(m_deviceKeyMarks);
-    return success();
-}
-
-ManagedObject *Wayfarer2DatabaseCreator::deviceObject(const EntityDescription *entity,
-                                                      qint64 primaryKey) const
-{
-    return m_wayfarerContext->objectWithPrimaryKey(entity, primaryKey);
-}
-
 void Wayfarer2DatabaseCreator::report(Progress *progress, double share) const
 {
     if (progress && m_steps > 0)
         progress->setProgress(100.0 * share);
 }
 
-Result<ManagedObject *> Wayfarer2DatabaseCreator::insert(const QString &entityName)
+Result<Wayfarer2StoreWriter::Row> Wayfarer2DatabaseCreator::insert(const QString &entityName)
 {
-    return m_wayfarerContext->insertNewObject(entityName);
+    return m_writer->insert(entityName);
 }
 
-Result<void> Wayfarer2DatabaseCreator::copyKeys(const ManagedObject *from, ManagedObject *to,
+Result<void> Wayfarer2DatabaseCreator::copyKeys(const ManagedObject *from, Wayfarer2StoreWriter::Row to,
                                                 const QStringList &keys)
 {
     for (const QString &key : keys) {
         const QVariant value = from->valueForKey(key);
         if (!value.isValid())
             continue;
-        Result<void> set = to->setValueForKey(key, value);
+        Result<void> set = m_writer->setValue(to, key, value);
         if (!set)
             return set;
     }
     return success();
 }
 
-Result<void> Wayfarer2DatabaseCreator::setDateFormatsToStore()
+Result<void> Wayfarer2DatabaseCreator::setDateFormatsToStore(ObjectContext &device)
 {
     QStringList formats;
     for (const QVariant &format : DateParser::dateFormats())
         formats.append(format.toMap().value(QStringLiteral("formatString")).toString());
-    QVariantMap metadata = m_wayfarerContext->store()->metadata();
+    QVariantMap metadata = device.store()->metadata();
     metadata.insert(Wayfarer2Store::dateFormatsKey(), formats);
     metadata.insert(Wayfarer2Store::exportDateKey(), m_exportDate);
-    m_wayfarerContext->store()->setMetadata(metadata);
+    device.store()->setMetadata(metadata);
     return success();
 }
 
 Result<void> Wayfarer2DatabaseCreator::addInformationFromBaseObject(const ManagedObject *object,
-                                                                    ManagedObject *wyfObject)
+                                                                    Wayfarer2StoreWriter::Row wyfObject)
 {
-    return wyfObject->setValueForKey(objectIDKey, object->objectIDString());
+    return m_writer->setValue(wyfObject, objectIDKey, object->objectIDString());
 }
 
 Result<void> Wayfarer2DatabaseCreator::generateSources()
 {
     return inParts(m_sources, m_desktop.source, {}, [this](ManagedObject *source) -> Result<void> {
-        Result<ManagedObject *> wyfSource = insert(QStringLiteral("Source"));
+        Result<Wayfarer2StoreWriter::Row> wyfSource = insert(QStringLiteral("Source"));
         if (!wyfSource)
             return Error{wyfSource.error()};
         Result<void> done = copyKeys(source, *wyfSource, sourceKeys);
         if (done)
             done = addInformationFromBaseObject(source, *wyfSource);
-        m_sourceReferences.insert(source->primaryKey(), (*wyfSource)->primaryKey());
+        m_sourceReferences.insert(source->primaryKey(), wyfSource->key);
         if (done)
             done = addInformationFromMediaContainer(source, *wyfSource);
         if (done)
@@ -404,13 +394,13 @@ Result<void> Wayfarer2DatabaseCreator::generatePersons(Progress *progress)
 {
     return inParts(m_persons, m_desktop.person, {m_desktop.eventOfPerson},
                    [this, progress](ManagedObject *person) -> Result<void> {
-                       Result<ManagedObject *> wyfPerson = insert(QStringLiteral("Person"));
+                       Result<Wayfarer2StoreWriter::Row> wyfPerson = insert(QStringLiteral("Person"));
                        if (!wyfPerson)
                            return Error{wyfPerson.error()};
                        Result<void> done = addInformationFromBaseObject(person, *wyfPerson);
                        if (done)
                            done = copyKeys(person, *wyfPerson, personKeys);
-                       m_personReferences.insert(person->primaryKey(), (*wyfPerson)->primaryKey());
+                       m_personReferences.insert(person->primaryKey(), wyfPerson->key);
                        if (done)
                            done = addInformationFromMediaContainer(person, *wyfPerson);
                        if (done)
@@ -425,8 +415,8 @@ Result<void> Wayfarer2DatabaseCreator::generatePersons(Progress *progress)
                    });
 }
 
-Result<void> Wayfarer2DatabaseCreator::copyEvent(const ManagedObject *event, ManagedObject *wyfEvent,
-                                                 bool personEvent)
+Result<void> Wayfarer2DatabaseCreator::copyEvent(const ManagedObject *event,
+                                                 Wayfarer2StoreWriter::Row wyfEvent, bool personEvent)
 {
     Result<void> done = addInformationFromBaseObject(event, wyfEvent);
     if (done)
@@ -443,14 +433,13 @@ Result<void> Wayfarer2DatabaseCreator::copyEvent(const ManagedObject *event, Man
 }
 
 Result<void> Wayfarer2DatabaseCreator::generatePersonEventsForARBPerson(ManagedObject *person,
-                                                                        ManagedObject *wyfPerson)
+                                                                        Wayfarer2StoreWriter::Row wyfPerson)
 {
     for (ManagedObject *event : members(person, QStringLiteral("events"))) {
-        Result<ManagedObject *> wyfEvent = insert(QStringLiteral("PersonEvent"));
+        Result<Wayfarer2StoreWriter::Row> wyfEvent = insert(QStringLiteral("PersonEvent"));
         if (!wyfEvent)
             return Error{wyfEvent.error()};
-        Result<void> done =
-            (*wyfEvent)->setValueForKey(QStringLiteral("person"), KeyValueCoding::toVariant(wyfPerson));
+        Result<void> done = m_writer->setToOne(*wyfEvent, QStringLiteral("person"), wyfPerson);
         if (done)
             done = copyEvent(event, *wyfEvent, true);
         if (!done)
@@ -464,35 +453,36 @@ Result<void> Wayfarer2DatabaseCreator::generateFamilies(Progress *progress)
     return inParts(
         m_families, m_desktop.family, {m_desktop.eventOfFamily, m_desktop.childRelationOfFamily},
         [this, progress](ManagedObject *family) -> Result<void> {
-            Result<ManagedObject *> wyfFamily = insert(QStringLiteral("Family"));
+            Result<Wayfarer2StoreWriter::Row> wyfFamily = insert(QStringLiteral("Family"));
             if (!wyfFamily)
                 return Error{wyfFamily.error()};
             Result<void> done = addInformationFromBaseObject(family, *wyfFamily);
             // A partner or child that is no person of this document was not copied: the link stays empty.
-            const auto devicePerson = [this](const ManagedObject *desktopPerson) -> ManagedObject * {
+            const auto devicePerson =
+                [this](const ManagedObject *desktopPerson) -> Wayfarer2StoreWriter::Row {
                 const auto found = desktopPerson ? m_personReferences.constFind(desktopPerson->primaryKey())
                                                  : m_personReferences.cend();
-                return found == m_personReferences.cend() ? nullptr : deviceObject(m_device.person, *found);
+                return found == m_personReferences.cend() ? Wayfarer2StoreWriter::Row()
+                                                          : m_writer->earlierRow(m_device.person, *found);
             };
             for (const QString &partner : {QStringLiteral("man"), QStringLiteral("woman")}) {
-                ManagedObject *wyfPartner = devicePerson(family->objectForKey(partner));
+                Wayfarer2StoreWriter::Row wyfPartner = devicePerson(family->objectForKey(partner));
                 if (done && wyfPartner)
-                    done = (*wyfFamily)->setValueForKey(partner, KeyValueCoding::toVariant(wyfPartner));
+                    done = m_writer->setToOne(*wyfFamily, partner, wyfPartner);
             }
             if (done)
                 done = copyKeys(family, *wyfFamily, {QStringLiteral("isBookmarked")});
             for (ManagedObject *relation : members(family, QStringLiteral("childRelations"))) {
                 if (!done)
                     break;
-                Result<ManagedObject *> wyfRelation = insert(QStringLiteral("ChildRelation"));
+                Result<Wayfarer2StoreWriter::Row> wyfRelation = insert(QStringLiteral("ChildRelation"));
                 if (!wyfRelation)
                     return Error{wyfRelation.error()};
-                done = (*wyfRelation)
-                           ->setValueForKey(QStringLiteral("family"), KeyValueCoding::toVariant(*wyfFamily));
-                ManagedObject *wyfChild = devicePerson(relation->objectForKey(QStringLiteral("child")));
+                done = m_writer->setToOne(*wyfRelation, QStringLiteral("family"), *wyfFamily);
+                Wayfarer2StoreWriter::Row wyfChild =
+                    devicePerson(relation->objectForKey(QStringLiteral("child")));
                 if (done && wyfChild)
-                    done = (*wyfRelation)
-                               ->setValueForKey(QStringLiteral("child"), KeyValueCoding::toVariant(wyfChild));
+                    done = m_writer->setToOne(*wyfRelation, QStringLiteral("child"), wyfChild);
                 if (done)
                     done = addInformationFromBaseObject(relation, *wyfRelation);
             }
@@ -511,14 +501,13 @@ Result<void> Wayfarer2DatabaseCreator::generateFamilies(Progress *progress)
 }
 
 Result<void> Wayfarer2DatabaseCreator::generateFamilyEventsForARBFamily(ManagedObject *family,
-                                                                        ManagedObject *wyfFamily)
+                                                                        Wayfarer2StoreWriter::Row wyfFamily)
 {
     for (ManagedObject *event : members(family, QStringLiteral("events"))) {
-        Result<ManagedObject *> wyfEvent = insert(QStringLiteral("FamilyEvent"));
+        Result<Wayfarer2StoreWriter::Row> wyfEvent = insert(QStringLiteral("FamilyEvent"));
         if (!wyfEvent)
             return Error{wyfEvent.error()};
-        Result<void> done =
-            (*wyfEvent)->setValueForKey(QStringLiteral("family"), KeyValueCoding::toVariant(wyfFamily));
+        Result<void> done = m_writer->setToOne(*wyfEvent, QStringLiteral("family"), wyfFamily);
         if (done)
             done = copyEvent(event, *wyfEvent, false);
         if (!done)
@@ -549,8 +538,9 @@ QByteArray Wayfarer2DatabaseCreator::pngOfPicture(const QImage &picture, const Q
     return bytes;
 }
 
-Result<void> Wayfarer2DatabaseCreator::addInformationFromMediaContainer(const ManagedObject *container,
-                                                                        ManagedObject *wyfContainer)
+Result<void>
+Wayfarer2DatabaseCreator::addInformationFromMediaContainer(const ManagedObject *container,
+                                                           Wayfarer2StoreWriter::Row wyfContainer)
 {
     // In the media order: the relations' set has none.
     QList<ManagedObject *> relations = members(container, QStringLiteral("mediaRelations"));
@@ -561,23 +551,24 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromMediaContainer(const Ma
         ManagedObject *picture = relation->objectForKey(QStringLiteral("baseMedia"));
         if (!dynamic_cast<MediaPicture *>(picture))
             continue; // sounds, films and links stay on the desktop
-        Result<ManagedObject *> wyfRelation = insert(QStringLiteral("MediaRelation"));
+        Result<Wayfarer2StoreWriter::Row> wyfRelation = insert(QStringLiteral("MediaRelation"));
         if (!wyfRelation)
             return Error{wyfRelation.error()};
         const auto known = m_baseMediaReferences.constFind(picture->primaryKey());
-        ManagedObject *wyfPicture =
-            known == m_baseMediaReferences.cend() ? nullptr : deviceObject(m_device.picture, *known);
+        Wayfarer2StoreWriter::Row wyfPicture = known == m_baseMediaReferences.cend()
+                                                   ? Wayfarer2StoreWriter::Row()
+                                                   : m_writer->earlierRow(m_device.picture, *known);
         Result<void> done = success();
         if (!wyfPicture) {
-            Result<ManagedObject *> inserted = insert(QStringLiteral("MediaPicture"));
-            Result<ManagedObject *> data = insert(QStringLiteral("MediaPictureData"));
+            Result<Wayfarer2StoreWriter::Row> inserted = insert(QStringLiteral("MediaPicture"));
+            Result<Wayfarer2StoreWriter::Row> data = insert(QStringLiteral("MediaPictureData"));
             if (!inserted || !data)
                 return Error{inserted ? data.error() : inserted.error()};
             wyfPicture = *inserted;
-            m_baseMediaReferences.insert(picture->primaryKey(), wyfPicture->primaryKey());
+            m_baseMediaReferences.insert(picture->primaryKey(), wyfPicture.key);
             done = copyKeys(picture, wyfPicture, {QStringLiteral("title"), QStringLiteral("isBookmarked")});
             if (done)
-                done = wyfPicture->setValueForKey(QStringLiteral("data"), KeyValueCoding::toVariant(*data));
+                done = m_writer->setToOne(wyfPicture, QStringLiteral("data"), *data);
             if (done)
                 done = addInformationFromNoteContainer(picture, wyfPicture);
             if (done)
@@ -591,17 +582,14 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromMediaContainer(const Ma
             const QByteArray thumbnail = pngOfPicture(decoded, thumbnailSize);
             const QByteArray large = pngOfPicture(decoded, pictureSize);
             if (done && !thumbnail.isEmpty())
-                done = (*data)->setValueForKey(QStringLiteral("thumbnailData"), thumbnail);
+                done = m_writer->setValue(*data, QStringLiteral("thumbnailData"), thumbnail);
             if (done && !large.isEmpty())
-                done = (*data)->setValueForKey(QStringLiteral("data"), large);
+                done = m_writer->setValue(*data, QStringLiteral("data"), large);
         }
         if (done)
-            done = (*wyfRelation)
-                       ->setValueForKey(QStringLiteral("baseMedia"), KeyValueCoding::toVariant(wyfPicture));
+            done = m_writer->setToOne(*wyfRelation, QStringLiteral("baseMedia"), wyfPicture);
         if (done)
-            done = (*wyfRelation)
-                       ->setValueForKey(QStringLiteral("mediaContainer"),
-                                        KeyValueCoding::toVariant(wyfContainer));
+            done = m_writer->setToOne(*wyfRelation, QStringLiteral("mediaContainer"), wyfContainer);
         if (done)
             done = copyKeys(relation, *wyfRelation, {QStringLiteral("order")});
         if (done)
@@ -613,14 +601,13 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromMediaContainer(const Ma
 }
 
 Result<void> Wayfarer2DatabaseCreator::addInformationFromNoteContainer(const ManagedObject *container,
-                                                                       ManagedObject *wyfContainer)
+                                                                       Wayfarer2StoreWriter::Row wyfContainer)
 {
     for (ManagedObject *note : members(container, QStringLiteral("notes"))) {
-        Result<ManagedObject *> wyfNote = insert(QStringLiteral("Note"));
+        Result<Wayfarer2StoreWriter::Row> wyfNote = insert(QStringLiteral("Note"));
         if (!wyfNote)
             return Error{wyfNote.error()};
-        Result<void> done =
-            (*wyfNote)->setValueForKey(QStringLiteral("object"), KeyValueCoding::toVariant(wyfContainer));
+        Result<void> done = m_writer->setToOne(*wyfNote, QStringLiteral("object"), wyfContainer);
         if (done)
             done = copyKeys(note, *wyfNote, {QStringLiteral("text")});
         if (!done)
@@ -629,8 +616,9 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromNoteContainer(const Man
     return success();
 }
 
-Result<void> Wayfarer2DatabaseCreator::addInformationFromSourceContainer(const ManagedObject *container,
-                                                                         ManagedObject *wyfContainer)
+Result<void>
+Wayfarer2DatabaseCreator::addInformationFromSourceContainer(const ManagedObject *container,
+                                                            Wayfarer2StoreWriter::Row wyfContainer)
 {
     for (ManagedObject *relation : members(container, QStringLiteral("sourceRelations"))) {
         const ManagedObject *source = relation->objectForKey(QStringLiteral("source"));
@@ -638,16 +626,13 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromSourceContainer(const M
             source ? m_sourceReferences.constFind(source->primaryKey()) : m_sourceReferences.cend();
         if (known == m_sourceReferences.cend())
             continue;
-        ManagedObject *wyfSource = deviceObject(m_device.source, *known);
-        Result<ManagedObject *> wyfRelation = insert(QStringLiteral("SourceRelation"));
+        Wayfarer2StoreWriter::Row wyfSource = m_writer->earlierRow(m_device.source, *known);
+        Result<Wayfarer2StoreWriter::Row> wyfRelation = insert(QStringLiteral("SourceRelation"));
         if (!wyfRelation)
             return Error{wyfRelation.error()};
-        Result<void> done =
-            (*wyfRelation)->setValueForKey(QStringLiteral("source"), KeyValueCoding::toVariant(wyfSource));
+        Result<void> done = m_writer->setToOne(*wyfRelation, QStringLiteral("source"), wyfSource);
         if (done)
-            done = (*wyfRelation)
-                       ->setValueForKey(QStringLiteral("sourceContainer"),
-                                        KeyValueCoding::toVariant(wyfContainer));
+            done = m_writer->setToOne(*wyfRelation, QStringLiteral("sourceContainer"), wyfContainer);
         if (done)
             done = addInformationFromBaseObject(relation, *wyfRelation);
         if (!done)
@@ -657,17 +642,16 @@ Result<void> Wayfarer2DatabaseCreator::addInformationFromSourceContainer(const M
 }
 
 Result<void> Wayfarer2DatabaseCreator::addCoordinateInformationFromEvent(const ManagedObject *event,
-                                                                         ManagedObject *wyfEvent)
+                                                                         Wayfarer2StoreWriter::Row wyfEvent)
 {
     const ManagedObject *coordinate = event->objectForKey(QStringLiteral("coordinate"));
     if (!coordinate)
         return success();
-    Result<ManagedObject *> wyfCoordinate = insert(QStringLiteral("Coordinate"));
+    Result<Wayfarer2StoreWriter::Row> wyfCoordinate = insert(QStringLiteral("Coordinate"));
     if (!wyfCoordinate)
         return Error{wyfCoordinate.error()};
     Result<void> done = copyKeys(coordinate, *wyfCoordinate, coordinateKeys);
     if (done)
-        done =
-            (*wyfCoordinate)->setValueForKey(QStringLiteral("object"), KeyValueCoding::toVariant(wyfEvent));
+        done = m_writer->setToOne(*wyfCoordinate, QStringLiteral("object"), wyfEvent);
     return done;
 }

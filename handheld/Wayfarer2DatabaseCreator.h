@@ -8,13 +8,16 @@
 // user's own, and what it shows of the living is its business.
 //
 // Reads the document only. The store is built in a private temporary folder, read back as bytes
-// and removed with the folder. Widget-free; runs on the calling (main) thread.
+// and removed with the folder, also when the export fails or is cancelled (progress is asked
+// between parts). Widget-free; runs on the calling (main) thread, which reads the document, while
+// a thread of the writer inserts the rows.
 //
 // A large document goes a part at a time: each part's desktop objects are read with what the copy
-// walks below them and let go again afterwards, and each part's device objects are saved and
-// forgotten, so memory stays that of one part. Device objects of earlier parts (sources, pictures,
-// persons that later objects point to) are held by key, not by pointer.
+// walks below them and let go again afterwards, and each part's device rows (no objects: see
+// Wayfarer2StoreWriter) go to the writer, so memory stays that of a few parts. Rows of earlier
+// parts (sources, pictures, persons that later rows point to) are held by key.
 
+#include "handheld/Wayfarer2StoreWriter.h"
 #include "platform/foundation/Result.h"
 
 #include <QByteArray>
@@ -42,8 +45,8 @@ public:
     ~Wayfarer2DatabaseCreator();
 
     // The bytes of a new store for the companion of that version ("major.minor"), or the reason
-    // there is none (the folder or the store could not be made or written). Progress, when given,
-    // hears the share of persons and families copied.
+    // there is none (the folder or the store could not be made or written, or progress was
+    // cancelled). Progress, when given, hears the share of persons and families copied.
     Result<QByteArray> generateSQLiteDatabaseForWayfarerVersion(const QString &version,
                                                                 Progress *progress = nullptr);
 
@@ -73,7 +76,7 @@ private:
         const RelationshipDescription *mediaLinkOfContainer = nullptr;
         const RelationshipDescription *coordinateOfEvent = nullptr;
     };
-    // The device's entities whose objects later parts point to.
+    // The device's entities whose rows later parts point to.
     struct DeviceEntities {
         const EntityDescription *source = nullptr;
         const EntityDescription *person = nullptr;
@@ -82,26 +85,29 @@ private:
 
     void parseVersion(const QString &version);
     Result<void> prepareKeys();
-    Result<void> setDateFormatsToStore();
+    Result<void> setDateFormatsToStore(ObjectContext &device);
     Result<void> generateSources();
     Result<void> generatePersons(Progress *progress);
     Result<void> generateFamilies(Progress *progress);
-    Result<void> generatePersonEventsForARBPerson(ManagedObject *person, ManagedObject *wyfPerson);
-    Result<void> generateFamilyEventsForARBFamily(ManagedObject *family, ManagedObject *wyfFamily);
-    Result<void> addInformationFromBaseObject(const ManagedObject *object, ManagedObject *wyfObject);
+    Result<void> generatePersonEventsForARBPerson(ManagedObject *person, Wayfarer2StoreWriter::Row wyfPerson);
+    Result<void> generateFamilyEventsForARBFamily(ManagedObject *family, Wayfarer2StoreWriter::Row wyfFamily);
+    Result<void> addInformationFromBaseObject(const ManagedObject *object,
+                                              Wayfarer2StoreWriter::Row wyfObject);
     Result<void> addInformationFromMediaContainer(const ManagedObject *container,
-                                                  ManagedObject *wyfContainer);
-    Result<void> addInformationFromNoteContainer(const ManagedObject *container, ManagedObject *wyfContainer);
+                                                  Wayfarer2StoreWriter::Row wyfContainer);
+    Result<void> addInformationFromNoteContainer(const ManagedObject *container,
+                                                 Wayfarer2StoreWriter::Row wyfContainer);
     Result<void> addInformationFromSourceContainer(const ManagedObject *container,
-                                                   ManagedObject *wyfContainer);
-    Result<void> addCoordinateInformationFromEvent(const ManagedObject *event, ManagedObject *wyfEvent);
-    Result<void> copyEvent(const ManagedObject *event, ManagedObject *wyfEvent, bool personEvent);
-    Result<ManagedObject *> insert(const QString &entityName);
-    Result<void> copyKeys(const ManagedObject *from, ManagedObject *to, const QStringList &keys);
+                                                   Wayfarer2StoreWriter::Row wyfContainer);
+    Result<void> addCoordinateInformationFromEvent(const ManagedObject *event,
+                                                   Wayfarer2StoreWriter::Row wyfEvent);
+    Result<void> copyEvent(const ManagedObject *event, Wayfarer2StoreWriter::Row wyfEvent, bool personEvent);
+    Result<Wayfarer2StoreWriter::Row> insert(const QString &entityName);
+    Result<void> copyKeys(const ManagedObject *from, Wayfarer2StoreWriter::Row to, const QStringList &keys);
     void report(Progress *progress, double share) const;
 
-    // Walks the records a part at a time: reads the part, copies each record, then saves the
-    // device's part and lets both sides' objects of the part go.
+    // Walks the records a part at a time: reads the part, copies each record, then hands the
+    // device's rows to the writer and lets the part's desktop objects go.
     template <typename Copy>
     Result<void> inParts(const QList<ManagedObject *> &records, const EntityDescription *entity,
                          const std::vector<const RelationshipDescription *> &below, Copy &&copy);
@@ -112,15 +118,12 @@ private:
                           const std::vector<const RelationshipDescription *> &below);
     Result<QList<ManagedObject *>> readPointingInto(const RelationshipDescription *toOne,
                                                     const std::vector<qint64> &ownerKeys);
-    Result<void> finishPart();
-    // The device object of a key taken from an earlier part (or this one).
-    ManagedObject *deviceObject(const EntityDescription *entity, qint64 primaryKey) const;
 
     ObjectContext &m_arborlyContext;
-    std::unique_ptr<ObjectContext> m_wayfarerContext;
+    std::unique_ptr<Wayfarer2StoreWriter> m_writer;
+    Progress *m_progress = nullptr;
     DesktopKeys m_desktop;
     DeviceEntities m_device;
-    std::vector<qint64> m_deviceKeyMarks;
     // Desktop primary key of a person, picture or source -> primary key of its device copy.
     QHash<qint64, qint64> m_personReferences;
     QHash<qint64, qint64> m_baseMediaReferences;

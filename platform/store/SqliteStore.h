@@ -124,6 +124,10 @@ public:
     // endBulkSaves (off unless set: only saves of at least 10,000 rows do). For a new file written
     // in many small parts, whose indexes would otherwise be updated row by row to the end.
     void setBulkSavesOfAnySizeLeaveIndexesToTheEnd(bool leave) { m_smallBulkSavesDropIndexes = leave; }
+    // The INSERT of one row of the entity as a save binds it: Z_PK, Z_ENT, Z_OPT, then each value
+    // slot in slot order (a to-one: the target's key, then its entity number where the
+    // destination has sub-entities). For a writer that fills a new file of this layout itself.
+    QString insertSql(const EntityDescription *entity) const;
 
     struct Schema; // the table layout derived from the model
     class RowReader;

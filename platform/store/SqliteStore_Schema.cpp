@@ -259,6 +259,11 @@ std::optional<QString> SqliteStore::columnForKeyPath(const EntityDescription *en
         .name;
 }
 
+QString SqliteStore::insertSql(const EntityDescription *entity) const
+{
+    return m_schema->layout(entity).insertSql;
+}
+
 QString SqliteStore::entityFilter(const EntityDescription *entity) const
 {
     const Schema::Table &table = m_schema->tables[size_t(m_schema->layout(entity).table)];

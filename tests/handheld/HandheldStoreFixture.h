@@ -2,6 +2,7 @@
 // A document of quick persons and families with pictures, and its second-generation export in a
 // file, for the device to change (DeviceStoreEditor).
 
+#include "platform/foundation/Progress.h"
 #include "tests/support/DocumentFixture.h"
 
 #include <QByteArray>
@@ -14,6 +15,18 @@
 class ManagedObject;
 class MediaPicture;
 class ObjectContext;
+
+// Stops an export with a cancel once it has reported progress.
+class CancellingProgress final : public Progress {
+public:
+    void setHeadline(const QString &) override {}
+    void setInformativeText(const QString &) override {}
+    void setProgressText(const QString &) override {}
+    void setProgress(double) override { cancel(); }
+    void setIconName(const QString &) override {}
+    void open() override {}
+    void close() override {}
+};
 
 class HandheldStoreFixture : public DocumentFixture {
 protected:

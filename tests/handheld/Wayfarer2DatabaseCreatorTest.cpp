@@ -1,5 +1,6 @@
 #include "handheld/Wayfarer2DatabaseCreator.h"
 #include "handheld/Wayfarer2Store.h"
+#include "handheld/Wayfarer2StoreWriter.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
 #include "model/Family.h"
@@ -9,17 +10,24 @@
 #include "model/NoteContainer.h"
 #include "model/Person.h"
 #include "model/Source.h"
+#include "platform/foundation/LocalizedString.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/SqliteStore.h"
+#include "tests/handheld/DeviceDatabase.h"
 #include "tests/handheld/DeviceStoreEditor.h"
 #include "tests/handheld/HandheldStoreFixture.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace {
@@ -229,6 +237,217 @@ TEST_F(Wayfarer2DatabaseCreatorTest, TheVersionIsReadAsMajorAndMinor)
         EXPECT_EQ(creator.wayfarerVersionMajor(), c.major) << c.version;
         EXPECT_EQ(creator.wayfarerVersionMinor(), c.minor) << c.version;
     }
+}
+
+// The folder of temporary files (QDir::tempPath) is another for as long as it lives.
+class TemporaryFolder final {
+public:
+    explicit TemporaryFolder(const QString &path)
+        : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_previous(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(path);
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TemporaryFolder()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_previous);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_previous;
+};
+
+QStringList leftIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+TEST_F(Wayfarer2DatabaseCreatorTest, TheStoreFileIsWholeWithTheKeysAndCountsOfItsRows)
+{
+    Person *anna = person(QStringLiteral("Anna"), QStringLiteral("Berg"), true);
+    Person *carl = person(QStringLiteral("Carl"), QStringLiteral("Berg"));
+    family(carl, anna, {person(QStringLiteral("Dora"), QStringLiteral("Berg"), true)});
+    ManagedObject *birth = anna->createNewPersonEvent();
+    Result<ManagedObject *> coordinate = context().insertNewObject(QStringLiteral("Coordinate"));
+    ASSERT_TRUE(coordinate.ok());
+    set(birth, QStringLiteral("coordinate"), KeyValueCoding::toVariant(*coordinate));
+    dynamic_cast<NoteContainer *>(carl)->createNote();
+    attachPicture(anna, pngOfSize(64, 48), QStringLiteral("Portrait"));
+    ASSERT_TRUE(context().save().ok());
+    const QString path = exportToFile();
+
+    {
+        DeviceDatabase file(path);
+        EXPECT_EQ(file.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(file.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        // What the store records of each entity is what its table holds: a reader counts by it, and
+        // the device's next object takes the key after the highest.
+        const std::shared_ptr<const ObjectModel> model = Wayfarer2Store::model();
+        ASSERT_TRUE(model);
+        int tablesWithRows = 0;
+        for (const EntityDescription *entity : model->entities()) {
+            const EntityDescription *root = model->rootEntities()[size_t(entity->rootIndex())];
+            const QString table = u'Z' + root->name().toUpper();
+            const qint64 highest =
+                file.value(QStringLiteral("SELECT coalesce(max(Z_PK), 0) FROM %1").arg(table)).toLongLong();
+            if (highest == 0)
+                continue;
+            const qint64 rows =
+                file.value(QStringLiteral("SELECT count(*) FROM %1 WHERE Z_ENT = ?").arg(table),
+                           {entity->number()})
+                    .toLongLong();
+            const QList<QVariantList> recorded =
+                file.rows(QStringLiteral("SELECT Z_COUNT, Z_MAXPK FROM ARB_ENTITYCOUNTS WHERE Z_ENT = ?"),
+                          {entity->number()});
+            ASSERT_EQ(recorded.size(), 1) << entity->name().toStdString();
+            EXPECT_EQ(recorded.first().at(0).toLongLong(), rows) << entity->name().toStdString();
+            EXPECT_EQ(recorded.first().at(1).toLongLong(), highest) << entity->name().toStdString();
+            if (entity == root) {
+                ++tablesWithRows;
+                EXPECT_EQ(file.value(QStringLiteral("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_ENT = ?"),
+                                     {entity->number()})
+                              .toLongLong(),
+                          highest)
+                    << entity->name().toStdString();
+            }
+        }
+        EXPECT_EQ(tablesWithRows, 4) << "objects, coordinates, notes and picture data";
+    }
+
+    DeviceStoreEditor device(path);
+    Result<qint64> persons = device.device().countForFetchRequest(FetchRequest(QStringLiteral("Person")));
+    ASSERT_TRUE(persons.ok());
+    EXPECT_EQ(*persons, 3);
+    const qint64 highest =
+        DeviceDatabase(path).value(QStringLiteral("SELECT max(Z_PK) FROM ZBASEOBJECT")).toLongLong();
+    ManagedObject *added =
+        device.insert(QStringLiteral("Person"), {{QStringLiteral("firstName"), QStringLiteral("Eva")}});
+    device.save();
+    EXPECT_EQ(added->primaryKey(), highest + 1);
+    persons = device.device().countForFetchRequest(FetchRequest(QStringLiteral("Person")));
+    ASSERT_TRUE(persons.ok());
+    EXPECT_EQ(*persons, 4);
+}
+
+TEST_F(Wayfarer2DatabaseCreatorTest, ACancelledExportReturnsNothingAndLeavesNoFile)
+{
+    // Progress is heard after 2,000 persons, two parts in: the writer has rows by then.
+    for (int index = 0; index < 2500; ++index)
+        person(QStringLiteral("P%1").arg(index));
+    ASSERT_TRUE(context().save().ok());
+    const QString temporary = m_folder.filePath(QStringLiteral("temporary"));
+    const TemporaryFolder folder(temporary);
+    CancellingProgress progress;
+    Wayfarer2DatabaseCreator creator(context());
+    Result<QByteArray> bytes =
+        creator.generateSQLiteDatabaseForWayfarerVersion(QStringLiteral("2.1"), &progress);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error(), localizedString(QStringLiteral("_WayfarerDatabaseCreator_Cancelled")));
+    EXPECT_EQ(leftIn(temporary), QStringList()) << "the private copy of the tree is removed";
+}
+
+TEST_F(Wayfarer2DatabaseCreatorTest, AWriteThatFailsIsReportedAndLeavesNoFile)
+{
+    // A file system of 1 MiB (in the test's own mount namespace) takes the empty store but not
+    // three pictures of noise, whose 512-point copies stay as large as PNG.
+    const QString small = m_folder.filePath(QStringLiteral("small"));
+    QDir().mkpath(small);
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=1m"), QStringLiteral("tmpfs"), small}) != 0)
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    QRandomGenerator random(7);
+    for (int index = 0; index < 3; ++index) {
+        QImage noise(512, 512, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, "PNG"));
+        attachPicture(person(QStringLiteral("P%1").arg(index)), png, QStringLiteral("Noise"));
+    }
+    ASSERT_TRUE(context().save().ok());
+    Result<QByteArray> bytes = QByteArray();
+    {
+        const TemporaryFolder folder(small);
+        Wayfarer2DatabaseCreator creator(context());
+        bytes = creator.generateSQLiteDatabaseForWayfarerVersion(QStringLiteral("2.1"));
+    }
+    const QStringList left = leftIn(small);
+    QProcess::execute(QStringLiteral("umount"), {small});
+    EXPECT_FALSE(bytes.ok()) << "a full file system fails the export";
+    EXPECT_EQ(left, QStringList()) << "the half-written store is removed";
+}
+
+TEST_F(Wayfarer2DatabaseCreatorTest, TheWriterRefusesWhatTheStoreCouldNotHold)
+{
+    const std::shared_ptr<const ObjectModel> model = Wayfarer2Store::model();
+    ASSERT_TRUE(model);
+    const QString path = m_folder.filePath(QStringLiteral("written.sqlite"));
+    std::vector<QString> insertSql(model->entities().size());
+    std::vector<qint64> keys;
+    {
+        ObjectContext made(model);
+        ASSERT_TRUE(made.openStore(path).ok());
+        ASSERT_TRUE(made.save().ok());
+        const auto *sqlite = dynamic_cast<const SqliteStore *>(made.store());
+        ASSERT_TRUE(sqlite);
+        for (const EntityDescription *entity : model->entities())
+            insertSql[size_t(entity->number() - 1)] = sqlite->insertSql(entity);
+        keys = made.primaryKeyMarks();
+    }
+    Wayfarer2StoreWriter writer(path, model, insertSql, keys);
+    Result<Wayfarer2StoreWriter::Row> person = writer.insert(QStringLiteral("Person"));
+    Result<Wayfarer2StoreWriter::Row> event = writer.insert(QStringLiteral("PersonEvent"));
+    ASSERT_TRUE(person.ok() && event.ok());
+    ASSERT_TRUE(writer.setValue(*person, QStringLiteral("firstName"), QStringLiteral("Anna")).ok());
+    ASSERT_TRUE(writer.setToOne(*event, QStringLiteral("person"), *person).ok());
+    ASSERT_TRUE(writer.finishPart().ok());
+
+    Result<Wayfarer2StoreWriter::Row> coordinate = writer.insert(QStringLiteral("Coordinate"));
+    Result<Wayfarer2StoreWriter::Row> note = writer.insert(QStringLiteral("Note"));
+    ASSERT_TRUE(coordinate.ok() && note.ok());
+    const Wayfarer2StoreWriter::Row earlierPerson = writer.earlierRow(person->entity, person->key);
+    const Wayfarer2StoreWriter::Row earlierEvent = writer.earlierRow(event->entity, event->key);
+    struct Case {
+        const char *what;
+        Result<void> result;
+    } refused[] = {
+        {"an abstract entity", writer.insert(QStringLiteral("Event")) ? success() : Error{QString()}},
+        {"a row of an earlier part",
+         writer.setValue(earlierPerson, QStringLiteral("lastName"), QStringLiteral("Berg"))},
+        {"an unknown attribute", writer.setValue(*note, QStringLiteral("colour"), 1)},
+        {"a to-many", writer.setToOne(earlierPerson, QStringLiteral("events"), *note)},
+        {"a target of another entity", writer.setToOne(*note, QStringLiteral("object"), *coordinate)},
+        // Its inverse on the event would go unwritten.
+        {"a one-to-one into an earlier part",
+         writer.setToOne(*coordinate, QStringLiteral("object"), earlierEvent)},
+    };
+    for (const Case &c : refused)
+        EXPECT_FALSE(c.result.ok()) << c.what;
+    // What may point back: a to-one whose inverse is a to-many.
+    ASSERT_TRUE(writer.setToOne(*note, QStringLiteral("object"), earlierPerson).ok());
+    ASSERT_TRUE(writer.finish().ok());
+
+    DeviceStoreEditor device(path);
+    const QList<ManagedObject *> persons = all(device.device(), QStringLiteral("Person"));
+    ASSERT_EQ(persons.size(), 1);
+    EXPECT_EQ(persons.first()->stringForKey(QStringLiteral("firstName")), QStringLiteral("Anna"));
+    EXPECT_EQ(persons.first()->objectsForKey(QStringLiteral("events")).size(), 1);
+    EXPECT_EQ(persons.first()->objectsForKey(QStringLiteral("notes")).size(), 1);
+    const QList<ManagedObject *> coordinates = all(device.device(), QStringLiteral("Coordinate"));
+    ASSERT_EQ(coordinates.size(), 1);
+    EXPECT_EQ(coordinates.first()->objectForKey(QStringLiteral("object")), nullptr);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "model/Note.h"
 #include "model/NoteContainer.h"
 #include "model/Person.h"
-#include "platform/foundation/Progress.h"
 #include "platform/store/ObjectContext.h"
 #include "tests/handheld/DeviceDatabase.h"
 #include "tests/handheld/HandheldStoreFixture.h"
@@ -31,18 +30,6 @@ protected:
         note->setText(text);
         return note;
     }
-};
-
-// Stops with a cancel once the export has begun.
-class CancellingProgress final : public Progress {
-public:
-    void setHeadline(const QString &) override {}
-    void setInformativeText(const QString &) override {}
-    void setProgressText(const QString &) override {}
-    void setProgress(double) override { cancel(); }
-    void setIconName(const QString &) override {}
-    void open() override {}
-    void close() override {}
 };
 
 TEST_F(WayfarerDatabaseCreatorTest, TheSchemaIsTheDevicesWithAnEmptyChangeTable)
