@@ -41,7 +41,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +69,12 @@ QList<Event *> sortedEvents(const QList<ManagedObject *> &objects)
         return da.isValid() && da < db;
     });
     return events;
+}
+
+bool isOnMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
 }
 
 QString escaped(const QString &text)
@@ -129,24 +140,31 @@ void ChartBox::generateContentOnly()
     commitContent();
 }
 
-QSizeF ChartBox::fittedSize() const
+qreal ChartBox::laidOutTextHeight(const QString &html, qreal width, std::unique_ptr<RichTextDocument> *kept)
 {
-    const qreal inset = numberProperty(u"textRectInset"_s, 2);
-    const qreal width = std::max<qreal>(size().width(), 0);
     auto text = std::make_unique<RichTextDocument>();
-    text->setRichText(richTextProperty(u"attributedString"_s));
+    text->setRichText(html);
     text->setDocumentMargin(0);
     text->setTextWidth(width);
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
         block.layout()->setCacheEnabled(true);
     const qreal height = std::trunc(text->documentLayout()->documentSize().height());
+    if (kept)
+        *kept = std::move(text);
+    return height;
+}
+
+QSizeF ChartBox::fittedSize() const
+{
+    const qreal inset = numberProperty(u"textRectInset"_s, 2);
+    const qreal width = std::max<qreal>(size().width(), 0);
     // A text laid out on a helper thread holds that thread's font engines, which go with it: only
     // a text laid out on the main thread is kept for drawing.
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread()) {
-        m_laidOutText = std::move(text);
+    const bool onMainThread = isOnMainThread();
+    const qreal height = laidOutTextHeight(richTextProperty(u"attributedString"_s), width,
+                                           onMainThread ? &m_laidOutText : nullptr);
+    if (onMainThread)
         m_laidOutWidth = width;
-    }
     return QSizeF(width + 2 * inset, height + 2 * inset);
 }
 
@@ -210,13 +228,130 @@ private:
     QHash<QByteArray, qreal> m_heights;
 };
 
+// The default font the texts are laid out in belongs to a height's key: another one lays them out
+// anew.
+QByteArray defaultFontKey()
+{
+    return QFont().toString().toUtf8();
+}
+
 } // namespace
+
+// Texts to lay out, taken by the helper threads in the order they come; each helper notes the
+// heights it found on its own list.
+struct ChartBox::FittingAhead::Queue {
+    struct Text {
+        QString html;
+        qreal width = 0;
+    };
+    using Found = std::vector<std::pair<QByteArray, qreal>>;
+
+    std::mutex lock;
+    std::condition_variable waiting;
+    std::deque<Text> texts;
+    bool closed = false;
+    QByteArray fontKey = defaultFontKey();
+    std::vector<std::thread> helpers;
+    std::vector<Found> found;
+
+    static Queue *&current()
+    {
+        static Queue *queue = nullptr;
+        return queue;
+    }
+
+    void add(const QString &html, qreal width)
+    {
+        {
+            const std::lock_guard guard(lock);
+            if (closed)
+                return;
+            texts.push_back({html, width});
+        }
+        waiting.notify_one();
+    }
+
+    void work(Found &heights)
+    {
+        while (true) {
+            Text text;
+            {
+                std::unique_lock guard(lock);
+                waiting.wait(guard, [this] { return closed || !texts.empty(); });
+                if (texts.empty())
+                    return;
+                text = std::move(texts.front());
+                texts.pop_front();
+            }
+            heights.emplace_back(FittedTextHeights::key(text.html, text.width, fontKey),
+                                 laidOutTextHeight(text.html, text.width, nullptr));
+        }
+    }
+
+    // Closes the queue, lays out what is left here and on the helpers and joins them; answers the
+    // heights found (once; empty afterwards).
+    Found finish()
+    {
+        {
+            const std::lock_guard guard(lock);
+            if (closed)
+                return {};
+            closed = true;
+        }
+        waiting.notify_all();
+        Found heights;
+        work(heights);
+        for (std::thread &helper : helpers)
+            helper.join();
+        helpers.clear();
+        for (Found &some : found)
+            heights.insert(heights.end(), some.begin(), some.end());
+        found.clear();
+        return heights;
+    }
+};
+
+ChartBox::FittingAhead::FittingAhead()
+{
+    if (Queue::current() || !isOnMainThread())
+        return;
+    const int helperCount = std::clamp(QThread::idealThreadCount(), 1, 8) - 1;
+    if (helperCount < 1)
+        return;
+    m_queue = std::make_unique<Queue>();
+    // Each helper has its own list: the lists are not moved while the helpers run.
+    m_queue->found.resize(size_t(helperCount));
+    for (int i = 0; i < helperCount; ++i) {
+        try {
+            m_queue->helpers.emplace_back(
+                [queue = m_queue.get(), i] { queue->work(queue->found[size_t(i)]); });
+        } catch (const std::system_error &) {
+            break; // fewer helpers; the texts they would have taken are laid out by the others
+        }
+    }
+    if (m_queue->helpers.empty()) {
+        m_queue.reset();
+        return;
+    }
+    Queue::current() = m_queue.get();
+}
+
+ChartBox::FittingAhead::~FittingAhead()
+{
+    if (!m_queue)
+        return;
+    Queue::current() = nullptr;
+    m_queue->finish();
+}
 
 void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
 {
     FittedTextHeights &known = FittedTextHeights::shared();
-    // The default font the texts are laid out in belongs to the key: another one lays them out anew.
-    const QByteArray fontKey = QFont().toString().toUtf8();
+    if (FittingAhead::Queue *ahead = isOnMainThread() ? FittingAhead::Queue::current() : nullptr) {
+        for (const auto &[key, height] : ahead->finish())
+            known.insert(key, height);
+    }
+    const QByteArray fontKey = defaultFontKey();
     std::vector<QByteArray> keys(boxes.size());
     std::vector<QSizeF> sizes(boxes.size());
     std::vector<char> measured(boxes.size(), 0);
@@ -268,6 +403,8 @@ QString ChartBox::eventTypeName(const Event &event) const
 void ChartBox::commitContent()
 {
     setPropertyValue(u"attributedString"_s, AttributedString::value(m_content));
+    if (FittingAhead::Queue *ahead = isOnMainThread() ? FittingAhead::Queue::current() : nullptr)
+        ahead->add(richTextProperty(u"attributedString"_s), std::max<qreal>(size().width(), 0));
 }
 
 int ChartBox::theme() const
@@ -329,11 +466,23 @@ QString ChartBox::styledInFont(const QString &text, const QFont &font)
 {
     QString family = font.family();
     family.remove(u'\'').remove(u'"').remove(u';');
-    return u"<span style=\"font-family:'%1'; font-size:%2pt;%3%4\">"_s.arg(family)
-               .arg(font.pointSizeF(), 0, 'f', 1)
-               .arg(font.bold() ? u" font-weight:bold;"_s : QString())
-               .arg(font.italic() ? u" font-style:italic;"_s : QString()) +
-           escaped(text) + u"</span>"_s;
+    // Built by appending: a chart makes tens of thousands of these.
+    const QString html = escaped(text);
+    QString span;
+    span.reserve(family.size() + html.size() + 96);
+    span += u"<span style=\"font-family:'"_s;
+    span += family;
+    span += u"'; font-size:"_s;
+    span += QString::number(font.pointSizeF(), 'f', 1);
+    span += u"pt;"_s;
+    if (font.bold())
+        span += u" font-weight:bold;"_s;
+    if (font.italic())
+        span += u" font-style:italic;"_s;
+    span += u"\">"_s;
+    span += html;
+    span += u"</span>"_s;
+    return span;
 }
 
 QString ChartBox::contentForPerson(const Person *person, const Family *familyEvents) const
