@@ -429,60 +429,67 @@ std::optional<QStringList> ChartBox::enabledEventKeys() const
 
 QString ChartBox::styled(const QString &text, Style style) const
 {
-    QFont font;
-    if (m_hostPane) {
-        // The pane's cached attributes: the base font is read once per rebuild, not per text.
-        const QString key = BaseOptionsAndFontsFunctionPaneController::fontAttributeName();
-        switch (style) {
-        case Style::LargerBold:
-            font = m_hostPane->largerBoldFontAttributes().value(key).value<QFont>();
-            break;
-        case Style::Bold:
-            font = m_hostPane->boldFontAttributes().value(key).value<QFont>();
-            break;
-        case Style::Italic:
-            font = m_hostPane->italicFontAttributes().value(key).value<QFont>();
-            break;
-        case Style::Normal:
-            font = m_hostPane->normalFontAttributes().value(key).value<QFont>();
-            break;
-        case Style::Headline:
-            font = m_hostPane->headlineFontAttributes().value(key).value<QFont>();
-            break;
-        }
-    } else {
-        font = BaseOptionsAndFontsFunctionPaneController::baseFont();
+    if (!m_hostPane) {
+        QFont font = BaseOptionsAndFontsFunctionPaneController::baseFont();
         font.setBold(style == Style::Bold || style == Style::LargerBold || style == Style::Headline);
         font.setItalic(style == Style::Italic);
         if (style == Style::LargerBold)
             font.setPointSizeF(font.pointSizeF() * 1.2);
         else if (style == Style::Headline)
             font.setPointSizeF(font.pointSizeF() * 1.5);
+        return styledInFont(text, font);
     }
-    return styledInFont(text, font);
+    // The pane's cached attributes: the base font is read once per rebuild, not per text.
+    const QString key = BaseOptionsAndFontsFunctionPaneController::fontAttributeName();
+    QVariantMap attributes;
+    switch (style) {
+    case Style::LargerBold:
+        attributes = m_hostPane->largerBoldFontAttributes();
+        break;
+    case Style::Bold:
+        attributes = m_hostPane->boldFontAttributes();
+        break;
+    case Style::Italic:
+        attributes = m_hostPane->italicFontAttributes();
+        break;
+    case Style::Normal:
+        attributes = m_hostPane->normalFontAttributes();
+        break;
+    case Style::Headline:
+        attributes = m_hostPane->headlineFontAttributes();
+        break;
+    }
+    const QString html = escaped(text);
+    QString span = m_hostPane->spanOpeningForStyle(int(style), attributes.value(key).value<QFont>());
+    span.reserve(span.size() + html.size() + 7);
+    span += html;
+    span += u"</span>"_s;
+    return span;
 }
 
-QString ChartBox::styledInFont(const QString &text, const QFont &font)
+QString ChartBox::spanOpening(const QFont &font)
 {
     QString family = font.family();
     family.remove(u'\'').remove(u'"').remove(u';');
     // Built by appending: a chart makes tens of thousands of these.
-    const QString html = escaped(text);
-    QString span;
-    span.reserve(family.size() + html.size() + 96);
-    span += u"<span style=\"font-family:'"_s;
-    span += family;
-    span += u"'; font-size:"_s;
-    span += QString::number(font.pointSizeF(), 'f', 1);
-    span += u"pt;"_s;
+    QString tag;
+    tag.reserve(family.size() + 80);
+    tag += u"<span style=\"font-family:'"_s;
+    tag += family;
+    tag += u"'; font-size:"_s;
+    tag += QString::number(font.pointSizeF(), 'f', 1);
+    tag += u"pt;"_s;
     if (font.bold())
-        span += u" font-weight:bold;"_s;
+        tag += u" font-weight:bold;"_s;
     if (font.italic())
-        span += u" font-style:italic;"_s;
-    span += u"\">"_s;
-    span += html;
-    span += u"</span>"_s;
-    return span;
+        tag += u" font-style:italic;"_s;
+    tag += u"\">"_s;
+    return tag;
+}
+
+QString ChartBox::styledInFont(const QString &text, const QFont &font)
+{
+    return spanOpening(font) + escaped(text) + u"</span>"_s;
 }
 
 QString ChartBox::contentForPerson(const Person *person, const Family *familyEvents) const

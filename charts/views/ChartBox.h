@@ -123,6 +123,8 @@ public:
     QString styled(const QString &text, Style style) const;
     // The text escaped in a span of the font.
     static QString styledInFont(const QString &text, const QFont &font);
+    // The opening tag of such a span.
+    static QString spanOpening(const QFont &font);
 
 protected:
     void addStandardProperties() override;
