@@ -44,9 +44,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -241,10 +243,18 @@ QByteArray defaultFontKey()
 // heights it found on its own list.
 struct ChartBox::FittingAhead::Queue {
     struct Text {
+        const ChartBox *box = nullptr; // whose text it was; never read on a helper
         QString html;
         qreal width = 0;
     };
-    using Found = std::vector<std::pair<QByteArray, qreal>>;
+    struct Laid {
+        const ChartBox *box = nullptr;
+        QString html;
+        qreal width = 0;
+        QByteArray key;
+        qreal height = 0;
+    };
+    using Found = std::vector<Laid>;
 
     std::mutex lock;
     std::condition_variable waiting;
@@ -260,13 +270,13 @@ struct ChartBox::FittingAhead::Queue {
         return queue;
     }
 
-    void add(const QString &html, qreal width)
+    void add(const ChartBox *box, const QString &html, qreal width)
     {
         {
             const std::lock_guard guard(lock);
             if (closed)
                 return;
-            texts.push_back({html, width});
+            texts.push_back({box, html, width});
         }
         waiting.notify_one();
     }
@@ -283,8 +293,13 @@ struct ChartBox::FittingAhead::Queue {
                 text = std::move(texts.front());
                 texts.pop_front();
             }
-            heights.emplace_back(FittedTextHeights::key(text.html, text.width, fontKey),
-                                 laidOutTextHeight(text.html, text.width, nullptr));
+            try {
+                const qreal height = laidOutTextHeight(text.html, text.width, nullptr);
+                heights.push_back({text.box, text.html, text.width,
+                                   FittedTextHeights::key(text.html, text.width, fontKey), height});
+            } catch (const std::bad_alloc &) {
+                // Not found here: the fitting lays this text out itself.
+            }
         }
     }
 
@@ -347,19 +362,29 @@ ChartBox::FittingAhead::~FittingAhead()
 void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
 {
     FittedTextHeights &known = FittedTextHeights::shared();
-    if (FittingAhead::Queue *ahead = isOnMainThread() ? FittingAhead::Queue::current() : nullptr) {
-        for (const auto &[key, height] : ahead->finish())
-            known.insert(key, height);
+    // The texts laid out ahead, by their box: a box whose text and width are still those laid out
+    // takes the digest made there.
+    FittingAhead::Queue::Found ahead;
+    if (FittingAhead::Queue *queue = isOnMainThread() ? FittingAhead::Queue::current() : nullptr)
+        ahead = queue->finish();
+    std::unordered_map<const ChartBox *, const FittingAhead::Queue::Laid *> laidAhead;
+    for (const FittingAhead::Queue::Laid &laid : ahead) {
+        known.insert(laid.key, laid.height);
+        laidAhead[laid.box] = &laid;
     }
     const QByteArray fontKey = defaultFontKey();
     std::vector<QByteArray> keys(boxes.size());
     std::vector<QSizeF> sizes(boxes.size());
     std::vector<char> measured(boxes.size(), 0);
-    const auto digest = [&boxes, &keys, &fontKey](size_t begin, size_t end) {
+    const auto digest = [&boxes, &keys, &fontKey, &laidAhead](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const ChartBox &box = *boxes[i];
-            keys[i] = FittedTextHeights::key(box.richTextProperty(u"attributedString"_s),
-                                             std::max<qreal>(box.size().width(), 0), fontKey);
+            const QString text = box.richTextProperty(u"attributedString"_s);
+            const qreal width = std::max<qreal>(box.size().width(), 0);
+            const auto laid = laidAhead.find(&box);
+            keys[i] = laid != laidAhead.cend() && laid->second->width == width && laid->second->html == text
+                          ? laid->second->key
+                          : FittedTextHeights::key(text, width, fontKey);
         }
     };
     if (!onSeveralThreads(boxes.size(), digest, 256))
@@ -404,7 +429,7 @@ void ChartBox::commitContent()
 {
     setPropertyValue(u"attributedString"_s, AttributedString::value(m_content));
     if (FittingAhead::Queue *ahead = isOnMainThread() ? FittingAhead::Queue::current() : nullptr)
-        ahead->add(richTextProperty(u"attributedString"_s), std::max<qreal>(size().width(), 0));
+        ahead->add(this, richTextProperty(u"attributedString"_s), std::max<qreal>(size().width(), 0));
 }
 
 int ChartBox::theme() const
