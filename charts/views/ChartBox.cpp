@@ -195,7 +195,8 @@ namespace {
 // The text heights the fitting measured, by a digest of the text, its width and the default font.
 // A chart rebuilds after every change of the document or an option, and most of its boxes come
 // back with the same text: laying out their rich text again (most of a rebuild's time) gives the
-// same height. Used on the main thread only.
+// same height. Written on the main thread only, and never while a fitting ahead has helpers at
+// work: they read it.
 class FittedTextHeights {
 public:
     static FittedTextHeights &shared()
@@ -294,9 +295,11 @@ struct ChartBox::FittingAhead::Queue {
                 texts.pop_front();
             }
             try {
-                const qreal height = laidOutTextHeight(text.html, text.width, nullptr);
-                heights.push_back({text.box, text.html, text.width,
-                                   FittedTextHeights::key(text.html, text.width, fontKey), height});
+                // A text measured in an earlier rebuild is not laid out again.
+                QByteArray key = FittedTextHeights::key(text.html, text.width, fontKey);
+                const std::optional<qreal> kept = FittedTextHeights::shared().height(key);
+                const qreal height = kept ? *kept : laidOutTextHeight(text.html, text.width, nullptr);
+                heights.push_back({text.box, text.html, text.width, std::move(key), height});
             } catch (const std::bad_alloc &) {
                 // Not found here: the fitting lays this text out itself.
             }
@@ -415,6 +418,9 @@ void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
 
 void ChartBox::forgetFittedHeights()
 {
+    // The helpers of a fitting ahead read the heights: they stop first, their heights dropped.
+    if (FittingAhead::Queue *queue = isOnMainThread() ? FittingAhead::Queue::current() : nullptr)
+        queue->finish();
     FittedTextHeights::shared().clear();
     ChartBoxPictureTextAttachmentCell::forgetEncodedPictures();
     RichTextDocument::forgetDecodedPictures();

@@ -53,12 +53,12 @@ public:
     static void forgetFittedHeights();
 
     // While one lives on the main thread, each text a box commits there is laid out at once on
-    // helper threads, while the chart goes on making its other boxes; the next fitHeights takes
-    // the heights found (for the same text at the same width only) and lays out the rest as
-    // before. A chart's rebuild holds one around making and fitting its boxes. Starts up to
-    // QThread::idealThreadCount() - 1 threads (at most 7), joined by fitHeights or at the latest
-    // when it goes; without helper threads nothing is laid out ahead. One at a time: a second
-    // while one lives does nothing.
+    // helper threads (unless measured in an earlier rebuild), while the chart goes on making its
+    // other boxes; the next fitHeights takes the heights found (for the same text at the same
+    // width only) and lays out the rest as before. A chart's rebuild holds one around making and
+    // fitting its boxes. Starts up to QThread::idealThreadCount() - 1 threads (at most 7), joined
+    // by fitHeights or at the latest when it goes; without helper threads nothing is laid out
+    // ahead. One at a time: a second while one lives does nothing.
     class FittingAhead {
     public:
         FittingAhead();
