@@ -109,6 +109,8 @@ void AncestorChartPane::rebuild()
     m_generations = AncestorLayout::clampedGenerations(valueForKey(u"generationsCount"_s).toInt());
     m_boxesLeft = AncestorLayout::maximumBoxCount;
     m_path.clear();
+    // The boxes' texts are laid out on helper threads while the boxes are made.
+    ChartBox::FittingAhead fittingAhead;
     if (Family *family = familyObject()) {
         --m_boxesLeft;
         m_rootBox = AncestorChartChildrenBox::make(layer, family, this);

@@ -8,6 +8,7 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/ChartOptionWidget.h"
 #include "app/ui/CustomSaveSheetController.h"
+#include "charts/views/ChartBox.h"
 #include "charts/views/ChartEditorWindowController.h"
 #include "charts/views/ChartView.h"
 #include "drawing/objects/Drawplane.h"
@@ -137,6 +138,16 @@ void BaseChartFunctionPaneController::rebuild()
     ++m_rebuildCount;
     m_eventTypeNames.clear();
     m_drawplane->removeAllObjects();
+}
+
+QString BaseChartFunctionPaneController::spanOpeningForStyle(int style, const QFont &font)
+{
+    if (style < 0 || size_t(style) >= m_spanOpenings.size())
+        return ChartBox::spanOpening(font);
+    std::optional<SpanOpening> &kept = m_spanOpenings[size_t(style)];
+    if (!kept || kept->font != font)
+        kept = SpanOpening{font, ChartBox::spanOpening(font)};
+    return kept->tag;
 }
 
 QString BaseChartFunctionPaneController::localizedEventTypeString(const Event &event)

@@ -12,12 +12,15 @@
 #include "charts/views/ChartView.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QScrollArea>
 #include <QSlider>
 
 #include <QPointer>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class BaseChartView;
 class ButtonBarButton;
@@ -51,6 +54,10 @@ public:
 
     // The localised name of the event's type, looked up once per type and rebuild.
     QString localizedEventTypeString(const Event &event);
+    // The opening tag of a span in the font (ChartBox::spanOpening), kept for each of the boxes'
+    // text styles while that style's font stays the same: a chart's boxes open tens of thousands
+    // of spans in a handful of fonts.
+    QString spanOpeningForStyle(int style, const QFont &font);
 
     virtual bool alwaysFitWidthWhenSizeToFit() const { return false; }
     // Size to fit fits the height alone (a wide chart then scrolls sideways).
@@ -136,6 +143,11 @@ private:
     bool m_zoomSliderChangedSinceLastSizeToFit = false;
     bool m_settingZoom = false;
     QHash<QString, QString> m_eventTypeNames;
+    struct SpanOpening {
+        QFont font;
+        QString tag;
+    };
+    std::array<std::optional<SpanOpening>, 8> m_spanOpenings;
     bool m_rebuildPending = false;
     int m_rebuildCount = 0;
 };

@@ -41,7 +41,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +71,12 @@ QList<Event *> sortedEvents(const QList<ManagedObject *> &objects)
         return da.isValid() && da < db;
     });
     return events;
+}
+
+bool isOnMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
 }
 
 QString escaped(const QString &text)
@@ -129,24 +142,31 @@ void ChartBox::generateContentOnly()
     commitContent();
 }
 
-QSizeF ChartBox::fittedSize() const
+qreal ChartBox::laidOutTextHeight(const QString &html, qreal width, std::unique_ptr<RichTextDocument> *kept)
 {
-    const qreal inset = numberProperty(u"textRectInset"_s, 2);
-    const qreal width = std::max<qreal>(size().width(), 0);
     auto text = std::make_unique<RichTextDocument>();
-    text->setRichText(richTextProperty(u"attributedString"_s));
+    text->setRichText(html);
     text->setDocumentMargin(0);
     text->setTextWidth(width);
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
         block.layout()->setCacheEnabled(true);
     const qreal height = std::trunc(text->documentLayout()->documentSize().height());
+    if (kept)
+        *kept = std::move(text);
+    return height;
+}
+
+QSizeF ChartBox::fittedSize() const
+{
+    const qreal inset = numberProperty(u"textRectInset"_s, 2);
+    const qreal width = std::max<qreal>(size().width(), 0);
     // A text laid out on a helper thread holds that thread's font engines, which go with it: only
     // a text laid out on the main thread is kept for drawing.
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread()) {
-        m_laidOutText = std::move(text);
+    const bool onMainThread = isOnMainThread();
+    const qreal height = laidOutTextHeight(richTextProperty(u"attributedString"_s), width,
+                                           onMainThread ? &m_laidOutText : nullptr);
+    if (onMainThread)
         m_laidOutWidth = width;
-    }
     return QSizeF(width + 2 * inset, height + 2 * inset);
 }
 
@@ -175,7 +195,8 @@ namespace {
 // The text heights the fitting measured, by a digest of the text, its width and the default font.
 // A chart rebuilds after every change of the document or an option, and most of its boxes come
 // back with the same text: laying out their rich text again (most of a rebuild's time) gives the
-// same height. Used on the main thread only.
+// same height. Written on the main thread only, and never while a fitting ahead has helpers at
+// work: they read it.
 class FittedTextHeights {
 public:
     static FittedTextHeights &shared()
@@ -210,21 +231,163 @@ private:
     QHash<QByteArray, qreal> m_heights;
 };
 
+// The default font the texts are laid out in belongs to a height's key: another one lays them out
+// anew.
+QByteArray defaultFontKey()
+{
+    return QFont().toString().toUtf8();
+}
+
 } // namespace
+
+// Texts to lay out, taken by the helper threads in the order they come; each helper notes the
+// heights it found on its own list.
+struct ChartBox::FittingAhead::Queue {
+    struct Text {
+        const ChartBox *box = nullptr; // whose text it was; never read on a helper
+        QString html;
+        qreal width = 0;
+    };
+    struct Laid {
+        const ChartBox *box = nullptr;
+        QString html;
+        qreal width = 0;
+        QByteArray key;
+        qreal height = 0;
+    };
+    using Found = std::vector<Laid>;
+
+    std::mutex lock;
+    std::condition_variable waiting;
+    std::deque<Text> texts;
+    bool closed = false;
+    QByteArray fontKey = defaultFontKey();
+    std::vector<std::thread> helpers;
+    std::vector<Found> found;
+
+    static Queue *&current()
+    {
+        static Queue *queue = nullptr;
+        return queue;
+    }
+
+    void add(const ChartBox *box, const QString &html, qreal width)
+    {
+        {
+            const std::lock_guard guard(lock);
+            if (closed)
+                return;
+            texts.push_back({box, html, width});
+        }
+        waiting.notify_one();
+    }
+
+    void work(Found &heights)
+    {
+        while (true) {
+            Text text;
+            {
+                std::unique_lock guard(lock);
+                waiting.wait(guard, [this] { return closed || !texts.empty(); });
+                if (texts.empty())
+                    return;
+                text = std::move(texts.front());
+                texts.pop_front();
+            }
+            try {
+                // A text measured in an earlier rebuild is not laid out again.
+                QByteArray key = FittedTextHeights::key(text.html, text.width, fontKey);
+                const std::optional<qreal> kept = FittedTextHeights::shared().height(key);
+                const qreal height = kept ? *kept : laidOutTextHeight(text.html, text.width, nullptr);
+                heights.push_back({text.box, text.html, text.width, std::move(key), height});
+            } catch (const std::bad_alloc &) {
+                // Not found here: the fitting lays this text out itself.
+            }
+        }
+    }
+
+    // Closes the queue, lays out what is left here and on the helpers and joins them; answers the
+    // heights found (once; empty afterwards).
+    Found finish()
+    {
+        {
+            const std::lock_guard guard(lock);
+            if (closed)
+                return {};
+            closed = true;
+        }
+        waiting.notify_all();
+        Found heights;
+        work(heights);
+        for (std::thread &helper : helpers)
+            helper.join();
+        helpers.clear();
+        for (Found &some : found)
+            heights.insert(heights.end(), some.begin(), some.end());
+        found.clear();
+        return heights;
+    }
+};
+
+ChartBox::FittingAhead::FittingAhead()
+{
+    if (Queue::current() || !isOnMainThread())
+        return;
+    const int helperCount = std::clamp(QThread::idealThreadCount(), 1, 8) - 1;
+    if (helperCount < 1)
+        return;
+    m_queue = std::make_unique<Queue>();
+    // Each helper has its own list: the lists are not moved while the helpers run.
+    m_queue->found.resize(size_t(helperCount));
+    for (int i = 0; i < helperCount; ++i) {
+        try {
+            m_queue->helpers.emplace_back(
+                [queue = m_queue.get(), i] { queue->work(queue->found[size_t(i)]); });
+        } catch (const std::system_error &) {
+            break; // fewer helpers; the texts they would have taken are laid out by the others
+        }
+    }
+    if (m_queue->helpers.empty()) {
+        m_queue.reset();
+        return;
+    }
+    Queue::current() = m_queue.get();
+}
+
+ChartBox::FittingAhead::~FittingAhead()
+{
+    if (!m_queue)
+        return;
+    Queue::current() = nullptr;
+    m_queue->finish();
+}
 
 void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
 {
     FittedTextHeights &known = FittedTextHeights::shared();
-    // The default font the texts are laid out in belongs to the key: another one lays them out anew.
-    const QByteArray fontKey = QFont().toString().toUtf8();
+    // The texts laid out ahead, by their box: a box whose text and width are still those laid out
+    // takes the digest made there.
+    FittingAhead::Queue::Found ahead;
+    if (FittingAhead::Queue *queue = isOnMainThread() ? FittingAhead::Queue::current() : nullptr)
+        ahead = queue->finish();
+    std::unordered_map<const ChartBox *, const FittingAhead::Queue::Laid *> laidAhead;
+    for (const FittingAhead::Queue::Laid &laid : ahead) {
+        known.insert(laid.key, laid.height);
+        laidAhead[laid.box] = &laid;
+    }
+    const QByteArray fontKey = defaultFontKey();
     std::vector<QByteArray> keys(boxes.size());
     std::vector<QSizeF> sizes(boxes.size());
     std::vector<char> measured(boxes.size(), 0);
-    const auto digest = [&boxes, &keys, &fontKey](size_t begin, size_t end) {
+    const auto digest = [&boxes, &keys, &fontKey, &laidAhead](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const ChartBox &box = *boxes[i];
-            keys[i] = FittedTextHeights::key(box.richTextProperty(u"attributedString"_s),
-                                             std::max<qreal>(box.size().width(), 0), fontKey);
+            const QString text = box.richTextProperty(u"attributedString"_s);
+            const qreal width = std::max<qreal>(box.size().width(), 0);
+            const auto laid = laidAhead.find(&box);
+            keys[i] = laid != laidAhead.cend() && laid->second->width == width && laid->second->html == text
+                          ? laid->second->key
+                          : FittedTextHeights::key(text, width, fontKey);
         }
     };
     if (!onSeveralThreads(boxes.size(), digest, 256))
@@ -255,6 +418,9 @@ void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
 
 void ChartBox::forgetFittedHeights()
 {
+    // The helpers of a fitting ahead read the heights: they stop first, their heights dropped.
+    if (FittingAhead::Queue *queue = isOnMainThread() ? FittingAhead::Queue::current() : nullptr)
+        queue->finish();
     FittedTextHeights::shared().clear();
     ChartBoxPictureTextAttachmentCell::forgetEncodedPictures();
     RichTextDocument::forgetDecodedPictures();
@@ -268,6 +434,8 @@ QString ChartBox::eventTypeName(const Event &event) const
 void ChartBox::commitContent()
 {
     setPropertyValue(u"attributedString"_s, AttributedString::value(m_content));
+    if (FittingAhead::Queue *ahead = isOnMainThread() ? FittingAhead::Queue::current() : nullptr)
+        ahead->add(this, richTextProperty(u"attributedString"_s), std::max<qreal>(size().width(), 0));
 }
 
 int ChartBox::theme() const
@@ -292,48 +460,67 @@ std::optional<QStringList> ChartBox::enabledEventKeys() const
 
 QString ChartBox::styled(const QString &text, Style style) const
 {
-    QFont font;
-    if (m_hostPane) {
-        // The pane's cached attributes: the base font is read once per rebuild, not per text.
-        const QString key = BaseOptionsAndFontsFunctionPaneController::fontAttributeName();
-        switch (style) {
-        case Style::LargerBold:
-            font = m_hostPane->largerBoldFontAttributes().value(key).value<QFont>();
-            break;
-        case Style::Bold:
-            font = m_hostPane->boldFontAttributes().value(key).value<QFont>();
-            break;
-        case Style::Italic:
-            font = m_hostPane->italicFontAttributes().value(key).value<QFont>();
-            break;
-        case Style::Normal:
-            font = m_hostPane->normalFontAttributes().value(key).value<QFont>();
-            break;
-        case Style::Headline:
-            font = m_hostPane->headlineFontAttributes().value(key).value<QFont>();
-            break;
-        }
-    } else {
-        font = BaseOptionsAndFontsFunctionPaneController::baseFont();
+    if (!m_hostPane) {
+        QFont font = BaseOptionsAndFontsFunctionPaneController::baseFont();
         font.setBold(style == Style::Bold || style == Style::LargerBold || style == Style::Headline);
         font.setItalic(style == Style::Italic);
         if (style == Style::LargerBold)
             font.setPointSizeF(font.pointSizeF() * 1.2);
         else if (style == Style::Headline)
             font.setPointSizeF(font.pointSizeF() * 1.5);
+        return styledInFont(text, font);
     }
-    return styledInFont(text, font);
+    // The pane's cached attributes: the base font is read once per rebuild, not per text.
+    const QString key = BaseOptionsAndFontsFunctionPaneController::fontAttributeName();
+    QVariantMap attributes;
+    switch (style) {
+    case Style::LargerBold:
+        attributes = m_hostPane->largerBoldFontAttributes();
+        break;
+    case Style::Bold:
+        attributes = m_hostPane->boldFontAttributes();
+        break;
+    case Style::Italic:
+        attributes = m_hostPane->italicFontAttributes();
+        break;
+    case Style::Normal:
+        attributes = m_hostPane->normalFontAttributes();
+        break;
+    case Style::Headline:
+        attributes = m_hostPane->headlineFontAttributes();
+        break;
+    }
+    const QString html = escaped(text);
+    QString span = m_hostPane->spanOpeningForStyle(int(style), attributes.value(key).value<QFont>());
+    span.reserve(span.size() + html.size() + 7);
+    span += html;
+    span += u"</span>"_s;
+    return span;
+}
+
+QString ChartBox::spanOpening(const QFont &font)
+{
+    QString family = font.family();
+    family.remove(u'\'').remove(u'"').remove(u';');
+    // Built by appending: a chart makes tens of thousands of these.
+    QString tag;
+    tag.reserve(family.size() + 80);
+    tag += u"<span style=\"font-family:'"_s;
+    tag += family;
+    tag += u"'; font-size:"_s;
+    tag += QString::number(font.pointSizeF(), 'f', 1);
+    tag += u"pt;"_s;
+    if (font.bold())
+        tag += u" font-weight:bold;"_s;
+    if (font.italic())
+        tag += u" font-style:italic;"_s;
+    tag += u"\">"_s;
+    return tag;
 }
 
 QString ChartBox::styledInFont(const QString &text, const QFont &font)
 {
-    QString family = font.family();
-    family.remove(u'\'').remove(u'"').remove(u';');
-    return u"<span style=\"font-family:'%1'; font-size:%2pt;%3%4\">"_s.arg(family)
-               .arg(font.pointSizeF(), 0, 'f', 1)
-               .arg(font.bold() ? u" font-weight:bold;"_s : QString())
-               .arg(font.italic() ? u" font-style:italic;"_s : QString()) +
-           escaped(text) + u"</span>"_s;
+    return spanOpening(font) + escaped(text) + u"</span>"_s;
 }
 
 QString ChartBox::contentForPerson(const Person *person, const Family *familyEvents) const

@@ -52,6 +52,26 @@ public:
     // boxes' texts (a benchmark's cold build).
     static void forgetFittedHeights();
 
+    // While one lives on the main thread, each text a box commits there is laid out at once on
+    // helper threads (unless measured in an earlier rebuild), while the chart goes on making its
+    // other boxes; the next fitHeights takes the heights found (for the same text at the same
+    // width only) and lays out the rest as before. A chart's rebuild holds one around making and
+    // fitting its boxes. Starts up to QThread::idealThreadCount() - 1 threads (at most 7), joined
+    // by fitHeights or at the latest when it goes; without helper threads nothing is laid out
+    // ahead. One at a time: a second while one lives does nothing.
+    class FittingAhead {
+    public:
+        FittingAhead();
+        ~FittingAhead();
+        FittingAhead(const FittingAhead &) = delete;
+        FittingAhead &operator=(const FittingAhead &) = delete;
+
+        struct Queue;
+
+    private:
+        std::unique_ptr<Queue> m_queue;
+    };
+
     // Hooks.
     virtual void generateContent() {}
     virtual bool canShowChartBoxOptions() const { return false; }
@@ -103,6 +123,8 @@ public:
     QString styled(const QString &text, Style style) const;
     // The text escaped in a span of the font.
     static QString styledInFont(const QString &text, const QFont &font);
+    // The opening tag of such a span.
+    static QString spanOpening(const QFont &font);
 
 protected:
     void addStandardProperties() override;
@@ -118,6 +140,9 @@ private:
     void setThemeBorder(int theme);
     // The size the text needs at the box's width; the text is laid out in a document of its own.
     QSizeF fittedSize() const;
+    // The height of the rich text laid out at the width, in a document of its own, which goes to
+    // kept when given.
+    static qreal laidOutTextHeight(const QString &text, qreal width, std::unique_ptr<RichTextDocument> *kept);
     // The localised name of an event's type, kept by the pane for one rebuild.
     QString eventTypeName(const Event &event) const;
 

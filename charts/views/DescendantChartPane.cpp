@@ -91,6 +91,8 @@ void DescendantChartPane::rebuild()
     m_generations = DescendantLayout::clampedGenerations(valueForKey(u"generationsCount"_s).toInt());
     m_boxesLeft = DescendantLayout::maximumBoxCount - 1;
     m_lines.clear();
+    // The boxes' texts are laid out on helper threads while the boxes are made.
+    ChartBox::FittingAhead fittingAhead;
     if (Family *family = startFamily()) {
         m_rootBox = DescendantChartBox::make(layer, family->man(), family->woman(), family, 0, this);
         layer->addGraphicsObject(m_rootBox);

@@ -450,6 +450,9 @@ bool TableHtmlImport::build(QTextDocument &document, const QString &html)
 
     document.clear();
     QTextCursor cursor(&document);
+    // One edit, as the import makes it: the document finishes its frames and tells its layout once,
+    // not after every insertion and merge.
+    cursor.beginEditBlock();
     QTextBlockFormat cellBlock;
     cellBlock.setAlignment(Qt::AlignLeft);
     size_t tableIndex = 0;
@@ -497,5 +500,6 @@ bool TableHtmlImport::build(QTextDocument &document, const QString &html)
         }
         cursor.movePosition(QTextCursor::End);
     }
+    cursor.endEditBlock();
     return true;
 }

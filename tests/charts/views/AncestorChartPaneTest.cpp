@@ -239,8 +239,17 @@ TEST_F(AncestorChartPaneTest, TheOptionsBubbleHoldsTheEventAndFontSelectorsAndRe
     EXPECT_TRUE(options->isVisible());
     auto *events = options->findChild<EventSelectorView *>(u"eventSelector"_s);
     ASSERT_NE(events, nullptr);
-    EXPECT_NE(options->findChild<FontSelectorView *>(u"fontSelector"_s), nullptr);
+    auto *fonts = options->findChild<FontSelectorView *>(u"fontSelector"_s);
+    ASSERT_NE(fonts, nullptr);
     screenshotWithSheet(options->window(), u"ancestor-chart-options"_s);
+
+    // Another size from the font panel: the boxes are written in it, the name larger still.
+    ASSERT_FALSE(text(*pane->rootBox()).contains(u"font-size:15.0pt"_s));
+    fonts->fontChanged(
+        {FontSelectorView::fontChangedForViewNotification(), nullptr, {{u"pointSize"_s, 15.0}}});
+    settle();
+    EXPECT_TRUE(text(*pane->rootBox()).contains(u"font-size:15.0pt;\">"_s));
+    EXPECT_TRUE(text(*pane->rootBox()).contains(u"font-size:18.0pt; font-weight:bold;\">"_s));
 
     auto *theme = options->findChild<QComboBox *>(u"theme"_s);
     ASSERT_NE(theme, nullptr);
