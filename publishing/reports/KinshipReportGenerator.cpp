@@ -5,6 +5,8 @@
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/store/KeyValueCoding.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectModel.h"
 #include "publishing/reports/HtmlEscaping.h"
 #include "publishing/reports/ReportData.h"
 #include "publishing/reports/ReportViewDataProvider.h"
@@ -45,18 +47,50 @@ const Component &component(Direction direction, bool female, Qualifier qualifier
 
 } // namespace
 
+namespace {
+
+// Numbers are found by the object's primary key in a flat table (most lookups) and by its address
+// only when the key is unusable or its slot holds another object.
+constexpr qint64 largestNumberedKey = qint64(1) << 24;
+
+template <typename Node, typename Object>
+int numberOf(Object *object, Object *Node::*field, std::vector<Node> &nodes,
+             std::vector<KinshipReportCache::KeySlot> &numberOfKey, QHash<const Object *, int> &numbers)
+{
+    const qint64 key = object->primaryKey();
+    int *slot = nullptr; // the number plus one, 0 when new
+    if (key > 0 && key < largestNumberedKey) {
+        if (size_t(key) >= numberOfKey.size())
+            numberOfKey.resize(std::max(size_t(key) + 1, numberOfKey.size() * 2));
+        KinshipReportCache::KeySlot &keySlot = numberOfKey[size_t(key)];
+        if (keySlot.number == 0)
+            keySlot.object = object;
+        slot = keySlot.object == object ? &keySlot.number : &numbers[object];
+    } else {
+        slot = &numbers[object];
+    }
+    if (*slot == 0) {
+        Node node;
+        node.*field = object;
+        nodes.push_back(node);
+        *slot = int(nodes.size());
+    }
+    return *slot - 1;
+}
+
+} // namespace
+
 int KinshipReportGenerator::personNumber(Person *person) const
 {
     if (!person)
         return -1;
     KinshipReportCache &cache = *m_cache;
-    int &slot = cache.personNumbers[person]; // the number plus one, 0 when new
-    if (slot == 0) {
-        cache.personNodes.push_back({.person = person});
+    const qsizetype before = qsizetype(cache.personNodes.size());
+    const int number = numberOf(person, &KinshipReportCache::PersonNode::person, cache.personNodes,
+                                cache.personOfKey, cache.personNumbers);
+    if (qsizetype(cache.personNodes.size()) != before)
         cache.entryOfPerson.push_back(-2);
-        slot = int(cache.personNodes.size());
-    }
-    return slot - 1;
+    return number;
 }
 
 int KinshipReportGenerator::familyNumber(Family *family) const
@@ -64,12 +98,8 @@ int KinshipReportGenerator::familyNumber(Family *family) const
     if (!family)
         return -1;
     KinshipReportCache &cache = *m_cache;
-    int &slot = cache.familyNumbers[family]; // the number plus one, 0 when new
-    if (slot == 0) {
-        cache.familyNodes.push_back({.family = family});
-        slot = int(cache.familyNodes.size());
-    }
-    return slot - 1;
+    return numberOf(family, &KinshipReportCache::FamilyNode::family, cache.familyNodes, cache.familyOfKey,
+                    cache.familyNumbers);
 }
 
 namespace {
@@ -91,6 +121,32 @@ const QString familiesAsWomanKey = u"familiesAsWoman"_s;
 
 } // namespace
 
+namespace {
+
+QVariant storedValue(const ManagedObject *object, const QString &name, const EntityDescription *&entity,
+                     const PropertyDescription *&property)
+{
+    if (object->entity() != entity) {
+        entity = object->entity();
+        property = entity->property(name);
+    }
+    return object->primitiveValue(property);
+}
+
+} // namespace
+
+ManagedObject *KinshipReportGenerator::storedObject(const ManagedObject *object, StoredKey &key)
+{
+    KeyValueCoding *value =
+        KeyValueCoding::fromVariant(storedValue(object, key.name, key.entity, key.property));
+    return value ? value->asManagedObject() : nullptr;
+}
+
+int KinshipReportGenerator::relationTypeOf(const ManagedObject *relation, StoredKey &key)
+{
+    return int(storedValue(relation, key.name, key.entity, key.property).toLongLong());
+}
+
 KinshipReportCache::PersonNode KinshipReportGenerator::readPerson(int person) const
 {
     KinshipReportCache &cache = *m_cache;
@@ -98,8 +154,9 @@ KinshipReportCache::PersonNode KinshipReportGenerator::readPerson(int person) co
         Person *object = cache.personNodes[size_t(person)].person;
         const int childLinks = int(cache.childLinks.size());
         forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
-            if (Family *family = relation->family())
-                cache.childLinks.emplace_back(familyNumber(family), relation->relationType());
+            if (auto *family = dynamic_cast<Family *>(storedObject(relation, m_familyKey)))
+                cache.childLinks.emplace_back(familyNumber(family),
+                                              relationTypeOf(relation, m_relationTypeKey));
         });
         // As familiesWithPersonAsParent lists them.
         const int parentFamilies = int(cache.parentFamilies.size());
@@ -120,12 +177,13 @@ KinshipReportCache::FamilyNode KinshipReportGenerator::readFamily(int family) co
     KinshipReportCache &cache = *m_cache;
     if (cache.familyNodes[size_t(family)].childCount < 0) {
         const Family *object = cache.familyNodes[size_t(family)].family;
-        const int man = personNumber(object->man());
-        const int woman = personNumber(object->woman());
+        const int man = personNumber(dynamic_cast<Person *>(storedObject(object, m_manKey)));
+        const int woman = personNumber(dynamic_cast<Person *>(storedObject(object, m_womanKey)));
         const int children = int(cache.familyChildren.size());
         forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
-            if (Person *child = relation->child())
-                cache.familyChildren.emplace_back(personNumber(child), relation->relationType());
+            if (auto *child = dynamic_cast<Person *>(storedObject(relation, m_childKey)))
+                cache.familyChildren.emplace_back(personNumber(child),
+                                                  relationTypeOf(relation, m_relationTypeKey));
         });
         KinshipReportCache::FamilyNode &node = cache.familyNodes[size_t(family)];
         node.man = man;
