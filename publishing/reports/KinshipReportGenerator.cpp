@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -104,24 +105,9 @@ int KinshipReportGenerator::familyNumber(Family *family) const
 
 namespace {
 
-// The members of a stored to-many key that are of the class, read in place: the walk reads every
-// person and family of a large tree, and copying each list cost more than the walk itself.
-template <typename T, typename Visit>
-void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
-{
-    if (const std::vector<ManagedObject *> *members = object->membersForKey(key))
-        for (ManagedObject *member : *members)
-            if (auto *typed = dynamic_cast<T *>(member))
-                visit(typed);
-}
-
 const QString childRelationsKey = u"childRelations"_s;
 const QString familiesAsManKey = u"familiesAsMan"_s;
 const QString familiesAsWomanKey = u"familiesAsWoman"_s;
-
-} // namespace
-
-namespace {
 
 QVariant storedValue(const ManagedObject *object, const QString &name, const EntityDescription *&entity,
                      const PropertyDescription *&property)
@@ -147,6 +133,32 @@ int KinshipReportGenerator::relationTypeOf(const ManagedObject *relation, Stored
     return int(storedValue(relation, key.name, key.entity, key.property).toLongLong());
 }
 
+template <typename T> T *KinshipReportGenerator::as(ManagedObject *object) const
+{
+    static_assert(std::is_same_v<T, Person> || std::is_same_v<T, Family> || std::is_same_v<T, ChildRelation>);
+    if (!object)
+        return nullptr;
+    const EntityDescription *&known = std::is_same_v<T, Person>   ? m_personEntity
+                                      : std::is_same_v<T, Family> ? m_familyEntity
+                                                                  : m_childRelationEntity;
+    if (object->entity() == known)
+        return static_cast<T *>(object);
+    auto *typed = dynamic_cast<T *>(object);
+    if (typed)
+        known = object->entity();
+    return typed;
+}
+
+template <typename T, typename Visit>
+void KinshipReportGenerator::forEachMember(const ManagedObject *object, const QString &key,
+                                           Visit &&visit) const
+{
+    if (const std::vector<ManagedObject *> *members = object->membersForKey(key))
+        for (ManagedObject *member : *members)
+            if (T *typed = as<T>(member))
+                visit(typed);
+}
+
 KinshipReportCache::PersonNode KinshipReportGenerator::readPerson(int person) const
 {
     KinshipReportCache &cache = *m_cache;
@@ -154,7 +166,7 @@ KinshipReportCache::PersonNode KinshipReportGenerator::readPerson(int person) co
         Person *object = cache.personNodes[size_t(person)].person;
         const int childLinks = int(cache.childLinks.size());
         forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
-            if (auto *family = dynamic_cast<Family *>(storedObject(relation, m_familyKey)))
+            if (auto *family = as<Family>(storedObject(relation, m_familyKey)))
                 cache.childLinks.emplace_back(familyNumber(family),
                                               relationTypeOf(relation, m_relationTypeKey));
         });
@@ -177,11 +189,11 @@ KinshipReportCache::FamilyNode KinshipReportGenerator::readFamily(int family) co
     KinshipReportCache &cache = *m_cache;
     if (cache.familyNodes[size_t(family)].childCount < 0) {
         const Family *object = cache.familyNodes[size_t(family)].family;
-        const int man = personNumber(dynamic_cast<Person *>(storedObject(object, m_manKey)));
-        const int woman = personNumber(dynamic_cast<Person *>(storedObject(object, m_womanKey)));
+        const int man = personNumber(as<Person>(storedObject(object, m_manKey)));
+        const int woman = personNumber(as<Person>(storedObject(object, m_womanKey)));
         const int children = int(cache.familyChildren.size());
         forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
-            if (auto *child = dynamic_cast<Person *>(storedObject(relation, m_childKey)))
+            if (auto *child = as<Person>(storedObject(relation, m_childKey)))
                 cache.familyChildren.emplace_back(personNumber(child),
                                                   relationTypeOf(relation, m_relationTypeKey));
         });
@@ -198,7 +210,11 @@ bool KinshipReportGenerator::isFemale(int person) const
 {
     KinshipReportCache::PersonNode &node = m_cache->personNodes[size_t(person)];
     if (node.female < 0)
-        node.female = node.person->isFemale() ? 1 : 0;
+        node.female =
+            storedValue(node.person, m_isFemaleKey.name, m_isFemaleKey.entity, m_isFemaleKey.property)
+                    .toBool()
+                ? 1
+                : 0;
     return node.female == 1;
 }
 

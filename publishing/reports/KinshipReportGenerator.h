@@ -122,6 +122,17 @@ private:
     mutable StoredKey m_womanKey{QStringLiteral("woman")};
     mutable StoredKey m_relationTypeKey{QStringLiteral("type")};
     static int relationTypeOf(const ManagedObject *relation, StoredKey &key);
+    mutable StoredKey m_isFemaleKey{QStringLiteral("isFemale")};
+    // The object as T, or nullptr; objects of one entity are of one class, so the type is checked
+    // once per entity instead of once per object.
+    template <typename T> T *as(ManagedObject *object) const;
+    // The members of a stored to-many key that are of the class, read in place: the walk reads
+    // every person and family of a large tree, and copying each list cost more than the walk.
+    template <typename T, typename Visit>
+    void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit) const;
+    mutable const EntityDescription *m_personEntity = nullptr;
+    mutable const EntityDescription *m_familyEntity = nullptr;
+    mutable const EntityDescription *m_childRelationEntity = nullptr;
 
     QVariantMap m_description;
     std::vector<KinshipReportEntry> m_entries;
