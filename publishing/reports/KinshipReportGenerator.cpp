@@ -50,20 +50,46 @@ const Component &component(Direction direction, bool female, Qualifier qualifier
 
 namespace {
 
-// Numbers are found by the object's primary key in a flat table (most lookups) and by its address
-// only when the key is unusable or its slot holds another object.
+// A walk of a few steps numbers the objects it meets by address. Once it has met many, a flat
+// table by primary key takes over, the hash keeping only the objects whose key is unusable or
+// whose slot another object holds: over a large tree the hash's look-ups were much of the walk,
+// while a table for a small walk would cost more to clear than the walk itself.
 constexpr qint64 largestNumberedKey = qint64(1) << 24;
+constexpr size_t flatTableFrom = 2048;
+
+bool numberedKey(qint64 key)
+{
+    return key > 0 && key < largestNumberedKey;
+}
+
+KinshipReportCache::KeySlot &slotOfKey(std::vector<KinshipReportCache::KeySlot> &numberOfKey, qint64 key)
+{
+    if (size_t(key) >= numberOfKey.size())
+        numberOfKey.resize(std::max(size_t(key) + 1, numberOfKey.size() * 2));
+    return numberOfKey[size_t(key)];
+}
 
 template <typename Node, typename Object>
 int numberOf(Object *object, Object *Node::*field, std::vector<Node> &nodes,
              std::vector<KinshipReportCache::KeySlot> &numberOfKey, QHash<const Object *, int> &numbers)
 {
+    if (numberOfKey.empty() && nodes.size() >= flatTableFrom) {
+        for (auto it = numbers.begin(); it != numbers.end();) {
+            const qint64 key = it.key()->primaryKey();
+            if (numberedKey(key) && slotOfKey(numberOfKey, key).number == 0) {
+                slotOfKey(numberOfKey, key) = {it.key(), it.value()};
+                it = numbers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (numberOfKey.empty())
+            numberOfKey.resize(1); // no object had a usable key: the table stays, unused
+    }
     const qint64 key = object->primaryKey();
     int *slot = nullptr; // the number plus one, 0 when new
-    if (key > 0 && key < largestNumberedKey) {
-        if (size_t(key) >= numberOfKey.size())
-            numberOfKey.resize(std::max(size_t(key) + 1, numberOfKey.size() * 2));
-        KinshipReportCache::KeySlot &keySlot = numberOfKey[size_t(key)];
+    if (!numberOfKey.empty() && numberedKey(key)) {
+        KinshipReportCache::KeySlot &keySlot = slotOfKey(numberOfKey, key);
         if (keySlot.number == 0)
             keySlot.object = object;
         slot = keySlot.object == object ? &keySlot.number : &numbers[object];
