@@ -337,13 +337,15 @@ HistoryDatabase::eventsBetweenDate(const QDateTime &start, const QDateTime &end,
 {
     if (!m_context || !start.isValid() || !end.isValid() || (categories && categories->isEmpty()))
         return {};
-    // The event contains the start, contains the end, or lies within the range. The dates run in
-    // the store as SQL; the categories (object values, which SQL cannot compare) are checked on the
-    // few events that pass, the same test as "AND historyCategory IN %@" without reading every row.
+    // The event contains the start, contains the end, or lies within the range; one with a start
+    // date alone is a moment, within the range or not. The dates run in the store as SQL; the
+    // categories (object values, which SQL cannot compare) are checked on the few events that
+    // pass, the same test as "AND historyCategory IN %@" without reading every row.
     Result<Predicate> predicate = Predicate::parse(
         QStringLiteral("(startDate<=%@ AND endDate>=%@) OR (startDate<=%@ AND endDate>=%@) OR "
-                       "(startDate>=%@ AND endDate<=%@)"),
-        {start, start, end, end, start, end});
+                       "(startDate>=%@ AND endDate<=%@) OR (endDate == nil AND startDate>=%@ AND "
+                       "startDate<=%@)"),
+        {start, start, end, end, start, end, start, end});
     if (!predicate) {
         qWarning().noquote() << "History:" << predicate.error();
         return {};

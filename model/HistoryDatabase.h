@@ -110,7 +110,8 @@ public:
     // The events overlapping the closed range from start to end (containing start, containing end,
     // or lying within), in no particular order; with categories only those of the listed ones (an
     // empty list matches nothing). Empty for an invalid start or end, and while closed. An event
-    // without start or end date never matches.
+    // with a start date alone matches when that moment lies in the range; one without a start
+    // date never matches.
     QList<HistoryEvent *>
     eventsBetweenDate(const QDateTime &start, const QDateTime &end,
                       const std::optional<QList<HistoryCategory *>> &categories = std::nullopt) const;

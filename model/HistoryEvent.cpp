@@ -162,7 +162,8 @@ QString HistoryEvent::dateString() const
 {
     const QString start = startDateString();
     const QString end = endDateString();
-    if (start != end)
+    // A moment, or an event whose end is not known: the start alone.
+    if (start != end && !end.isEmpty())
         return reformattedDateStringFromString(start) + u" - " + reformattedDateStringFromString(end);
     return reformattedDateStringFromString(start);
 }

@@ -163,8 +163,11 @@ Result<void> SqliteStore::checkpoint()
         return settled;
     int logFrames = -1;
     int copiedFrames = -1;
-    const int code =
-        sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    // While the indexes are built after an import, emptying the log would wait for the build's
+    // transaction (seconds for a large file): the rows go into the file without waiting instead,
+    // and the log is emptied at close. The indexes are derived data that the next opening builds.
+    const int mode = m_indexBuild ? SQLITE_CHECKPOINT_PASSIVE : SQLITE_CHECKPOINT_TRUNCATE;
+    const int code = sqlite3_wal_checkpoint_v2(db(), nullptr, mode, &logFrames, &copiedFrames);
     if (code == SQLITE_OK)
         return success();
     // Busy while waiting for a reader to let go of the log: every frame is in the file already.

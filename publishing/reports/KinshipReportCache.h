@@ -22,6 +22,12 @@ public:
     KinshipReportCache(const KinshipReportCache &) = delete;
     KinshipReportCache &operator=(const KinshipReportCache &) = delete;
 
+    // A person or family by its primary key and its number in the graph plus one (0: none yet).
+    struct KeySlot {
+        const void *object = nullptr;
+        int number = 0;
+    };
+
 private:
     friend class KinshipReportGenerator;
 
@@ -69,6 +75,8 @@ private:
         childLinks.clear();
         parentFamilies.clear();
         familyChildren.clear();
+        personOfKey.clear();
+        familyOfKey.clear();
         personNumbers.clear();
         familyNumbers.clear();
         entryOfPerson.clear();
@@ -79,7 +87,10 @@ private:
     std::vector<std::pair<int, int>> childLinks;     // (family, relation type) of a person
     std::vector<int> parentFamilies;                 // the families of a person as a parent
     std::vector<std::pair<int, int>> familyChildren; // (person, relation type) of a family
-    QHash<const Person *, int> personNumbers;        // the number plus one
+    // The numbers by primary key, and by address for the objects these miss.
+    std::vector<KeySlot> personOfKey;
+    std::vector<KeySlot> familyOfKey;
+    QHash<const Person *, int> personNumbers;
     QHash<const Family *, int> familyNumbers;
     // The walk's entry of each person (-2 none, -1 the start person); a build resets what it set.
     std::vector<int> entryOfPerson;

@@ -5,6 +5,8 @@
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/store/KeyValueCoding.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectModel.h"
 #include "publishing/reports/HtmlEscaping.h"
 #include "publishing/reports/ReportData.h"
 #include "publishing/reports/ReportViewDataProvider.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -45,18 +48,76 @@ const Component &component(Direction direction, bool female, Qualifier qualifier
 
 } // namespace
 
+namespace {
+
+// A walk of a few steps numbers the objects it meets by address. Once it has met many, a flat
+// table by primary key takes over, the hash keeping only the objects whose key is unusable or
+// whose slot another object holds: over a large tree the hash's look-ups were much of the walk,
+// while a table for a small walk would cost more to clear than the walk itself.
+constexpr qint64 largestNumberedKey = qint64(1) << 24;
+constexpr size_t flatTableFrom = 2048;
+
+bool numberedKey(qint64 key)
+{
+    return key > 0 && key < largestNumberedKey;
+}
+
+KinshipReportCache::KeySlot &slotOfKey(std::vector<KinshipReportCache::KeySlot> &numberOfKey, qint64 key)
+{
+    if (size_t(key) >= numberOfKey.size())
+        numberOfKey.resize(std::max(size_t(key) + 1, numberOfKey.size() * 2));
+    return numberOfKey[size_t(key)];
+}
+
+template <typename Node, typename Object>
+int numberOf(Object *object, Object *Node::*field, std::vector<Node> &nodes,
+             std::vector<KinshipReportCache::KeySlot> &numberOfKey, QHash<const Object *, int> &numbers)
+{
+    if (numberOfKey.empty() && nodes.size() >= flatTableFrom) {
+        for (auto it = numbers.begin(); it != numbers.end();) {
+            const qint64 key = it.key()->primaryKey();
+            if (numberedKey(key) && slotOfKey(numberOfKey, key).number == 0) {
+                slotOfKey(numberOfKey, key) = {it.key(), it.value()};
+                it = numbers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (numberOfKey.empty())
+            numberOfKey.resize(1); // no object had a usable key: the table stays, unused
+    }
+    const qint64 key = object->primaryKey();
+    int *slot = nullptr; // the number plus one, 0 when new
+    if (!numberOfKey.empty() && numberedKey(key)) {
+        KinshipReportCache::KeySlot &keySlot = slotOfKey(numberOfKey, key);
+        if (keySlot.number == 0)
+            keySlot.object = object;
+        slot = keySlot.object == object ? &keySlot.number : &numbers[object];
+    } else {
+        slot = &numbers[object];
+    }
+    if (*slot == 0) {
+        Node node;
+        node.*field = object;
+        nodes.push_back(node);
+        *slot = int(nodes.size());
+    }
+    return *slot - 1;
+}
+
+} // namespace
+
 int KinshipReportGenerator::personNumber(Person *person) const
 {
     if (!person)
         return -1;
     KinshipReportCache &cache = *m_cache;
-    int &slot = cache.personNumbers[person]; // the number plus one, 0 when new
-    if (slot == 0) {
-        cache.personNodes.push_back({.person = person});
+    const qsizetype before = qsizetype(cache.personNodes.size());
+    const int number = numberOf(person, &KinshipReportCache::PersonNode::person, cache.personNodes,
+                                cache.personOfKey, cache.personNumbers);
+    if (qsizetype(cache.personNodes.size()) != before)
         cache.entryOfPerson.push_back(-2);
-        slot = int(cache.personNodes.size());
-    }
-    return slot - 1;
+    return number;
 }
 
 int KinshipReportGenerator::familyNumber(Family *family) const
@@ -64,32 +125,65 @@ int KinshipReportGenerator::familyNumber(Family *family) const
     if (!family)
         return -1;
     KinshipReportCache &cache = *m_cache;
-    int &slot = cache.familyNumbers[family]; // the number plus one, 0 when new
-    if (slot == 0) {
-        cache.familyNodes.push_back({.family = family});
-        slot = int(cache.familyNodes.size());
-    }
-    return slot - 1;
+    return numberOf(family, &KinshipReportCache::FamilyNode::family, cache.familyNodes, cache.familyOfKey,
+                    cache.familyNumbers);
 }
 
 namespace {
-
-// The members of a stored to-many key that are of the class, read in place: the walk reads every
-// person and family of a large tree, and copying each list cost more than the walk itself.
-template <typename T, typename Visit>
-void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit)
-{
-    if (const std::vector<ManagedObject *> *members = object->membersForKey(key))
-        for (ManagedObject *member : *members)
-            if (auto *typed = dynamic_cast<T *>(member))
-                visit(typed);
-}
 
 const QString childRelationsKey = u"childRelations"_s;
 const QString familiesAsManKey = u"familiesAsMan"_s;
 const QString familiesAsWomanKey = u"familiesAsWoman"_s;
 
+QVariant storedValue(const ManagedObject *object, const QString &name, const EntityDescription *&entity,
+                     const PropertyDescription *&property)
+{
+    if (object->entity() != entity) {
+        entity = object->entity();
+        property = entity->property(name);
+    }
+    return object->primitiveValue(property);
+}
+
 } // namespace
+
+ManagedObject *KinshipReportGenerator::storedObject(const ManagedObject *object, StoredKey &key)
+{
+    KeyValueCoding *value =
+        KeyValueCoding::fromVariant(storedValue(object, key.name, key.entity, key.property));
+    return value ? value->asManagedObject() : nullptr;
+}
+
+int KinshipReportGenerator::relationTypeOf(const ManagedObject *relation, StoredKey &key)
+{
+    return int(storedValue(relation, key.name, key.entity, key.property).toLongLong());
+}
+
+template <typename T> T *KinshipReportGenerator::as(ManagedObject *object) const
+{
+    static_assert(std::is_same_v<T, Person> || std::is_same_v<T, Family> || std::is_same_v<T, ChildRelation>);
+    if (!object)
+        return nullptr;
+    const EntityDescription *&known = std::is_same_v<T, Person>   ? m_personEntity
+                                      : std::is_same_v<T, Family> ? m_familyEntity
+                                                                  : m_childRelationEntity;
+    if (object->entity() == known)
+        return static_cast<T *>(object);
+    auto *typed = dynamic_cast<T *>(object);
+    if (typed)
+        known = object->entity();
+    return typed;
+}
+
+template <typename T, typename Visit>
+void KinshipReportGenerator::forEachMember(const ManagedObject *object, const QString &key,
+                                           Visit &&visit) const
+{
+    if (const std::vector<ManagedObject *> *members = object->membersForKey(key))
+        for (ManagedObject *member : *members)
+            if (T *typed = as<T>(member))
+                visit(typed);
+}
 
 KinshipReportCache::PersonNode KinshipReportGenerator::readPerson(int person) const
 {
@@ -98,8 +192,9 @@ KinshipReportCache::PersonNode KinshipReportGenerator::readPerson(int person) co
         Person *object = cache.personNodes[size_t(person)].person;
         const int childLinks = int(cache.childLinks.size());
         forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
-            if (Family *family = relation->family())
-                cache.childLinks.emplace_back(familyNumber(family), relation->relationType());
+            if (auto *family = as<Family>(storedObject(relation, m_familyKey)))
+                cache.childLinks.emplace_back(familyNumber(family),
+                                              relationTypeOf(relation, m_relationTypeKey));
         });
         // As familiesWithPersonAsParent lists them.
         const int parentFamilies = int(cache.parentFamilies.size());
@@ -120,12 +215,13 @@ KinshipReportCache::FamilyNode KinshipReportGenerator::readFamily(int family) co
     KinshipReportCache &cache = *m_cache;
     if (cache.familyNodes[size_t(family)].childCount < 0) {
         const Family *object = cache.familyNodes[size_t(family)].family;
-        const int man = personNumber(object->man());
-        const int woman = personNumber(object->woman());
+        const int man = personNumber(as<Person>(storedObject(object, m_manKey)));
+        const int woman = personNumber(as<Person>(storedObject(object, m_womanKey)));
         const int children = int(cache.familyChildren.size());
         forEachMember<ChildRelation>(object, childRelationsKey, [&](ChildRelation *relation) {
-            if (Person *child = relation->child())
-                cache.familyChildren.emplace_back(personNumber(child), relation->relationType());
+            if (auto *child = as<Person>(storedObject(relation, m_childKey)))
+                cache.familyChildren.emplace_back(personNumber(child),
+                                                  relationTypeOf(relation, m_relationTypeKey));
         });
         KinshipReportCache::FamilyNode &node = cache.familyNodes[size_t(family)];
         node.man = man;
@@ -140,7 +236,11 @@ bool KinshipReportGenerator::isFemale(int person) const
 {
     KinshipReportCache::PersonNode &node = m_cache->personNodes[size_t(person)];
     if (node.female < 0)
-        node.female = node.person->isFemale() ? 1 : 0;
+        node.female =
+            storedValue(node.person, m_isFemaleKey.name, m_isFemaleKey.entity, m_isFemaleKey.property)
+                    .toBool()
+                ? 1
+                : 0;
     return node.female == 1;
 }
 

@@ -30,8 +30,11 @@
 #include <optional>
 #include <vector>
 
+class EntityDescription;
 class Family;
+class ManagedObject;
 class Person;
+class PropertyDescription;
 
 class KinshipReportGenerator final : public BaseReportGenerator {
 public:
@@ -104,6 +107,32 @@ private:
     int topicOfKey(const QString &key) const;
     const QString &kinshipTextOf(const KinshipReportEntry &entry) const;
     KinshipReportCache::Row &rowOf(const Person *person) const;
+
+    // A stored key the walk reads of every link, its property looked up by name once per entity
+    // instead of once per read.
+    struct StoredKey {
+        QString name;
+        const EntityDescription *entity = nullptr;
+        const PropertyDescription *property = nullptr;
+    };
+    static ManagedObject *storedObject(const ManagedObject *object, StoredKey &key);
+    mutable StoredKey m_childKey{QStringLiteral("child")};
+    mutable StoredKey m_familyKey{QStringLiteral("family")};
+    mutable StoredKey m_manKey{QStringLiteral("man")};
+    mutable StoredKey m_womanKey{QStringLiteral("woman")};
+    mutable StoredKey m_relationTypeKey{QStringLiteral("type")};
+    static int relationTypeOf(const ManagedObject *relation, StoredKey &key);
+    mutable StoredKey m_isFemaleKey{QStringLiteral("isFemale")};
+    // The object as T, or nullptr; objects of one entity are of one class, so the type is checked
+    // once per entity instead of once per object.
+    template <typename T> T *as(ManagedObject *object) const;
+    // The members of a stored to-many key that are of the class, read in place: the walk reads
+    // every person and family of a large tree, and copying each list cost more than the walk.
+    template <typename T, typename Visit>
+    void forEachMember(const ManagedObject *object, const QString &key, Visit &&visit) const;
+    mutable const EntityDescription *m_personEntity = nullptr;
+    mutable const EntityDescription *m_familyEntity = nullptr;
+    mutable const EntityDescription *m_childRelationEntity = nullptr;
 
     QVariantMap m_description;
     std::vector<KinshipReportEntry> m_entries;

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,7 @@ namespace {
 
 // Start, end, title, category, link; dates as day.month.year (kept at noon).
 constexpr const char *referenceLines[] = {
+    "01.06.1760\t\tA start alone\t_HDB_Culture\twiki/Start",
     "01.01.1790\t01.01.1801\tA decade before\t_HDB_Politics\twiki/Decade",
     "14.07.1815\t14.07.1815\tPeace of the river\t_HDB_Politics\twiki/Peace",
     "01.06.1840\t01.06.1842\tGreat railway built\t_HDB_Science\t",
@@ -236,6 +238,49 @@ TEST_F(HistorySubViewTest, APersonsEditorListsTheEventsOfTheLifeWithAges)
     context().processPendingChanges();
     EXPECT_TRUE(titles(history).contains(u"New calendar"_s));
     EXPECT_EQ(history->rangeTextField()->text(), u"Events from 1800 to 1900"_s);
+}
+
+// An event with a start date and no end is a moment: listed for the lives it falls into.
+TEST_F(HistorySubViewTest, AnEventWithAStartDateAloneIsListedForTheLivesItFallsInto)
+{
+    Result<QList<ManagedObject *>> persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
+    ASSERT_TRUE(persons);
+    auto *person = static_cast<Person *>(persons->front());
+    struct Case {
+        const char *birth;
+        const char *death;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"1 JAN 1750", "1 JAN 1770", true},  {"1 JUN 1760", "1 JAN 1770", true},
+        {"1 JAN 1750", "1 JUN 1760", true},  {"2 JUN 1760", "1 JAN 1770", false},
+        {"1 JAN 1740", "1 JAN 1759", false},
+    };
+    SharedSubView_History *history = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.birth);
+        person->setBirthDate(QString::fromLatin1(c.birth));
+        person->setDeathDate(QString::fromLatin1(c.death));
+        context().processPendingChanges();
+        if (!history)
+            history = openEditorFor(person);
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(titles(history), c.listed ? QStringList{u"A start alone"_s} : QStringList());
+        if (c.listed) {
+            // Its date is the start alone, with no dash to an empty end.
+            const QString start = QLocale().toString(
+                QDate(1760, 6, 1),
+                HistoryEvent::displayFormatFromShortFormat(QLocale().dateFormat(QLocale::ShortFormat)));
+            const int date = history->tableModel()->columnForIdentifier(u"date"_s);
+            EXPECT_EQ(history->tableModel()->index(0, date).data().toString(), start);
+        }
+    }
+    person->setBirthDate(u"1 JAN 1750"_s);
+    person->setDeathDate(u"1 JAN 1770"_s);
+    context().processPendingChanges();
+    ASSERT_NE(history->layoutGridLeafNode(), nullptr);
+    history->layoutGridLeafNode()->makeFrontmostController(history);
+    screenshot(u"history-start-date-alone"_s);
 }
 
 TEST_F(HistorySubViewTest, ALivingPersonsSpanEndsNowAndCategoriesNarrowIt)

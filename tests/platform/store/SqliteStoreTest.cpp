@@ -889,6 +889,17 @@ TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtReopen)
             EXPECT_EQ(fetch(*context, str("Person"), str("firstName == %@"), {str("after")}).size(), 1);
         } else if (end == End::ExplicitThenClose) {
             ASSERT_TRUE(context->store()->endBulkSaves().ok());
+            // Folding the log while the indexes may still be building: the file alone, copied
+            // without its log, holds every row.
+            auto *sqlite = dynamic_cast<SqliteStore *>(context->store());
+            ASSERT_TRUE(sqlite);
+            ASSERT_TRUE(sqlite->checkpoint().ok());
+            ASSERT_TRUE(QFile::copy(path(), path("alone.arbsql")));
+            RawDatabase alone(path("alone.arbsql"));
+            EXPECT_EQ(alone.column(str("SELECT COUNT(*) FROM ZBASEOBJECT WHERE ZPERSON IS NOT NULL")),
+                      QStringList{str("12000")});
+            EXPECT_EQ(alone.column(str("PRAGMA integrity_check")), QStringList{str("ok")});
+            ASSERT_TRUE(QFile::remove(path("alone.arbsql")));
         } else if (end == End::Reopen) {
             // As if the program stopped here: the file keeps the rows without the indexes.
             RawDatabase copy(path());

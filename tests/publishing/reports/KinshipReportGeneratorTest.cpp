@@ -392,33 +392,76 @@ QByteArray gedcomOf(const KinshipFamilyTree &tree)
     return (text + u"0 TRLR\n"_s).toUtf8();
 }
 
-// A script of the test's own walks the GEDCOM file of the tree and must find the same relatives at
-// the same number of steps.
-TEST_F(KinshipReportGeneratorTest, AnIndependentWalkOfTheGedcomFileAgrees)
+// A script of the test's own walks the GEDCOM file of the tree: given name -> steps of every
+// person within the steps from Ego.
+QHash<QString, int> independentWalk(const KinshipFamilyTree &tree, int steps)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
+    EXPECT_TRUE(folder.isValid());
     const QString file = folder.filePath(u"tree.ged"_s);
     QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(gedcomOf(*tree));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(gedcomOf(tree));
     out.close();
 
     QProcess script;
-    script.start(u"python3"_s, {QStringLiteral(ARBORLY_KINSHIP_CHECK_SCRIPT), file, u"Ego"_s, u"6"_s});
-    ASSERT_TRUE(script.waitForFinished(60000));
-    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    script.start(u"python3"_s,
+                 {QStringLiteral(ARBORLY_KINSHIP_CHECK_SCRIPT), file, u"Ego"_s, QString::number(steps)});
+    EXPECT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     QHash<QString, int> expected;
     for (const QString &line :
          QString::fromUtf8(script.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
         expected.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1).toInt());
+    return expected;
+}
 
+QHash<QString, int> stepsOf(const QHash<QString, QString> &paths)
+{
     QHash<QString, int> found;
-    const QHash<QString, QString> paths = pathsFromEgo(6);
     for (auto it = paths.cbegin(); it != paths.cend(); ++it)
         found.insert(it.key(), int(it.value().count(u'/')) + 1);
+    return found;
+}
+
+// The script must find the same relatives at the same number of steps.
+TEST_F(KinshipReportGeneratorTest, AnIndependentWalkOfTheGedcomFileAgrees)
+{
+    const QHash<QString, int> expected = independentWalk(*tree, 6);
     EXPECT_GT(expected.size(), 25);
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(stepsOf(pathsFromEgo(6)), expected);
+}
+
+// Thousands of relatives, as a large tree gives (the walk numbers them differently once it has met
+// many): Ego's son's descendants, three children a couple over seven generations, each child with a
+// partner of its own.
+TEST_F(KinshipReportGeneratorTest, AnIndependentWalkAgreesOverThousandsOfRelatives)
+{
+    int made = 0;
+    const auto add = [&](bool female) {
+        const QString name = u"D"_s + QString::number(++made);
+        Person *created = person(name, {}, female);
+        tree->persons.insert(name, created);
+        return created;
+    };
+    QList<Person *> generation{(*tree)[u"Son"_s]};
+    for (int depth = 0; depth < 7; ++depth) {
+        QList<Person *> next;
+        for (Person *parent : generation) {
+            const bool female = parent->isFemale();
+            Person *partner = add(!female);
+            QList<Person *> children;
+            for (int i = 0; i < 3; ++i)
+                children.append(add(i % 2 == 1));
+            family(female ? partner : parent, female ? parent : partner, children);
+            next += children;
+        }
+        generation = next;
+    }
+    ASSERT_GT(made, 4000);
+    const QHash<QString, int> expected = independentWalk(*tree, 12);
+    EXPECT_GT(expected.size(), 4000);
+    EXPECT_EQ(stepsOf(pathsFromEgo(12)), expected);
 }
 
 } // namespace
