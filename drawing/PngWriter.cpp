@@ -43,13 +43,12 @@ struct Stripe {
     bool ok = false;
 };
 
-Stripe compressStripe(const QImage &image, int top, int rows, bool subtractedRuns)
+Stripe compressStripe(const QImage &image, int top, int rows)
 {
     Stripe stripe;
     z_stream stream{};
     // Raw deflate: the stream's header and checksum are written once for all stripes.
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8,
-                     subtractedRuns ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return stripe;
     const qsizetype rowBytes = qsizetype(image.width()) * 4;
     stripe.deflated.resize(qsizetype(deflateBound(&stream, uLong((rowBytes + 1) * rows))) + 16);
@@ -57,8 +56,7 @@ Stripe compressStripe(const QImage &image, int top, int rows, bool subtractedRun
     stream.avail_out = uInt(stripe.deflated.size());
     stripe.adler = adler32(0, nullptr, 0);
     const bool last = top + rows == image.height();
-    // The filter type first: 0 for the row as it is, 1 for each byte less the one 4 before it.
-    QByteArray row(rowBytes + 1, subtractedRuns ? '\1' : '\0');
+    QByteArray row(rowBytes + 1, '\0'); // filter type 0 first: the row as it is
     uchar *const pixels = reinterpret_cast<uchar *>(row.data()) + 1;
     int status = Z_OK;
     for (int bandTop = top; bandTop < top + rows && status == Z_OK; bandTop += bandRows) {
@@ -68,13 +66,7 @@ Stripe compressStripe(const QImage &image, int top, int rows, bool subtractedRun
             QImage(image.constScanLine(bandTop), image.width(), count, image.bytesPerLine(), image.format())
                 .convertToFormat(QImage::Format_RGBA8888);
         for (int y = 0; y < count && status == Z_OK; ++y) {
-            const uchar *source = band.constScanLine(y);
-            if (subtractedRuns) {
-                for (qsizetype i = 0; i < rowBytes; ++i)
-                    pixels[i] = uchar(source[i] - (i >= 4 ? source[i - 4] : 0));
-            } else {
-                std::memcpy(pixels, source, size_t(rowBytes));
-            }
+            std::memcpy(pixels, band.constScanLine(y), size_t(rowBytes));
             stripe.adler =
                 adler32(stripe.adler, reinterpret_cast<const Bytef *>(row.constData()), uInt(row.size()));
             stream.next_in = reinterpret_cast<Bytef *>(row.data());
@@ -91,7 +83,7 @@ Stripe compressStripe(const QImage &image, int top, int rows, bool subtractedRun
 
 } // namespace
 
-QByteArray PngWriter::pngData(const QImage &picture, const PngWriterOptions &options)
+QByteArray PngWriter::pngData(const QImage &picture, std::size_t maxThreads)
 {
     if (picture.isNull())
         return {};
@@ -113,11 +105,10 @@ QByteArray PngWriter::pngData(const QImage &picture, const PngWriterOptions &opt
                 [&](size_t begin, size_t end) {
                     for (size_t i = begin; i < end; ++i) {
                         const int top = int(i) * stripeRows;
-                        stripes[i] = compressStripe(image, top, std::min(stripeRows, image.height() - top),
-                                                    options.subtractedRuns);
+                        stripes[i] = compressStripe(image, top, std::min(stripeRows, image.height() - top));
                     }
                 },
-                {.maxThreads = options.maxThreads});
+                {.maxThreads = maxThreads});
 
     const qsizetype rowBytes = qsizetype(image.width()) * 4 + 1;
     QByteArray compressed("\x78\x01", 2); // deflate, 32 KiB window, fastest

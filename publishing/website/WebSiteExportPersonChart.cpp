@@ -254,7 +254,7 @@ QImage WebSitePersonChartPicture::image() const
 bool WebSitePersonChartPicture::write() const
 {
     // One thread per picture: the pictures of a run are drawn on several threads at once.
-    const QByteArray png = PngWriter::pngData(image(), {.subtractedRuns = true, .maxThreads = 1});
+    const QByteArray png = PngWriter::pngData(image(), 1);
     if (png.isEmpty())
         return false;
     QFile file(filePath);

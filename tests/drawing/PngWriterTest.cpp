@@ -3,8 +3,6 @@
 #include <QImage>
 #include <QRgb>
 
-#include <string>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,23 +39,18 @@ TEST(PngWriter, WritesThePixelsQtsConversionGives)
         {"a last stripe of one row", premultiplied.scaled(3, 257)},
         {"a colour table", straight.convertToFormat(QImage::Format_Indexed8)},
     };
-    const struct {
-        const char *name;
-        PngWriterOptions options;
-    } ways[] = {{"unfiltered", {}},
-                {"subtracted runs on one thread", {.subtractedRuns = true, .maxThreads = 1}}};
-    for (const auto &way : ways)
-        for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
-            const QByteArray png = PngWriter::pngData(c.image, way.options);
-            QImage decoded;
-            if (!decoded.loadFromData(png, "PNG")) {
-                ADD_FAILURE() << "not a readable PNG";
-                continue;
-            }
-            EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGBA8888),
-                      c.image.convertToFormat(QImage::Format_RGBA8888));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = PngWriter::pngData(c.image);
+        EXPECT_EQ(PngWriter::pngData(c.image, 1), png) << "the same bytes on one thread";
+        QImage decoded;
+        if (!decoded.loadFromData(png, "PNG")) {
+            ADD_FAILURE() << "not a readable PNG";
+            continue;
         }
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGBA8888),
+                  c.image.convertToFormat(QImage::Format_RGBA8888));
+    }
 }
 
 TEST(PngWriter, ANullImageGivesNoData)
