@@ -6,6 +6,12 @@
 
 #include <sched.h>
 
+namespace {
+
+constexpr std::size_t wakeEvery = 8;
+
+} // namespace
+
 std::size_t WebSiteWorkQueue::defaultThreadCount()
 {
     // The machine's cores overstate a process that is confined to a few of them.
@@ -68,13 +74,18 @@ Result<void> WebSiteWorkQueue::push(Job job)
     }
     m_settled.wait(lock, [this] { return m_waiting.size() < m_capacity; });
     m_waiting.push_back({sequence, std::move(job)});
+    // The helpers are woken for a handful of jobs at a time (and by finish): waking one for every
+    // small page costs the main thread a system call per page.
+    const bool wake = m_waiting.size() % wakeEvery == 0 || m_waiting.size() >= m_capacity;
     lock.unlock();
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_all();
     return success();
 }
 
 Result<void> WebSiteWorkQueue::finish()
 {
+    m_wake.notify_all();
     std::unique_lock lock(m_mutex);
     m_settled.wait(lock, [this] { return m_waiting.empty() && m_running == 0; });
     if (m_failure)

@@ -2,7 +2,8 @@
 // The work of a web site run that touches no model object (a page's bytes into its file, a person
 // chart drawn and written) done on a few helper threads while the main thread builds the next
 // pages. The queue is bounded: push waits while it is full, so that the pages waiting to be
-// written stay few on any tree. A failed job is kept and answered by the next push and by finish,
+// written stay few on any tree. The helpers are woken a few jobs at a time, and by finish: a job
+// may wait until then. A failed job is kept and answered by the next push and by finish,
 // so that the run stops with the message of its earliest failing job (in queue order).
 //
 // Starts its threads (std::thread) in the constructor and joins them in the destructor, which

@@ -87,12 +87,13 @@ TEST(WebSiteWorkQueue, DroppedJobsNeverRunAndTheQueueGoesOn)
         released.wait();
         return success();
     }));
-    started.get_future().wait(); // the one thread is busy: the next jobs wait
-    for (int i = 0; i < 5; ++i)
+    // The helper starts once the queue holds a handful of jobs; then it is busy and the rest wait.
+    for (int i = 0; i < 7; ++i)
         ASSERT_TRUE(queue.push([&runs]() -> Result<void> {
             runs.fetch_add(1);
             return success();
         }));
+    started.get_future().wait();
     queue.discardPending();
     release.set_value();
     EXPECT_TRUE(queue.finish());
