@@ -24,7 +24,6 @@
 #include "publishing/website/WebSitePageBlocks.h"
 
 #include <QScopeGuard>
-#include <QStringMatcher>
 #include <QUrl>
 
 #include <algorithm>
@@ -284,14 +283,9 @@ Result<void> WebSiteExport::createPageForPerson(const Person *person)
         // The report escapes the document's texts itself; its markup has no "^". Its editing
         // marks go as removeContentEditableTagsFromHTML takes them out, in the one pass that
         // appends the long table to the page.
-        const QString html = kinship.generatePageWithDescription(kinshipDescription);
-        static const QStringMatcher editingMark(u"contentEditable"_s, Qt::CaseSensitive);
-        const qsizetype markLength = editingMark.pattern().size();
         const qsizetype start = m_currentPageString.size();
-        qsizetype from = 0;
-        for (qsizetype at = 0; (at = editingMark.indexIn(html, from)) >= 0; from = at + markLength)
-            m_currentPageString += QStringView(html).sliced(from, at - from);
-        m_currentPageString += QStringView(html).sliced(from);
+        appendWithoutEditingMarks(m_currentPageString,
+                                  kinship.generatePageWithDescription(kinshipDescription));
         if (m_currentPageString.size() > start)
             m_currentPageString += u'\r';
         appendToPageString(u"</div>"_s, true, 1);

@@ -22,8 +22,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
+#include "publishing/reports/BaseReportGenerator.h"
 #include "publishing/website/WebSiteExport.h"
 #include "publishing/website/WebSiteExportPersonChart.h"
+#include "publishing/website/WebSitePageBlocks.h"
 #include "tests/publishing/website/WebSiteTestSupport.h"
 #include "tests/support/DocumentFixture.h"
 
@@ -534,6 +536,28 @@ TEST_F(WebSitePagesTest, EventPagesStatisticsAndTheirProgressLines)
     EXPECT_EQ(persons, (QStringList{u"Person 1 of 9"_s, u"Person 6 of 9"_s}));
     EXPECT_EQ(families, (QStringList{u"Family 1 of 3"_s}));
     EXPECT_EQ(events.size(), 1);
+}
+
+// The kinship table goes onto the page without its editing marks, exactly as the report
+// generators' own removal leaves it.
+TEST(WebSitePageBlocks, EditingMarksGoAsTheReportsRemovalTakesThemOut)
+{
+    const QString cases[] = {
+        u""_s,
+        u"<td>plain Emil</td>"_s,
+        u"contentEditable"_s,
+        u"<h1 contentEditable>A</h1><td contentEditable style=\"x\">B</td>"_s,
+        u"contentEditablecontentEditable"_s,
+        u"<td contenteditable>kept</td><td ContentEditable>kept</td><td contentEditabl>kept</td>"_s,
+        u"contentcontentEditableEditable E"_s,
+        u"Ernst <th contentEditable colspan=\"2\">Eva</th>contentEditable"_s,
+    };
+    for (const QString &html : cases) {
+        QString page = u"<div>"_s;
+        WebSitePageBlocks::appendWithoutEditingMarks(page, html);
+        EXPECT_EQ(page, u"<div>"_s + BaseReportGenerator::removeContentEditableTagsFromHTML(html))
+            << html.toStdString();
+    }
 }
 
 // Pages and person charts are written on helper threads: a write that fails there, or a cancel,

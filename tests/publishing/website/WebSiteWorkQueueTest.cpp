@@ -64,13 +64,13 @@ TEST(WebSiteWorkQueue, EveryJobRunsOnceAndTheEarliestFailureIsAnswered)
         }
         const Result<void> finished = queue.finish();
         ASSERT_FALSE(finished);
-        EXPECT_EQ(finished.error(), u"page 3 not written"_s);
+        EXPECT_EQ(finished.error().toStdString(), "page 3 not written");
         const Result<void> later = queue.push([&ranAfter]() -> Result<void> {
             ranAfter.fetch_add(1);
             return success();
         });
         ASSERT_FALSE(later);
-        EXPECT_EQ(later.error(), u"page 3 not written"_s);
+        EXPECT_EQ(later.error().toStdString(), "page 3 not written");
         EXPECT_FALSE(queue.finish());
         EXPECT_EQ(ranAfter.load(), 0);
     }
