@@ -83,7 +83,7 @@ Stripe compressStripe(const QImage &image, int top, int rows)
 
 } // namespace
 
-QByteArray PngWriter::pngData(const QImage &picture)
+QByteArray PngWriter::pngData(const QImage &picture, std::size_t maxThreads)
 {
     if (picture.isNull())
         return {};
@@ -101,12 +101,14 @@ QByteArray PngWriter::pngData(const QImage &picture)
     const int stripeCount = (image.height() + stripeRows - 1) / stripeRows;
     std::vector<Stripe> stripes;
     stripes.resize(size_t(stripeCount));
-    parallelFor(size_t(stripeCount), [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const int top = int(i) * stripeRows;
-            stripes[i] = compressStripe(image, top, std::min(stripeRows, image.height() - top));
-        }
-    });
+    parallelFor(size_t(stripeCount),
+                [&](size_t begin, size_t end) {
+                    for (size_t i = begin; i < end; ++i) {
+                        const int top = int(i) * stripeRows;
+                        stripes[i] = compressStripe(image, top, std::min(stripeRows, image.height() - top));
+                    }
+                },
+                {.maxThreads = maxThreads});
 
     const qsizetype rowBytes = qsizetype(image.width()) * 4 + 1;
     QByteArray compressed("\x78\x01", 2); // deflate, 32 KiB window, fastest

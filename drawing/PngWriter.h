@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+
 class QImage;
 
 class PngWriter final {
@@ -15,5 +17,7 @@ public:
 
     // The image's pixels as QImage::convertToFormat(QImage::Format_RGBA8888) gives them; an
     // empty array for a null image or when compression fails.
-    static QByteArray pngData(const QImage &image);
+    // maxThreads: the most threads compressing stripes (0: parallelFor's default); 1 where the
+    // picture is one of many being written on several threads at once.
+    static QByteArray pngData(const QImage &image, std::size_t maxThreads = 0);
 };

@@ -13,15 +13,21 @@
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/WebSiteExportPersonChart.h"
 #include "publishing/website/WebSiteFiles.h"
+#include "publishing/website/WebSiteWorkQueue.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Files waiting for the helper threads at the most: a few hundred small pages or person charts
+// laid out but not drawn.
+constexpr std::size_t queuedJobs = 256;
 
 template <typename T> QList<T *> fetchAll(ObjectContext &context, const QString &entity)
 {
@@ -228,13 +234,26 @@ Result<void> WebSiteExport::runStages()
             return exportGedcomFile();
         },
     };
+    m_workQueue = std::make_unique<WebSiteWorkQueue>(WebSiteWorkQueue::defaultThreadCount(), queuedJobs);
+    const auto stopQueue = qScopeGuard([this] { // on every way out
+        m_workQueue.reset();
+        m_withheldPersons.clear();
+        m_headerTails.clear();
+        m_footer = QString();
+    });
     for (const auto &step : steps) {
         // Each stage lets go of the objects it loaded, so that memory stays bounded on large trees.
         const std::size_t mark = m_context.loadedObjectsMark();
         Result<void> done = step();
         m_context.refreshObjectsLoadedSince(mark);
-        if (!done)
+        if (!done) {
+            m_workQueue->discardPending();
             return done;
+        }
+        // A stage ends when its files are written: the next one may read them, and a failed
+        // write stops the run where it happened.
+        if (Result<void> written = m_workQueue->finish(); !written)
+            return written;
         if (Result<void> cancel = stopped(); !cancel)
             return cancel;
     }

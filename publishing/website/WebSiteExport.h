@@ -4,7 +4,9 @@
 // standard images, the chosen theme's items and, on request, the tree as a zipped GEDCOM file. The
 // destinations (a folder, a disc …) create one generator per run with the folder, the document's
 // context and the web site description the settings pane made, optionally give it a progress and
-// preset export lists, and call startExport. Synchronous, main thread only.
+// preset export lists, and call startExport. Called on the main thread only; during startExport
+// the pages' files and the person charts are written on helper threads (WebSiteWorkQueue) while
+// the next pages are built, and each stage ends once all of its files are written.
 //
 // Every page is built in one buffer: newPageString, the header with the navigation, the content
 // through the append operations, the footer, writePageStringToFile. Markup literals are written
@@ -38,7 +40,6 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class BaseMedia;
 class Family;
@@ -50,7 +51,7 @@ class Person;
 class Progress;
 class SavedChart;
 class Source;
-struct WebSitePersonChartPicture;
+class WebSiteWorkQueue;
 
 class WebSiteExport final {
 public:
@@ -135,7 +136,9 @@ public:
     // The same for outside text (names, titles, places, settings): HTML-escaped, "^" kept as it is.
     void appendTextToPageString(const QString &text, bool returnAtEnd = true, int tabLevel = 0);
     // The pending page as UTF-8 into the site folder plus the relative path (replacing a file of that
-    // name), then drops it. Nothing without a pending page. Fails when the file cannot be written.
+    // name), then drops it. Nothing without a pending page. Fails when the file cannot be written;
+    // during startExport the file is written on a helper thread, and a failure fails the next
+    // write or the end of the stage.
     Result<void> writePageStringToFile(const QString &relativePath);
     // The page being built; null when none is pending.
     const QString &currentPageString() const { return m_currentPageString; }
@@ -182,7 +185,8 @@ public:
     // for HTML, so it can neither end the attribute nor turn into one.
     static QString attributeText(const QString &text) { return htmlText(text); }
     const PrivacyFilter &privacyFilter() const { return m_privacy; }
-    bool isPersonWithheld(const Person *person) const { return m_privacy.isPersonWithheld(person); }
+    // During startExport asked once per person: whether one counts as living is worked out from dates.
+    bool isPersonWithheld(const Person *person) const;
 
     // ---- pages (WebSiteExport_IndexPages.cpp, WebSiteExport_ObjectPages.cpp) ----
     Result<void> createRootPage();
@@ -197,7 +201,7 @@ public:
 
     // ---- the pages of single objects, each in a file of its own ----
     // Person pages (WebSiteExport_PersonPages.cpp). The person charts of a run are drawn and
-    // written on several threads, a batch at a time, while the pages are written here.
+    // written on the helper threads while the pages are built here.
     Result<void> createPageForPerson(const Person *person);
     void appendHistoryWithStartDate(const QDateTime &startDate, const QDateTime &endDate, bool withheld);
     // Family pages (WebSiteExport_FamilyPages.cpp).
@@ -250,14 +254,18 @@ private:
     Result<void> writeSimplePage(const QString &relativePath, const QString &title, const QString &pathToRoot,
                                  const std::function<void()> &content);
     Result<void> runStages();
+    // The header from the style sheet's link on (navigation, start of the content) and the footer.
+    void addHeaderTailToPageString(const QString &pathToRoot);
+    void addFooterTextToPageString();
     // Reads the notes and media links of the whole document, for the marks of the lists.
     void readListsOfTheMarks();
     // Starts a list page with an emptied line under the bar: header, headline, the letter row of
     // the last names (in list order) and the table's heading row.
     void beginListPage(const QString &titleKey, const QStringList &lastNames,
                        std::initializer_list<const char *> headingKeys, qsizetype bytesPerRow);
-    // Writes the person charts queued by the person pages on several threads.
-    Result<void> writeQueuedPersonCharts();
+    // The job on the run's helper threads, or at once outside a run; answers an earlier job's
+    // failure, or the job's own when it ran here.
+    Result<void> runOffTheMainThread(std::function<Result<void>()> job);
 
     QString m_exportPath;
     QVariantMap m_description;
@@ -284,8 +292,13 @@ private:
     QHash<const ManagedObject *, qsizetype> m_sourcePositions;
     // Whether the site holds the theme's own version of an image, asked once per name and run.
     mutable QHash<QString, bool> m_themeImages;
-    // Person charts laid out by their pages and waiting to be drawn (WebSiteExportPersonChart.h).
-    std::vector<WebSitePersonChartPicture> m_queuedPersonCharts;
+    // The helper threads of a run, while startExport runs.
+    std::unique_ptr<WebSiteWorkQueue> m_workQueue;
+    // Who is withheld, by person, while startExport runs: the document does not change meanwhile.
+    mutable QHash<const Person *, bool> m_withheldPersons;
+    // The frame after the title, by the path to the root, and the footer, while startExport runs.
+    QHash<QString, QString> m_headerTails;
+    QString m_footer;
     // What the kinship tables of the person pages share, during that stage only: the document
     // does not change while the pages are written.
     std::shared_ptr<KinshipReportCache> m_kinshipCache;

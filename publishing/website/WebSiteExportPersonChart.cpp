@@ -78,6 +78,30 @@ double layOutText(const QString &text, const QFont &font, double width, QPainter
     return height;
 }
 
+// The height a box's name or birth date takes at the box's text width. Kept per font family and
+// text on the thread that lays charts out: a person's box is laid out again in the chart of every
+// relative. Emptied when it grows large, so that it stays small whatever the tree.
+double measuredTextHeight(const QString &text, const QString &family, bool birthDate)
+{
+    if (text.isEmpty())
+        return 0;
+    struct Heights {
+        QString family;
+        QHash<QString, double> names, birthDates;
+    };
+    thread_local Heights heights;
+    constexpr qsizetype mostTexts = 100'000;
+    if (heights.family != family || heights.names.size() + heights.birthDates.size() > mostTexts)
+        heights = Heights{family, {}, {}};
+    QHash<QString, double> &known = birthDate ? heights.birthDates : heights.names;
+    if (const auto found = known.constFind(text); found != known.cend())
+        return *found;
+    const double height = layOutText(text, birthDate ? dateFont(family) : nameFont(family),
+                                     WebSiteExportPersonChart::textWidth);
+    known.insert(text, height);
+    return height;
+}
+
 // "r;g;b" with three numbers from 0 to 1; black otherwise.
 QColor colorFromText(const QString &text)
 {
@@ -253,7 +277,8 @@ QImage WebSitePersonChartPicture::image() const
 
 bool WebSitePersonChartPicture::write() const
 {
-    const QByteArray png = PngWriter::pngData(image());
+    // One thread per picture: the pictures of a run are drawn on several threads at once.
+    const QByteArray png = PngWriter::pngData(image(), 1);
     if (png.isEmpty())
         return false;
     QFile file(filePath);
@@ -268,8 +293,8 @@ WebSiteExportPersonChartBox::WebSiteExportPersonChartBox(const Person *person,
     : m_person(person), m_hostChart(hostChart)
 {
     const QString family = applicationFontFamily();
-    const double height = layOutText(nameText(), nameFont(family), WebSiteExportPersonChart::textWidth) +
-                          layOutText(birthDateText(), dateFont(family), WebSiteExportPersonChart::textWidth);
+    const double height =
+        measuredTextHeight(nameText(), family, false) + measuredTextHeight(birthDateText(), family, true);
     const double grow = WebSiteExportPersonChart::boxMargin;
     m_rect = QRectF(-grow, -grow, WebSiteExportPersonChart::textWidth + 2 * grow, height + 2 * grow);
 }

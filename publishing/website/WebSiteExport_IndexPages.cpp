@@ -15,6 +15,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -91,15 +92,15 @@ private:
     QString m_previousLetter = u"0"_s;
 };
 
-// Dates in ascending order, a missing one first.
-bool earlier(const QDateTime &a, const QDateTime &b)
+// A date as the key of an ascending sort, a missing one first: each date is turned into its instant
+// once, not at every comparison.
+qint64 sortInstant(const QDateTime &date)
 {
-    if (a.isValid() != b.isValid())
-        return !a.isValid();
-    return a.isValid() && a < b;
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-// Sorted case-insensitively by the key, then by the second key; the keys are read once.
+// Sorted case-insensitively by the key, then by the date of the second key (a missing one first);
+// the keys are read once, the dates turned into instants once.
 template <typename T, typename Key, typename Second>
 std::vector<std::pair<T *, std::optional<QString>>> sortedForList(const QList<T *> &objects, Key key,
                                                                   Second second)
@@ -108,19 +109,19 @@ std::vector<std::pair<T *, std::optional<QString>>> sortedForList(const QList<T 
         T *object;
         std::optional<QString> name;
         QString folded;
-        QDateTime second;
+        qint64 instant;
     };
     std::vector<Entry> entries;
     entries.reserve(std::size_t(objects.size()));
     for (T *object : objects) {
         std::optional<QString> name = key(object);
         const QString folded = name ? name->toCaseFolded() : QString();
-        entries.push_back({object, std::move(name), folded, second(object)});
+        entries.push_back({object, std::move(name), folded, sortInstant(second(object))});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         if (const int order = QString::compare(a.folded, b.folded); order != 0)
             return order < 0;
-        return earlier(a.second, b.second);
+        return a.instant < b.instant;
     });
     std::vector<std::pair<T *, std::optional<QString>>> sorted;
     sorted.reserve(entries.size());
@@ -385,12 +386,12 @@ Result<void> WebSiteExport::createFamiliesPage()
             appendToPageString(u"</td>"_s, true, 4);
         }
         appendToPageString(u"<td valign=^top^>"_s, true, 4);
-        std::vector<std::pair<QDateTime, Person *>> children;
+        std::vector<std::pair<qint64, Person *>> children;
         for (ChildRelation *relation : relations)
             if (Person *child = relation->child())
-                children.emplace_back(relation->childBirthDateAsDate(), child);
+                children.emplace_back(sortInstant(relation->childBirthDateAsDate()), child);
         std::stable_sort(children.begin(), children.end(),
-                         [](const auto &a, const auto &b) { return earlier(a.first, b.first); });
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         for (const auto &[born, child] : children) {
             const QString page = pathToPageForPerson(child);
             if (!page.isEmpty())

@@ -11,11 +11,14 @@
 #include "platform/foundation/UserDefaults.h"
 #include "publishing/reports/HtmlEscaping.h"
 #include "publishing/website/WebSiteExport.h"
+#include "publishing/website/WebSiteWorkQueue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -70,16 +73,36 @@ Result<void> WebSiteExport::writePageStringToFile(const QString &relativePath)
 {
     if (!hasPendingPage())
         return success();
-    const QString path = completePathForLocalWebSitePath(relativePath);
     // Written in place, not through a synced temporary file: a site has a file per object, and a
     // failed run is reported and run again rather than left half old, half new.
-    QFile file(path);
-    const QByteArray bytes = m_currentPageString.toUtf8();
-    m_currentPageString = QString();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush())
-        return Error{formatString(localizedString(u"_WebSiteExport_FileNotWritten"_s), path)};
-    return success();
+    return runOffTheMainThread([path = completePathForLocalWebSitePath(relativePath),
+                                page = std::exchange(m_currentPageString, QString())]() -> Result<void> {
+        QFile file(path);
+        const QByteArray bytes = page.toUtf8();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+            !file.flush())
+            return Error{formatString(localizedString(u"_WebSiteExport_FileNotWritten"_s), path)};
+        return success();
+    });
+}
+
+Result<void> WebSiteExport::runOffTheMainThread(std::function<Result<void>()> job)
+{
+    if (m_workQueue)
+        return m_workQueue->push(std::move(job));
+    return job();
+}
+
+bool WebSiteExport::isPersonWithheld(const Person *person) const
+{
+    if (!person || !m_privacy.hidesLivingPersonDetails())
+        return false;
+    if (!m_workQueue)
+        return m_privacy.isPersonWithheld(person);
+    auto known = m_withheldPersons.constFind(person);
+    if (known == m_withheldPersons.cend())
+        known = m_withheldPersons.insert(person, m_privacy.isPersonWithheld(person));
+    return *known;
 }
 
 bool WebSiteExport::exportsGraphicsViews() const
@@ -94,6 +117,22 @@ void WebSiteExport::addHeaderWithTitleToPageString(const QString &title, const Q
     appendToPageString(u"<head>"_s, true, 1);
     appendToPageString(u"<meta http-equiv=^Content-Type^ content=^text/html; charset=UTF-8^ >"_s, true, 2);
     appendToPageString(u"<title>"_s + htmlText(title) + u"</title>"_s, true, 2, false);
+    // The rest is the same on every page of a folder while a run lasts: built once per folder.
+    if (m_workQueue) {
+        auto known = m_headerTails.constFind(pathToRoot);
+        if (known == m_headerTails.cend()) {
+            QString page = std::exchange(m_currentPageString, QString(u""_s));
+            addHeaderTailToPageString(pathToRoot);
+            known = m_headerTails.insert(pathToRoot, std::exchange(m_currentPageString, std::move(page)));
+        }
+        m_currentPageString += *known;
+        return;
+    }
+    addHeaderTailToPageString(pathToRoot);
+}
+
+void WebSiteExport::addHeaderTailToPageString(const QString &pathToRoot)
+{
     appendToPageString(
         u"<link href=^"_s + pathToRoot + u"ThemeStyle.css^ rel=^stylesheet^ type=^text/css^>"_s, true, 2);
     appendToPageString(u"</head>"_s, true, 1);
@@ -141,6 +180,21 @@ void WebSiteExport::addFunctionWithName(const QString &name, const QString &link
 }
 
 void WebSiteExport::addFooterToPageString()
+{
+    // The same on every page while a run lasts: built once.
+    if (m_workQueue) {
+        if (m_footer.isNull()) {
+            QString page = std::exchange(m_currentPageString, QString(u""_s));
+            addFooterTextToPageString();
+            m_footer = std::exchange(m_currentPageString, std::move(page));
+        }
+        m_currentPageString += m_footer;
+        return;
+    }
+    addFooterTextToPageString();
+}
+
+void WebSiteExport::addFooterTextToPageString()
 {
     if (m_description.value(showAdvertismentKey()).toInt()) {
         appendToPageString(u"<div class=^advertisementfooter^>"_s, true, 2);

@@ -13,7 +13,6 @@
 #include "model/HistoryEvent.h"
 #include "model/Person.h"
 #include "platform/foundation/LocalizedString.h"
-#include "platform/foundation/ParallelFor.h"
 #include "platform/foundation/Progress.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/store/KeyValueCoding.h"
@@ -34,9 +33,6 @@ using namespace WebSitePageBlocks;
 
 namespace {
 
-// Charts laid out before their pictures are drawn together: enough for the threads to share, few
-// enough that the waiting pictures take little memory.
-constexpr size_t chartBatch = 256;
 constexpr qsizetype personsPerProgressLine = 5;
 
 bool showsChart(const QVariantMap &description, const Person *person)
@@ -91,29 +87,7 @@ Result<void> WebSiteExport::createAllPersonPages()
         if (Result<void> page = createPageForPerson(m_personsToExport.at(i)); !page)
             return page;
         showProgressText("_WebSiteExport_ProgressText_Persons", i, count, personsPerProgressLine);
-        if (m_queuedPersonCharts.size() >= chartBatch)
-            if (Result<void> charts = writeQueuedPersonCharts(); !charts)
-                return charts;
     }
-    return writeQueuedPersonCharts();
-}
-
-Result<void> WebSiteExport::writeQueuedPersonCharts()
-{
-    std::vector<WebSitePersonChartPicture> queued = std::move(m_queuedPersonCharts);
-    m_queuedPersonCharts.clear();
-    // Each picture is drawn and written on its own; the model is not touched here.
-    std::vector<char> written(queued.size(), 0);
-    parallelFor(queued.size(),
-                [&queued, &written](size_t begin, size_t end) {
-                    for (size_t i = begin; i < end; ++i)
-                        written[i] = queued[i].write() ? 1 : 0;
-                },
-                {.grain = 4});
-    for (size_t i = 0; i < queued.size(); ++i)
-        if (!written[i])
-            return Error{
-                formatString(localizedString(u"_WebSiteExport_FileNotWritten"_s), queued[i].filePath)};
     return success();
 }
 
@@ -141,7 +115,15 @@ Result<void> WebSiteExport::createPageForPerson(const Person *person)
         const QString relative = u"images/personchart%1.png"_s.arg(index);
         WebSitePersonChartPicture picture = chart.picture();
         picture.filePath = completePathForLocalWebSitePath(relative);
-        m_queuedPersonCharts.push_back(std::move(picture));
+        // Drawn and written off the main thread: the picture holds no model object.
+        if (Result<void> written = runOffTheMainThread([picture = std::move(picture)]() -> Result<void> {
+                if (picture.write())
+                    return success();
+                return Error{
+                    formatString(localizedString(u"_WebSiteExport_FileNotWritten"_s), picture.filePath)};
+            });
+            !written)
+            return written;
         appendToPageString(u"<img border=^0^ src=^../"_s + relative +
                                u"^ alt=^^ usemap=^#WebSiteExportPersonChart^>"_s,
                            true, 2);
@@ -298,10 +280,14 @@ Result<void> WebSiteExport::createPageForPerson(const Person *person)
              m_description.value(hideLivingPersonDetailsKey()).toInt() != 0},
             {BaseReportGenerator::localizationKey(), m_description.value(localizationKey())},
         };
-        // The report escapes the document's texts itself; its markup has no "^".
-        appendToPageString(BaseReportGenerator::removeContentEditableTagsFromHTML(
-                               kinship.generatePageWithDescription(kinshipDescription)),
-                           true, 0, false);
+        // The report escapes the document's texts itself; its markup has no "^". Its editing
+        // marks go as removeContentEditableTagsFromHTML takes them out, in the one pass that
+        // appends the long table to the page.
+        const qsizetype start = m_currentPageString.size();
+        appendWithoutEditingMarks(m_currentPageString,
+                                  kinship.generatePageWithDescription(kinshipDescription));
+        if (m_currentPageString.size() > start)
+            m_currentPageString += u'\r';
         appendToPageString(u"</div>"_s, true, 1);
     }
 

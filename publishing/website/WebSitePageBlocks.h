@@ -111,4 +111,25 @@ inline QString webAddress(const QString &address)
     return WebSiteExport::attributeText(url.toString(QUrl::FullyEncoded));
 }
 
+// The markup with every "contentEditable" left out, as removeContentEditableTagsFromHTML leaves it
+// out, onto the page. The mark (which cannot overlap itself) is found by its capital "E", rare
+// in markup and found fast: every cell of a kinship table carries it.
+inline void appendWithoutEditingMarks(QString &page, const QString &html)
+{
+    constexpr QStringView before = u"content";
+    constexpr QStringView after = u"ditable";
+    const QStringView markup(html);
+    qsizetype from = 0;
+    for (qsizetype at = markup.indexOf(u'E'); at >= 0; at = markup.indexOf(u'E', at + 1)) {
+        const qsizetype mark = at - before.size();
+        if (mark < from || markup.sliced(mark, before.size()) != before ||
+            !markup.sliced(at + 1).startsWith(after))
+            continue;
+        page += markup.sliced(from, mark - from);
+        from = at + 1 + after.size();
+        at = from - 1;
+    }
+    page += markup.sliced(from);
+}
+
 } // namespace WebSitePageBlocks

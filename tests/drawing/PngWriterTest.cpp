@@ -42,6 +42,7 @@ TEST(PngWriter, WritesThePixelsQtsConversionGives)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray png = PngWriter::pngData(c.image);
+        EXPECT_EQ(PngWriter::pngData(c.image, 1), png) << "the same bytes on one thread";
         QImage decoded;
         if (!decoded.loadFromData(png, "PNG")) {
             ADD_FAILURE() << "not a readable PNG";

@@ -22,8 +22,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
+#include "publishing/reports/BaseReportGenerator.h"
 #include "publishing/website/WebSiteExport.h"
 #include "publishing/website/WebSiteExportPersonChart.h"
+#include "publishing/website/WebSitePageBlocks.h"
 #include "tests/publishing/website/WebSiteTestSupport.h"
 #include "tests/support/DocumentFixture.h"
 
@@ -534,6 +536,82 @@ TEST_F(WebSitePagesTest, EventPagesStatisticsAndTheirProgressLines)
     EXPECT_EQ(persons, (QStringList{u"Person 1 of 9"_s, u"Person 6 of 9"_s}));
     EXPECT_EQ(families, (QStringList{u"Family 1 of 3"_s}));
     EXPECT_EQ(events.size(), 1);
+}
+
+// The kinship table goes onto the page without its editing marks, exactly as the report
+// generators' own removal leaves it.
+TEST(WebSitePageBlocks, EditingMarksGoAsTheReportsRemovalTakesThemOut)
+{
+    const QString cases[] = {
+        u""_s,
+        u"<td>plain Emil</td>"_s,
+        u"contentEditable"_s,
+        u"<h1 contentEditable>A</h1><td contentEditable style=\"x\">B</td>"_s,
+        u"contentEditablecontentEditable"_s,
+        u"<td contenteditable>kept</td><td ContentEditable>kept</td><td contentEditabl>kept</td>"_s,
+        u"contentcontentEditableEditable E"_s,
+        u"Ernst <th contentEditable colspan=\"2\">Eva</th>contentEditable"_s,
+    };
+    for (const QString &html : cases) {
+        QString page = u"<div>"_s;
+        WebSitePageBlocks::appendWithoutEditingMarks(page, html);
+        EXPECT_EQ(page, u"<div>"_s + BaseReportGenerator::removeContentEditableTagsFromHTML(html))
+            << html.toStdString();
+    }
+}
+
+// Pages and person charts are written on helper threads: a write that fails there, or a cancel,
+// still ends the run at the end of the person pages with its message, the progress closed.
+TEST_F(WebSitePagesTest, AFailedWriteOffTheMainThreadOrACancelStopsTheRunAfterItsStage)
+{
+    buildTree();
+    class CancelAtTheFirstCount final : public Progress {
+    public:
+        bool closed = false;
+        void setHeadline(const QString &) override {}
+        void setInformativeText(const QString &) override {}
+        void setProgressText(const QString &text) override
+        {
+            if (text.startsWith(u"Person "_s))
+                cancel();
+        }
+        void setProgress(double) override {}
+        void setIconName(const QString &) override {}
+        void open() override { closed = false; }
+        void close() override { closed = true; }
+    };
+    const qsizetype emil = numbering()->personsToExport().indexOf(m_emil);
+    ASSERT_GE(emil, 0);
+    const struct {
+        const char *name;
+        QString blocked; // a folder where a file should go
+        bool cancel;
+        QString message;
+    } cases[] = {
+        {"a person chart", u"images/personchart%1.png"_s.arg(emil), false, u"personchart%1.png"_s.arg(emil)},
+        {"a person page", u"persons/person%1.html"_s.arg(emil), false, u"person%1.html"_s.arg(emil)},
+        {"a cancel", QString(), true, u"The web site was not completed."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(site()).removeRecursively());
+        if (!c.blocked.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(sitePath(c.blocked)));
+        }
+        CancelAtTheFirstCount progress;
+        WebSiteExport generator(site(), context(), siteDescription());
+        generator.setProgressWindow(c.cancel ? &progress : nullptr);
+        const Result<void> done = generator.startExport();
+        ASSERT_FALSE(done);
+        EXPECT_TRUE(done.error().contains(c.message)) << done.error().toStdString();
+        EXPECT_TRUE(!c.cancel || progress.closed);
+        EXPECT_FALSE(QFileInfo::exists(sitePath(u"families.html"_s))) << "nothing after the stage";
+        // The pages queued before the failure (all of them on a cancel) were written before the
+        // run answered.
+        const qsizetype written = c.cancel ? generator.personsToExport().size() : emil;
+        for (qsizetype i = 0; i < written; ++i)
+            EXPECT_TRUE(QFileInfo(sitePath(u"persons/person%1.html"_s.arg(i))).isFile()) << i;
+    }
 }
 
 TEST_F(WebSitePagesTest, SavedChartsGetPicturesAndABrokenOneAPageWithout)
