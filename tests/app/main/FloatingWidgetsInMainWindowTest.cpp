@@ -208,6 +208,12 @@ TEST_F(FloatingWidgetsInMainWindowTest, BothLooksAndABubbleClampedAtTheScreenEdg
     const QRect placed = edge.widgetWindow()->geometry();
     EXPECT_EQ(placed.right() + 1, screen.right() + 1 - 10);
     EXPECT_EQ(placed.bottom() + 1, screen.bottom() + 1 - 74);
+    // Only as tall as its text: the button follows the text closely, as in an attached alert.
+    const QRect text = edge.textField()->geometry();
+    const int textBottom = text.top() + edge.alertTextHeight();
+    const QPushButton *ok = edge.buttons().front();
+    EXPECT_GT(ok->geometry().bottom(), textBottom) << "the button lies below the text";
+    EXPECT_LE(ok->geometry().top() - textBottom, 30) << "no empty band between text and button";
     screenshot(u"floating-clamped-at-screen-edge"_s, {&edge});
     clickThroughWindow(m_window, QPoint(300, 300));
     EXPECT_FALSE(edge.isOpen()) << "a click in the main window closes it";
