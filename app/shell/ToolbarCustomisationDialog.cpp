@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -55,13 +56,14 @@ QIcon iconForIdentifier(const QString &identifier)
     return QIcon(pixmap);
 }
 
-QListWidgetItem *makeItem(const QString &identifier)
+// Wide enough for its whole label: a longer one ("Flexible Space", most German ones) is not cut.
+QListWidgetItem *makeItem(const QString &identifier, const QFontMetrics &metrics)
 {
-    auto *item = new QListWidgetItem(iconForIdentifier(identifier),
-                                     ToolbarCustomisationDialog::labelForIdentifier(identifier));
+    const QString label = ToolbarCustomisationDialog::labelForIdentifier(identifier);
+    auto *item = new QListWidgetItem(iconForIdentifier(identifier), label);
     item->setData(Qt::UserRole, identifier);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    item->setSizeHint(QSize(92, 62));
+    item->setSizeHint(QSize(std::max(92, metrics.horizontalAdvance(label) + 16), 62));
     return item;
 }
 
@@ -81,7 +83,6 @@ ToolbarItemList::ToolbarItemList(bool isStrip, QWidget *parent) : QListWidget(pa
     setResizeMode(QListView::Adjust);
     setIconSize(QSize(32, 32));
     setSpacing(2);
-    setUniformItemSizes(true);
     setDragEnabled(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true); // drags arrive at the viewport
@@ -219,7 +220,7 @@ ToolbarCustomisationDialog::ToolbarCustomisationDialog(QWidget *window, const QS
     m_palette->setObjectName(QStringLiteral("paletteItems"));
     paletteTitle->setBuddy(m_palette);
     for (const QString &identifier : paletteIdentifiers)
-        m_palette->addItem(makeItem(identifier));
+        m_palette->addItem(makeItem(identifier, m_palette->fontMetrics()));
     layout->addWidget(m_palette, 1);
 
     auto *done = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -337,7 +338,7 @@ void ToolbarCustomisationDialog::fillStrip(const QStringList &identifiers, int s
 {
     m_strip->clear();
     for (const QString &identifier : identifiers)
-        m_strip->addItem(makeItem(identifier));
+        m_strip->addItem(makeItem(identifier, m_strip->fontMetrics()));
     if (selectRow >= 0 && selectRow < m_strip->count())
         m_strip->setCurrentRow(selectRow);
     updateButtons();

@@ -1,5 +1,6 @@
 #include "app/ui/AlertBoxWidget.h"
 
+#include "app/ui/FloatingWidgetWindow.h"
 #include "platform/foundation/LocalizedString.h"
 
 #include <QFontMetrics>
@@ -125,6 +126,13 @@ int AlertBoxWidget::alertTextHeight() const
 void AlertBoxWidget::showAttachedToView(QWidget *view, QSize size, int alignment)
 {
     BaseFloatingWidget::showAttachedToView(view, QSize(size.width(), alertTextHeight() + 75), alignment);
+}
+
+void AlertBoxWidget::nibDidLoad()
+{
+    BaseFloatingWidget::nibDidLoad();
+    if (auto *window = widgetWindow())
+        window->resize(window->width(), alertTextHeight() + 75);
 }
 
 QString AlertBoxWidget::title() const

@@ -32,6 +32,9 @@ public:
     // The requested height is replaced by alertTextHeight() + 75.
     void showAttachedToView(QWidget *view, QSize size, int alignment) override;
     QString title() const override;
+    // Gives the window that height from the start, so that an alert shown at a point (not attached
+    // to a view) is no taller than its text either.
+    void nibDidLoad() override;
 
     QLabel *headlineTextField() const { return m_headline; }
     QLabel *textField() const { return m_text; }

@@ -21,7 +21,8 @@ QString text(const char *key)
 
 QWidget *buildNib(QObject *)
 {
-    auto parts = DatabaseMaintenanceBaseDialog::buildParts(QString(), QSize(480, 300));
+    auto parts = DatabaseMaintenanceBaseDialog::buildParts(QString(),
+                                                           QSize(480, 120)); // one sentence and the indicator
     if (auto *explanation = parts.content->findChild<QLabel *>(QStringLiteral("informativeText")))
         explanation->setObjectName(QStringLiteral("explanationText"));
     parts.layout->addStretch(1);
@@ -75,10 +76,13 @@ void DatabaseMaintenanceFamilyGenderSwitch::search()
     if (auto *button = outlet<QPushButton>(QStringLiteral("switchButton")))
         button->setEnabled(!m_genderSwitchedFamilies.isEmpty());
     if (auto *explanation = outlet<QLabel>(QStringLiteral("explanationText"))) {
-        explanation->setText(m_genderSwitchedFamilies.isEmpty()
-                                 ? text("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
+        // One family gets a sentence of its own: "1 families have" reads wrong.
+        const qsizetype found = m_genderSwitchedFamilies.size();
+        explanation->setText(found == 0 ? text("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
+                             : found == 1
+                                 ? text("_DatabaseMaintenanceFamilyGenderSwitch_OneFamilyFound")
                                  : formatString(text("_DatabaseMaintenanceFamilyGenderSwitch_FamiliesFound"),
-                                                static_cast<int>(m_genderSwitchedFamilies.size())));
+                                                static_cast<int>(found)));
     }
 }
 

@@ -243,12 +243,41 @@ TEST_F(DatabaseMaintenancePaneTest, SwitchedPartnersAreSwapped)
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->genderSwitchedFamilies(), QList<Family *>{*family});
     EXPECT_EQ(outlet<QLabel>(*sheet, "explanationText")->text(),
-              u"1 families have a female man and a male woman. Swap their partners?"_s);
+              u"One family has a female man and a male woman. Swap its partners?"_s);
     screenshotWithSheet(sheet->sheet(), u"maintenance-gender-switch"_s);
     QTest::mouseClick(outlet(*sheet, "switchButton"), Qt::LeftButton);
     EXPECT_FALSE(sheet->isOpen());
     EXPECT_EQ((*family)->man(), maleWoman);
     EXPECT_EQ((*family)->woman(), femaleMan);
+}
+
+TEST_F(DatabaseMaintenancePaneTest, TheGenderSwitchSaysHowManyFamiliesItFound)
+{
+    const struct {
+        int families;
+        QString explanation;
+    } cases[] = {
+        {0, u"No family with switched partners was found."_s},
+        {1, u"One family has a female man and a male woman. Swap its partners?"_s},
+        {2, u"2 families have a female man and a male woman. Swap their partners?"_s},
+    };
+    int made = 0;
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.families);
+        for (; made < entry.families; ++made) {
+            Person *femaleMan = ContextOperations::createNewPerson(context());
+            femaleMan->setIsFemale(true);
+            Person *maleWoman = ContextOperations::createNewPerson(context());
+            ASSERT_TRUE(ContextOperations::createNewFamilyWithPersonAsManWomanAndChildren(
+                context(), femaleMan, maleWoman, {}));
+        }
+        context().processPendingChanges();
+        auto sheet = open<DatabaseMaintenanceFamilyGenderSwitch>("openFamilyGenderSwitch");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(outlet<QLabel>(*sheet, "explanationText")->text(), entry.explanation);
+        EXPECT_EQ(outlet(*sheet, "switchButton")->isEnabled(), entry.families > 0);
+        sheet->close();
+    }
 }
 
 TEST_F(DatabaseMaintenancePaneTest, TheDuplicateSearchOpensOverTheWholeDocument)

@@ -8,6 +8,7 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
 #include "app/ui/AlertBoxWidget.h"
+#include "app/ui/FloatingWidgetWindow.h"
 #include "app/ui/ObjectSelectionWidget.h"
 #include "editing/media/EditMediaAudioPane.h"
 #include "editing/media/EditMediaPicturePane.h"
@@ -478,7 +479,8 @@ TEST_F(MediaEditorsTest, TheLinkedEntriesListAddsRemovesAndClosesTheEditorWithTh
     AlertBoxWidget *alert = relations->removeAlertBoxWidget();
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isOpen());
-    screenshot(u"media-relations-last-link-question"_s);
+    // The question is a window of its own above the main window; the picture shows both.
+    screenshotWithSheet(alert->widgetWindow(), u"media-relations-last-link-question"_s);
     ASSERT_EQ(alert->buttons().size(), 2);
     QPushButton *cancel = nullptr;
     QPushButton *remove = nullptr;

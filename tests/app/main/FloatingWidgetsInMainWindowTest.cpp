@@ -37,6 +37,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -208,6 +209,12 @@ TEST_F(FloatingWidgetsInMainWindowTest, BothLooksAndABubbleClampedAtTheScreenEdg
     const QRect placed = edge.widgetWindow()->geometry();
     EXPECT_EQ(placed.right() + 1, screen.right() + 1 - 10);
     EXPECT_EQ(placed.bottom() + 1, screen.bottom() + 1 - 74);
+    // Only as tall as its text: the button follows the text closely, as in an attached alert.
+    const QRect text = edge.textField()->geometry();
+    const int textBottom = text.top() + edge.alertTextHeight();
+    const QPushButton *ok = edge.buttons().front();
+    EXPECT_GT(ok->geometry().bottom(), textBottom) << "the button lies below the text";
+    EXPECT_LE(ok->geometry().top() - textBottom, 30) << "no empty band between text and button";
     screenshot(u"floating-clamped-at-screen-edge"_s, {&edge});
     clickThroughWindow(m_window, QPoint(300, 300));
     EXPECT_FALSE(edge.isOpen()) << "a click in the main window closes it";
@@ -352,9 +359,14 @@ TEST_F(FloatingWidgetsInMainWindowTest, ThePersonPickerNarrowsTheSampleAndLeaves
     picker.setFilteredPersons({leftOut});
     EXPECT_EQ(picker.arrayController()->count(), names.size() - 1);
     EXPECT_EQ(picker.arrayController()->indexOf(leftOut), -1);
+    // The columns fit into the list once it has been laid out: nothing is cut off at the right.
+    QTableView *table = picker.tableView();
+    EXPECT_TRUE(WidgetTest::waitUntil([table] {
+        return table->horizontalHeader()->length() <= table->viewport()->width();
+    })) << table->horizontalHeader()->length()
+        << " > " << table->viewport()->width();
     screenshot(u"person-picker-anna-smi"_s, {&picker});
 
-    QTableView *table = picker.tableView();
     const QRect row = table->visualRect(table->model()->index(0, 4));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row.center());
@@ -439,6 +451,12 @@ TEST_F(FloatingWidgetsInMainWindowTest, TheObjectPickerFindsAnyEntryOfTheSample)
     QTest::keyClicks(picker.searchField(), u"gladsax"_s);
     EXPECT_GT(picker.arrayController()->count(), 0);
     EXPECT_LT(picker.arrayController()->count(), all);
+    // The entry column takes the list's whole width, so that long entries are not elided early.
+    QTableView *table = picker.tableView();
+    EXPECT_TRUE(WidgetTest::waitUntil([table] {
+        return table->horizontalHeader()->length() == table->viewport()->width();
+    })) << table->horizontalHeader()->length()
+        << " of " << table->viewport()->width();
     screenshot(u"object-picker-gladsax"_s, {&picker});
     clickThroughWindow(m_window, QPoint(700, 500));
     EXPECT_FALSE(picker.isOpen());

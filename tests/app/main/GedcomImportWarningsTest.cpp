@@ -342,6 +342,14 @@ TEST_F(GedcomImportWarningsTest, TheDroppedLinesComeInFileOrderWithTotalsAndTheM
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->isVisible());
     EXPECT_EQ(summary->text(), u"5 lines in all. By kind of line: REFN 2, OBJE 1, SEX 1, XYZ 1"_s);
+    // No date failed: the empty table says so, readable once its fade-in has run.
+    auto *dates = sheet->findChild<AquaSelectionInfoTableView *>(u"invalidDatesTableView"_s);
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->model()->rowCount(), 0);
+    EXPECT_EQ(dates->emptyListInformativeString(), u"Every date could be read."_s);
+    EXPECT_TRUE(WidgetTest::waitUntil([dates] { return !dates->textFadeRunning(); }));
+    EXPECT_EQ(dates->textFadeAlpha(), 1.0f);
+    EXPECT_FALSE(dates->helpTextRect().isEmpty()) << "the text fits and is drawn";
     EXPECT_TRUE(WidgetTest::saveScreenshot(sheet, u"gedcom-import-warnings-ordered"_s).ok());
     QTest::mouseClick(sheet->findChild<QPushButton *>(u"okButton"_s), Qt::LeftButton);
 }

@@ -501,6 +501,14 @@ TEST_F(UiKitInMainWindowTest, TheCustomisationPlacesPaletteItemsWhereTheyAreDrop
     })) << "the rebuilt toolbar shows its items";
     ASSERT_TRUE(WidgetTest::saveScreenshot(m_window, u"MainWindow_ToolbarSeparatorPlaced"_s).ok());
     ASSERT_TRUE(WidgetTest::saveScreenshot(dialog, u"MainWindow_ToolbarCustomisation"_s).ok());
+    for (ToolbarItemList *list : {palette, strip}) {
+        for (int row = 0; row < list->count(); ++row) {
+            const QListWidgetItem *shown = list->item(row);
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(shown->text()),
+                      list->visualItemRect(shown).width())
+                << shown->text().toStdString() << " is shown whole";
+        }
+    }
 
     // Add Source dragged within the strip to the front; Print from the palette moves, not doubles.
     const int source = rowOfIdentifier(strip, "AddSource");
