@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString titleKey = QStringLiteral("title");
+const QString chartTitleKey = QStringLiteral("title");
 const QString drawplaneDataKey = QStringLiteral("drawplaneData");
 const QString thumbnailDataKey = QStringLiteral("thumbnailData");
 const QString printToMultiplePagesKey = QStringLiteral("printToMultiplePages");
@@ -45,12 +45,12 @@ QImage SavedChart::thumbnailFromData(const QByteArray &data)
 
 QString SavedChart::title() const
 {
-    return stringForKey(titleKey);
+    return stringForKey(chartTitleKey);
 }
 
 void SavedChart::setTitle(const QString &title)
 {
-    if (const Result<void> set = setValueForKey(titleKey, title); !set)
+    if (const Result<void> set = setValueForKey(chartTitleKey, title); !set)
         qWarning().noquote() << "Model:" << set.error();
 }
 

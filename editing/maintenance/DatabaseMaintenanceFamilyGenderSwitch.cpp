@@ -12,14 +12,9 @@
 
 namespace {
 
-const QString nib = QStringLiteral("DatabaseMaintenanceFamilyGenderSwitch.nib");
+const QString genderSwitchNib = QStringLiteral("DatabaseMaintenanceFamilyGenderSwitch.nib");
 
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
-
-QWidget *buildNib(QObject *)
+QWidget *buildGenderSwitchNib(QObject *)
 {
     auto parts = DatabaseMaintenanceBaseDialog::buildParts(QString(), QSize(480, 300));
     if (auto *explanation = parts.content->findChild<QLabel *>(QStringLiteral("informativeText")))
@@ -36,17 +31,17 @@ QWidget *buildNib(QObject *)
 DatabaseMaintenanceFamilyGenderSwitch::DatabaseMaintenanceFamilyGenderSwitch(ObjectContext *context)
     : DatabaseMaintenanceBaseDialog(context)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(genderSwitchNib, buildGenderSwitchNib);
 }
 
 QString DatabaseMaintenanceFamilyGenderSwitch::nibName() const
 {
-    return nib;
+    return genderSwitchNib;
 }
 
 QString DatabaseMaintenanceFamilyGenderSwitch::titleForHeader() const
 {
-    return text("_DatabaseMaintenanceFamilyGenderSwitch_HeaderTitle");
+    return localizedString("_DatabaseMaintenanceFamilyGenderSwitch_HeaderTitle");
 }
 
 void DatabaseMaintenanceFamilyGenderSwitch::nibDidLoad()
@@ -75,10 +70,11 @@ void DatabaseMaintenanceFamilyGenderSwitch::search()
     if (auto *button = outlet<QPushButton>(QStringLiteral("switchButton")))
         button->setEnabled(!m_genderSwitchedFamilies.isEmpty());
     if (auto *explanation = outlet<QLabel>(QStringLiteral("explanationText"))) {
-        explanation->setText(m_genderSwitchedFamilies.isEmpty()
-                                 ? text("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
-                                 : formatString(text("_DatabaseMaintenanceFamilyGenderSwitch_FamiliesFound"),
-                                                static_cast<int>(m_genderSwitchedFamilies.size())));
+        explanation->setText(
+            m_genderSwitchedFamilies.isEmpty()
+                ? localizedString("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
+                : formatString(localizedString("_DatabaseMaintenanceFamilyGenderSwitch_FamiliesFound"),
+                               static_cast<int>(m_genderSwitchedFamilies.size())));
     }
 }
 
