@@ -44,6 +44,9 @@ function(arborly_unity target)
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
         UNITY_BUILD_BATCH_SIZE ${ARBORLY_UNITY_BATCH_SIZE})
+    # GCC takes a batched source for a header and warns of every class of its own that holds a type
+    # from the source's anonymous namespace; compiled alone, the same source gives no warning.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     foreach(source IN LISTS ARGN)
         get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
         file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})

@@ -34,8 +34,9 @@ QImage SavedChart::thumbnailFromData(const QByteArray &data)
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
+    // The size is checked before anything is decoded; the allocation limit is the program's own
+    // (set here it would refuse every larger picture read afterwards, anywhere).
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(4);
     const QSize size = reader.size();
     constexpr int largest = 4 * SavedChart::thumbnailSide;
     if (!size.isValid() || size.width() > largest || size.height() > largest)

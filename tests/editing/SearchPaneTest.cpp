@@ -164,11 +164,13 @@ TEST_F(SearchPaneTest, FoundEntriesOpenSortedByTheirDescriptionAsTheHeaderShows)
             texts.append(pane->tableModel()->index(row, description).data().toString());
         return texts;
     };
+    // A list as one line of a failure message.
+    const auto line = [](const QStringList &texts) { return texts.join(u" | "_s).toStdString(); };
     EXPECT_EQ(header->sortIndicatorSection(), description) << "not the icon column of Qt's default";
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     QStringList ascending = shown();
     std::sort(ascending.begin(), ascending.end());
-    EXPECT_EQ(shown(), ascending);
+    EXPECT_EQ(line(shown()), line(ascending));
     screenshot(u"search-sorted-by-description"_s);
 
     // A click on that header turns the order round, as the indicator then shows.
@@ -179,7 +181,7 @@ TEST_F(SearchPaneTest, FoundEntriesOpenSortedByTheirDescriptionAsTheHeaderShows)
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
-    EXPECT_EQ(shown(), descending);
+    EXPECT_EQ(line(shown()), line(descending));
 }
 
 TEST_F(SearchPaneTest, ATypedSurnameListsItsPersonsAndTheEditorOpensAndComesBack)
