@@ -17,6 +17,10 @@ QString frameworkBundle();
 // The text of the key in the library's own default string table; the key itself when the table,
 // the key or the whole library folder is missing.
 QString localizedString(const QString &key);
+inline QString localizedString(const char *key)
+{
+    return localizedString(QString::fromLatin1(key));
+}
 
 // The library's image of that name ("UpdateIcon.png"), drawn from the SVG file of the same base name
 // when there is one; a null image when the library has none.

@@ -37,14 +37,8 @@ namespace {
 
 const QString updateNib = QStringLiteral("VXAutoUpdate.nib");
 constexpr int profileQuestionDelaySeconds = 86400;
-constexpr int profileRefusalDelaySeconds = 15724800;
 // Set once a worker has loaded the TLS backend for this process.
 std::atomic<bool> tlsBackendReady{false};
-
-QString libraryText(const char *key)
-{
-    return TessalineBundle::localizedString(QString::fromLatin1(key));
-}
 
 QWidget *buildUpdateWindow(QObject *owner)
 {
@@ -319,13 +313,13 @@ void VXAutoUpdate::askForConsent()
     if (!m_consentWindow)
         m_consentWindow = new VXAutoUpdateConsentWindow(this);
     VXAutoUpdateConsentWindow *window = m_consentWindow;
-    const QString title = QStringLiteral("%1 (%2)").arg(libraryText("_AutoUpdateSoftwareUpdate"),
-                                                        m_applicationInfo.displayName);
+    const QString title = QStringLiteral("%1 (%2)").arg(
+        TessalineBundle::localizedString("_AutoUpdateSoftwareUpdate"), m_applicationInfo.displayName);
     window->setWindowTitle(title);
-    window->profileHeaderTextfield->setText(libraryText("_ANONYM_SYSTEMPROFIL"));
-    window->profileQuestionTextfield->setText(
-        formatString(libraryText("_AUTO_UP_SYSTEMPROFILE_QUESTION"), m_applicationInfo.displayName));
-    window->profileInfoTextfield->setText(libraryText("_AUTO_UP_SYSTEMPROFIL_INFO"));
+    window->profileHeaderTextfield->setText(TessalineBundle::localizedString("_ANONYM_SYSTEMPROFIL"));
+    window->profileQuestionTextfield->setText(formatString(
+        TessalineBundle::localizedString("_AUTO_UP_SYSTEMPROFILE_QUESTION"), m_applicationInfo.displayName));
+    window->profileInfoTextfield->setText(TessalineBundle::localizedString("_AUTO_UP_SYSTEMPROFIL_INFO"));
     setLibraryButtonTitle(window->sendProfileButton, QStringLiteral("_AUTO_UP_SEND_INFOS"));
     setLibraryButtonTitle(window->cancelProfileButton, QStringLiteral("_AUTO_UP_DONT_SEND_INFOS"));
     window->adjustSize();
@@ -358,7 +352,7 @@ void VXAutoUpdate::requestFinished()
     if (reply->error() != QNetworkReply::NoError) {
         // Only the time-out cancels a request here.
         const QString reason = reply->error() == QNetworkReply::OperationCanceledError
-                                   ? libraryText("_AutoUpdateTimedOut")
+                                   ? TessalineBundle::localizedString("_AutoUpdateTimedOut")
                                    : reply->errorString();
         qWarning().noquote() << QStringLiteral("AUTOUPDATE ERROR: Connection failed... %1").arg(reason);
         if (m_showAlwaysResultDialog)
@@ -381,7 +375,7 @@ void VXAutoUpdate::handleUpdateInfo(const QVariantMap *reply)
         qInfo().noquote() << "NO Update Information!";
         if (m_showAlwaysResultDialog)
             showAlert(QStringLiteral("_AutoUpdateConnectionFailed"),
-                      libraryText("_AutoUpdateNoUpdateInformationError"));
+                      TessalineBundle::localizedString("_AutoUpdateNoUpdateInformationError"));
         if (client && client->updateResult)
             client->updateResult(-1);
         endCheck();
@@ -396,7 +390,7 @@ void VXAutoUpdate::handleUpdateInfo(const QVariantMap *reply)
         qInfo().noquote() << QStringLiteral("NO Update available! Your version: %1").arg(shortVersion);
         if (m_showAlwaysResultDialog)
             showAlert(QStringLiteral("_AutoUpdateNoNewerVersion"),
-                      formatString(libraryText("_AutoUpdateNoNewerVersionInfo"),
+                      formatString(TessalineBundle::localizedString("_AutoUpdateNoNewerVersionInfo"),
                                    m_applicationInfo.displayName, shortVersion));
         endCheck();
         return;
@@ -491,12 +485,13 @@ void VXAutoUpdate::showUpdateWindow()
     window->appIcon->setPixmap(QPixmap::fromImage(
         info.icon.isNull() ? QImage()
                            : info.icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    window->setWindowTitle(
-        QStringLiteral("%1 (%2)").arg(libraryText("_AutoUpdateSoftwareUpdate"), info.displayName));
-    window->updateAvailableTextField->setText(libraryText("_AutoUpdateNewVersionAvailable"));
-    window->updateAvailableInfoTextField->setText(
-        formatString(libraryText("_AutoUpdateNewVersionAvailbaleInfo"), info.displayName));
-    window->infoBox->setTitle(libraryText("_INFORMATION"));
+    window->setWindowTitle(QStringLiteral("%1 (%2)").arg(
+        TessalineBundle::localizedString("_AutoUpdateSoftwareUpdate"), info.displayName));
+    window->updateAvailableTextField->setText(
+        TessalineBundle::localizedString("_AutoUpdateNewVersionAvailable"));
+    window->updateAvailableInfoTextField->setText(formatString(
+        TessalineBundle::localizedString("_AutoUpdateNewVersionAvailbaleInfo"), info.displayName));
+    window->infoBox->setTitle(TessalineBundle::localizedString("_INFORMATION"));
     setLibraryButtonTitle(window->loadButton, QStringLiteral("_DOWNLOAD"));
     setLibraryButtonTitle(window->skipVersionButton, QStringLiteral("_AutoUpdateSkipVersion"));
     setLibraryButtonTitle(window->installButton, QStringLiteral("_INSTALL"));
@@ -506,17 +501,17 @@ void VXAutoUpdate::showUpdateWindow()
         cancel->setHidden(m_forceInstallMode);
     }
     window->skipVersionButton->setHidden(m_forceInstallMode);
-    window->progressInstallTextField->setText(libraryText("_AutoUpdateInstallWaitInfo"));
+    window->progressInstallTextField->setText(TessalineBundle::localizedString("_AutoUpdateInstallWaitInfo"));
 
     userDefaults().setValue(QStringLiteral("autoUpdateSkipVersion"), 0);
     changeControllerViewTo(window->controlViewDownloadButtons);
-    window->currentVersionTextField->setText(
-        QStringLiteral("%1 %2").arg(libraryText("_AutoUpdateInstalledVersion"), info.shortVersion));
+    window->currentVersionTextField->setText(QStringLiteral("%1 %2").arg(
+        TessalineBundle::localizedString("_AutoUpdateInstalledVersion"), info.shortVersion));
     window->newVersionTextField->setText(
-        QStringLiteral("%1 %2").arg(libraryText("_AutoUpdateActualVersion"),
+        QStringLiteral("%1 %2").arg(TessalineBundle::localizedString("_AutoUpdateActualVersion"),
                                     m_updateInfo.value(QStringLiteral("marketing_number")).toString()));
     window->changesDescriptionTextField->setText(
-        formatString(libraryText("_AutoUpdateChanges"), info.shortVersion));
+        formatString(TessalineBundle::localizedString("_AutoUpdateChanges"), info.shortVersion));
     if (m_updateInfo.contains(QStringLiteral("changelog")))
         window->webView->setHtml(m_updateInfo.value(QStringLiteral("changelog")).toString());
     else

@@ -58,6 +58,8 @@ public:
     using UrlOpener = std::function<void(const QUrl &url)>;
 
     static QString serviceURLKey(); // "VXAutoUpdateServiceURL"
+    // How long a refused system profile is not asked for again (half a year).
+    static constexpr int profileRefusalDelaySeconds = 15724800;
     // The message box the default alert handler runs.
     static std::unique_ptr<QMessageBox> makeAlertBox(const Alert &alert);
 

@@ -2,6 +2,7 @@
 
 #include "auxiliary/NibRegistry.h"
 #include "auxiliary/TessalineBundle.h"
+#include "auxiliary/VXAutoUpdate.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCheckBox>
@@ -13,12 +14,6 @@
 namespace {
 
 const QString paneNib = QStringLiteral("VXAutoUpdatePrefPane.nib");
-constexpr int profileRefusalDelaySeconds = 15724800;
-
-QString libraryText(const char *key)
-{
-    return TessalineBundle::localizedString(QString::fromLatin1(key));
-}
 
 QWidget *buildPane(QObject *owner)
 {
@@ -84,7 +79,7 @@ void VXAutoUpdatePrefPane::registerPane()
 VXAutoUpdatePrefPane::VXAutoUpdatePrefPane()
 {
     registerPane();
-    setPaneName(libraryText("_AUTO_UP_UPDATE"));
+    setPaneName(TessalineBundle::localizedString("_AUTO_UP_UPDATE"));
     setNibName(paneNib);
     setIcon(TessalineBundle::imageNamed(QStringLiteral("UpdateIcon.png")));
 }
@@ -98,13 +93,14 @@ void VXAutoUpdatePrefPane::loadNib()
 void VXAutoUpdatePrefPane::localizePrefPane()
 {
     if (checkForUpdatesCheckBox)
-        checkForUpdatesCheckBox->setText(libraryText("_AUTO_UP_CHECK_FOR_UPDATES"));
+        checkForUpdatesCheckBox->setText(TessalineBundle::localizedString("_AUTO_UP_CHECK_FOR_UPDATES"));
     if (accpetsBetasCheckBox)
-        accpetsBetasCheckBox->setText(libraryText("_AUTO_UP_CHECK_FOR_BETAS"));
+        accpetsBetasCheckBox->setText(TessalineBundle::localizedString("_AUTO_UP_CHECK_FOR_BETAS"));
     if (sendAnonymousSystemProfileCheckBox)
-        sendAnonymousSystemProfileCheckBox->setText(libraryText("_AUTO_UP_INCLUDE_ANONYM_SYSTEMPROFIL"));
+        sendAnonymousSystemProfileCheckBox->setText(
+            TessalineBundle::localizedString("_AUTO_UP_INCLUDE_ANONYM_SYSTEMPROFIL"));
     if (systemProfileInfoTextField)
-        systemProfileInfoTextField->setText(libraryText("_AUTO_UP_SYSTEMPROFIL_INFO"));
+        systemProfileInfoTextField->setText(TessalineBundle::localizedString("_AUTO_UP_SYSTEMPROFIL_INFO"));
 }
 
 void VXAutoUpdatePrefPane::update()
@@ -119,9 +115,9 @@ void VXAutoUpdatePrefPane::update()
     if (lastUpdateCheckTextField) {
         const QDateTime last = UserDefaults::standard().date(QStringLiteral("lastUpdateCheckDate"));
         const QString when = last.isValid() ? QLocale().toString(last.toLocalTime(), QLocale::ShortFormat)
-                                            : libraryText("_AUTO_UP_NEVER");
+                                            : TessalineBundle::localizedString("_AUTO_UP_NEVER");
         lastUpdateCheckTextField->setText(
-            QStringLiteral("%1 %2").arg(libraryText("_AUTO_UP_LAST_CHECK"), when));
+            QStringLiteral("%1 %2").arg(TessalineBundle::localizedString("_AUTO_UP_LAST_CHECK"), when));
     }
 }
 
@@ -144,5 +140,6 @@ void VXAutoUpdatePrefPane::sendAnonymousSystemProfileClicked()
         return;
     }
     defaults.setValue(QStringLiteral("sendAnonymousSystemProfile"), false);
-    defaults.setValue(QStringLiteral("profile_time"), m_clock().addSecs(profileRefusalDelaySeconds));
+    defaults.setValue(QStringLiteral("profile_time"),
+                      m_clock().addSecs(VXAutoUpdate::profileRefusalDelaySeconds));
 }

@@ -25,11 +25,6 @@ namespace {
 constexpr int contentWidth = 500;
 constexpr int contentHeight = 260;
 
-QString libraryText(const char *key)
-{
-    return TessalineBundle::localizedString(QString::fromLatin1(key));
-}
-
 // A rectangle given from the bottom-left of the content area, in Qt's top-left terms.
 QRect fromBottomLeft(int x, int y, int width, int height)
 {
@@ -51,7 +46,7 @@ VXNewsletterSubscription::OwnCard accountCard()
 
 QLabel *label(QWidget *parent, const char *key, QRect frame)
 {
-    auto *made = new QLabel(libraryText(key), parent);
+    auto *made = new QLabel(TessalineBundle::localizedString(key), parent);
     made->setTextFormat(Qt::PlainText);
     made->setGeometry(frame);
     made->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -110,10 +105,11 @@ void VXNewsletterSubscription::createGUI()
     m_indicator->setGeometry(fromBottomLeft(24, 24, 24, 24));
     m_indicator->hide();
 
-    m_okButton = new QPushButton(libraryText("_NewsletterSubscription_SubscribeButton"), window);
+    m_okButton =
+        new QPushButton(TessalineBundle::localizedString("_NewsletterSubscription_SubscribeButton"), window);
     m_okButton->setGeometry(fromBottomLeft(330, 16, 150, 24));
     m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(libraryText("_CANCEL"), window);
+    m_cancelButton = new QPushButton(TessalineBundle::localizedString("_CANCEL"), window);
     m_cancelButton->setGeometry(fromBottomLeft(210, 16, 120, 24));
     m_cancelButton->setAutoDefault(false);
     connect(m_okButton, &QPushButton::clicked, this, &VXNewsletterSubscription::ok);
@@ -124,8 +120,8 @@ void VXNewsletterSubscription::createGUI()
     const OwnCard card = m_ownCard ? m_ownCard() : OwnCard();
     label(window, "_NewsletterSubscription_LanguageSelectionLabel", fromBottomLeft(0, 68, 200, 20));
     m_language = new QComboBox(window);
-    m_language->addItem(libraryText("_ENGLISH"), 0);
-    m_language->addItem(libraryText("_GERMAN"), 1);
+    m_language->addItem(TessalineBundle::localizedString("_ENGLISH"), 0);
+    m_language->addItem(TessalineBundle::localizedString("_GERMAN"), 1);
     if (QLocale().name().endsWith(QStringLiteral("DE")))
         m_language->setCurrentIndex(1);
     m_language->setGeometry(fromBottomLeft(207, 70, 272, 22));
@@ -151,7 +147,8 @@ void VXNewsletterSubscription::createGUI()
     QWidget::setTabOrder(m_language, m_okButton);
     QWidget::setTabOrder(m_okButton, m_cancelButton);
 
-    m_description = new QLabel(libraryText("_NewsletterSubscription_DescriptionLabel"), window);
+    m_description =
+        new QLabel(TessalineBundle::localizedString("_NewsletterSubscription_DescriptionLabel"), window);
     m_description->setTextFormat(Qt::PlainText);
     m_description->setWordWrap(true);
     QFont small = m_description->font();
@@ -228,8 +225,9 @@ void VXNewsletterSubscription::finished()
 
 void VXNewsletterSubscription::failed()
 {
-    m_alertHandler(m_window, libraryText("_NewsletterSubscription_SubscriptionFailedMessage"),
-                   libraryText("_NewsletterSubscription_SubscriptionFailedInformative"));
+    m_alertHandler(m_window,
+                   TessalineBundle::localizedString("_NewsletterSubscription_SubscriptionFailedMessage"),
+                   TessalineBundle::localizedString("_NewsletterSubscription_SubscriptionFailedInformative"));
     m_indicator->hide();
     m_okButton->setEnabled(true);
     m_cancelButton->setEnabled(true);

@@ -29,11 +29,6 @@ namespace {
 
 std::atomic<bool> startupCheckDoneFlag{false};
 
-QString libraryText(const char *key)
-{
-    return TessalineBundle::localizedString(QString::fromLatin1(key));
-}
-
 QLabel *plainLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -122,7 +117,7 @@ void VexAutoUpdate::loadNibIfNecessary()
     m_progressWindow = std::make_unique<QDialog>();
     m_progressWindow->setObjectName(QStringLiteral("progressWindow"));
     auto *checking = plainLabel(m_progressWindow.get());
-    checking->setText(libraryText("_VexAutoUpdate_Checking"));
+    checking->setText(TessalineBundle::localizedString("_VexAutoUpdate_Checking"));
     auto *bar = new QProgressBar(m_progressWindow.get());
     bar->setRange(0, 0);
     auto *progressLayout = new QVBoxLayout(m_progressWindow.get());
@@ -134,11 +129,11 @@ void VexAutoUpdate::loadNibIfNecessary()
     m_updateInfoWindow = std::make_unique<QDialog>();
     QDialog *window = m_updateInfoWindow.get();
     window->setObjectName(QStringLiteral("updateInfoWindow"));
-    window->setWindowTitle(libraryText("_AutoUpdateSoftwareUpdate"));
+    window->setWindowTitle(TessalineBundle::localizedString("_AutoUpdateSoftwareUpdate"));
     m_updateIcon = new QLabel(window);
     m_updateIcon->setFixedSize(64, 64);
     m_informText = plainLabel(window);
-    m_informFormat = libraryText("_VexAutoUpdate_Inform");
+    m_informFormat = TessalineBundle::localizedString("_VexAutoUpdate_Inform");
     QFont bold = m_informText->font();
     bold.setBold(true);
     m_informText->setFont(bold);
@@ -146,9 +141,9 @@ void VexAutoUpdate::loadNibIfNecessary()
     m_thisVersionText = plainLabel(window);
     m_whatsNewTextView = new QPlainTextEdit(window);
     m_whatsNewTextView->setReadOnly(true);
-    m_downloadButton = new QPushButton(libraryText("_VexAutoUpdate_Download"), window);
+    m_downloadButton = new QPushButton(TessalineBundle::localizedString("_VexAutoUpdate_Download"), window);
     m_downloadButton->setDefault(true);
-    auto *later = new QPushButton(libraryText("_VexAutoUpdate_Later"), window);
+    auto *later = new QPushButton(TessalineBundle::localizedString("_VexAutoUpdate_Later"), window);
     later->setAutoDefault(false);
     connect(m_downloadButton, &QPushButton::clicked, this, &VexAutoUpdate::downloadUpdate);
     connect(later, &QPushButton::clicked, this, &VexAutoUpdate::cancelUpdate);
@@ -156,16 +151,16 @@ void VexAutoUpdate::loadNibIfNecessary()
 
     auto *versions = new QGridLayout;
     auto *newLabel = plainLabel(window);
-    newLabel->setText(libraryText("_VexAutoUpdate_NewVersionLabel"));
+    newLabel->setText(TessalineBundle::localizedString("_VexAutoUpdate_NewVersionLabel"));
     auto *thisLabel = plainLabel(window);
-    thisLabel->setText(libraryText("_VexAutoUpdate_ThisVersionLabel"));
+    thisLabel->setText(TessalineBundle::localizedString("_VexAutoUpdate_ThisVersionLabel"));
     versions->addWidget(newLabel, 0, 0);
     versions->addWidget(m_currentVersionText, 0, 1);
     versions->addWidget(thisLabel, 1, 0);
     versions->addWidget(m_thisVersionText, 1, 1);
     versions->setColumnStretch(1, 1);
     auto *whatsNew = plainLabel(window);
-    whatsNew->setText(libraryText("_VexAutoUpdate_WhatsNew"));
+    whatsNew->setText(TessalineBundle::localizedString("_VexAutoUpdate_WhatsNew"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(later);
@@ -261,9 +256,9 @@ void VexAutoUpdate::handleReply(const QByteArray &data)
             m_informText->setText(formatString(m_informFormat, m_info.displayName));
         TessalineBundle::centreAndShow(m_updateInfoWindow.get());
     } else if (m_showDialogs) {
-        m_alertHandler(libraryText("_AutoUpdateNoNewerVersion"),
-                       formatString(libraryText("_AutoUpdateNoNewerVersionInfo"), m_info.displayName,
-                                    m_info.shortVersion));
+        m_alertHandler(TessalineBundle::localizedString("_AutoUpdateNoNewerVersion"),
+                       formatString(TessalineBundle::localizedString("_AutoUpdateNoNewerVersionInfo"),
+                                    m_info.displayName, m_info.shortVersion));
     }
     Q_EMIT checkEnded();
 }
@@ -277,8 +272,8 @@ void VexAutoUpdate::fail(const QString &error)
     if (!m_showDialogs)
         qWarning().noquote() << "Auto Update failed";
     else
-        m_alertHandler(libraryText("_AutoUpdateConnectionFailed"),
-                       libraryText("_AutoUpdateConnectionFailedInfo"));
+        m_alertHandler(TessalineBundle::localizedString("_AutoUpdateConnectionFailed"),
+                       TessalineBundle::localizedString("_AutoUpdateConnectionFailedInfo"));
     Q_EMIT checkEnded();
 }
 

@@ -34,8 +34,8 @@ int startPositionForRow(const Rows &rows, int row)
     if (rows.firstRow == INT_MIN || row <= rows.firstRow)
         return 0;
     int position = 0;
-    const long long last =
-        std::min<long long>(row, (long long)rows.firstRow + (long long)rows.heights.size());
+    const long long last = std::min<long long>(row, static_cast<long long>(rows.firstRow) +
+                                                        static_cast<long long>(rows.heights.size()));
     for (long long r = rows.firstRow; r < last; ++r)
         position += rows.heights[size_t(r - rows.firstRow)] + 70;
     return position;
@@ -47,7 +47,7 @@ QPointF findFreeSpot(const Rows &rows, int row, const QSizeF &size, double nearX
     const int needed = int(size.width() + 40);
     double rowHalf = 0;
     if (rows.firstRow != INT_MIN && row >= rows.firstRow &&
-        (long long)row - rows.firstRow < (long long)rows.heights.size())
+        static_cast<long long>(row) - rows.firstRow < static_cast<long long>(rows.heights.size()))
         rowHalf = rows.heights[size_t(row - rows.firstRow)] / 2.0;
     const int rowTop = startPositionForRow(rows, row);
 

@@ -71,7 +71,7 @@ public:
     // The size the last requiredSize() answered: laying out reads it instead of measuring every
     // subtree again at every level.
     QSizeF measuredSize() const { return m_measuredSize; }
-    virtual void alignNodeInRect(const QRectF &rect) { (void)rect; }
+    virtual void alignNodeInRect(const QRectF & /*rect*/) {}
     std::unique_ptr<FamilyChartBubbleLayoutGridBaseNode>
     exchangeNode(FamilyChartBubbleLayoutGridBaseNode *oldNode,
                  std::unique_ptr<FamilyChartBubbleLayoutGridBaseNode> newNode) override;

@@ -169,6 +169,7 @@ void ObjectListPane::removeSelectedObjects(const QString &messageKey,
     if (!ListPaneSupport::confirmRemoval(selected, tableWindow(), messageKey, argument(selected.front()),
                                          informativeKey))
         return;
+    // Nothing refuses the deletion: no entity of the model has a deny rule.
     (void)m_arrayController->removeSelectedObjects();
     if (ObjectContext *context = m_arrayController->context())
         context->processPendingChanges();

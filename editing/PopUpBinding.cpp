@@ -5,6 +5,7 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QComboBox>
+#include <QDebug>
 
 void PopUpBinding::bind(QComboBox *popUp, ManagedObject *object, const QString &key)
 {
@@ -29,7 +30,8 @@ void PopUpBinding::bind(QComboBox *popUp, ManagedObject *object, const QString &
     QObject::connect(popUp, &QComboBox::activated, binding, [popUp, binding](int index) {
         if (index < 0)
             return;
-        (void)binding->setValue(popUp->itemData(index));
+        if (const Result<void> set = binding->setValue(popUp->itemData(index)); !set)
+            qWarning().noquote() << "Pop-up choice not stored:" << set.error();
         for (ManagedObject *bound : binding->objects()) {
             if (bound->context())
                 bound->context()->processPendingChanges();

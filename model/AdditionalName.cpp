@@ -11,12 +11,6 @@
 
 namespace {
 
-void setLogged(ManagedObject *object, const QString &key, const QVariant &value)
-{
-    if (const Result<void> set = object->setValueForKey(key, value); !set)
-        qWarning().noquote() << "Model:" << set.error();
-}
-
 constexpr int typeCount = 7;
 
 } // namespace
@@ -28,7 +22,7 @@ int AdditionalName::type() const
 
 void AdditionalName::setType(int type)
 {
-    setLogged(this, QStringLiteral("type"), type);
+    BaseObject::setStoredValue(this, QStringLiteral("type"), type);
 }
 
 QString AdditionalName::namePrefix() const
@@ -38,7 +32,7 @@ QString AdditionalName::namePrefix() const
 
 void AdditionalName::setNamePrefix(const QString &value)
 {
-    setLogged(this, QStringLiteral("namePrefix"), value);
+    BaseObject::setStoredValue(this, QStringLiteral("namePrefix"), value);
 }
 
 QString AdditionalName::firstName() const
@@ -48,7 +42,7 @@ QString AdditionalName::firstName() const
 
 void AdditionalName::setFirstName(const QString &value)
 {
-    setLogged(this, QStringLiteral("firstName"), value);
+    BaseObject::setStoredValue(this, QStringLiteral("firstName"), value);
 }
 
 QString AdditionalName::nameMiddle() const
@@ -58,7 +52,7 @@ QString AdditionalName::nameMiddle() const
 
 void AdditionalName::setNameMiddle(const QString &value)
 {
-    setLogged(this, QStringLiteral("nameMiddle"), value);
+    BaseObject::setStoredValue(this, QStringLiteral("nameMiddle"), value);
 }
 
 QString AdditionalName::lastName() const
@@ -68,7 +62,7 @@ QString AdditionalName::lastName() const
 
 void AdditionalName::setLastName(const QString &value)
 {
-    setLogged(this, QStringLiteral("lastName"), value);
+    BaseObject::setStoredValue(this, QStringLiteral("lastName"), value);
 }
 
 QString AdditionalName::nameSuffix() const
@@ -78,7 +72,7 @@ QString AdditionalName::nameSuffix() const
 
 void AdditionalName::setNameSuffix(const QString &value)
 {
-    setLogged(this, QStringLiteral("nameSuffix"), value);
+    BaseObject::setStoredValue(this, QStringLiteral("nameSuffix"), value);
 }
 
 Person *AdditionalName::person() const

@@ -133,11 +133,13 @@ QImage BaseObject::labelImage() const
 // Stamps are instants; UTC spares the time-zone lookup that local time costs on every insert.
 void BaseObject::setChangeDateToNow()
 {
+    // The entity's own attribute: the primitive setter refuses only unknown keys.
     (void)setPrimitiveValueForKey(QStringLiteral("changeDate"), QDateTime::currentDateTimeUtc());
 }
 
 void BaseObject::setChangeAndCreationDateToNull()
 {
+    // The entity's own attribute: the primitive setter refuses only unknown keys.
     (void)setPrimitiveValueForKey(QStringLiteral("changeDate"), QVariant());
     (void)setPrimitiveValueForKey(QStringLiteral("creationDate"), QVariant());
 }
@@ -145,6 +147,7 @@ void BaseObject::setChangeAndCreationDateToNull()
 void BaseObject::awakeFromInsert()
 {
     ManagedObject::awakeFromInsert();
+    // The entity's own attribute: the primitive setter refuses only unknown keys.
     (void)setPrimitiveValueForKey(QStringLiteral("creationDate"), QDateTime::currentDateTimeUtc());
 }
 
@@ -221,6 +224,7 @@ ManagedObject *BaseObject::insertOwnedObject(const QString &entityName, const QS
     if (const Result<void> linked = (*inserted)->setValueForKey(ownerKey, KeyValueCoding::toVariant(this));
         !linked) {
         qWarning().noquote() << "Model:" << linked.error();
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)context()->deleteObject(*inserted);
         return nullptr;
     }
@@ -238,8 +242,8 @@ bool BaseObject::isObjectOfEntity(const ManagedObject *object, const QString &en
     return false;
 }
 
-void BaseObject::setStoredValue(const QString &key, const QVariant &value)
+void BaseObject::setStoredValue(ManagedObject *object, const QString &key, const QVariant &value)
 {
-    if (const Result<void> set = setValueForKey(key, value); !set)
+    if (const Result<void> set = object->setValueForKey(key, value); !set)
         qWarning().noquote() << "Model:" << set.error();
 }

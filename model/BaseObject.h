@@ -30,6 +30,9 @@ public:
     // The parser behind dateForSearching; answers the one it replaces. The date parser installs
     // itself here; without one no text gives a date.
     static DateTextParser setDateTextParser(DateTextParser parser);
+    // Sets a key of any model object through its observed setter; a refusal (a deleted object, an
+    // unknown key) is logged.
+    static void setStoredValue(ManagedObject *object, const QString &key, const QVariant &value);
 
     // Stored keys.
     QDateTime creationDate() const;
@@ -84,7 +87,7 @@ protected:
     }
 
     // Sets a stored key through the observed setter; a refusal (a deleted object) is logged.
-    void setStoredValue(const QString &key, const QVariant &value);
+    void setStoredValue(const QString &key, const QVariant &value) { setStoredValue(this, key, value); }
 
     // Members of a to-many key that are of class T, in the relationship's order.
     template <typename T> QList<T *> objectsOfClass(const QString &key) const

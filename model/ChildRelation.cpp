@@ -7,16 +7,6 @@
 
 #include <QtDebug>
 
-namespace {
-
-void setLogged(ManagedObject *object, const QString &key, const QVariant &value)
-{
-    if (const Result<void> set = object->setValueForKey(key, value); !set)
-        qWarning().noquote() << "Model:" << set.error();
-}
-
-} // namespace
-
 Person *ChildRelation::child() const
 {
     return dynamic_cast<Person *>(objectForKey(QStringLiteral("child")));
@@ -24,7 +14,7 @@ Person *ChildRelation::child() const
 
 void ChildRelation::setChild(Person *child)
 {
-    setLogged(this, QStringLiteral("child"), KeyValueCoding::toVariant(child));
+    BaseObject::setStoredValue(this, QStringLiteral("child"), KeyValueCoding::toVariant(child));
 }
 
 Family *ChildRelation::family() const
@@ -34,7 +24,7 @@ Family *ChildRelation::family() const
 
 void ChildRelation::setFamily(Family *family)
 {
-    setLogged(this, QStringLiteral("family"), KeyValueCoding::toVariant(family));
+    BaseObject::setStoredValue(this, QStringLiteral("family"), KeyValueCoding::toVariant(family));
 }
 
 int ChildRelation::relationType() const
@@ -44,7 +34,7 @@ int ChildRelation::relationType() const
 
 void ChildRelation::setRelationType(int type)
 {
-    setLogged(this, QStringLiteral("type"), type);
+    BaseObject::setStoredValue(this, QStringLiteral("type"), type);
 }
 
 QString ChildRelation::localizationKeyForRelationType(int type)

@@ -31,6 +31,7 @@ template <typename T> T *insert(ObjectContext &context, const QString &entityNam
     if (!object) {
         // The entity's class is not registered: the object is of no use to callers; take it back.
         qWarning().noquote() << "Context operations: the entity" << entityName << "does not have its class";
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)context.deleteObject(*inserted);
     }
     return object;
@@ -64,6 +65,7 @@ Result<void> remove(ObjectContext &context, ManagedObject *object, const QString
 void fulfill(const ManagedObject *object)
 {
     const EntityDescription *entity = object->entity();
+    // Read for the side effect: the read fires the fault.
     if (entity->valueSlotCount() > 0)
         (void)object->primitiveValueForKey(entity->valueSlotProperty(0)->name());
     else if (entity->listSlotCount() > 0)

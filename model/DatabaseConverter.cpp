@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString coordinateKey = QStringLiteral("coordinate");
+const QString coordinateRelationKey = QStringLiteral("coordinate");
 
 // Old person-event types that the current model keeps as facts, with the fact's key.
 std::optional<QString> factKeyForOldEventType(qint64 type)
@@ -315,7 +315,7 @@ Result<bool> DatabaseConverter::handleNewManagedObjectWithName(const QString &en
         return Error{fact.error()};
     references.insert(oldObject->objectIDString(), *fact);
     for (const RelationshipDescription *relationship : oldObject->entity()->relationships()) {
-        if (relationship->name() == coordinateKey)
+        if (relationship->name() == coordinateRelationKey)
             continue;
         const Result<void> linked = handleRelationshipDescription(relationship, relationship->name(),
                                                                   oldObject, *fact, references, fromVersion);

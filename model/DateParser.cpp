@@ -1154,6 +1154,7 @@ DateTextReader::Reading DateTextReader::read(const QString &text) const
     if (allFull)
         return {date, used};
     int full = -1;
+    // Only the count of full dates counts here.
     (void)dateFromString(text, true, &full);
     return {date, full};
 }

@@ -89,8 +89,10 @@ void setCoordinateValues(ManagedObject *event, const QVariantHash &values)
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         logRefusal((*inserted)->setValueForKey(it.key(), it.value()));
     logRefusal((*inserted)->setValueForKey(QStringLiteral("object"), KeyValueCoding::toVariant(event)));
-    if (previous && previous != *inserted)
+    if (previous && previous != *inserted) {
+        // Nothing refuses the deletion: no entity of the model has a deny rule.
         (void)context->deleteObject(previous);
+    }
 }
 
 bool recordsUndo(const ObjectContext *context)
@@ -380,8 +382,10 @@ void Event::storeTextDroppingCoordinate(const QString &key, const QString &text)
     if (position && recordsUndo(context())) {
         const std::optional<QString> stored = optionalString(primitiveValueForKey(key));
         const std::optional<QString> given = text.isNull() ? std::nullopt : std::optional<QString>(text);
-        if (stored != given)
+        if (stored != given) {
+            // Nothing refuses the deletion: no entity of the model has a deny rule.
             (void)context()->deleteObject(position);
+        }
     }
     storeDirectly(key, variantOfText(text));
     tryToFindCoordinateFromDatabaseAfterDelay();

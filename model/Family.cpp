@@ -195,6 +195,7 @@ void Family::removeFamilyEvent(ManagedObject *event)
     // Through the event's own setter, so a marriage hands the cached values on.
     if (auto *familyEvent = dynamic_cast<FamilyEvent *>(event))
         familyEvent->setType(3);
+    // Nothing refuses the deletion: no entity of the model has a deny rule.
     (void)context()->deleteObject(event);
 }
 

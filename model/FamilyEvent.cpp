@@ -11,8 +11,8 @@
 
 namespace {
 
-// Type numbers are stored in documents and must never change. The tag tables are exact inverses.
-const std::tuple<int, const char *, const char *> rows[] = {
+// Type numbers are stored in documents and must never change. The tag familyEventTables are exact inverses.
+const std::tuple<int, const char *, const char *> familyEventRows[] = {
     {0, "_FamilyEvent_Marriage", "MARR"},        {1, "_FamilyEvent_Divorced", "DIV"},
     {2, "_FamilyEvent_Annuled", "ANUL"},         {3, "_FamilyEvent_Bann", "MARB"},
     {4, "_FamilyEvent_Contract", "MARC"},        {5, "_FamilyEvent_License", "MARL"},
@@ -21,9 +21,9 @@ const std::tuple<int, const char *, const char *> rows[] = {
     {10, "_FamilyEvent_Divorce_Filing", "DIVF"},
 };
 
-const KindTables &tables()
+const KindTables &familyEventTables()
 {
-    static const KindTables built = kindTablesFromRows(rows);
+    static const KindTables built = kindTablesFromRows(familyEventRows);
     return built;
 }
 
@@ -52,58 +52,34 @@ FamilyEvent *firstEventOfType(const Family *family, int type)
 
 } // namespace
 
-// --- tables -----------------------------------------------------------------------------------
+// --- familyEventTables -----------------------------------------------------------------------------------
 
 void FamilyEvent::createEventDictionaries()
 {
-    (void)tables();
+    // Builds the tables now, before threads read them.
+    (void)familyEventTables();
 }
 
 const Event::KeyTable *FamilyEvent::eventKeyDictionary()
 {
-    return &tables().keys;
+    return &familyEventTables().keys;
 }
 
 const Event::TypeTable *FamilyEvent::eventTypeDictionary()
 {
-    return &tables().types;
-}
-
-int FamilyEvent::eventTypeForKey(const QString &key)
-{
-    return eventTypeForKeyInTable(*eventTypeDictionary(), key);
-}
-
-QString FamilyEvent::eventKeyForType(int type)
-{
-    return eventKeyDictionary()->value(type);
-}
-
-QList<EventMenuItem> FamilyEvent::eventMenu()
-{
-    return eventMenuForTable(*eventKeyDictionary(), *eventTypeDictionary());
+    return &familyEventTables().types;
 }
 
 const QHash<QString, QString> &FamilyEvent::gedcomKeyForEventKeyDictionary()
 {
-    static const QHash<QString, QString> table = tagTableFromRows(rows, TagDirection::KeyToTag);
+    static const QHash<QString, QString> table = tagTableFromRows(familyEventRows, TagDirection::KeyToTag);
     return table;
 }
 
 const QHash<QString, QString> &FamilyEvent::eventKeyForGedcomKeyDictionary()
 {
-    static const QHash<QString, QString> table = tagTableFromRows(rows, TagDirection::TagToKey);
+    static const QHash<QString, QString> table = tagTableFromRows(familyEventRows, TagDirection::TagToKey);
     return table;
-}
-
-QString FamilyEvent::eventKeyForGedcomTag(const QString &tag)
-{
-    return eventKeyForGedcomKeyDictionary().value(tag);
-}
-
-QString FamilyEvent::gedcomTagForEventKey(const QString &key)
-{
-    return gedcomKeyForEventKeyDictionary().value(key);
 }
 
 // --- setters ----------------------------------------------------------------------------------

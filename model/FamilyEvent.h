@@ -5,11 +5,11 @@
 // stores it directly (the coordinate stays and no lookup starts). The class side holds the
 // family-event tables: 11 kinds, their keys and GEDCOM tags.
 
-#include "model/Event.h"
+#include "model/EventKind.h"
 
 class Family;
 
-class FamilyEvent final : public Event {
+class FamilyEvent final : public EventKind<FamilyEvent> {
 public:
     static constexpr int marriageType = 0;
     static QString marriageKey() { return QStringLiteral("_FamilyEvent_Marriage"); }
@@ -17,12 +17,6 @@ public:
     static const KeyTable *eventKeyDictionary();
     static const TypeTable *eventTypeDictionary();
     static void createEventDictionaries();
-    static int eventTypeForKey(const QString &key);
-    static QString eventKeyForType(int type);
-    static QList<EventMenuItem> eventMenu();
-
-    static QString eventKeyForGedcomTag(const QString &tag);
-    static QString gedcomTagForEventKey(const QString &key);
     static const QHash<QString, QString> &gedcomKeyForEventKeyDictionary();
     static const QHash<QString, QString> &eventKeyForGedcomKeyDictionary();
 
@@ -37,9 +31,6 @@ public:
     QImage objectIcon() const override;
     std::shared_ptr<FunctionPaneDescription> objectEditFunctionPaneDescription() const override;
     QString stringForSearching() const override;
-
-protected:
-    const KeyTable *keyTable() const override { return eventKeyDictionary(); }
 
 private:
     const OwnerCache *ownerCache() const;

@@ -17,7 +17,7 @@ namespace {
 
 const QString startDateStringKey = QStringLiteral("startDateString");
 const QString endDateStringKey = QStringLiteral("endDateString");
-const QString titleKey = QStringLiteral("title");
+const QString historyTitleKey = QStringLiteral("title");
 const QString linkKey = QStringLiteral("link");
 const QString startDateKey = QStringLiteral("startDate");
 const QString endDateKey = QStringLiteral("endDate");
@@ -27,15 +27,15 @@ const QString tableName = QStringLiteral("HistoryDatabase");
 
 constexpr double secondsPerYear = 60.0 * 60.0 * 24.0 * 365.0;
 
-HistoryEvent::UrlOpener &urlOpener()
+HistoryEvent::UrlOpener &historyUrlOpener()
 {
     static HistoryEvent::UrlOpener opener;
     return opener;
 }
 
-bool openUrl(const QUrl &url)
+bool openHistoryUrl(const QUrl &url)
 {
-    const HistoryEvent::UrlOpener &opener = urlOpener();
+    const HistoryEvent::UrlOpener &opener = historyUrlOpener();
     return opener ? opener(url) : QDesktopServices::openUrl(url);
 }
 
@@ -47,7 +47,7 @@ const QString &displayFormat()
     return format;
 }
 
-double yearsBetween(const QDateTime &date, const QDateTime &reference)
+double yearsSince(const QDateTime &date, const QDateTime &reference)
 {
     if (!date.isValid() || !reference.isValid())
         return 0;
@@ -97,7 +97,7 @@ QString HistoryEvent::endDateString() const
 
 QString HistoryEvent::title() const
 {
-    return stringForKey(titleKey);
+    return stringForKey(historyTitleKey);
 }
 
 QVariant HistoryEvent::link() const
@@ -170,14 +170,14 @@ QString HistoryEvent::dateString() const
 
 double HistoryEvent::ageAtStartSinceDate(const QDateTime &reference) const
 {
-    return yearsBetween(startDate(), reference);
+    return yearsSince(startDate(), reference);
 }
 
 double HistoryEvent::ageAtEndSinceDate(const QDateTime &reference) const
 {
     if (endDateString() == nowText())
         return 0;
-    return yearsBetween(endDate(), reference);
+    return yearsSince(endDate(), reference);
 }
 
 std::optional<QString> HistoryEvent::formatAgeDouble(double years)
@@ -240,7 +240,7 @@ Result<void> HistoryEvent::openInBrowser() const
         return refusal(wikiLink(), QStringLiteral("it is not a valid web address"));
     // The URL is copied: the event may be gone by the time the event loop gets here.
     auto open = [url] {
-        if (!openUrl(url))
+        if (!openHistoryUrl(url))
             qWarning().noquote() << "History: no program opened" << url.toString();
     };
     if (QCoreApplication *application = QCoreApplication::instance())
@@ -252,7 +252,7 @@ Result<void> HistoryEvent::openInBrowser() const
 
 HistoryEvent::UrlOpener HistoryEvent::setUrlOpener(UrlOpener opener)
 {
-    return std::exchange(urlOpener(), std::move(opener));
+    return std::exchange(historyUrlOpener(), std::move(opener));
 }
 
 QDateTime HistoryEvent::dateFromDottedString(const QString &text)

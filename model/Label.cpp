@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString titleKey = QStringLiteral("title");
+const QString labelTitleKey = QStringLiteral("title");
 const QString colorKey = QStringLiteral("color");
 const QString iconKey = QStringLiteral("icon");
 constexpr int iconSize = 16;
@@ -43,12 +43,12 @@ void Label::registerLabelClass()
 
 QString Label::title() const
 {
-    return stringForKey(titleKey);
+    return stringForKey(labelTitleKey);
 }
 
 void Label::setTitle(const QString &title)
 {
-    if (const Result<void> set = setValueForKey(titleKey, title); !set)
+    if (const Result<void> set = setValueForKey(labelTitleKey, title); !set)
         qWarning().noquote() << "Label:" << set.error();
 }
 
@@ -91,7 +91,7 @@ void Label::awakeFromInsert()
     const double blue = randomComponent();
     const QColor color = QColor::fromRgbF(float(red), float(green), float(blue), 1.0f);
     const Result<void> title =
-        setPrimitiveValueForKey(titleKey, localizedString(QStringLiteral("_Label_DefaultTitle")));
+        setPrimitiveValueForKey(labelTitleKey, localizedString(QStringLiteral("_Label_DefaultTitle")));
     const Result<void> archived = setPrimitiveValueForKey(colorKey, archivedColor(color));
     if (!title || !archived)
         qWarning().noquote() << "Label:" << (title ? archived.error() : title.error());

@@ -318,10 +318,12 @@ BaseMedia *MediaContainer::insertMediaWithRelation(const QString &entityName)
     auto *typed = dynamic_cast<BaseMedia *>(*media);
     if (!typed) {
         qWarning().noquote() << "Media: the entity" << entityName << "is not a medium";
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)context()->deleteObject(*media);
         return nullptr;
     }
     if (!addMedia(typed)) {
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)context()->deleteObject(typed);
         return nullptr;
     }
@@ -474,6 +476,7 @@ MediaRelation *MediaContainer::addMedia(BaseMedia *media)
         linked = relation->setValueForKey(QStringLiteral("mediaContainer"), KeyValueCoding::toVariant(this));
     if (!linked) {
         qWarning().noquote() << "Media:" << linked.error();
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)context()->deleteObject(*inserted);
         return nullptr;
     }

@@ -57,6 +57,7 @@ QImage MediaRelation::hasMediaRelationAssignmentIcon() const
 void MediaRelation::setHasMediaRelationAssignment(bool has)
 {
     if (has) {
+        // A failure is logged where the assignment is made.
         if (!hasMediaRelationAssignment())
             (void)createMediaRelationAssignment();
         return;
@@ -96,6 +97,7 @@ BaseMediaRelationAssignment *MediaRelation::createMediaRelationAssignment()
                                                              .arg(*entityName)});
     if (!linked) {
         qWarning().noquote() << "MediaRelation:" << linked.error();
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)context()->deleteObject(*inserted);
         return nullptr;
     }

@@ -19,6 +19,7 @@ QByteArray MediaRelationAssignmentPicture::archivedRect(const QRectF &rect)
 void MediaRelationAssignmentPicture::awakeFromInsert()
 {
     BaseMediaRelationAssignment::awakeFromInsert();
+    // The entity's own attribute: the primitive setter refuses only unknown keys.
     (void)setPrimitiveValueForKey(rectDataKey, archivedRect(QRectF(0.4, 0.4, 0.2, 0.2)));
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 const QString videoDataKey = QStringLiteral("videoData");
-const QString suffixKey = QStringLiteral("suffix");
+const QString videoSuffixKey = QStringLiteral("suffix");
 const QString posterFrameKey = QStringLiteral("posterFrame");
 
 } // namespace
@@ -45,12 +45,12 @@ Result<void> MediaVideo::checkVideoData(const QByteArray &bytes, const QString &
 
 QString MediaVideo::suffix() const
 {
-    return stringForKey(suffixKey);
+    return stringForKey(videoSuffixKey);
 }
 
 void MediaVideo::setSuffix(const QString &suffix)
 {
-    setStoredValue(suffixKey, suffix);
+    setStoredValue(videoSuffixKey, suffix);
 }
 
 QImage MediaVideo::posterFrame() const

@@ -92,10 +92,9 @@ void registerKeyDependencies()
 
 void registerModelClasses()
 {
-    static const bool registered = [] {
+    [[maybe_unused]] static const bool registered = [] {
         registerClasses();
         registerKeyDependencies();
         return true;
     }();
-    (void)registered;
 }

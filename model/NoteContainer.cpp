@@ -1,4 +1,5 @@
 #include "model/NoteContainer.h"
+#include "model/BaseObject.h"
 
 #include "model/Note.h"
 #include "platform/foundation/LocalizedString.h"
@@ -25,11 +26,12 @@ Note *NoteContainer::createNote()
     }
     auto *note = dynamic_cast<Note *>(*inserted);
     if (!note) {
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)context()->deleteObject(*inserted);
         qWarning("Model: the entity \"Note\" is not of the class Note");
         return nullptr;
     }
-    (void)note->setValueForKey(QStringLiteral("object"), KeyValueCoding::toVariant(this));
+    BaseObject::setStoredValue(note, QStringLiteral("object"), KeyValueCoding::toVariant(this));
     note->setText(localizedString(QStringLiteral("_Note_NewNoteText")));
     return note;
 }

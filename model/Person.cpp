@@ -298,6 +298,7 @@ QString Person::composeNameFromPersonOrAdditionalName(const KeyValueCoding *obje
 void Person::setNamePartsComposedWith(const QString &prefix, const QString &first, const QString &middle,
                                       const QString &last, const QString &suffix, qint64 format)
 {
+    // The person's own name attributes: the primitive setter refuses only unknown keys.
     (void)setPrimitiveValueForKey(namePrefixKey(), storedText(prefix));
     (void)setPrimitiveValueForKey(firstNameKey(), storedText(first));
     (void)setPrimitiveValueForKey(nameMiddleKey(), storedText(middle));
@@ -460,6 +461,7 @@ void Person::removePersonEvent(ManagedObject *event)
     // Through the event's own setter, so a birth or death hands the cached values on.
     if (auto *personEvent = dynamic_cast<PersonEvent *>(event))
         personEvent->setType(0);
+    // Nothing refuses the deletion: no entity of the model has a deny rule.
     (void)context()->deleteObject(event);
 }
 
@@ -473,6 +475,7 @@ void Person::removePersonFact(ManagedObject *fact)
     if (!fact || fact->context() != context() || fact->isDeleted() ||
         !isObjectOfEntity(fact, QStringLiteral("PersonFact")))
         return;
+    // Nothing refuses the deletion: no entity of the model has a deny rule.
     (void)context()->deleteObject(fact);
 }
 
@@ -486,6 +489,7 @@ void Person::removeAdditionalName(AdditionalName *name)
 {
     if (!name || name->context() != context() || name->isDeleted())
         return;
+    // Nothing refuses the deletion: no entity of the model has a deny rule.
     (void)context()->deleteObject(name);
 }
 
@@ -732,6 +736,7 @@ bool Person::isLiving() const
     if (deathDateAsDate().isValid())
         return false;
     bool capped = false;
+    // Only whether the age was capped counts here.
     (void)getPersonsAge(&capped);
     return !capped;
 }

@@ -5,11 +5,11 @@
 // when that event stops being a birth (death) they are refilled from the person's first remaining
 // one. The class side holds the person-event tables: 41 kinds, their keys and GEDCOM tags.
 
-#include "model/Event.h"
+#include "model/EventKind.h"
 
 class Person;
 
-class PersonEvent final : public Event {
+class PersonEvent final : public EventKind<PersonEvent> {
 public:
     static constexpr int birthType = 5;
     static constexpr int deathType = 14;
@@ -20,16 +20,6 @@ public:
     static const KeyTable *eventKeyDictionary();
     static const TypeTable *eventTypeDictionary();
     static void createEventDictionaries();
-    // 0 for a key without a row.
-    static int eventTypeForKey(const QString &key);
-    // Null for a number without a row.
-    static QString eventKeyForType(int type);
-    // One item per kind, sorted by title.
-    static QList<EventMenuItem> eventMenu();
-
-    // GEDCOM tags; null for a tag or key not in the table (exact case).
-    static QString eventKeyForGedcomTag(const QString &tag);
-    static QString gedcomTagForEventKey(const QString &key);
     static const QHash<QString, QString> &gedcomKeyForEventKeyDictionary();
     static const QHash<QString, QString> &eventKeyForGedcomKeyDictionary();
 
@@ -53,7 +43,6 @@ public:
     bool isEmpty() const override;
 
 protected:
-    const KeyTable *keyTable() const override { return eventKeyDictionary(); }
     std::optional<QVariant> derivedValueForKey(const QString &key) const override;
 
 private:

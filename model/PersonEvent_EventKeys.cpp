@@ -7,7 +7,7 @@
 // to kinds that are person facts now.
 namespace {
 
-const std::pair<int, const char *> rows[] = {
+const std::pair<int, const char *> personEventRows[] = {
     {0, "_PersonEvent_Adoption"},
     {1, "_PersonEvent_AdultChristening"},
     {2, "_PersonEvent_Baptism"},
@@ -51,9 +51,9 @@ const std::pair<int, const char *> rows[] = {
     {46, "_PersonEvent_FosterChild"},
 };
 
-const KindTables &tables()
+const KindTables &personEventTables()
 {
-    static const KindTables built = kindTablesFromRows(rows);
+    static const KindTables built = kindTablesFromRows(personEventRows);
     return built;
 }
 
@@ -61,30 +61,16 @@ const KindTables &tables()
 
 void PersonEvent::createEventDictionaries()
 {
-    (void)tables();
+    // Builds the tables now, before threads read them.
+    (void)personEventTables();
 }
 
 const Event::KeyTable *PersonEvent::eventKeyDictionary()
 {
-    return &tables().keys;
+    return &personEventTables().keys;
 }
 
 const Event::TypeTable *PersonEvent::eventTypeDictionary()
 {
-    return &tables().types;
-}
-
-int PersonEvent::eventTypeForKey(const QString &key)
-{
-    return eventTypeForKeyInTable(*eventTypeDictionary(), key);
-}
-
-QString PersonEvent::eventKeyForType(int type)
-{
-    return eventKeyDictionary()->value(type);
-}
-
-QList<EventMenuItem> PersonEvent::eventMenu()
-{
-    return eventMenuForTable(*eventKeyDictionary(), *eventTypeDictionary());
+    return &personEventTables().types;
 }

@@ -91,13 +91,3 @@ const QHash<QString, QString> &PersonEvent::eventKeyForGedcomKeyDictionary()
     createPersonEventEventKeyForGedcomKeyDictionary();
     return *s_importTable;
 }
-
-QString PersonEvent::eventKeyForGedcomTag(const QString &tag)
-{
-    return eventKeyForGedcomKeyDictionary().value(tag);
-}
-
-QString PersonEvent::gedcomTagForEventKey(const QString &key)
-{
-    return gedcomKeyForEventKeyDictionary().value(key);
-}

@@ -11,7 +11,7 @@
 namespace {
 
 // Type numbers are stored in documents and must never change.
-const std::tuple<int, const char *, const char *> rows[] = {
+const std::tuple<int, const char *, const char *> factRows[] = {
     {0, "_PersonFact_SocialSecurityNumber", "SSN"},
     {1, "_PersonFact_CasteName", "CAST"},
     {2, "_PersonFact_PhysicalDescription", "DSCR"},
@@ -25,21 +25,21 @@ const std::tuple<int, const char *, const char *> rows[] = {
     {10, "_PersonFact_NationalOrTribalOrigin", "NATI"},
 };
 
-const KindTables &tables()
+const KindTables &factTables()
 {
-    static const KindTables built = kindTablesFromRows(rows);
+    static const KindTables built = kindTablesFromRows(factRows);
     return built;
 }
 
 const QHash<QString, QString> &createPersonFactGedcomKeyForFactKeyDictionary()
 {
-    static const QHash<QString, QString> table = tagTableFromRows(rows, TagDirection::KeyToTag);
+    static const QHash<QString, QString> table = tagTableFromRows(factRows, TagDirection::KeyToTag);
     return table;
 }
 
 const QHash<QString, QString> &createPersonFactFactKeyForGedcomKeyDictionary()
 {
-    static const QHash<QString, QString> table = tagTableFromRows(rows, TagDirection::TagToKey);
+    static const QHash<QString, QString> table = tagTableFromRows(factRows, TagDirection::TagToKey);
     return table;
 }
 
@@ -47,17 +47,18 @@ const QHash<QString, QString> &createPersonFactFactKeyForGedcomKeyDictionary()
 
 void PersonFact::createFactDictionaries()
 {
-    (void)tables();
+    // Builds the tables now, before threads read them.
+    (void)factTables();
 }
 
 const Fact::KeyTable *PersonFact::factKeyDictionary()
 {
-    return &tables().keys;
+    return &factTables().keys;
 }
 
 const Fact::TypeTable *PersonFact::factTypeDictionary()
 {
-    return &tables().types;
+    return &factTables().types;
 }
 
 int PersonFact::factTypeForKey(const QString &key)

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString titleKey = QStringLiteral("title");
+const QString chartTitleKey = QStringLiteral("title");
 const QString drawplaneDataKey = QStringLiteral("drawplaneData");
 const QString thumbnailDataKey = QStringLiteral("thumbnailData");
 const QString printToMultiplePagesKey = QStringLiteral("printToMultiplePages");
@@ -34,8 +34,9 @@ QImage SavedChart::thumbnailFromData(const QByteArray &data)
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
+    // The size is checked before anything is decoded; the allocation limit is the program's own
+    // (set here it would refuse every larger picture read afterwards, anywhere).
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(4);
     const QSize size = reader.size();
     constexpr int largest = 4 * SavedChart::thumbnailSide;
     if (!size.isValid() || size.width() > largest || size.height() > largest)
@@ -45,12 +46,12 @@ QImage SavedChart::thumbnailFromData(const QByteArray &data)
 
 QString SavedChart::title() const
 {
-    return stringForKey(titleKey);
+    return stringForKey(chartTitleKey);
 }
 
 void SavedChart::setTitle(const QString &title)
 {
-    if (const Result<void> set = setValueForKey(titleKey, title); !set)
+    if (const Result<void> set = setValueForKey(chartTitleKey, title); !set)
         qWarning().noquote() << "Model:" << set.error();
 }
 

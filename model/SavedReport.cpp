@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString titleKey = QStringLiteral("title");
+const QString reportTitleKey = QStringLiteral("title");
 const QString htmlKey = QStringLiteral("attributedStringData");
 const QString dataProviderKey = QStringLiteral("dataProviderData");
 
@@ -15,12 +15,12 @@ const QString dataProviderKey = QStringLiteral("dataProviderData");
 
 QString SavedReport::title() const
 {
-    return stringForKey(titleKey);
+    return stringForKey(reportTitleKey);
 }
 
 void SavedReport::setTitle(const QString &title)
 {
-    if (const Result<void> set = setValueForKey(titleKey, title); !set)
+    if (const Result<void> set = setValueForKey(reportTitleKey, title); !set)
         qWarning().noquote() << "Model:" << set.error();
 }
 

@@ -155,6 +155,7 @@ Result<SourceRelation *> Source::addObjectToSource(SourceContainer *object)
         linked = relation->setValueForKey(containerKey, KeyValueCoding::toVariant(object));
     if (!linked) {
         // Take the half-made citation back, so that a refusal leaves no trace.
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)context()->deleteObject(*inserted);
         return Error{linked.error()};
     }

@@ -2,6 +2,7 @@
 
 #include "auxiliary/VexSystemInformation.h"
 #include "drawing/BezierPathAdditions.h"
+#include "platform/appearance/ColorAdditions.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
 
@@ -16,11 +17,6 @@ namespace {
 QColor grey(double level)
 {
     return QColor::fromRgbF(float(level), float(level), float(level));
-}
-
-QColor black(double alpha)
-{
-    return QColor::fromRgbF(0, 0, 0, float(alpha));
 }
 
 } // namespace
@@ -89,9 +85,9 @@ void Bar::drawContentWithClipRect(QPainter &painter, const QRect &, QPoint phase
     };
     // Pixel rows in Qt's downward y: the row's index is the line's y; 0 is the top row.
     if (m_lineAtBottom)
-        line(black(0.5), h - 1);
+        line(ColorAdditions::black(0.5), h - 1);
     if (m_lineAtTop)
-        line(black(0.5), 0);
+        line(ColorAdditions::black(0.5), 0);
     line(QColor::fromRgbF(1, 1, 1, 0.5f), m_lineAtTop ? 1 : 0);
     painter.restore();
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QHash<QString, BaseSwitchableContentView::Factory> &classes()
+QHash<QString, BaseSwitchableContentView::Factory> &contentViewClasses()
 {
     static QHash<QString, BaseSwitchableContentView::Factory> registered;
     return registered;
@@ -34,17 +34,17 @@ BaseSwitchableContentView::hostSubViewController() const
 
 void BaseSwitchableContentView::registerClass(const QString &className, Factory factory)
 {
-    classes().insert(className, std::move(factory));
+    contentViewClasses().insert(className, std::move(factory));
 }
 
 void BaseSwitchableContentView::unregisterClass(const QString &className)
 {
-    classes().remove(className);
+    contentViewClasses().remove(className);
 }
 
 std::unique_ptr<BaseSwitchableContentView>
 BaseSwitchableContentView::createViewOfClass(const QString &className)
 {
-    const Factory factory = classes().value(className);
+    const Factory factory = contentViewClasses().value(className);
     return factory ? factory() : nullptr;
 }

@@ -1,6 +1,7 @@
 #include "app/panes/ButtonBarButton.h"
 
 #include "drawing/BezierPathAdditions.h"
+#include "platform/appearance/ColorAdditions.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -21,11 +22,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
-
-QColor black(double alpha)
-{
-    return QColor::fromRgbF(0, 0, 0, float(alpha));
-}
 
 } // namespace
 
@@ -81,8 +77,8 @@ void ButtonBarButton::paintEvent(QPaintEvent *)
     // Pressed: shaded from the top, a dark line on the left and a light one on the right.
     QPainterPath pressed;
     pressed.addRect(QRectF(0, 1, w, h - 1));
-    BezierPathAdditions::fillPath(painter, pressed, black(0.4), black(0.1));
-    painter.setPen(QPen(black(0.3), 1));
+    BezierPathAdditions::fillPath(painter, pressed, ColorAdditions::black(0.4), ColorAdditions::black(0.1));
+    painter.setPen(QPen(ColorAdditions::black(0.3), 1));
     painter.drawLine(QLineF(0.5, 1, 0.5, h));
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.5f), 1));
     painter.drawLine(QLineF(w - 0.5, 1, w - 0.5, h));

@@ -6,7 +6,7 @@
 
 namespace {
 
-QHash<QString, SubViewControllerClass> &classes()
+QHash<QString, SubViewControllerClass> &subViewClasses()
 {
     static QHash<QString, SubViewControllerClass> registered;
     return registered;
@@ -17,16 +17,16 @@ QHash<QString, SubViewControllerClass> &classes()
 void SubViewControllerRegistry::registerClass(SubViewControllerClass subViewClass)
 {
     const QString name = subViewClass.name;
-    classes().insert(name, std::move(subViewClass));
+    subViewClasses().insert(name, std::move(subViewClass));
 }
 
 void SubViewControllerRegistry::unregisterClass(const QString &name)
 {
-    classes().remove(name);
+    subViewClasses().remove(name);
 }
 
 const SubViewControllerClass *SubViewControllerRegistry::classNamed(const QString &name)
 {
-    const auto it = classes().constFind(name);
-    return it == classes().constEnd() ? nullptr : &it.value();
+    const auto it = subViewClasses().constFind(name);
+    return it == subViewClasses().constEnd() ? nullptr : &it.value();
 }

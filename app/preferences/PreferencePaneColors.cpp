@@ -15,18 +15,13 @@
 
 namespace {
 
-QString text(const QString &key)
-{
-    return localizedString(key);
-}
-
 std::function<void()> &resetHandler()
 {
     static std::function<void()> handler;
     return handler;
 }
 
-std::optional<QColor> chooseWithDialog(QWidget *window, const QColor &current)
+std::optional<QColor> chooseColorWithDialog(QWidget *window, const QColor &current)
 {
     const QColor chosen = QColorDialog::getColor(current, window);
     return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
@@ -34,7 +29,7 @@ std::optional<QColor> chooseWithDialog(QWidget *window, const QColor &current)
 
 PreferencePaneColors::ColorChooser &colorChooser()
 {
-    static PreferencePaneColors::ColorChooser chooser = chooseWithDialog;
+    static PreferencePaneColors::ColorChooser chooser = chooseColorWithDialog;
     return chooser;
 }
 
@@ -76,7 +71,7 @@ void PreferencePaneColors::setResetHandler(std::function<void()> handler)
 
 void PreferencePaneColors::setColorChooser(ColorChooser chooser)
 {
-    colorChooser() = chooser ? std::move(chooser) : ColorChooser(chooseWithDialog);
+    colorChooser() = chooser ? std::move(chooser) : ColorChooser(chooseColorWithDialog);
 }
 
 PreferencePaneColors::PreferencePaneColors()
@@ -114,7 +109,7 @@ QWidget *PreferencePaneColors::buildInterface()
         button->setMinimumWidth(80);
         connect(button, &QPushButton::clicked, this, [this, key] { chooseColor(key); });
         m_buttons.insert(key, button);
-        rows->addRow(text(QStringLiteral("_PreferencePaneColors_") + key), button);
+        rows->addRow(localizedString(QStringLiteral("_PreferencePaneColors_") + key), button);
     }
     layout->addLayout(rows);
     auto *buttons = new QHBoxLayout;

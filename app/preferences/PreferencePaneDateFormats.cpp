@@ -27,11 +27,6 @@ std::function<QDateTime()> &sampleClock()
     return now;
 }
 
-QString text(const QString &key)
-{
-    return localizedString(key);
-}
-
 // The table's data source: the pane's working list, column by identifier.
 class DateFormatsTableModel final : public QAbstractTableModel {
 public:
@@ -74,7 +69,7 @@ public:
         static const char *const keys[] = {"_PreferencePaneDateFormats_ColumnRow",
                                            "_PreferencePaneDateFormats_ColumnFormat",
                                            "_PreferencePaneDateFormats_ColumnSample"};
-        return section >= 0 && section < 3 ? text(QString::fromLatin1(keys[section])) : QVariant();
+        return section >= 0 && section < 3 ? localizedString(QString::fromLatin1(keys[section])) : QVariant();
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {

@@ -24,12 +24,7 @@ const QString eventInfosKey = QStringLiteral("eventInfos");
 const QString eventKeyKey = QStringLiteral("eventKey");
 const QString iconKey = QStringLiteral("icon");
 
-QString text(const QString &key)
-{
-    return localizedString(key);
-}
-
-void chooseWithDialog(QWidget *window, std::function<void(const QString &path)> done)
+void chooseFileWithDialog(QWidget *window, std::function<void(const QString &path)> done)
 {
     auto *dialog = new QFileDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -42,7 +37,7 @@ void chooseWithDialog(QWidget *window, std::function<void(const QString &path)> 
 
 PreferencePaneEventIcons::FileChooser &fileChooser()
 {
-    static PreferencePaneEventIcons::FileChooser chooser = chooseWithDialog;
+    static PreferencePaneEventIcons::FileChooser chooser = chooseFileWithDialog;
     return chooser;
 }
 
@@ -79,7 +74,7 @@ void PreferencePaneEventIcons::registerPane()
 
 void PreferencePaneEventIcons::setFileChooser(FileChooser chooser)
 {
-    fileChooser() = chooser ? std::move(chooser) : FileChooser(chooseWithDialog);
+    fileChooser() = chooser ? std::move(chooser) : FileChooser(chooseFileWithDialog);
 }
 
 PreferencePaneEventIcons::PreferencePaneEventIcons() = default;
@@ -112,8 +107,8 @@ QWidget *PreferencePaneEventIcons::buildInterface()
     m_eventInfoTable = new QTableWidget(0, 2, view);
     m_eventInfoTable->setObjectName(QStringLiteral("eventInfoTable"));
     m_eventInfoTable->setHorizontalHeaderLabels(
-        {text(QStringLiteral("_PreferencePaneEventIcons_ColumnIcon")),
-         text(QStringLiteral("_PreferencePaneEventIcons_ColumnEvent"))});
+        {localizedString(QStringLiteral("_PreferencePaneEventIcons_ColumnIcon")),
+         localizedString(QStringLiteral("_PreferencePaneEventIcons_ColumnEvent"))});
     m_eventInfoTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_eventInfoTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_eventInfoTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -184,8 +179,8 @@ void PreferencePaneEventIcons::updateAddEventMenu()
 
     const QSignalBlocker blocker(m_addPopUpButton);
     m_addPopUpButton->clear();
-    m_addPopUpButton->addItem(text(QStringLiteral("_PreferencePaneEventIcons_AddEventPopUpButton")),
-                              titleItemTag);
+    m_addPopUpButton->addItem(
+        localizedString(QStringLiteral("_PreferencePaneEventIcons_AddEventPopUpButton")), titleItemTag);
     auto append = [this](const EventMenuItem &item) {
         if (item.icon.isNull())
             m_addPopUpButton->addItem(item.title, item.tag);

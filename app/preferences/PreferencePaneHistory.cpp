@@ -27,14 +27,9 @@ const QString titleKey = QStringLiteral("title");
 const QString linkKey = QStringLiteral("link");
 const QStringList columnKeys{startDateKey, endDateKey, titleKey, linkKey};
 
-QString text(const QString &key)
-{
-    return localizedString(key);
-}
-
 void reportWithMessageBox(QWidget *window, const QString &message)
 {
-    QMessageBox::warning(window, text(QStringLiteral("_PreferencePaneNameHistory")), message);
+    QMessageBox::warning(window, localizedString(QStringLiteral("_PreferencePaneNameHistory")), message);
 }
 
 PreferencePaneHistory::FailureReporter &failureReporter()
@@ -87,7 +82,7 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 3)
             return {};
-        return text(QStringLiteral("_PreferencePaneHistory_Column_") + columnKeys.at(section));
+        return localizedString(QStringLiteral("_PreferencePaneHistory_Column_") + columnKeys.at(section));
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
@@ -175,7 +170,8 @@ QWidget *PreferencePaneHistory::buildInterface()
     m_tableView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
     m_tableView->verticalHeader()->hide();
-    m_tableView->setEmptyListInformativeString(text(QStringLiteral("_PreferencePaneHistory_EmptyList")));
+    m_tableView->setEmptyListInformativeString(
+        localizedString(QStringLiteral("_PreferencePaneHistory_EmptyList")));
     QHeaderView *header = m_tableView->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
@@ -259,7 +255,7 @@ void PreferencePaneHistory::reload()
 
 void PreferencePaneHistory::add()
 {
-    m_events.append(QVariantMap{{titleKey, text(QStringLiteral("_Common_UnnamedTitle"))}});
+    m_events.append(QVariantMap{{titleKey, localizedString(QStringLiteral("_Common_UnnamedTitle"))}});
     reload();
     if (m_tableView)
         m_tableView->selectRow(int(m_events.size()) - 1);

@@ -29,11 +29,6 @@ namespace {
 
 constexpr int paneWidth = 660; // wide enough for the toolbar of all eight panes
 
-QString text(const QString &key)
-{
-    return localizedString(key);
-}
-
 // A pane's form: a fixed width, its height what its rows need.
 QWidget *newPane(const QString &nibName)
 {
@@ -51,7 +46,7 @@ QWidget *finishPane(QWidget *pane)
 
 QLabel *explanation(const QString &key, QWidget *parent)
 {
-    auto *label = new QLabel(text(key), parent);
+    auto *label = new QLabel(localizedString(key), parent);
     label->setWordWrap(true);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
@@ -63,7 +58,7 @@ QLabel *explanation(const QString &key, QWidget *parent)
 // A check box for the Boolean setting `key`, labelled with the text of prefix + key.
 QCheckBox *settingCheckBox(const QString &prefix, const QString &key, QWidget *parent)
 {
-    auto *box = new QCheckBox(text(prefix + key), parent);
+    auto *box = new QCheckBox(localizedString(prefix + key), parent);
     box->setObjectName(key);
     UserDefaultsBinding::bindCheckBox(box, key);
     return box;
@@ -81,7 +76,7 @@ QWidget *settingSpinBox(const QString &key, int minimum, int maximum, const QStr
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box);
-    layout->addWidget(new QLabel(text(unitKey), row));
+    layout->addWidget(new QLabel(localizedString(unitKey), row));
     layout->addStretch();
     if (created)
         *created = box;
@@ -95,14 +90,14 @@ QComboBox *settingComboBox(const QString &prefix, const QString &key, int count,
     auto *box = new QComboBox(parent);
     box->setObjectName(key);
     for (int value = 0; value < count; ++value)
-        box->addItem(text(prefix + key + u'_' + QString::number(value)), value);
+        box->addItem(localizedString(prefix + key + u'_' + QString::number(value)), value);
     UserDefaultsBinding::bindComboBox(box, key);
     return box;
 }
 
 QGroupBox *section(const QString &titleKey, QWidget *parent)
 {
-    auto *group = new QGroupBox(text(titleKey), parent);
+    auto *group = new QGroupBox(localizedString(titleKey), parent);
     group->setFlat(true);
     return group;
 }
@@ -117,11 +112,11 @@ QWidget *buildGeneralPane(QObject *)
     auto *personRows = new QFormLayout(persons);
     // 0 (or less) caps nobody's age, so the box starts there.
     QSpinBox *maxAge = nullptr;
-    personRows->addRow(text(prefix + QStringLiteral("maxPersonAge")),
+    personRows->addRow(localizedString(prefix + QStringLiteral("maxPersonAge")),
                        settingSpinBox(QStringLiteral("maxPersonAge"), 0, 200,
                                       prefix + QStringLiteral("YearsUnit"), persons, &maxAge));
-    maxAge->setSpecialValueText(text(prefix + QStringLiteral("NoAgeLimit")));
-    personRows->addRow(text(prefix + QStringLiteral("genderSymbols")),
+    maxAge->setSpecialValueText(localizedString(prefix + QStringLiteral("NoAgeLimit")));
+    personRows->addRow(localizedString(prefix + QStringLiteral("genderSymbols")),
                        settingComboBox(prefix, QStringLiteral("genderSymbols"), 3, persons));
     layout->addWidget(persons);
 
@@ -162,14 +157,15 @@ QWidget *buildGeneralPane(QObject *)
     auto *datePickerFormat = new QLineEdit(sections[0]);
     datePickerFormat->setObjectName(QStringLiteral("dateFormatForDatePicker"));
     UserDefaultsBinding::bindLineEdit(datePickerFormat, QStringLiteral("dateFormatForDatePicker"));
-    editingFields->addRow(text(prefix + QStringLiteral("dateFormatForDatePicker")), datePickerFormat);
+    editingFields->addRow(localizedString(prefix + QStringLiteral("dateFormatForDatePicker")),
+                          datePickerFormat);
     sectionRows[0]->addLayout(editingFields);
 
     QGroupBox *display = sections[1];
     auto *background = new QFormLayout;
-    background->addRow(text(prefix + QStringLiteral("mainWindowToolbarBackground")),
+    background->addRow(localizedString(prefix + QStringLiteral("mainWindowToolbarBackground")),
                        settingComboBox(prefix, QStringLiteral("mainWindowToolbarBackground"), 2, display));
-    background->addRow(text(prefix + QStringLiteral("panesBackgroundColor")),
+    background->addRow(localizedString(prefix + QStringLiteral("panesBackgroundColor")),
                        settingComboBox(prefix, QStringLiteral("panesBackgroundColor"), 7, display));
     sectionRows[1]->addLayout(background);
     return finishPane(pane);
@@ -180,12 +176,12 @@ QWidget *buildNameFormatPane(QObject *)
     const QString prefix = QStringLiteral("_PreferencePaneNameFormat_");
     QWidget *pane = newPane(StandardPreferencePanes::nameFormatNib);
     auto *layout = new QVBoxLayout(pane);
-    layout->addWidget(new QLabel(text(prefix + QStringLiteral("Heading")), pane));
+    layout->addWidget(new QLabel(localizedString(prefix + QStringLiteral("Heading")), pane));
     auto *orders = new QButtonGroup(pane);
     orders->setObjectName(QStringLiteral("nameFormat"));
     for (int format = 0; format <= 4; ++format) {
-        auto *button =
-            new QRadioButton(text(prefix + QStringLiteral("Format") + QString::number(format)), pane);
+        auto *button = new QRadioButton(
+            localizedString(prefix + QStringLiteral("Format") + QString::number(format)), pane);
         button->setObjectName(QStringLiteral("nameFormat_") + QString::number(format));
         orders->addButton(button, format);
         layout->addWidget(button);
@@ -215,7 +211,7 @@ QWidget *buildAutoSavePane(QObject *)
     auto *rows = new QFormLayout;
     QSpinBox *interval = nullptr;
     // An interval of 0 minutes counts as 1, so the box starts at 1.
-    rows->addRow(text(prefix + QStringLiteral("AutoSaveInterval")),
+    rows->addRow(localizedString(prefix + QStringLiteral("AutoSaveInterval")),
                  settingSpinBox(QStringLiteral("AutoSaveInterval"), 1, 24 * 60,
                                 prefix + QStringLiteral("MinutesUnit"), pane, &interval));
     layout->addLayout(rows);

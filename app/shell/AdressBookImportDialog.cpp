@@ -15,20 +15,16 @@
 
 namespace {
 
-const QString nib = QStringLiteral("AdressBookImportDialog.nib");
-
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
+const QString addressBookNib = QStringLiteral("AdressBookImportDialog.nib");
 
 QString chooseWithDialog(QWidget *sheet, bool folder)
 {
     if (folder)
-        return QFileDialog::getExistingDirectory(sheet, text("_AdressBookImportDialog_ChooseFolder"));
-    return QFileDialog::getOpenFileName(sheet, text("_AdressBookImportDialog_ChooseFile"), QString(),
-                                        text("_AdressBookImportDialog_FileFilter") +
-                                            QStringLiteral(" (*.vcf *.vcard)"));
+        return QFileDialog::getExistingDirectory(sheet,
+                                                 localizedString("_AdressBookImportDialog_ChooseFolder"));
+    return QFileDialog::getOpenFileName(
+        sheet, localizedString("_AdressBookImportDialog_ChooseFile"), QString(),
+        localizedString("_AdressBookImportDialog_FileFilter") + QStringLiteral(" (*.vcf *.vcard)"));
 }
 
 AdressBookImportDialog::SourceChooser &sourceChooser()
@@ -37,7 +33,14 @@ AdressBookImportDialog::SourceChooser &sourceChooser()
     return chooser;
 }
 
-enum Column { ImportColumn, FirstNameColumn, LastNameColumn, FemaleColumn, BirthdayColumn, ColumnCount };
+enum AddressColumn {
+    ImportColumn,
+    FirstNameColumn,
+    LastNameColumn,
+    FemaleColumn,
+    BirthdayColumn,
+    ColumnCount
+};
 
 class PersonsModel final : public QAbstractTableModel {
 public:
@@ -109,14 +112,14 @@ public:
             "_AdressBookImportDialog_ImportColumn", "_AdressBookImportDialog_FirstNameColumn",
             "_AdressBookImportDialog_LastNameColumn", "_AdressBookImportDialog_FemaleColumn",
             "_AdressBookImportDialog_BirthdayColumn"};
-        return section >= 0 && section < ColumnCount ? text(keys[section]) : QVariant();
+        return section >= 0 && section < ColumnCount ? localizedString(keys[section]) : QVariant();
     }
 
 private:
     AdressBookImportDialog *m_dialog;
 };
 
-QWidget *buildNib(QObject *)
+QWidget *buildAddressBookNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -132,7 +135,7 @@ QWidget *buildNib(QObject *)
     for (const auto &[name, key] :
          {std::pair{"chooseFileButton", "_AdressBookImportDialog_ChooseFile"},
           std::pair{"chooseFolderButton", "_AdressBookImportDialog_ChooseFolder"}}) {
-        auto *button = new QPushButton(text(key), content);
+        auto *button = new QPushButton(localizedString(key), content);
         button->setObjectName(QString::fromLatin1(name));
         sourceRow->addWidget(button);
     }
@@ -142,7 +145,7 @@ QWidget *buildNib(QObject *)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    table->setEmptyListInformativeString(text("_AdressBookImportDialog_EmptyList"));
+    table->setEmptyListInformativeString(localizedString("_AdressBookImportDialog_EmptyList"));
     layout->addWidget(table, 1);
 
     auto *bar = new QWidget(holder);
@@ -151,10 +154,10 @@ QWidget *buildNib(QObject *)
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
     barLayout->addStretch(1);
-    auto *cancel = new QPushButton(text("_AdressBookImportDialog_CancelButton"), bar);
+    auto *cancel = new QPushButton(localizedString("_AdressBookImportDialog_CancelButton"), bar);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     barLayout->addWidget(cancel);
-    auto *import = new QPushButton(text("_AdressBookImportDialog_ImportButton"), bar);
+    auto *import = new QPushButton(localizedString("_AdressBookImportDialog_ImportButton"), bar);
     import->setObjectName(QStringLiteral("importButton"));
     import->setDefault(true);
     barLayout->addWidget(import);
@@ -170,19 +173,19 @@ void AdressBookImportDialog::setSourceChooser(SourceChooser chooser)
 
 AdressBookImportDialog::AdressBookImportDialog(ObjectContext *context) : m_context(context)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(addressBookNib, buildAddressBookNib);
 }
 
 AdressBookImportDialog::~AdressBookImportDialog() = default;
 
 QString AdressBookImportDialog::nibName() const
 {
-    return nib;
+    return addressBookNib;
 }
 
 QString AdressBookImportDialog::titleForHeader() const
 {
-    return text("_AdressBookImportDialog_HeaderTitle");
+    return localizedString("_AdressBookImportDialog_HeaderTitle");
 }
 
 void AdressBookImportDialog::nibDidLoad()
@@ -213,7 +216,7 @@ void AdressBookImportDialog::collectPersonsFromAdressBook(const QString &path)
     m_persons.clear();
     QString source;
     if (path.isEmpty()) {
-        source = text("_AdressBookImportDialog_NoSource");
+        source = localizedString("_AdressBookImportDialog_NoSource");
     } else if (const Result<QList<AddressBookCard>> cards = AddressBook::cardsAtPath(path); !cards) {
         source = cards.error();
     } else {

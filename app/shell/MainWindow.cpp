@@ -118,8 +118,9 @@ void MainWindow::buildMenus()
     item("_MainWindowMenu_AddGedcom", QKeySequence(), [this] { m_document->addGedcomFile(); });
     item("_MainWindowMenu_MergeGedcom", QKeySequence(), [this] { m_document->mergeGedcomFile(); });
     item("_MainWindowMenu_ImportAddressBook", QKeySequence(),
-         [this] { (void)m_document->openAdressBookImport(); });
-    item("_MainWindowMenu_ExportGedcom", QKeySequence(), [this] { (void)m_document->exportGedcomFile(); });
+         [this] { (void)m_document->openAdressBookImport(); }); // the sheet keeps itself while shown
+    item("_MainWindowMenu_ExportGedcom", QKeySequence(),
+         [this] { (void)m_document->exportGedcomFile(); }); // a failure was shown to the user
     item("_MainWindowMenu_PartialGedcomExport", QKeySequence(),
          [this] { m_document->openPartialGedcomExportSheet(); });
     file->addSeparator();

@@ -27,11 +27,6 @@
 
 namespace {
 
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
-
 const QString bookmarkedIcon = QStringLiteral("BookmarkedIcon.png");
 
 // The bookmarked objects of the entity sorted by the key; nothing when the fetch fails.
@@ -76,7 +71,7 @@ private:
 
 void addHeadline(QMenu *menu, const char *key)
 {
-    QAction *headline = menu->addAction(text(key));
+    QAction *headline = menu->addAction(localizedString(key));
     headline->setEnabled(false);
 }
 
@@ -94,7 +89,7 @@ QToolButton *QuickAccessController::popUpButton() const
 
 QAction *QuickAccessController::topLevelMenuItem(QObject *parent)
 {
-    auto *item = new QAction(text("_QuickAccessController_OpenTopItem"), parent);
+    auto *item = new QAction(localizedString("_QuickAccessController_OpenTopItem"), parent);
     item->setIcon(QIcon(QPixmap::fromImage(Images::imageNamed(bookmarkedIcon, QSize(14, 14)))));
     return item;
 }
@@ -140,7 +135,7 @@ void QuickAccessController::popUpWillOpen(QMenu *menu)
         }
     };
     const auto addEdit = [&](const char *key, bool (QuickAccessController::*edit)()) {
-        QAction *item = menu->addAction(text(key));
+        QAction *item = menu->addAction(localizedString(key));
         connect(item, &QAction::triggered, this, [this, edit] { (this->*edit)(); });
     };
 

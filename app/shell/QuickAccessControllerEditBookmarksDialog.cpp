@@ -19,14 +19,9 @@
 
 namespace {
 
-const QString nib = QStringLiteral("QuickAccessControllerEditBookmarks.nib");
+const QString bookmarksNib = QStringLiteral("QuickAccessControllerEditBookmarks.nib");
 
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
-
-QWidget *buildNib(QObject *)
+QWidget *buildBookmarksNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -35,7 +30,7 @@ QWidget *buildNib(QObject *)
     auto *layout = new QHBoxLayout(content);
     const auto list = [content](const char *name, const char *titleKey) {
         auto *column = new QVBoxLayout;
-        auto *title = new QLabel(text(titleKey), content);
+        auto *title = new QLabel(localizedString(titleKey), content);
         title->setTextFormat(Qt::PlainText);
         column->addWidget(title);
         auto *table = new AquaSelectionTableView(content);
@@ -54,7 +49,7 @@ QWidget *buildNib(QObject *)
     auto *buttons = new QVBoxLayout;
     buttons->addStretch(1);
     const auto button = [content](const char *name, const char *key) {
-        auto *made = new QPushButton(text(key), content);
+        auto *made = new QPushButton(localizedString(key), content);
         made->setObjectName(QString::fromLatin1(name));
         return made;
     };
@@ -71,7 +66,8 @@ QWidget *buildNib(QObject *)
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
     barLayout->addStretch(1);
-    auto *close = new QPushButton(text("_QuickAccessControllerEditBookmarksDialog_CloseButton"), bar);
+    auto *close =
+        new QPushButton(localizedString("_QuickAccessControllerEditBookmarksDialog_CloseButton"), bar);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setDefault(true);
     barLayout->addWidget(close);
@@ -84,19 +80,19 @@ QuickAccessControllerEditBookmarksDialog::QuickAccessControllerEditBookmarksDial
                                                                                    const QString &entityName)
     : m_context(context), m_entityName(entityName)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(bookmarksNib, buildBookmarksNib);
 }
 
 QuickAccessControllerEditBookmarksDialog::~QuickAccessControllerEditBookmarksDialog() = default;
 
 QString QuickAccessControllerEditBookmarksDialog::nibName() const
 {
-    return nib;
+    return bookmarksNib;
 }
 
 QString QuickAccessControllerEditBookmarksDialog::titleForHeader() const
 {
-    return text("_QuickAccessControllerEditBookmarksDialog_HeaderTitle");
+    return localizedString("_QuickAccessControllerEditBookmarksDialog_HeaderTitle");
 }
 
 void QuickAccessControllerEditBookmarksDialog::nibDidLoad()
@@ -144,7 +140,7 @@ void QuickAccessControllerEditBookmarksDialog::prepare(PreferenceSavingArrayCont
     ArrayTableModel::Column description;
     description.identifier = QStringLiteral("objectDescription");
     description.keyPath = QStringLiteral("objectDescription");
-    description.title = text("_QuickAccessControllerEditBookmarksDialog_DescriptionColumn");
+    description.title = localizedString("_QuickAccessControllerEditBookmarksDialog_DescriptionColumn");
     model->setColumns({icon, label, description});
     table->setModel(model);
     model->attachSelectionModel(table->selectionModel());

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
-
 bool isSpacing(const QString &identifier)
 {
     return identifier == MainWindow::flexibleSpaceIdentifier() ||
@@ -189,9 +184,9 @@ ToolbarCustomisationDialog::ToolbarCustomisationDialog(QWidget *window, const QS
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("ToolbarCustomisationDialog"));
-    setWindowTitle(text("_ToolbarCustomisation_Title"));
+    setWindowTitle(localizedString("_ToolbarCustomisation_Title"));
     auto *layout = new QVBoxLayout(this);
-    auto *stripTitle = new QLabel(text("_ToolbarCustomisation_ToolbarTitle"), this);
+    auto *stripTitle = new QLabel(localizedString("_ToolbarCustomisation_ToolbarTitle"), this);
     layout->addWidget(stripTitle);
     m_strip = new ToolbarItemList(true, this);
     m_strip->setObjectName(QStringLiteral("toolbarItems"));
@@ -200,7 +195,7 @@ ToolbarCustomisationDialog::ToolbarCustomisationDialog(QWidget *window, const QS
 
     auto *buttons = new QHBoxLayout;
     const auto button = [this, buttons](const char *name, const char *key) {
-        auto *made = new QPushButton(text(key), this);
+        auto *made = new QPushButton(localizedString(key), this);
         made->setObjectName(QString::fromLatin1(name));
         made->setAutoDefault(false);
         buttons->addWidget(made);
@@ -214,7 +209,7 @@ ToolbarCustomisationDialog::ToolbarCustomisationDialog(QWidget *window, const QS
     QPushButton *defaults = button("defaultsButton", "_ToolbarCustomisation_DefaultsButton");
     layout->addLayout(buttons);
 
-    auto *paletteTitle = new QLabel(text("_ToolbarCustomisation_PaletteTitle"), this);
+    auto *paletteTitle = new QLabel(localizedString("_ToolbarCustomisation_PaletteTitle"), this);
     layout->addWidget(paletteTitle);
     m_palette = new ToolbarItemList(false, this);
     m_palette->setObjectName(QStringLiteral("paletteItems"));
@@ -224,7 +219,7 @@ ToolbarCustomisationDialog::ToolbarCustomisationDialog(QWidget *window, const QS
     layout->addWidget(m_palette, 1);
 
     auto *done = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    done->button(QDialogButtonBox::Close)->setText(text("_ToolbarCustomisation_DoneButton"));
+    done->button(QDialogButtonBox::Close)->setText(localizedString("_ToolbarCustomisation_DoneButton"));
     layout->addWidget(done);
     connect(done, &QDialogButtonBox::rejected, this, &QDialog::close);
 

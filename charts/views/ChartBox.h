@@ -75,7 +75,7 @@ public:
     // Hooks.
     virtual void generateContent() {}
     virtual bool canShowChartBoxOptions() const { return false; }
-    virtual void generateWidget(ChartBoxOptionsWidget &widget) { (void)widget; }
+    virtual void generateWidget(ChartBoxOptionsWidget & /*widget*/) {}
 
     // The text being built, as HTML; written to the box by commitContent().
     QString &contentString() { return m_content; }

@@ -572,8 +572,10 @@ void ChartEditorWindowController::saveChanges()
 void ChartEditorWindowController::discardChanges()
 {
     if (m_deletesSavedChartIfDiscarded && m_savedChart && !m_savedChart->isDeleted()) {
-        if (ObjectContext *context = m_savedChart->context())
+        if (ObjectContext *context = m_savedChart->context()) {
+            // Nothing refuses the deletion: no entity of the model has a deny rule.
             (void)context->deleteObject(m_savedChart);
+        }
     }
     setSavedChart(nullptr);
     closeForGood();

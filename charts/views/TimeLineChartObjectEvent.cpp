@@ -81,7 +81,7 @@ TimeLineChartObjectEvent::initWithCoder(KeyedUnarchiver &coder)
 
 void TimeLineChartObjectEvent::registerArchivedClass()
 {
-    static const bool registered = [] {
+    [[maybe_unused]] static const bool registered = [] {
         ArchivedClass archived;
         archived.className = u"TimeLineChartObjectEvent"_s;
         archived.decode = [](KeyedUnarchiver &coder) -> Result<QVariant> {
@@ -97,7 +97,6 @@ void TimeLineChartObjectEvent::registerArchivedClass()
         DrawableRegistry::registerArchivableClass(u"NSColor"_s);
         return true;
     }();
-    (void)registered;
 }
 
 void TimeLineChartObjectEvent::drawAtHeight(QPainter &painter, double h, bool toScreen) const

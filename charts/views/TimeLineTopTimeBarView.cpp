@@ -170,14 +170,16 @@ void TimeLineTopTimeBarView::paintEvent(QPaintEvent *event)
     const QFontMetricsF boldMetrics(bold);
     const double widest = std::max(boldMetrics.horizontalAdvance(QString::number(m_pane->currentStartYear())),
                                    boldMetrics.horizontalAdvance(QString::number(m_pane->currentEndYear())));
-    const long long stride = std::max<long long>(1, (long long)std::ceil((widest + 6) / s.pixels));
+    const long long stride =
+        std::max<long long>(1, static_cast<long long>(std::ceil((widest + 6) / s.pixels)));
     painter.setPen(QPen(Qt::black, 1));
     painter.drawLine(QPointF(std::round(start), 20.5), QPointF(std::round(end), 20.5));
     const double visibleLeft = -100;
     const double visibleRight = b.width() + 100;
     const int firstYear = m_pane->currentStartYear();
     // Only the ticks that can be seen are drawn, however long the axis.
-    const long long firstK = std::max<long long>(0, (long long)std::floor((visibleLeft - start) / s.pixels));
+    const long long firstK =
+        std::max<long long>(0, static_cast<long long>(std::floor((visibleLeft - start) / s.pixels)));
     for (long long k = firstK;; ++k) {
         const double pos = k * s.pixels;
         if (!(pos < span + 1))

@@ -71,7 +71,7 @@ GraphicsObjectPtr DrawableRegistry::create(const QString &className)
 
 void DrawableRegistry::registerLibraryClasses()
 {
-    static const bool registered = [] {
+    [[maybe_unused]] static const bool registered = [] {
         registerClass<GraphicsBaseObject>(u"GraphicsBaseObject"_s);
         registerClass<GraphicsBox>(u"GraphicsBox"_s);
         registerClass<GraphicsFramedBox>(u"GraphicsFramedBox"_s);
@@ -81,5 +81,4 @@ void DrawableRegistry::registerLibraryClasses()
         registerClass<GraphicsConnectionLine>(u"GraphicsConnectionLine"_s);
         return true;
     }();
-    (void)registered;
 }

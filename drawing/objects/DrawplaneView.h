@@ -24,10 +24,10 @@ public:
     // it, its frame size, and moving its visible area by some pixels.
     virtual bool neverSmallerSizeThanEnclosingScrollView() const { return false; }
     virtual QSizeF enclosingScrollViewSize() const { return {}; }
-    virtual void scrollVisibleOriginBy(const QPointF &pixels) { (void)pixels; }
+    virtual void scrollVisibleOriginBy(const QPointF & /*pixels*/) {}
 
     // The object is about to leave the layer: drop it from the selection.
-    virtual void objectWillBeDeleted(const GraphicsBaseObject *object) { (void)object; }
+    virtual void objectWillBeDeleted(const GraphicsBaseObject * /*object*/) {}
     // Every object left the layer at once.
     virtual void allObjectsWereRemoved() {}
 };

@@ -526,9 +526,8 @@ int GraphicsBaseObject::checkPointInRotateHandle(const QPointF &point, QPointF *
     return handleAt(rotateHandlePositions(), point, offset, view);
 }
 
-void GraphicsBaseObject::drawWithClipRect(QPainter &painter, const QRectF &clipRect, DrawplaneView *view)
+void GraphicsBaseObject::drawWithClipRect(QPainter &painter, const QRectF & /*clipRect*/, DrawplaneView *view)
 {
-    (void)clipRect;
     const bool toScreen = BezierPathAdditions::isDrawingToScreen(painter);
     m_currentViewForDrawing = view;
     m_currentViewScalingFactor = (view && toScreen) ? view->scalingFactor() / 100 : 1.0;
@@ -547,11 +546,7 @@ void GraphicsBaseObject::drawWithClipRect(QPainter &painter, const QRectF &clipR
     m_currentViewForDrawing = nullptr;
 }
 
-void GraphicsBaseObject::innerDraw(QPainter &painter, bool selected)
-{
-    (void)painter;
-    (void)selected;
-}
+void GraphicsBaseObject::innerDraw(QPainter & /*painter*/, bool /*selected*/) {}
 
 void GraphicsBaseObject::innerDrawSelectionHandlesInView(QPainter &painter, const DrawplaneView *view)
 {

@@ -314,7 +314,4 @@ void GraphicsBox::innerDraw(QPainter &painter, bool selected)
     GraphicsBaseObject::innerDraw(painter, selected);
 }
 
-void GraphicsBox::drawBorder(QPainter &painter)
-{
-    (void)painter;
-}
+void GraphicsBox::drawBorder(QPainter & /*painter*/) {}

@@ -122,7 +122,4 @@ void GraphicsFramedBox::drawBorder(QPainter &painter)
     drawContent(painter);
 }
 
-void GraphicsFramedBox::drawContent(QPainter &painter)
-{
-    (void)painter;
-}
+void GraphicsFramedBox::drawContent(QPainter & /*painter*/) {}

@@ -42,7 +42,7 @@ struct Table {
     std::vector<std::vector<Cell>> rows;
 };
 
-using Part = std::variant<Run, Table>;
+using HtmlPart = std::variant<Run, Table>;
 
 // Attributes of a tag, name="value" only.
 std::optional<QHash<QStringView, QStringView>> attributes(QStringView tag)
@@ -178,9 +178,9 @@ class Parser {
 public:
     explicit Parser(QStringView html) : m_html(html) {}
 
-    std::optional<std::vector<Part>> parts()
+    std::optional<std::vector<HtmlPart>> parts()
     {
-        std::vector<Part> parts;
+        std::vector<HtmlPart> parts;
         while (m_at < m_html.size()) {
             const std::optional<QStringView> tag = nextTag();
             if (!tag)
@@ -431,7 +431,7 @@ bool place(const Table &table, std::vector<Placed> &placed, int &columns)
 bool TableHtmlImport::build(QTextDocument &document, const QString &html)
 {
     Parser parser(html);
-    const std::optional<std::vector<Part>> parts = parser.parts();
+    const std::optional<std::vector<HtmlPart>> parts = parser.parts();
     if (!parts)
         return false;
     struct Layout {
@@ -439,7 +439,7 @@ bool TableHtmlImport::build(QTextDocument &document, const QString &html)
         int columns = 0;
     };
     std::vector<Layout> layouts;
-    for (const Part &part : *parts) {
+    for (const HtmlPart &part : *parts) {
         if (const auto *table = std::get_if<Table>(&part)) {
             Layout layout;
             if (!place(*table, layout.placed, layout.columns))
@@ -456,7 +456,7 @@ bool TableHtmlImport::build(QTextDocument &document, const QString &html)
     QTextBlockFormat cellBlock;
     cellBlock.setAlignment(Qt::AlignLeft);
     size_t tableIndex = 0;
-    for (const Part &part : *parts) {
+    for (const HtmlPart &part : *parts) {
         if (const auto *run = std::get_if<Run>(&part)) {
             cursor.insertText(run->text, run->format);
             continue;

@@ -266,7 +266,7 @@ template <typename T> GraphicsInspectorBaseFieldEditor::Factory factoryFor()
 
 void registerLibraryEditors()
 {
-    static const bool registered = [] {
+    [[maybe_unused]] static const bool registered = [] {
         auto &classes = editorClasses();
         const auto add = [&classes](const QString &name, GraphicsInspectorBaseFieldEditor::Factory factory) {
             if (!classes.contains(name))
@@ -281,7 +281,6 @@ void registerLibraryEditors()
         add(u"GraphicsInspectorFieldEditorTopic"_s, factoryFor<TopicEditor>());
         return true;
     }();
-    (void)registered;
 }
 
 } // namespace

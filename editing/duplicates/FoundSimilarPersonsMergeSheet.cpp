@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString nib = QStringLiteral("FoundSimilarPersonsMergeSheet.nib");
+const QString mergeNib = QStringLiteral("FoundSimilarPersonsMergeSheet.nib");
 
 QString text(const QString &key)
 {
@@ -86,7 +86,7 @@ QTableWidget *table(QWidget *parent, const QString &name, const QStringList &hea
     return view;
 }
 
-QWidget *buildNib(QObject *)
+QWidget *buildMergeNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -161,7 +161,7 @@ FoundSimilarPersonsMergeSheet::FoundSimilarPersonsMergeSheet(std::unique_ptr<Dup
                                                              QWidget *windowForSheet)
     : m_search(std::move(search)), m_windowForSheet(windowForSheet)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(mergeNib, buildMergeNib);
 }
 
 FoundSimilarPersonsMergeSheet::~FoundSimilarPersonsMergeSheet() = default;
@@ -179,7 +179,7 @@ FoundSimilarPersonsMergeSheet::openForPersons(QWidget *window, ObjectContext &co
 
 QString FoundSimilarPersonsMergeSheet::nibName() const
 {
-    return nib;
+    return mergeNib;
 }
 
 QString FoundSimilarPersonsMergeSheet::titleForHeader() const

@@ -24,13 +24,13 @@ Family *familyIn(const FunctionPaneDescription &description)
 
 // The chart and report buttons: image, pane, tool-tip key, the key the pane reads its object
 // under; a gap of 16 before the report.
-struct PaneButton {
+struct FamilyPaneButton {
     const char *image;
     const char *pane;
     const char *toolTip;
     const char *attribute;
 };
-constexpr PaneButton chartButtons[] = {
+constexpr FamilyPaneButton familyChartButtons[] = {
     {"CreateAncestorChart.png", "AncestorChartPane", "_EditFamilyPane_CreateAncestorChartButtonToolTip",
      "familyObject"},
     {"CreateDescendantChart.png", "DescendantChartPane", "_EditFamilyPane_CreateDescendantChartButtonToolTip",
@@ -42,8 +42,9 @@ constexpr PaneButton chartButtons[] = {
     {"CreateFamily3DChart.png", "VirtualTreeChartPane", "_EditFamilyPane_CreateVirtualTreeChartButtonToolTip",
      "personObject"},
 };
-constexpr PaneButton reportButton = {"CreateFamilyGroupReportButton.png", "FamilyGroupReportPane",
-                                     "_EditFamilyPane_CreateFamilyGroupReportButtonToolTip", "familyObject"};
+constexpr FamilyPaneButton familyReportButton = {"CreateFamilyGroupReportButton.png", "FamilyGroupReportPane",
+                                                 "_EditFamilyPane_CreateFamilyGroupReportButtonToolTip",
+                                                 "familyObject"};
 
 } // namespace
 
@@ -181,14 +182,14 @@ void EditFamilyPane::coupleOrChildrenChanged()
 
 void EditFamilyPane::populateBottomButtonBar(ButtonBar *bar)
 {
-    auto add = [this, bar](const PaneButton &spec) {
+    auto add = [this, bar](const FamilyPaneButton &spec) {
         const QString pane = QString::fromLatin1(spec.pane);
         addPaneButton(bar, spec.image, pane, spec.toolTip, [this, pane] { openPaneForFamily(pane); });
     };
-    for (const PaneButton &spec : chartButtons)
+    for (const FamilyPaneButton &spec : familyChartButtons)
         add(spec);
     bar->addEmtpySpace(16, false);
-    add(reportButton);
+    add(familyReportButton);
 }
 
 void EditFamilyPane::openPaneForFamily(const QString &paneName)
@@ -196,8 +197,8 @@ void EditFamilyPane::openPaneForFamily(const QString &paneName)
     Family *family = familyObject();
     if (!family)
         return;
-    const PaneButton *spec = &reportButton;
-    for (const PaneButton &chart : chartButtons) {
+    const FamilyPaneButton *spec = &familyReportButton;
+    for (const FamilyPaneButton &chart : familyChartButtons) {
         if (paneName == QLatin1String(chart.pane))
             spec = &chart;
     }

@@ -404,6 +404,7 @@ void EditFamilyPane_PersonView::searchPersonDidEnd()
 {
     if (!m_personSelectionWidget)
         return;
+    // false: that person may not join the family (a child of it, say); the slot stays as it was.
     (void)FamilyEditorActions::setPartner(familyObject(), familyPersonKey(),
                                           m_personSelectionWidget->selectedPerson());
     updateTabView();

@@ -104,8 +104,10 @@ void FamilyEditorActions::removePartner(Family *family, const QString &slotKey)
     else
         family->setMan(nullptr);
     // isEmpty does not look at families: a person without data may still link others.
-    if (person->isEmpty() && person->familiesWithPerson().isEmpty())
+    if (person->isEmpty() && person->familiesWithPerson().isEmpty()) {
+        // Nothing refuses the deletion: no entity of the model has a deny rule.
         (void)ContextOperations::removePerson(*family->context(), person);
+    }
     process(family);
 }
 
@@ -122,7 +124,7 @@ Family *FamilyEditorActions::addPartner(Family *family, const QString &slotKey)
     if (inManSlot)
         newPartner->setIsFemale(true);
     if (!partner(family, otherKey)) {
-        (void)setPartner(family, otherKey, newPartner);
+        (void)setPartner(family, otherKey, newPartner); // a new person may always join
         return family;
     }
     Family *created = ContextOperations::createNewFamily(context);
@@ -185,8 +187,10 @@ void FamilyEditorActions::removeChildRelations(Family *family, const QList<Child
         return;
     for (ChildRelation *relation : relations) {
         // A relation left without its family would be an orphan in the store.
-        if (isLive(relation) && relation->family() == family)
+        if (isLive(relation) && relation->family() == family) {
+            // Nothing refuses the deletion: no entity of the model has a deny rule.
             (void)family->context()->deleteObject(relation);
+        }
     }
     process(family);
 }

@@ -36,7 +36,7 @@ namespace {
 using ListPaneSupport::ColumnSpec;
 
 // The table's columns.
-constexpr ColumnSpec columnSpecs[] = {
+constexpr ColumnSpec familyColumnSpecs[] = {
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
     {"hasMedia", "hasMediaIcon", "", "HasMediaTableHeader.png", "", ""},
     {"hasNote", "hasNoteIcon", "", "HasNoteTableHeader.png", "", ""},
@@ -49,7 +49,7 @@ constexpr ColumnSpec columnSpecs[] = {
      "showMarriagePlaceColumn"},
 };
 
-constexpr int iconColumnCount = 4;
+constexpr int familyIconColumnCount = 4;
 
 } // namespace
 
@@ -189,7 +189,7 @@ void FamilyListPane::applyColumns()
     if (!tableModel())
         return;
     QList<ArrayTableModel::Column> columns;
-    for (const ColumnSpec &spec : columnSpecs) {
+    for (const ColumnSpec &spec : familyColumnSpecs) {
         if (*spec.preference && !valueForKey(QString::fromLatin1(spec.preference)).toBool())
             continue;
         ArrayTableModel::Column column = ListPaneSupport::tableColumn(spec);
@@ -203,7 +203,7 @@ void FamilyListPane::applyColumns()
     QHeaderView *header = m_familyListTableView->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i) {
         m_familyListTableView->setItemDelegateForColumn(i, nullptr);
-        if (i < iconColumnCount) {
+        if (i < familyIconColumnCount) {
             header->setSectionResizeMode(i, QHeaderView::Fixed);
             header->resizeSection(i, 22);
             continue;

@@ -6,6 +6,7 @@
 #include "app/panes/SubViewControllerRegistry.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
 #include "app/ui/ChartOptionWidget.h"
+#include "app/ui/ColumnFitter.h"
 #include "editing/ObjectProtocols.h"
 #include "editing/history/HistoryDatabaseCategorySelectorView.h"
 #include "editing/history/HistoryEventsTable.h"
@@ -174,6 +175,8 @@ void SharedSubView_History::applyColumns(bool withAge)
     }
     m_tableModel->setColumns(HistoryEventsTable::columns(age));
     HistoryEventsTable::sizeColumns(m_historyEventsTableView->horizontalHeader(), withAge);
+    // The header shows the list's order, not Qt's default of the first column.
+    showSortOrderInHeader(m_historyEventsTableView);
 }
 
 bool SharedSubView_History::ageColumnShown() const

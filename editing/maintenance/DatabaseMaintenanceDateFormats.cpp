@@ -19,19 +19,15 @@
 
 namespace {
 
-const QString nib = QStringLiteral("DatabaseMaintenanceDateFormats.nib");
+const QString dateFormatsNib = QStringLiteral("DatabaseMaintenanceDateFormats.nib");
 
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
-
-QWidget *buildNib(QObject *)
+QWidget *buildDateFormatsNib(QObject *)
 {
     auto parts = DatabaseMaintenanceBaseDialog::buildParts(
         QStringLiteral("_DatabaseMaintenanceDateFormats_Explanation"), QSize(520, 220));
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(text("_DatabaseMaintenanceDateFormats_NewFormatLabel"), parts.content));
+    row->addWidget(
+        new QLabel(localizedString("_DatabaseMaintenanceDateFormats_NewFormatLabel"), parts.content));
     auto *popUp = new QComboBox(parts.content);
     popUp->setObjectName(QStringLiteral("newDateFormatPopup"));
     row->addWidget(popUp, 1);
@@ -75,17 +71,17 @@ QImage FailedDate::warningSign() const
 DatabaseMaintenanceDateFormats::DatabaseMaintenanceDateFormats(ObjectContext *context)
     : DatabaseMaintenanceBaseDialog(context)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(dateFormatsNib, buildDateFormatsNib);
 }
 
 QString DatabaseMaintenanceDateFormats::nibName() const
 {
-    return nib;
+    return dateFormatsNib;
 }
 
 QString DatabaseMaintenanceDateFormats::titleForHeader() const
 {
-    return text("_DatabaseMaintenanceDateFormats_HeaderTitle");
+    return localizedString("_DatabaseMaintenanceDateFormats_HeaderTitle");
 }
 
 QComboBox *DatabaseMaintenanceDateFormats::newDateFormatPopup() const
@@ -105,7 +101,8 @@ void DatabaseMaintenanceDateFormats::nibDidLoad()
     if (auto *search = outlet<QPushButton>(QStringLiteral("searchNotInterpretedDatesButton")))
         connect(search, &QPushButton::clicked, this, [this] { searchNotInterpretedDates(); });
     if (auto *adjust = outlet<QPushButton>(QStringLiteral("adjustDateFormatButton")))
-        connect(adjust, &QPushButton::clicked, this, [this] { (void)adjustDateFormat(); });
+        connect(adjust, &QPushButton::clicked, this,
+                [this] { (void)adjustDateFormat(); }); // the alert shows the counts
 }
 
 void DatabaseMaintenanceDateFormats::searchNotInterpretedDates()
@@ -118,8 +115,8 @@ void DatabaseMaintenanceDateFormats::searchNotInterpretedDates()
     }
     showProgress(false);
     if (m_failedDates.isEmpty()) {
-        showAlert(text("_DatabaseMaintenanceDateFormats_NoFailedDatesFoundHeadline"),
-                  text("_DatabaseMaintenanceDateFormats_NoFailedDatesFoundInformative"));
+        showAlert(localizedString("_DatabaseMaintenanceDateFormats_NoFailedDatesFoundHeadline"),
+                  localizedString("_DatabaseMaintenanceDateFormats_NoFailedDatesFoundInformative"));
         return;
     }
     if (!m_failedDatesDialog) {
@@ -128,22 +125,23 @@ void DatabaseMaintenanceDateFormats::searchNotInterpretedDates()
         m_failedDatesDialog->setWindowModality(Qt::WindowModal);
         m_failedDatesDialog->resize(620, 380);
         auto *layout = new QVBoxLayout(m_failedDatesDialog);
-        auto *explanation =
-            new QLabel(text("_DatabaseMaintenanceDateFormats_FailedDatesExplanation"), m_failedDatesDialog);
+        auto *explanation = new QLabel(
+            localizedString("_DatabaseMaintenanceDateFormats_FailedDatesExplanation"), m_failedDatesDialog);
         explanation->setWordWrap(true);
         layout->addWidget(explanation);
         m_failedDatesTable = new QTableWidget(0, 3, m_failedDatesDialog);
         m_failedDatesTable->setObjectName(QStringLiteral("failedDatesTableView"));
-        m_failedDatesTable->setHorizontalHeaderLabels({QString(),
-                                                       text("_DatabaseMaintenanceDateFormats_ObjectColumn"),
-                                                       text("_DatabaseMaintenanceDateFormats_DateColumn")});
+        m_failedDatesTable->setHorizontalHeaderLabels(
+            {QString(), localizedString("_DatabaseMaintenanceDateFormats_ObjectColumn"),
+             localizedString("_DatabaseMaintenanceDateFormats_DateColumn")});
         m_failedDatesTable->verticalHeader()->hide();
         m_failedDatesTable->horizontalHeader()->setSectionResizeMode(WarningColumn, QHeaderView::Fixed);
         m_failedDatesTable->horizontalHeader()->resizeSection(WarningColumn, 24);
         m_failedDatesTable->horizontalHeader()->setSectionResizeMode(DescriptionColumn, QHeaderView::Stretch);
         m_failedDatesTable->horizontalHeader()->resizeSection(DateColumn, 200);
         layout->addWidget(m_failedDatesTable, 1);
-        auto *close = new QPushButton(text("_DatabaseMaintenance_CloseButton"), m_failedDatesDialog);
+        auto *close =
+            new QPushButton(localizedString("_DatabaseMaintenance_CloseButton"), m_failedDatesDialog);
         close->setObjectName(QStringLiteral("closeFailedDatesDialogButton"));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -200,8 +198,8 @@ DatabaseMaintenanceTools::DateCounts DatabaseMaintenanceDateFormats::adjustDateF
     showProgress(true);
     counts = DatabaseMaintenanceTools::adjustDateFormat(*context(), popUp->currentText());
     showProgress(false);
-    showAlert(text("_DatabaseMaintenanceDateFormats_AdjustDatesCompletedHeadline"),
-              formatString(text("_DatabaseMaintenanceDateFormats_AdjustDatesCompletedInformative"),
+    showAlert(localizedString("_DatabaseMaintenanceDateFormats_AdjustDatesCompletedHeadline"),
+              formatString(localizedString("_DatabaseMaintenanceDateFormats_AdjustDatesCompletedInformative"),
                            counts.changed, counts.unchanged, counts.partial, counts.failed));
     return counts;
 }

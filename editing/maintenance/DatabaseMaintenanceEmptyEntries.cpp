@@ -15,9 +15,9 @@
 
 namespace {
 
-const QString nib = QStringLiteral("DatabaseMaintenanceEmptyEntries.nib");
+const QString emptyEntriesNib = QStringLiteral("DatabaseMaintenanceEmptyEntries.nib");
 
-QWidget *buildNib(QObject *)
+QWidget *buildEmptyEntriesNib(QObject *)
 {
     auto parts = DatabaseMaintenanceBaseDialog::buildParts(QString(), QSize(560, 360));
     auto *table = new QTableWidget(0, 2, parts.content);
@@ -55,12 +55,12 @@ QString kindText(const BaseObject *object)
 DatabaseMaintenanceEmptyEntries::DatabaseMaintenanceEmptyEntries(ObjectContext *context)
     : DatabaseMaintenanceBaseDialog(context)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(emptyEntriesNib, buildEmptyEntriesNib);
 }
 
 QString DatabaseMaintenanceEmptyEntries::nibName() const
 {
-    return nib;
+    return emptyEntriesNib;
 }
 
 QString DatabaseMaintenanceEmptyEntries::titleForHeader() const

@@ -12,14 +12,9 @@
 
 namespace {
 
-const QString nib = QStringLiteral("DatabaseMaintenanceFamilyGenderSwitch.nib");
+const QString genderSwitchNib = QStringLiteral("DatabaseMaintenanceFamilyGenderSwitch.nib");
 
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
-
-QWidget *buildNib(QObject *)
+QWidget *buildGenderSwitchNib(QObject *)
 {
     auto parts = DatabaseMaintenanceBaseDialog::buildParts(QString(),
                                                            QSize(480, 120)); // one sentence and the indicator
@@ -37,17 +32,17 @@ QWidget *buildNib(QObject *)
 DatabaseMaintenanceFamilyGenderSwitch::DatabaseMaintenanceFamilyGenderSwitch(ObjectContext *context)
     : DatabaseMaintenanceBaseDialog(context)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(genderSwitchNib, buildGenderSwitchNib);
 }
 
 QString DatabaseMaintenanceFamilyGenderSwitch::nibName() const
 {
-    return nib;
+    return genderSwitchNib;
 }
 
 QString DatabaseMaintenanceFamilyGenderSwitch::titleForHeader() const
 {
-    return text("_DatabaseMaintenanceFamilyGenderSwitch_HeaderTitle");
+    return localizedString("_DatabaseMaintenanceFamilyGenderSwitch_HeaderTitle");
 }
 
 void DatabaseMaintenanceFamilyGenderSwitch::nibDidLoad()
@@ -78,11 +73,12 @@ void DatabaseMaintenanceFamilyGenderSwitch::search()
     if (auto *explanation = outlet<QLabel>(QStringLiteral("explanationText"))) {
         // One family gets a sentence of its own: "1 families have" reads wrong.
         const qsizetype found = m_genderSwitchedFamilies.size();
-        explanation->setText(found == 0 ? text("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
-                             : found == 1
-                                 ? text("_DatabaseMaintenanceFamilyGenderSwitch_OneFamilyFound")
-                                 : formatString(text("_DatabaseMaintenanceFamilyGenderSwitch_FamiliesFound"),
-                                                static_cast<int>(found)));
+        explanation->setText(
+            found == 0 ? localizedString("_DatabaseMaintenanceFamilyGenderSwitch_NoFamiliesFound")
+            : found == 1
+                ? localizedString("_DatabaseMaintenanceFamilyGenderSwitch_OneFamilyFound")
+                : formatString(localizedString("_DatabaseMaintenanceFamilyGenderSwitch_FamiliesFound"),
+                               static_cast<int>(found)));
     }
 }
 

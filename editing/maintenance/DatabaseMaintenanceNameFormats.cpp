@@ -11,12 +11,7 @@
 
 namespace {
 
-const QString nib = QStringLiteral("DatabaseMaintenanceNameFormats.nib");
-
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
+const QString nameFormatsNib = QStringLiteral("DatabaseMaintenanceNameFormats.nib");
 
 constexpr const char *partTitleKeys[] = {
     "_DatabaseMaintenanceNameFormats_FirstName", "_DatabaseMaintenanceNameFormats_LastName",
@@ -26,7 +21,7 @@ constexpr const char *ruleTitleKeys[] = {
     "_DatabaseMaintenanceNameFormats_RuleUnchanged", "_DatabaseMaintenanceNameFormats_RuleCapitalized",
     "_DatabaseMaintenanceNameFormats_RuleUpperCase", "_DatabaseMaintenanceNameFormats_RuleLowerCase"};
 
-QWidget *buildNib(QObject *)
+QWidget *buildNameFormatsNib(QObject *)
 {
     auto parts = DatabaseMaintenanceBaseDialog::buildParts(
         QStringLiteral("_DatabaseMaintenanceNameFormats_Explanation"), QSize(460, 260));
@@ -35,8 +30,8 @@ QWidget *buildNib(QObject *)
         auto *popUp = new QComboBox(parts.content);
         popUp->setObjectName(DatabaseMaintenanceNameFormats::popUpNames()[static_cast<size_t>(i)]);
         for (int tag = 0; tag < 4; ++tag)
-            popUp->addItem(text(ruleTitleKeys[tag]), tag);
-        form->addRow(text(partTitleKeys[i]), popUp);
+            popUp->addItem(localizedString(ruleTitleKeys[tag]), tag);
+        form->addRow(localizedString(partTitleKeys[i]), popUp);
     }
     parts.layout->addLayout(form);
     parts.layout->addStretch(1);
@@ -59,17 +54,17 @@ const std::array<QString, 5> &DatabaseMaintenanceNameFormats::popUpNames()
 DatabaseMaintenanceNameFormats::DatabaseMaintenanceNameFormats(ObjectContext *context)
     : DatabaseMaintenanceBaseDialog(context)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(nameFormatsNib, buildNameFormatsNib);
 }
 
 QString DatabaseMaintenanceNameFormats::nibName() const
 {
-    return nib;
+    return nameFormatsNib;
 }
 
 QString DatabaseMaintenanceNameFormats::titleForHeader() const
 {
-    return text("_DatabaseMaintenanceNameFormats_HeaderTitle");
+    return localizedString("_DatabaseMaintenanceNameFormats_HeaderTitle");
 }
 
 QComboBox *DatabaseMaintenanceNameFormats::popUp(int index) const
@@ -81,7 +76,8 @@ void DatabaseMaintenanceNameFormats::nibDidLoad()
 {
     connectCloseButton();
     if (auto *adjust = outlet<QPushButton>(QStringLiteral("adjustNameFormatButton")))
-        connect(adjust, &QPushButton::clicked, this, [this] { (void)adjustNameFormat(); });
+        connect(adjust, &QPushButton::clicked, this,
+                [this] { (void)adjustNameFormat(); }); // the alert shows the counts
 }
 
 DatabaseMaintenanceTools::NameCounts DatabaseMaintenanceNameFormats::adjustNameFormat()
@@ -95,8 +91,8 @@ DatabaseMaintenanceTools::NameCounts DatabaseMaintenanceNameFormats::adjustNameF
     showProgress(true);
     counts = DatabaseMaintenanceTools::adjustNameFormat(*context(), rules);
     showProgress(false);
-    showAlert(text("_DatabaseMaintenanceNameFormats_AdjustNamesCompletedHeadline"),
-              formatString(text("_DatabaseMaintenanceNameFormats_AdjustNamesCompletedInformative"),
+    showAlert(localizedString("_DatabaseMaintenanceNameFormats_AdjustNamesCompletedHeadline"),
+              formatString(localizedString("_DatabaseMaintenanceNameFormats_AdjustNamesCompletedInformative"),
                            counts.changed, counts.unchanged));
     close();
     return counts;

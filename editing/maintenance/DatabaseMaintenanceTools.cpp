@@ -97,8 +97,10 @@ void DatabaseMaintenanceTools::removeEntries(ObjectContext &context, const QList
     ChangeGroup group(context);
     for (BaseObject *entry : entries) {
         // A cascade from an earlier deletion may have taken this one already.
-        if (entry && !entry->isDeleted() && entry->context() == &context)
+        if (entry && !entry->isDeleted() && entry->context() == &context) {
+            // Nothing refuses the deletion: no entity of the model has a deny rule.
             (void)context.deleteObject(entry);
+        }
     }
 }
 

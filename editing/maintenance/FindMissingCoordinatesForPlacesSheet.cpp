@@ -24,14 +24,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
+const QString missingCoordinatesNib = QStringLiteral("FindMissingCoordinatesForPlacesSheet.nib");
 
-const QString nib = QStringLiteral("FindMissingCoordinatesForPlacesSheet.nib");
-
-QTableWidget *table(QWidget *parent, const char *name, const QStringList &headers)
+QTableWidget *placesTable(QWidget *parent, const char *name, const QStringList &headers)
 {
     auto *view = new QTableWidget(0, static_cast<int>(headers.size()), parent);
     view->setObjectName(QString::fromLatin1(name));
@@ -46,20 +41,22 @@ QTableWidget *table(QWidget *parent, const char *name, const QStringList &header
     return view;
 }
 
-QWidget *buildNib(QObject *)
+QWidget *buildMissingCoordinatesNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
     content->setObjectName(u"contentView"_s);
     content->resize(760, 520);
     auto *layout = new QVBoxLayout(content);
-    auto *explanation = new QLabel(text("_FindMissingCoordinatesForPlacesSheet_Explanation"), content);
+    auto *explanation =
+        new QLabel(localizedString("_FindMissingCoordinatesForPlacesSheet_Explanation"), content);
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
     auto *split = new QSplitter(Qt::Horizontal, content);
-    QTableWidget *places = table(split, "placesTableView",
-                                 {QString(), text("_FindMissingCoordinatesForPlacesSheet_PlaceColumn"),
-                                  text("_FindMissingCoordinatesForPlacesSheet_MatchesColumn")});
+    QTableWidget *places =
+        placesTable(split, "placesTableView",
+                    {QString(), localizedString("_FindMissingCoordinatesForPlacesSheet_PlaceColumn"),
+                     localizedString("_FindMissingCoordinatesForPlacesSheet_MatchesColumn")});
     places->horizontalHeader()->setStretchLastSection(false);
     places->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     places->horizontalHeader()->resizeSection(0, 22);
@@ -67,18 +64,19 @@ QWidget *buildNib(QObject *)
     places->horizontalHeader()->resizeSection(2, 64);
     split->addWidget(places);
     auto *right = new QSplitter(Qt::Vertical, split);
-    QTableWidget *proposals = table(right, "proposedPlacesTableView",
-                                    {QString(), text("_FindMissingCoordinatesForPlacesSheet_ProposalColumn"),
-                                     text("_FindMissingCoordinatesForPlacesSheet_CountryColumn"),
-                                     text("_FindMissingCoordinatesForPlacesSheet_LatitudeColumn"),
-                                     text("_FindMissingCoordinatesForPlacesSheet_LongitudeColumn"),
-                                     text("_FindMissingCoordinatesForPlacesSheet_PopulationColumn")});
+    QTableWidget *proposals =
+        placesTable(right, "proposedPlacesTableView",
+                    {QString(), localizedString("_FindMissingCoordinatesForPlacesSheet_ProposalColumn"),
+                     localizedString("_FindMissingCoordinatesForPlacesSheet_CountryColumn"),
+                     localizedString("_FindMissingCoordinatesForPlacesSheet_LatitudeColumn"),
+                     localizedString("_FindMissingCoordinatesForPlacesSheet_LongitudeColumn"),
+                     localizedString("_FindMissingCoordinatesForPlacesSheet_PopulationColumn")});
     proposals->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     proposals->horizontalHeader()->resizeSection(0, 22);
     proposals->horizontalHeader()->resizeSection(1, 130);
     right->addWidget(proposals);
-    right->addWidget(
-        table(right, "eventsTableView", {text("_FindMissingCoordinatesForPlacesSheet_EventColumn")}));
+    right->addWidget(placesTable(right, "eventsTableView",
+                                 {localizedString("_FindMissingCoordinatesForPlacesSheet_EventColumn")}));
     split->addWidget(right);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
@@ -102,7 +100,7 @@ QWidget *buildNib(QObject *)
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
     barLayout->addStretch(1);
-    auto *close = new QPushButton(text("_FindMissingCoordinatesForPlacesSheet_CloseButton"), bar);
+    auto *close = new QPushButton(localizedString("_FindMissingCoordinatesForPlacesSheet_CloseButton"), bar);
     close->setObjectName(u"closeButton"_s);
     barLayout->addWidget(close);
     return holder;
@@ -186,7 +184,7 @@ bool FindMissingCoordinatesForPlacesSheet_Place::assignProposedPlaceToEvents(int
 FindMissingCoordinatesForPlacesSheet::FindMissingCoordinatesForPlacesSheet(ObjectContext *context)
     : m_context(context)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(missingCoordinatesNib, buildMissingCoordinatesNib);
 }
 
 FindMissingCoordinatesForPlacesSheet::~FindMissingCoordinatesForPlacesSheet()
@@ -196,12 +194,12 @@ FindMissingCoordinatesForPlacesSheet::~FindMissingCoordinatesForPlacesSheet()
 
 QString FindMissingCoordinatesForPlacesSheet::nibName() const
 {
-    return nib;
+    return missingCoordinatesNib;
 }
 
 QString FindMissingCoordinatesForPlacesSheet::titleForHeader() const
 {
-    return text("_FindMissingCoordinatesForPlacesSheet_HeaderTitle");
+    return localizedString("_FindMissingCoordinatesForPlacesSheet_HeaderTitle");
 }
 
 void FindMissingCoordinatesForPlacesSheet::nibDidLoad()
@@ -269,7 +267,8 @@ void FindMissingCoordinatesForPlacesSheet::fillPlacesController()
             showPlaceRow(row);
         if (m_places.isEmpty()) {
             m_placesTableView->setRowCount(1);
-            auto *empty = cell(text("_FindMissingCoordinatesForPlacesSheet_NoPlacesFoundEmptyListString"));
+            auto *empty =
+                cell(localizedString("_FindMissingCoordinatesForPlacesSheet_NoPlacesFoundEmptyListString"));
             empty->setFlags(Qt::NoItemFlags);
             m_placesTableView->setItem(0, 1, empty);
         }
@@ -332,7 +331,7 @@ void FindMissingCoordinatesForPlacesSheet::foundCoordinates(const QList<QVariant
         m_eventsToEvaluate.clear();
         if (auto *failure = outlet<QLabel>(u"lookupFailedView"_s)) {
             failure->setText(
-                formatString(text("_FindMissingCoordinatesForPlacesSheet_LookupFailed"), reason));
+                formatString(localizedString("_FindMissingCoordinatesForPlacesSheet_LookupFailed"), reason));
             failure->show();
         }
         Q_EMIT evaluationFinished();

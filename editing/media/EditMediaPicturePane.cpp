@@ -12,6 +12,7 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -128,8 +129,11 @@ QWidget *EditMediaPicturePane_Picture::buildContentView(const QString &)
         // The file loader reads the document at once and reports its error.
         m_pdfFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + u"/arborly-pdf-XXXXXX.pdf"_s);
         m_pdfDocument = new QPdfDocument(this);
-        if (m_pdfFile->open() && m_pdfFile->write(bytes) == bytes.size() && m_pdfFile->flush())
-            (void)m_pdfDocument->load(m_pdfFile->fileName());
+        if (m_pdfFile->open() && m_pdfFile->write(bytes) == bytes.size() && m_pdfFile->flush()) {
+            if (const QPdfDocument::Error loaded = m_pdfDocument->load(m_pdfFile->fileName());
+                loaded != QPdfDocument::Error::None)
+                qWarning() << "PDF not shown, error" << static_cast<int>(loaded);
+        }
         m_pdfView = new QPdfView(content);
         m_pdfView->setPageMode(QPdfView::PageMode::SinglePage);
         m_pdfView->setZoomMode(QPdfView::ZoomMode::FitInView);

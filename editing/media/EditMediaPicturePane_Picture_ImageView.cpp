@@ -28,17 +28,12 @@ constexpr double maximumScaling = 32.0;
 constexpr double minimumRegionSize = 0.01;
 const QRectF noRect(-1, -1, -1, -1);
 
-bool live(const ManagedObject *object)
-{
-    return object && !object->isDeleted();
-}
-
 MediaRelationAssignmentPicture *assignmentOf(const MediaRelation *relation)
 {
-    if (!live(relation))
+    if (!ManagedObject::isLive(relation))
         return nullptr;
     auto *assignment = dynamic_cast<MediaRelationAssignmentPicture *>(relation->mediaRelationAssignment());
-    return live(assignment) ? assignment : nullptr;
+    return ManagedObject::isLive(assignment) ? assignment : nullptr;
 }
 
 // The corner of a sector of a frame rectangle (y downward): 0 lower-left … 3 upper-left.
@@ -101,7 +96,7 @@ EditMediaPicturePane_Picture_ImageView::EditMediaPicturePane_Picture_ImageView(M
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::StrongFocus); // Delete reaches the view
-    m_mediaPicture = live(picture) ? picture : nullptr;
+    m_mediaPicture = ManagedObject::isLive(picture) ? picture : nullptr;
     m_context = m_mediaPicture ? m_mediaPicture->context() : nullptr;
     if (m_mediaPicture)
         m_image = decoded.isNull() ? m_mediaPicture->picture() : std::move(decoded);
@@ -124,7 +119,7 @@ double EditMediaPicturePane_Picture_ImageView::clampedScaling(double scaling)
 
 void EditMediaPicturePane_Picture_ImageView::setMediaPicture(MediaPicture *picture)
 {
-    m_mediaPicture = live(picture) ? picture : nullptr;
+    m_mediaPicture = ManagedObject::isLive(picture) ? picture : nullptr;
     m_image = m_mediaPicture ? m_mediaPicture->picture() : QImage();
     m_scaledImage = QImage();
     m_scaledImageScaling = 0;
@@ -133,7 +128,7 @@ void EditMediaPicturePane_Picture_ImageView::setMediaPicture(MediaPicture *pictu
 
 MediaRelationAssignmentPicture *EditMediaPicturePane_Picture_ImageView::selectedAssignment() const
 {
-    return live(m_selectedAssignment) ? m_selectedAssignment : nullptr;
+    return ManagedObject::isLive(m_selectedAssignment) ? m_selectedAssignment : nullptr;
 }
 
 // Observing the model.
@@ -141,7 +136,7 @@ MediaRelationAssignmentPicture *EditMediaPicturePane_Picture_ImageView::selected
 void EditMediaPicturePane_Picture_ImageView::observe()
 {
     stopObserving();
-    if (!m_context || !live(m_mediaPicture))
+    if (!m_context || !ManagedObject::isLive(m_mediaPicture))
         return;
     const auto add = [this](ManagedObject *object, const QString &key, auto handler) {
         m_observerTokens.append(m_context->addObserver(object, key, handler));
@@ -155,7 +150,7 @@ void EditMediaPicturePane_Picture_ImageView::observe()
     add(m_mediaPicture, u"pictureData"_s,
         [this](ManagedObject *, const QString &) { setMediaPicture(m_mediaPicture); });
     for (MediaRelation *relation : m_mediaPicture->mediaContainerRelations()) {
-        if (!live(relation))
+        if (!ManagedObject::isLive(relation))
             continue;
         m_observedRelations.append(relation);
         add(relation, u"mediaRelationAssignment"_s, [this](ManagedObject *, const QString &) {
@@ -223,7 +218,7 @@ QRectF EditMediaPicturePane_Picture_ImageView::visibleImageRect() const
 QRectF EditMediaPicturePane_Picture_ImageView::rectForMediaRelatationAssignment(
     const MediaRelationAssignmentPicture *assignment) const
 {
-    if (!live(assignment))
+    if (!ManagedObject::isLive(assignment))
         return noRect;
     const QRectF r = assignment->rect();
     if (!(r.width() > 0 && r.height() > 0))
@@ -259,8 +254,8 @@ bool EditMediaPicturePane_Picture_ImageView::drawsLabelForAssignment(
     if (R.width() <= 32)
         return false;
     const MediaRelation *relation = assignment->mediaRelation();
-    const MediaContainer *container = live(relation) ? relation->mediaContainer() : nullptr;
-    return live(container) && !container->objectDescription().isEmpty();
+    const MediaContainer *container = ManagedObject::isLive(relation) ? relation->mediaContainer() : nullptr;
+    return ManagedObject::isLive(container) && !container->objectDescription().isEmpty();
 }
 
 // Zoom and frame.
@@ -527,7 +522,7 @@ void EditMediaPicturePane_Picture_ImageView::deleteSelectedAssignment()
         return;
     endDrag();
     m_selectedAssignment = nullptr;
-    if (MediaRelation *relation = assignment->mediaRelation(); live(relation))
+    if (MediaRelation *relation = assignment->mediaRelation(); ManagedObject::isLive(relation))
         relation->setHasMediaRelationAssignment(false);
     if (m_context)
         m_context->processPendingChanges();

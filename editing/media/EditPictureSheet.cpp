@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString nib = u"EditPictureSheet.nib"_s;
+const QString editPictureNib = u"EditPictureSheet.nib"_s;
 constexpr double minimumCrop = 32;
 
 QRectF ceiled(const QRectF &rect)
@@ -42,7 +42,7 @@ QSlider *slider(QWidget *parent, const QString &name, int minimum, int maximum, 
     return made;
 }
 
-QWidget *buildNib(QObject *)
+QWidget *buildEditPictureNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -343,7 +343,7 @@ void EditPictureView::mouseReleaseEvent(QMouseEvent *)
 
 EditPictureSheet::EditPictureSheet(QImage imageToEdit) : m_imageToEdit(std::move(imageToEdit))
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(editPictureNib, buildEditPictureNib);
 }
 
 EditPictureSheet::~EditPictureSheet()
@@ -357,7 +357,7 @@ EditPictureSheet::~EditPictureSheet()
 
 QString EditPictureSheet::nibName() const
 {
-    return nib;
+    return editPictureNib;
 }
 
 QString EditPictureSheet::titleForHeader() const

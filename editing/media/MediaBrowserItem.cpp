@@ -32,11 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool live(const ManagedObject *object)
-{
-    return object && !object->isDeleted();
-}
-
 // Sizes in points of the screen, one to a pixel as everywhere in the program's drawing.
 QTextCharFormat format(QFont font, int size)
 {
@@ -84,8 +79,8 @@ MediaBrowserItem::~MediaBrowserItem() = default;
 
 MediaContainer *MediaBrowserItem::owner() const
 {
-    MediaContainer *container = live(m_relation) ? m_relation->mediaContainer() : nullptr;
-    return live(container) ? container : nullptr;
+    MediaContainer *container = ManagedObject::isLive(m_relation) ? m_relation->mediaContainer() : nullptr;
+    return ManagedObject::isLive(container) ? container : nullptr;
 }
 
 QString MediaBrowserItem::badgeImageName(int badgeType)
@@ -108,7 +103,7 @@ void MediaBrowserItem::generateText()
     const QTextCharFormat bold12 = format(m_pane ? m_pane->boldFontOfSize(12) : QFont(), 12);
     const QTextCharFormat bold11 = format(m_pane ? m_pane->boldFontOfSize(11) : QFont(), 11);
     const QTextCharFormat normal9 = format(m_pane ? m_pane->normalFontOfSize(9) : QFont(), 9);
-    if (live(m_media) && !m_media->title().isEmpty())
+    if (ManagedObject::isLive(m_media) && !m_media->title().isEmpty())
         builder.appendStringWithAttributesAndLineBreakTruncateAfterCharacters(m_media->title(), bold12, true,
                                                                               20);
     MediaContainer *container = owner();
@@ -158,9 +153,9 @@ std::optional<QDateTime> MediaBrowserItem::dateForSorting() const
     if (auto *family = dynamic_cast<Family *>(container)) {
         if (const QDateTime marriage = family->marriageDateAsDate(); marriage.isValid())
             return marriage;
-        if (Person *man = family->man(); live(man) && man->birthDateAsDate().isValid())
+        if (Person *man = family->man(); ManagedObject::isLive(man) && man->birthDateAsDate().isValid())
             return man->birthDateAsDate();
-        if (Person *woman = family->woman(); live(woman))
+        if (Person *woman = family->woman(); ManagedObject::isLive(woman))
             return valid(woman->birthDateAsDate());
         return std::nullopt;
     }
@@ -174,7 +169,7 @@ std::optional<QDateTime> MediaBrowserItem::dateForSorting() const
 std::optional<QString> MediaBrowserItem::stringForSorting() const
 {
     const auto nameOf = [](const Person *person) -> std::optional<QString> {
-        return live(person) ? std::optional<QString>(person->fullName()) : std::nullopt;
+        return ManagedObject::isLive(person) ? std::optional<QString>(person->fullName()) : std::nullopt;
     };
     MediaContainer *container = owner();
     if (auto *person = dynamic_cast<Person *>(container))
@@ -185,7 +180,7 @@ std::optional<QString> MediaBrowserItem::stringForSorting() const
         return nameOf(event->person());
     if (auto *event = dynamic_cast<FamilyEvent *>(container)) {
         Family *family = event->family();
-        return live(family) ? nameOf(family->representativePerson()) : std::nullopt;
+        return ManagedObject::isLive(family) ? nameOf(family->representativePerson()) : std::nullopt;
     }
     if (auto *source = dynamic_cast<Source *>(container))
         return source->title();
@@ -272,7 +267,7 @@ MediaBrowserItemWithThumbnail::MediaBrowserItemWithThumbnail(MediaRelation *rela
 void MediaBrowserItemWithThumbnail::setContent(const QImage &thumbnail)
 {
     m_image = thumbnail;
-    if (m_image.isNull() && live(media()))
+    if (m_image.isNull() && ManagedObject::isLive(media()))
         qWarning().noquote() << "could not load picture" << media()->objectDescription();
 }
 
@@ -299,15 +294,15 @@ MediaBrowserItemPicture::MediaBrowserItemPicture(MediaRelation *relation, MediaB
 MediaBrowserItem::Decode MediaBrowserItemPicture::prepareContent(QObject *, Ready)
 {
     auto *picture = dynamic_cast<MediaPicture *>(media());
-    if (!live(picture))
+    if (!ManagedObject::isLive(picture))
         return [] { return QImage(); };
     // Read on the main thread (the document's), decoded on a worker.
     const QByteArray bytes = picture->pictureData();
     QRectF region;
-    if (m_onlyShowAssignments && live(relation())) {
+    if (m_onlyShowAssignments && ManagedObject::isLive(relation())) {
         if (auto *assignment =
                 dynamic_cast<const MediaRelationAssignmentPicture *>(relation()->mediaRelationAssignment());
-            live(assignment)) {
+            ManagedObject::isLive(assignment)) {
             const QRectF rect = assignment->rect();
             if (rect.width() > 0 && rect.height() > 0)
                 region = rect;
@@ -328,10 +323,11 @@ MediaBrowserItem::Decode MediaBrowserItemPicture::prepareContent(QObject *, Read
 MediaBrowserItem::Decode MediaBrowserItemVideo::prepareContent(QObject *receiver, Ready ready)
 {
     auto *video = dynamic_cast<MediaVideo *>(media());
-    if (!live(video))
+    if (!ManagedObject::isLive(video))
         return [] { return QImage(); };
     if (!video->isPosterFrameKnown()) {
-        // The service decodes the frame in the background; no event loop runs here meanwhile.
+        // The service decodes the frame in the background and hands it to `ready`: the placeholder
+        // answered now is not wanted. No event loop runs here meanwhile.
         (void)video->posterFrameOrPlaceholder(receiver, std::move(ready));
         if (!video->isPosterFrameKnown()) {
             setContentState(ContentState::Pending);

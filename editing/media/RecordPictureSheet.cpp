@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString nib = u"RecordPictureSheet.nib"_s;
+const QString recordPictureNib = u"RecordPictureSheet.nib"_s;
 // The flash fades in and out in 0.3 seconds each.
 constexpr int flashMilliseconds = 300;
 
@@ -59,7 +59,7 @@ private:
     double m_level = 0;
 };
 
-QWidget *buildNib(QObject *)
+QWidget *buildRecordPictureNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -94,7 +94,7 @@ QWidget *buildNib(QObject *)
 
 RecordPictureSheet::RecordPictureSheet()
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(recordPictureNib, buildRecordPictureNib);
 }
 
 RecordPictureSheet::~RecordPictureSheet()
@@ -111,7 +111,7 @@ void RecordPictureSheet::setAnimationsInstant(bool instant)
 
 QString RecordPictureSheet::nibName() const
 {
-    return nib;
+    return recordPictureNib;
 }
 
 QString RecordPictureSheet::titleForHeader() const

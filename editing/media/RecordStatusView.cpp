@@ -66,7 +66,7 @@ private:
 };
 
 // The rectangle of that size fitted into the bounds, aspect kept and centred.
-QRectF fittedRect(const QRectF &bounds, QSizeF size)
+QRectF fittedFrame(const QRectF &bounds, QSizeF size)
 {
     if (size.isEmpty())
         return bounds;
@@ -181,5 +181,5 @@ void RecordStatusView::paintEvent(QPaintEvent *)
                                             QSize(std::max(1, height()), std::max(1, height())));
     painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     painter.setOpacity(std::min(elapsed, 1.0));
-    painter.drawImage(fittedRect(bounds, light.size()), light);
+    painter.drawImage(fittedFrame(bounds, light.size()), light);
 }

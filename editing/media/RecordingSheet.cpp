@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QWidget *buildNib(bool video)
+QWidget *buildRecordingNib(bool video)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -71,7 +71,7 @@ QWidget *buildNib(bool video)
 RecordingSheet::RecordingSheet(const Kind &kind) : m_kind(kind)
 {
     NibRegistry::registerNibIfAbsent(QString::fromLatin1(kind.nib),
-                                     [video = kind.video](QObject *) { return buildNib(video); });
+                                     [video = kind.video](QObject *) { return buildRecordingNib(video); });
 }
 
 RecordingSheet::~RecordingSheet()

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString nib = u"iPhotoPanel.nib"_s;
+const QString photoLibraryNib = u"iPhotoPanel.nib"_s;
 
 QString &folderOverride()
 {
@@ -30,7 +30,7 @@ QString &folderOverride()
     return folder;
 }
 
-QWidget *buildNib(QObject *)
+QWidget *buildPhotoLibraryNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -204,7 +204,7 @@ private:
 iPhotoPanel::iPhotoPanel() : m_thumbnailLoaders(std::make_unique<QThreadPool>())
 {
     m_thumbnailLoaders->setMaxThreadCount(2);
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(photoLibraryNib, buildPhotoLibraryNib);
 }
 
 iPhotoPanel::~iPhotoPanel()
@@ -228,7 +228,7 @@ void iPhotoPanel::setLibraryFolder(const QString &folder)
 
 QString iPhotoPanel::nibName() const
 {
-    return nib;
+    return photoLibraryNib;
 }
 
 QString iPhotoPanel::titleForHeader() const

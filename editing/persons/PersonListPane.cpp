@@ -35,7 +35,7 @@ namespace {
 using ListPaneSupport::ColumnSpec;
 
 // The table's columns.
-constexpr ColumnSpec columnSpecs[] = {
+constexpr ColumnSpec personColumnSpecs[] = {
     {"gender", "genderIcon", "isFemale", "GenderTableHeader.png", "", ""},
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
     {"hasMedia", "hasMediaIcon", "", "HasMediaTableHeader.png", "", ""},
@@ -59,11 +59,11 @@ constexpr ColumnSpec columnSpecs[] = {
     {"age", "personListPaneAgeString", "", "", "_PersonListPane_AgeColumnTitle", "showAgeColumn"},
 };
 
-constexpr int iconColumnCount = 5;
+constexpr int personIconColumnCount = 5;
 
 const ColumnSpec *specFor(const QString &identifier)
 {
-    for (const ColumnSpec &spec : columnSpecs) {
+    for (const ColumnSpec &spec : personColumnSpecs) {
         if (identifier == QLatin1String(spec.identifier))
             return &spec;
     }
@@ -166,8 +166,8 @@ void PersonListPane::nibDidLoad()
     PreferenceSavingArrayController *controller = listArrayController();
 
     m_visibleColumns.clear();
-    for (int i = 0; i < iconColumnCount; ++i)
-        m_visibleColumns.append(QString::fromLatin1(columnSpecs[i].identifier));
+    for (int i = 0; i < personIconColumnCount; ++i)
+        m_visibleColumns.append(QString::fromLatin1(personColumnSpecs[i].identifier));
     m_visibleColumns.append(u"name"_s);
     preferenceValueForKeyHasBeenChanged(u"showSeperateNameColumns"_s);
     for (const auto &[key, identifier] : columnSwitches)
@@ -243,11 +243,11 @@ void PersonListPane::preferenceValueForKeyHasBeenChanged(const QString &key)
             showOrHideTableColumn(identifier, key);
         showOrHideTableColumn(u"name"_s, key, true);
         if (valueForKey(key).toBool()) {
-            int position = iconColumnCount;
+            int position = personIconColumnCount;
             for (const QString &identifier : separateNameColumns())
                 moveColumnTo(identifier, position++);
         } else {
-            moveColumnTo(u"name"_s, iconColumnCount);
+            moveColumnTo(u"name"_s, personIconColumnCount);
         }
         applyColumns();
     } else {
@@ -298,7 +298,7 @@ void PersonListPane::applyColumns()
     tableModel()->setColumns(columns);
     QHeaderView *header = m_personListTableView->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i) {
-        if (i < iconColumnCount && columns.at(i).title.isEmpty()) {
+        if (i < personIconColumnCount && columns.at(i).title.isEmpty()) {
             header->setSectionResizeMode(i, QHeaderView::Fixed);
             header->resizeSection(i, 22);
         } else {

@@ -3,6 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
+#include "app/ui/ColumnFitter.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/search/SearchPredicates.h"
 #include "model/BaseObject.h"
@@ -29,7 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool instantAnimations = false;
+bool searchAnimatesInstantly = false;
 
 enum class Field { Text, DateRange, Label };
 
@@ -73,7 +74,7 @@ struct ColumnSpec {
 };
 
 // The result columns each mode appends to the table's own.
-constexpr ColumnSpec columnSpecs[] = {
+constexpr ColumnSpec searchColumnSpecs[] = {
     {0, "CREATED - date", "_Common_Date", 125, "dateStringForSearching", "dateForSearching"},
     {1, "CREATED - birthDate", "_SearchPane_BirthDate", 125, "birthDate", "cached_birthDateAsDate"},
     {1, "CREATED - birthPlace", "_SearchPane_BirthPlace", 150, "birthPlace", ""},
@@ -134,12 +135,12 @@ QString SearchPane::tableAutosaveName()
 
 void SearchPane::setAnimatesInstantly(bool instantly)
 {
-    instantAnimations = instantly;
+    searchAnimatesInstantly = instantly;
 }
 
 bool SearchPane::animatesInstantly()
 {
-    return instantAnimations;
+    return searchAnimatesInstantly;
 }
 
 QString SearchPane::displayNameWithDescription(const FunctionPaneDescription &)
@@ -217,6 +218,8 @@ void SearchPane::nibDidLoad()
     m_arrayController->setAvoidsEmptySelection(false);
     if (m_arrayController->sortDescriptors().isEmpty())
         m_arrayController->setSortDescriptors({SortDescriptor(u"objectDescription"_s, true)});
+    // The header shows the list's order, not Qt's default of the first column.
+    showSortOrderInHeader(m_listTableView);
     connect(m_arrayController, &ArrayController::selectionChanged, this, &SearchPane::updateEditButton);
 
     if (QAbstractButton *button = m_searchModeMatrix->button(searchMode()))
@@ -322,7 +325,7 @@ void SearchPane::addColumnsForMode(int mode)
 {
     QList<ArrayTableModel::Column> columns = m_tableModel->columns();
     QList<int> widths;
-    for (const ColumnSpec &spec : columnSpecs) {
+    for (const ColumnSpec &spec : searchColumnSpecs) {
         if (spec.mode != mode)
             continue;
         ArrayTableModel::Column column;
@@ -424,7 +427,7 @@ void SearchPane::resizeTopViewToHeight(int height)
         m_topBarAnimation->deleteLater();
         m_topBarAnimation = nullptr;
     }
-    if (instantAnimations || !m_topView->isVisible() || m_topView->height() == height) {
+    if (searchAnimatesInstantly || !m_topView->isVisible() || m_topView->height() == height) {
         setTopViewHeight(height);
         Q_EMIT topViewResized();
         return;

@@ -20,12 +20,7 @@
 
 namespace {
 
-const QString nib = QStringLiteral("EditLabelsSheet.nib");
-
-QString text(const char *key)
-{
-    return localizedString(QString::fromLatin1(key));
-}
+const QString labelsNib = QStringLiteral("EditLabelsSheet.nib");
 
 QColor askForColor(QWidget *parent, const QColor &initial)
 {
@@ -38,7 +33,7 @@ EditLabelsSheet::ColorChooser &colorChooser()
     return chooser;
 }
 
-QWidget *buildNib(QObject *)
+QWidget *buildLabelsNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -61,7 +56,7 @@ QWidget *buildNib(QObject *)
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 4, 8, 4);
     const auto button = [bar](const char *name, const char *key) {
-        auto *added = new QPushButton(text(key), bar);
+        auto *added = new QPushButton(localizedString(key), bar);
         added->setObjectName(QString::fromLatin1(name));
         return added;
     };
@@ -83,7 +78,7 @@ void EditLabelsSheet::setColorChooser(ColorChooser chooser)
 
 EditLabelsSheet::EditLabelsSheet(ObjectContext *context) : m_context(context)
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(labelsNib, buildLabelsNib);
 }
 
 EditLabelsSheet::~EditLabelsSheet() = default;
@@ -97,12 +92,12 @@ bool EditLabelsSheet::openEditLabelsSheet(ObjectContext *context, QWidget *windo
 
 QString EditLabelsSheet::nibName() const
 {
-    return nib;
+    return labelsNib;
 }
 
 QString EditLabelsSheet::titleForHeader() const
 {
-    return text("_EditLabelsSheet_HeaderTitle");
+    return localizedString("_EditLabelsSheet_HeaderTitle");
 }
 
 void EditLabelsSheet::nibDidLoad()
@@ -119,11 +114,11 @@ void EditLabelsSheet::nibDidLoad()
     ArrayTableModel::Column color;
     color.identifier = QStringLiteral("color");
     color.keyPath = QStringLiteral("icon");
-    color.title = text("_EditLabelsSheet_ColorColumnTitle");
+    color.title = localizedString("_EditLabelsSheet_ColorColumnTitle");
     ArrayTableModel::Column title;
     title.identifier = QStringLiteral("title");
     title.keyPath = QStringLiteral("title");
-    title.title = text("_EditLabelsSheet_TitleColumnTitle");
+    title.title = localizedString("_EditLabelsSheet_TitleColumnTitle");
     title.editable = true;
     m_tableModel->setColumns({color, title});
     m_labelsTableView->setModel(m_tableModel);
@@ -178,8 +173,10 @@ void EditLabelsSheet::remove()
     if (selected.isEmpty())
         return;
     for (ManagedObject *label : selected) {
-        if (!label->isDeleted())
+        if (!label->isDeleted()) {
+            // Nothing refuses the deletion: no entity of the model has a deny rule.
             (void)m_context->deleteObject(label);
+        }
     }
     m_context->processPendingChanges();
     labelsChanged();

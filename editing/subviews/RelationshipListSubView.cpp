@@ -53,7 +53,7 @@ public:
         ManagedObject *object = objectAt(index);
         if (!object || box->currentIndex() < 0)
             return;
-        (void)object->setValueForKey(m_key, box->currentData().toInt());
+        BaseObject::setStoredValue(object, m_key, box->currentData().toInt());
         if (object->context())
             object->context()->processPendingChanges();
     }

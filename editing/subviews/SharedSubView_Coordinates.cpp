@@ -148,7 +148,7 @@ void SharedSubView_Coordinates::removeCoordinate()
     Event *event = eventObject();
     if (!event)
         return;
-    (void)event->setValueForKey(u"coordinate"_s, QVariant());
+    BaseObject::setStoredValue(event, u"coordinate"_s, QVariant());
     event->context()->processPendingChanges();
 }
 

@@ -269,8 +269,10 @@ void SharedSubView_MediaRelations::removeAlertDidEnd()
     QPointer<PathPaneContainerController> path(pane ? pane->pathPaneContainerController() : nullptr);
     if (MediaContainer *container = relation->mediaContainer())
         container->removeMediaRelationAndMediaIfEmpty(relation);
-    else if (ObjectContext *context = relation->context())
+    else if (ObjectContext *context = relation->context()) {
+        // Nothing refuses the deletion: no entity of the model has a deny rule.
         (void)context->deleteObject(relation);
+    }
     if (ObjectContext *context = managedObjectContext())
         context->processPendingChanges();
     // The medium is gone with its last link: its editor leaves the path, once the alert has returned

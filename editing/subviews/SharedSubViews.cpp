@@ -103,6 +103,7 @@ void SharedSubViews::deleteObjects(const QList<ManagedObject *> &objects)
         if (!PersonEditorActions::isLive(object))
             continue;
         context = object->context();
+        // Nothing refuses the deletion: no entity of the model has a deny rule.
         (void)context->deleteObject(object);
     }
     if (context)

@@ -126,6 +126,7 @@ private:
             while (!pending.empty()) {
                 const GedcomImporterLine *line = pending.back();
                 pending.pop_back();
+                // Read for the side effect: the line makes its strings once, here.
                 (void)line->tag();
                 (void)line->content();
                 for (const auto &subline : line->sublines())

@@ -640,8 +640,10 @@ public:
             const std::size_t lines = b + 1 == m_blocks.size() ? m_used : Storage::linesPerBlock;
             for (std::size_t i = 0; i < lines; ++i) {
                 GedcomImporterLine *line = Storage::lineAt(m_blocks[b], i);
-                for (quint32 k = 0; k < line->m_sublines.m_size; ++k)
+                for (quint32 k = 0; k < line->m_sublines.m_size; ++k) {
+                    // The block owns its lines: the pointers are only given up, not leaked.
                     (void)line->m_sublines.m_data[k].release();
+                }
                 line->m_sublines.m_size = 0;
                 line->~GedcomImporterLine();
             }

@@ -98,6 +98,7 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
     }
 
     if (isFamilyWithoutSubstance(*family)) {
+        // Nothing refuses the deletion: no entity of the model has a deny rule.
         (void)ContextOperations::removeFamily(m_context, family);
         discardRecord(line, droppedBefore);
     }

@@ -4,6 +4,7 @@
 
 #include "gedcom/GedcomFormat.h"
 
+#include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
 #include "model/Label.h"
@@ -95,6 +96,7 @@ void GedcomImporter::importContentInLabel(ManagedObject *labelObject, const Gedc
             const auto component = [&parts](int index) {
                 return std::clamp(leadingNumber(parts[index]), 0.0, 1.0);
             };
+            // Each component is clamped to 0 to 1: the setter does not refuse the colour.
             (void)label->setColor(
                 QColor::fromRgbF(float(component(0)), float(component(1)), float(component(2)), 1.0f));
         }
@@ -129,7 +131,7 @@ void GedcomImporter::importChangeDateForObject(ManagedObject *object, const Gedc
         if (read)
             continue;
         if (const std::optional<QDateTime> date = importDateFromLine(*subline)) {
-            (void)object->setValueForKey(key, *date);
+            BaseObject::setStoredValue(object, key, *date);
             read = true;
         } else {
             addDroppedLine(subline.get(), GedcomDroppedLine::Reason::UnknownValue);

@@ -269,8 +269,10 @@ ManagedObject *GedcomImporter::findOrImportMediaWithLine(const GedcomImporterLin
         } else {
             if (container)
                 container->removeMedia(media);
-            if (!media->isDeleted())
+            if (!media->isDeleted()) {
+                // Nothing refuses the deletion: no entity of the model has a deny rule.
                 (void)m_context.deleteObject(media);
+            }
             // Nothing of the structure arrived: it is reported whole, once.
             addDroppedLine(&line, GedcomDroppedLine::Reason::FileNotFound);
             return nullptr;

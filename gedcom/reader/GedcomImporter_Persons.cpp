@@ -5,6 +5,7 @@
 
 #include "gedcom/GedcomFormat.h"
 #include "model/AdditionalName.h"
+#include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/Event.h"
 #include "model/Person.h"
@@ -123,7 +124,7 @@ void GedcomImporter::linkNoteWithLine(const GedcomImporterLine &line, ManagedObj
     ManagedObject *note = findOrImportNoteWithLine(line);
     if (!note || !owner)
         return;
-    (void)note->setValueForKey(QStringLiteral("object"), KeyValueCoding::toVariant(owner));
+    BaseObject::setStoredValue(note, QStringLiteral("object"), KeyValueCoding::toVariant(owner));
 }
 
 ManagedObject *GedcomImporter::importedPersonForPointer(const QString &pointer) const
@@ -211,6 +212,7 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
 
     // Additional names and citations alone do not keep a person; the record is then reported whole.
     if (person->isEmpty()) {
+        // Nothing refuses the deletion: no entity of the model has a deny rule.
         (void)ContextOperations::removePerson(m_context, person);
         discardRecord(line, droppedBefore);
     }
@@ -623,5 +625,5 @@ void GedcomImporter::setCoordinateOfEvent(ManagedObject *eventObject, const Coor
         storedText(texts.latitudeSeconds),  texts.latitudeIsSouth,
     };
     for (std::size_t i = 0; i < std::size(values); ++i)
-        (void)coordinate->setValueForKey(keys[i], values[i]);
+        BaseObject::setStoredValue(coordinate, keys[i], values[i]);
 }

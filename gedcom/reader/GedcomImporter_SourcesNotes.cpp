@@ -5,6 +5,7 @@
 
 #include "gedcom/GedcomFormat.h"
 
+#include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/Note.h"
 #include "model/Source.h"
@@ -146,6 +147,7 @@ void GedcomImporter::addSourceWithLine(const GedcomImporterLine &line, ManagedOb
     for (const auto &subline : line.sublines()) {
         if (subline->tag() == tagCertainty) {
             const std::optional<int> certainty = leadingIntegerOf(subline->content());
+            // A value in the range: the setter does not refuse it.
             if (certainty && *certainty >= minimumCertainty && *certainty <= maximumCertainty)
                 (void)relation->setCertainty(*certainty);
             else
@@ -215,7 +217,7 @@ void GedcomImporter::importContentInSource(ManagedObject *sourceObject, const Ge
             continue;
         } else if (hasContent && tag == tagNote) {
             if (ManagedObject *note = findOrImportNoteWithLine(subline))
-                (void)note->setValueForKey(QStringLiteral("object"), KeyValueCoding::toVariant(source));
+                BaseObject::setStoredValue(note, QStringLiteral("object"), KeyValueCoding::toVariant(source));
             continue;
         } else if (tag == tagReferenceNumber) {
             source->setReferenceNumber(content);
@@ -275,8 +277,10 @@ ManagedObject *GedcomImporter::findOrImportNoteWithLine(const GedcomImporterLine
         return note;
     if (!content.isEmpty())
         m_noteMapping.remove(content);
-    if (created)
+    if (created) {
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)m_context.deleteObject(note);
+    }
     return nullptr;
 }
 
@@ -307,7 +311,9 @@ ManagedObject *GedcomImporter::copyOfNote(ManagedObject *original)
         return copy;
     copy->setChangeAndCreationDateToNull();
     copy->setText(source->text());
-    for (const QString &key : {QStringLiteral("creationDate"), QStringLiteral("changeDate")})
+    for (const QString &key : {QStringLiteral("creationDate"), QStringLiteral("changeDate")}) {
+        // Dates copied between two notes: the same attribute of the same entity.
         (void)copy->setPrimitiveValueForKey(key, source->primitiveValueForKey(key));
+    }
     return copy;
 }

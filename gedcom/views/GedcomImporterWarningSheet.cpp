@@ -27,14 +27,9 @@ namespace {
 
 const QString nib = QStringLiteral("GedcomImporterWarningSheet.nib");
 
-QString text(const QString &key)
-{
-    return localizedString(key, QStringLiteral("GedcomStrings"));
-}
-
 QString str(const char *key)
 {
-    return text(QString::fromLatin1(key));
+    return localizedString(QString::fromLatin1(key), QStringLiteral("GedcomStrings"));
 }
 
 // The lines below a dropped line shown in its tool tip; the rest is counted.

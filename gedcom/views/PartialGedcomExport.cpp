@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString nib = QStringLiteral("PartialGedcomExportSheet.nib");
+const QString partialExportNib = QStringLiteral("PartialGedcomExportSheet.nib");
 
 QString text(const QString &key)
 {
@@ -67,7 +67,7 @@ QTableWidget *personTable(QWidget *parent, const QString &name, const QStringLis
     return table;
 }
 
-QWidget *buildNib(QObject *)
+QWidget *buildPartialExportNib(QObject *)
 {
     auto *holder = new QWidget;
     auto *content = new QWidget(holder);
@@ -190,12 +190,12 @@ void fillPersonRow(QTableWidget *table, int row, Person *person, bool withBirthD
 PartialGedcomExport::PartialGedcomExport(ObjectContext &context, WriteFunction write)
     : m_context(context), m_write(std::move(write))
 {
-    NibRegistry::registerNibIfAbsent(nib, buildNib);
+    NibRegistry::registerNibIfAbsent(partialExportNib, buildPartialExportNib);
 }
 
 QString PartialGedcomExport::nibName() const
 {
-    return nib;
+    return partialExportNib;
 }
 
 QString PartialGedcomExport::titleForHeader() const

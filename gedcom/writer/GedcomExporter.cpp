@@ -18,11 +18,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString stringTable = QStringLiteral("GedcomStrings");
+const QString exporterStringTable = QStringLiteral("GedcomStrings");
 
-QString localized(const QString &key)
+QString exporterText(const QString &key)
 {
-    return localizedString(key, stringTable);
+    return localizedString(key, exporterStringTable);
 }
 
 // A run stopped on the progress's request: the output is dropped with the run, so the target file
@@ -98,9 +98,9 @@ void GedcomExporter::setSourcesArray(const QList<ManagedObject *> &sources)
 Result<void> GedcomExporter::runExport()
 {
     if (m_progressWindow) {
-        m_progressWindow->setHeadline(localized(QStringLiteral("_GedcomExportProgressWindowHeadline")));
+        m_progressWindow->setHeadline(exporterText(QStringLiteral("_GedcomExportProgressWindowHeadline")));
         m_progressWindow->setInformativeText(
-            localized(QStringLiteral("_GedcomExportProgressWindowInfo_Fetching")));
+            exporterText(QStringLiteral("_GedcomExportProgressWindowInfo_Fetching")));
         m_progressWindow->setIconName(QStringLiteral("DocIcon.icns"));
         m_progressWindow->setProgress(0);
         m_progressWindow->open();
@@ -198,7 +198,7 @@ void GedcomExporter::setProgress(const QString &informativeTextKey, double value
 {
     if (!m_progressWindow)
         return;
-    m_progressWindow->setInformativeText(localized(informativeTextKey));
+    m_progressWindow->setInformativeText(exporterText(informativeTextKey));
     m_progressWindow->setProgress(value);
 }
 
@@ -207,7 +207,7 @@ void GedcomExporter::setProgressText(const QString &formatKey, qsizetype positio
 {
     if (!m_progressWindow || (position != 0 && position % every != 0))
         return;
-    m_progressWindow->setProgressText(formatString(localized(formatKey), qint64(position), qint64(count)));
+    m_progressWindow->setProgressText(formatString(exporterText(formatKey), qint64(position), qint64(count)));
 }
 
 // ---- collections --------------------------------------------------------------------------------

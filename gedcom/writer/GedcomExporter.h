@@ -186,6 +186,10 @@ public:
     void generateLabel(const ManagedObject *label);
 
 private:
+    // The relationship keys that the reading and the records both follow.
+    static inline const QString sourceRelationsKey = QStringLiteral("sourceRelations");
+    static inline const QString notesKey = QStringLiteral("notes");
+
     // An ordered collection that holds an object at most once; an object keeps its position.
     // Positions are looked up for every pointer written, so the objects of one store table (all
     // of a kind normally are) find theirs by primary key in a plain array; others in a hash.

@@ -409,8 +409,6 @@ namespace {
 const QString familiesAsManKey = QStringLiteral("familiesAsMan");
 const QString familiesAsWomanKey = QStringLiteral("familiesAsWoman");
 const QString childRelationsKey = QStringLiteral("childRelations");
-const QString sourceRelationsKey = QStringLiteral("sourceRelations");
-const QString notesKey = QStringLiteral("notes");
 
 } // namespace
 

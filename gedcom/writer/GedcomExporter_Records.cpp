@@ -30,8 +30,6 @@ using namespace GedcomFormat;
 
 namespace {
 
-const QString sourceRelationsKey = QStringLiteral("sourceRelations");
-const QString notesKey = QStringLiteral("notes");
 const QString mediaRelationsKey = QStringLiteral("mediaRelations");
 
 // GEDCOM's month names, whatever the user's language: the reader reads them first.

@@ -30,6 +30,9 @@ public:
     static QColor transparentChildColor();
 
     // One of 17 colours, cycling: |level| modulo 17.
+    // Black with the alpha (0 to 1): the shades drawn over bars and buttons.
+    static QColor black(double alpha) { return QColor::fromRgbF(0, 0, 0, float(alpha)); }
+
     static QColor colorForHierarchicalLevel(int level);
     static QColor transparentColorForHierarchicalLevel(int level);
     // White up to level 1, then 0.1 darker per level down to grey 0.6 from level 5 on.

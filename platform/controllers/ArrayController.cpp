@@ -906,6 +906,7 @@ ManagedObject *ArrayController::insertNewObject()
         return nullptr;
     ManagedObject *object = made.value();
     if (m_owner && !m_owner->addObject(m_key, object).ok()) {
+        // Taking back a just-inserted object: nothing refers to it that could refuse.
         (void)m_context->deleteObject(object);
         m_context->processPendingChanges();
         return nullptr;

@@ -32,7 +32,7 @@ const struct {
 
 void registerSortDescriptorClass()
 {
-    static const bool registered = [] {
+    [[maybe_unused]] static const bool registered = [] {
         ArchivedClass archived;
         archived.className = QStringLiteral("NSSortDescriptor");
         archived.valueTypes = {QMetaType::fromType<ArchivedSortDescriptor>()};
@@ -64,7 +64,6 @@ void registerSortDescriptorClass()
         KeyedArchiveRegistry::shared().registerClass(std::move(archived));
         return true;
     }();
-    (void)registered;
 }
 
 } // namespace

@@ -37,6 +37,9 @@ struct ArchivedClass {
 
 class KeyedArchiveRegistry final {
 public:
+    // The "$version" every keyed archive carries.
+    static constexpr qint64 archiveVersion = 100000;
+
     static KeyedArchiveRegistry &shared();
 
     // Replaces an earlier class of the same name and takes over its value types.

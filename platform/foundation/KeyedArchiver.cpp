@@ -1,6 +1,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 
 #include "platform/foundation/KeyedArchiveRegistry.h"
+#include "platform/foundation/PropertyListDetail.h"
 #include "platform/foundation/PropertyListWriter.h"
 
 #include <QDateTime>
@@ -12,8 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 archiveVersion = 100000;
-constexpr qint64 plistEpochMSecs = 978307200000;
+using PropertyListDetail::plistEpochMSecs;
 
 // Scalars of "$objects" as the property list writer stores them.
 quint64 writeScalar(BinaryPropertyListWriter &writer, const QVariant &value)
@@ -308,7 +308,7 @@ Result<QByteArray> KeyedArchiver::binaryArchive() const
     }
     root[5] = writer.array(items.data(), items.size());
     root[6] = record(top.data(), top.size());
-    root[7] = writer.signedInteger(archiveVersion);
+    root[7] = writer.signedInteger(KeyedArchiveRegistry::archiveVersion);
     return writer.finish(writer.dictionary(root, 8));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/KeyedArchiveRegistry.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListDetail.h"
 
 #include <QDateTime>
 
@@ -12,9 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 archiveVersion = 100000;
-constexpr qint64 plistEpochMSecs = 978307200000;
-constexpr double maximumDateSeconds = 3.0e11;
+using PropertyListDetail::maximumDateSeconds;
+using PropertyListDetail::plistEpochMSecs;
 
 Error damaged(const QString &detail)
 {
@@ -174,8 +174,8 @@ Result<void> KeyedUnarchiver::open(const QByteArray &data)
     const Result<QVariant> versionValue =
         version ? m_plist.scalar(*version) : Result<QVariant>(Error{QString()});
     if (!versionValue || versionValue->typeId() != QMetaType::LongLong ||
-        versionValue->toLongLong() != archiveVersion)
-        return damaged(u"\"$version\" is not %1"_s.arg(archiveVersion));
+        versionValue->toLongLong() != KeyedArchiveRegistry::archiveVersion)
+        return damaged(u"\"$version\" is not %1"_s.arg(KeyedArchiveRegistry::archiveVersion));
     const std::optional<quint64> top = m_plist.find(archive, u"$top");
     if (!top || m_plist.type(*top) != Type::Dictionary)
         return damaged(u"\"$top\" is %1, not a dictionary"_s.arg(top ? typeNameAt(*top) : u"nothing"_s));

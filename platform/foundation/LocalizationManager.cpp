@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString stringsFolder = QStringLiteral("strings");
+const QString managerStringsFolder = QStringLiteral("strings");
 
 std::optional<QHash<QString, QString>> readTable(const QString &path)
 {
@@ -64,11 +64,11 @@ QString LocalizationManager::pathForFile(const QString &name, const QString &typ
     for (const QString &code : {identifier, runningLocalization()}) {
         if (!usable(code) || code == developmentLocalization())
             continue;
-        const QString path = Resources::pathForResource(name, type, stringsFolder + u'/' + code);
+        const QString path = Resources::pathForResource(name, type, managerStringsFolder + u'/' + code);
         if (!path.isEmpty())
             return path;
     }
-    return Resources::pathForResource(name, type, stringsFolder);
+    return Resources::pathForResource(name, type, managerStringsFolder);
 }
 
 QString LocalizationManager::localizedStringForKey(const QString &key) const

@@ -15,6 +15,11 @@
 // `subfolder` selects another table set below the resource folder (the auxiliary library's own).
 QString localizedString(const QString &key, const QString &table = QStringLiteral("Localizable"),
                         const QString &subfolder = QStringLiteral("strings"));
+// The same for a key of the program's own table written as a literal ("_Key").
+inline QString localizedString(const char *key)
+{
+    return localizedString(QString::fromLatin1(key));
+}
 
 // Forgets the loaded tables, so the next look-up reads the files again (tests, a changed folder).
 void clearLocalizedStringCache();

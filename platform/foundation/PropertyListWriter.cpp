@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyListWriter.h"
 
+#include "platform/foundation/PropertyListDetail.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -12,10 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Milliseconds from 1970-01-01 to 2001-01-01, the epoch of plist dates.
-constexpr qint64 plistEpochMSecs = 978307200000;
-// Plist dates further than this from 2001 (about 9,500 years) are refused.
-constexpr double maximumDateSeconds = 3.0e11;
+using PropertyListDetail::maximumDateSeconds;
+using PropertyListDetail::plistEpochMSecs;
 
 } // namespace
 

@@ -45,17 +45,6 @@ QString TextAdditions::localizedStringFromEventsStringTable(const QString &recei
 
 namespace {
 
-int hexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 // The text with its %XX escapes turned into bytes read as UTF-8; null when that fails.
 QString percentDecoded(const QString &text)
 {
@@ -82,8 +71,8 @@ QString percentDecoded(const QString &text)
             result += text[i];
             continue;
         }
-        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        const int high = i + 2 < text.size() ? TextAdditions::hexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? TextAdditions::hexDigitValue(text[i + 2]) : -1;
         if (low < 0)
             return {};
         bytes.append(char(high * 16 + low));
@@ -184,4 +173,15 @@ QString SoundexSupport::soundexString(const QString &receiver)
 bool SoundexSupport::soundsLikeString(const QString &receiver, const QString &string)
 {
     return soundexString(receiver) == soundexString(string);
+}
+
+int TextAdditions::hexDigitValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
 }

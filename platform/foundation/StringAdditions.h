@@ -28,6 +28,9 @@ public:
     // table has no such key.
     static QString localizedStringFromEventsStringTable(const QString &receiver);
 
+    // The value of a hexadecimal digit of either case; -1 for any other character.
+    static int hexDigitValue(QChar c);
+
     // The receiver with its percent escapes decoded as UTF-8, then each "/" written "%2f" and
     // each "&" "%26". A receiver whose escapes do not decode (a "%" without two hexadecimal digits,
     // bytes that are not UTF-8) is taken as it stands. Not a URL builder: URLs are made with QUrl.

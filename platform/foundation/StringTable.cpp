@@ -1,5 +1,7 @@
 #include "platform/foundation/StringTable.h"
 
+#include "platform/foundation/StringAdditions.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStringDecoder>
@@ -76,18 +78,6 @@ bool isUnquotedChar(QChar c)
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
            u == u'.' || u == u'-';
-}
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
 }
 
 // Recursive-descent reader of `entry := string '=' string ';'` with whitespace and comments between.
@@ -246,8 +236,8 @@ private:
     {
         int value = 0;
         int digits = 0;
-        while (digits < 4 && !atEnd() && hexValue(current()) >= 0) {
-            value = value * 16 + hexValue(current());
+        while (digits < 4 && !atEnd() && TextAdditions::hexDigitValue(current()) >= 0) {
+            value = value * 16 + TextAdditions::hexDigitValue(current());
             advance();
             ++digits;
         }
@@ -263,8 +253,10 @@ private:
             return false;
         int value = 0;
         qsizetype i = m_pos + 2;
-        for (int digits = 0; digits < 4 && i < m_text.size() && hexValue(m_text.at(i)) >= 0; ++digits, ++i)
-            value = value * 16 + hexValue(m_text.at(i));
+        for (int digits = 0;
+             digits < 4 && i < m_text.size() && TextAdditions::hexDigitValue(m_text.at(i)) >= 0;
+             ++digits, ++i)
+            value = value * 16 + TextAdditions::hexDigitValue(m_text.at(i));
         return i > m_pos + 2 && QChar::isLowSurrogate(char16_t(value));
     }
 

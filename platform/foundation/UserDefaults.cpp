@@ -54,7 +54,7 @@ QString encodeKey(const QString &key)
     return out;
 }
 
-int hexValue(QChar c)
+int upperHexValue(QChar c)
 {
     if (c >= u'0' && c <= u'9')
         return c.unicode() - u'0';
@@ -74,8 +74,8 @@ std::optional<QString> decodeKey(const QString &name)
         if (c == u'%') {
             if (i + 2 >= name.size())
                 return std::nullopt;
-            const int high = hexValue(name[i + 1]);
-            const int low = hexValue(name[i + 2]);
+            const int high = upperHexValue(name[i + 1]);
+            const int low = upperHexValue(name[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             utf8 += static_cast<char>(high * 16 + low);

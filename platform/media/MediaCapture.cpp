@@ -266,7 +266,7 @@ public:
     }
 };
 
-std::unique_ptr<MediaCapture> &installed()
+std::unique_ptr<MediaCapture> &installedCapture()
 {
     static std::unique_ptr<MediaCapture> service;
     return service;
@@ -276,15 +276,15 @@ std::unique_ptr<MediaCapture> &installed()
 
 MediaCapture &MediaCapture::service()
 {
-    if (!installed())
-        installed() = qtMultimedia();
-    return *installed();
+    if (!installedCapture())
+        installedCapture() = qtMultimedia();
+    return *installedCapture();
 }
 
 std::unique_ptr<MediaCapture> MediaCapture::setService(std::unique_ptr<MediaCapture> service)
 {
-    std::unique_ptr<MediaCapture> previous = std::move(installed());
-    installed() = std::move(service);
+    std::unique_ptr<MediaCapture> previous = std::move(installedCapture());
+    installedCapture() = std::move(service);
     return previous;
 }
 

@@ -154,11 +154,11 @@ void stopRunningProbes()
 // thread that uses it first; that must be the program's own thread, not a decoding thread that ends.
 void setUpBackEndHere()
 {
-    static const bool setUp = [] {
+    [[maybe_unused]] static const bool setUp = [] {
+        // Called for its side effect: it loads the media back end on this thread.
         (void)QMediaFormat().supportedFileFormats(QMediaFormat::Decode);
         return true;
     }();
-    (void)setUp;
 }
 
 class QtMultimediaPlayback final : public MediaPlayback {
@@ -186,11 +186,10 @@ public:
             MediaPlayback::probeLater(bytes, suffix, wantFirstFrame, receiver, std::move(answer));
             return;
         }
-        static const bool stopsAtTheEnd = [] {
+        [[maybe_unused]] static const bool stopsAtTheEnd = [] {
             qAddPostRoutine(stopRunningProbes);
             return true;
         }();
-        (void)stopsAtTheEnd;
         setUpBackEndHere();
         auto *thread = new ProbeThread(bytes, suffix, wantFirstFrame, m_timeoutMs);
         runningProbes().insert(thread);

@@ -77,6 +77,8 @@ public:
     bool isInserted() const;
     bool isUpdated() const;
     bool isDeleted() const { return m_flags & Deleted; }
+    // Whether there is an object and it is not deleted: what a view may still show of it.
+    static bool isLive(const ManagedObject *object) { return object && !object->isDeleted(); }
     bool hasChanges() const;
 
     // Stored keys answer their value (a to-one as KeyValueCoding *, a to-many as a QVariantList of

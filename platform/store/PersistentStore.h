@@ -133,14 +133,13 @@ public:
     // order: a store may read their rows ahead on threads of its own and answer a later call from
     // them when one of them covers it. The rows of older plans that were not asked for are
     // dropped; an empty plan drops all. A save drops them too. The base reads nothing ahead.
-    virtual void readAhead(std::vector<KeyRangeRead> reads) { (void)reads; }
+    virtual void readAhead(std::vector<KeyRangeRead> /*reads*/) {}
     // Values of rows read before that the caller no longer holds, and whatever else the caller lets
     // go with them (more, when it holds the last reference): a store that reads ahead frees them on
     // its reader's thread, which made most of them, between its reads. The base frees them at once.
-    virtual void releaseValues(std::vector<std::vector<QVariant>> values, std::shared_ptr<void> more = {})
+    virtual void releaseValues(std::vector<std::vector<QVariant>> /*values*/,
+                               std::shared_ptr<void> /*more*/ = {})
     {
-        (void)values;
-        (void)more;
     }
     // A mark that moves whenever the file's rows were changed other than by this store's own saves
     // (another program or connection wrote to it): objects read earlier stand for the rows only

@@ -24,11 +24,6 @@ Family *familyOf(const QVariantMap &description)
         KeyValueCoding::fromVariant(description.value(BaseReportGenerator::familyObjectKey())));
 }
 
-QString label(const QString &key)
-{
-    return escapedHTML(localizedString(key));
-}
-
 const QString separatorRow = u"<tr><td colspan=\"4\"></td></tr>"_s;
 
 } // namespace
@@ -65,7 +60,7 @@ QString FamilyGroupReportGenerator::contentForParent(const Person *person, const
 QString FamilyGroupReportGenerator::contentForChildRelations(const QList<ChildRelation *> &relations,
                                                              const QVariantMap &description) const
 {
-    QString html = u"<h2 contentEditable>"_s + label(u"_Common_Childs"_s) + u"</h2>"_s;
+    QString html = u"<h2 contentEditable>"_s + localizedHTML(u"_Common_Childs"_s) + u"</h2>"_s;
     if (relations.isEmpty())
         return html;
     html +=
@@ -86,8 +81,8 @@ QString FamilyGroupReportGenerator::contentForChildRelation(const ChildRelation 
 
 QString FamilyGroupReportGenerator::relativeRow(const QString &labelKey, const Person *relative) const
 {
-    QString html = u"<tr><th contentEditable style=\"width:120px;font-weight:normal;\">"_s + label(labelKey) +
-                   u"</th><td contentEditable colspan=\"1\">"_s;
+    QString html = u"<tr><th contentEditable style=\"width:120px;font-weight:normal;\">"_s +
+                   localizedHTML(labelKey) + u"</th><td contentEditable colspan=\"1\">"_s;
     appendFullNameIncludingGenderIconForPerson(html, relative);
     html += u"</td><th contentEditable style=\"width:100px;font-weight:normal;\">"_s +
             escapedHTML(Event::localizedStringForEventKey(PersonEvent::birthKey())) +
@@ -105,7 +100,7 @@ QString FamilyGroupReportGenerator::contentForPerson(const Person *person, bool 
         u"<table class=\"none\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\"><tr>"
         u"<td style=\"border:none;\"><table class=\"formattedtable\" border=\"0\" width=\"100%\" "
         u"cellspacing=\"0\" cellpadding=\"4\">"_s;
-    html += u"<tr><th contentEditable style=\"width:120px\">"_s + label(u"_Common_Name"_s) +
+    html += u"<tr><th contentEditable style=\"width:120px\">"_s + localizedHTML(u"_Common_Name"_s) +
             u"</th><td contentEditable style=\"font-weight:bold\" colspan=\"3\">"_s;
     appendFullNameIncludingGenderIconForPerson(html, person);
     html += u"</td></tr>"_s;
@@ -131,7 +126,7 @@ QString FamilyGroupReportGenerator::contentForPerson(const Person *person, bool 
                 html += u" ("_s + escapedHTML(event->userDescription()) + u')';
             html += u"</th><td contentEditable colspan=\"1\">"_s + escapedHTML(event->date()) +
                     u"</td><th contentEditable style=\"width:100px;font-weight:normal;\">"_s +
-                    label(u"_Common_Place"_s) +
+                    localizedHTML(u"_Common_Place"_s) +
                     u"</th><td contentEditable style=\"width:120px;font-weight:normal;\">"_s +
                     escapedHTML(event->locationString().value_or(QString())) + u"</td></tr>"_s;
         }

@@ -1,5 +1,7 @@
 #include "publishing/reports/HtmlEscaping.h"
 
+#include "platform/foundation/LocalizedString.h"
+
 namespace {
 
 const QChar *firstSpecial(const QChar *begin, const QChar *end)
@@ -57,4 +59,9 @@ QString escapedHTML(const QString &text)
     escaped.reserve(text.size() + 16);
     appendEscapedHTML(escaped, text);
     return escaped;
+}
+
+QString localizedHTML(const QString &key)
+{
+    return escapedHTML(localizedString(key));
 }

@@ -8,3 +8,5 @@
 QString escapedHTML(const QString &text);
 // The same appended to the page being written, without a copy for text that needs no escaping.
 void appendEscapedHTML(QString &html, const QString &text);
+// The interface text of the key (localizedString) as such text, for headings and labels.
+QString localizedHTML(const QString &key);

@@ -25,14 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString label(const QString &key)
-{
-    return escapedHTML(localizedString(key));
-}
-
 QString heading(const QString &key)
 {
-    return u"<h2 contentEditable>"_s + label(key) + u"</h2>"_s;
+    return u"<h2 contentEditable>"_s + localizedHTML(key) + u"</h2>"_s;
 }
 
 QString openFormattedTable(const QStringList &labelKeys)
@@ -40,7 +35,7 @@ QString openFormattedTable(const QStringList &labelKeys)
     QString html = u"<table class=\"formattedtable\" border=\"0\" width=\"100%\" cellspacing=\"0\" "
                    u"cellpadding=\"4\"><tr>"_s;
     for (const QString &key : labelKeys)
-        html += u"<th contentEditable>"_s + label(key) + u"</th>"_s;
+        html += u"<th contentEditable>"_s + localizedHTML(key) + u"</th>"_s;
     return html + u"</tr>"_s;
 }
 
@@ -114,8 +109,8 @@ QString PersonReportGenerator::contentForNamePaneWithDescription(const QVariantM
     bool first = true;
     for (const auto &[key, value] : rows) {
         html += first ? u"<tr><td contentEditable style=\"width:40%\">"_s : u"<tr><td contentEditable>"_s;
-        html += label(key) + u"</td><td contentEditable style=\"font-weight:bold\">"_s + escapedHTML(value) +
-                u"</td></tr>"_s;
+        html += localizedHTML(key) + u"</td><td contentEditable style=\"font-weight:bold\">"_s +
+                escapedHTML(value) + u"</td></tr>"_s;
         first = false;
     }
     html += u"</table>"_s;

@@ -32,11 +32,6 @@ namespace {
 
 using namespace UpdateTestSupport;
 
-QString text(const char *key)
-{
-    return TessalineBundle::localizedString(QString::fromLatin1(key));
-}
-
 LoopbackHttpServer::Response plistResponse(const QVariantMap &reply)
 {
     return {200, {{"Content-Type", "application/xml"}}, PropertyList::toData(reply)};
@@ -164,8 +159,9 @@ protected:
         QSignalSpy ended(&m_update, &VXAutoUpdate::checkEnded);
         QSignalSpy shown(&m_update, &VXAutoUpdate::updateWindowShown);
         m_update.checkForUpdateWithDialog(dialog);
-        if (m_update.isChecking() && !m_update.updateWindow())
+        if (m_update.isChecking() && !m_update.updateWindow()) {
             ASSERT_TRUE(WidgetTest::waitUntil([&] { return !ended.isEmpty() || !shown.isEmpty(); }));
+        }
         // updateDidEnd comes from the event loop after the end.
         QCoreApplication::processEvents();
     }
@@ -191,8 +187,9 @@ protected:
     {
         QSignalSpy ended(&m_update, &VXAutoUpdate::installAttemptEnded);
         m_update.updateWindow()->installButton->click();
-        if (ended.isEmpty())
+        if (ended.isEmpty()) {
             ASSERT_TRUE(ended.wait());
+        }
     }
 
     bool installerRan() const { return QFileInfo::exists(m_record); }
@@ -227,7 +224,8 @@ TEST_F(VXAutoUpdateTest, ASilentCheckWithLaunchChecksOffSendsAndReportsNothing)
     runCheck(true);
     EXPECT_EQ(m_server.requests().size(), 1);
     EXPECT_EQ(m_events, (QStringList{QStringLiteral("updateResult:0"),
-                                     QStringLiteral("alert:") + text("_AutoUpdateNoNewerVersion"),
+                                     QStringLiteral("alert:") +
+                                         TessalineBundle::localizedString("_AutoUpdateNoNewerVersion"),
                                      QStringLiteral("updateDidEnd")}));
 }
 
@@ -317,9 +315,10 @@ TEST_F(VXAutoUpdateTest, ConsentWhenDueIsAskedAndDecidesTheHardwareProfile)
     m_onModal = [](QDialog *dialog) {
         auto *window = qobject_cast<VXAutoUpdateConsentWindow *>(dialog);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->profileHeaderTextfield->text(), text("_ANONYM_SYSTEMPROFIL"));
+        EXPECT_EQ(window->profileHeaderTextfield->text(),
+                  TessalineBundle::localizedString("_ANONYM_SYSTEMPROFIL"));
         EXPECT_TRUE(window->profileQuestionTextfield->text().contains(QStringLiteral("Arborly")));
-        EXPECT_EQ(window->sendProfileButton->text(), text("_AUTO_UP_SEND_INFOS"));
+        EXPECT_EQ(window->sendProfileButton->text(), TessalineBundle::localizedString("_AUTO_UP_SEND_INFOS"));
         window->show();
         EXPECT_TRUE(WidgetTest::saveScreenshot(window, QStringLiteral("update-consent-window")).ok());
         QTest::mouseClick(window->sendProfileButton, Qt::LeftButton);
@@ -370,7 +369,8 @@ TEST_F(VXAutoUpdateTest, ADeveloperMachineSendsItsMarkedSessionButNoHardwareWith
 
 TEST_F(VXAutoUpdateTest, EveryOutcomeReachesTheClientAndOnlyAnAskedCheckAlerts)
 {
-    const QString connectionFailed = QStringLiteral("alert:") + text("_AutoUpdateConnectionFailed");
+    const QString connectionFailed =
+        QStringLiteral("alert:") + TessalineBundle::localizedString("_AutoUpdateConnectionFailed");
     const struct {
         const char *what;
         LoopbackHttpServer::Response response;
@@ -381,7 +381,8 @@ TEST_F(VXAutoUpdateTest, EveryOutcomeReachesTheClientAndOnlyAnAskedCheckAlerts)
         {"no newer, asked",
          plistResponse({{QStringLiteral("new_version_available"), false}}),
          true,
-         {QStringLiteral("updateResult:0"), QStringLiteral("alert:") + text("_AutoUpdateNoNewerVersion"),
+         {QStringLiteral("updateResult:0"),
+          QStringLiteral("alert:") + TessalineBundle::localizedString("_AutoUpdateNoNewerVersion"),
           QStringLiteral("updateDidEnd")},
          QStringLiteral("Arborly 1.2 is the newest version available.")},
         {"no newer, silent",
@@ -392,7 +393,7 @@ TEST_F(VXAutoUpdateTest, EveryOutcomeReachesTheClientAndOnlyAnAskedCheckAlerts)
          plistResponse({{QStringLiteral("other"), 1}}),
          true,
          {connectionFailed, QStringLiteral("updateResult:-1"), QStringLiteral("updateDidEnd")},
-         text("_AutoUpdateNoUpdateInformationError")},
+         TessalineBundle::localizedString("_AutoUpdateNoUpdateInformationError")},
         {"unreadable reply, asked",
          {200, {}, "<html>not a plist</html>"},
          true,
@@ -412,8 +413,9 @@ TEST_F(VXAutoUpdateTest, EveryOutcomeReachesTheClientAndOnlyAnAskedCheckAlerts)
         EXPECT_EQ(m_events, c.events) << c.what;
         EXPECT_FALSE(m_update.isChecking()) << c.what;
         EXPECT_EQ(m_update.updateWindow(), nullptr) << c.what;
-        if (!c.informative.isEmpty() && !m_alerts.isEmpty())
+        if (!c.informative.isEmpty() && !m_alerts.isEmpty()) {
             EXPECT_EQ(m_alerts.first().informativeText, c.informative) << c.what;
+        }
     }
     // A 404's alert tells what the server said.
     m_alerts.clear();
@@ -432,10 +434,11 @@ TEST_F(VXAutoUpdateTest, AServerThatNeverAnswersEndsInATimeOutFailure)
                          QStringLiteral("http://127.0.0.1:%1/api").arg(silent.serverPort()));
     m_update.setRequestTimeoutMilliseconds(150);
     runCheck(true);
-    EXPECT_EQ(m_events, (QStringList{QStringLiteral("alert:") + text("_AutoUpdateConnectionFailed"),
+    EXPECT_EQ(m_events, (QStringList{QStringLiteral("alert:") +
+                                         TessalineBundle::localizedString("_AutoUpdateConnectionFailed"),
                                      QStringLiteral("updateDidEnd")}));
     ASSERT_EQ(m_alerts.size(), 1);
-    EXPECT_EQ(m_alerts.first().informativeText, text("_AutoUpdateTimedOut"));
+    EXPECT_EQ(m_alerts.first().informativeText, TessalineBundle::localizedString("_AutoUpdateTimedOut"));
 }
 
 TEST_F(VXAutoUpdateTest, ASecureCheckGoesOutOnceTheTlsBackendIsLoadedAndReportsItsFailure)
@@ -451,7 +454,8 @@ TEST_F(VXAutoUpdateTest, ASecureCheckGoesOutOnceTheTlsBackendIsLoadedAndReportsI
     for (int run = 0; run < 2; ++run) { // the first loads the backend on a worker, the second has it
         m_events.clear();
         runCheck(true);
-        EXPECT_EQ(m_events, (QStringList{QStringLiteral("alert:") + text("_AutoUpdateConnectionFailed"),
+        EXPECT_EQ(m_events, (QStringList{QStringLiteral("alert:") +
+                                             TessalineBundle::localizedString("_AutoUpdateConnectionFailed"),
                                          QStringLiteral("updateDidEnd")}))
             << run;
         EXPECT_FALSE(m_update.isChecking());
@@ -471,7 +475,7 @@ TEST_F(VXAutoUpdateTest, ADownloadThatStallsEndsInATimeOutFailure)
     downloadAndWait();
     EXPECT_EQ(m_update.updateWindow(), nullptr);
     ASSERT_EQ(m_alerts.size(), 1);
-    EXPECT_EQ(m_alerts.first().messageText, text("_AutoUpdateDownloadFailed"));
+    EXPECT_EQ(m_alerts.first().messageText, TessalineBundle::localizedString("_AutoUpdateDownloadFailed"));
     EXPECT_TRUE(m_alerts.first().informativeText.contains(QStringLiteral("no data arrived")));
     EXPECT_FALSE(installerRan());
 }
@@ -551,13 +555,15 @@ TEST_F(VXAutoUpdateTest, ASignedPackageIsDownloadedVerifiedAndItsInstallerRun)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->currentControlView(), window->controlViewDownloadButtons);
-    EXPECT_EQ(window->windowTitle(), text("_AutoUpdateSoftwareUpdate") + QStringLiteral(" (Arborly)"));
-    EXPECT_EQ(window->newVersionTextField->text(), text("_AutoUpdateActualVersion") + QStringLiteral(" 1.3"));
+    EXPECT_EQ(window->windowTitle(),
+              TessalineBundle::localizedString("_AutoUpdateSoftwareUpdate") + QStringLiteral(" (Arborly)"));
+    EXPECT_EQ(window->newVersionTextField->text(),
+              TessalineBundle::localizedString("_AutoUpdateActualVersion") + QStringLiteral(" 1.3"));
     EXPECT_EQ(window->currentVersionTextField->text(),
-              text("_AutoUpdateInstalledVersion") + QStringLiteral(" 1.2"));
+              TessalineBundle::localizedString("_AutoUpdateInstalledVersion") + QStringLiteral(" 1.2"));
     EXPECT_EQ(window->changesDescriptionTextField->text(), QStringLiteral("Changes since version 1.2:"));
     EXPECT_TRUE(window->webView->toPlainText().contains(QStringLiteral("Faster import of large files")));
-    EXPECT_EQ(window->loadButton->text(), text("_DOWNLOAD"));
+    EXPECT_EQ(window->loadButton->text(), TessalineBundle::localizedString("_DOWNLOAD"));
     EXPECT_GE(window->loadButton->minimumWidth(), 96);
     EXPECT_FALSE(window->cancelButton->isHidden());
     EXPECT_TRUE(WidgetTest::saveScreenshot(window, QStringLiteral("update-window-release-notes")).ok());
@@ -589,7 +595,8 @@ TEST_F(VXAutoUpdateTest, ASignedPackageIsDownloadedVerifiedAndItsInstallerRun)
     // The installer returned, so the program was not replaced: the failure report follows.
     EXPECT_EQ(m_events.mid(m_events.indexOf(QStringLiteral("prepareAsync"))),
               (QStringList{QStringLiteral("prepareAsync"), QStringLiteral("updateInstallFailed"),
-                           QStringLiteral("alert:") + text("_AutoUpdateInstallFailed")}));
+                           QStringLiteral("alert:") +
+                               TessalineBundle::localizedString("_AutoUpdateInstallFailed")}));
     EXPECT_EQ(m_update.updateWindow(), window);
     EXPECT_EQ(window->currentControlView(), window->controlViewInstallButtons);
     m_update.cancelAutoUpdate();
@@ -632,7 +639,8 @@ TEST_F(VXAutoUpdateTest, AnAlteredUnsignedOrForeignSignedPackageIsNeverRun)
         installAndWait();
         EXPECT_FALSE(installerRan()) << c.what;
         ASSERT_EQ(m_alerts.size(), 1) << c.what;
-        EXPECT_EQ(m_alerts.first().messageText, text("_AutoUpdateInstallFailed")) << c.what;
+        EXPECT_EQ(m_alerts.first().messageText, TessalineBundle::localizedString("_AutoUpdateInstallFailed"))
+            << c.what;
         EXPECT_TRUE(m_events.contains(QStringLiteral("updateInstallFailed"))) << c.what;
         // Nothing of the package was unpacked next to it.
         EXPECT_EQ(QFileInfo(m_update.downloadedPackagePath())
@@ -661,7 +669,8 @@ TEST_F(VXAutoUpdateTest, ARefusedPreparationRunsNoInstaller)
     installAndWait();
     EXPECT_FALSE(installerRan());
     EXPECT_TRUE(m_events.contains(QStringLiteral("prepareAsync")));
-    EXPECT_TRUE(m_events.contains(QStringLiteral("alert:") + text("_AutoUpdateInstallFailed")));
+    EXPECT_TRUE(m_events.contains(QStringLiteral("alert:") +
+                                  TessalineBundle::localizedString("_AutoUpdateInstallFailed")));
 
     // A client answering both preparations is asked only synchronously; a refusal during it stops
     // the installer as well.
@@ -692,7 +701,7 @@ TEST_F(VXAutoUpdateTest, AFailedDownloadClosesTheWindowAndTellsWhy)
     EXPECT_EQ(m_update.updateWindow(), nullptr);
     EXPECT_FALSE(m_update.isChecking());
     ASSERT_EQ(m_alerts.size(), 1);
-    EXPECT_EQ(m_alerts.first().messageText, text("_AutoUpdateDownloadFailed"));
+    EXPECT_EQ(m_alerts.first().messageText, TessalineBundle::localizedString("_AutoUpdateDownloadFailed"));
     EXPECT_TRUE(m_alerts.first().informativeText.contains(QStringLiteral("404")));
 }
 
@@ -713,7 +722,8 @@ TEST_F(VXAutoUpdateTest, APackageAddressThatIsNoWebAddressIsNeverFetched)
         EXPECT_EQ(m_update.updateWindow(), nullptr);
         EXPECT_FALSE(m_update.isChecking());
         ASSERT_EQ(m_alerts.size(), 1);
-        EXPECT_EQ(m_alerts.first().messageText, text("_AutoUpdateDownloadFailed"));
+        EXPECT_EQ(m_alerts.first().messageText,
+                  TessalineBundle::localizedString("_AutoUpdateDownloadFailed"));
         EXPECT_TRUE(m_update.downloadedPackagePath().isEmpty());
     }
     for (const LoopbackHttpServer::Request &request : m_server.requests())

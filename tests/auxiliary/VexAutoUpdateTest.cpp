@@ -18,11 +18,6 @@
 
 namespace {
 
-QString text(const char *key)
-{
-    return TessalineBundle::localizedString(QString::fromLatin1(key));
-}
-
 TEST(VexAutoUpdateVersions, ComparesDottedComponentsAsNumbers)
 {
     const struct {
@@ -64,8 +59,9 @@ protected:
     {
         QSignalSpy ended(&m_checker, &VexAutoUpdate::checkEnded);
         m_checker.checkForUpdateWithDialog(dialog);
-        if (ended.isEmpty())
+        if (ended.isEmpty()) {
             ASSERT_TRUE(ended.wait());
+        }
     }
 
     void reply(const QVariantMap &info) { m_response = {200, {}, PropertyList::toData(info)}; }
@@ -115,7 +111,7 @@ TEST_F(VexAutoUpdateTest, TheComparisonVersionWinsOverTheShownOne)
            {QStringLiteral("VersionNumberForUpdateCheck"), QStringLiteral("1.9")}});
     check(true);
     EXPECT_FALSE(m_checker.updateInfoWindow()->isVisible());
-    EXPECT_EQ(m_alerts, QStringList{text("_AutoUpdateNoNewerVersion") +
+    EXPECT_EQ(m_alerts, QStringList{TessalineBundle::localizedString("_AutoUpdateNoNewerVersion") +
                                     QStringLiteral("|Arborly 1.9 is the newest version available.")});
 
     m_alerts.clear();
@@ -129,8 +125,8 @@ TEST_F(VexAutoUpdateTest, TheComparisonVersionWinsOverTheShownOne)
 
 TEST_F(VexAutoUpdateTest, SilentChecksShowNothingButANewerVersion)
 {
-    const QString failed =
-        text("_AutoUpdateConnectionFailed") + u'|' + text("_AutoUpdateConnectionFailedInfo");
+    const QString failed = TessalineBundle::localizedString("_AutoUpdateConnectionFailed") + u'|' +
+                           TessalineBundle::localizedString("_AutoUpdateConnectionFailedInfo");
     const struct {
         const char *what;
         LoopbackHttpServer::Response response;
@@ -140,7 +136,7 @@ TEST_F(VexAutoUpdateTest, SilentChecksShowNothingButANewerVersion)
          {200,
           {},
           PropertyList::toData(QVariantMap{{QStringLiteral("CurrentVersionNumber"), QStringLiteral("1.9")}})},
-         {text("_AutoUpdateNoNewerVersion") +
+         {TessalineBundle::localizedString("_AutoUpdateNoNewerVersion") +
           QStringLiteral("|Arborly 1.9 is the newest version available.")}},
         {"404", {404, {}, "gone"}, {failed}},
         {"empty reply", {200, {}, {}}, {failed}},

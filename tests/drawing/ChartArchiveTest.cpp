@@ -587,8 +587,9 @@ TEST(ChartArchive, ALargeDamagedChartFailsWithTheErrorOfASmallOne)
     Drawplane largeSource;
     fillLargeChart(largeSource);
     const QByteArray large = largeSource.data();
-    if (std::thread::hardware_concurrency() >= 2)
+    if (std::thread::hardware_concurrency() >= 2) {
         ASSERT_TRUE(readsOnSeveralThreads(large));
+    }
     // Only the archive's own size differs between the two.
     const auto sizeless = [](QString message) {
         return message.replace(QRegularExpression(u"holds only \\d+ objects"_s), u"holds only N objects"_s);
@@ -671,8 +672,9 @@ TEST(ChartArchive, APropertyArchiveSharedByTwoClassesIsReadForEachClass)
     Drawplane largeSource;
     fillLargeChart(largeSource);
     const QByteArray large = shared(largeSource.data());
-    if (std::thread::hardware_concurrency() >= 2)
+    if (std::thread::hardware_concurrency() >= 2) {
         ASSERT_TRUE(readsOnSeveralThreads(large));
+    }
 
     Drawplane expected;
     const Result<void> expectedRead = expected.readObjectsFromData(shared(smallSource.data()));

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::shared_ptr<GraphicsBox> box(Drawplane &layer, QPointF origin, QSizeF size = {100, 100})
+std::shared_ptr<GraphicsBox> planeBox(Drawplane &layer, QPointF origin, QSizeF size = {100, 100})
 {
     auto object = GraphicsBaseObject::create<GraphicsBox>(&layer);
     object->setPropertyValue(u"origin"_s, origin);
@@ -31,9 +31,9 @@ TEST(Drawplane, NestedEditingSortsAndSizesOnceAtTheOutermostEnd)
     layer.beginEditing();
     layer.beginEditing();
     const int sizings = view.frameSizeCalls;
-    auto second = box(layer, {0, 0});
+    auto second = planeBox(layer, {0, 0});
     second->setPropertyValue(u"order"_s, 2);
-    auto first = box(layer, {200, 0});
+    auto first = planeBox(layer, {200, 0});
     first->setPropertyValue(u"order"_s, 1);
     layer.endEditing();
     EXPECT_EQ(view.frameSizeCalls, sizings);
@@ -52,7 +52,7 @@ TEST(Drawplane, DrawOffsetGrowsForNegativeObjectsAndKeepsTheContentInPlace)
     RecordingView view;
     view.zoom = 150;
     layer.addGraphicsView(&view);
-    auto object = box(layer, {100, 100});
+    auto object = planeBox(layer, {100, 100});
     object->moveObjectTo({-40, 100});
     layer.setOptimalViewSizeForAllObjectsAndAdjustTopLeftWithDrawOffset(true);
     EXPECT_EQ(layer.drawOffset().x(), 65);
@@ -72,8 +72,8 @@ TEST(Drawplane, DrawOffsetGrowsForNegativeObjectsAndKeepsTheContentInPlace)
 TEST(Drawplane, MovingEverythingToTheTopLeft)
 {
     Drawplane layer;
-    auto a = box(layer, {300, 120});
-    auto b = box(layer, {500, 300});
+    auto a = planeBox(layer, {300, 120});
+    auto b = planeBox(layer, {500, 300});
     auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&layer);
     line->setOriginObject(a);
     line->setDestionationObject(b);
@@ -85,7 +85,7 @@ TEST(Drawplane, MovingEverythingToTheTopLeft)
 
     // Only the negative axis moves, and only its offset is reset.
     Drawplane negative;
-    auto c = box(negative, {15, 65});
+    auto c = planeBox(negative, {15, 65});
     c->moveObjectTo({-35, 65}); // the optimal rectangle starts at (-60, 40)
     negative.setOptimalViewSizeForAllObjectsAndAdjustTopLeftWithDrawOffset(true);
     negative.moveAllObjectsToTopLeft(true);
@@ -96,8 +96,8 @@ TEST(Drawplane, MovingEverythingToTheTopLeft)
 TEST(Drawplane, TheExtentFollowsWritesWithoutAFullRecount)
 {
     Drawplane layer;
-    auto a = box(layer, {0, 0});
-    auto b = box(layer, {500, 500});
+    auto a = planeBox(layer, {0, 0});
+    auto b = planeBox(layer, {500, 500});
     EXPECT_EQ(layer.optimalRectForAllObjects(), QRectF(-25, -25, 650, 650));
     b->moveObjectTo({200, 100}); // the edge retreats
     EXPECT_EQ(layer.optimalRectForAllObjects(), QRectF(-25, -25, 350, 250));
@@ -114,8 +114,8 @@ TEST(Drawplane, RemovingObjects)
     Drawplane layer;
     RecordingView view;
     layer.addGraphicsView(&view);
-    auto a = box(layer, {0, 0});
-    auto b = box(layer, {300, 0});
+    auto a = planeBox(layer, {0, 0});
+    auto b = planeBox(layer, {300, 0});
     auto line = GraphicsBaseObject::create<GraphicsConnectionLine>(&layer);
     line->setOriginObject(a);
     line->setDestionationObject(b);
@@ -144,7 +144,7 @@ TEST(Drawplane, RemovingObjects)
     EXPECT_EQ(layer.objects().size(), 1u);
 
     // Removing everything posts nothing and empties the selections.
-    auto c = box(layer, {0, 300});
+    auto c = planeBox(layer, {0, 300});
     view.selection.insert(c.get());
     layer.removeAllObjects();
     EXPECT_TRUE(posted.empty());
@@ -155,9 +155,9 @@ TEST(Drawplane, RemovingObjects)
 TEST(Drawplane, Reordering)
 {
     Drawplane layer;
-    auto a = box(layer, {0, 0});
-    auto b = box(layer, {10, 0});
-    auto c = box(layer, {20, 0});
+    auto a = planeBox(layer, {0, 0});
+    auto b = planeBox(layer, {10, 0});
+    auto c = planeBox(layer, {20, 0});
     layer.sendToBack(c);
     EXPECT_EQ(layer.objects(), (std::vector<GraphicsObjectPtr>{c, a, b}));
     layer.sendToFront(c);
@@ -188,7 +188,7 @@ TEST(Drawplane, ManyObjectsGoToTheBackOrTheFrontAsSingleMovesWouldLeaveThem)
     Drawplane layer;
     std::vector<GraphicsObjectPtr> boxes;
     for (int i = 0; i < 8; ++i)
-        boxes.push_back(box(layer, {i * 10.0, 0}));
+        boxes.push_back(planeBox(layer, {i * 10.0, 0}));
     const auto [a, b, c, d, e, f, g, h] =
         std::tuple{boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], boxes[5], boxes[6], boxes[7]};
     const GraphicsObjectPtr stranger = GraphicsBaseObject::create<GraphicsBox>();
@@ -245,7 +245,7 @@ TEST(Drawplane, ManyObjectsGoToTheBackOrTheFrontAsSingleMovesWouldLeaveThem)
     const std::vector<GraphicsObjectPtr> before = layer.objects();
     layer.sendToFront(before.front());
     layer.sendToBack(before.back());
-    auto late = box(layer, {0, 100});
+    auto late = planeBox(layer, {0, 100});
     EXPECT_EQ(layer.objects().back(), late);
     EXPECT_EQ(layer.objects().front(), before.back());
     EXPECT_EQ(layer.objects()[layer.objects().size() - 2], before.front());
@@ -277,7 +277,7 @@ TEST(Drawplane, InvalidationAndOffsetsPerView)
     Drawplane shifted;
     RecordingView onePointFive;
     onePointFive.zoom = 150;
-    auto object = box(shifted, {100, 100});
+    auto object = planeBox(shifted, {100, 100});
     object->moveObjectTo({14.8, 22}); // the optimal rectangle starts at (-10.2, -3)
     shifted.setOptimalViewSizeForAllObjectsAndAdjustTopLeftWithDrawOffset(true);
     ASSERT_NEAR(shifted.drawOffset().x(), 10.2, 1e-9);
@@ -294,7 +294,7 @@ TEST(Drawplane, PngImageSizes)
     EXPECT_TRUE(empty.pngData().isEmpty());
 
     Drawplane wide;
-    box(wide, {0, 0}, {8192 - 50, 1024 - 50});
+    planeBox(wide, {0, 0}, {8192 - 50, 1024 - 50});
     EXPECT_EQ(wide.optimalRectForAllObjects().size(), QSizeF(8192, 1024));
     const QImage scaled = wide.pngImage();
     EXPECT_EQ(scaled.size(), QSize(4096, 512));

@@ -15,11 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Paint = std::function<void(QPainter &, const QRectF &area)>;
+using RichTextPaint = std::function<void(QPainter &, const QRectF &area)>;
 
 // Drawn as a chart's PNG draws a text box: scaled down (or turned), antialiased, from an origin
 // off the pixel grid.
-QImage render(const QTransform &transform, const Paint &paint, const QRectF &area)
+QImage renderRichText(const QTransform &transform, const RichTextPaint &paint, const QRectF &area)
 {
     QImage image(320, 220, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -33,7 +33,7 @@ QImage render(const QTransform &transform, const Paint &paint, const QRectF &are
     return image;
 }
 
-Paint byDocument(const QString &html, qreal width)
+RichTextPaint byDocument(const QString &html, qreal width)
 {
     return [html, width](QPainter &painter, const QRectF &area) {
         RichTextDocument document;
@@ -47,7 +47,7 @@ Paint byDocument(const QString &html, qreal width)
     };
 }
 
-Paint bySimpleText(const SimpleRichText &text)
+RichTextPaint bySimpleText(const SimpleRichText &text)
 {
     return [&text](QPainter &painter, const QRectF &area) { text.draw(painter, QPointF(0, 0), area); };
 }
@@ -58,7 +58,7 @@ struct HtmlCase {
     qreal width;
 };
 
-bool isBlank(const QImage &image)
+bool isBlankImage(const QImage &image)
 {
     QImage empty(image.size(), image.format());
     empty.fill(Qt::transparent);
@@ -91,9 +91,9 @@ TEST(SimpleRichText, DrawsThePixelsOfTheDocument)
         }
         const QRectF area(0, 0, c.width, 200);
         for (const QTransform &transform : {QTransform(), chart, turned, large}) {
-            const QImage expected = render(transform, byDocument(c.html, c.width), area);
-            EXPECT_FALSE(isBlank(expected));
-            EXPECT_EQ(render(transform, bySimpleText(*simple), area), expected);
+            const QImage expected = renderRichText(transform, byDocument(c.html, c.width), area);
+            EXPECT_FALSE(isBlankImage(expected));
+            EXPECT_EQ(renderRichText(transform, bySimpleText(*simple), area), expected);
         }
     }
 }

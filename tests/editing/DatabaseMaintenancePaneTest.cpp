@@ -57,8 +57,9 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         auto tool = std::dynamic_pointer_cast<Tool>(pane->openedSheet());
         EXPECT_NE(tool, nullptr) << action;
-        if (tool)
+        if (tool) {
             EXPECT_TRUE(tool->isOpen()) << action;
+        }
         return tool;
     }
     template <typename T = QPushButton> static T *outlet(const BaseSheet &sheet, const char *name)

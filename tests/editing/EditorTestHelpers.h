@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QString>
 #include <QTest>
 #include <QToolBar>
@@ -63,6 +64,16 @@ inline void clickToolbarItem(MainWindow *window, const char *objectName)
         if (action->objectName() == str(objectName))
             QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
     }
+}
+
+// The menu's entry of that text; nullptr when it has none.
+inline QAction *actionTitled(QMenu *menu, const QString &title)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
 }
 
 } // namespace EditorTest

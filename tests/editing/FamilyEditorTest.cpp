@@ -68,13 +68,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
-{
-    auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container
-               ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(QString::fromUtf8(name)))
-               : nullptr;
-}
+using EditorTest::subView;
 
 QString cellText(const QAbstractItemView *view, int row, const QString &identifier)
 {
@@ -82,14 +76,7 @@ QString cellText(const QAbstractItemView *view, int row, const QString &identifi
     return model->index(row, model->columnForIdentifier(identifier)).data().toString();
 }
 
-QAction *actionTitled(QMenu *menu, const QString &title)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == title)
-            return action;
-    }
-    return nullptr;
-}
+using EditorTest::actionTitled;
 
 // The pane changes of the pull-downs and rows run on the next pass of the event loop.
 void settle()

@@ -24,10 +24,12 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
+#include "tests/editing/EditorTestHelpers.h"
 #include "tests/support/SampleDocumentWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -62,13 +64,7 @@ QString writeReferenceFile(const QTemporaryDir &folder)
     return path;
 }
 
-template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
-{
-    auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container
-               ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(QString::fromUtf8(name)))
-               : nullptr;
-}
+using EditorTest::subView;
 
 QStringList titles(const SharedSubView_History *history)
 {
@@ -215,6 +211,10 @@ TEST_F(HistorySubViewTest, APersonsEditorListsTheEventsOfTheLifeWithAges)
     EXPECT_EQ(titles(history), (QStringList{u"A decade before"_s, u"Peace of the river"_s,
                                             u"Great railway built"_s, u"Last day of 1850"_s}));
     EXPECT_TRUE(history->ageColumnShown());
+    // The header shows the order by date, not Qt's default of the icon column.
+    QHeaderView *header = history->historyEventsTableView()->horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), history->tableModel()->columnForIdentifier(u"date"_s));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(history->rangeTextField()->text(), u"Events from 1800 to 1851"_s);
     EXPECT_EQ(history->numberOfItemsForDisplayName(), 4);
     // The ages count from the birth: the peace of 1815 came at 15.5.

@@ -27,6 +27,7 @@
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "tests/editing/EditorTestHelpers.h"
 #include "tests/editing/MediaTestFiles.h"
 #include "tests/support/DocumentTestFixture.h"
 #include "tests/support/SampleDocumentWindow.h"
@@ -75,14 +76,7 @@ bool dropOnto(QWidget *widget, const QMimeData *data, QPoint position, Qt::DropA
     return drop.isAccepted();
 }
 
-QAction *actionTitled(QMenu *menu, const QString &title)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == title)
-            return action;
-    }
-    return nullptr;
-}
+using EditorTest::actionTitled;
 
 // Notes the event-loop level of every paint of the widget it filters.
 class PaintLevels final : public QObject {

@@ -30,7 +30,7 @@ namespace {
 
 using Sheet = FindMissingCoordinatesForPlacesSheet;
 
-QVariantMap city(const char *name, const QVariant &latitude, const QVariant &longitude, int population)
+QVariantMap placeCity(const char *name, const QVariant &latitude, const QVariant &longitude, int population)
 {
     return {{u"name"_s, QString::fromUtf8(name)},
             {u"latitude"_s, latitude},
@@ -50,9 +50,9 @@ protected:
         ASSERT_TRUE(m_server.isListening());
         m_server.setHandler([this](const LoopbackHttpServer::Request &request) {
             // Every place gets the same three proposals, one of them unreadable and one with a comma.
-            const QVariantList cities{city("Big", u"52,5167"_s, u"13.4"_s, 3000000),
-                                      city("Broken", u"95"_s, u"13.4"_s, 2000000),
-                                      city("Small", u"48.1"_s, u"11.5"_s, 900000)};
+            const QVariantList cities{placeCity("Big", u"52,5167"_s, u"13.4"_s, 3000000),
+                                      placeCity("Broken", u"95"_s, u"13.4"_s, 2000000),
+                                      placeCity("Small", u"48.1"_s, u"11.5"_s, 900000)};
             m_requested.append(request.path);
             return LoopbackHttpServer::Response{
                 200,
@@ -108,11 +108,12 @@ TEST(MissingCoordinatesPlace, TheMatchCountTellsWaitingFromEmptyFromFound)
     EXPECT_FALSE(place.assignProposedPlaceToEvents(0)) << "nothing to assign before the answer";
     place.setProposedPlaces({});
     EXPECT_EQ(place.matchCount(), QString());
-    place.setProposedPlaces({city("A", 1, 1, 1), city("B", 2, 2, 2), city("C", 3, 3, 3)});
+    place.setProposedPlaces({placeCity("A", 1, 1, 1), placeCity("B", 2, 2, 2), placeCity("C", 3, 3, 3)});
     EXPECT_EQ(place.matchCount(), u"3"_s);
     EXPECT_EQ(Sheet::Place(QString(), u"Testland"_s).locationString(), u"Testland"_s);
     // A proposal whose degrees do not read is never written, not even as 0.
-    place.setProposedPlaces({city("Bad", u"north"_s, u"13"_s, 1), city("Inf", u"inf"_s, u"13"_s, 1)});
+    place.setProposedPlaces(
+        {placeCity("Bad", u"north"_s, u"13"_s, 1), placeCity("Inf", u"inf"_s, u"13"_s, 1)});
     EXPECT_FALSE(place.assignProposedPlaceToEvents(0));
     EXPECT_FALSE(place.assignProposedPlaceToEvents(1));
     EXPECT_FALSE(place.coordinateHasBeenAssigned());

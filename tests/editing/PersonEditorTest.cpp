@@ -27,6 +27,7 @@
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
+#include "tests/editing/EditorTestHelpers.h"
 #include "tests/support/SampleDocumentWindow.h"
 
 #include <QAction>
@@ -43,13 +44,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename T> T *subView(BaseFunctionPaneController *pane, const char *name)
-{
-    auto *container = pane ? dynamic_cast<FunctionPaneContainerView *>(pane->contentView()) : nullptr;
-    return container
-               ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(QString::fromUtf8(name)))
-               : nullptr;
-}
+using EditorTest::subView;
 
 } // namespace
 

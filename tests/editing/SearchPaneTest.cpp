@@ -33,11 +33,9 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
-
-namespace {
-
-} // namespace
 
 class SearchPaneTest : public SampleDocumentWindow {
 protected:
@@ -151,6 +149,39 @@ TEST_F(SearchPaneTest, OpensInTheAllModeWithItsRowsAndColumn)
     EXPECT_EQ(dates.at(0)->x(), 150);
     EXPECT_EQ(dates.at(1)->x(), 335);
     EXPECT_EQ(dates.at(0)->width(), 175);
+}
+
+TEST_F(SearchPaneTest, FoundEntriesOpenSortedByTheirDescriptionAsTheHeaderShows)
+{
+    ASSERT_EQ(typeAndSearch(field("All_Text"), u"Testerson"_s), 5);
+    AquaSelectionInfoTableView *table = pane->listTableView();
+    QHeaderView *header = table->horizontalHeader();
+    const int description = pane->tableModel()->columnForIdentifier(u"objectDescription"_s);
+    ASSERT_GE(description, 0);
+    const auto shown = [&] {
+        QStringList texts;
+        for (int row = 0; row < pane->tableModel()->rowCount(); ++row)
+            texts.append(pane->tableModel()->index(row, description).data().toString());
+        return texts;
+    };
+    // A list as one line of a failure message.
+    const auto line = [](const QStringList &texts) { return texts.join(u" | "_s).toStdString(); };
+    EXPECT_EQ(header->sortIndicatorSection(), description) << "not the icon column of Qt's default";
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QStringList ascending = shown();
+    std::sort(ascending.begin(), ascending.end());
+    EXPECT_EQ(line(shown()), line(ascending));
+    screenshot(u"search-sorted-by-description"_s);
+
+    // A click on that header turns the order round, as the indicator then shows.
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(description) + header->sectionSize(description) / 2,
+               header->height() / 2));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(line(shown()), line(descending));
 }
 
 TEST_F(SearchPaneTest, ATypedSurnameListsItsPersonsAndTheEditorOpensAndComesBack)

@@ -117,7 +117,7 @@ TEST(SearchPredicatesClauses, FiltersFollowTheCriteriaOrderAndKeepTypedTextAsArg
 
 TEST_F(SearchPredicatesTest, NamesMatchWordByWordWhilePatternsNeedTheWholeText)
 {
-    Person *anna = person(u"Anna"_s, u"Smith"_s, true);
+    person(u"Anna"_s, u"Smith"_s, true);
     Person *maiden = person(u"Berta"_s, u"Jones"_s, true);
     additionalName(maiden, u"Anna"_s, u"Smith"_s);
     Person *noted = person(u"Carl"_s, u"Brown"_s);

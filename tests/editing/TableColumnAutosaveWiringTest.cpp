@@ -21,12 +21,22 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-} // namespace
-
 class TableColumnAutosaveWiringTest : public SampleDocumentWindow {
 protected:
+    void SetUp() override
+    {
+        SampleDocumentWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The editors open as a new user sees them, whatever an earlier test left: every box open,
+        // none moved or stacked behind another.
+        const QVariantMap stored = UserDefaults::standard().dictionaryRepresentation();
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (it.key().startsWith(u"EditPersonPane"_s) || it.key().startsWith(u"EditFamilyPane"_s))
+                setDefault(it.key(), QVariant());
+        }
+    }
+
     QSet<QString> autosaveNames() const
     {
         QSet<QString> names;

@@ -139,8 +139,9 @@ TEST_F(TreeAlignThread, ARunPlacesTheTreesSideBySideShowsEveryBoxAndReportsOnThe
     expectAt(wilma, 41, 0, 0);
     std::lock_guard lock(view->handleLock());
     for (const auto &object : view->meshObjects())
-        if (auto *box = dynamic_cast<VirtualTree_Person *>(object.get()))
+        if (auto *box = dynamic_cast<VirtualTree_Person *>(object.get())) {
             EXPECT_TRUE(box->visible()) << box->person()->fullName().toStdString();
+        }
     for (const auto &node : view->nodes())
         EXPECT_TRUE(node->hasConnections());
     EXPECT_GT(view->longestLayoutLockHold(), 0.0);

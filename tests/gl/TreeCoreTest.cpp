@@ -188,8 +188,9 @@ TEST(TreeSharedMeshes, ThePictureBoxFacesOutwardWithThePictureUprightOnTheSides)
             const GLEngineVertex &p = v[3 * t + k];
             EXPECT_FLOAT_EQ(std::abs(p.x * n[3 * t].x + p.y * n[3 * t].y + p.z * n[3 * t].z), 0.5f);
             // On the side faces the upper edge (y = 0.5) carries v = 0.
-            if (n[3 * t].y == 0.0f)
+            if (n[3 * t].y == 0.0f) {
                 EXPECT_EQ(uv[3 * t + k].t, p.y > 0 ? 0.0f : 1.0f) << "triangle " << t;
+            }
         }
     }
 }

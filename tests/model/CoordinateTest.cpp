@@ -234,7 +234,7 @@ TEST(CoordinateText, ReadsTheLeadingDecimalNumberWithCommaOrPoint)
             << c.text;
 }
 
-ValueTransformer *named(const char *name)
+ValueTransformer *transformerNamed(const char *name)
 {
     registerModelValueTransformers();
     return ValueTransformer::valueTransformerForName(QString::fromLatin1(name));
@@ -242,8 +242,8 @@ ValueTransformer *named(const char *name)
 
 TEST(CoordinateValueTransformers, AreRegisteredOneWayAndAnswerReadableTexts)
 {
-    ValueTransformer *latitude = named("CoordinateLatitudeValueTransformer");
-    ValueTransformer *longitude = named("CoordinateLongitudeValueTransformer");
+    ValueTransformer *latitude = transformerNamed("CoordinateLatitudeValueTransformer");
+    ValueTransformer *longitude = transformerNamed("CoordinateLongitudeValueTransformer");
     ASSERT_NE(dynamic_cast<CoordinateLatitudeValueTransformer *>(latitude), nullptr);
     ASSERT_NE(dynamic_cast<CoordinateLongitudeValueTransformer *>(longitude), nullptr);
     EXPECT_FALSE(latitude->allowsReverseTransformation());

@@ -8,6 +8,7 @@
 #include "platform/store/ObjectContext.h"
 #include "platform/store/ObjectModel.h"
 #include "platform/store/UndoManager.h"
+#include "tests/support/CoreTestHelpers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,16 +43,9 @@ std::shared_ptr<ObjectModel> loadModel(const QString &name)
     return model ? *model : nullptr;
 }
 
-std::string joined(const QStringList &list)
-{
-    return list.join(QStringLiteral(", ")).toStdString();
-}
+using CoreTest::joined;
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using CoreTest::fileContents;
 
 // Writes the same family tree into a store of an older data version or, for version 9, as the
 // current model should hold it after converting a store of `fromVersion`.
@@ -458,8 +452,8 @@ private:
 
 QJsonObject modelJson(const QString &name)
 {
-    return QJsonDocument::fromJson(
-               contents(Resources::pathForResource(name, QStringLiteral("json"), QStringLiteral("models"))))
+    return QJsonDocument::fromJson(fileContents(Resources::pathForResource(name, QStringLiteral("json"),
+                                                                           QStringLiteral("models"))))
         .object();
 }
 
@@ -563,7 +557,7 @@ TEST_P(DatabaseConverterVersionTest, OldStoreConvertsIntoTheSameDataObjectByObje
     const QString oldPath = path(type == PersistentStore::Type::Binary ? QStringLiteral("Tree.arb")
                                                                        : QStringLiteral("Tree.arbsql"));
     makeOldStore(oldPath, version, type, fillTree);
-    const QByteArray original = contents(oldPath);
+    const QByteArray original = fileContents(oldPath);
     const QString expectedPath = path(QStringLiteral("Expected.arbsql"));
     makeExpectedStore(expectedPath, version, fillTree);
 
@@ -586,7 +580,7 @@ TEST_P(DatabaseConverterVersionTest, OldStoreConvertsIntoTheSameDataObjectByObje
     EXPECT_EQ(metadata->value(DatabaseConverter::dataVersionKey()).toInt(), 9);
     EXPECT_EQ(metadata->value(DatabaseConverter::nameFormatKey()).toInt(), 2);
     EXPECT_EQ(PersistentStore::typeOfFileAtPath(newPath), PersistentStore::Type::SQLite);
-    EXPECT_EQ(contents(oldPath), original);
+    EXPECT_EQ(fileContents(oldPath), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, DatabaseConverterVersionTest,
@@ -792,7 +786,7 @@ TEST_F(DatabaseConverterTest, ConversionFailingHalfwayLeavesTheOriginalAndNoNewF
                 test.addObject(w);
             },
             *model);
-        const QByteArray original = contents(oldPath);
+        const QByteArray original = fileContents(oldPath);
         const QString newPath = folder.filePath(QStringLiteral("Tree converted.arbsql"));
 
         const ScopedModels models({{QStringLiteral("MyDocument8"), oldModel}});
@@ -802,7 +796,7 @@ TEST_F(DatabaseConverterTest, ConversionFailingHalfwayLeavesTheOriginalAndNoNewF
         ASSERT_FALSE(converted);
         EXPECT_NE(converted.error().indexOf(QLatin1String(test.named)), -1)
             << converted.error().toStdString();
-        EXPECT_EQ(contents(oldPath), original);
+        EXPECT_EQ(fileContents(oldPath), original);
         EXPECT_EQ(joined(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)), "Tree.arbsql");
     }
 }
@@ -812,7 +806,7 @@ TEST_F(DatabaseConverterTest, RefusedRequestsChangeNothing)
 {
     const QString oldPath = path(QStringLiteral("Tree.arbsql"));
     makeOldStore(oldPath, 8, PersistentStore::Type::SQLite, fillTree);
-    const QByteArray original = contents(oldPath);
+    const QByteArray original = fileContents(oldPath);
     const QString takenPath = path(QStringLiteral("Taken.arbsql"));
     {
         QFile taken(takenPath);
@@ -847,8 +841,8 @@ TEST_F(DatabaseConverterTest, RefusedRequestsChangeNothing)
             DatabaseConverter().convertDatabaseAtPath(test.from, test.version, test.type, test.to);
         EXPECT_FALSE(converted);
         EXPECT_FALSE(converted.error().isEmpty());
-        EXPECT_EQ(contents(oldPath), original);
-        EXPECT_EQ(contents(takenPath), QByteArray("somebody else's file"));
+        EXPECT_EQ(fileContents(oldPath), original);
+        EXPECT_EQ(fileContents(takenPath), QByteArray("somebody else's file"));
         EXPECT_FALSE(QFileInfo::exists(newPath));
     }
 }

@@ -10,6 +10,7 @@
 #include "model/PersonEvent.h"
 #include "model/PersonFact.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/CoreTestHelpers.h"
 
 #include <QTest>
 
@@ -67,10 +68,7 @@ protected:
     }
 };
 
-QDateTime noon(int year, int month, int day)
-{
-    return QDateTime(QDate(year, month, day), QTime(12, 0));
-}
+using CoreTest::noon;
 
 TEST_F(EventTest, DateSetterParsesTheTextAndFillsTheBirthValues)
 {

@@ -8,15 +8,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/images/Images.h"
 #include "tests/model/ModelFixture.h"
+#include "tests/support/CoreTestHelpers.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime noon(int year, int month, int day)
-{
-    return QDateTime(QDate(year, month, day), QTime(12, 0));
-}
+using CoreTest::noon;
 
 } // namespace
 

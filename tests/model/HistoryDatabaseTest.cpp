@@ -12,6 +12,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/PersistentStore.h"
+#include "tests/support/CoreTestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QStringList g_log;
-QtMessageHandler g_previousHandler = nullptr;
+QtMessageHandler g_previousLogHandler = nullptr;
 
 void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
 {
@@ -50,10 +51,7 @@ QStringList logLinesContaining(const QString &part)
     return lines;
 }
 
-QDateTime noon(int year, int month, int day)
-{
-    return QDateTime(QDate(year, month, day), QTime(12, 0));
-}
+using CoreTest::noon;
 
 QString line(const QString &start, const QString &end, const QString &title, const QString &category,
              const QString &link = {})
@@ -94,12 +92,12 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         DateParser::setStandardDateFormats();
         g_log.clear();
-        g_previousHandler = qInstallMessageHandler(captureLog);
+        g_previousLogHandler = qInstallMessageHandler(captureLog);
     }
 
     void TearDown() override
     {
-        qInstallMessageHandler(g_previousHandler);
+        qInstallMessageHandler(g_previousLogHandler);
         HistoryDatabase::closeHistoryDatabase();
         HistoryDatabase::setProgressPresenter(nullptr);
         HistoryEvent::setUrlOpener(nullptr);

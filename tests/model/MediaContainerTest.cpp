@@ -32,16 +32,6 @@ namespace {
 
 const QString reduceKey = QStringLiteral("reduceLargePictureSizesForMedia");
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    EXPECT_TRUE(writer.write(image)) << format << writer.errorString().toStdString();
-    return bytes;
-}
-
 QImage decoded(const QByteArray &bytes, QByteArray *format = nullptr)
 {
     QBuffer buffer;
@@ -72,7 +62,7 @@ QImage stripes(int width, int height)
     return image;
 }
 
-QByteArray onePagePdf(const QString &path)
+QByteArray smallPdf(const QString &path)
 {
     {
         QPdfWriter writer(path);
@@ -294,7 +284,7 @@ TEST_F(MediaContainerTest, FileKindFollowsTheLowerCasedExtension)
         {"family.tree.png", png, "MediaPicture", "family.tree"},
         {"portrait.TIFF", encoded(image, "tiff"), "MediaPicture", "portrait"},
         {"old.bmp", encoded(image, "bmp"), "MediaPicture", "old"},
-        {"page.pdf", onePagePdf(m_files.filePath(u"source.pdf"_s)), "MediaPicture", "page"},
+        {"page.pdf", smallPdf(m_files.filePath(u"source.pdf"_s)), "MediaPicture", "page"},
         {"art.psd", photoshop(image, false), "MediaPicture", "art"},
         {"Art.PSD", photoshop(image, true), "MediaPicture", "Art"},
         {"scan.gif", png, nullptr, nullptr},
@@ -345,7 +335,7 @@ TEST_F(MediaContainerTest, PhotoshopPicturesDecodeRawAndPacked)
 TEST_F(MediaContainerTest, PdfPicturesKeepTheirBytesWhateverTheExtensionsCase)
 {
     UserDefaults::standard().setValue(reduceKey, true);
-    const QByteArray pdf = onePagePdf(m_files.filePath(u"source.pdf"_s));
+    const QByteArray pdf = smallPdf(m_files.filePath(u"source.pdf"_s));
     for (const char *name : {"scan.pdf", "Scan.PDF", "Letter.Pdf"}) {
         auto *picture = dynamic_cast<MediaPicture *>(m_person->createNewMediaWithPath(file(name, pdf)));
         ASSERT_NE(picture, nullptr) << name;
@@ -376,8 +366,7 @@ TEST_F(MediaContainerTest, BadFilesMakeNothingAndSayWhy)
         {"a truncated BMP", [&] { return file("cut.bmp", bmp.left(bmp.size() / 2)); }},
         {"a truncated Photoshop file",
          [&] { return file("cut.psd", photoshop(stripes(40, 40), true).left(200)); }},
-        {"a truncated PDF",
-         [&] { return file("cut.pdf", onePagePdf(m_files.filePath(u"p.pdf"_s)).left(60)); }},
+        {"a truncated PDF", [&] { return file("cut.pdf", smallPdf(m_files.filePath(u"p.pdf"_s)).left(60)); }},
     };
     for (const Row &row : rows) {
         const QString path = row.path();
@@ -705,7 +694,7 @@ TEST_F(MediaContainerTest, OrderBytesAndRegionsSurviveSaveAndReopen)
 {
     m_person->setFirstName(u"Anna"_s);
     const QByteArray jpeg = encoded(stripes(40, 30), "jpeg");
-    const QByteArray pdf = onePagePdf(m_files.filePath(u"letter.pdf"_s));
+    const QByteArray pdf = smallPdf(m_files.filePath(u"letter.pdf"_s));
     MediaPicture *photo = m_person->createNewMediaPictureWithPath(file("photo.jpg", jpeg));
     m_person->orderMediaToBack(photo);
     MediaPicture *letter = m_person->createNewMediaPictureWithPath(file("letter.pdf", pdf));

@@ -27,16 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    EXPECT_TRUE(writer.write(image)) << format << writer.errorString().toStdString();
-    return bytes;
-}
-
 // Cells of 10 by 10 pixels whose colour names their column and row counted from the top:
 // red = 20 * column, green = 20 * row.
 QImage grid(int columns, int rows)

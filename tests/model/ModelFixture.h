@@ -7,6 +7,10 @@
 #include "platform/store/ObjectModel.h"
 #include "tests/support/DocumentTestFixture.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
 #include <QString>
 
 #include <memory>
@@ -14,6 +18,17 @@
 
 class Family;
 class Person;
+
+// The picture in the format ("PNG", "JPEG"); a failure fails the test.
+inline QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    EXPECT_TRUE(writer.write(image)) << format << writer.errorString().toStdString();
+    return bytes;
+}
 
 class ModelFixture : public DocumentTestFixture {
 protected:

@@ -3,6 +3,7 @@
 #include "model/Person.h"
 #include "platform/store/FetchRequest.h"
 #include "tests/model/ModelFixture.h"
+#include "tests/support/CoreTestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,16 +94,9 @@ QString makeOlderLayoutFile(const QTemporaryDir &folder, const QString &leftOut 
     return path;
 }
 
-std::string joined(const QStringList &list)
-{
-    return list.join(QStringLiteral(", ")).toStdString();
-}
+using CoreTest::joined;
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using CoreTest::fileContents;
 
 } // namespace
 
@@ -145,7 +139,7 @@ TEST(SQLiteDatabasePrepareTest, TenFiveOrLaterLeavesTheFileUnopened)
 {
     QTemporaryDir folder;
     const QString path = makeOlderLayoutFile(folder);
-    const QByteArray before = contents(path);
+    const QByteArray before = fileContents(path);
     int asked = 0;
     const auto currentSystem = [&asked] {
         ++asked;
@@ -156,7 +150,7 @@ TEST(SQLiteDatabasePrepareTest, TenFiveOrLaterLeavesTheFileUnopened)
     SQLiteDatabasePrepare(currentSystem).createIndexesForSQLiteStoreAtPath(path);
 
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(fileContents(path), before);
     EXPECT_EQ(joined(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)), "older.arbsql");
     EXPECT_EQ(joined(Database(path).indexesOfBaseObjectTable()), "");
 }
@@ -175,9 +169,9 @@ TEST(SQLiteDatabasePrepareTest, FilesThatCannotBePreparedArePassedOver)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a database, just some words about a family\n");
     file.close();
-    const QByteArray before = contents(text);
+    const QByteArray before = fileContents(text);
     prepare.createIndexesForSQLiteStoreAtPath(text);
-    EXPECT_EQ(contents(text), before);
+    EXPECT_EQ(fileContents(text), before);
 }
 
 class SQLiteDatabasePrepareDocumentTest : public ModelFixture {};

@@ -14,6 +14,7 @@
 #include "platform/store/FetchRequest.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
@@ -175,6 +176,23 @@ TEST_F(SavedViewTest, ALargeChartsThumbnailLooksAsWhenDrawnAtTheLargestSize)
     blank.fill(Qt::transparent);
     EXPECT_GT(meanDifference(thumbnail, blank, 1), 2.0);
     std::cout << "thumbnail difference " << pixels << " per pixel, " << seen << " over 4x4\n";
+}
+
+TEST_F(SavedViewTest, ReadingAThumbnailLeavesLargerPicturesReadable)
+{
+    const int limit = QImageReader::allocationLimit();
+    Drawplane layer;
+    fillPedigree(layer, 3, 0);
+    ASSERT_FALSE(SavedChart::thumbnailFromData(SavedChart::thumbnailDataForDrawplane(layer)).isNull());
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);
+    // Six megabytes decoded, as a photograph of a medium is.
+    QImage photo(1500, 1000, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QByteArray bytes = encoded(photo, "PNG");
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QImageReader reader(&buffer);
+    EXPECT_EQ(reader.read().size(), QSize(1500, 1000)) << reader.errorString().toStdString();
 }
 
 TEST_F(SavedViewTest, EmptyChartHasNoThumbnailAndAnEmptyDrawing)

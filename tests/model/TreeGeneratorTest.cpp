@@ -16,7 +16,7 @@
 namespace {
 
 // Name, birth and death of every person, in creation order.
-QStringList describe(const TreeGenerator::Tree &tree)
+QStringList treeLines(const TreeGenerator::Tree &tree)
 {
     QStringList lines;
     for (const Person *person : tree.persons)
@@ -51,12 +51,12 @@ private:
 
 TEST_F(TreeGeneratorTest, SameSeedGivesSameNamesAndDates)
 {
-    const QStringList first = describe(generate(context(), 500, 7));
+    const QStringList first = treeLines(generate(context(), 500, 7));
     auto second = newContext();
-    const QStringList again = describe(generate(*second, 500, 7));
+    const QStringList again = treeLines(generate(*second, 500, 7));
     EXPECT_EQ(first, again);
     auto third = newContext();
-    EXPECT_NE(first, describe(generate(*third, 500, 8)));
+    EXPECT_NE(first, treeLines(generate(*third, 500, 8)));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_FALSE(first.front().split(u'|').at(1).isEmpty()) << "every person has a birth date";
 }

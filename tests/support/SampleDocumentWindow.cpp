@@ -10,6 +10,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
 #include "editing/EditingAlert.h"
+#include "model/DateParser.h"
 #include "model/HistoryDatabase.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestData.h"
@@ -240,4 +241,12 @@ void SampleDocumentWindow::screenshotWithSheet(QWidget *sheet, const QString &na
 void SampleDocumentWindow::setDefault(const QString &key, const QVariant &value)
 {
     UserDefaults::standard().setValue(key, value);
+}
+
+QVariantList SampleDocumentWindow::dateFormatList(const QStringList &patterns)
+{
+    QVariantList formats;
+    for (const QString &pattern : patterns)
+        formats.append(QVariantMap{{DateParser::formatStringKey(), pattern}});
+    return formats;
 }

@@ -60,6 +60,8 @@ protected:
     void screenshotWithSheet(QWidget *sheet, const QString &name) const;
     // A user setting for this test only.
     void setDefault(const QString &key, const QVariant &value);
+    // Date formats as the date formats setting holds them, one per pattern ("dd.MM.yyyy").
+    static QVariantList dateFormatList(const QStringList &patterns);
 
     // What the next editor alerts answer (0 the first button); past the script they answer 0.
     std::deque<int> alertAnswers;

@@ -10,6 +10,7 @@
 #include "model/DatabaseConverter.h"
 #include "model/HistoryDatabase.h"
 #include "model/Person.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
@@ -164,4 +165,9 @@ void ShellFixture::clickSidebarItem(MainWindow *window, const QString &displayNa
         }
     }
     ADD_FAILURE() << "no sidebar item " << displayName.toStdString();
+}
+
+QString ShellFixture::tempFolder()
+{
+    return *Folders::applicationSupportFolder() + QStringLiteral("/Temp");
 }

@@ -43,6 +43,8 @@ protected:
     // A store of the current model with its "DataVersion" set to version.
     static void makeCurrentStore(const QString &file, int version);
     static QList<Person *> persons(class ObjectContext &context);
+    // The program's temporary folder in its support folder, which quitting removes.
+    static QString tempFolder();
     // The sample GEDCOM file imported as a new document through the import command, its main
     // window shown at 1000 by 700; nullptr (with a failure reported) when that did not work.
     class MainWindow *openImportedSampleWindow();

@@ -10,6 +10,7 @@
 #include "gl/exploration/views/ExplorationViewPerson.h"
 #include "gl/exploration/views/FamilyWizardPane.h"
 #include "gl/exploration/views/FamilyWizardPane_PersonList.h"
+#include "model/BaseObject.h"
 #include "model/ContextOperations.h"
 #include "model/Family.h"
 #include "model/FunctionPaneDescription.h"
@@ -136,7 +137,7 @@ QWidget *FamilyWizardPane_PersonInfo::buildContentView(const QString &)
         if (!shown)
             return;
         KeyValueCoding *label = KeyValueCoding::fromVariant(m_labelPopUpButton->itemData(index));
-        (void)shown->setValueForKey(u"label"_s, label ? KeyValueCoding::toVariant(label) : QVariant());
+        BaseObject::setStoredValue(shown, u"label"_s, label ? KeyValueCoding::toVariant(label) : QVariant());
         shown->context()->processPendingChanges();
         refreshPopUpLabelsButton();
     });

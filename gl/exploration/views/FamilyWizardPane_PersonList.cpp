@@ -194,6 +194,7 @@ void FamilyWizardPane_PersonList::removePerson()
                                          u"_PersonListPane_RemovePersonMessage"_s, person->fullName(),
                                          u"_PersonListPane_RemovePersonInformative"_s))
         return;
+    // Nothing refuses the deletion: no entity of the model has a deny rule.
     (void)m_personArrayController->removeSelectedObjects();
     if (ObjectContext *context = managedObjectContext())
         context->processPendingChanges();

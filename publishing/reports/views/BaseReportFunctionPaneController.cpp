@@ -237,7 +237,8 @@ void BaseReportFunctionPaneController::editReport()
         if (auto *editor = qobject_cast<ReportEditorWindowController *>(window))
             editor->setDeletesSavedChartIfDiscarded(true);
         else if (reportContext())
-            (void)reportContext()->deleteObject(report); // no editor: keep nothing behind
+            (void)reportContext()->deleteObject(
+                report); // no editor: keep nothing behind; no deny rule refuses
     });
 }
 

@@ -261,8 +261,10 @@ void ReportEditorWindowController::saveChanges()
 void ReportEditorWindowController::discardChanges()
 {
     if (m_deletesSavedChartIfDiscarded && m_savedReport) {
-        if (ObjectContext *context = m_savedReport->context())
+        if (ObjectContext *context = m_savedReport->context()) {
+            // Nothing refuses the deletion: no entity of the model has a deny rule.
             (void)context->deleteObject(m_savedReport);
+        }
         openEditors().remove(m_savedReport);
         m_savedReport = nullptr;
     }

@@ -182,8 +182,10 @@ void SavedReportsPane::removeReport()
         objects.append(report);
     }
     if (ObjectContext *context = functionPaneDescription()->managedObjectContext())
-        for (ManagedObject *object : objects)
+        for (ManagedObject *object : objects) {
+            // Nothing refuses the deletion: no entity of the model has a deny rule.
             (void)context->deleteObject(object);
+        }
 }
 
 void SavedReportsPane::editReport()

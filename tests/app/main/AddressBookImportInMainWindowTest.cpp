@@ -36,14 +36,6 @@ const QByteArray contacts =
     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;"
     "Hans\r\nBDAY:19800314\r\nEND:VCARD\r\n";
 
-QVariantList formatList(const QStringList &patterns)
-{
-    QVariantList formats;
-    for (const QString &pattern : patterns)
-        formats.append(QVariantMap{{DateParser::formatStringKey(), pattern}});
-    return formats;
-}
-
 class AddressBookImportInMainWindowTest : public SampleDocumentWindow {
 protected:
     void SetUp() override
@@ -100,7 +92,7 @@ TEST_F(AddressBookImportInMainWindowTest, CardsWithANameAreListedAndTickedOnesIm
 {
     // Day first: a month-first text of 14 March would not be read back.
     UserDefaults::standard().setValue(DateParser::dateFormatsKey(),
-                                      formatList({u"dd/MM/yyyy"_s, u"MM/dd/yyyy"_s, u"yyyy"_s}));
+                                      dateFormatList({u"dd/MM/yyyy"_s, u"MM/dd/yyyy"_s, u"yyyy"_s}));
     DateParser::resetDateCache();
     AdressBookImportDialog::setSourceChooser(
         [this](QWidget *, bool folder) { return folder ? QString() : m_file; });
@@ -206,7 +198,7 @@ TEST_F(AddressBookImportInMainWindowTest, BirthdayTextsReadBackUnderEitherOrder)
     card.birthday = {1980, 3, 4};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.formats.join(u' ').toStdString());
-        UserDefaults::standard().setValue(DateParser::dateFormatsKey(), formatList(c.formats));
+        UserDefaults::standard().setValue(DateParser::dateFormatsKey(), dateFormatList(c.formats));
         DateParser::resetDateCache();
         const std::unique_ptr<AdressBookPerson> person = AdressBookPerson::fromCard(card);
         ASSERT_NE(person, nullptr);
@@ -214,7 +206,7 @@ TEST_F(AddressBookImportInMainWindowTest, BirthdayTextsReadBackUnderEitherOrder)
         EXPECT_EQ(DateParser::dateFromString(person->birthDay()).date(), QDate(1980, 3, 4));
     }
     card.birthday = {0, 3, 14};
-    UserDefaults::standard().setValue(DateParser::dateFormatsKey(), formatList({u"dd.MM.yyyy"_s}));
+    UserDefaults::standard().setValue(DateParser::dateFormatsKey(), dateFormatList({u"dd.MM.yyyy"_s}));
     EXPECT_EQ(AdressBookPerson::fromCard(card)->birthDay(), u"14.03"_s);
     card.lastName.clear();
     EXPECT_EQ(AdressBookPerson::fromCard(card), nullptr);

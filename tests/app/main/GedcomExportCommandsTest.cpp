@@ -65,7 +65,7 @@ protected:
             if (!m_panelShot) {
                 panel.resize(760, 520);
                 panel.show();
-                WidgetTest::saveScreenshot(&panel, u"gedcom-export-save-panel"_s);
+                EXPECT_TRUE(WidgetTest::saveScreenshot(&panel, u"gedcom-export-save-panel"_s).ok());
                 panel.hide();
                 m_panelShot = true;
             }
@@ -113,7 +113,7 @@ protected:
         auto context = std::make_unique<ObjectContext>(MyDocument::managedObjectModel());
         EXPECT_TRUE(context->openStore(path(storeName)).ok());
         GedcomImporter importer(*context, nullptr);
-        importer.importFileAtPath(file);
+        EXPECT_TRUE(importer.importFileAtPath(file).ok());
         context->processPendingChanges();
         return context;
     }
@@ -199,8 +199,9 @@ TEST_F(GedcomExportCommandsTest, TheTypedNameIsKeptAndThePanelStartsOnAFormatOth
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         const QByteArray bytes = written.readAll();
         EXPECT_TRUE(bytes.contains(c.charset));
-        if (QByteArray(c.charset).contains("UTF-8"))
+        if (QByteArray(c.charset).contains("UTF-8")) {
             EXPECT_TRUE(bytes.contains(u"Zofia Łucja Жанна"_s.toUtf8()));
+        }
         EXPECT_FALSE(QFile::exists(path(QString::fromUtf8(c.written)) + u".uged"_s));
         written.close();
         QFile::remove(written.fileName());
@@ -286,7 +287,7 @@ TEST_F(GedcomExportCommandsTest, PartialExportOfACoupleWithFamiliesWritesTheChil
         ASSERT_NE(mode, nullptr);
         mode->setCurrentIndex(1);
     }
-    WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-sheet"_s);
+    EXPECT_TRUE(WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-sheet"_s).ok());
 
     // A cancelled panel keeps the sheet and its lists.
     answerPanel(0, 0, path(u"Couple.uged"_s), false);
@@ -336,7 +337,7 @@ TEST_F(GedcomExportCommandsTest, MergingTheFileAgainOffersItsTwins)
             });
         EXPECT_TRUE(twin) << qPrintable(entry.personToSearch->fullName());
     }
-    WidgetTest::saveScreenshot(sheet->sheet(), u"gedcom-merge-sheet"_s);
+    EXPECT_TRUE(WidgetTest::saveScreenshot(sheet->sheet(), u"gedcom-merge-sheet"_s).ok());
     sheet->close();
     FoundSimilarPersonsMergeSheet::setMergeQuestion({});
 }
@@ -385,7 +386,7 @@ TEST_F(GedcomExportCommandsTest, ThePartialExportChooserSearchesAndSortsLikeTheP
         EXPECT_TRUE(name.contains(u"Smith"_s, Qt::CaseInsensitive) &&
                     name.contains(u"ann"_s, Qt::CaseInsensitive))
             << qPrintable(name);
-    WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-search"_s);
+    EXPECT_TRUE(WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-search"_s).ok());
     // What the filter hides is not taken, even when it was selected before.
     available->selectAll();
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"addButton"_s), Qt::LeftButton);
@@ -417,7 +418,7 @@ TEST_F(GedcomExportCommandsTest, ThePartialExportChooserSearchesAndSortsLikeTheP
         EXPECT_GE(person->birthDateAsDate().toMSecsSinceEpoch(), previous) << qPrintable(date);
         previous = person->birthDateAsDate().toMSecsSinceEpoch();
     }
-    WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-sorted"_s);
+    EXPECT_TRUE(WidgetTest::saveScreenshot(dialog, u"gedcom-partial-export-sorted"_s).ok());
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"closeButton"_s), Qt::LeftButton);
 }
 

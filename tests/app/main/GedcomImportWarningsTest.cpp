@@ -213,8 +213,9 @@ TEST_F(GedcomImportWarningsTest, TheReportShowsTheSheetTheAlertOrNothing)
         EXPECT_EQ(report->openSheetIfNeccessary(), c.shows != Shows::Nothing);
         EXPECT_EQ(report->sheet() && report->sheet()->isVisible(), c.shows == Shows::Sheet);
         EXPECT_EQ(report->noDataAlert() != nullptr, c.shows == Shows::Alert);
-        if (QWidget *notice = report->outlet<QLabel>(u"moreThanOneDateUsedWarningView"_s))
+        if (QWidget *notice = report->outlet<QLabel>(u"moreThanOneDateUsedWarningView"_s)) {
             EXPECT_EQ(notice->isVisibleTo(notice->window()), c.moreThanOneFormat);
+        }
         if (c.shows == Shows::Sheet)
             report->close();
         if (c.shows == Shows::Alert)

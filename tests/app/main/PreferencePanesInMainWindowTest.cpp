@@ -59,14 +59,6 @@ template <typename T> T *subView(BaseFunctionPaneController *pane, const QString
     return container ? dynamic_cast<T *>(container->functionPaneSubViewControllerWithName(name)) : nullptr;
 }
 
-QVariantList formatList(const QStringList &patterns)
-{
-    QVariantList formats;
-    for (const QString &pattern : patterns)
-        formats.append(QVariantMap{{DateParser::formatStringKey(), pattern}});
-    return formats;
-}
-
 QStringList patternsOf(const QVariantList &formats)
 {
     QStringList patterns;
@@ -247,7 +239,7 @@ TEST_F(PreferencePanesInMainWindowTest, TheDateFormatTableReordersByDraggingAndR
 TEST_F(PreferencePanesInMainWindowTest, DraggingRowsOfThreeFormatsMovesThemBetweenRows)
 {
     UserDefaults::standard().setValue(DateParser::dateFormatsKey(),
-                                      formatList({u"yyyy"_s, u"MM.yyyy"_s, u"dd.MM.yyyy"_s}));
+                                      dateFormatList({u"yyyy"_s, u"MM.yyyy"_s, u"dd.MM.yyyy"_s}));
     auto *pane = showPane<PreferencePaneDateFormats>(PreferencePaneDateFormats::nibFileName());
     ASSERT_NE(pane, nullptr);
     pane->readArrayFromPrefs();

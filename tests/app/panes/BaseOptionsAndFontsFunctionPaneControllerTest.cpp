@@ -163,7 +163,7 @@ TEST_F(BaseOptionsAndFontsFunctionPaneControllerTest, TheOptionsButtonOpensTheBu
     const QPoint corner = button->mapToGlobal(QPoint(25, button->height() - 25));
     EXPECT_EQ(bubble->widgetWindow()->geometry().bottomRight() + QPoint(1, 1), corner)
         << "the bubble's lower right corner at (25, 25) of the button";
-    WidgetTest::saveScreenshot(bubble->widgetWindow(), u"options-bubble-alone"_s);
+    EXPECT_TRUE(WidgetTest::saveScreenshot(bubble->widgetWindow(), u"options-bubble-alone"_s).ok());
     QTest::keyClick(pane->options->findChild<QCheckBox *>(), Qt::Key_Escape);
     EXPECT_FALSE(bubble->isOpen());
 }

@@ -80,8 +80,9 @@ TEST_F(LayoutGridTest, PathsAreReadIntoTheTreeAndWrittenBack)
         EXPECT_NE(shown.container->subViewControllers().front()->layoutGridLeafNode(), nullptr);
         shown.container->saveLayoutGridPaths();
         EXPECT_EQ(storedPath("GridEvents"), text(c.written)) << c.path;
-        if (text(c.path).contains(u"L;0.5/") || text(c.path) == u"L;0.5")
+        if (text(c.path).contains(u"L;0.5/") || text(c.path) == u"L;0.5") {
             EXPECT_TRUE(log.contains(QStringLiteral("Invalid Path found: L;0.5"))) << c.path;
+        }
     }
 }
 

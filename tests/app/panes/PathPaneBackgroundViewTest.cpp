@@ -27,9 +27,10 @@ protected:
         auto *view = new PathPaneBackgroundView(&parent);
         view->setGeometry(parent.rect());
         view->setBackgroundMode(mode);
-        if (save)
+        if (save) {
             EXPECT_TRUE(
                 WidgetTest::saveScreenshot(&parent, QStringLiteral("pane-background-%1").arg(mode)).ok());
+        }
         return parent.grab().toImage();
     }
 };

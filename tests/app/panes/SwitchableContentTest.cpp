@@ -245,8 +245,9 @@ TEST(FloatTargetAnimatorTest, ApproachesTheTargetExponentiallyAndReportsEverySte
         animator.timerFired();
         expected += (1 - expected) * 0.25f;
         ++steps;
-        if (animator.isRunning())
+        if (animator.isRunning()) {
             EXPECT_NEAR(animator.currentValue(), expected, 1e-4) << "a quarter of the rest per step";
+        }
     }
     EXPECT_FALSE(animator.isRunning());
     EXPECT_FLOAT_EQ(animator.currentValue(), 1);

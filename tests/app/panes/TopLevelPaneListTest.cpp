@@ -228,8 +228,9 @@ TEST_F(TopLevelPaneListTest, BadgeFlashesOnlyForRealChanges)
         row.setDisplayNumber(c.to);
         const QString expected = QString::fromLatin1(c.flash);
         EXPECT_EQ(row.isFlashing(), !expected.isEmpty()) << c.from << " to " << c.to;
-        if (!expected.isEmpty())
+        if (!expected.isEmpty()) {
             EXPECT_EQ(row.animationColor().rgb(), (expected == QLatin1String("green") ? green : red).rgb());
+        }
         EXPECT_EQ(row.displayNumber(), c.to);
     }
 

@@ -34,11 +34,6 @@ QColor colorSetting(const char *key)
     return color ? color->value<QColor>() : QColor();
 }
 
-QString tempFolder()
-{
-    return *Folders::applicationSupportFolder() + QStringLiteral("/Temp");
-}
-
 } // namespace
 
 using LaunchTest = ShellFixture;

@@ -32,11 +32,6 @@
 
 namespace {
 
-QString tempFolder()
-{
-    return *Folders::applicationSupportFolder() + QStringLiteral("/Temp");
-}
-
 // Calls back when a widget of the given object name is first shown.
 class ShowWatcher final : public QObject {
 public:

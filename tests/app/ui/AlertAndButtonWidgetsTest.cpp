@@ -96,8 +96,9 @@ TEST_F(AlertAndButtonWidgetsTest, TheTagTellsWhichButtonCommittedAndStaysMinusOn
         EXPECT_FALSE(alert.isOpen());
         EXPECT_EQ(commits, c.commits);
         EXPECT_EQ(alert.lastButtonClickedTag(), c.tag);
-        if (c.commits)
+        if (c.commits) {
             EXPECT_EQ(tagSeen, c.tag) << "the commit action reads the tag";
+        }
     }
 }
 

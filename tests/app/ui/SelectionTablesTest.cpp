@@ -21,12 +21,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString text(const char *value)
-{
-    return QString::fromUtf8(value);
-}
+namespace {
 
 // The colour of the pixel at the middle of a row, a few points in from the left.
 QColor rowColour(QTableView &table, int row)
@@ -52,11 +49,11 @@ TEST_F(SelectionTablesTest, APersonListSortsByTwoColumnsAndDrawsItsSelectionByFo
     ASSERT_TRUE(TreeGenerator::generate(context(), {1000, 3}).ok());
     context().processPendingChanges();
     ArrayController controller;
-    controller.setEntityContent(&context(), text("Person"));
+    controller.setEntityContent(&context(), u"Person"_s);
     ArrayTableModel model(&controller);
-    model.setColumns({{text("last"), text("lastName"), text("Last name")},
-                      {text("first"), text("firstName"), text("First name")},
-                      {text("birth"), text("birthDate"), text("Born")}});
+    model.setColumns({{u"last"_s, u"lastName"_s, u"Last name"_s},
+                      {u"first"_s, u"firstName"_s, u"First name"_s},
+                      {u"birth"_s, u"birthDate"_s, u"Born"_s}});
 
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -78,8 +75,8 @@ TEST_F(SelectionTablesTest, APersonListSortsByTwoColumnsAndDrawsItsSelectionByFo
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(0) + 10, 5));
     ASSERT_EQ(controller.sortDescriptors().size(), 2);
-    EXPECT_EQ(controller.sortDescriptors().at(0).keyPath(), text("lastName"));
-    EXPECT_EQ(controller.sortDescriptors().at(1).keyPath(), text("firstName"));
+    EXPECT_EQ(controller.sortDescriptors().at(0).keyPath(), u"lastName"_s);
+    EXPECT_EQ(controller.sortDescriptors().at(1).keyPath(), u"firstName"_s);
     ASSERT_EQ(model.rowCount(), 1000);
     // Each key in the direction the header shows for it.
     const int lastDirection = controller.sortDescriptors().at(0).ascending() ? 1 : -1;
@@ -130,15 +127,15 @@ TEST_F(SelectionTablesTest, APersonListSortsByTwoColumnsAndDrawsItsSelectionByFo
 TEST_F(SelectionTablesTest, AnEmptyListShowsItsHelpTextOnlyWhenItFits)
 {
     ArrayController controller;
-    controller.setEntityContent(&context(), text("Person"));
+    controller.setEntityContent(&context(), u"Person"_s);
     ArrayTableModel model(&controller);
-    model.setColumns({{text("name"), text("fullName"), text("Name")}});
+    model.setColumns({{u"name"_s, u"fullName"_s, u"Name"_s}});
     AquaSelectionInfoTableView table;
     table.setModel(&model);
     table.resize(400, 300);
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(&table));
 
-    table.setEmptyListInformativeString(text("Add a person with the plus button below."));
+    table.setEmptyListInformativeString(u"Add a person with the plus button below."_s);
     EXPECT_TRUE(table.textFadeRunning());
     EXPECT_FLOAT_EQ(table.textFadeAlpha(), 0);
     for (int step = 0; step < 34 && table.textFadeRunning(); ++step)
@@ -151,7 +148,7 @@ TEST_F(SelectionTablesTest, AnEmptyListShowsItsHelpTextOnlyWhenItFits)
     EXPECT_TRUE(WidgetTest::saveScreenshot(&table, QStringLiteral("selection-table-empty-help-text")).ok());
 
     // Setting the text again fades in again from transparent; stopping leaves it fully visible.
-    table.setEmptyListInformativeString(text("Again"));
+    table.setEmptyListInformativeString(u"Again"_s);
     table.textFadeTimer();
     EXPECT_NEAR(table.textFadeAlpha(), 0.03, 1e-6);
     table.stopTextFadeTimer();
@@ -167,7 +164,7 @@ TEST_F(SelectionTablesTest, AnEmptyListShowsItsHelpTextOnlyWhenItFits)
         {"the table is too low", [&] { table.resize(400, 40); }},
         {"the list has a row",
          [&] {
-             (void)context().insertNewObject(text("Person"));
+             (void)context().insertNewObject(u"Person"_s);
              context().processPendingChanges();
          }},
     };
@@ -179,14 +176,14 @@ TEST_F(SelectionTablesTest, AnEmptyListShowsItsHelpTextOnlyWhenItFits)
 
 TEST_F(SelectionTablesTest, ReturnRightClickAndBackspaceReachTheirDelegates)
 {
-    Person *anna = person(text("Anna"), text("Adler"));
-    Person *bert = person(text("Bert"), text("Berg"));
+    Person *anna = person(u"Anna"_s, u"Adler"_s);
+    Person *bert = person(u"Bert"_s, u"Berg"_s);
     context().processPendingChanges();
     ArrayController controller;
-    controller.setSortDescriptors({SortDescriptor(text("lastName"))});
-    controller.setEntityContent(&context(), text("Person"));
+    controller.setSortDescriptors({SortDescriptor(u"lastName"_s)});
+    controller.setEntityContent(&context(), u"Person"_s);
     ArrayTableModel model(&controller);
-    model.setColumns({{text("name"), text("fullName"), text("Name")}});
+    model.setColumns({{u"name"_s, u"fullName"_s, u"Name"_s}});
     AquaSelectionContextualTableView table;
     table.setModel(&model);
     model.attachSelectionModel(table.selectionModel());
@@ -238,10 +235,10 @@ TEST_F(SelectionTablesTest, ReturnRightClickAndBackspaceReachTheirDelegates)
 
 TEST_F(SelectionTablesTest, TopicRowsDrawThemselvesAndTheDelegateChoosesTheSelectable)
 {
-    Person *anna = person(text("Anna <b>bold</b>"), text("Adler"), true);
+    Person *anna = person(u"Anna <b>bold</b>"_s, u"Adler"_s, true);
     AquaSelectionTopicTableView table;
     std::vector<std::unique_ptr<AquaSelectionTopicTableView_BaseRow>> rows;
-    rows.push_back(std::make_unique<AquaSelectionTopicTableView_TopicRow>(&table, text("Parents")));
+    rows.push_back(std::make_unique<AquaSelectionTopicTableView_TopicRow>(&table, u"Parents"_s));
     rows.push_back(std::make_unique<AquaSelectionTopicTableView_PersonRow>(&table, anna));
     rows.back()->setDrawTopOverhangShadow(true);
     table.setItems(std::move(rows));
@@ -255,7 +252,7 @@ TEST_F(SelectionTablesTest, TopicRowsDrawThemselvesAndTheDelegateChoosesTheSelec
     QString line;
     for (const auto &piece : pieces)
         line += piece.text;
-    EXPECT_EQ(line, text(" Anna <b>bold</b> Adler"));
+    EXPECT_EQ(line, u" Anna <b>bold</b> Adler"_s);
 
     // Without a delegate no row can be selected.
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
@@ -322,7 +319,7 @@ TEST(MyImagePopUpButtonTest, APlainClickOpensTheMenuBelowTheButton)
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(&button));
     QTest::mouseClick(&button, Qt::LeftButton); // no menu: nothing happens
     auto *menu = new QMenu;
-    menu->addAction(text("Events"));
+    menu->addAction(u"Events"_s);
     button.setPopUpMenu(menu);
     EXPECT_EQ(button.menuPosition(), QPoint(12, 43)) << "11 points below the bottom edge";
     QTest::mouseClick(&button, Qt::LeftButton);

@@ -132,7 +132,7 @@ TEST_F(SelectionWidgetsTest, SourcesMatchTheWholeTextOfTheirTitle)
 {
     for (const char *title : {"Parish register of Västerås", "Register of the parish", "Census 1900"}) {
         auto *source = static_cast<Source *>(ContextOperations::createNewSource(context()));
-        source->setValueForKey(u"title"_s, QString::fromUtf8(title));
+        ASSERT_TRUE(source->setValueForKey(u"title"_s, QString::fromUtf8(title)).ok());
     }
     SourceSelectionWidget picker(&context());
     picker.showAttachedToView(anchorView(), QSize(400, 300), 0);

@@ -124,8 +124,9 @@ TEST(GedcomObjectMapTags, UsualTagsPackIntoIntegersAndBackOthersStayText)
         SCOPED_TRACE(tag.toStdString());
         const quint64 code = GedcomObjectMap::packedTag(tag);
         EXPECT_EQ(code != 0, c.packs);
-        if (code != 0)
+        if (code != 0) {
             EXPECT_EQ(GedcomObjectMap::unpackedTag(code), tag);
+        }
     }
     EXPECT_NE(GedcomObjectMap::packedTag(u"@I1@"), GedcomObjectMap::packedTag(u"@i1@"));
     EXPECT_NE(GedcomObjectMap::packedTag(u"@IA1@"), GedcomObjectMap::packedTag(u"@AI1@"));
@@ -164,8 +165,9 @@ TEST_F(GedcomImporterDriver, AnObjectMapFindsRemovesAndNamesEveryTagItHolds)
         } else {
             ++kept;
             EXPECT_EQ(map.value(tag), person);
-            if (i % 50 == 1)
+            if (i % 50 == 1) {
                 EXPECT_EQ(map.key(person), tag);
+            }
         }
     }
     EXPECT_EQ(map.size(), kept);

@@ -333,8 +333,9 @@ TEST_F(StandardStructuresImportTest, DatesKeepTheirTextAndReadAsTheStandardMeans
         ASSERT_NE(birth, nullptr);
         EXPECT_EQ(birth->date(), QString::fromUtf8(row.date));
         EXPECT_EQ(birth->hasValidDate(), row.day.has_value());
-        if (row.day)
+        if (row.day) {
             EXPECT_EQ(birth->dateAsDate().toLocalTime().date(), *row.day);
+        }
         EXPECT_TRUE(droppedLines(*importer).isEmpty());
     }
 }

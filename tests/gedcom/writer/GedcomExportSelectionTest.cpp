@@ -13,17 +13,6 @@
 using namespace GedcomTestText;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QByteArray pngBytes()
-{
-    return QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVQI12P4z8AAAAMBAQAY3Y2wAAAAAElF"
-        "TkSuQmCC");
-}
-
-} // namespace
-
 class GedcomExportSelectionTest : public GedcomWriterFixture {};
 
 TEST_F(GedcomExportSelectionTest, rowsHandOverEachPersonOnce)

@@ -38,13 +38,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray pngBytes()
-{
-    return QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVQI12P4z8AAAAMBAQAY3Y2wAAAAAElF"
-        "TkSuQmCC");
-}
-
 void clearDates(ManagedObject *object)
 {
     if (auto *base = dynamic_cast<BaseObject *>(object))

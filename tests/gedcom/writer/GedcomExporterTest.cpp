@@ -44,13 +44,6 @@ struct RecordingProgress final : Progress {
     void close() override { ++closed; }
 };
 
-QByteArray pngBytes()
-{
-    return QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVQI12P4z8AAAAMBAQAY3Y2wAAAAAElF"
-        "TkSuQmCC");
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

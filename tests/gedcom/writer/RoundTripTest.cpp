@@ -32,12 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray pngBytes()
-{
-    return QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVQI12P4z8AAAAMBAQAY3Y2wAAAAAElF"
-        "TkSuQmCC");
-}
+using GedcomTestText::pngBytes;
 
 // Texts of every class the file must carry: accents, CJK, emoji, "@" (written doubled), "^" and
 // markup characters.

@@ -137,6 +137,13 @@ QString GedcomWriterFixture::exportText(const GedcomExportOptions &options)
 
 namespace GedcomTestText {
 
+QByteArray pngBytes()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVQI12P4z8AAAAMBAQAY3Y2wAAAAAElF"
+        "TkSuQmCC");
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);

@@ -51,6 +51,8 @@ protected:
 
 namespace GedcomTestText {
 
+// A PNG picture of one pixel.
+QByteArray pngBytes();
 QByteArray readFile(const QString &path);
 // The lines of a written text, split at the carriage returns that end them (the last one empty
 // part is dropped).

@@ -89,9 +89,10 @@ protected:
         clickSidebarItem(localizedString(u"_TopLevelList_FamilyWizardPaneName"_qs));
         auto *pane = dynamic_cast<FamilyWizardPane *>(currentPane());
         EXPECT_NE(pane, nullptr);
-        if (pane)
+        if (pane) {
             EXPECT_TRUE(
                 WidgetTest::waitUntil([pane] { return pane->explorationView() && pane->personList(); }));
+        }
         return pane;
     }
     // A click on the person's row in the wizard's list, as a user picks a person.
@@ -141,7 +142,10 @@ protected:
     QList<Person *> allPersons()
     {
         QList<Person *> persons;
-        for (ManagedObject *object : *context().executeFetchRequest(FetchRequest(u"Person"_qs)))
+        const Result<QList<ManagedObject *>> fetched =
+            context().executeFetchRequest(FetchRequest(u"Person"_qs));
+        EXPECT_TRUE(fetched.ok());
+        for (ManagedObject *object : fetched.ok() ? *fetched : QList<ManagedObject *>())
             persons.append(static_cast<Person *>(object));
         return persons;
     }
@@ -272,19 +276,21 @@ TEST_F(FamilyWizardWindow, EachAdditionThroughTheChoiceOrARightClickMovesTheWiza
                 ASSERT_TRUE(info->addButton()->isEnabled());
                 QTest::mouseClick(info->addButton(), Qt::LeftButton);
             }
-            if (!addition.needsParents)
+            if (!addition.needsParents) {
                 EXPECT_EQ(choiceButtons(info), (QStringList{u"_FamilyWizardPane_AddFatherButton"_qs,
                                                             u"_FamilyWizardPane_AddMotherButton"_qs,
                                                             u"_FamilyWizardPane_AddPartnerButton"_qs,
                                                             u"_FamilyWizardPane_AddSonButton"_qs,
                                                             u"_FamilyWizardPane_AddDaughterButton"_qs}))
                     << "no siblings without parents";
+            }
             QPushButton *button = choiceButton(info, QString::fromLatin1(addition.button));
             ASSERT_NE(button, nullptr);
-            if (!rightClick && &addition == &additions[0])
+            if (!rightClick && &addition == &additions[0]) {
                 ASSERT_TRUE(WidgetTest::saveScreenshot(info->addPersonWidget()->widgetWindow(),
                                                        u"family-wizard-choice"_qs)
                                 .ok());
+            }
             QTest::mouseClick(button, Qt::LeftButton);
             Person *added = nullptr;
             for (Person *p : allPersons())
@@ -525,7 +531,7 @@ TEST_F(FamilyWizardWindow, AdditionsReuseTheFamiliesThereAreAndMakeTheOnesMissin
 TEST_F(FamilyWizardWindow, TheLabelPopUpSetsTheShownPersonsLabel)
 {
     Label *label = ContextOperations::createNewLabel(context());
-    label->setValueForKey(u"title"_qs, u"Checked"_qs);
+    ASSERT_TRUE(label->setValueForKey(u"title"_qs, u"Checked"_qs).ok());
     context().processPendingChanges();
     FamilyWizardPane *pane = openWizard();
     ASSERT_NE(pane, nullptr);

@@ -78,7 +78,6 @@ TEST_F(ArrayTableModelTest, ContextChangesArriveAsRowSignalsWithoutAReset)
     person("Carl", "Adler");
     context.processPendingChanges();
     PersonTable table(context, "lastName");
-    ArrayController &controller = table.controller;
     ArrayTableModel &model = table.model;
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -227,7 +226,6 @@ TEST_F(ArrayTableModelTest, EditableCellsWriteThroughTheObservedSetter)
     person("Carl", "Adler");
     context.processPendingChanges();
     PersonTable table(context, "firstName");
-    ArrayController &controller = table.controller;
     ArrayTableModel &model = table.model;
 
     ASSERT_TRUE(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable));

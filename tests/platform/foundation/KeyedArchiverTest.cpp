@@ -86,7 +86,7 @@ void registerHeirloom()
 
 const QStringList builtInClasses{u"NSColor"_s, u"NSFont"_s, u"NSValue"_s};
 
-QDateTime utc(const QString &iso)
+QDateTime utcDate(const QString &iso)
 {
     return QDateTime::fromString(iso, Qt::ISODateWithMs).toUTC();
 }
@@ -168,8 +168,8 @@ QVariantMap familyValues()
         {u"living"_s, false},
         {u"verified"_s, true},
         {u"photo"_s, QByteArray("\x89PNG\x00\x01", 6)},
-        {u"born"_s, utc(u"1850-03-01T12:00:00.250Z"_s)},
-        {u"saved"_s, utc(u"2011-07-01T08:00:00Z"_s)},
+        {u"born"_s, utcDate(u"1850-03-01T12:00:00.250Z"_s)},
+        {u"saved"_s, utcDate(u"2011-07-01T08:00:00Z"_s)},
         {u"children"_s, QVariantList{QVariantMap{{u"name"_s, u"Ida"_s}, {u"notes"_s, QVariantList()}},
                                      QVariant(), u"Ida"_s}},
         {u"empty"_s, QVariantMap()},
@@ -435,7 +435,7 @@ QVariantMap interopValue()
             {u"flag"_s, true},
             {u"data"_s, QByteArray("\x00\xff", 2)},
             {u"list"_s, QVariantList{u"a"_s, QVariant(), u"a"_s}},
-            {u"when"_s, utc(u"2001-01-02T00:00:00Z"_s)},
+            {u"when"_s, utcDate(u"2001-01-02T00:00:00Z"_s)},
             {u"colour"_s, QVariant::fromValue(QColor::fromRgbF(1, 0, 0, 1))}};
 }
 

@@ -88,16 +88,16 @@ TEST(StringTableParse, BomsReallyAreDetected)
     EXPECT_TRUE(utf16(u"x"_s, QStringEncoder::Utf16BE).startsWith("\xFE\xFF"));
 }
 
-struct MalformedCase {
+struct MalformedTableCase {
     const char *name;
     QByteArray data;
     int line;
     const char *problem;
 };
 
-const std::vector<MalformedCase> &malformedCases()
+const std::vector<MalformedTableCase> &malformedCases()
 {
-    static const std::vector<MalformedCase> cases = {
+    static const std::vector<MalformedTableCase> cases = {
         {"unterminated string", "\"a\" = \"b\";\n\n\"c\" = \"never closed;\n\n", 3, "unterminated string"},
         {"unterminated key", "\"a\" = \"b\";\n\"c = d;\n", 2, "unterminated string"},
         {"unterminated string at an escape", "\"a\" = \"b\\", 1, "unterminated string"},
@@ -125,7 +125,7 @@ const std::vector<MalformedCase> &malformedCases()
 
 TEST(StringTableParse, MalformedTextNamesFileAndLine)
 {
-    for (const MalformedCase &c : malformedCases()) {
+    for (const MalformedTableCase &c : malformedCases()) {
         SCOPED_TRACE(c.name);
         const Result<Entries> parsed = StringTable::parse(c.data, u"Broken.strings"_s);
         ASSERT_FALSE(parsed.ok());
@@ -139,7 +139,7 @@ TEST(StringTable, FailedLoadKeepsTheTableAsItWas)
 {
     StringTable table;
     ASSERT_TRUE(table.loadData(R"("a" = "old A"; "b" = "old B";)", u"Good.strings"_s).ok());
-    for (const MalformedCase &c : malformedCases()) {
+    for (const MalformedTableCase &c : malformedCases()) {
         SCOPED_TRACE(c.name);
         // Most broken texts begin with a valid entry for "a": nothing of it may come through.
         ASSERT_FALSE(table.loadData(c.data, u"Broken.strings"_s).ok());

@@ -3,6 +3,7 @@
 #include "platform/store/Predicate.h"
 
 #include "TestObject.h"
+#include "tests/support/CoreTestHelpers.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,10 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime noon(int year, int month, int day)
-{
-    return QDateTime(QDate(year, month, day), QTime(12, 0));
-}
+using CoreTest::noon;
 
 // Binds values the way a store would write them: dates as seconds, booleans as integers.
 int bind(sqlite3_stmt *statement, int index, const QVariant &value)

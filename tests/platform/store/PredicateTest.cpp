@@ -1,6 +1,7 @@
 #include "platform/store/Predicate.h"
 
 #include "TestObject.h"
+#include "tests/support/CoreTestHelpers.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -11,10 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime noon(int year, int month, int day)
-{
-    return QDateTime(QDate(year, month, day), QTime(12, 0));
-}
+using CoreTest::noon;
 
 // Three persons with to-one and to-many values, a family and a few notes, events and labels.
 struct People {

@@ -24,7 +24,7 @@ QList<ManagedObject *> fetchAll(ObjectContext &context, const char *entity)
 }
 
 // The first names (events: their dates), noting any object answered as a fault or deleted.
-QStringList namesOf(const QList<ManagedObject *> &objects)
+QStringList shownNamesOf(const QList<ManagedObject *> &objects)
 {
     QStringList names;
     for (const ManagedObject *object : objects) {
@@ -119,7 +119,7 @@ protected:
         written.reset();
         std::unique_ptr<ObjectContext> context = open(file);
         if (how == Start::AfterWholeFetch) {
-            EXPECT_EQ(namesOf(fetchAll(*context, "Person")),
+            EXPECT_EQ(shownNamesOf(fetchAll(*context, "Person")),
                       (QStringList{str("Ann"), str("Bob"), str("Cid"), str("Dan")}));
         }
         return context;
@@ -317,14 +317,15 @@ TEST_P(WholeFetchTest, AnswersTheRowsAndTheUnsavedChangesAfterEveryKindOfChange)
             // The first fetch may read the rows and the second answer from what the first loaded.
             const QList<ManagedObject *> first = fetchAll(*context, "Person");
             const QStringList persons = strings(change.persons);
-            EXPECT_EQ(namesOf(first), persons);
+            EXPECT_EQ(shownNamesOf(first), persons);
             const QList<ManagedObject *> second = fetchAll(*context, "Person");
             EXPECT_EQ(second, first) << "the same objects";
-            EXPECT_EQ(namesOf(second), persons);
+            EXPECT_EQ(shownNamesOf(second), persons);
             // With sub-entities: the persons, the family and the events.
             const QList<ManagedObject *> containers = fetchAll(*context, "SourceContainer");
             EXPECT_EQ(fetchAll(*context, "SourceContainer"), containers);
-            EXPECT_EQ(containers.size(), change.containers) << namesOf(containers).join(u',').toStdString();
+            EXPECT_EQ(containers.size(), change.containers)
+                << shownNamesOf(containers).join(u',').toStdString();
             for (qsizetype i = 1; i < containers.size(); ++i)
                 EXPECT_LT(containers[i - 1]->primaryKey(), containers[i]->primaryKey());
         }

@@ -113,8 +113,9 @@ protected:
         doubleClickRow(list->personListTableView(), row, 5);
         auto *pane = dynamic_cast<Pane *>(currentPane());
         EXPECT_NE(pane, nullptr);
-        if (pane)
+        if (pane) {
             EXPECT_TRUE(waitForReport(pane->reportView()));
+        }
         return pane;
     }
     void openOptions(TabledReportPane *pane)

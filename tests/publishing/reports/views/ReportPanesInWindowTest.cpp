@@ -482,8 +482,9 @@ TEST_F(ReportPanesInWindowTest, TheMainWindowPrintsTheWholeReportOfAPane)
         const QRectF ink = inkBoundsOf(read, page);
         EXPECT_TRUE(paintRect.contains(ink)) << "page " << page << ": ink at " << ink.x() << ", " << ink.y()
                                              << " to " << ink.right() << ", " << ink.bottom();
-        if (page == 0)
+        if (page == 0) {
             EXPECT_LT(ink.top(), margins.top() + 36) << "the first rows start at the top margin";
+        }
     }
     read.render(read.pageCount() - 1, read.pagePointSize(0).toSize())
         .save(WidgetTest::screensDirectory() + u"/person-list-report-window-printed-last-page.png"_s);

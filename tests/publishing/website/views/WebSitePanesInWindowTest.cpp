@@ -363,7 +363,9 @@ TEST_F(WebSitePanesInWindowTest, TheUserChoosesThemeAndOptionsWritesTheSiteAndTh
     EXPECT_EQ(after->size(), *before);
     // The living (named once in the tree, so that the copy is theirs) come back without an event.
     QHash<QString, int> namesInTree;
-    for (ManagedObject *object : *context().executeFetchRequest(FetchRequest(u"Person"_s)))
+    const Result<QList<ManagedObject *>> inTree = context().executeFetchRequest(FetchRequest(u"Person"_s));
+    ASSERT_TRUE(inTree.ok());
+    for (ManagedObject *object : *inTree)
         if (auto *person = dynamic_cast<Person *>(object))
             ++namesInTree[person->fullName()];
     QHash<QString, const Person *> back;
