@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -118,15 +119,20 @@ std::vector<std::pair<T *, std::optional<QString>>> sortedForList(const QList<T 
         const QString folded = name ? name->toCaseFolded() : QString();
         entries.push_back({object, std::move(name), folded, sortInstant(second(object))});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        if (const int order = QString::compare(a.folded, b.folded); order != 0)
-            return order < 0;
+    // Sorting positions, not the entries: it moves nothing but integers.
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&entries](std::size_t left, std::size_t right) {
+        const Entry &a = entries[left];
+        const Entry &b = entries[right];
+        if (const int compared = QString::compare(a.folded, b.folded); compared != 0)
+            return compared < 0;
         return a.instant < b.instant;
     });
     std::vector<std::pair<T *, std::optional<QString>>> sorted;
     sorted.reserve(entries.size());
-    for (Entry &entry : entries)
-        sorted.emplace_back(entry.object, std::move(entry.name));
+    for (const std::size_t index : order)
+        sorted.emplace_back(entries[index].object, std::move(entries[index].name));
     return sorted;
 }
 

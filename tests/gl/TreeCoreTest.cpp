@@ -319,9 +319,10 @@ TEST(TreeThinTubes, ATubeBecomesLinesWhereItIsThinnerThanAPixel)
             EXPECT_NEAR(v.normal.x, -1.0f, 1e-4f);
             EXPECT_NEAR(v.normal.z, 0.0f, 1e-4f);
         }
-        if (split)
+        if (split) {
             EXPECT_NEAR(std::min(-lines[0].position.z, -lines[1].position.z), thinFrom, 1e-3f)
                 << "the line begins where the tube ends";
+        }
     }
 
     // A bent tube is not split: all lines far away, all tube where any of it is thick.
