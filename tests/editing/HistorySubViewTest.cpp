@@ -28,10 +28,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QFontMetrics>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>

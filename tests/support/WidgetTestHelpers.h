@@ -21,9 +21,9 @@ QString screensDirectory();
 // shows what the user sees once it has settled (endless animations are left running).
 void finishRunningAnimations(QObject *root);
 
-// Renders the widget (shown or not), after finishing its running animations, and writes "<name>.png" to screensDirectory(); characters
-// other than [A-Za-z0-9_.-] in the name become "_". Returns the file's path, or an error when
-// the widget rendered nothing or the file could not be written.
+// Renders the widget (shown or not), after finishing its running animations, and writes "<name>.png" to
+// screensDirectory(); characters other than [A-Za-z0-9_.-] in the name become "_". Returns the file's path,
+// or an error when the widget rendered nothing or the file could not be written.
 Result<QString> saveScreenshot(QWidget *widget, const QString &name);
 
 // Runs the event loop until the predicate holds or the time is up; answers the last predicate value.
