@@ -63,9 +63,10 @@ void HistoryEventsTable::sizeColumns(QHeaderView *header, bool withAge)
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, 22);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
-    header->resizeSection(2, 110);
+    // A period ("1 Jan 1790 - 1 Jan 1801") and an age span ("(-10.0) - 1.0") stay on one line.
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     if (withAge)
-        header->resizeSection(3, 70);
+        header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     const int last = header->count() - 1;
     header->setSectionResizeMode(last, QHeaderView::Fixed);
     header->resizeSection(last, 22);

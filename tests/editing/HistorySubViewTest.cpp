@@ -29,10 +29,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +67,25 @@ QString writeReferenceFile(const QTemporaryDir &folder)
 }
 
 using EditorTest::subView;
+
+// Every date and age of the list fits its column on one line, as the user reads it.
+void expectDatesAndAgesFit(const SharedSubView_History *history)
+{
+    QTableView *table = history->historyEventsTableView();
+    ArrayTableModel *model = history->tableModel();
+    const QFontMetrics metrics(table->font());
+    for (const char *identifier : {"date", "age"}) {
+        const int column = model->columnForIdentifier(QString::fromLatin1(identifier));
+        if (column < 0 || table->isColumnHidden(column))
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->index(row, column).data().toString();
+            // The cell keeps a margin of three pixels either side of its text.
+            EXPECT_LE(metrics.horizontalAdvance(text) + 6, table->columnWidth(column))
+                << identifier << " \"" << text.toStdString() << "\" does not fit";
+        }
+    }
+}
 
 QStringList titles(const SharedSubView_History *history)
 {
@@ -223,6 +244,7 @@ TEST_F(HistorySubViewTest, APersonsEditorListsTheEventsOfTheLifeWithAges)
     EXPECT_EQ(history->tableModel()->index(peace, age).data().toString(), u"15.5"_s);
     ASSERT_NE(history->layoutGridLeafNode(), nullptr);
     history->layoutGridLeafNode()->makeFrontmostController(history);
+    expectDatesAndAgesFit(history);
     screenshot(u"history-person-editor"_s);
 
     // The search field narrows the list without changing its content.
@@ -366,6 +388,7 @@ TEST_F(HistorySubViewTest, AFamilysEditorListsThePartnersSpanWithoutAgesAndFollo
     EXPECT_EQ(history->rangeTextField()->text(), u"Events from 1810 to 1851"_s);
     ASSERT_NE(history->layoutGridLeafNode(), nullptr);
     history->layoutGridLeafNode()->makeFrontmostController(history);
+    expectDatesAndAgesFit(history);
     screenshot(u"history-family-editor"_s);
 
     // The woman's later death moves the end; the man's events are followed too.

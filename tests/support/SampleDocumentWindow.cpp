@@ -9,6 +9,7 @@
 #include "app/panes/TopLevelPaneListOutlineView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
+#include "app/ui/AquaSelectionInfoTableView.h"
 #include "editing/EditingAlert.h"
 #include "model/DateParser.h"
 #include "model/HistoryDatabase.h"
@@ -209,10 +210,27 @@ void SampleDocumentWindow::typeInto(QWidget *widget, const QString &text)
     }
 }
 
+namespace {
+
+// A picture is taken of the settled window: help texts of empty lists fully faded in.
+void finishFades(QWidget *root)
+{
+    if (!root)
+        return;
+    WidgetTest::finishRunningAnimations(root);
+    const QList<AquaSelectionInfoTableView *> tables = root->findChildren<AquaSelectionInfoTableView *>();
+    for (AquaSelectionInfoTableView *table : tables)
+        table->stopTextFadeTimer();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
 void SampleDocumentWindow::screenshot(const QString &name) const
 {
     // What a user sees: the layouts a pane change asked for are done by the next turn of the loop.
     QCoreApplication::processEvents();
+    finishFades(m_window);
     const Result<QString> written = WidgetTest::saveScreenshot(m_window, name);
     EXPECT_TRUE(written) << written.error().toStdString();
 }
@@ -221,6 +239,8 @@ void SampleDocumentWindow::screenshotWithSheet(QWidget *sheet, const QString &na
 {
     ASSERT_NE(sheet, nullptr);
     QCoreApplication::processEvents();
+    finishFades(m_window);
+    finishFades(sheet);
     QPixmap composed = m_window->grab();
     {
         QPainter painter(&composed);

@@ -1,5 +1,6 @@
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,26 @@ QString screensDirectory()
     return fromEnv.isEmpty() ? QStringLiteral(ARBORLY_SCREENS_DEFAULT_DIR) : fromEnv;
 }
 
+void finishRunningAnimations(QObject *root)
+{
+    if (!root)
+        return;
+    bool finished = false;
+    const QList<QAbstractAnimation *> animations = root->findChildren<QAbstractAnimation *>();
+    for (QAbstractAnimation *animation : animations) {
+        // Children of a running group are driven by the group.
+        if (animation->group() || animation->state() != QAbstractAnimation::Running ||
+            animation->totalDuration() < 0)
+            continue;
+        animation->setCurrentTime(animation->totalDuration());
+        finished = true;
+    }
+    // What the ends changed (layouts, deferred deletes); otherwise the loop is left alone, so
+    // that a state a test set up stays for the picture.
+    if (finished)
+        QCoreApplication::processEvents();
+}
+
 Result<QString> saveScreenshot(QWidget *widget, const QString &name)
 {
     if (!widget)
@@ -33,6 +54,7 @@ Result<QString> saveScreenshot(QWidget *widget, const QString &name)
     if (fileName.isEmpty() || fileName.startsWith(u'.'))
         fileName.prepend(QStringLiteral("screen"));
 
+    finishRunningAnimations(widget);
     const QImage image = widget->grab().toImage();
     if (image.isNull())
         return Error{QStringLiteral("the widget rendered no image for %1").arg(name)};

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace WidgetTest {
@@ -16,9 +17,13 @@ namespace WidgetTest {
 // Where screenshots go: $ARBORLY_SCREENS_DIR (set by ctest), else <build>/screens.
 QString screensDirectory();
 
-// Renders the widget (shown or not) and writes "<name>.png" to screensDirectory(); characters
-// other than [A-Za-z0-9_.-] in the name become "_". Returns the file's path, or an error when
-// the widget rendered nothing or the file could not be written.
+// Brings every running animation of the widget's object tree to its end state, so that a picture
+// shows what the user sees once it has settled (endless animations are left running).
+void finishRunningAnimations(QObject *root);
+
+// Renders the widget (shown or not), after finishing its running animations, and writes "<name>.png" to
+// screensDirectory(); characters other than [A-Za-z0-9_.-] in the name become "_". Returns the file's path,
+// or an error when the widget rendered nothing or the file could not be written.
 Result<QString> saveScreenshot(QWidget *widget, const QString &name);
 
 // Runs the event loop until the predicate holds or the time is up; answers the last predicate value.

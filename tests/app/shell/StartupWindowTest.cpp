@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTableWidget>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWidget>
 
 class StartupWindowTest : public ShellFixture {
@@ -28,6 +29,19 @@ protected:
             return nullptr;
         QApplication::setActiveWindow(window);
         return window;
+    }
+    // The tree grows from nothing each time the window shows: hold it fully grown for a picture
+    // and check that it is drawn.
+    static void holdTreeGrown(QWidget *window)
+    {
+        auto *view = window->findChild<StartupAnimationView *>();
+        ASSERT_NE(view, nullptr);
+        if (auto *animation = view->findChild<QVariantAnimation *>())
+            animation->pause();
+        view->setProgress(0);
+        const QImage bare = view->grab().toImage();
+        view->setProgress(1);
+        EXPECT_NE(view->grab().toImage(), bare) << "the tree is not drawn";
     }
 };
 
@@ -112,9 +126,7 @@ TEST_F(StartupWindowTest, ShowsEveryButtonWholeWithItsTextAndTheRecentDocument)
     StartupWindowController *start = controller().startupWindowController();
     start->open(nullptr);
     ASSERT_TRUE(WidgetTest::showAndWaitExposed(start->window()));
-    auto *animation = start->window()->findChild<StartupAnimationView *>();
-    ASSERT_NE(animation, nullptr);
-    animation->setProgress(1);
+    holdTreeGrown(start->window());
 
     const QRect inside = start->window()->rect();
     const QList<StartupWindowButton *> buttons = start->window()->findChildren<StartupWindowButton *>();
@@ -254,5 +266,6 @@ TEST_F(StartupWindowTest, TabLeavesTheRecentListForTheCommandsAndHomeAndEndGoToI
     ASSERT_NE(command, nullptr) << "Tab stayed in the list";
     QTest::keyClick(command, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), table);
+    holdTreeGrown(window);
     EXPECT_TRUE(WidgetTest::saveScreenshot(window, QStringLiteral("startup-window-keyboard")).ok());
 }

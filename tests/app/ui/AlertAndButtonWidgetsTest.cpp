@@ -105,7 +105,7 @@ TEST_F(AlertAndButtonWidgetsTest, TheTagTellsWhichButtonCommittedAndStaysMinusOn
 TEST_F(AlertAndButtonWidgetsTest, OptionButtonsStackAndTakeTheWidestTitle)
 {
     ButtonsOptionsWidget options;
-    EXPECT_EQ(options.title(), u"Arborly"_s) << "the standard title until one is set";
+    EXPECT_EQ(options.title(), u"Options"_s) << "the standard title until one is set";
     options.setTitle(u"Add"_s);
     EXPECT_EQ(options.title(), u"Add"_s);
     int ran = 0;

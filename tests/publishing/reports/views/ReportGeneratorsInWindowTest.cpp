@@ -178,6 +178,8 @@ TEST_F(ReportGeneratorsInWindowTest, TheKinshipReportNamesEveryRelativeAndFollow
     EXPECT_FALSE(shorter.contains(u"MaternalGreatGrandfather"_s));
     EXPECT_TRUE(shorter.contains(u"Grandson"_s));
     EXPECT_EQ(pane->valueForKey(u"maximumLevel"_s).toInt(), 2);
+    // The bubble's title bar says what it holds, not the program's name.
+    EXPECT_EQ(pane->optionWidget()->title(), u"Options"_s);
     screenshotWithSheet(pane->optionWidget()->widgetWindow(), u"kinship-report-options"_s);
 
     // Blood relatives only: the step brother and the wife leave, the half brother stays.

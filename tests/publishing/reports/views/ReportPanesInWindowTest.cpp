@@ -579,6 +579,11 @@ TEST_F(ReportPanesInWindowTest, EveryOtherReportPaneOpensWithItsOptionsAndBottom
             EXPECT_NE(pane->optionsView()->findChild<QWidget *>(QString::fromLatin1(entry.option)), nullptr);
         else
             EXPECT_NE(pane->eventSelectorView(), nullptr);
+        // Each report renders in its pane: the sample's content, not an empty page.
+        ASSERT_TRUE(waitForReport(pane->reportView()));
+        EXPECT_FALSE(ReportTest::evaluate(pane->reportView(), u"document.body.innerText.trim()"_s)
+                         .toString()
+                         .isEmpty());
     }
     screenshot(u"birthdays-report-pane"_s);
 }
