@@ -249,8 +249,21 @@ Result<void> BaseMedia::writeBytesToPath(const QByteArray &bytes, const QString 
 
 QString BaseMedia::localizedDescription(const QString &formatKey) const
 {
-    return formatString(localizedString(formatKey), title(),
-                        objectDescriptionsForAllRelatedMediaContainers());
+    return descriptionWithFormat(localizedString(formatKey));
+}
+
+QString BaseMedia::descriptionWithFormat(const QString &format) const
+{
+    const QString containers = objectDescriptionsForAllRelatedMediaContainers();
+    QString used = format;
+    if (containers.isEmpty()) {
+        const QString placeholder = QStringLiteral("%@");
+        const qsizetype first = used.indexOf(placeholder);
+        const qsizetype second = first < 0 ? -1 : used.indexOf(placeholder, first + placeholder.size());
+        if (second >= 0)
+            used.remove(first + placeholder.size(), second - first);
+    }
+    return formatString(used, title(), containers);
 }
 
 std::shared_ptr<FunctionPaneDescription> BaseMedia::editPaneDescription(const QString &paneName) const

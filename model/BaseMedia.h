@@ -84,6 +84,9 @@ protected:
     // "%@ - %@"-style descriptions of audio, video and links: the localised format of the key with
     // the title and the container descriptions.
     QString localizedDescription(const QString &formatKey) const;
+    // The format filled with the title and the containers' descriptions; without containers the
+    // separator before their place is left out, so nothing dangles at the end.
+    QString descriptionWithFormat(const QString &format) const;
     // The editor pane of the given name with the medium under "mediaObject".
     std::shared_ptr<FunctionPaneDescription> editPaneDescription(const QString &paneName) const;
 };

@@ -384,11 +384,9 @@ QImage MediaPicture::objectIcon() const
 
 QString MediaPicture::objectDescription() const
 {
-    const QString containers = objectDescriptionsForAllRelatedMediaContainers();
-    const QString title = this->title();
-    if (title.isEmpty())
-        return containers;
-    return formatString(QStringLiteral("%@ - %@"), title, containers);
+    if (title().isEmpty())
+        return objectDescriptionsForAllRelatedMediaContainers();
+    return descriptionWithFormat(QStringLiteral("%@ - %@"));
 }
 
 std::shared_ptr<FunctionPaneDescription> MediaPicture::objectEditFunctionPaneDescription() const

@@ -23,6 +23,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -30,9 +31,18 @@ namespace {
 // Edits a type column through a pop-up of the kind's types; the row's object gets the chosen type.
 class TypeMenuDelegate final : public QStyledItemDelegate {
 public:
-    TypeMenuDelegate(QList<RelationshipListSubView::TypeItem> items, QString key, QObject *parent)
-        : QStyledItemDelegate(parent), m_items(std::move(items)), m_key(std::move(key))
+    TypeMenuDelegate(QList<RelationshipListSubView::TypeItem> items, QString key, QAbstractItemView *table)
+        : QStyledItemDelegate(table), m_items(std::move(items)), m_key(std::move(key)),
+          m_look(table->itemDelegate())
     {
+    }
+    // The cell looks like the rest of its row (the table's own selection), only its editor differs.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (m_look)
+            m_look->paint(painter, option, index);
+        else
+            QStyledItemDelegate::paint(painter, option, index);
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
@@ -66,6 +76,7 @@ private:
     }
     QList<RelationshipListSubView::TypeItem> m_items;
     QString m_key;
+    QPointer<QAbstractItemDelegate> m_look;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gedcom/views/GedcomImporterWarningSheet.h"
 
 #include "app/ui/AquaSelectionInfoTableView.h"
+#include "app/ui/ColumnFitter.h"
 #include "auxiliary/NibRegistry.h"
 #include "model/DateParser.h"
 #include "model/Event.h"
@@ -118,7 +119,7 @@ private:
 };
 
 AquaSelectionInfoTableView *table(QWidget *parent, const QString &name, const QStringList &headers,
-                                  int stretched, QAbstractItemModel *model = nullptr)
+                                  QAbstractItemModel *model = nullptr)
 {
     auto *view = new AquaSelectionInfoTableView(parent);
     view->setObjectName(name);
@@ -134,8 +135,9 @@ AquaSelectionInfoTableView *table(QWidget *parent, const QString &name, const QS
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
     view->setWordWrap(false);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    view->horizontalHeader()->setSectionResizeMode(stretched, QHeaderView::Stretch);
+    // Each column as wide as its texts with room to either side, what is left to the widest.
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    new ColumnFitter(view);
     return view;
 }
 
@@ -194,15 +196,14 @@ QWidget *buildNib(QObject *)
         str("_GedcomImporterWarningSheet_LineColumn"), str("_GedcomImporterWarningSheet_TextColumn"),
         str("_GedcomImporterWarningSheet_SublinesColumn"), str("_GedcomImporterWarningSheet_RecordColumn"),
         str("_GedcomImporterWarningSheet_ReasonColumn")};
-    layout->addWidget(table(content, QStringLiteral("droppedLinesTableView"), droppedHeaders, 1,
+    layout->addWidget(table(content, QStringLiteral("droppedLinesTableView"), droppedHeaders,
                             new DroppedLinesModel(droppedHeaders, nullptr)),
                       3);
     layout->addWidget(heading(content, "_GedcomImporterWarningSheet_InvalidDatesLabel"));
-    layout->addWidget(
-        table(content, QStringLiteral("invalidDatesTableView"),
-              {str("_GedcomImporterWarningSheet_DateColumn"), str("_GedcomImporterWarningSheet_EventColumn")},
-              1),
-        2);
+    layout->addWidget(table(content, QStringLiteral("invalidDatesTableView"),
+                            {str("_GedcomImporterWarningSheet_DateColumn"),
+                             str("_GedcomImporterWarningSheet_EventColumn")}),
+                      2);
     auto *notice = new QLabel(str("_GedcomImporterWarningSheet_MoreThanOneDateFormatUsed"), content);
     notice->setObjectName(QStringLiteral("moreThanOneDateUsedWarningView"));
     notice->setWordWrap(true);

@@ -42,6 +42,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -135,6 +136,14 @@ protected:
         auto *model = dynamic_cast<ArrayTableModel *>(view->model());
         const int column = model ? model->columnForIdentifier(str(identifier)) : -1;
         return column < 0 ? QString() : model->index(row, column).data().toString();
+    }
+    // The colour drawn just inside the right end of a cell, where no text reaches.
+    static QColor cellBackground(QTableView *view, const QImage &drawn, int row, const char *identifier)
+    {
+        auto *model = dynamic_cast<ArrayTableModel *>(view->model());
+        const int column = model ? model->columnForIdentifier(str(identifier)) : -1;
+        const QRect cell = view->visualRect(model->index(row, column));
+        return drawn.pixelColor(cell.right() - 3, cell.center().y());
     }
 
     EditPersonPane *editor = nullptr;
@@ -554,6 +563,15 @@ TEST_F(SharedSubViewsTest, TheFamilyAndFamilyEventEditorsShowNotesCitationsAndLa
     EXPECT_EQ(int(family->sourceRelations().size()), sources->arrayController()->count());
     EXPECT_GE(sources->arrayController()->count(), 1);
     QCoreApplication::processEvents(); // the window lays itself out first
+    // The new citation's row is selected as a whole: its certainty cell draws the row's selection.
+    QTableView *citations = sources->tableView();
+    const int added = citations->selectionModel()->selectedRows().value(0, QModelIndex()).row();
+    ASSERT_GE(added, 0);
+    const QImage drawn = citations->viewport()->grab().toImage();
+    EXPECT_EQ(cellBackground(citations, drawn, added, "certainty"),
+              cellBackground(citations, drawn, added, "page"));
+    EXPECT_EQ(cellBackground(citations, drawn, added, "certainty"),
+              cellBackground(citations, drawn, added, "title"));
     screenshot(str("family-editor-sources"));
 
     // The marriage cites the marriage certificate: its editor lists the citation.

@@ -56,8 +56,8 @@ TEST_F(HostileMediaTest, PicturesShownInsideEachOtherDescribeThemselvesOnce)
     ASSERT_TRUE(a && b);
     b->addMedia(a); // the album page shows the wedding picture …
     a->addMedia(b); // … which shows the album page
-    EXPECT_EQ(a->objectDescription(), u"Wedding - Album page - "_s);
-    EXPECT_EQ(b->objectDescription(), u"Album page - Wedding - "_s);
+    EXPECT_EQ(a->objectDescription(), u"Wedding - Album page"_s);
+    EXPECT_EQ(b->objectDescription(), u"Album page - Wedding"_s);
     EXPECT_EQ(MediaNesting::mediaShownWithin(*a), QList<BaseMedia *>{b});
     EXPECT_EQ(MediaNesting::mediaShownWithin(*b), QList<BaseMedia *>{a});
 

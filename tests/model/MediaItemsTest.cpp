@@ -252,7 +252,7 @@ TEST_F(MediaItemsTest, DescriptionsNameTitleAndContainers)
 {
     MediaPicture *baptism = newMedia<MediaPicture>("MediaPicture");
     baptism->setTitle(u"Baptism"_s);
-    EXPECT_EQ(baptism->objectDescription(), u"Baptism - "_s);
+    EXPECT_EQ(baptism->objectDescription(), u"Baptism"_s) << "no separator dangles without containers";
     EXPECT_EQ(newMedia<MediaPicture>("MediaPicture")->objectDescription(), u""_s);
 
     Person *anna = newPerson();
@@ -275,13 +275,15 @@ TEST_F(MediaItemsTest, DescriptionsNameTitleAndContainers)
 
     struct Row {
         const char *entity;
+        const char *alone;
         const char *expected;
     };
-    for (const Row &row : {Row{"MediaAudio", "Sound Hymn - Person Anna Berg"},
-                           Row{"MediaVideo", "Video Hymn - Person Anna Berg"},
-                           Row{"MediaURL", "Link Hymn - Person Anna Berg"}}) {
+    for (const Row &row : {Row{"MediaAudio", "Sound Hymn", "Sound Hymn - Person Anna Berg"},
+                           Row{"MediaVideo", "Video Hymn", "Video Hymn - Person Anna Berg"},
+                           Row{"MediaURL", "Link Hymn", "Link Hymn - Person Anna Berg"}}) {
         auto *media = newMedia<BaseMedia>(row.entity);
         media->setTitle(u"Hymn"_s);
+        EXPECT_EQ(media->objectDescription(), QString::fromUtf8(row.alone));
         anna->addMedia(media);
         EXPECT_EQ(media->objectDescription(), QString::fromUtf8(row.expected));
     }

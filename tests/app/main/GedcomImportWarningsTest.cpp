@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -339,6 +340,20 @@ TEST_F(GedcomImportWarningsTest, TheDroppedLinesComeInFileOrderWithTotalsAndTheM
     // The source's line was found in an earlier pass than the persons' lines; it stands in its place.
     EXPECT_EQ(numbers, (QStringList{u"5"_s, u"6"_s, u"11"_s, u"14"_s, u"15"_s}));
     EXPECT_EQ(fileReason, u"File not found: portrait-1870.jpg"_s);
+    // Every text of the list keeps clear of its column's edges.
+    const QFontMetrics metrics(dropped->font());
+    const auto crowded = [&] {
+        QStringList texts;
+        for (int row = 0; row < dropped->model()->rowCount(); ++row)
+            for (int column = 0; column < dropped->model()->columnCount(); ++column) {
+                const QString text = dropped->model()->index(row, column).data().toString();
+                if (metrics.horizontalAdvance(text) + 12 > dropped->columnWidth(column))
+                    texts.append(text);
+            }
+        return texts;
+    };
+    WidgetTest::waitUntil([&] { return crowded().isEmpty(); });
+    EXPECT_EQ(crowded(), QStringList());
     auto *summary = sheet->findChild<QLabel *>(u"droppedLinesSummaryView"_s);
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->isVisible());

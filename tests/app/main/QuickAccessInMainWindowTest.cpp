@@ -171,7 +171,7 @@ TEST_F(QuickAccessInMainWindowTest, BookmarksAreListedByNameAndChoosingOneOpensI
     EXPECT_TRUE(persons.at(2).startsWith(u"Marjorie Lee Smith"_s));
     EXPECT_EQ(entries.indexOf(family->objectDescription()), entries.indexOf(u"[Families]"_s) + 1);
     const QString mediumTitle = medium->objectDescription();
-    EXPECT_TRUE(mediumTitle.contains(u"Parish register"_s)) << mediumTitle.toStdString();
+    EXPECT_EQ(mediumTitle, u"Link Parish register"_s) << "a medium shown nowhere names no containers";
     EXPECT_EQ(entries.indexOf(mediumTitle), entries.indexOf(u"[Media]"_s) + 1);
 
     // Anna's editor follows the pane that was shown.
