@@ -58,6 +58,14 @@ void BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(ButtonBa
         m_optionWidget = new ChartOptionWidget(m_optionsView, this);
 }
 
+void BaseOptionsAndFontsFunctionPaneController::setOptionsViewSizedToFit(QWidget *view, QWidget *parent)
+{
+    view->setParent(parent);
+    view->hide();
+    view->resize(view->sizeHint());
+    setOptionsView(view);
+}
+
 ChartOptionWidget *BaseOptionsAndFontsFunctionPaneController::optionWidget() const
 {
     return m_optionWidget;

@@ -77,6 +77,9 @@ public:
 protected:
     // The pieces of the pane's interface, set while it is built (the pane keeps owning them).
     void setOptionsView(QWidget *view) { m_optionsView = view; }
+    // Puts a laid-out options view, built without a size of its own, hidden under `parent` and
+    // sizes it to its contents: the bubble takes the view's size, not a new widget's default one.
+    void setOptionsViewSizedToFit(QWidget *view, QWidget *parent);
     void setEventSelectorView(EventSelector *selector) { m_eventSelectorView = selector; }
     void setHistoryCategorySelectorView(HistoryCategorySelector *selector)
     {

@@ -116,6 +116,7 @@ void ProgressWindow::setCancelAction(std::function<void()> action)
     if (!m_progressWindow)
         return;
     m_cancelButton->setVisible(bool(m_cancelAction));
+    fitHeightToTexts();
     static_cast<ProgressDialog *>(m_progressWindow.data())->escape =
         m_cancelAction ? std::function<void()>([this] { cancel(); }) : std::function<void()>();
 }
@@ -149,7 +150,22 @@ void ProgressWindow::showText(QLabel *field, const QString &text)
     if (!m_progressWindow)
         return; // its parent window took it along
     field->setText(text);
+    fitHeightToTexts();
     field->repaint();
+}
+
+void ProgressWindow::fitHeightToTexts()
+{
+    // The window's width is fixed and its texts wrap: its height follows their lines, else a
+    // longer text is cut off at top and bottom.
+    QLayout *layout = m_progressWindow->layout();
+    layout->invalidate();
+    layout->activate();
+    const int width = m_progressWindow->width();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    if (height > 0 && height != m_progressWindow->height())
+        m_progressWindow->resize(width, height);
 }
 
 void ProgressWindow::setIcon(const QImage &image)
@@ -187,6 +203,8 @@ void ProgressWindow::open()
         return;
     m_self = shared_from_this();
     Sheet::show(m_progressWindow, m_windowForSheet);
+    // The sheet sized itself on its texts' widest hint; at its fixed width they take more lines.
+    fitHeightToTexts();
     m_progressWindow->raise();
     m_indicator->startAnimation();
     // The caller is about to block: let the window come up before the first synchronous repaint.

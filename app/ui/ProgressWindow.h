@@ -58,6 +58,7 @@ private:
     void loadNib();
     // Sets the field's text and paints it before returning.
     void showText(QLabel *field, const QString &text);
+    void fitHeightToTexts();
     void cancel();
 
     QPointer<QWidget> m_windowForSheet;

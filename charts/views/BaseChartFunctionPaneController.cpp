@@ -86,13 +86,8 @@ QWidget *BaseChartFunctionPaneController::buildInterface(const QString &)
     connect(view.get(), &GraphicsView::scalingFactorChanged, this,
             [this](qreal percent) { scalingFactorChanged(percent); });
     m_graphicsView = view.get();
-    if (QWidget *options = buildOptionsView()) {
-        options->setParent(view.get());
-        options->hide();
-        // The bubble takes the options' own size, not a hidden widget's default one.
-        options->resize(options->sizeHint());
-        setOptionsView(options);
-    }
+    if (QWidget *options = buildOptionsView())
+        setOptionsViewSizedToFit(options, view.get());
     m_zoomSliderChangedSinceLastSizeToFit = false;
     return view.release();
 }

@@ -120,10 +120,7 @@ QWidget *MediaBrowserPane::buildInterface(const QString &)
     m_mediaBrowserView->setMediaBrowserPane(this);
     m_scrollView->setWidget(m_mediaBrowserView);
     layout->addWidget(m_scrollView);
-    QWidget *options = buildOptionsView();
-    options->setParent(content);
-    options->hide();
-    setOptionsView(options);
+    setOptionsViewSizedToFit(buildOptionsView(), content);
     return content;
 }
 

@@ -188,6 +188,8 @@ TEST_F(GlobePaneWindow, TheSidebarOpensTheGlobeWhoseZoomSliderAndFlatSwitchFollo
     QTest::mouseClick(pane->optionsButton(), Qt::LeftButton);
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return pane->optionsView()->isVisible(); }));
     screenshotWithSheet(pane->optionsView()->window(), u"globe-pane-options"_s);
+    EXPECT_LE(WidgetTest::emptyHeightBelowChildren(pane->optionsView()), 30)
+        << "the panel ends below its last option";
     auto *stars = pane->optionsView()->findChild<QCheckBox *>(u"showStars"_s);
     ASSERT_NE(stars, nullptr);
     stars->click();

@@ -92,6 +92,8 @@ TEST_F(TreePaneWindow, TheSidebarOpensTheWholeTreeWhichUnfoldsAgainWhenTheDistan
     QTest::mouseClick(pane->optionsButton(), Qt::LeftButton);
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return pane->optionsView()->isVisible(); }));
     screenshotWithSheet(pane->optionsView()->window(), u"virtual-tree-pane-options"_qs);
+    EXPECT_LE(WidgetTest::emptyHeightBelowChildren(pane->optionsView()), 30)
+        << "the panel ends below its last option";
     QSpinBox *distance = optionControl<QSpinBox>(pane, u"parentsDistance"_qs);
     ASSERT_NE(distance, nullptr);
     EXPECT_EQ(distance->value(), 8);

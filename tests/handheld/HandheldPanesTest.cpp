@@ -51,6 +51,17 @@ const QString annasName = QStringLiteral("Anna's handheld\u00a7\u00a7\u00a7Phone
 // No version part: the first generation.
 const QString bertsName = QStringLiteral("Bert's handheld\u00a7\u00a7\u00a7Tablet");
 
+// Every wrapped text of the window has the height its lines need at its width: none is cut off.
+void expectWholeTexts(const QWidget *window)
+{
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->wordWrap() || label->text().isEmpty())
+            continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
+    }
+}
+
 class HandheldPanesTest : public SampleDocumentWindow {
 protected:
     void SetUp() override
@@ -353,6 +364,7 @@ TEST_F(HandheldPanesTest, AFullSyncAppliesTheDeviceChangesSavesAndSendsTheTree)
               QStringLiteral("Sample"));
     ASSERT_TRUE(pane->progressWindow());
     screenshotWithSheet(pane->progressWindow()->progressWindow(), QStringLiteral("handheld-fetch-progress"));
+    expectWholeTexts(pane->progressWindow()->progressWindow());
     peer.releaseDatabase();
     ASSERT_TRUE(
         WidgetTest::waitUntil([&] { return pane->syncSheet() && pane->syncSheet()->isOpen(); }, 10000));
@@ -475,6 +487,7 @@ TEST_F(HandheldPanesTest, GivingUpOnASilentDeviceClosesTheLinkAndThePane)
     EXPECT_EQ(cancel->text(), localizedString(QStringLiteral("_Common_CancelButton")));
     screenshotWithSheet(pane->progressWindow()->progressWindow(),
                         QStringLiteral("handheld-fetch-progress-cancel"));
+    expectWholeTexts(pane->progressWindow()->progressWindow());
     QPointer<QDialog> progress = pane->progressWindow()->progressWindow();
     QSignalSpy closed(&peer, &WayfarerTestPeer::clientDisconnected);
     click(cancel);

@@ -1,5 +1,7 @@
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <algorithm>
+
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -102,6 +104,15 @@ void dragWithLeftButton(QWidget *widget, QPoint from, QPoint to)
         send(QEvent::MouseMove, from + (to - from) * step / 10, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     QCoreApplication::processEvents();
+}
+
+int emptyHeightBelowChildren(const QWidget *view)
+{
+    int lowest = 0;
+    for (const QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(view))
+            lowest = std::max(lowest, child->geometry().bottom() + 1);
+    return view->height() - lowest;
 }
 
 } // namespace WidgetTest

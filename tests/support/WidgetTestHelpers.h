@@ -36,4 +36,8 @@ bool showAndWaitExposed(QWidget *widget, int timeoutMs = 5000);
 // drag distance), then the posted events handled.
 void dragWithLeftButton(QWidget *widget, QPoint from, QPoint to);
 
+// How far the view reaches below its lowest visible child: an options panel sized by a default
+// rather than by its contents shows an empty band there.
+int emptyHeightBelowChildren(const QWidget *view);
+
 } // namespace WidgetTest

@@ -104,10 +104,7 @@ QWidget *FamilyWizardPane::buildInterface(const QString &)
 {
     auto *container = new FunctionPaneContainerView(this);
     container->setObjectName(u"familyWizardContainer"_s);
-    QWidget *options = buildOptionsView();
-    options->setParent(container);
-    options->hide();
-    setOptionsView(options);
+    setOptionsViewSizedToFit(buildOptionsView(), container);
     return container;
 }
 

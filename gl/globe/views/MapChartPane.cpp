@@ -100,10 +100,7 @@ QWidget *MapChartPane::buildInterface(const QString &)
 {
     auto *container = new FunctionPaneContainerView(this);
     container->setObjectName(u"mapChartContainer"_s);
-    QWidget *options = buildOptionsView();
-    options->setParent(container);
-    options->hide();
-    setOptionsView(options);
+    setOptionsViewSizedToFit(buildOptionsView(), container);
     return container;
 }
 

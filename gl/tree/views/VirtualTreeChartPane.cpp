@@ -190,10 +190,7 @@ QWidget *VirtualTreeChartPane::buildInterface(const QString &)
 {
     auto *container = new FunctionPaneContainerView(this);
     container->setObjectName(u"virtualTreeContainer"_s);
-    QWidget *options = buildOptionsView();
-    options->setParent(container);
-    options->hide();
-    setOptionsView(options);
+    setOptionsViewSizedToFit(buildOptionsView(), container);
     return container;
 }
 

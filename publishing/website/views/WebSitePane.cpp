@@ -261,9 +261,11 @@ void WebSitePane::populateBottomButtonBar(ButtonBar *bar)
 {
     m_saveButton = new QPushButton(text("_WebSitePane_NextButton"));
     m_saveButton->setObjectName(u"nextButton"_s);
-    m_saveButton->setFixedSize(150, 24);
+    // A rounded bezel draws inside its 24-point frame; this style fills the whole frame, so the
+    // button is as tall as the bezel would look, clear of the bar's edges. Points are pixels.
+    m_saveButton->setFixedSize(150, 22);
     QFont font = m_saveButton->font();
-    font.setPointSize(13);
+    font.setPixelSize(13);
     m_saveButton->setFont(font);
     m_saveButton->setDefault(true);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { openSavePane(); });

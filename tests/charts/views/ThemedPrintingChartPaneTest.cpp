@@ -143,9 +143,10 @@ TEST_F(ThemedPrintingChartPaneTest, BoxTextShrinksOnlyWhereItWouldNotFit)
 TEST_F(ThemedPrintingChartPaneTest, UnknownClassesEmptyFoldersAndVanishedStylesGiveAWhitePage)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(QDir(folder.path()).mkpath(u"_Unknown"_s));
+    // A known title over a class that is gone: the pop-up shows the title, the page stays white.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(u"_ThemedPrintingStyle_Meadow"_s));
     ASSERT_TRUE(
-        PropertyList::writeFile(folder.filePath(u"_Unknown/Description.plist"_s),
+        PropertyList::writeFile(folder.filePath(u"_ThemedPrintingStyle_Meadow/Description.plist"_s),
                                 QVariantMap{{u"Class"_s, u"NoSuchModule"_s},
                                             {u"Size"_s, u"{600, 840}"_s},
                                             {u"BoxPositions"_s, QStringList{u"{{30, 40}, {10, 5}}"_s}}}));
@@ -153,6 +154,7 @@ TEST_F(ThemedPrintingChartPaneTest, UnknownClassesEmptyFoldersAndVanishedStylesG
     ThemedPrintingChartPane *pane = open(personWithAncestors());
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->stylesPopUpButton()->count(), 1);
+    EXPECT_EQ(pane->stylesPopUpButton()->currentText(), u"Meadow Tree"_s) << "the title, not its key";
     EXPECT_EQ(pane->view()->module(), nullptr) << "an unknown class makes no sheet";
     screenshot(u"themed-print-unknown-class"_s);
 

@@ -242,11 +242,17 @@ TEST_F(OnlineDiskPanesInWindowTest, TheSiteReplacesTheOneOnTheDiskAndItsAddressS
     QWebEngineView view;
     view.resize(1100, 800);
     view.show();
+    const QImage blank = view.grab().toImage();
     EXPECT_TRUE(WebViewTest::load(&view, openedUrls.front()));
     EXPECT_EQ(WebViewTest::evaluate(&view, u"document.querySelector('.headlinediv').textContent.trim()"_s)
                   .toString(),
               u"Our Family Tree"_s);
-    EXPECT_TRUE(WebViewTest::waitUntilPainted(&view));
+    EXPECT_TRUE(WebViewTest::settledSince(&view, blank));
+    EXPECT_EQ(WebViewTest::evaluate(&view, u"Array.prototype.filter.call(document.images,function(i){"
+                                           u"return i.naturalWidth==0;}).map(function(i){return i.src;})"_s)
+                  .toStringList(),
+              QStringList())
+        << "every picture of the page came over HTTP";
     EXPECT_TRUE(WidgetTest::saveScreenshot(&view, u"website-online-disk-browser"_s).ok());
 
     // The password went to the secret store, and nowhere into the settings.

@@ -70,27 +70,11 @@ private:
 
 using WebViewTest::evaluate;
 using WebViewTest::load;
+using WebViewTest::settledSince;
 
 // Loads the page and waits until the view shows all of it (it paints after the load has finished,
 // the pictures last): its pictures are in and two grabs in a row agree, and differ from the page
 // before. For a screenshot of what the user sees.
-bool settledSince(QWebEngineView *view, const QImage &before)
-{
-    QImage last;
-    return WidgetTest::waitUntil(
-        [&] {
-            if (!evaluate(view,
-                          u"Array.prototype.every.call(document.images,function(i){return i.complete;})"_s)
-                     .toBool())
-                return false;
-            const QImage now = view->grab().toImage();
-            const bool settled = now == last && now != before;
-            last = now;
-            return settled;
-        },
-        20000);
-}
-
 bool loadAndShow(QWebEngineView *view, const QString &path)
 {
     const QImage before = view->grab().toImage();

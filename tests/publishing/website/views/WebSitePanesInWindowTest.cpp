@@ -2,6 +2,7 @@
 // pane with its themes, Next, the folder pane, the progress sheet, the browser call; then the site
 // itself in a web view from its file address, and the zipped GEDCOM file read back.
 
+#include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/shell/MainWindow.h"
 #include "app/ui/ProgressWindow.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
@@ -241,6 +243,17 @@ TEST_F(WebSitePanesInWindowTest, TheUserChoosesThemeAndOptionsWritesTheSiteAndTh
     EXPECT_EQ(settings->saveButton()->text(), u"Next"_s);
     EXPECT_TRUE(settings->saveButton()->isVisible());
     EXPECT_TRUE(settings->saveButton()->isEnabled());
+    {
+        // The button and its title lie whole inside the bottom bar, clear of its edges.
+        QPushButton *next = settings->saveButton();
+        const QWidget *bar = path()->bottomButtonBar();
+        const QRect inBar(next->mapTo(bar, QPoint()), next->size());
+        EXPECT_GE(inBar.top(), 1);
+        EXPECT_LE(inBar.bottom(), bar->height() - 2);
+        const QFontMetrics metrics(next->font());
+        EXPECT_LE(metrics.height(), next->height() - 4) << "the title fits the button's height";
+        EXPECT_LE(metrics.horizontalAdvance(next->text()), next->width() - 8);
+    }
     auto *title = settings->contentView()->findChild<QLineEdit *>(u"title"_s);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), u"Our Family Tree"_s);

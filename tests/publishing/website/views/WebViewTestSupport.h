@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QObject>
-#include <QSet>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -45,19 +44,23 @@ inline bool load(QWebEngineView *view, const QString &path)
     return load(view, QUrl::fromLocalFile(path));
 }
 
-// Waits until the view shows more than its blank background (a grab taken before is empty).
-inline bool waitUntilPainted(QWebEngineView *view)
+// Waits until every picture of the page has come and two grabs in a row agree and differ from
+// `before`: the page is drawn whole, not half loaded.
+inline bool settledSince(QWebEngineView *view, const QImage &before)
 {
+    QImage last;
     return WidgetTest::waitUntil(
-        [view] {
-            const QImage shown = view->grab().toImage();
-            QSet<QRgb> colours;
-            for (int y = 0; y < shown.height(); y += 16)
-                for (int x = 0; x < shown.width(); x += 16)
-                    colours.insert(shown.pixel(x, y));
-            return colours.size() > 8;
+        [&] {
+            if (!evaluate(view, QStringLiteral("Array.prototype.every.call(document.images,"
+                                               "function(i){return i.complete;})"))
+                     .toBool())
+                return false;
+            const QImage now = view->grab().toImage();
+            const bool settled = now == last && now != before;
+            last = now;
+            return settled;
         },
-        30000);
+        20000);
 }
 
 } // namespace WebViewTest
