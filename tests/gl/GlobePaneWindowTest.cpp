@@ -351,7 +351,7 @@ TEST_F(GlobePaneWindow, APinShowsItsSheetUnderThePointerAndTheServiceNamesCities
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return gone.isNull(); }, 20000)) << "the globe goes";
     server.releaseReplies();
     EXPECT_EQ(server.answeredCount(), server.requests().size());
-    QTest::qWait(0);
+    WidgetTest::runEventLoopOnce();
     EXPECT_EQ(currentPane()->className(), u"PersonListPane"_s);
 }
 

@@ -530,7 +530,7 @@ TEST_F(GlobeView, ASecondRequestCancelsTheFirstAndLeavingCancelsTheLast)
     view->updatePlaces();
     view->updatePlaces();
     ASSERT_TRUE(merged.wait(10000));
-    QTest::qWait(0); // a late callback of the first would arrive here
+    WidgetTest::runEventLoopOnce(); // a late callback of the first would arrive here
     EXPECT_EQ(merged.size(), 1) << "the first request's completion is ignored";
     EXPECT_EQ(view->placesDictionary().size(), 1u);
 
@@ -544,13 +544,13 @@ TEST_F(GlobeView, ASecondRequestCancelsTheFirstAndLeavingCancelsTheLast)
     answer.body = citiesReply({{"Bergen", "60.4", "5.3"}});
     server.releaseReplies();
     ASSERT_EQ(server.answeredCount(), server.requests().size());
-    QTest::qWait(0);
+    WidgetTest::runEventLoopOnce();
     EXPECT_EQ(merged.size(), 1);
     // A request after it is answered after it: once its reply is in, a late one would have been too.
     answer.body = citiesReply({{"Tromso", "69.6", "18.9"}});
     view->updatePlaces();
     ASSERT_TRUE(merged.wait(10000));
-    QTest::qWait(0);
+    WidgetTest::runEventLoopOnce();
     EXPECT_EQ(merged.size(), 2) << "only the later request's reply is merged";
     EXPECT_EQ(view->placesDictionary().count(u"Tromso"_s), 1u);
     EXPECT_EQ(view->placesDictionary().count(u"Bergen"_s), 0u);
@@ -565,7 +565,7 @@ TEST_F(GlobeView, ASecondRequestCancelsTheFirstAndLeavingCancelsTheLast)
     ASSERT_TRUE(gone.isNull());
     server.releaseReplies();
     EXPECT_EQ(server.answeredCount(), server.requests().size());
-    QTest::qWait(0);
+    WidgetTest::runEventLoopOnce();
 }
 
 } // namespace

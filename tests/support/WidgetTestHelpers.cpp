@@ -69,6 +69,12 @@ Result<QString> saveScreenshot(QWidget *widget, const QString &name)
     return path;
 }
 
+void runEventLoopOnce()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

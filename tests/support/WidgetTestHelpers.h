@@ -26,6 +26,9 @@ void finishRunningAnimations(QObject *root);
 // or an error when the widget rendered nothing or the file could not be written.
 Result<QString> saveScreenshot(QWidget *widget, const QString &name);
 
+// Delivers what is queued now, once, deferred deletions included; it does not wait for anything to come.
+void runEventLoopOnce();
+
 // Runs the event loop until the predicate holds or the time is up; answers the last predicate value.
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 
