@@ -30,6 +30,7 @@
 #include "tests/editing/MediaTestFiles.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SampleDocumentWindow.h"
+#include "tests/support/WidgetTestHelpers.h"
 
 #include <QFile>
 #include <QLabel>
@@ -416,6 +417,7 @@ TEST_F(MediaEditorsTest, AWebLinkShowsItsPageAndOnlyWebAddressesLoadOrOpen)
     EXPECT_EQ(web->webView()->title(), u"Parish Records"_s);
     ASSERT_FALSE(server.requests().isEmpty());
     EXPECT_EQ(server.requests().front().path, u"/records.html"_s);
+    EXPECT_TRUE(WidgetTest::waitUntilDrawn(web->webView())) << "the loaded page never showed";
     screenshot(u"media-web-link-editor"_s);
 
     QTest::mouseClick(web->safariButton(), Qt::LeftButton);

@@ -89,6 +89,22 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
     }
 }
 
+bool waitUntilDrawn(QWidget *widget, int timeoutMs)
+{
+    return waitUntil(
+        [widget] {
+            const QImage shown = widget->grab().toImage();
+            for (int y = 0; y < shown.height(); y += 4) {
+                for (int x = 0; x < shown.width(); x += 4) {
+                    if (qGray(shown.pixel(x, y)) < 100)
+                        return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 bool showAndWaitExposed(QWidget *widget, int timeoutMs)
 {
     if (!widget)

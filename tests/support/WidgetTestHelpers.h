@@ -32,6 +32,10 @@ void runEventLoopOnce();
 // Runs the event loop until the predicate holds or the time is up; answers the last predicate value.
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 
+// Runs the event loop until the widget's rendering shows a dark pixel (text, lines): views that draw
+// in the background (web pages, PDF pages) show their content some time after they report a load.
+bool waitUntilDrawn(QWidget *widget, int timeoutMs = 20000);
+
 // Shows the widget and waits until its window is exposed; false on a timeout.
 bool showAndWaitExposed(QWidget *widget, int timeoutMs = 5000);
 

@@ -560,16 +560,7 @@ TEST_F(MainWindowTest, TheQuickStartGuideIsAPdfOfSeveralPagesThatTheHelpMenuAndT
     // The view draws its pages in the background: the shot waits for the first dark pixels.
     auto *pdfView = controller().quickStartGuideWindow()->findChild<QPdfView *>();
     ASSERT_NE(pdfView, nullptr);
-    EXPECT_TRUE(WidgetTest::waitUntil([pdfView] {
-        const QImage shown = pdfView->viewport()->grab().toImage();
-        for (int y = 0; y < shown.height(); y += 4) {
-            for (int x = 0; x < shown.width(); x += 4) {
-                if (qGray(shown.pixel(x, y)) < 100)
-                    return true;
-            }
-        }
-        return false;
-    }));
+    EXPECT_TRUE(WidgetTest::waitUntilDrawn(pdfView->viewport(), 5000));
     EXPECT_TRUE(WidgetTest::saveScreenshot(controller().quickStartGuideWindow(),
                                            QStringLiteral("quick-start-guide-own-window"))
                     .ok());

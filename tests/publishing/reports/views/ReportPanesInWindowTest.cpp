@@ -285,16 +285,7 @@ TEST_F(ReportPanesInWindowTest, SavedAsHTMLTheReportShowsItsPicturesInAnyBrowser
         },
         20000));
     // Once the engine has drawn the page, which comes after its load.
-    EXPECT_TRUE(WidgetTest::waitUntil(
-        [&browser] {
-            const QImage shown = browser.grab().toImage();
-            for (int y = 0; y < shown.height(); y += 4)
-                for (int x = 0; x < shown.width(); x += 4)
-                    if (qGray(shown.pixel(x, y)) < 100)
-                        return true;
-            return false;
-        },
-        20000));
+    EXPECT_TRUE(WidgetTest::waitUntilDrawn(&browser));
     const Result<QString> shot = WidgetTest::saveScreenshot(&browser, u"person-list-report-file"_s);
     EXPECT_TRUE(shot) << shot.error().toStdString();
 }
