@@ -6,6 +6,7 @@
 #include "app/shell/MyDocument.h"
 #include "app/shell/ShellRegistry.h"
 #include "app/shell/StartupWindowController.h"
+#include "app/ui/FileDialogSidebar.h"
 #include "app/ui/ListKeyNavigation.h"
 #include "app/ui/ProgressWindowAdapter.h"
 #include "auxiliary/VXAutoUpdate.h"
@@ -82,6 +83,21 @@ QString showSaveDialogWithExplanation(const MyDocumentController::FileRequest &r
     explanation->setMinimumHeight(explanation->heightForWidth(360));
     if (auto *layout = qobject_cast<QGridLayout *>(dialog.layout()))
         layout->addWidget(explanation, layout->rowCount(), 0, 1, layout->columnCount(), Qt::AlignHCenter);
+    fitFileDialogSidebar(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+// As QFileDialog's own static functions, with the side bar fitted where Qt's dialog is the one shown.
+QString runFileDialog(QFileDialog::AcceptMode mode, const QString &path, const QString &filter)
+{
+    QFileDialog dialog(nullptr, QString(), path, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave && !path.isEmpty())
+        dialog.selectFile(path);
+    fitFileDialogSidebar(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
@@ -95,12 +111,12 @@ QString showFileDialog(const MyDocumentController::FileRequest &request)
     case MyDocumentController::FileDialogKind::ImportGedcom:
     case MyDocumentController::FileDialogKind::AddGedcom:
     case MyDocumentController::FileDialogKind::MergeGedcom:
-        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
+        return runFileDialog(QFileDialog::AcceptOpen, QString(), filter);
     case MyDocumentController::FileDialogKind::SaveDocument:
     case MyDocumentController::FileDialogKind::SaveImportedGedcom:
         if (!request.explanation.isEmpty())
             return showSaveDialogWithExplanation(request, filter);
-        return QFileDialog::getSaveFileName(nullptr, QString(), request.suggestedPath, filter);
+        return runFileDialog(QFileDialog::AcceptSave, request.suggestedPath, filter);
     }
     return {};
 }

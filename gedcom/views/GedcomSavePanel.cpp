@@ -1,5 +1,7 @@
 #include "gedcom/views/GedcomSavePanel.h"
 
+#include "app/ui/FileDialogSidebar.h"
+
 #include "gedcom/writer/GedcomExportOptions.h"
 #include "platform/foundation/LocalizedString.h"
 
@@ -62,6 +64,7 @@ GedcomSavePanel::GedcomSavePanel(QWidget *parent) : QFileDialog(parent)
     grid->setColumnStretch(1, 1);
     if (auto *layout = qobject_cast<QGridLayout *>(this->layout()))
         layout->addWidget(accessory, layout->rowCount(), 0, 1, layout->columnCount());
+    fitFileDialogSidebar(*this);
 
     if (const int start = m_fileFormatPopUp->findData(GedcomExportFormats::defaultFileFormatTag); start >= 0)
         m_fileFormatPopUp->setCurrentIndex(start);

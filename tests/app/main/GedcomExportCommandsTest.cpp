@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -65,6 +66,9 @@ protected:
             if (!m_panelShot) {
                 panel.resize(760, 520);
                 panel.show();
+                const auto *sidebar = panel.findChild<QListView *>(u"sidebar"_s);
+                EXPECT_TRUE(sidebar && sidebar->viewport()->width() >= sidebar->sizeHintForColumn(0))
+                    << "the side bar cuts its places";
                 EXPECT_TRUE(WidgetTest::saveScreenshot(&panel, u"gedcom-export-save-panel"_s).ok());
                 panel.hide();
                 m_panelShot = true;

@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
 #include <QTimer>
 
@@ -281,6 +282,9 @@ TEST_F(LaunchTest, TheSaveDialogOfAnImportShowsItsWholeExplanation)
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the explanation is cut off";
         EXPECT_GE(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing())
             << "it takes lines";
+        const auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0)) << "the side bar cuts its places";
         EXPECT_TRUE(WidgetTest::saveScreenshot(dialog, QStringLiteral("import-save-dialog")).ok());
         checked = true;
         dialog->reject();
