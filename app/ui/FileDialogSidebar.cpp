@@ -14,5 +14,6 @@ void fitFileDialogSidebar(QFileDialog &dialog)
     if (entries <= 0)
         return;
     // Room for a vertical scroll bar too, so that a long list does not cut its entries again.
-    sidebar->setMinimumWidth(entries + 2 * sidebar->frameWidth() + sidebar->verticalScrollBar()->sizeHint().width());
+    sidebar->setMinimumWidth(entries + 2 * sidebar->frameWidth() +
+                             sidebar->verticalScrollBar()->sizeHint().width());
 }

@@ -284,7 +284,8 @@ TEST_F(LaunchTest, TheSaveDialogOfAnImportShowsItsWholeExplanation)
             << "it takes lines";
         const auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
         ASSERT_NE(sidebar, nullptr);
-        EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0)) << "the side bar cuts its places";
+        EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0))
+            << "the side bar cuts its places";
         EXPECT_TRUE(WidgetTest::saveScreenshot(dialog, QStringLiteral("import-save-dialog")).ok());
         checked = true;
         dialog->reject();
