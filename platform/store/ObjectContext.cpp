@@ -309,8 +309,13 @@ Result<void> ObjectContext::save()
     for (ManagedObject *object : changes.deleted)
         object->m_flags &= ~(ManagedObject::Persisted | ManagedObject::Dirty | ManagedObject::ValuesDirty);
     d->keepWholeFetchesAfterSave(changes);
-    // The store's rows now say what the deferred list changes said.
+    // The store's rows now say what the deferred list changes said. The table keeps its room: an
+    // import saving as it goes fills it again batch after batch, and growing it anew each time
+    // went through every size on the way.
+    const qsizetype deltas = d->listDeltas.size();
     d->listDeltas.clear();
+    if (deltas > 1024)
+        d->listDeltas.reserve(deltas);
     // The rows a part read before tell the lists as they were.
     d->partLinks.clear();
     for (auto *list : {&d->insertedList, &d->updatedList, &d->deletedList}) {

@@ -162,10 +162,14 @@ public:
         std::vector<std::unique_ptr<ManagedObject>> objects;     // by primary key, below `objects.size()`
         std::map<qint64, std::unique_ptr<ManagedObject>> sparse; // keys at or above `objects.size()`
         qint64 maxKey = 0;
+        // Objects ever placed in the table, forgotten ones included: a long import that forgets
+        // what it saved holds few objects at a time, yet its keys run on without gaps.
+        qint64 adopted = 0;
 
         ManagedObject *find(qint64 primaryKey) const;
         // The holder of the key's object, made empty where there is none yet; the vector grows
-        // only while the key stays near the number of objects the context holds.
+        // only while the key stays near the number of objects the context holds or the table
+        // was ever given.
         std::unique_ptr<ManagedObject> &holder(qint64 primaryKey, qint64 objectsHeld);
         // Calls visit(key, holder) for every held key from `first` on, in ascending order.
         template <typename Visit> void forEachFrom(qint64 first, Visit &&visit)

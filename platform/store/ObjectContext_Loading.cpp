@@ -59,9 +59,10 @@ std::unique_ptr<ManagedObject> &ObjectContextPrivate::Table::holder(qint64 prima
 {
     if (primaryKey < qint64(objects.size()))
         return objects[size_t(primaryKey)];
-    // Dense while the key is within twice the objects held (plus a start): a lone key of two
-    // billion costs one node, not sixteen gigabytes of empty slots.
-    if (primaryKey >= 1024 + 2 * objectsHeld)
+    // Dense while the key is within twice the objects held or ever placed here (plus a start): a
+    // lone key of two billion costs one node, not sixteen gigabytes of empty slots, and the keys
+    // of an import that forgets its saved batches stay in the vector.
+    if (primaryKey >= 1024 + 2 * std::max(objectsHeld, adopted))
         return sparse[primaryKey];
     objects.resize(size_t(std::max<qint64>(primaryKey + 1, qint64(objects.size()) * 3 / 2)));
     while (!sparse.empty() && sparse.begin()->first < qint64(objects.size())) {
@@ -120,6 +121,7 @@ ManagedObject *ObjectContextPrivate::adopt(std::unique_ptr<ManagedObject> object
     Table &table = tables[size_t(object->m_entity->rootIndex())];
     object->m_primaryKey = primaryKey;
     ManagedObject *raw = object.get();
+    ++table.adopted;
     table.holder(primaryKey, registeredCount) = std::move(object);
     table.maxKey = std::max(table.maxKey, primaryKey);
     ++registeredCount;

@@ -22,6 +22,7 @@
 #include "bench/BenchSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -191,6 +192,9 @@ BENCHMARK(BM_ImportSameGedcomIntoPlainContext)->Unit(benchmark::kMillisecond)->I
 
 } // namespace
 
+// The import road's GEDCOM file copied to the path (GedcomImportPathBenchmark.cpp).
+bool copyImportRoadGedcom(const QString &target);
+
 int main(int argc, char **argv)
 {
     // Settings and data of a home of its own: the run leaves the user's untouched.
@@ -201,5 +205,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Arborly"));
     // The name order of the file: opening recomputes no names.
     UserDefaults::standard().setValue(QStringLiteral("nameFormat"), 0);
+    if (argc == 3 && qstrcmp(argv[1], "--write-import-road-gedcom") == 0)
+        return copyImportRoadGedcom(QFile::decodeName(argv[2])) ? 0 : 1;
     return bench::runBenchmarks(argc, argv);
 }

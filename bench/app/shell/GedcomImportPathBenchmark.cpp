@@ -6,6 +6,9 @@
 // reference number under every second person, as the files of another program carry them: lines
 // the import does not turn into data, so the report has thousands of rows to show.
 //
+// "--write-import-road-gedcom <path>" writes the file alone (for the import child of the direct
+// import benchmark, or a profiler).
+//
 // Besides the total, the counters split the road where the user sees the progress say "finished":
 // import_s runs from the click to the progress window closing, after_finished_s from there until
 // the window and the report are on screen.
@@ -232,3 +235,9 @@ void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
 BENCHMARK(BM_ImportGedcomFromTheMenuToTheWindowAndItsReport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
+
+bool copyImportRoadGedcom(const QString &target)
+{
+    QFile::remove(target);
+    return QFile::copy(gedcomPath(), target);
+}
