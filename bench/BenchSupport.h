@@ -12,11 +12,11 @@
 
 namespace bench {
 
-// ARBORLY_BENCH_N persons, 100,000 unless set.
-inline int personCount()
+// ARBORLY_BENCH_N persons, unsetPersons (100,000 unless given) unless set.
+inline int personCount(int unsetPersons = 100000)
 {
     const int n = qEnvironmentVariableIntValue("ARBORLY_BENCH_N");
-    return n > 0 ? n : 100000;
+    return n > 0 ? n : unsetPersons;
 }
 
 [[noreturn]] inline void fail(const QString &message)

@@ -1,6 +1,6 @@
 #pragma once
 // One saved document of ARBORLY_BENCH_N persons made by the tree generator, built on first use
-// and shared by every benchmark of the executable.
+// and shared by every benchmark of the executable; and a store of generated persons of one's own.
 
 #include "model/ModelClasses.h"
 #include "platform/store/ObjectContext.h"
@@ -28,6 +28,20 @@ inline std::unique_ptr<ObjectContext> openDocument(const QString &path)
         fail(opened.error());
     return context;
 }
+
+// A store of its own folder holding the persons the options generate, unsaved, its changes not yet
+// processed.
+struct GeneratedStore {
+    QTemporaryDir folder;
+    std::unique_ptr<ObjectContext> context;
+
+    explicit GeneratedStore(const TreeGenerator::Options &options)
+    {
+        context = openDocument(folder.filePath(QStringLiteral("Tree.arbsql")));
+        if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(*context, options); !tree)
+            fail(tree.error());
+    }
+};
 
 struct SavedTree {
     QTemporaryDir folder;

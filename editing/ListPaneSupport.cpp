@@ -12,7 +12,6 @@
 #include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/images/Images.h"
 #include "platform/store/Predicate.h"
 
 #include <QAbstractItemView>
@@ -37,19 +36,6 @@ public:
 };
 
 } // namespace
-
-ArrayTableModel::Column ListPaneSupport::tableColumn(const ColumnSpec &spec)
-{
-    ArrayTableModel::Column column;
-    column.identifier = QString::fromLatin1(spec.identifier);
-    column.keyPath = QString::fromLatin1(spec.keyPath);
-    column.sortKeyPath = QString::fromLatin1(spec.sortKeyPath);
-    if (*spec.headerImage)
-        column.headerImage = Images::imageNamed(QString::fromLatin1(spec.headerImage), QSize(16, 16));
-    else
-        column.title = localizedString(QString::fromLatin1(spec.titleKey));
-    return column;
-}
 
 QLabel *ListPaneSupport::makeEmptyListLabel(QAbstractItemView *table)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The building blocks of the object lists. ObjectListPane assembles the help text, the search
 // field, selecting and removing, and the selection kept across a path change from them; the lists
-// themselves use the rest: their column tables, the word filter (each word, passed as an argument,
+// themselves use the rest: the word filter (each word, passed as an argument,
 // must match the condition), the label submenu of the context menu, the bold names and the
 // follow-up pane.
 
@@ -27,21 +27,6 @@ class QStyledItemDelegate;
 class QWidget;
 
 namespace ListPaneSupport {
-
-// A column of a list's table: identifier, the object's key path, the sort key path ("" for the key
-// path), the header image or the title key, and the preference that shows the column ("" for the
-// columns that are always there).
-struct ColumnSpec {
-    const char *identifier;
-    const char *keyPath;
-    const char *sortKeyPath;
-    const char *headerImage;
-    const char *titleKey;
-    const char *preference;
-};
-// The table column of one entry of a list's column table: its image (16 by 16) in the header, else its
-// localized title.
-ArrayTableModel::Column tableColumn(const ColumnSpec &spec);
 
 // The help text's label over the table's rows; hidden until updateEmptyListLabel shows it.
 QLabel *makeEmptyListLabel(QAbstractItemView *table);

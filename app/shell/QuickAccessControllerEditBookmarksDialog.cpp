@@ -2,12 +2,12 @@
 
 #include "app/ui/AquaSelectionTableView.h"
 #include "app/ui/ColumnFitter.h"
+#include "app/ui/ColumnSpec.h"
 #include "auxiliary/NibRegistry.h"
 #include "model/BaseObject.h"
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/foundation/LocalizedString.h"
-#include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 #include "platform/store/Predicate.h"
 
@@ -129,19 +129,13 @@ void QuickAccessControllerEditBookmarksDialog::prepare(PreferenceSavingArrayCont
     controller->setEntityContent(m_context, m_entityName);
 
     auto *model = new ArrayTableModel(controller, controller);
-    ArrayTableModel::Column icon;
-    icon.identifier = QStringLiteral("icon");
-    icon.keyPath = QStringLiteral("objectIcon");
-    icon.headerImage = Images::imageNamed(QStringLiteral("PersonEventTableHeader.png"), QSize(16, 16));
-    ArrayTableModel::Column label;
-    label.identifier = QStringLiteral("label");
-    label.keyPath = QStringLiteral("labelImage");
-    label.headerImage = Images::imageNamed(QStringLiteral("LabelTableHeader.png"), QSize(16, 16));
-    ArrayTableModel::Column description;
-    description.identifier = QStringLiteral("objectDescription");
-    description.keyPath = QStringLiteral("objectDescription");
-    description.title = localizedString("_QuickAccessControllerEditBookmarksDialog_DescriptionColumn");
-    model->setColumns({icon, label, description});
+    static constexpr ColumnSpec columns[] = {
+        {"icon", "objectIcon", "", "PersonEventTableHeader.png"},
+        {"label", "labelImage", "", "LabelTableHeader.png"},
+        {"objectDescription", "objectDescription", "", "",
+         "_QuickAccessControllerEditBookmarksDialog_DescriptionColumn"},
+    };
+    model->setColumns(ColumnSpec::columns(columns));
     table->setModel(model);
     model->attachSelectionModel(table->selectionModel());
     for (int column : {0, 1}) {

@@ -1,5 +1,6 @@
 #include "app/ui/MediaSelectionWidget.h"
 
+#include "app/ui/ColumnSpec.h"
 #include "model/BaseMedia.h"
 #include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
@@ -19,9 +20,11 @@ QString MediaSelectionWidget::title() const
 
 QList<ArrayTableModel::Column> MediaSelectionWidget::columns() const
 {
-    return {iconColumn(QStringLiteral("icon"), QStringLiteral("objectIcon")),
-            {QStringLiteral("title"), QStringLiteral("title"),
-             localizedString(QStringLiteral("_MediaSelectionWidget_TitleColumn"))}};
+    static constexpr ColumnSpec specs[] = {
+        {.identifier = "icon", .keyPath = "objectIcon", .alignment = Qt::AlignCenter},
+        {"title", "title", "", "", "_MediaSelectionWidget_TitleColumn"},
+    };
+    return ColumnSpec::columns(specs);
 }
 
 void MediaSelectionWidget::searchFieldChanged()

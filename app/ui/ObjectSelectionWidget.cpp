@@ -1,5 +1,6 @@
 #include "app/ui/ObjectSelectionWidget.h"
 
+#include "app/ui/ColumnSpec.h"
 #include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
@@ -20,9 +21,11 @@ QString ObjectSelectionWidget::title() const
 
 QList<ArrayTableModel::Column> ObjectSelectionWidget::columns() const
 {
-    return {iconColumn(QStringLiteral("icon"), QStringLiteral("objectIcon")),
-            {QStringLiteral("description"), QStringLiteral("objectDescription"),
-             localizedString(QStringLiteral("_ObjectSelectionWidget_DescriptionColumn"))}};
+    static constexpr ColumnSpec specs[] = {
+        {.identifier = "icon", .keyPath = "objectIcon", .alignment = Qt::AlignCenter},
+        {"description", "objectDescription", "", "", "_ObjectSelectionWidget_DescriptionColumn"},
+    };
+    return ColumnSpec::columns(specs);
 }
 
 void ObjectSelectionWidget::setEntityNameToFetch(const QString &entityName)

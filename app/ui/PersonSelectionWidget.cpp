@@ -1,5 +1,6 @@
 #include "app/ui/PersonSelectionWidget.h"
 
+#include "app/ui/ColumnSpec.h"
 #include "model/Person.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/foundation/LocalizedString.h"
@@ -21,18 +22,16 @@ QString PersonSelectionWidget::title() const
 
 QList<ArrayTableModel::Column> PersonSelectionWidget::columns() const
 {
-    return {
-        iconColumn(QStringLiteral("gender"), QStringLiteral("genderIcon")),
-        iconColumn(QStringLiteral("label"), QStringLiteral("labelImage")),
-        iconColumn(QStringLiteral("hasMedia"), QStringLiteral("hasMediaIcon")),
-        iconColumn(QStringLiteral("hasNote"), QStringLiteral("hasNoteIcon")),
-        {QStringLiteral("name"), QStringLiteral("fullName"),
-         localizedString(QStringLiteral("_PersonSelectionWidget_NameColumn"))},
-        {QStringLiteral("birth"), QStringLiteral("birthDate"),
-         localizedString(QStringLiteral("_PersonSelectionWidget_BirthColumn"))},
-        {QStringLiteral("death"), QStringLiteral("deathDate"),
-         localizedString(QStringLiteral("_PersonSelectionWidget_DeathColumn"))},
+    static constexpr ColumnSpec specs[] = {
+        {.identifier = "gender", .keyPath = "genderIcon", .alignment = Qt::AlignCenter},
+        {.identifier = "label", .keyPath = "labelImage", .alignment = Qt::AlignCenter},
+        {.identifier = "hasMedia", .keyPath = "hasMediaIcon", .alignment = Qt::AlignCenter},
+        {.identifier = "hasNote", .keyPath = "hasNoteIcon", .alignment = Qt::AlignCenter},
+        {"name", "fullName", "", "", "_PersonSelectionWidget_NameColumn"},
+        {"birth", "birthDate", "", "", "_PersonSelectionWidget_BirthColumn"},
+        {"death", "deathDate", "", "", "_PersonSelectionWidget_DeathColumn"},
     };
+    return ColumnSpec::columns(specs);
 }
 
 void PersonSelectionWidget::setFilteredPersons(const QList<Person *> &persons)

@@ -46,13 +46,6 @@ private:
 
 } // namespace
 
-ArrayTableModel::Column SelectionListWidget::iconColumn(const QString &identifier, const QString &keyPath)
-{
-    ArrayTableModel::Column column{identifier, keyPath, QString()};
-    column.alignment = Qt::AlignCenter;
-    return column;
-}
-
 QHash<QString, QString> SelectionListWidget::headerImageNames() const
 {
     return {};

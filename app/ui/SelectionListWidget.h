@@ -36,8 +36,6 @@ public:
     ArrayTableModel *tableModel() const { return m_model; }
 
 protected:
-    // A narrow column that shows its value, an image, centred.
-    static ArrayTableModel::Column iconColumn(const QString &identifier, const QString &keyPath);
     // The images the header shows for columns by identifier.
     virtual QHash<QString, QString> headerImageNames() const;
     // Keeps the objects whose folded key path (cached per object) contains the field's whole text.

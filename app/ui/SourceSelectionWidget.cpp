@@ -1,5 +1,6 @@
 #include "app/ui/SourceSelectionWidget.h"
 
+#include "app/ui/ColumnSpec.h"
 #include "model/Source.h"
 #include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
@@ -19,10 +20,11 @@ QString SourceSelectionWidget::title() const
 
 QList<ArrayTableModel::Column> SourceSelectionWidget::columns() const
 {
-    return {{QStringLiteral("title"), QStringLiteral("title"),
-             localizedString(QStringLiteral("_SourceSelectionWidget_TitleColumn"))},
-            {QStringLiteral("author"), QStringLiteral("author"),
-             localizedString(QStringLiteral("_SourceSelectionWidget_AuthorColumn"))}};
+    static constexpr ColumnSpec specs[] = {
+        {"title", "title", "", "", "_SourceSelectionWidget_TitleColumn"},
+        {"author", "author", "", "", "_SourceSelectionWidget_AuthorColumn"},
+    };
+    return ColumnSpec::columns(specs);
 }
 
 void SourceSelectionWidget::searchFieldChanged()

@@ -6,7 +6,6 @@
 
 #include "app/panes/PathPaneContainerController.h"
 #include "gl/engine/GLEngineGL.h"
-#include "gl/engine/views/GlViews.h"
 #include "gl/exploration/views/ExplorationView.h"
 #include "gl/exploration/views/ExplorationViewPerson.h"
 #include "gl/exploration/views/ExplorationViews.h"
@@ -26,6 +25,7 @@
 
 #include "bench/BenchPaneDocument.h"
 #include "bench/SavedTree.h"
+#include "bench/gl/GlBenchHarness.h"
 
 namespace {
 
@@ -202,8 +202,7 @@ BENCHMARK(BM_AddRelativeInTheWizard)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    registerGlViews();
+    bench::prepareGlApplication();
     QApplication application(argc, argv);
     ExplorationViews::registerPanes();
     bench::SavedTree::shared();

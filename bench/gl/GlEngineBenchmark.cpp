@@ -6,7 +6,6 @@
 #include "gl/engine/GLEngineMesh.h"
 #include "gl/engine/GLEngineMeshData.h"
 #include "gl/engine/GLEngineModels.h"
-#include "gl/engine/views/GlViews.h"
 #include "tests/gl/sandbox/SandboxScene.h"
 
 #include <QApplication>
@@ -14,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
+#include "bench/gl/GlBenchHarness.h"
 
 #include <cmath>
 
@@ -90,18 +92,11 @@ BENCHMARK(BM_SavePng4096Of10000Objects)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    registerGlViews();
+    bench::prepareGlApplication();
     QApplication application(argc, argv);
     SandboxView view;
     view.resize(800, 600);
-    view.show();
-    while (!view.isVisible() || !view.context())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    view.stopRendering(); // frames only when measured
+    bench::showUntilDrawable(view);
     theView = &view;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -6,7 +6,6 @@
 
 #include "app/panes/PathPaneContainerController.h"
 #include "gl/engine/GLEngineGL.h"
-#include "gl/engine/views/GlViews.h"
 #include "gl/globe/views/GlobeViews.h"
 #include "gl/globe/views/MapChartPane.h"
 #include "gl/globe/views/MapChartPane_EventList.h"
@@ -18,16 +17,16 @@
 #include "platform/controllers/ArrayTableModel.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/store/ObjectContext.h"
-#include "platform/store/ObjectModel.h"
 #include "tests/gl/GlobeTestHost.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
 #include <QApplication>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include "bench/BenchPaneDocument.h"
 #include "bench/BenchSupport.h"
+#include "bench/SavedTree.h"
+#include "bench/gl/GlBenchHarness.h"
 
 namespace {
 
@@ -154,25 +153,16 @@ BENCHMARK(BM_EventListSearchInThePane)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    registerGlViews();
+    bench::prepareGlApplication();
     QApplication application(argc, argv);
 
     registerModelClasses();
     GlobeViews::registerPanes();
-    const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
-    if (!model)
-        bench::fail(model.error());
-    QTemporaryDir folder;
-    ObjectContext context(*model);
-    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
-        !opened)
-        bench::fail(opened.error());
     TreeGenerator::Options options;
     options.persons = bench::personCount();
     options.worldPlaces = 10000;
-    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, options); !tree)
-        bench::fail(tree.error());
+    const bench::GeneratedStore store(options);
+    ObjectContext &context = *store.context;
     context.processPendingChanges();
     theContext = &context;
 
@@ -183,10 +173,7 @@ int main(int argc, char **argv)
     view.setHostSubViewController(&host);
     view.awakeFromNib();
     view.resize(1280, 800);
-    view.show();
-    while (!view.isVisible() || !view.context())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    view.stopRendering(); // frames only when measured
+    bench::showUntilDrawable(view);
     theView = &view;
     return bench::runBenchmarks(argc, argv);
 }

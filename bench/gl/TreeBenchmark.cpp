@@ -11,7 +11,6 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GLEngineString.h"
-#include "gl/engine/views/GlViews.h"
 #include "gl/tree/views/VirtualTreeChartPane.h"
 #include "gl/tree/views/VirtualTreeViews.h"
 #include "gl/tree/views/VirtualTree_3DView.h"
@@ -21,19 +20,19 @@
 #include "model/ModelClasses.h"
 #include "model/Person.h"
 #include "platform/store/ObjectContext.h"
-#include "platform/store/ObjectModel.h"
 #include "tests/gl/TreeTestScene.h"
 #include "testsupport/treegen/TreeGenerator.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 
 #include "bench/BenchPaneDocument.h"
 #include "bench/BenchSupport.h"
+#include "bench/SavedTree.h"
+#include "bench/gl/GlBenchHarness.h"
 
 namespace {
 
@@ -502,25 +501,16 @@ BENCHMARK(BM_ClickToAFocusedBox)->Unit(benchmark::kMillisecond)->Iterations(10)-
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    registerGlViews();
+    bench::prepareGlApplication();
     QApplication application(argc, argv);
 
     registerModelClasses();
     VirtualTreeViews::registerPanes();
-    const Result<std::shared_ptr<ObjectModel>> model = ObjectModel::named(QStringLiteral("MyDocument"));
-    if (!model)
-        bench::fail(model.error());
-    QTemporaryDir folder;
-    ObjectContext context(*model);
-    if (const Result<void> opened = context.openStore(folder.filePath(QStringLiteral("Tree.arbsql")));
-        !opened)
-        bench::fail(opened.error());
     TreeGenerator::Options options;
-    options.persons = qEnvironmentVariableIntValue("ARBORLY_BENCH_N") > 0 ? bench::personCount() : 10000;
+    options.persons = bench::personCount(10000);
     options.secondMarriages = true;
-    if (const Result<TreeGenerator::Tree> tree = TreeGenerator::generate(context, options); !tree)
-        bench::fail(tree.error());
+    const bench::GeneratedStore store(options);
+    ObjectContext &context = *store.context;
 
     theContext = &context;
     TreeTestHost host;
@@ -529,11 +519,7 @@ int main(int argc, char **argv)
     VirtualTree_3DView view;
     view.setHostSubViewController(&host);
     view.resize(800, 600);
-    view.show();
-    view.activateWindow();
-    while (!view.isVisible() || !view.context() || !view.isActiveWindow())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    view.stopRendering(); // frames only when measured
+    bench::showUntilDrawable(view, true);
     theView = &view;
     return bench::runBenchmarks(argc, argv);
 }

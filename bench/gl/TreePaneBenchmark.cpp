@@ -18,6 +18,7 @@
 #include "testsupport/treegen/TreeGenerator.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/SavedDocumentFile.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -32,30 +33,16 @@ namespace {
 
 int persons()
 {
-    return qEnvironmentVariableIntValue("ARBORLY_BENCH_N") > 0 ? bench::personCount() : 10000;
+    return bench::personCount(10000);
 }
 
 // The saved document, made once per run.
 const QString &documentPath()
 {
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString file = folder.filePath(QStringLiteral("Tree.arbsql"));
-        MyDocument document(nullptr);
-        if (const Result<void> read = document.readFromURL(file); !read)
-            bench::fail(read.error());
-        TreeGenerator::Options options;
-        options.persons = persons();
-        options.secondMarriages = true;
-        if (const Result<TreeGenerator::Tree> tree =
-                TreeGenerator::generate(*document.managedObjectContext(), options);
-            !tree)
-            bench::fail(tree.error());
-        if (const Result<void> written = document.writeToURL(file); !written)
-            bench::fail(written.error());
-        return file;
-    }();
-    return path;
+    TreeGenerator::Options options;
+    options.persons = persons();
+    options.secondMarriages = true;
+    return bench::savedDocumentFile(options);
 }
 
 // A click on the centre of the sidebar's item of that name, as a user chooses a pane.

@@ -5,6 +5,7 @@
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "charts/views/ChartEditorWindowController.h"
 #include "drawing/objects/Drawplane.h"
 #include "editing/EditingAlert.h"
@@ -63,28 +64,24 @@ QWidget *SavedChartsPane::buildInterface(const QString &)
     m_controller = new ArrayController(this);
     m_controller->setSortDescriptors({SortDescriptor(u"date"_s, false)});
     m_model = new ArrayTableModel(m_controller, this);
-    ArrayTableModel::Column thumbnail;
-    thumbnail.identifier = u"thumbnail"_s;
-    thumbnail.keyPath = u"thumbnailData"_s;
-    thumbnail.title = localizedString(u"_SavedChartsPane_ThumbnailColumn"_s);
-    thumbnail.value = [this](const ManagedObject *object) -> QVariant {
+    static constexpr ColumnSpec columns[] = {
+        {"thumbnail", "thumbnailData", "", "", "_SavedChartsPane_ThumbnailColumn"},
+        {"title", "title", "", "", "_SavedChartsPane_TitleColumn"},
+        {.identifier = "date",
+         .keyPath = "date",
+         .titleKey = "_SavedChartsPane_DateColumn",
+         .comparison = SortDescriptor::Comparison::Compare},
+    };
+    QList<ArrayTableModel::Column> tableColumns = ColumnSpec::columns(columns);
+    tableColumns[0].value = [this](const ManagedObject *object) -> QVariant {
         const auto *chart = dynamic_cast<const SavedChart *>(object);
         return chart ? QVariant(listThumbnail(*chart)) : QVariant();
     };
-    ArrayTableModel::Column title;
-    title.identifier = u"title"_s;
-    title.keyPath = u"title"_s;
-    title.title = localizedString(u"_SavedChartsPane_TitleColumn"_s);
-    ArrayTableModel::Column date;
-    date.identifier = u"date"_s;
-    date.keyPath = u"date"_s;
-    date.title = localizedString(u"_SavedChartsPane_DateColumn"_s);
-    date.comparison = SortDescriptor::Comparison::Compare;
-    date.value = [](const ManagedObject *object) -> QVariant {
+    tableColumns[2].value = [](const ManagedObject *object) -> QVariant {
         const QDateTime when = object ? object->valueForKey(u"date"_s).toDateTime() : QDateTime();
         return when.isValid() ? QVariant(QLocale().toString(when, QLocale::ShortFormat)) : QVariant();
     };
-    m_model->setColumns({thumbnail, title, date});
+    m_model->setColumns(tableColumns);
 
     m_table = new AquaSelectionContextualTableView(content);
     m_table->setObjectName(u"savedChartsTableView"_s);

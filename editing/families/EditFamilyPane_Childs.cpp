@@ -4,6 +4,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/PersonSelectionWidget.h"
 #include "editing/ListPaneSupport.h"
 #include "editing/families/FamilyEditorActions.h"
@@ -72,17 +73,21 @@ RelationshipListSubView::ListSetup EditFamilyPane_Childs::listSetup() const
     setup.emptyListKey = u"_EditFamilyPane_Childs_EmptyListInformativeString"_s;
     // The children by age, oldest first, until the user sorts by another column.
     setup.defaultSortDescriptors = {SortDescriptor(u"childBirthDateAsDate"_s, true)};
-    ArrayTableModel::Column type =
-        textColumn("type", "localizedRelationTypeString", "_EditFamilyPane_Childs_TypeColumn", "type");
-    type.editable = true;
-    setup.columns = {imageColumn("label", "LabelTableHeader.png", "child.labelImage"),
-                     imageColumn("gender", "GenderTableHeader.png", "child.genderIcon"),
-                     imageColumn("hasMedia", "HasMediaTableHeader.png", "child.hasMediaIcon"),
-                     imageColumn("coordinate", "HasCoordinateTableHeader.png", "child.hasCoordinatesImage"),
-                     textColumn("name", "childFullName", "_EditFamilyPane_Childs_NameColumn"),
-                     textColumn("birthdate", "child.birthDate", "_EditFamilyPane_Childs_BirthDateColumn",
-                                "childBirthDateAsDate"),
-                     type};
+    static constexpr ColumnSpec columns[] = {
+        {"label", "child.labelImage", "", "LabelTableHeader.png"},
+        {"gender", "child.genderIcon", "", "GenderTableHeader.png"},
+        {"hasMedia", "child.hasMediaIcon", "", "HasMediaTableHeader.png"},
+        {"coordinate", "child.hasCoordinatesImage", "", "HasCoordinateTableHeader.png"},
+        {"name", "childFullName", "", "", "_EditFamilyPane_Childs_NameColumn"},
+        {"birthdate", "child.birthDate", "childBirthDateAsDate", "",
+         "_EditFamilyPane_Childs_BirthDateColumn"},
+        {.identifier = "type",
+         .keyPath = "localizedRelationTypeString",
+         .sortKeyPath = "type",
+         .titleKey = "_EditFamilyPane_Childs_TypeColumn",
+         .editable = true},
+    };
+    setup.columns = ColumnSpec::columns(columns);
     return setup;
 }
 

@@ -60,17 +60,8 @@ RelationshipListSubView::ListSetup EditFamilyPane_FamilyEvents::listSetup() cons
     setup.tableAutosaveName = u"FamilyEventsTableViewV5"_s;
     setup.emptyListKey = u"_EditFamilyPane_FamilyEvents_EmptyListInformativeString"_s;
     setup.defaultSortDescriptors = {SortDescriptor(u"dateAsDate"_s, true)};
-    // The column titles are those of the person's events list.
-    ArrayTableModel::Column type =
-        textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
-    type.editable = true;
-    setup.columns = {imageColumn("labelImage", "LabelTableHeader.png"),
-                     imageColumn("icon", "FamilyEventTableHeader.png"),
-                     type,
-                     textColumn("date", "date", "_EditPersonPane_Events_DateColumn", "dateAsDate"),
-                     textColumn("place", "place", "_EditPersonPane_Events_PlaceColumn"),
-                     textColumn("country", "country", "_EditPersonPane_Events_CountryColumn"),
-                     imageColumn("hasCoordinateIcon", "HasCoordinateTableHeader.png")};
+    // The columns are those of the person's events list.
+    setup.columns = EditPersonSubViews::eventColumns("FamilyEventTableHeader.png");
     return setup;
 }
 

@@ -3,6 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/ColumnFitter.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/ImageHeaderView.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
@@ -32,8 +33,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using ListPaneSupport::ColumnSpec;
 
 // The table's columns.
 constexpr ColumnSpec familyColumnSpecs[] = {
@@ -192,7 +191,7 @@ void FamilyListPane::applyColumns()
     for (const ColumnSpec &spec : familyColumnSpecs) {
         if (*spec.preference && !valueForKey(QString::fromLatin1(spec.preference)).toBool())
             continue;
-        ArrayTableModel::Column column = ListPaneSupport::tableColumn(spec);
+        ArrayTableModel::Column column = spec.column();
         if (column.identifier == u"man")
             column.title = m_manTitle;
         else if (column.identifier == u"woman")

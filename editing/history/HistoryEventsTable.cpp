@@ -1,9 +1,9 @@
 #include "editing/history/HistoryEventsTable.h"
 
+#include "app/ui/ColumnSpec.h"
 #include "editing/history/WebBrowserWidget.h"
 #include "model/HistoryEvent.h"
 #include "platform/controllers/ArrayController.h"
-#include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
 
 #include <QHeaderView>
@@ -12,48 +12,43 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr const char *linkImageName = "SmallForwardButton.png";
+constexpr int linkImageSize = 12;
+
 QImage linkImage()
 {
-    return Images::imageNamed(u"SmallForwardButton.png"_s, QSize(12, 12));
+    return Images::imageNamed(QString::fromLatin1(linkImageName), QSize(linkImageSize, linkImageSize));
 }
 
 } // namespace
 
 QList<ArrayTableModel::Column> HistoryEventsTable::columns(const AgeText &age)
 {
-    ArrayTableModel::Column icon;
-    icon.identifier = u"icon"_s;
-    icon.keyPath = u"historyCategory.icon"_s;
-    icon.sortKeyPath = u"historyCategory.name"_s;
-    icon.headerImage = Images::imageNamed(u"PersonEventTableHeader.png"_s, QSize(16, 16));
-    ArrayTableModel::Column title;
-    title.identifier = u"title"_s;
-    title.keyPath = u"localizedTitle"_s;
-    title.title = localizedString(u"_SharedSubView_History_TitleColumn"_s);
-    ArrayTableModel::Column date;
-    date.identifier = u"date"_s;
-    date.keyPath = u"dateString"_s;
-    date.sortKeyPath = u"dateForSorting"_s;
-    date.title = localizedString(u"_SharedSubView_History_DateColumn"_s);
-    ArrayTableModel::Column link;
-    link.identifier = u"link"_s;
-    link.keyPath = u"hasLink"_s;
-    link.headerImage = linkImage();
+    static constexpr ColumnSpec columns[] = {
+        {"icon", "historyCategory.icon", "historyCategory.name", "PersonEventTableHeader.png"},
+        {"title", "localizedTitle", "", "", "_SharedSubView_History_TitleColumn"},
+        {"date", "dateString", "dateForSorting", "", "_SharedSubView_History_DateColumn"},
+    };
+    // The ages grow with the dates: sorting by age is sorting by date.
+    constexpr ColumnSpec ageSpec{.identifier = "age",
+                                 .keyPath = "dateForSorting",
+                                 .titleKey = "_SharedSubView_History_AgeColumn",
+                                 .alignment = Qt::AlignRight | Qt::AlignVCenter};
+    constexpr ColumnSpec linkSpec{.identifier = "link",
+                                  .keyPath = "hasLink",
+                                  .headerImage = linkImageName,
+                                  .headerImageSize = linkImageSize};
+    QList<ArrayTableModel::Column> result = ColumnSpec::columns(columns);
+    if (age) {
+        ArrayTableModel::Column ageColumn = ageSpec.column();
+        ageColumn.value = age;
+        result.append(ageColumn);
+    }
+    ArrayTableModel::Column link = linkSpec.column();
     link.value = [](const ManagedObject *object) -> QVariant {
         const auto *event = dynamic_cast<const HistoryEvent *>(object);
         return event && event->hasLink() ? QVariant(linkImage()) : QVariant();
     };
-    QList<ArrayTableModel::Column> result{icon, title, date};
-    if (age) {
-        ArrayTableModel::Column ageColumn;
-        ageColumn.identifier = u"age"_s;
-        // The ages grow with the dates: sorting by age is sorting by date.
-        ageColumn.keyPath = u"dateForSorting"_s;
-        ageColumn.title = localizedString(u"_SharedSubView_History_AgeColumn"_s);
-        ageColumn.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        ageColumn.value = age;
-        result.append(ageColumn);
-    }
     result.append(link);
     return result;
 }

@@ -1,6 +1,7 @@
 #include "editing/persons/EditPersonPane_AdditionalNames.h"
 
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "editing/persons/EditPersonSubViews.h"
 #include "model/AdditionalName.h"
 #include "model/Person.h"
@@ -37,24 +38,23 @@ RelationshipListSubView::ListSetup EditPersonPane_AdditionalNames::listSetup() c
     setup.relationshipKey = u"additionalNames"_s;
     setup.arrayControllerKey = u"AdditionalNamesArrayController"_s;
     setup.tableAutosaveName = u"AdditionalNamesTableView"_s;
-    constexpr std::pair<const char *, const char *> columns[] = {
-        {"typeString", "_EditPersonPane_AdditionalNames_TypeColumn"},
-        {"namePrefix", "_EditPersonPane_PersonName_PrefixLabel"},
-        {"firstName", "_EditPersonPane_PersonName_FirstNameLabel"},
-        {"nameMiddle", "_EditPersonPane_PersonName_MiddleNameLabel"},
-        {"lastName", "_EditPersonPane_PersonName_LastNameLabel"},
-        {"nameSuffix", "_EditPersonPane_PersonName_SuffixLabel"},
+    // Each sorts by its identifier; the type by its stored value, not its shown text.
+    static constexpr auto name = [](const char *identifier, const char *keyPath, const char *titleKey) {
+        return ColumnSpec{.identifier = identifier,
+                          .keyPath = keyPath,
+                          .sortKeyPath = identifier,
+                          .titleKey = titleKey,
+                          .editable = true};
     };
-    for (const auto &[keyPath, title] : columns) {
-        ArrayTableModel::Column column;
-        column.identifier =
-            keyPath == std::string_view("typeString") ? u"type"_s : QString::fromLatin1(keyPath);
-        column.keyPath = QString::fromLatin1(keyPath);
-        column.sortKeyPath = column.identifier;
-        column.title = localizedString(QString::fromLatin1(title));
-        column.editable = true;
-        setup.columns.append(column);
-    }
+    static constexpr ColumnSpec columns[] = {
+        name("type", "typeString", "_EditPersonPane_AdditionalNames_TypeColumn"),
+        name("namePrefix", "namePrefix", "_EditPersonPane_PersonName_PrefixLabel"),
+        name("firstName", "firstName", "_EditPersonPane_PersonName_FirstNameLabel"),
+        name("nameMiddle", "nameMiddle", "_EditPersonPane_PersonName_MiddleNameLabel"),
+        name("lastName", "lastName", "_EditPersonPane_PersonName_LastNameLabel"),
+        name("nameSuffix", "nameSuffix", "_EditPersonPane_PersonName_SuffixLabel"),
+    };
+    setup.columns = ColumnSpec::columns(columns);
     return setup;
 }
 

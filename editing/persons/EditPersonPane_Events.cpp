@@ -3,6 +3,7 @@
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/CoordinatesSelectionWidget.h"
 #include "editing/EditingAlert.h"
 #include "editing/maintenance/FindCoordinatesWrapper.h"
@@ -41,18 +42,12 @@ RelationshipListSubView::ListSetup EditPersonPane_Events::listSetup() const
     setup.tableAutosaveName = u"PersonEventsTableViewV9"_s;
     setup.emptyListKey = u"_EditPersonPane_Events_EmptyListInformativeString"_s;
     setup.defaultSortDescriptors = {SortDescriptor(u"dateAsDate"_s, true)};
-    ArrayTableModel::Column type =
-        textColumn("type", "localizedEventTypeString", "_EditPersonPane_Events_TypeColumn", "type");
-    type.editable = true;
-    setup.columns = {imageColumn("labelImage", "LabelTableHeader.png"),
-                     imageColumn("icon", "PersonEventTableHeader.png"),
-                     type,
-                     textColumn("date", "date", "_EditPersonPane_Events_DateColumn", "dateAsDate"),
-                     textColumn("place", "place", "_EditPersonPane_Events_PlaceColumn"),
-                     textColumn("country", "country", "_EditPersonPane_Events_CountryColumn"),
-                     imageColumn("hasCoordinateIcon", "HasCoordinateTableHeader.png"),
-                     imageColumn("hasNoteIcon", "HasNoteTableHeader.png"),
-                     imageColumn("hasMediaIcon", "HasMediaTableHeader.png")};
+    static constexpr ColumnSpec markers[] = {
+        {"hasNoteIcon", "hasNoteIcon", "", "HasNoteTableHeader.png"},
+        {"hasMediaIcon", "hasMediaIcon", "", "HasMediaTableHeader.png"},
+    };
+    setup.columns =
+        EditPersonSubViews::eventColumns("PersonEventTableHeader.png") + ColumnSpec::columns(markers);
     return setup;
 }
 

@@ -3,6 +3,7 @@
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "editing/EditingAlert.h"
 #include "editing/persons/EditPersonSubViews.h"
 #include "editing/persons/PersonEditorActions.h"
@@ -44,20 +45,21 @@ RelationshipListSubView::ListSetup EditPersonPane_Facts::listSetup() const
     setup.arrayControllerKey = u"FactsArrayControllerV3"_s;
     setup.tableAutosaveName = u"FactsTableViewV3"_s;
     setup.emptyListKey = u"_EditPersonPane_Facts_EmptyListInformativeString"_s;
-    ArrayTableModel::Column type;
-    type.identifier = u"type"_s;
-    type.keyPath = u"localizedFactTypeString"_s;
-    type.sortKeyPath = u"type"_s;
-    type.title = localizedString(u"_EditPersonPane_Facts_TypeColumn"_s);
-    type.editable = true;
-    ArrayTableModel::Column value;
-    value.identifier = u"value"_s;
-    value.keyPath = u"value"_s;
-    value.title = localizedString(u"_EditPersonPane_Facts_ValueColumn"_s);
-    value.editable = true;
-    setup.columns = {imageColumn("labelImage", "LabelTableHeader.png"), type, value,
-                     imageColumn("hasNoteIcon", "HasNoteTableHeader.png"),
-                     imageColumn("hasMediaIcon", "HasMediaTableHeader.png")};
+    static constexpr ColumnSpec columns[] = {
+        {"labelImage", "labelImage", "", "LabelTableHeader.png"},
+        {.identifier = "type",
+         .keyPath = "localizedFactTypeString",
+         .sortKeyPath = "type",
+         .titleKey = "_EditPersonPane_Facts_TypeColumn",
+         .editable = true},
+        {.identifier = "value",
+         .keyPath = "value",
+         .titleKey = "_EditPersonPane_Facts_ValueColumn",
+         .editable = true},
+        {"hasNoteIcon", "hasNoteIcon", "", "HasNoteTableHeader.png"},
+        {"hasMediaIcon", "hasMediaIcon", "", "HasMediaTableHeader.png"},
+    };
+    setup.columns = ColumnSpec::columns(columns);
     return setup;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 #include "app/panes/BaseFunctionPaneController.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/CoordinatesSelectionWidget.h"
 #include "app/ui/FieldBinding.h"
 #include "editing/ObjectEditorPane.h"
@@ -80,4 +81,22 @@ void EditPersonSubViews::storePickedCoordinate(const CoordinatesSelectionWidget 
     PersonEditorActions::storeChosenCoordinate(
         event, picker->selectedLatitude(), picker->selectedLongitude(),
         UserDefaults::standard().value(Event::propagateCoordinatesKey()).toBool());
+}
+
+QList<ArrayTableModel::Column> EditPersonSubViews::eventColumns(const char *iconHeaderImage)
+{
+    const ColumnSpec columns[] = {
+        {"labelImage", "labelImage", "", "LabelTableHeader.png"},
+        {"icon", "icon", "", iconHeaderImage},
+        {.identifier = "type",
+         .keyPath = "localizedEventTypeString",
+         .sortKeyPath = "type",
+         .titleKey = "_EditPersonPane_Events_TypeColumn",
+         .editable = true},
+        {"date", "date", "dateAsDate", "", "_EditPersonPane_Events_DateColumn"},
+        {"place", "place", "", "", "_EditPersonPane_Events_PlaceColumn"},
+        {"country", "country", "", "", "_EditPersonPane_Events_CountryColumn"},
+        {"hasCoordinateIcon", "hasCoordinateIcon", "", "HasCoordinateTableHeader.png"},
+    };
+    return ColumnSpec::columns(columns);
 }

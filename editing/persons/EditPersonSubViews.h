@@ -2,6 +2,9 @@
 // What the person editor's sub views share: the person of the pane they sit in, and their frame
 // sizes as the layout grid reads them.
 
+#include "platform/controllers/ArrayTableModel.h"
+
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -32,6 +35,10 @@ void showCoordinatePicker(CoordinatesSelectionWidget *&picker, QObject *owner, E
 // Stores the picker's chosen candidate on the event (nothing without one), copied to the events of
 // the same place and country when the user setting asks for that.
 void storePickedCoordinate(const CoordinatesSelectionWidget *picker, Event *event);
+
+// The columns the event lists of persons and families share, the type chosen in the list; the icon
+// column under the header image of the events' kind.
+QList<ArrayTableModel::Column> eventColumns(const char *iconHeaderImage);
 
 // The size strings of "minFrameSize" and "maxFrameSize"; a height of 0 leaves the height free.
 QString sizeString(double width, double height);

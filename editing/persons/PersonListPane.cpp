@@ -4,6 +4,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/ColumnFitter.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
@@ -31,8 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using ListPaneSupport::ColumnSpec;
 
 // The table's columns.
 constexpr ColumnSpec personColumnSpecs[] = {
@@ -288,7 +287,7 @@ void PersonListPane::applyColumns()
         return;
     QList<ArrayTableModel::Column> columns;
     for (const QString &identifier : m_visibleColumns) {
-        ArrayTableModel::Column column = ListPaneSupport::tableColumn(*specFor(identifier));
+        ArrayTableModel::Column column = specFor(identifier)->column();
         if (identifier == u"age")
             column.valueTransformerName = ageTransformerName();
         if (identifier == u"kekule" || identifier == u"families")

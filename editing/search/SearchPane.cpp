@@ -4,6 +4,7 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
 #include "app/ui/ColumnFitter.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/search/SearchPredicates.h"
 #include "model/BaseObject.h"
@@ -64,28 +65,27 @@ constexpr RowSpec rowSpecs[] = {
     {3, "_SearchPane_Label", "Sources_Label", Field::Label},
 };
 
-struct ColumnSpec {
+struct ModeColumn {
     int mode;
-    const char *identifier;
-    const char *titleKey;
     int width;
-    const char *keyPath;
-    const char *sortKeyPath; // "" sorts by the shown value
+    ColumnSpec column;
 };
 
 // The result columns each mode appends to the table's own.
-constexpr ColumnSpec searchColumnSpecs[] = {
-    {0, "CREATED - date", "_Common_Date", 125, "dateStringForSearching", "dateForSearching"},
-    {1, "CREATED - birthDate", "_SearchPane_BirthDate", 125, "birthDate", "cached_birthDateAsDate"},
-    {1, "CREATED - birthPlace", "_SearchPane_BirthPlace", 150, "birthPlace", ""},
-    {1, "CREATED - deathDate", "_SearchPane_DeathDate", 125, "deathDate", "cached_deathDateAsDate"},
-    {1, "CREATED - deathPlace", "_SearchPane_DeathPlace", 150, "deathPlace", ""},
-    {2, "CREATED - marriageDate", "_SearchPane_MarriageDate", 125, "marriageDate", "marriageDateAsDate"},
-    {2, "CREATED - marriagePlace", "_SearchPane_MarriagePlace", 150, "marriagePlace", ""},
-    {3, "CREATED - date", "_Common_Date", 125, "date", "dateAsDate"},
-    {3, "CREATED - referenceNumber", "_SearchPane_ReferenceNumber", 125, "referenceNumber", ""},
-    {3, "CREATED - author", "_SearchPane_Author", 125, "author", ""},
-    {3, "CREATED - place", "_SearchPane_Place", 125, "place", ""},
+constexpr ModeColumn searchColumnSpecs[] = {
+    {0, 125, {"CREATED - date", "dateStringForSearching", "dateForSearching", "", "_Common_Date"}},
+    {1, 125, {"CREATED - birthDate", "birthDate", "cached_birthDateAsDate", "", "_SearchPane_BirthDate"}},
+    {1, 150, {"CREATED - birthPlace", "birthPlace", "", "", "_SearchPane_BirthPlace"}},
+    {1, 125, {"CREATED - deathDate", "deathDate", "cached_deathDateAsDate", "", "_SearchPane_DeathDate"}},
+    {1, 150, {"CREATED - deathPlace", "deathPlace", "", "", "_SearchPane_DeathPlace"}},
+    {2,
+     125,
+     {"CREATED - marriageDate", "marriageDate", "marriageDateAsDate", "", "_SearchPane_MarriageDate"}},
+    {2, 150, {"CREATED - marriagePlace", "marriagePlace", "", "", "_SearchPane_MarriagePlace"}},
+    {3, 125, {"CREATED - date", "date", "dateAsDate", "", "_Common_Date"}},
+    {3, 125, {"CREATED - referenceNumber", "referenceNumber", "", "", "_SearchPane_ReferenceNumber"}},
+    {3, 125, {"CREATED - author", "author", "", "", "_SearchPane_Author"}},
+    {3, 125, {"CREATED - place", "place", "", "", "_SearchPane_Place"}},
 };
 
 constexpr const char *modeTitleKeys[] = {"_SearchPane_ModeAll", "_SearchPane_ModePersons",
@@ -94,21 +94,12 @@ constexpr const char *modeTitleKeys[] = {"_SearchPane_ModeAll", "_SearchPane_Mod
 // The table's own columns, which a mode change keeps.
 QList<ArrayTableModel::Column> interfaceColumns()
 {
-    ArrayTableModel::Column icon;
-    icon.identifier = u"icon"_s;
-    icon.keyPath = u"objectIcon"_s;
-    icon.sortKeyPath = u"className"_s;
-    icon.headerImage = Images::imageNamed(u"PersonEventTableHeader.png"_s, QSize(16, 16));
-    ArrayTableModel::Column label;
-    label.identifier = u"label"_s;
-    label.keyPath = u"labelImage"_s;
-    label.sortKeyPath = u"label.title"_s;
-    label.headerImage = Images::imageNamed(u"LabelTableHeader.png"_s, QSize(16, 16));
-    ArrayTableModel::Column description;
-    description.identifier = u"objectDescription"_s;
-    description.keyPath = u"objectDescription"_s;
-    description.title = localizedString(u"_SearchPane_DescriptionColumnTitle"_s);
-    return {icon, label, description};
+    static constexpr ColumnSpec columns[] = {
+        {"icon", "objectIcon", "className", "PersonEventTableHeader.png"},
+        {"label", "labelImage", "label.title", "LabelTableHeader.png"},
+        {"objectDescription", "objectDescription", "", "", "_SearchPane_DescriptionColumnTitle"},
+    };
+    return ColumnSpec::columns(columns);
 }
 
 } // namespace
@@ -325,15 +316,10 @@ void SearchPane::addColumnsForMode(int mode)
 {
     QList<ArrayTableModel::Column> columns = m_tableModel->columns();
     QList<int> widths;
-    for (const ColumnSpec &spec : searchColumnSpecs) {
+    for (const ModeColumn &spec : searchColumnSpecs) {
         if (spec.mode != mode)
             continue;
-        ArrayTableModel::Column column;
-        column.identifier = QString::fromLatin1(spec.identifier);
-        column.keyPath = QString::fromLatin1(spec.keyPath);
-        column.sortKeyPath = QString::fromLatin1(spec.sortKeyPath);
-        column.title = localizedString(QString::fromLatin1(spec.titleKey));
-        columns.append(column);
+        columns.append(spec.column.column());
         widths.append(spec.width);
     }
     const QList<int> ownWidths = [this] {

@@ -1,6 +1,7 @@
 #include "editing/sources/EditSourcePane_ObjectsWithSource.h"
 
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/ObjectSelectionWidget.h"
 #include "editing/persons/EditPersonSubViews.h"
 #include "editing/sources/EditSourcePane.h"
@@ -51,21 +52,14 @@ RelationshipListSubView::ListSetup EditSourcePane_ObjectsWithSource::listSetup()
     setup.relationshipKey = u"sourceRelations"_s;
     setup.arrayControllerKey = u"ObjectsWithSourceArrayController"_s;
     setup.emptyListKey = u"_EditSourcePane_ObjectsWithSource_EmptyListInformativeString"_s;
-    ArrayTableModel::Column description;
-    description.identifier = u"object"_s;
-    description.keyPath = u"sourceContainer.objectDescription"_s;
-    description.title = localizedString(u"_EditSourcePane_ObjectsWithSource_ObjectColumnTitle"_s);
-    ArrayTableModel::Column page;
-    page.identifier = u"page"_s;
-    page.keyPath = u"page"_s;
-    page.title = localizedString(u"_SharedSubViews_Source_PageColumnTitle"_s);
-    page.editable = true;
-    setup.columns = {SharedSubViews::imageColumn(u"labelIcon"_s, u"sourceContainer.labelImage"_s,
-                                                 u"LabelTableHeader.png"_s, u"sourceContainer.label.title"_s),
-                     SharedSubViews::imageColumn(u"objectIcon"_s, u"sourceContainer.objectIcon"_s,
-                                                 u"PersonEventTableHeader.png"_s,
-                                                 u"sourceContainer.className"_s),
-                     description, page, SharedSubViews::certaintyColumn()};
+    static constexpr ColumnSpec columns[] = {
+        {"labelIcon", "sourceContainer.labelImage", "sourceContainer.label.title", "LabelTableHeader.png"},
+        {"objectIcon", "sourceContainer.objectIcon", "sourceContainer.className",
+         "PersonEventTableHeader.png"},
+        {"object", "sourceContainer.objectDescription", "", "",
+         "_EditSourcePane_ObjectsWithSource_ObjectColumnTitle"},
+    };
+    setup.columns = ColumnSpec::columns(columns) + SharedSubViews::pageAndCertaintyColumns();
     return setup;
 }
 

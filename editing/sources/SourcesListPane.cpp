@@ -5,6 +5,7 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
 #include "app/ui/ColumnFitter.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
@@ -135,25 +136,16 @@ void SourcesListPane::applyColumns()
 {
     if (!tableModel())
         return;
-    ArrayTableModel::Column title;
-    title.identifier = u"title"_s;
-    title.keyPath = u"title"_s;
-    title.title = localizedString(u"_SourcesListPane_TitleColumnTitle"_s);
-    QList<ArrayTableModel::Column> columns = {
-        SharedSubViews::imageColumn(u"label"_s, u"labelImage"_s, u"LabelTableHeader.png"_s, u"label.title"_s),
-        SharedSubViews::imageColumn(u"hasMedia"_s, u"hasMediaIcon"_s, u"HasMediaTableHeader.png"_s,
-                                    u"hasMedia"_s),
-        SharedSubViews::imageColumn(u"hasNote"_s, u"hasNoteIcon"_s, u"HasNoteTableHeader.png"_s,
-                                    u"hasNote"_s),
-        title,
+    static constexpr ColumnSpec specs[] = {
+        {"label", "labelImage", "label.title", "LabelTableHeader.png"},
+        {"hasMedia", "hasMediaIcon", "hasMedia", "HasMediaTableHeader.png"},
+        {"hasNote", "hasNoteIcon", "hasNote", "HasNoteTableHeader.png"},
+        {"title", "title", "", "", "_SourcesListPane_TitleColumnTitle"},
+        {"place", "place", "", "", "_SourcesListPane_PlaceColumnTitle"},
     };
-    if (m_showsPlaceColumn) {
-        ArrayTableModel::Column place;
-        place.identifier = u"place"_s;
-        place.keyPath = u"place"_s;
-        place.title = localizedString(u"_SourcesListPane_PlaceColumnTitle"_s);
-        columns.append(place);
-    }
+    // The place column is the last one.
+    const QList<ArrayTableModel::Column> columns =
+        ColumnSpec::columns(std::span(specs).first(std::size(specs) - (m_showsPlaceColumn ? 0 : 1)));
     tableModel()->setColumns(columns);
     QHeaderView *header = m_sourcesListTableView->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i) {

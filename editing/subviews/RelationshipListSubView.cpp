@@ -94,27 +94,6 @@ Person *RelationshipListSubView::personObject() const
     return EditPersonSubViews::panePerson(*this);
 }
 
-ArrayTableModel::Column RelationshipListSubView::imageColumn(const char *identifier, const char *header,
-                                                             const char *keyPath)
-{
-    ArrayTableModel::Column column;
-    column.identifier = QString::fromLatin1(identifier);
-    column.keyPath = *keyPath ? QString::fromLatin1(keyPath) : column.identifier;
-    column.headerImage = Images::imageNamed(QString::fromLatin1(header), QSize(16, 16));
-    return column;
-}
-
-ArrayTableModel::Column RelationshipListSubView::textColumn(const char *identifier, const char *keyPath,
-                                                            const char *titleKey, const char *sortKeyPath)
-{
-    ArrayTableModel::Column column;
-    column.identifier = QString::fromLatin1(identifier);
-    column.keyPath = QString::fromLatin1(keyPath);
-    column.title = localizedString(QString::fromLatin1(titleKey));
-    column.sortKeyPath = QString::fromLatin1(sortKeyPath);
-    return column;
-}
-
 ManagedObject *RelationshipListSubView::ownerObject() const
 {
     return personObject();

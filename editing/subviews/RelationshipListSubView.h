@@ -60,12 +60,6 @@ protected:
     };
     RelationshipListSubView();
     virtual ListSetup listSetup() const = 0;
-    // A marker column showing the key path's image under a header image (keyPath empty: the
-    // identifier), and a text column titled by a localization key, sorted by sortKeyPath.
-    static ArrayTableModel::Column imageColumn(const char *identifier, const char *header,
-                                               const char *keyPath = "");
-    static ArrayTableModel::Column textColumn(const char *identifier, const char *keyPath,
-                                              const char *titleKey, const char *sortKeyPath = "");
     // A double click on a row, Return, or the edit button.
     virtual void editSelected() {}
     // The table's context menu for the selection; nullptr for none.

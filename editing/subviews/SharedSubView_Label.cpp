@@ -3,6 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "editing/EditingMenus.h"
 #include "editing/ObjectProtocols.h"
 #include "editing/persons/EditPersonSubViews.h"
@@ -62,15 +63,12 @@ RelationshipListSubView::ListSetup SharedSubView_Label::listSetup() const
     setup.relationshipKey = u"objects"_s;
     setup.arrayControllerKey = u"LabelOtherObjectsArrayController"_s;
     setup.emptyListKey = u"_SharedSubView_Label_OtherObjectsTableViewInformativeString"_s;
-    ArrayTableModel::Column description;
-    description.identifier = u"objectDescription"_s;
-    description.keyPath = u"objectDescription"_s;
-    description.title = localizedString(u"_SharedSubView_Label_ObjectColumnTitle"_s);
-    setup.columns = {
-        SharedSubViews::imageColumn(u"objectIcon"_s, u"objectIcon"_s, u"PersonEventTableHeader.png"_s,
-                                    u"className"_s),
-        SharedSubViews::imageColumn(u"label"_s, u"labelImage"_s, u"LabelTableHeader.png"_s, u"label.title"_s),
-        description};
+    static constexpr ColumnSpec columns[] = {
+        {"objectIcon", "objectIcon", "className", "PersonEventTableHeader.png"},
+        {"label", "labelImage", "label.title", "LabelTableHeader.png"},
+        {"objectDescription", "objectDescription", "", "", "_SharedSubView_Label_ObjectColumnTitle"},
+    };
+    setup.columns = ColumnSpec::columns(columns);
     return setup;
 }
 

@@ -265,36 +265,16 @@ QWidget *SharedSubView_Media::buildContentView(const QString &)
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableModel = new ArrayTableModel(m_mediaArrayController, this);
-    m_tableModel->setColumns({
-        {u"label"_s,
-         u"baseMedia.labelImage"_s,
-         QString(),
-         {},
-         {},
-         {},
-         false,
-         Qt::AlignCenter,
-         Images::imageNamed(u"LabelTableHeader.png"_s)},
-        {u"icon"_s,
-         u"baseMedia.objectIcon"_s,
-         QString(),
-         {},
-         {},
-         {},
-         false,
-         Qt::AlignCenter,
-         Images::imageNamed(u"HasMediaTableHeader.png"_s)},
-        {u"assignment"_s,
-         u"hasMediaRelationAssignmentIcon"_s,
-         QString(),
-         {},
-         {},
-         {},
-         false,
-         Qt::AlignCenter,
-         Images::imageNamed(u"HasMediaRelationAssignmentTableHeader.png"_s)},
-        {u"title"_s, u"baseMedia.title"_s, MediaEditing::string("_SharedSubViews_Media_TitleColumn")},
-    });
+    // The header images at their own size; the title from the media editors' table.
+    static constexpr ColumnSpec specs[] = {
+        MediaEditing::markerColumn("label", "baseMedia.labelImage", "LabelTableHeader.png"),
+        MediaEditing::markerColumn("icon", "baseMedia.objectIcon", "HasMediaTableHeader.png"),
+        MediaEditing::assignmentColumn,
+        {"title", "baseMedia.title"},
+    };
+    QList<ArrayTableModel::Column> columns = ColumnSpec::columns(specs);
+    columns.last().title = MediaEditing::string("_SharedSubViews_Media_TitleColumn");
+    m_tableModel->setColumns(columns);
     table->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(table->selectionModel());
     for (int column = 0; column < 3; ++column) {

@@ -83,28 +83,14 @@ QWidget *SharedSubView_MediaRelations::buildContentView(const QString &)
     m_tableView->horizontalHeader()->setStretchLastSection(true);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableModel = new ArrayTableModel(m_relationsArrayController, this);
-    QList<ArrayTableModel::Column> columns = {
-        {u"icon"_s,
-         u"mediaContainer.objectIcon"_s,
-         QString(),
-         {},
-         {},
-         {},
-         false,
-         Qt::AlignCenter,
-         Images::imageNamed(u"PersonEventTableHeader.png"_s)},
-        {u"assignment"_s,
-         u"hasMediaRelationAssignmentIcon"_s,
-         QString(),
-         {},
-         {},
-         {},
-         false,
-         Qt::AlignCenter,
-         Images::imageNamed(u"HasMediaRelationAssignmentTableHeader.png"_s)},
-        {u"description"_s, u"mediaContainer.objectDescription"_s,
-         MediaEditing::string("_SharedSubViews_MediaRelations_ObjectColumn")},
+    // The header images at their own size; the title from the media editors' table.
+    static constexpr ColumnSpec specs[] = {
+        MediaEditing::markerColumn("icon", "mediaContainer.objectIcon", "PersonEventTableHeader.png"),
+        MediaEditing::assignmentColumn,
+        {"description", "mediaContainer.objectDescription"},
     };
+    QList<ArrayTableModel::Column> columns = ColumnSpec::columns(specs);
+    columns.last().title = MediaEditing::string("_SharedSubViews_MediaRelations_ObjectColumn");
     const MediaRelationsObjectProtocol *pane = provider(*this);
     if (!pane || !pane->canUseMediaRelationAssignments())
         columns.removeAt(1);

@@ -1,6 +1,7 @@
 #include "editing/subviews/SharedSubView_Note.h"
 
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/FieldBinding.h"
 #include "editing/EditingAlert.h"
 #include "editing/ObjectProtocols.h"
@@ -61,14 +62,11 @@ RelationshipListSubView::ListSetup SharedSubView_Note::listSetup() const
     setup.arrayControllerKey = u"NoteArrayController"_s;
     setup.tableAutosaveName = u"NoteTableView"_s;
     setup.emptyListKey = u"_SharedSubViews_Note_EmptyListInformativeString"_s;
-    ArrayTableModel::Column text;
-    text.identifier = u"text"_s;
-    text.keyPath = u"textWithoutLineBreaks"_s;
-    text.sortKeyPath = u"text"_s;
-    text.title = localizedString(u"_SharedSubViews_Note_TextColumnTitle"_s);
-    setup.columns = {
-        SharedSubViews::imageColumn(u"label"_s, u"labelImage"_s, u"LabelTableHeader.png"_s, u"label.title"_s),
-        text};
+    static constexpr ColumnSpec columns[] = {
+        {"label", "labelImage", "label.title", "LabelTableHeader.png"},
+        {"text", "textWithoutLineBreaks", "text", "", "_SharedSubViews_Note_TextColumnTitle"},
+    };
+    setup.columns = ColumnSpec::columns(columns);
     setup.defaultSortDescriptors = {SortDescriptor(u"creationDate"_s, true)};
     return setup;
 }

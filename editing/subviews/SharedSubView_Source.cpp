@@ -5,6 +5,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/SourceSelectionWidget.h"
 #include "editing/ObjectProtocols.h"
 #include "editing/persons/EditPersonSubViews.h"
@@ -62,20 +63,12 @@ RelationshipListSubView::ListSetup SharedSubView_Source::listSetup() const
     setup.arrayControllerKey = u"SourcesArrayControllerV2"_s;
     setup.tableAutosaveName = u"SourcesTableViewV2"_s;
     setup.emptyListKey = u"_SharedSubViews_Source_EmptyListInformativeString"_s;
-    ArrayTableModel::Column title;
-    title.identifier = u"title"_s;
-    title.keyPath = u"source.title"_s;
-    title.title = localizedString(u"_SharedSubViews_Source_TitleColumnTitle"_s);
-    ArrayTableModel::Column page;
-    page.identifier = u"page"_s;
-    page.keyPath = u"page"_s;
-    page.title = localizedString(u"_SharedSubViews_Source_PageColumnTitle"_s);
-    page.editable = true;
-    setup.columns = {
-        SharedSubViews::imageColumn(u"label"_s, u"labelImage"_s, u"LabelTableHeader.png"_s, u"label.title"_s),
-        SharedSubViews::imageColumn(u"hasMedia"_s, u"source.hasMediaIcon"_s, u"HasMediaTableHeader.png"_s,
-                                    u"source.hasMedia"_s),
-        title, page, SharedSubViews::certaintyColumn()};
+    static constexpr ColumnSpec columns[] = {
+        {"label", "labelImage", "label.title", "LabelTableHeader.png"},
+        {"hasMedia", "source.hasMediaIcon", "source.hasMedia", "HasMediaTableHeader.png"},
+        {"title", "source.title", "", "", "_SharedSubViews_Source_TitleColumnTitle"},
+    };
+    setup.columns = ColumnSpec::columns(columns) + SharedSubViews::pageAndCertaintyColumns();
     setup.defaultSortDescriptors = {SortDescriptor(u"source.title"_s, true)};
     return setup;
 }

@@ -4,6 +4,7 @@
 #include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/SubViewControllerRegistry.h"
+#include "app/ui/ColumnSpec.h"
 #include "editing/EditingMenus.h"
 #include "editing/sources/EditSourcePane.h"
 #include "editing/sources/EditSourcePane_ObjectsWithSource.h"
@@ -18,9 +19,7 @@
 #include "model/FunctionPaneDescription.h"
 #include "model/Label.h"
 #include "model/SourceRelation.h"
-#include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/ValueTransformer.h"
-#include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 
 #include <QHeaderView>
@@ -51,16 +50,22 @@ QString certaintyTransformerName()
 
 } // namespace
 
-ArrayTableModel::Column SharedSubViews::certaintyColumn()
+QList<ArrayTableModel::Column> SharedSubViews::pageAndCertaintyColumns()
 {
-    ArrayTableModel::Column column;
-    column.identifier = QStringLiteral("certainty");
-    column.keyPath = QStringLiteral("certainty");
-    column.title = localizedString(QStringLiteral("_SharedSubViews_Source_CertaintyColumnTitle"));
-    column.valueTransformerName = certaintyTransformerName();
-    column.comparison = SortDescriptor::Comparison::Compare;
-    column.editable = true; // through the pop-up of the levels
-    return column;
+    static constexpr ColumnSpec columns[] = {
+        {.identifier = "page",
+         .keyPath = "page",
+         .titleKey = "_SharedSubViews_Source_PageColumnTitle",
+         .editable = true},
+        {.identifier = "certainty",
+         .keyPath = "certainty",
+         .titleKey = "_SharedSubViews_Source_CertaintyColumnTitle",
+         .editable = true, // through the pop-up of the levels
+         .comparison = SortDescriptor::Comparison::Compare},
+    };
+    QList<ArrayTableModel::Column> result = ColumnSpec::columns(columns);
+    result.last().valueTransformerName = certaintyTransformerName();
+    return result;
 }
 
 QList<RelationshipListSubView::TypeItem> SharedSubViews::certaintyItems()
@@ -69,17 +74,6 @@ QList<RelationshipListSubView::TypeItem> SharedSubViews::certaintyItems()
     for (const MenuItemData &item : SourceRelation::certaintyLevelsMenu())
         items.append({item.title, item.tag, item.image});
     return items;
-}
-
-ArrayTableModel::Column SharedSubViews::imageColumn(const QString &identifier, const QString &keyPath,
-                                                    const QString &headerImage, const QString &sortKeyPath)
-{
-    ArrayTableModel::Column column;
-    column.identifier = identifier;
-    column.keyPath = keyPath;
-    column.sortKeyPath = sortKeyPath;
-    column.headerImage = Images::imageNamed(headerImage, QSize(16, 16));
-    return column;
 }
 
 bool SharedSubViews::openEditorOfObject(const BaseFunctionPaneContainerSubViewController &subView,

@@ -43,12 +43,10 @@ void deleteObjects(const QList<ManagedObject *> &objects);
 // Gives every object the label (nullptr: none) and processes the change at once.
 void setLabelOfObjects(const QList<ManagedObject *> &objects, ManagedObject *label);
 
-// The citation lists' columns: the certainty shown by its title and chosen from the four levels,
-// and a column showing an image under a header image.
-ArrayTableModel::Column certaintyColumn();
+// The citation lists' last columns: the page, typed in the list, and the certainty, shown by its
+// title and chosen from the four levels.
+QList<ArrayTableModel::Column> pageAndCertaintyColumns();
 QList<RelationshipListSubView::TypeItem> certaintyItems();
-ArrayTableModel::Column imageColumn(const QString &identifier, const QString &keyPath,
-                                    const QString &headerImage, const QString &sortKeyPath = QString());
 
 // Gives the table's columns of the identifiers their widths.
 void resizeColumns(QTableView *table, const QList<QPair<QString, int>> &widths);

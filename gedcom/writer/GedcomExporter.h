@@ -12,9 +12,11 @@
 // 0-based position in the collection of its kind. The caller owns the writer (one run per writer);
 // the context and the progress window belong to the caller.
 //
-// Methods are grouped by record kind: GedcomExporter.cpp (driver, lines, collections, header, file),
-// GedcomExporter_Persons.cpp (persons, families, places, coordinates), GedcomExporter_Records.cpp
-// (sources, notes, media, labels, citations, links, change dates, date conversion).
+// Methods are grouped by job: GedcomExporter.cpp (driver, collections, identifiers and links),
+// GedcomExporter_Output.cpp (lines, header and trailer, the file written in parts),
+// GedcomExporter_Reading.cpp (the store read ahead in parts), GedcomExporter_Persons.cpp (persons,
+// families, places, coordinates, links), GedcomExporter_Records.cpp (sources, notes, media, labels,
+// citations, change dates, date conversion).
 
 #include "gedcom/GedcomFormat.h"
 #include "gedcom/writer/GedcomExportOptions.h"

@@ -20,6 +20,7 @@
 #include "testsupport/treegen/TreeGenerator.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/SavedDocumentFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,21 +33,7 @@ namespace {
 // The saved document, made once per run.
 const QString &documentPath()
 {
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString file = folder.filePath(QStringLiteral("Tree.arbsql"));
-        MyDocument document(nullptr);
-        if (const Result<void> read = document.readFromURL(file); !read)
-            bench::fail(read.error());
-        const Result<TreeGenerator::Tree> tree =
-            TreeGenerator::generate(*document.managedObjectContext(), {bench::personCount(), 1});
-        if (!tree)
-            bench::fail(tree.error());
-        if (const Result<void> written = document.writeToURL(file); !written)
-            bench::fail(written.error());
-        return file;
-    }();
-    return path;
+    return bench::savedDocumentFile({bench::personCount(), 1});
 }
 
 qint64 count(ObjectContext &context, const char *entity)

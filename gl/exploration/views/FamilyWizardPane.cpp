@@ -56,7 +56,7 @@ QString text(const char *key)
 } // namespace
 
 FamilyWizardPane::FamilyWizardPane(std::shared_ptr<FunctionPaneDescription> description)
-    : BaseOptionsAndFontsFunctionPaneController(std::move(description))
+    : SubViewContainerPaneController(std::move(description))
 {
 }
 
@@ -97,15 +97,12 @@ QVariant FamilyWizardPane::defaultValueForKey(const QString &key) const
     };
     if (const auto found = defaults.constFind(key); found != defaults.constEnd())
         return *found;
-    return BaseOptionsAndFontsFunctionPaneController::defaultValueForKey(key);
+    return SubViewContainerPaneController::defaultValueForKey(key);
 }
 
 QWidget *FamilyWizardPane::buildInterface(const QString &)
 {
-    auto *container = new FunctionPaneContainerView(this);
-    container->setObjectName(u"familyWizardContainer"_s);
-    setOptionsViewSizedToFit(buildOptionsView(), container);
-    return container;
+    return buildContainer(u"familyWizardContainer"_s);
 }
 
 QWidget *FamilyWizardPane::buildOptionsView()
@@ -162,11 +159,6 @@ QWidget *FamilyWizardPane::buildOptionsView()
     return options;
 }
 
-FunctionPaneContainerView *FamilyWizardPane::functionPaneContainerView() const
-{
-    return qobject_cast<FunctionPaneContainerView *>(contentView());
-}
-
 ExplorationView *FamilyWizardPane::explorationView() const
 {
     FunctionPaneContainerView *container = functionPaneContainerView();
@@ -220,7 +212,7 @@ void FamilyWizardPane::passSettingToView(const QString &key, ExplorationView *vi
 
 void FamilyWizardPane::nibDidLoad()
 {
-    BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
+    SubViewContainerPaneController::nibDidLoad();
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
     bool hasPersons = false;
     if (context) {
@@ -246,7 +238,7 @@ void FamilyWizardPane::explorationViewDidLoad(ExplorationView *view)
 
 void FamilyWizardPane::contentViewDidAddToSuperView()
 {
-    BaseOptionsAndFontsFunctionPaneController::contentViewDidAddToSuperView();
+    SubViewContainerPaneController::contentViewDidAddToSuperView();
     // The sub views exist once the content is in the window: the view gets its settings, and the
     // wizard starts at the person it showed last.
     explorationViewDidLoad(explorationView());
@@ -273,7 +265,7 @@ void FamilyWizardPane::preferenceValueForKeyHasBeenChanged(const QString &key)
     } else if (view && isOneOf(key, {u"animationSpeed", u"coloringMode"})) {
         passSettingToView(key, view);
     }
-    BaseOptionsAndFontsFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
+    SubViewContainerPaneController::preferenceValueForKeyHasBeenChanged(key);
 }
 
 void FamilyWizardPane::selectedPersonDidChange(ExplorationViewPerson *card)

@@ -10,8 +10,8 @@
 // Settings live under "FamilyWizardPane_<key>"; the pane attribute "startPerson" keeps the person
 // of the card last selected, so the wizard opened again from the path starts there.
 
-#include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
 #include "app/panes/ButtonBarButton.h"
+#include "app/panes/SubViewContainerPaneController.h"
 
 #include <functional>
 
@@ -19,9 +19,8 @@ class ExplorationView;
 class ExplorationViewPerson;
 class FamilyWizardPane_PersonInfo;
 class FamilyWizardPane_PersonList;
-class FunctionPaneContainerView;
 
-class FamilyWizardPane final : public BaseOptionsAndFontsFunctionPaneController {
+class FamilyWizardPane final : public SubViewContainerPaneController {
     Q_OBJECT
 public:
     explicit FamilyWizardPane(std::shared_ptr<FunctionPaneDescription> description);
@@ -32,8 +31,6 @@ public:
 
     QString nibName() const override { return QStringLiteral("FamilyWizardPane.nib"); }
     QVariant defaultValueForKey(const QString &key) const override;
-    bool outerScrollViewForPane() const override { return true; }
-    bool showAvailableSubViewsPopUpButtonIfAvailable() const override { return false; }
     // Counts the document's persons; with none, the start sheet is asked for later.
     void nibDidLoad() override;
     // Passes the settings to the view and selects the "startPerson" in the list.
@@ -44,7 +41,6 @@ public:
     QWidget *mainContentView() const override;
 
     // The open sub views; nullptr for one that is not open.
-    FunctionPaneContainerView *functionPaneContainerView() const;
     ExplorationView *explorationView() const;
     FamilyWizardPane_PersonInfo *personInfo() const;
     FamilyWizardPane_PersonList *personList() const;
@@ -67,7 +63,7 @@ protected:
     QWidget *buildInterface(const QString &nibName) override;
 
 private:
-    QWidget *buildOptionsView();
+    QWidget *buildOptionsView() override;
     // Passes the setting of the key to the exploration view.
     void passSettingToView(const QString &key, ExplorationView *view);
 };

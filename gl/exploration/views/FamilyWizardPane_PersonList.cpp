@@ -3,6 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/ui/AquaSelectionTableView.h"
+#include "app/ui/ColumnSpec.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/ListPaneSupport.h"
 #include "gl/exploration/views/ExplorationView.h"
@@ -24,8 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using ListPaneSupport::ColumnSpec;
 
 constexpr ColumnSpec columnSpecs[] = {
     {"name", "fullName", "", "", "_FamilyWizardPane_PersonList_NameColumnTitle", ""},
@@ -71,10 +70,7 @@ QWidget *FamilyWizardPane_PersonList::buildContentView(const QString &)
     if (m_personArrayController->sortDescriptors().isEmpty())
         m_personArrayController->setSortDescriptors({SortDescriptor(u"fullName"_s, true)});
     m_model = new ArrayTableModel(m_personArrayController, m_personArrayController);
-    QList<ArrayTableModel::Column> columns;
-    for (const ColumnSpec &spec : columnSpecs)
-        columns.append(ListPaneSupport::tableColumn(spec));
-    m_model->setColumns(columns);
+    m_model->setColumns(ColumnSpec::columns(columnSpecs));
 
     auto *table = new AquaSelectionTableView(content);
     table->setObjectName(u"personTableView"_s);

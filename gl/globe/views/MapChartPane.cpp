@@ -53,7 +53,7 @@ QLabel *imageView(const char *name)
 } // namespace
 
 MapChartPane::MapChartPane(std::shared_ptr<FunctionPaneDescription> description)
-    : BaseOptionsAndFontsFunctionPaneController(std::move(description))
+    : SubViewContainerPaneController(std::move(description))
 {
 }
 
@@ -93,15 +93,12 @@ QVariant MapChartPane::defaultValueForKey(const QString &key) const
         return QDate::currentDate().year() + 1;
     if (const auto found = defaults.constFind(key); found != defaults.constEnd())
         return *found;
-    return BaseOptionsAndFontsFunctionPaneController::defaultValueForKey(key);
+    return SubViewContainerPaneController::defaultValueForKey(key);
 }
 
 QWidget *MapChartPane::buildInterface(const QString &)
 {
-    auto *container = new FunctionPaneContainerView(this);
-    container->setObjectName(u"mapChartContainer"_s);
-    setOptionsViewSizedToFit(buildOptionsView(), container);
-    return container;
+    return buildContainer(u"mapChartContainer"_s);
 }
 
 QWidget *MapChartPane::buildOptionsView()
@@ -157,11 +154,6 @@ QWidget *MapChartPane::buildOptionsView()
     return options;
 }
 
-FunctionPaneContainerView *MapChartPane::functionPaneContainerView() const
-{
-    return qobject_cast<FunctionPaneContainerView *>(contentView());
-}
-
 MapChartView *MapChartPane::mapChartView() const
 {
     FunctionPaneContainerView *container = functionPaneContainerView();
@@ -186,11 +178,9 @@ QWidget *MapChartPane::mainContentView() const
 
 void MapChartPane::nibDidLoad()
 {
-    BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
+    SubViewContainerPaneController::nibDidLoad();
     // The sub views now rather than at the first show: the first rebuild needs the globe.
-    if (FunctionPaneContainerView *container = functionPaneContainerView();
-        container && container->subViewControllers().isEmpty())
-        container->rebuildSubViewsFromDefaults();
+    buildSubViewsIfNone();
     rebuild();
 }
 
@@ -204,7 +194,7 @@ void MapChartPane::rebuild()
 
 void MapChartPane::populateBottomButtonBar(ButtonBar *bar)
 {
-    BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
+    SubViewContainerPaneController::populateBottomButtonBar(bar);
     bar->addEmtpySpace(30, true);
     bar->addView(imageView("ZoomLargerIcon.png"), false, true);
     m_zoomSlider = new QSlider(Qt::Horizontal);
@@ -291,5 +281,5 @@ void MapChartPane::preferenceValueForKeyHasBeenChanged(const QString &key)
         if (view)
             view->setIsFlatChart(valueForKey(key).toBool());
     }
-    BaseOptionsAndFontsFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
+    SubViewContainerPaneController::preferenceValueForKeyHasBeenChanged(key);
 }

@@ -6,7 +6,7 @@
 // the map), and fills the bottom bar with the zoom slider, the full-screen button and the
 // globe/flat switch. It holds no reference to its sub views: it asks its container each time.
 
-#include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
+#include "app/panes/SubViewContainerPaneController.h"
 
 #include "app/panes/ButtonBarButton.h"
 
@@ -14,11 +14,10 @@
 #include <QPointer>
 #include <QSlider>
 
-class FunctionPaneContainerView;
 class MapChartPane_EventList;
 class MapChartView;
 
-class MapChartPane final : public BaseOptionsAndFontsFunctionPaneController {
+class MapChartPane final : public SubViewContainerPaneController {
     Q_OBJECT
 public:
     explicit MapChartPane(std::shared_ptr<FunctionPaneDescription> description);
@@ -30,8 +29,6 @@ public:
 
     QString nibName() const override { return QStringLiteral("MapChartPane.nib"); }
     QString nameForSavingPreferences() const override { return QStringLiteral("MapChartPaneV2"); }
-    bool outerScrollViewForPane() const override { return true; }
-    bool showAvailableSubViewsPopUpButtonIfAvailable() const override { return false; }
     QVariant defaultValueForKey(const QString &key) const override;
     void nibDidLoad() override;
     void populateBottomButtonBar(ButtonBar *bar) override;
@@ -41,7 +38,6 @@ public:
     // The globe of the open main sub view, and the open event list; nullptr when not open.
     MapChartView *mapChartView() const;
     MapChartPane_EventList *eventList() const;
-    FunctionPaneContainerView *functionPaneContainerView() const;
 
     // The globe's pins and the list's shading again.
     void rebuild();
@@ -60,7 +56,7 @@ protected:
     QWidget *buildInterface(const QString &nibName) override;
 
 private:
-    QWidget *buildOptionsView();
+    QWidget *buildOptionsView() override;
     void moveZoomSlider();
 
     QPointer<QSlider> m_zoomSlider;                     // belongs to the bar

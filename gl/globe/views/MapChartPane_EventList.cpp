@@ -5,6 +5,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/FunctionPaneContainerView.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/ColumnSpec.h"
 #include "drawing/StringAdditions.h"
 #include "gl/globe/views/MapChartPane_EventTableView.h"
 #include "gl/globe/views/MapChartPane_MainView.h"
@@ -73,17 +74,12 @@ QWidget *MapChartPane_EventList::buildContentView(const QString &)
     m_eventsTableView->setObjectName(u"eventsTableView"_s);
     m_tableModel = new ArrayTableModel(m_eventsController, this);
 
-    ArrayTableModel::Column icon;
-    icon.identifier = u"objectIcon"_s;
-    icon.keyPath = u"objectIcon"_s;
-    icon.sortKeyPath = u"type"_s;
-    icon.headerImage = Images::imageNamed(u"PersonEventTableHeader.png"_s, QSize(16, 16));
-    ArrayTableModel::Column description;
-    description.identifier = u"objectDescription"_s;
-    description.keyPath = u"objectDescription"_s;
-    description.sortKeyPath = u"dateAsDate"_s;
-    description.title = localizedString(u"_MapChartPane_EventListDescriptionColumnTitle"_s);
-    m_tableModel->setColumns({icon, description});
+    static constexpr ColumnSpec columns[] = {
+        {"objectIcon", "objectIcon", "type", "PersonEventTableHeader.png"},
+        {"objectDescription", "objectDescription", "dateAsDate", "",
+         "_MapChartPane_EventListDescriptionColumnTitle"},
+    };
+    m_tableModel->setColumns(ColumnSpec::columns(columns));
     m_eventsTableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_eventsTableView->selectionModel());
     m_eventsTableView->setWordWrap(true);

@@ -130,7 +130,7 @@ ButtonBarButton *barButton(const char *image, const char *toolTipKey, std::funct
 } // namespace
 
 VirtualTreeChartPane::VirtualTreeChartPane(std::shared_ptr<FunctionPaneDescription> description)
-    : BaseOptionsAndFontsFunctionPaneController(std::move(description))
+    : SubViewContainerPaneController(std::move(description))
 {
 }
 
@@ -183,15 +183,12 @@ QVariant VirtualTreeChartPane::defaultValueForKey(const QString &key) const
         return defaults.value(u"openFunctionPaneNames"_s);
     if (const auto found = defaults.constFind(key); found != defaults.constEnd())
         return *found;
-    return BaseOptionsAndFontsFunctionPaneController::defaultValueForKey(key);
+    return SubViewContainerPaneController::defaultValueForKey(key);
 }
 
 QWidget *VirtualTreeChartPane::buildInterface(const QString &)
 {
-    auto *container = new FunctionPaneContainerView(this);
-    container->setObjectName(u"virtualTreeContainer"_s);
-    setOptionsViewSizedToFit(buildOptionsView(), container);
-    return container;
+    return buildContainer(u"virtualTreeContainer"_s);
 }
 
 QWidget *VirtualTreeChartPane::buildOptionsView()
@@ -255,11 +252,6 @@ QWidget *VirtualTreeChartPane::buildOptionsView()
     return options;
 }
 
-FunctionPaneContainerView *VirtualTreeChartPane::functionPaneContainerView() const
-{
-    return qobject_cast<FunctionPaneContainerView *>(contentView());
-}
-
 VirtualTree_3DView *VirtualTreeChartPane::mainView3DView() const
 {
     auto *mainView = openSubView<VirtualTreeChartPane_MainView>(mainViewName);
@@ -274,12 +266,10 @@ QWidget *VirtualTreeChartPane::mainContentView() const
 void VirtualTreeChartPane::nibDidLoad()
 {
     m_currentlyFocusedPerson = nullptr;
-    BaseOptionsAndFontsFunctionPaneController::nibDidLoad();
+    SubViewContainerPaneController::nibDidLoad();
     // The sub views now rather than at the first show: the first layout run needs the 3D view. The
     // person list chooses the opener's person as it is made, which focuses the tree on it.
-    if (FunctionPaneContainerView *container = functionPaneContainerView();
-        container && container->subViewControllers().isEmpty())
-        container->rebuildSubViewsFromDefaults();
+    buildSubViewsIfNone();
     // The layout settings reach the view, the focus is applied again (now the relatives list
     // exists) and the first layout run starts, unless the layout of an earlier view of the
     // document still holds.
@@ -302,7 +292,7 @@ template <typename T> T *VirtualTreeChartPane::openSubView(const QString &name) 
 
 void VirtualTreeChartPane::populateBottomButtonBar(ButtonBar *bar)
 {
-    BaseOptionsAndFontsFunctionPaneController::populateBottomButtonBar(bar);
+    SubViewContainerPaneController::populateBottomButtonBar(bar);
     bar->addEmtpySpace(20, true);
     m_saveAsPictureButton = barButton(
         "SaveAsPNGIcon.png", "_VirtualTreeChartPane_SaveAsPNGButtonTooltip", [this] { saveAsPNGButton(); },
@@ -400,7 +390,7 @@ void VirtualTreeChartPane::preferenceValueForKeyHasBeenChanged(const QString &ke
         if (view && valueForKey(revealKey).toInt() == 0 && !(m_opening && view->restoreKeptLayout()))
             view->revealAllTrees();
     }
-    BaseOptionsAndFontsFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
+    SubViewContainerPaneController::preferenceValueForKeyHasBeenChanged(key);
 }
 
 void VirtualTreeChartPane::focusOnPerson(Person *person)

@@ -12,19 +12,18 @@
 // The layout thread reports through alignmentDidStart and alignmentDidEnd on the main thread; the
 // pane clears itself as their target before it goes.
 
-#include "app/panes/BaseOptionsAndFontsFunctionPaneController.h"
+#include "app/panes/SubViewContainerPaneController.h"
 
 #include <QPointer>
 
 class ButtonBarButton;
-class FunctionPaneContainerView;
 class Person;
 class QButtonGroup;
 class QWidget;
 class VirtualTree_3DView;
 class VirtualTreeChartPane_Spinner;
 
-class VirtualTreeChartPane final : public BaseOptionsAndFontsFunctionPaneController {
+class VirtualTreeChartPane final : public SubViewContainerPaneController {
     Q_OBJECT
 public:
     explicit VirtualTreeChartPane(std::shared_ptr<FunctionPaneDescription> description);
@@ -39,8 +38,6 @@ public:
 
     QString nibName() const override { return QStringLiteral("VirtualTreeChartPane.nib"); }
     QString nameForSavingPreferences() const override { return QStringLiteral("VirtualTreePaneV3"); }
-    bool outerScrollViewForPane() const override { return true; }
-    bool showAvailableSubViewsPopUpButtonIfAvailable() const override { return false; }
     QVariant defaultValueForKey(const QString &key) const override;
     void nibDidLoad() override;
     void populateBottomButtonBar(ButtonBar *bar) override;
@@ -49,7 +46,6 @@ public:
 
     // The 3D view of the open main view; nullptr when none is open.
     VirtualTree_3DView *mainView3DView() const;
-    FunctionPaneContainerView *functionPaneContainerView() const;
 
     // The camera eases to the person's box, which is marked focused (within the restricted scope,
     // if one is chosen), and the relatives list shows the person's relatives; nullptr keeps the
@@ -82,7 +78,7 @@ protected:
     QWidget *buildInterface(const QString &nibName) override;
 
 private:
-    QWidget *buildOptionsView();
+    QWidget *buildOptionsView() override;
     // The open sub view of that class name; nullptr when it is not open.
     template <typename T> T *openSubView(const QString &name) const;
 

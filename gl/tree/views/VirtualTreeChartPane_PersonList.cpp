@@ -5,6 +5,7 @@
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
 #include "app/ui/ColumnFitter.h"
+#include "app/ui/ColumnSpec.h"
 #include "gl/tree/views/VirtualTreeChartPane.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
@@ -23,20 +24,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A column showing the key path's image under a header image, or its text under a title.
-ArrayTableModel::Column column(const QString &identifier, const QString &keyPath, const QString &sortKeyPath,
-                               const QString &headerImage, const QString &titleKey = {})
-{
-    ArrayTableModel::Column column;
-    column.identifier = identifier;
-    column.keyPath = keyPath;
-    column.sortKeyPath = sortKeyPath;
-    if (!headerImage.isEmpty())
-        column.headerImage = Images::imageNamed(headerImage, QSize(16, 16));
-    else
-        column.title = localizedString(titleKey);
-    return column;
-}
+constexpr ColumnSpec personColumnSpecs[] = {
+    {"gender", "genderIcon", "isFemale", "GenderTableHeader.png"},
+    {"hasMedia", "hasMediaIcon", "", "HasMediaTableHeader.png"},
+    {"label", "labelImage", "label.title", "LabelTableHeader.png"},
+    {"name", "fullName", "", "", "_PersonListPane_NameColumnTitle"},
+    {"birthdate", "birthDate", "birthDateAsDate", "", "_PersonListPane_BirthDateColumnTitle"},
+};
 
 } // namespace
 
@@ -85,14 +79,7 @@ QWidget *VirtualTreeChartPane_PersonList::buildContentView(const QString &)
     m_tableView->verticalHeader()->setDefaultSectionSize(18);
     m_tableView->horizontalHeader()->setStretchLastSection(true);
     m_tableModel = new ArrayTableModel(m_personArrayController, this);
-    m_tableModel->setColumns({
-        column(u"gender"_s, u"genderIcon"_s, u"isFemale"_s, u"GenderTableHeader.png"_s),
-        column(u"hasMedia"_s, u"hasMediaIcon"_s, QString(), u"HasMediaTableHeader.png"_s),
-        column(u"label"_s, u"labelImage"_s, u"label.title"_s, u"LabelTableHeader.png"_s),
-        column(u"name"_s, u"fullName"_s, QString(), QString(), u"_PersonListPane_NameColumnTitle"_s),
-        column(u"birthdate"_s, u"birthDate"_s, u"birthDateAsDate"_s, QString(),
-               u"_PersonListPane_BirthDateColumnTitle"_s),
-    });
+    m_tableModel->setColumns(ColumnSpec::columns(personColumnSpecs));
     m_tableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_tableView->selectionModel());
     for (int column = 0; column < 3; ++column) {

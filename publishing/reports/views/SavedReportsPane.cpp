@@ -4,6 +4,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/ColumnSpec.h"
 #include "editing/EditingAlert.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/SavedReport.h"
@@ -44,19 +45,16 @@ QWidget *SavedReportsPane::buildInterface(const QString &)
     m_arrayController = new ArrayController(this);
     m_arrayController->setSortDescriptors({SortDescriptor(u"date"_s, false)});
     m_tableModel = new ArrayTableModel(m_arrayController, this);
-    ArrayTableModel::Column title;
-    title.identifier = u"title"_s;
-    title.keyPath = u"title"_s;
-    title.title = localizedString(u"_SavedReportsPane_TitleColumn"_s);
-    ArrayTableModel::Column date;
-    date.identifier = u"date"_s;
-    date.keyPath = u"date"_s;
-    date.title = localizedString(u"_SavedReportsPane_DateColumn"_s);
-    date.value = [](const ManagedObject *object) -> QVariant {
+    static constexpr ColumnSpec columns[] = {
+        {"title", "title", "", "", "_SavedReportsPane_TitleColumn"},
+        {"date", "date", "", "", "_SavedReportsPane_DateColumn"},
+    };
+    QList<ArrayTableModel::Column> tableColumns = ColumnSpec::columns(columns);
+    tableColumns[1].value = [](const ManagedObject *object) -> QVariant {
         const QDateTime when = object->valueForKey(u"date"_s).toDateTime();
         return when.isValid() ? QLocale().toString(when.toLocalTime(), QLocale::ShortFormat) : QString();
     };
-    m_tableModel->setColumns({title, date});
+    m_tableModel->setColumns(tableColumns);
 
     m_table = new QTableView(content);
     m_table->setObjectName(u"savedReportsTableView"_s);

@@ -10,10 +10,9 @@
 #include "platform/images/Images.h"
 #include "platform/store/ObjectContext.h"
 #include "publishing/website/DiscBurner.h"
-#include "publishing/website/WebSiteExport.h"
+#include "publishing/website/views/LocalSitePaneSupport.h"
 #include "publishing/website/views/PublishingPaneLayout.h"
 #include "publishing/website/views/PublishingSeams.h"
-#include "publishing/website/views/WebSitePane.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -40,13 +39,6 @@ const QString imagePathKey = QStringLiteral("discImagePath");
 QString text(const char *key)
 {
     return localizedString(QString::fromLatin1(key));
-}
-
-QString expandedPath(QString path)
-{
-    if (path == u"~"_s || path.startsWith(u"~/"_s))
-        path = QDir::homePath() + path.mid(1);
-    return path;
 }
 
 } // namespace
@@ -90,34 +82,18 @@ QWidget *BurnWebSitePane::buildInterface(const QString &)
     QWidget *content = nullptr;
     QVBoxLayout *layout = PublishingPaneLayout::newContent(content, text("_BurnWebSitePane_Explanation"));
 
-    auto *nameRow = new QHBoxLayout;
-    auto *nameLabel = new QLabel(text("_BurnWebSitePane_CDNameLabel"), content);
-    nameRow->addWidget(nameLabel);
     m_cdNameField = new QLineEdit(content);
     m_cdNameField->setObjectName(u"cdName"_s);
-    nameLabel->setBuddy(m_cdNameField);
-    nameRow->addWidget(m_cdNameField, 1);
-    layout->addLayout(nameRow);
-
-    auto *startRow = new QHBoxLayout;
-    startRow->addStretch(1);
-    m_burnButton = new QPushButton(text("_BurnWebSitePane_BurnButton"), content);
-    m_burnButton->setObjectName(u"burnButton"_s);
-    m_burnButton->setDefault(true);
-    startRow->addWidget(m_burnButton);
-    layout->addLayout(startRow);
-    layout->addStretch(1);
+    LocalSitePaneSupport::addFieldRow(layout, content, text("_BurnWebSitePane_CDNameLabel"), m_cdNameField);
+    m_burnButton = LocalSitePaneSupport::addStartButton(layout, content, text("_BurnWebSitePane_BurnButton"),
+                                                        u"burnButton"_s);
     return content;
 }
 
 void BurnWebSitePane::nibDidLoad()
 {
     BaseFunctionPaneController::nibDidLoad();
-    m_cdNameField->setText(valueForKey(cdNameKey).toString());
-    connect(m_cdNameField, &QLineEdit::editingFinished, this, [this] {
-        if (m_cdNameField->text() != valueForKey(cdNameKey).toString())
-            setValueForKey(m_cdNameField->text(), cdNameKey);
-    });
+    LocalSitePaneSupport::bindSettingField(m_cdNameField, *this, cdNameKey);
     connect(m_cdNameField, &QLineEdit::returnPressed, this, [this] { burn(); });
     connect(m_burnButton, &QPushButton::clicked, this, [this] { burn(); });
 }
@@ -125,8 +101,8 @@ void BurnWebSitePane::nibDidLoad()
 void BurnWebSitePane::preferenceValueForKeyHasBeenChanged(const QString &key)
 {
     BaseFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
-    if (key == cdNameKey && m_cdNameField && m_cdNameField->text() != valueForKey(key).toString())
-        m_cdNameField->setText(valueForKey(key).toString());
+    if (key == cdNameKey)
+        LocalSitePaneSupport::showSetting(m_cdNameField, *this, key);
 }
 
 QString BurnWebSitePane::htmlFolderPath() const
@@ -151,8 +127,7 @@ void BurnWebSitePane::burn()
 {
     if (!m_burnFolder.isEmpty() || m_setupSheet)
         return; // a burn is under way
-    if (m_cdNameField && m_cdNameField->text() != valueForKey(cdNameKey).toString())
-        setValueForKey(m_cdNameField->text(), cdNameKey);
+    LocalSitePaneSupport::commitSettingField(m_cdNameField, *this, cdNameKey);
     ObjectContext *context = functionPaneDescription()->managedObjectContext();
     if (!context)
         return;
@@ -171,17 +146,7 @@ void BurnWebSitePane::burn()
     staging.setAutoRemove(false);
     m_burnFolder = staging.path();
 
-    const QVariantMap description = functionPaneDescription()
-                                        ->localFunctionPaneAttributes()
-                                        .value(WebSitePane::webSiteDescriptionKey())
-                                        .toMap();
-    Result<void> written = success();
-    {
-        const std::unique_ptr<Progress> progress = PublishingSeams::newProgress(window);
-        WebSiteExport generator(htmlFolderPath(), *context, description);
-        generator.setProgressWindow(progress.get());
-        written = generator.startExport();
-    }
+    const Result<void> written = LocalSitePaneSupport::writeSite(*this, *context, htmlFolderPath(), window);
     if (!written) {
         cleanUp();
         PublishingSeams::showAlert(window, text("_BurnWebSitePane_ExportFailed"), written.error());
@@ -263,7 +228,7 @@ void BurnWebSitePane::showSetupSheet()
     showImageChoice();
     connect(m_driveChoice, &QComboBox::currentIndexChanged, sheet, showImageChoice);
     connect(choose, &QPushButton::clicked, sheet, [this, sheet] {
-        PublishingSeams::chooseFileToSave(sheet, expandedPath(m_imagePathField->text()),
+        PublishingSeams::chooseFileToSave(sheet, LocalSitePaneSupport::expandedPath(m_imagePathField->text()),
                                           [this](const QString &path) {
                                               if (m_imagePathField)
                                                   m_imagePathField->setText(path);
@@ -285,7 +250,9 @@ void BurnWebSitePane::setupSheetDidEnd(bool burnIt)
         const QString device = m_driveChoice->currentData().toString();
         target.kind =
             device.isEmpty() ? DiscBurner::Target::Kind::ImageFile : DiscBurner::Target::Kind::Drive;
-        target.path = device.isEmpty() ? expandedPath(m_imagePathField->text().trimmed()) : device;
+        target.path = device.isEmpty()
+                          ? LocalSitePaneSupport::expandedPath(m_imagePathField->text().trimmed())
+                          : device;
         if (burnIt && device.isEmpty())
             setValueForKey(m_imagePathField->text().trimmed(), imagePathKey);
         m_setupSheet->hide();
