@@ -141,7 +141,10 @@ void BM_ImportOfAFiveMinuteRecordingBlocksTheMainThread(benchmark::State &state)
         person->orderMediaToBack(video);
         context->processPendingChanges();
         state.PauseTiming();
-        context->deleteObject(video);
+        if (const Result<void> deleted = context->deleteObject(video); !deleted) {
+            state.SkipWithError(deleted.error().toStdString().c_str());
+            break;
+        }
         context->processPendingChanges();
         state.ResumeTiming();
     }

@@ -139,7 +139,10 @@ void BM_MergeGedcomFileAndFindDuplicates(benchmark::State &state)
         const QList<Person *> earlier = allPersons(*tree.context);
         state.ResumeTiming();
         GedcomImporter importer(*tree.context, nullptr);
-        importer.importFileAtPath(file);
+        if (const Result<void> imported = importer.importFileAtPath(file); !imported) {
+            state.SkipWithError(imported.error().toStdString().c_str());
+            break;
+        }
         tree.context->processPendingChanges();
         const QSet<Person *> before(earlier.begin(), earlier.end());
         QList<Person *> added;

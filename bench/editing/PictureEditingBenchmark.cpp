@@ -172,7 +172,8 @@ void BM_RegionDragStepOn24Megapixels(benchmark::State &state)
     QCoreApplication::sendEvent(view->viewport(), &press);
     int step = 0;
     for (auto _ : state) {
-        const QPointF at = start + QPointF((++step % 40) - 20, (step % 30) - 15);
+        ++step;
+        const QPointF at = start + QPointF((step % 40) - 20, (step % 30) - 15);
         QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &move);
