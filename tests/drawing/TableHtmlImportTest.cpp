@@ -258,7 +258,9 @@ TEST(RichTextMeasurerTest, SizesAreThoseOfADocumentInTheApplicationsFont)
     };
     const auto compare = [&cases](const std::vector<QSizeF> &sizes, const std::vector<QSizeF> &wanted) {
         for (size_t i = 0; i < std::size(cases); ++i)
-            EXPECT_EQ(sizes[i], wanted[i]) << cases[i].name;
+            EXPECT_EQ(sizes[i], wanted[i])
+                << cases[i].name << ": " << sizes[i].width() << " x " << sizes[i].height() << ", not "
+                << wanted[i].width() << " x " << wanted[i].height();
     };
     {
         SCOPED_TRACE("the main thread");
