@@ -34,8 +34,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QThread>
 #include <QtDebug>
 
@@ -145,27 +143,23 @@ void ChartBox::generateContentOnly()
 qreal ChartBox::laidOutTextHeight(const QString &html, qreal width, std::unique_ptr<RichTextDocument> *kept)
 {
     auto text = std::make_unique<RichTextDocument>();
-    text->setRichText(html);
-    text->setDocumentMargin(0);
-    text->setTextWidth(width);
-    for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
-        block.layout()->setCacheEnabled(true);
-    const qreal height = std::trunc(text->documentLayout()->documentSize().height());
+    const qreal height = std::trunc(text->layOut(html, width).height());
     if (kept)
         *kept = std::move(text);
     return height;
 }
 
-QSizeF ChartBox::fittedSize() const
+QSizeF ChartBox::fittedSize(const RichTextMeasurer *measurer) const
 {
     const qreal inset = numberProperty(u"textRectInset"_s, 2);
     const qreal width = std::max<qreal>(size().width(), 0);
+    const QString text = richTextProperty(u"attributedString"_s);
     // A text laid out on a helper thread holds that thread's font engines, which go with it: only
     // a text laid out on the main thread is kept for drawing.
-    const bool onMainThread = isOnMainThread();
-    const qreal height = laidOutTextHeight(richTextProperty(u"attributedString"_s), width,
-                                           onMainThread ? &m_laidOutText : nullptr);
-    if (onMainThread)
+    const bool keep = !measurer && isOnMainThread();
+    const qreal height = measurer ? std::trunc(measurer->size(text, width).height())
+                                  : laidOutTextHeight(text, width, keep ? &m_laidOutText : nullptr);
+    if (keep)
         m_laidOutWidth = width;
     return QSizeF(width + 2 * inset, height + 2 * inset);
 }
@@ -284,6 +278,7 @@ struct ChartBox::FittingAhead::Queue {
 
     void work(Found &heights)
     {
+        const RichTextMeasurer measurer;
         while (true) {
             Text text;
             {
@@ -298,7 +293,7 @@ struct ChartBox::FittingAhead::Queue {
                 // A text measured in an earlier rebuild is not laid out again.
                 QByteArray key = FittedTextHeights::key(text.html, text.width, fontKey);
                 const std::optional<qreal> kept = FittedTextHeights::shared().height(key);
-                const qreal height = kept ? *kept : laidOutTextHeight(text.html, text.width, nullptr);
+                const qreal height = kept ? *kept : std::trunc(measurer.size(text.html, text.width).height());
                 heights.push_back({text.box, text.html, text.width, std::move(key), height});
             } catch (const std::bad_alloc &) {
                 // Not found here: the fitting lays this text out itself.
@@ -403,8 +398,12 @@ void ChartBox::fitHeights(const std::vector<ChartBox *> &boxes)
         }
     }
     const auto fit = [&boxes, &sizes, &unknown](size_t begin, size_t end) {
+        // Only a text laid out on the main thread is kept for drawing; others are measured only.
+        std::optional<RichTextMeasurer> measurer;
+        if (!isOnMainThread())
+            measurer.emplace();
         for (size_t j = begin; j < end; ++j)
-            sizes[unknown[j]] = boxes[unknown[j]]->fittedSize();
+            sizes[unknown[j]] = boxes[unknown[j]]->fittedSize(measurer ? &*measurer : nullptr);
     };
     if (!onSeveralThreads(unknown.size(), fit, 64))
         fit(0, unknown.size());

@@ -20,6 +20,7 @@ class Family;
 class ManagedObject;
 class Person;
 class RichTextDocument;
+class RichTextMeasurer;
 
 class ChartBox : public GraphicsFramedTextBox {
 public:
@@ -138,8 +139,9 @@ protected:
 
 private:
     void setThemeBorder(int theme);
-    // The size the text needs at the box's width; the text is laid out in a document of its own.
-    QSizeF fittedSize() const;
+    // The size the text needs at the box's width; the text is laid out in a document of its own
+    // (kept for drawing on the main thread), or by the measurer when given.
+    QSizeF fittedSize(const RichTextMeasurer *measurer = nullptr) const;
     // The height of the rich text laid out at the width, in a document of its own, which goes to
     // kept when given.
     static qreal laidOutTextHeight(const QString &text, qreal width, std::unique_ptr<RichTextDocument> *kept);

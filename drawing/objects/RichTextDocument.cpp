@@ -3,10 +3,14 @@
 #include "drawing/objects/BoundedCache.h"
 #include "drawing/objects/TableHtmlImport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFont>
 #include <QImage>
 #include <QImageReader>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <optional>
@@ -41,6 +45,18 @@ bool RichTextDocument::setRichText(const QString &html)
     if (!TableHtmlImport::build(*this, html))
         setHtml(html);
     return true;
+}
+
+QSizeF RichTextDocument::layOut(const QString &html, qreal width)
+{
+    setRichText(html);
+    setDocumentMargin(0);
+    setTextWidth(width);
+    // Kept glyphs: a table lays out its cells more than once and would shape them again, and a
+    // text kept for drawing is drawn without shaping.
+    for (QTextBlock block = begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+    return documentLayout()->documentSize();
 }
 
 void RichTextDocument::forgetDecodedPictures()
@@ -78,4 +94,30 @@ QVariant RichTextDocument::loadResource(int type, const QUrl &name)
         return {};
     decoded.insert(key, image);
     return image;
+}
+
+namespace {
+
+// The application's font in a private of its own: equal to it in every property (and resolve
+// mask), shared with no other thread.
+QFont unsharedDefaultFont()
+{
+    QFont font;
+    const uint mask = font.resolveMask();
+    const bool kerning = font.kerning();
+    font.setKerning(!kerning); // detaches
+    font.setKerning(kerning);
+    font.setResolveMask(mask);
+    return font;
+}
+
+} // namespace
+
+RichTextMeasurer::RichTextMeasurer() : m_font(unsharedDefaultFont()) {}
+
+QSizeF RichTextMeasurer::size(const QString &html, qreal width) const
+{
+    RichTextDocument text;
+    text.setDefaultFont(m_font);
+    return text.layOut(html, width);
 }

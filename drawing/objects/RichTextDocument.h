@@ -3,6 +3,8 @@
 // only pictures stored inline as data: URLs are shown. Rich text arrives in documents from
 // other people, and a plain QTextDocument resolves local file URLs by itself.
 
+#include <QFont>
+#include <QSizeF>
 #include <QTextDocument>
 
 class RichTextDocument final : public QTextDocument {
@@ -14,9 +16,29 @@ public:
     explicit RichTextDocument(QObject *parent = nullptr);
     // Sets the text; false (and an empty document) when it is longer than maximumHtmlLength.
     bool setRichText(const QString &html);
+    // Sets the text and lays it out at the width without a document margin; answers its size.
+    QSizeF layOut(const QString &html, qreal width);
     // Drops the inline pictures decoded so far (a benchmark's cold build).
     static void forgetDecodedPictures();
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
+};
+
+// Lays out rich texts for their size only, in a default font equal to the application's but a
+// copy of its own. Threads that lay out texts in the one shared font take turns on its engines
+// and its reference count, and together do much more work than each would alone. Made and used
+// on one thread.
+class RichTextMeasurer {
+public:
+    RichTextMeasurer();
+    RichTextMeasurer(const RichTextMeasurer &) = delete;
+    RichTextMeasurer &operator=(const RichTextMeasurer &) = delete;
+
+    // The size of the HTML laid out at the width without a document margin, as a RichTextDocument
+    // in the application's font lays it out.
+    QSizeF size(const QString &html, qreal width) const;
+
+private:
+    QFont m_font;
 };

@@ -1,10 +1,10 @@
 #include "drawing/objects/TableHtmlImport.h"
 
-#include <QHash>
 #include <QStringView>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <optional>
@@ -44,10 +44,44 @@ struct Table {
 
 using HtmlPart = std::variant<Run, Table>;
 
+// Attributes of a tag, a later one of a name in place of the earlier. A tag has few: a list is
+// quicker than a hash.
+class Attributes {
+public:
+    using Entry = std::pair<QStringView, QStringView>;
+
+    qsizetype size() const { return m_entries.size(); }
+    bool contains(QStringView name) const { return find(name) != m_entries.cend(); }
+    QStringView value(QStringView name) const
+    {
+        const auto it = find(name);
+        return it == m_entries.cend() ? QStringView() : it->second;
+    }
+    void insert(QStringView name, QStringView value)
+    {
+        const auto it = find(name);
+        if (it == m_entries.cend())
+            m_entries.append({name, value});
+        else
+            m_entries[it - m_entries.cbegin()].second = value;
+    }
+    auto begin() const { return m_entries.cbegin(); }
+    auto end() const { return m_entries.cend(); }
+
+private:
+    const Entry *find(QStringView name) const
+    {
+        return std::find_if(m_entries.cbegin(), m_entries.cend(),
+                            [name](const Entry &entry) { return entry.first == name; });
+    }
+
+    QVarLengthArray<Entry, 4> m_entries;
+};
+
 // Attributes of a tag, name="value" only.
-std::optional<QHash<QStringView, QStringView>> attributes(QStringView tag)
+std::optional<Attributes> attributes(QStringView tag)
 {
-    QHash<QStringView, QStringView> found;
+    Attributes found;
     qsizetype i = 0;
     while (true) {
         while (i < tag.size() && tag[i] == u' ')
@@ -229,7 +263,7 @@ private:
         const auto attrs = attributes(tag.mid(5));
         if (!attrs || attrs->size() != 1 || !attrs->contains(u"style"))
             return std::nullopt;
-        std::optional<QTextCharFormat> format = spanFormat(attrs->value(u"style"));
+        const std::optional<QTextCharFormat> format = formatOfStyle(attrs->value(u"style"));
         if (!format)
             return std::nullopt;
         QString text;
@@ -278,15 +312,15 @@ private:
             const auto attrs = attributes(tag.mid(3));
             if (!attrs)
                 return std::nullopt;
-            for (auto it = attrs->cbegin(); it != attrs->cend(); ++it) {
-                const std::optional<int> number = positiveNumber(it.value());
+            for (const auto &[name, value] : *attrs) {
+                const std::optional<int> number = positiveNumber(value);
                 if (!number)
                     return std::nullopt;
-                if (it.key() == u"colspan")
+                if (name == u"colspan")
                     made.columnSpan = *number;
-                else if (it.key() == u"rowspan")
+                else if (name == u"rowspan")
                     made.rowSpan = *number;
-                else if (it.key() == u"width")
+                else if (name == u"width")
                     made.width = *number;
                 else
                     return std::nullopt;
@@ -321,14 +355,14 @@ private:
         const auto attrs = attributes(tag.mid(5));
         if (!attrs)
             return std::nullopt;
-        for (auto it = attrs->cbegin(); it != attrs->cend(); ++it) {
+        for (const auto &[name, value] : *attrs) {
             bool ok = false;
-            if (it.key() == u"cellspacing") {
-                made.cellSpacing = it.value().toInt(&ok);
-            } else if (it.key() == u"cellpadding") {
-                made.cellPadding = it.value().toInt(&ok);
-            } else if (it.key() == u"width" && it.value().endsWith(u'%')) {
-                made.widthPercent = it.value().chopped(1).toInt(&ok);
+            if (name == u"cellspacing") {
+                made.cellSpacing = value.toInt(&ok);
+            } else if (name == u"cellpadding") {
+                made.cellPadding = value.toInt(&ok);
+            } else if (name == u"width" && value.endsWith(u'%')) {
+                made.widthPercent = value.chopped(1).toInt(&ok);
             }
             if (!ok)
                 return std::nullopt;
@@ -361,8 +395,22 @@ private:
         }
     }
 
+    // A text's spans are in a few styles, each read once.
+    std::optional<QTextCharFormat> formatOfStyle(QStringView style)
+    {
+        for (const auto &[known, format] : m_formats) {
+            if (known == style)
+                return format;
+        }
+        std::optional<QTextCharFormat> format = spanFormat(style);
+        if (format)
+            m_formats.emplace_back(style, *format);
+        return format;
+    }
+
     QStringView m_html;
     qsizetype m_at = 0;
+    std::vector<std::pair<QStringView, QTextCharFormat>> m_formats;
 };
 
 void insertItems(QTextCursor &cursor, const std::vector<Item> &items)

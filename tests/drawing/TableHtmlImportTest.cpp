@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -15,6 +16,8 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -214,4 +217,75 @@ TEST(TableHtmlImportTest, OtherHtmlIsRefusedAndTheDocumentKept)
         EXPECT_FALSE(TableHtmlImport::build(document, c.html));
         EXPECT_EQ(document.toPlainText(), u"kept"_s);
     }
+}
+
+// A measurer gives each text the size a new document in the application's font lays it out at,
+// on any thread: chart texts and texts of other forms (those in the document's default font above
+// all), wrapped, accented, empty, with pictures, in several fonts and widths.
+TEST(RichTextMeasurerTest, SizesAreThoseOfADocumentInTheApplicationsFont)
+{
+    const QString picture = pictureHtml();
+    const QString serif = u"<span style=\"font-family:'DejaVu Serif'; font-size:15.0pt;\">"_s;
+    const Case cases[] = {
+        {"a couple with pictures",
+         personTable(u"Man"_s, picture, 1) + span(u"<br/><br/>"_s, " font-weight:bold;", 13.5) +
+             personTable(u"Wife"_s, picture, 2),
+         290},
+        {"a long name wrapped",
+         personTable(u"Johann Sebastian Wilhelm Maximilian von Hohenzollern"_s, picture, 3), 120},
+        {"a word wider than the box", personTable(u"Maximilianhohenzollernwilhelmsen"_s, QString(), 1), 60},
+        {"accents and other scripts", personTable(u"Zoë Ångström-Øster, Łódź ὈΔΥΣΣΕΎΣ"_s, picture, 2), 200},
+        {"empty cells only",
+         u"<table cellspacing=\"0\" cellpadding=\"1\" width=\"100%\"><tr><td colspan=\"3\"></td></tr><tr><td width=\"40\" rowspan=\"1\"></td><td colspan=\"2\"></td></tr></table>"_s,
+         150},
+        {"another font and size", serif + u"Anna Maria<br/>Schmidt</span>"_s, 90},
+        {"wide", personTable(u"Mary"_s, picture, 4), 1000},
+        {"a paragraph in the default font",
+         u"<p>No children found for this family, and no partner either</p>"_s, 110},
+        {"bold in the default font", u"<b>Born</b> 12 MAR 1850 in <i>Hamburg</i>"_s, 70},
+    };
+    std::vector<QSizeF> expected;
+    for (const Case &c : cases) {
+        RichTextDocument document;
+        expected.push_back(document.layOut(c.html, c.width));
+    }
+    const auto measureAll = [&cases] {
+        const RichTextMeasurer measurer;
+        std::vector<QSizeF> sizes;
+        for (const Case &c : cases)
+            sizes.push_back(measurer.size(c.html, c.width));
+        return sizes;
+    };
+    const auto compare = [&cases](const std::vector<QSizeF> &sizes, const std::vector<QSizeF> &wanted) {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(sizes[i], wanted[i])
+                << cases[i].name << ": " << sizes[i].width() << " x " << sizes[i].height() << ", not "
+                << wanted[i].width() << " x " << wanted[i].height();
+    };
+    {
+        SCOPED_TRACE("the main thread");
+        compare(measureAll(), expected);
+    }
+    // Several threads at once, as the charts measure their boxes.
+    std::vector<std::vector<QSizeF>> found(4);
+    std::vector<std::thread> threads;
+    for (auto &sizes : found)
+        threads.emplace_back([&sizes, &measureAll] { sizes = measureAll(); });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const auto &sizes : found) {
+        SCOPED_TRACE("a helper thread");
+        compare(sizes, expected);
+    }
+
+    // Another application font: a measurer made afterwards lays out in it.
+    const QFont before = QGuiApplication::font();
+    QGuiApplication::setFont(QFont(u"DejaVu Serif"_s, 14));
+    const Case &plain = cases[std::size(cases) - 2];
+    RichTextDocument document;
+    const QSizeF inNewFont = document.layOut(plain.html, plain.width);
+    const QSizeF measured = RichTextMeasurer().size(plain.html, plain.width);
+    QGuiApplication::setFont(before);
+    EXPECT_NE(inNewFont, expected[std::size(cases) - 2]);
+    EXPECT_EQ(measured, inNewFont);
 }
