@@ -148,14 +148,38 @@ QImage GLEngineString::renderedImage()
 
 void GLEngineString::genTexture()
 {
+    genTextureWithImage(textureImage());
+}
+
+QImage GLEngineString::textureImage()
+{
+    return renderedImage().convertToFormat(QImage::Format_RGBA8888);
+}
+
+void GLEngineString::genTextureWithImage(const QImage &image)
+{
     deleteTexture();
-    const QImage image = renderedImage().convertToFormat(QImage::Format_RGBA8888);
     QOpenGLContext *context = QOpenGLContext::currentContext();
     if (!context) {
         std::fputs("StringTexture -genTexture: Failure to get current OpenGL context\n", stderr);
         return;
     }
     upload(image, context);
+}
+
+std::vector<QImage> GLEngineString::textureImages(const std::vector<GLEngineString *> &strings)
+{
+    // A dynamic frame is measured here, so that the helpers only read the strings.
+    for (GLEngineString *string : strings)
+        string->frameSize();
+    std::vector<QImage> images(strings.size());
+    parallelFor(strings.size(),
+                [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i)
+                        images[i] = strings[i]->textureImage();
+                },
+                {.grain = 4});
+    return images;
 }
 
 void GLEngineString::genTextures(const std::vector<GLEngineString *> &strings)
@@ -170,18 +194,28 @@ void GLEngineString::genTextures(const std::vector<GLEngineString *> &strings)
             string->genTexture();
         return;
     }
-    // A dynamic frame is measured here, so that the helpers only read the strings.
-    for (GLEngineString *string : pending)
-        string->frameSize();
-    std::vector<QImage> images(pending.size());
-    parallelFor(pending.size(),
-                [&](std::size_t begin, std::size_t end) {
-                    for (std::size_t i = begin; i < end; ++i)
-                        images[i] = pending[i]->renderedImage().convertToFormat(QImage::Format_RGBA8888);
-                },
-                {.grain = 4});
+    const std::vector<QImage> images = textureImages(pending);
     for (std::size_t i = 0; i < pending.size(); ++i)
         pending[i]->upload(images[i], context);
+}
+
+QString GLEngineString::lookKey() const
+{
+    QString key;
+    const auto color = [](const QColor &c) { return QString::number(quint64(c.rgba64()), 16); };
+    const auto number = [](double value) { return QString::number(value, 'g', 17); };
+    for (const GLEngineTextRun &run : m_string) {
+        if (!run.image.isNull())
+            return {};
+        const GLEngineTextAttributes &a = run.attributes;
+        key += run.text + u'\x1f' + a.font.key() + u'\x1f' + color(a.foregroundColor) + u'\x1f' +
+               number(a.baselineOffset) + u'\x1f' + QString::number(int(a.alignment)) + u'\x1e';
+    }
+    key += color(m_textColor) + u'\x1f' + color(m_boxColor) + u'\x1f' + color(m_borderColor) + u'\x1f' +
+           number(m_marginSize.width()) + u'\x1f' + number(m_marginSize.height()) + u'\x1f' +
+           QString::number(int(m_staticFrame)) + u'\x1f' + number(m_frameSize.width()) + u'\x1f' +
+           number(m_frameSize.height()) + u'\x1f' + QString::number(int(m_hasShadow));
+    return key;
 }
 
 void GLEngineString::upload(const QImage &image, QOpenGLContext *context)
