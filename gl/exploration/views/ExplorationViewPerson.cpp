@@ -331,6 +331,14 @@ void ExplorationViewPerson::drawPerson(const QRectF &clipRect)
     glTranslatef(float(m_currentPosition.x()), float(m_currentPosition.y()), 0.5f);
 
     const QSizeF ring = textureSize(m_selectedPersonTexture);
+    // The rings are wider than the card and would pass behind the name under it, through its
+    // letters: they end where the name's box begins.
+    const bool ringed = m_host->selectedPerson() == this || m_host->getStartPerson() == this;
+    if (ringed) {
+        const GLdouble aboveTheName[4] = {0.0, -1.0, 0.0, double(rnd(h * 0.5))};
+        glClipPlane(GL_CLIP_PLANE0, aboveTheName);
+        glEnable(GL_CLIP_PLANE0);
+    }
     if (m_host->selectedPerson() == this) {
         glPushMatrix();
         glRotatef(m_startPersonIconRotation * 1.5f, 0, 0, 1);
@@ -350,6 +358,8 @@ void ExplorationViewPerson::drawPerson(const QRectF &clipRect)
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glPopMatrix();
     }
+    if (ringed)
+        glDisable(GL_CLIP_PLANE0);
 
     // The picture, swaying while hovered.
     glPushMatrix();
