@@ -6,6 +6,7 @@
 
 #include "app/panes/PathPaneContainerController.h"
 #include "gl/engine/GLEngineGL.h"
+#include "gl/engine/views/GLEngineString.h"
 #include "gl/engine/views/GlViews.h"
 #include "gl/exploration/views/ExplorationView.h"
 #include "gl/exploration/views/ExplorationViewPerson.h"
@@ -202,6 +203,20 @@ void BM_FrameOf500CardsWithTextures(benchmark::State &state)
     state.counters["cards"] = double(theView->usedPersons().size());
 }
 BENCHMARK(BM_FrameOf500CardsWithTextures)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The pictures of 500 names as the first frame renders them for its new cards, alone.
+void BM_NamePicturesOf500Cards(benchmark::State &state)
+{
+    Person *start = personWithCards(500);
+    newCards(start, true);
+    std::vector<GLEngineString *> names;
+    for (const auto &card : theView->usedPersons())
+        names.push_back(card->nameString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GLEngineString::textureImages(names));
+    state.counters["names"] = double(names.size());
+}
+BENCHMARK(BM_NamePicturesOf500Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // A son added through the wizard: the person, the family link, the list's selection, the new view
 // around him (and the view's own look at the change) and the focus in the first field.

@@ -17,7 +17,6 @@
 #include <QOpenGLContext>
 
 #include <algorithm>
-#include <limits>
 
 using ExplorationGeometry::rnd;
 
@@ -283,13 +282,11 @@ void ExplorationView::draw()
     glOrtho(rnd(x), rnd(x + width()), rnd(y + height()), rnd(y), -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    const float largest = std::numeric_limits<float>::max();
-    const QRectF clip(0, 0, largest, largest);
     // What the projection shows, in layout coordinates: cards outside it are not drawn.
     const QRectF visible(QPointF(rnd(x), rnd(y)), QPointF(rnd(x + width()), rnd(y + height())));
     makeNameTextures();
     for (const auto &line : m_connectionLines)
-        line->drawWithClipRect(clip);
+        line->drawWithClipRect(visible);
     for (const auto &row : m_personRows)
         row->draw(visible);
 }
