@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sched.h>
 #include <set>
 #include <unordered_map>
 
@@ -24,6 +25,19 @@ std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> &stringsByConte
 {
     static std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> strings;
     return strings;
+}
+
+// Threads for rendering pictures: no more than the processor cores this process may run on.
+// Each new thread loads the fonts and glyphs afresh, so threads beyond the cores only add that
+// work and wait for a core.
+std::size_t pictureThreads()
+{
+    std::size_t threads = ParallelFor::defaultThreadCount();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        threads = std::min(threads, std::size_t(std::max(1, CPU_COUNT(&allowed))));
+    return threads;
 }
 
 } // namespace
@@ -153,7 +167,9 @@ void GLEngineString::genTexture()
 
 QImage GLEngineString::textureImage()
 {
-    return renderedImage().convertToFormat(QImage::Format_RGBA8888);
+    // Straight alpha as ARGB words: the order the software renderer keeps its textures in, so that
+    // the upload copies rows instead of swapping every pixel's bytes.
+    return renderedImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 void GLEngineString::genTextureWithImage(const QImage &image)
@@ -178,7 +194,7 @@ std::vector<QImage> GLEngineString::textureImages(const std::vector<GLEngineStri
                     for (std::size_t i = begin; i < end; ++i)
                         images[i] = strings[i]->textureImage();
                 },
-                {.grain = 4});
+                {.grain = 4, .maxThreads = pictureThreads()});
     return images;
 }
 
@@ -227,8 +243,13 @@ void GLEngineString::upload(const QImage &image, QOpenGLContext *context)
     glBindTexture(m_textureTarget, m_texName);
     glTexParameteri(m_textureTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(m_textureTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(m_textureTarget, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.constBits());
+    const QImage pixels = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGBA8888
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32);
+    // A 32-bit ARGB word per pixel, whatever the byte order, or R, G, B, A bytes.
+    const bool words = pixels.format() == QImage::Format_ARGB32;
+    glTexImage2D(m_textureTarget, 0, GL_RGBA, pixels.width(), pixels.height(), 0, words ? GL_BGRA : GL_RGBA,
+                 words ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE, pixels.constBits());
     stringsByContext()[m_context].insert(this);
 }
 

@@ -364,11 +364,11 @@ TEST_F(ExplorationViewFrames, ACardThatIsNotDrawnLeavesTheFiltersADrawnCardLeave
             EXPECT_EQ(minFilter(*last), GL_NEAREST) << qPrintable(shown->person()->fullName());
         }
         EXPECT_TRUE(anyMarkerLast);
-        // The start card's ring is drawn even at alpha 0 (it adds its colour), and nothing else.
-        if (c.viewOffset != QPointF(0, 0))
+        if (c.viewOffset != QPointF(0, 0)) {
             EXPECT_EQ(frame.pixelColor(2, frame.height() / 2),
                       frame.pixelColor(frame.width() / 2, frame.height() / 2))
                 << "nothing but the background in sight (it shades from top to bottom)";
+        }
     }
 }
 
