@@ -6,6 +6,8 @@
 
 #include "app/panes/PathPaneContainerController.h"
 #include "gl/engine/GLEngineGL.h"
+#include "gl/engine/views/GLEngineString.h"
+#include "gl/engine/views/GlViews.h"
 #include "gl/exploration/views/ExplorationView.h"
 #include "gl/exploration/views/ExplorationViewPerson.h"
 #include "gl/exploration/views/ExplorationViews.h"
@@ -125,39 +127,97 @@ void BM_RegenerationOf500Cards(benchmark::State &state)
 }
 BENCHMARK(BM_RegenerationOf500Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-// The first frame of 500 new cards: their names become textures as they are first drawn.
-void BM_FirstFrameOf500Cards(benchmark::State &state)
+// 500 new cards around `start`; with `emptyCaches` the view also forgets every texture and the
+// pictures of the names it rendered before, as a view made afresh.
+void newCards(Person *start, bool emptyCaches)
+{
+    theView->removeAllPersons();
+    if (emptyCaches)
+        theView->removeAllTextures();
+    theView->generateViewForPerson(start);
+}
+
+void firstFrame(benchmark::State &state, bool emptyCaches)
 {
     Person *start = personWithCards(500);
     for (auto _ : state) {
         state.PauseTiming();
-        theView->removeAllPersons();
-        theView->generateViewForPerson(start);
+        newCards(start, emptyCaches);
         state.ResumeTiming();
-        theView->makeCurrent();
         theView->drawRect();
-        theView->doneCurrent();
+        glFinish();
     }
     state.counters["cards"] = double(theView->usedPersons().size());
 }
+
+// The first frame of 500 new cards: their names become textures (new cards are still transparent).
+void BM_FirstFrameOf500Cards(benchmark::State &state)
+{
+    firstFrame(state, true);
+}
 BENCHMARK(BM_FirstFrameOf500Cards)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A later frame of the same 500 cards, their textures made: what drawing them costs alone.
+// The same for names the view rendered before (it was cleared and generated again).
+void BM_FirstFrameOf500CardsNamesRenderedBefore(benchmark::State &state)
+{
+    firstFrame(state, false);
+}
+BENCHMARK(BM_FirstFrameOf500CardsNamesRenderedBefore)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The frame after the first tick of 1/60 s: every new card fading in, still near the start of its
+// row, most of them over each other in sight.
+void BM_FadeInFrameOf500Cards(benchmark::State &state)
+{
+    Person *start = personWithCards(500);
+    for (auto _ : state) {
+        state.PauseTiming();
+        newCards(start, true);
+        theView->drawRect();
+        theView->handle(1.0f / 60.0f);
+        glFinish();
+        state.ResumeTiming();
+        theView->drawRect();
+        glFinish();
+    }
+    state.counters["cards"] = double(theView->usedPersons().size());
+}
+BENCHMARK(BM_FadeInFrameOf500Cards)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A later frame of the same 500 cards, their textures made, settled on their places and opaque,
+// the view centred on them: what drawing them costs alone.
 void BM_FrameOf500CardsWithTextures(benchmark::State &state)
 {
     Person *start = personWithCards(500);
-    theView->removeAllPersons();
-    theView->generateViewForPerson(start);
-    theView->makeCurrent();
+    newCards(start, true);
+    theView->centerView();
     theView->drawRect();
+    // One long tick puts the cards on their places, ticks of 0.1 s then end the pan and the fade.
+    theView->handle(0.22f);
+    for (int i = 0; i < 18; ++i)
+        theView->handle(0.1f);
+    if (theView->usedPersons().front()->alpha() < 1.0f)
+        bench::fail(u"the cards did not settle"_qs);
     for (auto _ : state) {
         theView->drawRect();
         glFinish();
     }
-    theView->doneCurrent();
     state.counters["cards"] = double(theView->usedPersons().size());
 }
 BENCHMARK(BM_FrameOf500CardsWithTextures)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The pictures of 500 names as the first frame renders them for its new cards, alone.
+void BM_NamePicturesOf500Cards(benchmark::State &state)
+{
+    Person *start = personWithCards(500);
+    newCards(start, true);
+    std::vector<GLEngineString *> names;
+    for (const auto &card : theView->usedPersons())
+        names.push_back(card->nameString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GLEngineString::textureImages(names));
+    state.counters["names"] = double(names.size());
+}
+BENCHMARK(BM_NamePicturesOf500Cards)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // A son added through the wizard: the person, the family link, the list's selection, the new view
 // around him (and the view's own look at the change) and the focus in the first field.
@@ -213,6 +273,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     view.stopRendering();
     view.makeCurrent();
+    // The frames are drawn here, one after the other, with the context current throughout.
     theView = &view;
     return bench::runBenchmarks(argc, argv);
 }

@@ -35,6 +35,10 @@ public:
     void setFileName(const QString &fileName) { m_fileName = fileName; }
     QSizeF size() const { return m_size; }
     bool hasBeenDeleted() const { return m_hasBeenDeleted; }
+    // Set by a drawer that gave the texture nearest-neighbour filters (a text texture sets them on
+    // the texture bound before its own), so that one that skips a draw can leave the same state.
+    bool filtersAreNearest() const { return m_filtersAreNearest; }
+    void markFiltersNearest() const { m_filtersAreNearest = true; }
 
     struct Upload {
         unsigned textureMode;
@@ -55,4 +59,5 @@ private:
     QSizeF m_size;
     unsigned m_textureMode;
     bool m_hasBeenDeleted = false;
+    mutable bool m_filtersAreNearest = false;
 };

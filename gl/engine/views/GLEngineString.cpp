@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sched.h>
 #include <set>
 #include <unordered_map>
 
@@ -24,6 +25,19 @@ std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> &stringsByConte
 {
     static std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> strings;
     return strings;
+}
+
+// Threads for rendering pictures: no more than the processor cores this process may run on.
+// Each new thread loads the fonts and glyphs afresh, so threads beyond the cores only add that
+// work and wait for a core.
+std::size_t pictureThreads()
+{
+    std::size_t threads = ParallelFor::defaultThreadCount();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        threads = std::min(threads, std::size_t(std::max(1, CPU_COUNT(&allowed))));
+    return threads;
 }
 
 } // namespace
@@ -148,14 +162,40 @@ QImage GLEngineString::renderedImage()
 
 void GLEngineString::genTexture()
 {
+    genTextureWithImage(textureImage());
+}
+
+QImage GLEngineString::textureImage()
+{
+    // Straight alpha as ARGB words: the order the software renderer keeps its textures in, so that
+    // the upload copies rows instead of swapping every pixel's bytes.
+    return renderedImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+void GLEngineString::genTextureWithImage(const QImage &image)
+{
     deleteTexture();
-    const QImage image = renderedImage().convertToFormat(QImage::Format_RGBA8888);
     QOpenGLContext *context = QOpenGLContext::currentContext();
     if (!context) {
         std::fputs("StringTexture -genTexture: Failure to get current OpenGL context\n", stderr);
         return;
     }
     upload(image, context);
+}
+
+std::vector<QImage> GLEngineString::textureImages(const std::vector<GLEngineString *> &strings)
+{
+    // A dynamic frame is measured here, so that the helpers only read the strings.
+    for (GLEngineString *string : strings)
+        string->frameSize();
+    std::vector<QImage> images(strings.size());
+    parallelFor(strings.size(),
+                [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i)
+                        images[i] = strings[i]->textureImage();
+                },
+                {.grain = 4, .maxThreads = pictureThreads()});
+    return images;
 }
 
 void GLEngineString::genTextures(const std::vector<GLEngineString *> &strings)
@@ -170,18 +210,28 @@ void GLEngineString::genTextures(const std::vector<GLEngineString *> &strings)
             string->genTexture();
         return;
     }
-    // A dynamic frame is measured here, so that the helpers only read the strings.
-    for (GLEngineString *string : pending)
-        string->frameSize();
-    std::vector<QImage> images(pending.size());
-    parallelFor(pending.size(),
-                [&](std::size_t begin, std::size_t end) {
-                    for (std::size_t i = begin; i < end; ++i)
-                        images[i] = pending[i]->renderedImage().convertToFormat(QImage::Format_RGBA8888);
-                },
-                {.grain = 4});
+    const std::vector<QImage> images = textureImages(pending);
     for (std::size_t i = 0; i < pending.size(); ++i)
         pending[i]->upload(images[i], context);
+}
+
+QString GLEngineString::lookKey() const
+{
+    QString key;
+    const auto color = [](const QColor &c) { return QString::number(quint64(c.rgba64()), 16); };
+    const auto number = [](double value) { return QString::number(value, 'g', 17); };
+    for (const GLEngineTextRun &run : m_string) {
+        if (!run.image.isNull())
+            return {};
+        const GLEngineTextAttributes &a = run.attributes;
+        key += run.text + u'\x1f' + a.font.key() + u'\x1f' + color(a.foregroundColor) + u'\x1f' +
+               number(a.baselineOffset) + u'\x1f' + QString::number(int(a.alignment)) + u'\x1e';
+    }
+    key += color(m_textColor) + u'\x1f' + color(m_boxColor) + u'\x1f' + color(m_borderColor) + u'\x1f' +
+           number(m_marginSize.width()) + u'\x1f' + number(m_marginSize.height()) + u'\x1f' +
+           QString::number(int(m_staticFrame)) + u'\x1f' + number(m_frameSize.width()) + u'\x1f' +
+           number(m_frameSize.height()) + u'\x1f' + QString::number(int(m_hasShadow));
+    return key;
 }
 
 void GLEngineString::upload(const QImage &image, QOpenGLContext *context)
@@ -193,8 +243,13 @@ void GLEngineString::upload(const QImage &image, QOpenGLContext *context)
     glBindTexture(m_textureTarget, m_texName);
     glTexParameteri(m_textureTarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(m_textureTarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(m_textureTarget, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.constBits());
+    const QImage pixels = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGBA8888
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32);
+    // A 32-bit ARGB word per pixel, whatever the byte order, or R, G, B, A bytes.
+    const bool words = pixels.format() == QImage::Format_ARGB32;
+    glTexImage2D(m_textureTarget, 0, GL_RGBA, pixels.width(), pixels.height(), 0, words ? GL_BGRA : GL_RGBA,
+                 words ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE, pixels.constBits());
     stringsByContext()[m_context].insert(this);
 }
 

@@ -89,13 +89,22 @@ public:
     // genTexture for each of those strings that has no texture yet: the pictures are rendered side by
     // side on helper threads, then uploaded one after the other. For the many new names of a frame.
     static void genTextures(const std::vector<GLEngineString *> &strings);
+    // The picture genTexture uploads (ARGB32), and textureImage of each string (none null),
+    // rendered side by side on helper threads.
+    QImage textureImage();
+    static std::vector<QImage> textureImages(const std::vector<GLEngineString *> &strings);
+    // genTexture with a picture textureImage gave for this string or one of the same lookKey.
+    void genTextureWithImage(const QImage &image);
+    // Equal for strings whose pictures are equal (text, runs' attributes, colours, margins, frame);
+    // empty for a string with inline images, whose pictures are not compared.
+    QString lookKey() const;
 
     // Deletes the textures of every string made in that context, which is current.
     static void releaseTexturesOfContext(QOpenGLContext *context);
 
 private:
     std::unique_ptr<QTextDocument> document(double width) const;
-    // The picture (RGBA8888) as the texture of the current context.
+    // The picture (ARGB32 or RGBA8888, else converted) as the texture of the current context.
     void upload(const QImage &image, QOpenGLContext *context);
 
     QOpenGLContext *m_context = nullptr;

@@ -17,7 +17,6 @@
 #include <QOpenGLContext>
 
 #include <algorithm>
-#include <limits>
 
 using ExplorationGeometry::rnd;
 
@@ -283,19 +282,48 @@ void ExplorationView::draw()
     glOrtho(rnd(x), rnd(x + width()), rnd(y + height()), rnd(y), -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    const float largest = std::numeric_limits<float>::max();
-    const QRectF clip(0, 0, largest, largest);
-    // The names of new cards become textures together, not one by one as the cards draw.
-    std::vector<GLEngineString *> names;
-    for (const auto &row : m_personRows)
-        for (const auto &card : row->explorationViewPersons())
-            if (GLEngineString *name = card->nameString(); name && name->texName() == 0)
-                names.push_back(name);
-    GLEngineString::genTextures(names);
+    // What the projection shows, in layout coordinates: cards outside it are not drawn.
+    const QRectF visible(QPointF(rnd(x), rnd(y)), QPointF(rnd(x + width()), rnd(y + height())));
+    makeNameTextures();
     for (const auto &line : m_connectionLines)
-        line->drawWithClipRect(clip);
+        line->drawWithClipRect(visible);
     for (const auto &row : m_personRows)
-        row->draw(clip);
+        row->draw(visible);
+}
+
+void ExplorationView::makeNameTextures()
+{
+    // The names of new cards become textures together, not one by one as the cards draw; those
+    // rendered before are uploaded again, the others rendered side by side.
+    constexpr qsizetype keptImages = 1024;
+    std::vector<GLEngineString *> names;
+    std::vector<QString> keys;
+    for (const auto &row : m_personRows) {
+        for (const auto &card : row->explorationViewPersons()) {
+            GLEngineString *name = card->nameString();
+            if (!name || name->texName() != 0)
+                continue;
+            QString key = name->lookKey();
+            if (const auto it = m_nameTextureImages.constFind(key);
+                !key.isEmpty() && it != m_nameTextureImages.cend()) {
+                name->genTextureWithImage(*it);
+                continue;
+            }
+            names.push_back(name);
+            keys.push_back(std::move(key));
+        }
+    }
+    if (names.empty())
+        return;
+    const std::vector<QImage> images = GLEngineString::textureImages(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i]->genTextureWithImage(images[i]);
+        if (keys[i].isEmpty())
+            continue;
+        if (m_nameTextureImages.size() >= keptImages)
+            m_nameTextureImages.clear();
+        m_nameTextureImages.insert(keys[i], images[i]);
+    }
 }
 
 void ExplorationView::drawBackground()
@@ -321,6 +349,7 @@ void ExplorationView::removeAllTextures()
         makeCurrent();
     for (const auto &card : m_usedPersonsDuringGeneration)
         card->deleteTextures();
+    m_nameTextureImages.clear();
     GLEngineView::removeAllTextures();
 }
 

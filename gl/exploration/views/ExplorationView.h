@@ -18,6 +18,7 @@
 #include "platform/store/ObjectContext.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -174,6 +175,8 @@ public:
     void removeAllTextures() override;
     // The background of the picture (the title-bar colour, dark at the top).
     void drawBackground();
+    // Gives every card's name without a texture its texture (draw does, before the cards).
+    void makeNameTextures();
 
 Q_SIGNALS:
     // "selectedPerson" changed (also to the same card).
@@ -206,6 +209,10 @@ private:
     QPointF m_targetViewPosition{0.0, 0.0};
     QPointF m_lastDragPoint;
     std::optional<QPointF> m_tickMousePosition; // while the cards tick
+    // The pictures of the names made so far, by look, shared by the cards: a card made again for a
+    // person (a new generation after the view was cleared) uploads its name without rendering it.
+    // Bounded; emptied with the textures.
+    QHash<QString, QImage> m_nameTextureImages;
 
     Delegate m_delegate;
     PlusButtonAction m_plusButtonAction;

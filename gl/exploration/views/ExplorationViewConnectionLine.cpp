@@ -6,6 +6,7 @@
 #include "gl/exploration/views/ExplorationViewPerson.h"
 
 #include <algorithm>
+#include <limits>
 
 ExplorationViewConnectionLine::ExplorationViewConnectionLine(int type, ExplorationView *hostExplorationView)
     : m_type(type), m_host(hostExplorationView)
@@ -79,8 +80,34 @@ float ExplorationViewConnectionLine::maximumAlpha() const
     return largest;
 }
 
-void ExplorationViewConnectionLine::drawWithClipRect(const QRectF &)
+QRectF ExplorationViewConnectionLine::drawnBounds() const
 {
+    double left = std::numeric_limits<double>::max(), top = left, right = -left, bottom = -left;
+    const auto add = [&](QPointF point) {
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+    };
+    for (const ExplorationViewPerson *card : m_topPersons) {
+        add(card->bottomConnectionPoint());
+        add(card->topConnectionPoint());
+    }
+    for (const ExplorationViewPerson *card : m_bottomPersons)
+        add(card->topConnectionPoint());
+    if (QPointF junction; m_type == childrenLine && junctionPoint(&junction))
+        add(junction);
+    if (left > right)
+        return {};
+    // The partner arc rises 15 above its ends, its icon 12; lines are at most 3 wide.
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-30, -30, 30, 30);
+}
+
+void ExplorationViewConnectionLine::drawWithClipRect(const QRectF &clipRect)
+{
+    // A line out of sight changes no pixel, and every line sets the line state it draws with.
+    if (!drawnBounds().intersects(clipRect))
+        return;
     glDisable(GL_TEXTURE_RECTANGLE_EXT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);

@@ -46,8 +46,11 @@ public:
     // The largest alpha of the line's cards.
     float maximumAlpha() const;
 
-    // In the view's layout coordinates, inside its draw; the rectangle is not used.
+    // In the view's layout coordinates, inside its draw; nothing when the line lies outside the
+    // rectangle.
     void drawWithClipRect(const QRectF &clipRect);
+    // Holds everything the line draws (its ends, junction, arc and icon), in layout coordinates.
+    QRectF drawnBounds() const;
 
 private:
     void drawChildrenLine();

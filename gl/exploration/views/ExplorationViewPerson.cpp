@@ -240,8 +240,84 @@ void ExplorationViewPerson::handlePerson(float dt)
         m_currentPersonColor = blended(m_currentPersonColor, target, dt * 3.0);
 }
 
-void ExplorationViewPerson::drawPerson(const QRectF &)
+const GLEngineTexture *ExplorationViewPerson::lastLayerTexture() const
 {
+    const auto usable = [](const std::shared_ptr<GLEngineTexture> &texture) -> const GLEngineTexture * {
+        return texture && !texture->hasBeenDeleted() ? texture.get() : nullptr;
+    };
+    const GLEngineTexture *picture = usable(m_personTexture);
+    if (!picture)
+        return nullptr;
+    if (m_host->selectedPerson() == this) {
+        if (!usable(m_selectedPersonTexture))
+            return nullptr;
+        if (m_host->hasPlusButtonAction() && m_plusButtonTexture)
+            return usable(m_plusButtonTexture);
+    }
+    if (m_labelTexture)
+        return usable(m_labelTexture);
+    if (m_furtherPersonsPresent)
+        return usable(m_furtherPersonsPresentTexture);
+    return picture;
+}
+
+QRectF ExplorationViewPerson::drawnBounds() const
+{
+    const double w = m_size.width(), h = m_size.height();
+    // Turned layers reach no further than their corners' distance from the centre.
+    const QSizeF ring = textureSize(m_selectedPersonTexture);
+    double reach = std::hypot(ring.width() / 2, ring.height() / 2);
+    const double scale = m_personTextureIsRealPictureFromMedia ? m_personMagnification * m_personMagnification
+                                                               : m_personMagnification;
+    const QRectF fitted = fittedRectInBounds(QRectF(-w / 2, -h / 2, w, h), textureSize(m_personTexture));
+    for (const QPointF corner :
+         {fitted.topLeft(), fitted.topRight(), fitted.bottomLeft(), fitted.bottomRight()})
+        reach = std::max(reach, std::hypot(corner.x() * scale, corner.y() * scale));
+    QRectF bounds(-reach, -reach, 2 * reach, 2 * reach);
+    bounds |= QRectF(w / 2 - 10, h / 2 - 25, 20, 20);
+    bounds |= QRectF(-w / 2 - 5, h / 2 - 20, 15, 15);
+    const QSizeF plus = textureSize(m_plusButtonTexture);
+    bounds |= QRectF(-26 - plus.width() / 2, -26 - plus.height() / 2, plus.width(), plus.height());
+    if (m_nameString) {
+        const QSizeF name =
+            m_nameString->texName() != 0 ? m_nameString->texSize() : m_nameString->frameSize();
+        bounds |= QRectF(rnd(-w), rnd(h * 0.5), std::ceil(name.width()), std::ceil(name.height()));
+    }
+    return bounds.translated(m_currentPosition);
+}
+
+void ExplorationViewPerson::leaveStateOfSkippedDraw(const GLEngineTexture &lastLayer)
+{
+    if (m_nameString && m_nameString->texName() == 0)
+        m_nameString->genTexture();
+    if (!m_nameString || m_nameString->texName() == 0) {
+        lastLayer.setTexture();
+        return;
+    }
+    const unsigned target = m_nameString->textureTarget();
+    if (!lastLayer.filtersAreNearest() && lastLayer.textureMode() == target) {
+        lastLayer.setTexture();
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        lastLayer.markFiltersNearest();
+    }
+    glBindTexture(target, m_nameString->texName());
+}
+
+void ExplorationViewPerson::drawPerson(const QRectF &clipRect)
+{
+    // A card out of sight, or one whose every layer is drawn at alpha 0 with source-alpha blending
+    // (the start card's additive ring is the exception), changes no pixel. It is skipped when it is
+    // known which texture its name's filter calls would reach, so the next frames sample alike.
+    const bool invisible = (m_alpha <= 0.0f && m_host->getStartPerson() != this) ||
+                           !drawnBounds().adjusted(-2, -2, 2, 2).intersects(clipRect);
+    if (invisible) {
+        if (const GLEngineTexture *lastLayer = lastLayerTexture()) {
+            leaveStateOfSkippedDraw(*lastLayer);
+            return;
+        }
+    }
+    const GLEngineTexture *lastLayer = lastLayerTexture();
     const float w = float(m_size.width()), h = float(m_size.height());
     const QColor c = m_currentPersonColor.isValid() ? m_currentPersonColor : QColor(Qt::white);
     const float a = m_alpha;
@@ -255,6 +331,14 @@ void ExplorationViewPerson::drawPerson(const QRectF &)
     glTranslatef(float(m_currentPosition.x()), float(m_currentPosition.y()), 0.5f);
 
     const QSizeF ring = textureSize(m_selectedPersonTexture);
+    // The rings are wider than the card and would pass behind the name under it, through its
+    // letters: they end where the name's box begins.
+    const bool ringed = m_host->selectedPerson() == this || m_host->getStartPerson() == this;
+    if (ringed) {
+        const GLdouble aboveTheName[4] = {0.0, -1.0, 0.0, double(rnd(h * 0.5))};
+        glClipPlane(GL_CLIP_PLANE0, aboveTheName);
+        glEnable(GL_CLIP_PLANE0);
+    }
     if (m_host->selectedPerson() == this) {
         glPushMatrix();
         glRotatef(m_startPersonIconRotation * 1.5f, 0, 0, 1);
@@ -274,6 +358,8 @@ void ExplorationViewPerson::drawPerson(const QRectF &)
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glPopMatrix();
     }
+    if (ringed)
+        glDisable(GL_CLIP_PLANE0);
 
     // The picture, swaying while hovered.
     glPushMatrix();
@@ -328,6 +414,9 @@ void ExplorationViewPerson::drawPerson(const QRectF &)
     if (m_nameString) {
         glColor4f(1, 1, 1, a);
         m_nameString->drawAtPoint(QPointF(rnd(-w), rnd(h * 0.5)));
+        if (lastLayer && m_nameString->texName() != 0 &&
+            lastLayer->textureMode() == m_nameString->textureTarget())
+            lastLayer->markFiltersNearest();
     }
     glPopMatrix();
     glDisable(GL_TEXTURE_2D);

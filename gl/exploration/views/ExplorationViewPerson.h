@@ -49,7 +49,11 @@ public:
     void personDidChange();
 
     void handlePerson(float seconds);
+    // Draws the card unless it lies outside the clip rectangle (layout coordinates) or is still
+    // fully transparent; either way the GL state it leaves is that of a draw.
     void drawPerson(const QRectF &clipRect);
+    // The rectangle (layout coordinates) that holds everything the card draws, turned or not.
+    QRectF drawnBounds() const;
 
     // Input.
     bool checkPointInPerson(QPointF point) const;
@@ -97,6 +101,12 @@ public:
 
 private:
     QColor targetColor() const;
+    // The texture the card's last layer leaves bound before its name; nullptr when a layer would
+    // bind none of its own (then the card is always drawn).
+    const GLEngineTexture *lastLayerTexture() const;
+    // What drawing the name does to the state besides drawing: the filters of the texture bound
+    // before it become nearest-neighbour, and the name's texture stays bound.
+    void leaveStateOfSkippedDraw(const GLEngineTexture &lastLayer);
     void observePerson();
 
     // A card may outlive its view in an owner's hands (the wizard's person info holds one).

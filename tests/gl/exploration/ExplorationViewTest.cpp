@@ -33,6 +33,12 @@ protected:
         tick(0.22f);
         tick(0.2f, 12);
     }
+    // settle, with the view's pan ended on its target too (ticks of 0.1 s pan the whole way).
+    void settleWithThePan()
+    {
+        tick(0.22f);
+        tick(0.1f, 20);
+    }
     // The card's centre in the view's own coordinates.
     QPoint onScreen(const ExplorationViewPerson *shown) const
     {
@@ -303,6 +309,97 @@ TEST_F(ExplorationViewFrames, ThePictureShowsCardsOverTheBackground)
     const QPoint zackAt = onScreen(card(zack));
     EXPECT_NE(picture.pixelColor(zackAt), picture.pixelColor(corner)) << "a card over the background";
     EXPECT_EQ(picture.pixelColor(corner).alpha(), 255);
+}
+
+// A card that is not drawn (out of sight, or new and still transparent) leaves what drawing its
+// name leaves: the texture its last layer bound gets nearest-neighbour filters, so that the frames
+// after it sample that texture as they would had the card been drawn. The textures are made afresh
+// for each case, with the rectangle target's linear defaults.
+TEST_F(ExplorationViewFrames, ACardThatIsNotDrawnLeavesTheFiltersADrawnCardLeaves)
+{
+    struct Case {
+        const char *name;
+        bool settled;       // ticked on to alpha 1 before the frame
+        QPointF viewOffset; // added to the centred view position
+    };
+    const Case cases[] = {
+        {"drawn", true, {0, 0}},
+        {"out of sight", true, {5000, 5000}},
+        {"new and transparent", false, {0, 0}},
+    };
+    const auto minFilter = [](const GLEngineTexture &texture) {
+        GLint filter = 0;
+        glBindTexture(texture.textureMode(), texture.glTextureID());
+        glGetTexParameteriv(texture.textureMode(), GL_TEXTURE_MIN_FILTER, &filter);
+        return filter;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view->removeAllPersons();
+        view->removeAllTextures();
+        view->generateViewForPerson(zack);
+        view->centerView();
+        if (c.settled)
+            settleWithThePan();
+        view->setCurrentViewPosition(view->currentViewPosition() + c.viewOffset);
+        view->setTargetViewPosition(view->currentViewPosition());
+        const GLEngineTexture *marker =
+            view->findTextureForFileName(u"FurtherPersonsPresentTexture.png"_qs).get();
+        ASSERT_NE(marker, nullptr);
+        view->makeCurrent();
+        ASSERT_EQ(minFilter(*marker), GL_LINEAR) << "a new rectangle texture";
+
+        const QImage frame = view->grabFramebuffer();
+        view->makeCurrent();
+        bool anyMarkerLast = false;
+        for (const auto &shown : view->usedPersons()) {
+            ASSERT_EQ(shown->alpha() > 0.0f, c.settled);
+            ASSERT_NE(shown->nameString(), nullptr);
+            EXPECT_NE(shown->nameString()->texName(), 0u) << "every name is made, drawn or not";
+            // The card's last layer before its name: the label, else the marker, else the picture.
+            const GLEngineTexture *last = shown->labelTexture()            ? shown->labelTexture().get()
+                                          : shown->furtherPersonsPresent() ? marker
+                                                                           : shown->personTexture().get();
+            anyMarkerLast = anyMarkerLast || last == marker;
+            EXPECT_EQ(minFilter(*last), GL_NEAREST) << qPrintable(shown->person()->fullName());
+        }
+        EXPECT_TRUE(anyMarkerLast);
+        if (c.viewOffset != QPointF(0, 0)) {
+            EXPECT_EQ(frame.pixelColor(2, frame.height() / 2),
+                      frame.pixelColor(frame.width() / 2, frame.height() / 2))
+                << "nothing but the background in sight (it shades from top to bottom)";
+        }
+    }
+}
+
+// The selection and start rings turn around the card but end where the name's box begins: two
+// frames a quarter turn apart differ in the rings above the card and not at all in its name.
+TEST_F(ExplorationViewFrames, TheRingsTurnAroundTheCardAndLeaveItsNameAlone)
+{
+    view->resize(300, 300);
+    view->generateViewForPerson(zack);
+    view->centerViewForPerson(card(zack));
+    view->setSelectedPerson(card(zack));
+    settleWithThePan();
+    QCursor::setPos(view->mapToGlobal(QPoint(-400, -400)));
+    ASSERT_EQ(view->getStartPerson(), card(zack));
+    const QImage before = view->grabFramebuffer();
+    tick(0.2f, 10); // 60 degrees for the start ring, 90 for the selection ring
+    const QImage after = view->grabFramebuffer();
+    ASSERT_EQ(card(zack)->personMagnification(), 1.0f) << "no sway of the picture";
+    const double ratio = before.devicePixelRatio();
+    const QPoint centre = onScreen(card(zack));
+    const auto region = [&](const QRect &rect) {
+        const QRect pixels(QPoint(int(rect.left() * ratio), int(rect.top() * ratio)),
+                           QSize(int(rect.width() * ratio), int(rect.height() * ratio)));
+        return std::pair{before.copy(pixels), after.copy(pixels)};
+    };
+    // The name's box: 100 × 50 from 25 under the centre.
+    const auto [nameBefore, nameAfter] = region(QRect(centre + QPoint(-50, 25), QSize(100, 50)));
+    EXPECT_EQ(nameBefore, nameAfter) << "the rings reach into the name";
+    // The rings above the card and beside it.
+    const auto [ringBefore, ringAfter] = region(QRect(centre + QPoint(-48, -48), QSize(96, 22)));
+    EXPECT_NE(ringBefore, ringAfter) << "the rings turn";
 }
 
 } // namespace

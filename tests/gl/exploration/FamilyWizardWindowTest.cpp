@@ -350,6 +350,29 @@ TEST_F(FamilyWizardWindow, RowsShowThePartnerArcWithItsIconADashedAdoptedChildAn
         [view] { return view->findViewPersonForPerson(view->getStartPerson()->person())->alpha() >= 1.0f; },
         10000));
     screenshot(u"family-wizard"_qs);
+
+    // The selected start card's rings turn around the card and stop where its name begins: no
+    // pixel of the name's box has the selection ring's colour.
+    const ExplorationViewPerson *selected = view->selectedPerson();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_EQ(selected, view->getStartPerson());
+    const QImage picture = view->grabFramebuffer();
+    const double ratio = picture.devicePixelRatio();
+    const QPointF centre = selected->currentPosition() - view->currentViewPosition();
+    const auto ringColoured = [&](QRectF box) {
+        int found = 0;
+        for (int y = int(box.top() * ratio); y < int(box.bottom() * ratio); ++y)
+            for (int x = int(box.left() * ratio); x < int(box.right() * ratio); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                // The ring's pale yellow (255, 233, 160) over the dark background, not the
+                // saturated yellow of a line, the white of the name or its shadow.
+                const int r = c.red() - c.blue(), g = c.green() - c.blue();
+                found += c.blue() >= 100 && r >= 40 && r <= 120 && g >= 30 && g <= 100 ? 1 : 0;
+            }
+        return found;
+    };
+    EXPECT_EQ(ringColoured(QRectF(centre + QPointF(-50, 25), QSizeF(100, 50))), 0) << "in the name";
+    EXPECT_GT(ringColoured(QRectF(centre + QPointF(-48, -48), QSizeF(96, 73))), 0) << "around the card";
 }
 
 TEST_F(FamilyWizardWindow, ARenameUpdatesTheCardAloneAndANewChildRegeneratesTheView)
