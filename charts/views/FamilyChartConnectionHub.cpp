@@ -150,8 +150,21 @@ void FamilyChartConnectionHub::boxWillBeDeleted(GraphicsBaseObject &box)
     observeValueForKeyPath();
 }
 
+void FamilyChartConnectionHub::holdPlace(bool hold)
+{
+    m_holdsPlace = hold;
+    if (!hold && m_placePending) {
+        m_placePending = false;
+        observeValueForKeyPath();
+    }
+}
+
 void FamilyChartConnectionHub::observeValueForKeyPath()
 {
+    if (m_holdsPlace) {
+        m_placePending = true;
+        return;
+    }
     // Each group's mean by the number of its boxes: a box at x = 0 counts like any other.
     QPointF parents;
     double lowestParent = std::numeric_limits<double>::lowest();
