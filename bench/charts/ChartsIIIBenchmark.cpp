@@ -34,6 +34,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 // The process's peak resident memory in MB.
@@ -47,6 +49,14 @@ double peakMegabytes()
             return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
     }
     return 0;
+}
+
+// The processor time of every thread of the process so far.
+double processCpuSeconds()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
 }
 
 using Pane = ChartPaneHarness;
@@ -103,12 +113,17 @@ void BM_FamilyChartBuildCold(benchmark::State &state)
     Pane chart(*bench::SavedTree::shared().context, QStringLiteral("FamilyChartPane"),
                QStringLiteral("personObject"), wellConnectedPerson());
     chart.pane->setValueForKey(int(state.range(0)), QStringLiteral("level"));
+    double processSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ChartBox::forgetFittedHeights();
+        const double before = processCpuSeconds();
         state.ResumeTiming();
         chart.pane->rebuild();
+        processSeconds += processCpuSeconds() - before;
     }
+    // What all threads spent: with the texts laid out on helpers, more than the main thread's.
+    state.counters["processCpuMs"] = 1000 * processSeconds / double(state.iterations());
 }
 BENCHMARK(BM_FamilyChartBuildCold)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(2);
 

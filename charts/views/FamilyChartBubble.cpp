@@ -258,6 +258,8 @@ void FamilyChartBubble::addFamilyMemberBoxesForBox(FamilyChartBox *box, bool cre
                 auto hub = GraphicsBaseObject::create<FamilyChartConnectionHub>(layer);
                 if (layer)
                     layer->addGraphicsObject(hub);
+                if (FamilyChartPane *pane = hostPane())
+                    pane->holdPlaceWhileBuilding(hub.get());
                 hub->addSuperConnectionBox(box->shared_from_this());
                 if (partnerBox)
                     hub->addSuperConnectionBox(partnerBox->shared_from_this());
@@ -312,6 +314,8 @@ void FamilyChartBubble::connectFirstBox(FamilyChartBox *first, FamilyChartBox *s
     auto line = GraphicsBaseObject::create<FamilyChartMarriageConnectionLine>(layer);
     if (layer)
         layer->addGraphicsObject(line);
+    if (FamilyChartPane *pane = hostPane())
+        pane->holdPlaceWhileBuilding(line.get());
     line->setPropertyValue(u"lineStyle"_s, 1);
     line->setPropertyValue(u"lineWidth"_s, 3.0);
     line->setPropertyValue(u"color"_s, QColor(Qt::blue));

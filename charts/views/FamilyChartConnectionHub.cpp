@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +57,10 @@ QStringList FamilyChartConnectionHub::archiveClasses() const
 
 void FamilyChartConnectionHub::addStandardProperties()
 {
+    // A chart makes thousands of hubs, all with the same defaults.
+    const StandardPropertiesPart part(*this, typeid(FamilyChartConnectionHub));
+    if (part.taken())
+        return;
     GraphicsBaseObject::addStandardProperties();
     m_properties.insert(u"color"_s, QColor::fromRgbF(0, 0, 0, 1));
     m_userInterfaceProperties.insert(u"color"_s,
@@ -150,8 +155,21 @@ void FamilyChartConnectionHub::boxWillBeDeleted(GraphicsBaseObject &box)
     observeValueForKeyPath();
 }
 
+void FamilyChartConnectionHub::holdPlace(bool hold)
+{
+    m_holdsPlace = hold;
+    if (!hold && m_placePending) {
+        m_placePending = false;
+        observeValueForKeyPath();
+    }
+}
+
 void FamilyChartConnectionHub::observeValueForKeyPath()
 {
+    if (m_holdsPlace) {
+        m_placePending = true;
+        return;
+    }
     // Each group's mean by the number of its boxes: a box at x = 0 counts like any other.
     QPointF parents;
     double lowestParent = std::numeric_limits<double>::lowest();

@@ -33,6 +33,10 @@ public:
     // (either alone when the other group is empty), at least 10 below every parent and, where that
     // allows, 10 above every child. Nothing without boxes.
     void observeValueForKeyPath();
+    // While held, the hub stays where it is as its boxes come and move; let go, it is placed at
+    // once if anything changed. A chart being built moves each box several times and holds its
+    // hubs meanwhile.
+    void holdPlace(bool hold);
 
     QRectF bounds() const override;
     void innerDraw(QPainter &painter, bool selected) override;
@@ -58,4 +62,6 @@ private:
     std::vector<GraphicsObjectPtr> m_superConnectionBoxes;
     std::vector<GraphicsObjectPtr> m_subConnectionBoxes;
     std::vector<Watch> m_watches;
+    bool m_holdsPlace = false;
+    bool m_placePending = false;
 };

@@ -16,8 +16,21 @@ QStringList FamilyChartMarriageConnectionLine::archiveClasses() const
     return classes;
 }
 
+void FamilyChartMarriageConnectionLine::holdPlace(bool hold)
+{
+    m_holdsPlace = hold;
+    if (!hold && m_placePending) {
+        m_placePending = false;
+        calculateNewOriginAndDestination();
+    }
+}
+
 void FamilyChartMarriageConnectionLine::calculateNewOriginAndDestination()
 {
+    if (m_holdsPlace) {
+        m_placePending = true;
+        return;
+    }
     const GraphicsObjectPtr &from = originObject();
     const GraphicsObjectPtr &to = destinationObject();
     if (!from || !to)

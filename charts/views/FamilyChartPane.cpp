@@ -6,6 +6,8 @@
 #include "charts/views/FamilyChartBox.h"
 #include "charts/views/FamilyChartBubble.h"
 #include "charts/views/FamilyChartBubbleConnection.h"
+#include "charts/views/FamilyChartConnectionHub.h"
+#include "charts/views/FamilyChartMarriageConnectionLine.h"
 #include "drawing/objects/Drawplane.h"
 #include "model/Family.h"
 #include "model/Person.h"
@@ -96,6 +98,9 @@ void FamilyChartPane::releaseChart()
     m_bubbleConnections.clear();
     m_bubbles.clear();
     m_boxesByPerson.clear();
+    m_heldHubs.clear();
+    m_heldArcs.clear();
+    m_holdsPlaces = false;
     m_startBox = nullptr;
 }
 
@@ -130,6 +135,33 @@ void FamilyChartPane::registerBox(FamilyChartBox *box)
         m_boxesByPerson.insert(box->person(), box);
 }
 
+void FamilyChartPane::holdPlaceWhileBuilding(FamilyChartConnectionHub *hub)
+{
+    if (!m_holdsPlaces || !hub)
+        return;
+    hub->holdPlace(true);
+    m_heldHubs.push_back(hub);
+}
+
+void FamilyChartPane::holdPlaceWhileBuilding(FamilyChartMarriageConnectionLine *arc)
+{
+    if (!m_holdsPlaces || !arc)
+        return;
+    arc->holdPlace(true);
+    m_heldArcs.push_back(arc);
+}
+
+void FamilyChartPane::letGoOfHeldPlaces()
+{
+    m_holdsPlaces = false;
+    for (FamilyChartConnectionHub *hub : m_heldHubs)
+        hub->holdPlace(false);
+    for (FamilyChartMarriageConnectionLine *arc : m_heldArcs)
+        arc->holdPlace(false);
+    m_heldHubs.clear();
+    m_heldArcs.clear();
+}
+
 void FamilyChartPane::alignBubbles()
 {
     m_layoutGrid.reset();
@@ -159,13 +191,15 @@ void FamilyChartPane::rebuild()
     m_followPersonsType = valueForKey(u"followPersonsType"_s).toInt();
     m_markDeadPersons = valueForKey(u"markDeadPersons"_s).toInt() != 0;
     m_boxesLeft = FamilyChartBoxPlacement::maximumBoxCount;
+    // The boxes' texts are laid out on helper threads while the bubbles are filled.
+    ChartBox::FittingAhead fittingAhead;
     if (Person *person = startPerson()) {
         auto first = GraphicsBaseObject::create<FamilyChartBubble>(layer, this);
         first->setIsFirstBubble(true);
         addBubble(first);
-        // The texts of all boxes are laid out in one go, on several threads, before any bubble
-        // places its boxes.
+        // The texts of all boxes are fitted in one go, before any bubble places its boxes.
         m_placesBoxesLater = true;
+        m_holdsPlaces = true;
         m_startBox = first->fillBubbleWithStartPerson(person, 0);
         m_placesBoxesLater = false;
         std::vector<ChartBox *> boxes;
@@ -186,6 +220,8 @@ void FamilyChartPane::rebuild()
         }
         alignBubbles();
         generateGraphicalBubbleConnections();
+        // The boxes stand: their hubs and arcs follow them once, before the layer moves them all.
+        letGoOfHeldPlaces();
     }
     // The layer moves every object, boxes included: the bubbles must not carry them as well.
     for (const std::shared_ptr<FamilyChartBubble> &bubble : m_bubbles)

@@ -18,6 +18,8 @@ class FamilyChartBox;
 class FamilyChartBubble;
 class FamilyChartBubbleConnection;
 class FamilyChartBubbleLayoutGrid;
+class FamilyChartConnectionHub;
+class FamilyChartMarriageConnectionLine;
 class Person;
 
 class FamilyChartPane final : public BaseChartFunctionPaneController {
@@ -62,12 +64,18 @@ public:
     bool takeBox();
     // While the bubbles are filled: their boxes are fitted and placed once all are made.
     bool placesBoxesLater() const { return m_placesBoxesLater; }
+    // While the chart is built, a hub or an arc made holds its place until every box stands: each
+    // box moves several times on the way.
+    void holdPlaceWhileBuilding(FamilyChartConnectionHub *hub);
+    void holdPlaceWhileBuilding(FamilyChartMarriageConnectionLine *arc);
 
 protected:
     QWidget *buildOptionsView() override;
 
 private:
     void releaseChart();
+    // Lets the held hubs and arcs follow their boxes.
+    void letGoOfHeldPlaces();
 
     std::vector<std::shared_ptr<FamilyChartBubble>> m_bubbles;
     std::vector<std::unique_ptr<FamilyChartBubbleConnection>> m_bubbleConnections;
@@ -80,4 +88,8 @@ private:
     bool m_markDeadPersons = false;
     int m_boxesLeft = 0;
     bool m_placesBoxesLater = false;
+    bool m_holdsPlaces = false;
+    // Held while the chart is built; the layer owns them.
+    std::vector<FamilyChartConnectionHub *> m_heldHubs;
+    std::vector<FamilyChartMarriageConnectionLine *> m_heldArcs;
 };

@@ -115,9 +115,18 @@ const TimeLineChartObject::Name &TimeLineChartObject::name() const
         const QFontMetricsF metrics(name.font);
         name.width = metrics.horizontalAdvance(name.text);
         name.ascent = metrics.ascent();
+        name.height = metrics.height();
     }
     m_name = std::move(name);
     return *m_name;
+}
+
+QRectF TimeLineChartObject::nameRect() const
+{
+    const Name &shown = name();
+    if (shown.text.isEmpty())
+        return {};
+    return {origin() + QPointF(size().width() / 2 - shown.width / 2, 0), QSizeF(shown.width, shown.height)};
 }
 
 // ---- marks

@@ -40,6 +40,8 @@ public:
     // A life of days is a sliver, a long axis a bar wider than an ordinary box may be: both are
     // read back from a saved chart as they were drawn.
     QSizeF minimumFrameSize() const override { return {1, 1}; }
+    // Where the name is drawn, centred above the body, in layer coordinates; empty without a name.
+    QRectF nameRect() const;
     QSizeF maximumFrameSize() const override { return {1000000, 10000}; }
     QStringList archiveClasses() const override;
     void encodeWithCoder(KeyedArchiver &coder) const override;
@@ -58,6 +60,7 @@ private:
         QFont font;
         double width = 0;
         double ascent = 0;
+        double height = 0;
     };
     const Name &name() const;
 

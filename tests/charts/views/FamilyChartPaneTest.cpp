@@ -437,3 +437,64 @@ TEST(FamilyChartConnectionHubTest, AParentCentredOnXZeroStillCountsAndTheParents
     alone->addSubConnectionBox(child);
     EXPECT_EQ(alone->origin(), QPointF(400, -210));
 }
+
+// While a chart is built, hubs and arcs hold their place as the boxes move; let go, each stands
+// where one that followed every move stands, and stays put when nothing moved.
+TEST(FamilyChartConnectionHubTest, AHubAndAnArcHeldWhileTheBoxesMoveEndWhereFollowingOnesEnd)
+{
+    const auto box = [](QPointF origin) {
+        auto made = GraphicsBaseObject::create<GraphicsBox>();
+        made->setPropertyValue(u"size"_s, QSizeF(200, 60));
+        made->setPropertyValue(u"origin"_s, origin);
+        return made;
+    };
+    const auto man = box({0, 0});
+    const auto woman = box({250, 0});
+    const auto child = box({120, 200});
+    struct Joined {
+        std::shared_ptr<FamilyChartConnectionHub> hub =
+            GraphicsBaseObject::create<FamilyChartConnectionHub>();
+        std::shared_ptr<FamilyChartMarriageConnectionLine> arc =
+            GraphicsBaseObject::create<FamilyChartMarriageConnectionLine>();
+    };
+    Joined following;
+    Joined held;
+    held.hub->holdPlace(true);
+    held.arc->holdPlace(true);
+    for (Joined *joined : {&following, &held}) {
+        joined->hub->addSuperConnectionBox(man);
+        joined->hub->addSuperConnectionBox(woman);
+        joined->hub->addSubConnectionBox(child);
+        joined->arc->setOriginObject(man);
+        joined->arc->setDestionationObject(woman);
+    }
+    const QPointF hubBefore = held.hub->origin();
+    const QPointF arcBefore = held.arc->origin();
+    const QPointF moves[][3] = {
+        {{40, 10}, {300, 10}, {160, 240}},
+        {{-500, 80}, {-200, 90}, {-350, 20}}, // the child above its parents
+        {{0, 0}, {0, 0}, {0, 0}},             // a box at x = 0
+    };
+    for (const auto &move : moves) {
+        man->setPropertyValue(u"origin"_s, move[0]);
+        woman->setPropertyValue(u"origin"_s, move[1]);
+        child->setPropertyValue(u"origin"_s, move[2]);
+        EXPECT_EQ(held.hub->origin(), hubBefore) << "held";
+        EXPECT_EQ(held.arc->origin(), arcBefore) << "held";
+    }
+    held.hub->holdPlace(false);
+    held.arc->holdPlace(false);
+    EXPECT_EQ(held.hub->origin(), following.hub->origin());
+    EXPECT_EQ(held.arc->origin(), following.arc->origin());
+    EXPECT_EQ(held.arc->destination(), following.arc->destination());
+    EXPECT_NE(held.hub->origin(), hubBefore) << "the boxes did move";
+    // Let go, they follow again.
+    woman->setPropertyValue(u"origin"_s, QPointF(400, 0));
+    EXPECT_EQ(held.hub->origin(), following.hub->origin());
+    EXPECT_EQ(held.arc->destination(), following.arc->destination());
+    // Held and let go with nothing moved: where they were.
+    const QPointF hubNow = held.hub->origin();
+    held.hub->holdPlace(true);
+    held.hub->holdPlace(false);
+    EXPECT_EQ(held.hub->origin(), hubNow);
+}

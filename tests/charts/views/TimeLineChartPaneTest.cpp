@@ -240,6 +240,26 @@ TEST_F(TimeLineChartPaneTest, TheRulerFollowsScrollingAndStepsBy25YearsAt25Perce
     EXPECT_DOUBLE_EQ(ruler->startX(), startBefore - 300) << "the ruler follows the chart";
     screenshot(u"timeline-scrolled"_s);
 
+    // The ruler stands above the scrolled chart and covers none of it: scrolled sideways to the
+    // oldest person's name, the name lies below the ruler, inside the visible chart.
+    QWidget *window = area->window();
+    const QRect rulerRect(ruler->mapTo(window, QPoint(0, 0)), ruler->size());
+    const QRect visible(area->viewport()->mapTo(window, QPoint(0, 0)), area->viewport()->size());
+    EXPECT_FALSE(rulerRect.intersects(visible)) << "the ruler covers the top of the chart";
+    const QRectF name = shown.front()->nameRect();
+    ASSERT_FALSE(name.isEmpty());
+    const QPointF nameInView = pane->graphicsView()->viewPointFromLayerPoint(name.center());
+    area->horizontalScrollBar()->setValue(int(nameInView.x()) - area->viewport()->width() / 2);
+    settle();
+    ASSERT_GT(area->horizontalScrollBar()->value(), base + 300) << "the name is further along its bar";
+    const QRectF nameOnScreen(
+        pane->graphicsView()->mapTo(window, pane->graphicsView()->viewPointFromLayerPoint(name.topLeft())),
+        pane->graphicsView()->mapTo(window,
+                                    pane->graphicsView()->viewPointFromLayerPoint(name.bottomRight())));
+    EXPECT_GE(nameOnScreen.top(), rulerRect.bottom() + 1) << "the name starts under the ruler";
+    EXPECT_TRUE(QRectF(visible).contains(nameOnScreen)) << "the whole name is in view";
+    screenshot(u"timeline-scrolled-to-name"_s);
+
     rebuildWith(pane, u"precision"_s, 5);
     zoom->setValue(25);
     settle();
