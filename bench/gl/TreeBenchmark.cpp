@@ -212,7 +212,7 @@ void BM_LayoutWhileDrawing(benchmark::State &state)
     theView->rebuild();
     theView->setTargetDistance(20.0f);
     double longestGap = 0.0, longestFrame = 0.0;
-    int frames = 0;
+    int frames = 0, mostHidden = 0;
     for (auto _ : state) {
         state.PauseTiming();
         theView->stopThreadedAlign();
@@ -235,12 +235,14 @@ void BM_LayoutWhileDrawing(benchmark::State &state)
                 std::max(longestFrame, std::chrono::duration<double, std::milli>(end - start).count());
             last = end;
             ++frames;
+            mostHidden = std::max(mostHidden, theView->boxesHiddenInStacks());
         }
     }
     state.counters["frames"] = frames;
     state.counters["longestFrameGapMs"] = longestGap;
     state.counters["longestFrameMs"] = longestFrame;
     state.counters["longestLockHoldMs"] = theView->longestLayoutLockHold() * 1000.0;
+    state.counters["mostBoxesHiddenInStacks"] = mostHidden;
 }
 BENCHMARK(BM_LayoutWhileDrawing)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
