@@ -211,7 +211,7 @@ void BM_LayoutWhileDrawing(benchmark::State &state)
     theView->rebuild();
     theView->setTargetDistance(20.0f);
     double longestGap = 0.0, longestFrame = 0.0;
-    int frames = 0;
+    int frames = 0, mostHidden = 0;
     for (auto _ : state) {
         state.PauseTiming();
         theView->stopThreadedAlign();
@@ -234,14 +234,52 @@ void BM_LayoutWhileDrawing(benchmark::State &state)
                 std::max(longestFrame, std::chrono::duration<double, std::milli>(end - start).count());
             last = end;
             ++frames;
+            mostHidden = std::max(mostHidden, theView->boxesHiddenInStacks());
         }
     }
     state.counters["frames"] = frames;
     state.counters["longestFrameGapMs"] = longestGap;
     state.counters["longestFrameMs"] = longestFrame;
     state.counters["longestLockHoldMs"] = theView->longestLayoutLockHold() * 1000.0;
+    state.counters["mostBoxesHiddenInStacks"] = mostHidden;
 }
 BENCHMARK(BM_LayoutWhileDrawing)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// One frame right after the layout has shown every box at once: each still where it started (the
+// origin), grown and faded in halfway, the boxes stacked on one another. Argument 1 leaves out the
+// boxes that their stack hides, 0 draws every one.
+void BM_FrameWithEveryBoxShownAtOnce(benchmark::State &state)
+{
+    theView->rebuild();
+    theView->resetTargetPositions();
+    theView->setTargetDistance(20.0f);
+    TreeTestScene::settle(*theView, 60);
+    for (const auto &object : theView->meshObjects())
+        if (auto *box = dynamic_cast<VirtualTree_Person *>(object.get())) {
+            box->setVisible(true);
+            box->setPosition({});
+            box->setScale({0.5f, 0.5f, 0.5f});
+            GLEngineColor c = box->personColor();
+            c.a = 0.5f;
+            box->setColorForMeshsWithUnassignedColors(c);
+            box->invalidateTranslatedBoundingBox();
+        }
+    theView->setSkipBoxesHiddenInStacks(state.range(0) != 0);
+    theView->makeCurrent();
+    for (auto _ : state) {
+        theView->drawRect();
+        glFinish();
+    }
+    theView->doneCurrent();
+    state.counters["boxesHidden"] = theView->boxesHiddenInStacks();
+    theView->setSkipBoxesHiddenInStacks(true);
+}
+BENCHMARK(BM_FrameWithEveryBoxShownAtOnce)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // From a fresh scene to its first frame: the graph built, every box revealed and the run started,
 // one tick and one frame drawn (what choosing the pane sets off before it shows anything).

@@ -109,4 +109,92 @@ std::optional<TubePart> splitTubeIntoLines(const Camera &camera, const QMatrix4x
     return TubePart{0.0f, t};
 }
 
+std::vector<bool> hiddenInTheirStacks(std::span<const StackedDraw> draws, int stacks, float transmittance)
+{
+    std::vector<bool> hidden(draws.size(), false);
+    if (stacks <= 0)
+        return hidden;
+    struct Stack {
+        int members = 0;
+        QRectF screen;
+        float nearest = 0.0f, farthest = 0.0f;
+        int index = -1;       // among the shielding stacks, or −1 for one drawn as any object
+        float through = 1.0f; // of its members after the current draw, as far as they shield it
+        // Of its members after the current draw and before the next member of a stack that may lie
+        // in front of it: they all blend over the current draw wherever it leaves fragments.
+        float throughBeforeOthers = 1.0f;
+        bool seen = false;
+    };
+    std::vector<Stack> all(static_cast<std::size_t>(stacks));
+    const auto stackOf = [&](const StackedDraw &draw) -> Stack * {
+        return draw.stack >= 0 && draw.stack < stacks ? &all[static_cast<std::size_t>(draw.stack)] : nullptr;
+    };
+    for (const StackedDraw &draw : draws)
+        if (Stack *stack = stackOf(draw)) {
+            const bool first = stack->members++ == 0;
+            stack->screen = first ? draw.screen : stack->screen.united(draw.screen);
+            stack->nearest = first ? draw.nearest : std::min(stack->nearest, draw.nearest);
+            stack->farthest = first ? draw.farthest : std::max(stack->farthest, draw.farthest);
+        }
+    // Only stacks of several members can shield; the largest few, so that the overlaps stay cheap.
+    constexpr std::size_t mostShielding = 256;
+    std::vector<int> shielding;
+    for (int i = 0; i < stacks; ++i)
+        if (all[static_cast<std::size_t>(i)].members > 1)
+            shielding.push_back(i);
+    if (shielding.size() > mostShielding) {
+        std::nth_element(
+            shielding.begin(), shielding.begin() + mostShielding, shielding.end(),
+            [&](int a, int b) { return all[std::size_t(a)].members > all[std::size_t(b)].members; });
+        shielding.resize(mostShielding);
+    }
+    for (std::size_t i = 0; i < shielding.size(); ++i)
+        all[static_cast<std::size_t>(shielding[i])].index = int(i);
+    // Of each shielding stack, the others that overlap it and may lie in front of it somewhere.
+    const auto mayCover = [](const auto &front, const Stack &back) {
+        return front.nearest <= back.farthest && front.screen.intersects(back.screen);
+    };
+    std::vector<std::vector<int>> overlapping(shielding.size()), covered(shielding.size());
+    for (std::size_t i = 0; i < shielding.size(); ++i)
+        for (std::size_t j = 0; j < shielding.size(); ++j)
+            if (i != j && mayCover(all[std::size_t(shielding[j])], all[std::size_t(shielding[i])])) {
+                overlapping[i].push_back(shielding[j]);
+                covered[j].push_back(shielding[i]);
+            }
+
+    for (std::size_t i = draws.size(); i-- > 0;) {
+        const StackedDraw &draw = draws[i];
+        Stack *stack = stackOf(draw);
+        if (stack && stack->index >= 0) {
+            // Where another stack drawn later lies in front of this one, its members blend over
+            // this one instead: they must shield as well.
+            bool shielded = stack->through < transmittance;
+            for (const int other : overlapping[std::size_t(stack->index)]) {
+                const Stack &o = all[std::size_t(other)];
+                shielded = shielded && (!o.seen || o.through < transmittance);
+            }
+            if (shielded || stack->throughBeforeOthers < transmittance) {
+                hidden[i] = true;
+                continue;
+            }
+            const float through = 1.0f - std::clamp(draw.alpha, 0.0f, 1.0f);
+            stack->through *= through;
+            stack->throughBeforeOthers *= through;
+            stack->seen = true;
+            for (const int under : covered[std::size_t(stack->index)])
+                all[std::size_t(under)].throughBeforeOthers = 1.0f;
+            continue;
+        }
+        // Anything else drawn over a stack may leave light of its own between its members.
+        for (const int s : shielding) {
+            Stack &o = all[std::size_t(s)];
+            if (mayCover(draw, o)) {
+                o.through = 1.0f;
+                o.throughBeforeOthers = 1.0f;
+            }
+        }
+    }
+    return hidden;
+}
+
 } // namespace VirtualTree_Geometry

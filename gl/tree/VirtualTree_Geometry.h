@@ -12,6 +12,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -64,5 +65,27 @@ std::optional<TubePart> splitTubeIntoLines(const Camera &camera, const QMatrix4x
                                            std::span<const GLEngineVertex> axis, float radius,
                                            float scaleAcross, GLEngineColor color,
                                            std::vector<LineVertex> &lines);
+
+// One object of a frame, in drawing order, for hiddenInTheirStacks: the stack of objects that cover
+// exactly the same fragments at the same depths (the same mesh at the same place, size and turn)
+// it belongs to, or −1 for none; its alpha; a rectangle it stays inside on the screen (with some
+// area), and the nearest and farthest distance in front of the eye any of it has.
+struct StackedDraw {
+    int stack = -1;
+    float alpha = 1.0f;
+    QRectF screen;
+    float nearest = 0.0f;
+    float farthest = std::numeric_limits<float>::infinity();
+};
+// Which objects leave less than `transmittance` of their light in the picture, so that drawing
+// them changes no pixel beyond rounding: those under later members of their stack whose alphas let
+// through less than that (1 − alpha multiplied over them; an opaque one lets nothing through). Every
+// later member passes the depth test where this one did and blends over it. Where a later member of
+// another stack overlaps it on the screen and may lie in front, that stack's later members must let
+// as little through. Anything else drawn in between that may lie in front of the stack somewhere on
+// it could leave light of its own between its members: the members before it count none after it.
+// What lies wholly behind a stack is either hidden by it or blended over by its later members. One
+// value for each draw.
+std::vector<bool> hiddenInTheirStacks(std::span<const StackedDraw> draws, int stacks, float transmittance);
 
 } // namespace VirtualTree_Geometry

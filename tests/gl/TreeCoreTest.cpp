@@ -1,10 +1,12 @@
 // The 3D tree's widget-free pieces: the colour rule of the boxes, the shared mesh data of boxes and
-// tubes, where the name overlay hangs, which selection record wins and where a tube becomes a line.
+// tubes and their merged corners, where the name overlay hangs, which selection record wins, where a
+// tube becomes a line and which stacked boxes leave no light.
 
 #include "gl/engine/GLEngineGeometryUtils.h"
 #include "gl/engine/GLEngineMeshData.h"
 #include "gl/tree/VirtualTree_ColorRule.h"
 #include "gl/tree/VirtualTree_Geometry.h"
+#include "gl/tree/VirtualTree_IndexedMesh.h"
 #include "gl/tree/VirtualTree_SharedMeshData.h"
 #include "model/ContextOperations.h"
 #include "model/DateParser.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -346,6 +350,145 @@ TEST(TreeThinTubes, ATubeBecomesLinesWhereItIsThinnerThanAPixel)
     EXPECT_EQ(bent->from, 0.0f);
     EXPECT_EQ(bent->to, 1.0f);
     EXPECT_TRUE(lines.empty());
+}
+
+// Every corner of every triangle read back through the indices is the data's corner, bit for bit;
+// repeated corners share one index, and only repeated ones.
+TEST(TreeIndexedMeshes, EveryCornerComesBackBitForBitFromFewerCorners)
+{
+    const auto all = Meshes::build(1, 100.0f);
+    struct Case {
+        std::shared_ptr<GLEngineMeshData> data;
+        int distinct;
+        bool textured;
+        const char *what;
+    };
+    // The rounded cube (98 points, one smoothed normal each), the sphere, the picture box (four
+    // corners a face, each face its own normal and coordinates).
+    const Case cases[] = {{all[0], 98, false, "rounded cube"},
+                          {all[1], -1, false, "sphere"},
+                          {all[2], 24, true, "picture box"}};
+    for (const Case &c : cases) {
+        const VirtualTree_IndexedMesh mesh = VirtualTree_IndexedMesh::of(*c.data);
+        const int count = c.data->vertexCount();
+        ASSERT_EQ(mesh.indices.size(), std::size_t(count)) << c.what;
+        if (c.distinct > 0) {
+            EXPECT_EQ(mesh.cornerCount(), c.distinct) << c.what;
+        } else {
+            EXPECT_LT(mesh.cornerCount(), count / 3) << c.what;
+        }
+        EXPECT_EQ(mesh.normals.size(), mesh.positions.size()) << c.what;
+        EXPECT_EQ(mesh.textureCoordinates.size(), c.textured ? std::size_t(mesh.cornerCount()) * 2 : 0u)
+            << c.what;
+        const char *positions = c.data->verticesData().constData();
+        const char *normals = c.data->normalData().constData();
+        const char *coordinates = c.data->textureCoordinateData().constData();
+        for (int i = 0; i < count; ++i) {
+            const std::size_t at = mesh.indices[std::size_t(i)];
+            ASSERT_LT(at, std::size_t(mesh.cornerCount())) << c.what;
+            EXPECT_EQ(std::memcmp(&mesh.positions[3 * at], positions + 12 * i, 12), 0) << c.what << " " << i;
+            EXPECT_EQ(std::memcmp(&mesh.normals[3 * at], normals + 12 * i, 12), 0) << c.what << " " << i;
+            if (c.textured) {
+                EXPECT_EQ(std::memcmp(&mesh.textureCoordinates[2 * at], coordinates + 8 * i, 8), 0)
+                    << c.what << " " << i;
+            }
+        }
+        // No two kept corners alike: nothing that could have merged was left apart.
+        std::set<std::vector<float>> kept;
+        for (int k = 0; k < mesh.cornerCount(); ++k) {
+            std::vector<float> corner(mesh.positions.begin() + 3 * k, mesh.positions.begin() + 3 * k + 3);
+            corner.insert(corner.end(), mesh.normals.begin() + 3 * k, mesh.normals.begin() + 3 * k + 3);
+            if (c.textured)
+                corner.insert(corner.end(), mesh.textureCoordinates.begin() + 2 * k,
+                              mesh.textureCoordinates.begin() + 2 * k + 2);
+            kept.insert(corner);
+        }
+        EXPECT_EQ(int(kept.size()), mesh.cornerCount()) << c.what;
+    }
+
+    // A corner that differs only in its normal, or only in the sign of a zero, stays a corner of its own.
+    GLEngineMeshData apart;
+    const GLEngineVertex up{0, 0, 1}, down{0, 0, -1};
+    for (const auto &[x, normal] : std::vector<std::pair<float, GLEngineVertex>>{
+             {0.0f, up}, {1.0f, up}, {0.0f, down}, {-0.0f, up}, {1.0f, up}, {0.0f, up}}) {
+        apart.addVertexWithXAndYAndZ(x, x, 0.0f);
+        apart.addNormal(&normal);
+    }
+    const VirtualTree_IndexedMesh merged = VirtualTree_IndexedMesh::of(apart);
+    EXPECT_EQ(merged.indices, (std::vector<std::uint16_t>{0, 1, 2, 3, 1, 0}));
+
+    // Data drawn as it stands: none, normals missing, not whole triangles.
+    GLEngineMeshData none, withoutNormals, notTriangles;
+    withoutNormals.addVertexWithXAndYAndZ(0, 0, 0);
+    withoutNormals.addVertexWithXAndYAndZ(1, 0, 0);
+    withoutNormals.addVertexWithXAndYAndZ(0, 1, 0);
+    notTriangles.addVertexWithXAndYAndZ(0, 0, 0);
+    notTriangles.addNormal(&up);
+    for (const GLEngineMeshData *data : {&none, &withoutNormals, &notTriangles})
+        EXPECT_TRUE(VirtualTree_IndexedMesh::of(*data).empty());
+}
+
+// Draws in order: which leave less than 1/1024 of their light under the later members of their
+// stack, with other objects in between that may or may not reach in front of them.
+TEST(TreeStackedBoxes, OnlyBoxesUnderEnoughOfTheirStackWithNothingInFrontBetweenAreHidden)
+{
+    using VirtualTree_Geometry::StackedDraw;
+    const QRectF here(100, 100, 40, 40), beside(130, 110, 40, 40), away(400, 100, 40, 40);
+    // A stack 10 to 12 units in front of the eye; anything else by where it is and how deep.
+    const auto member = [&](int stack, float alpha, QRectF screen = QRectF(100, 100, 40, 40)) {
+        return StackedDraw{stack, alpha, screen, 10.0f, 12.0f};
+    };
+    const auto other = [](QRectF screen, float nearest, float farthest) {
+        return StackedDraw{-1, 0.5f, screen, nearest, farthest};
+    };
+    struct Case {
+        const char *what;
+        std::vector<StackedDraw> draws;
+        int stacks;
+        std::vector<int> hidden;
+    };
+    std::vector<StackedDraw> halves(12, member(0, 0.5f));
+    std::vector<StackedDraw> halvesOneShort(11, member(0, 0.5f));
+    std::vector<StackedDraw> halvesInFront = halves, halvesBehind = halves, halvesAway = halves;
+    halvesInFront.insert(halvesInFront.begin() + 1, other(here, 5.0f, 6.0f));
+    halvesBehind.insert(halvesBehind.begin() + 1, other(here, 12.5f, 14.0f));
+    halvesAway.insert(halvesAway.begin() + 1, other(away, 5.0f, 6.0f));
+    const Case cases[] = {
+        {"under eleven halves: 1/2048", halves, 1, {0}},
+        {"under ten halves: 1/1024 is not less", halvesOneShort, 1, {}},
+        {"opaque: only the last shows", {member(0, 1.0f), member(0, 1.0f), member(0, 1.0f)}, 1, {0, 1}},
+        {"alpha above 1 counts as 1", {member(0, 3.0f), member(0, 1.5f)}, 1, {0}},
+        {"something in front in between", halvesInFront, 1, {}},
+        {"something wholly behind in between", halvesBehind, 1, {0}},
+        {"something elsewhere in between", halvesAway, 1, {0}},
+        {"alone: nothing over it", {member(0, 1.0f), member(1, 1.0f)}, 2, {}},
+        {"no stack, or one the count leaves out",
+         {member(-1, 1.0f), member(-1, 1.0f), member(5, 1.0f), member(5, 1.0f)},
+         2,
+         {}},
+        // Two opaque stacks overlapping at the same depth, their members taking turns: where either
+        // lies in front, its own last member shows.
+        {"two stacks taking turns",
+         {member(0, 1.0f), member(1, 1.0f, beside), member(0, 1.0f), member(1, 1.0f, beside), member(0, 1.0f),
+          member(1, 1.0f, beside)},
+         2,
+         {0, 1, 2, 3}},
+        // Where the other lies in front, only its one faint member comes over the first opaque one.
+        {"a faint member of an overlapping stack after it",
+         {member(0, 1.0f), member(1, 0.1f, beside), member(0, 1.0f), member(1, 0.1f, beside)},
+         2,
+         {}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<bool> hidden =
+            VirtualTree_Geometry::hiddenInTheirStacks(c.draws, c.stacks, 1.0f / 1024.0f);
+        ASSERT_EQ(hidden.size(), c.draws.size()) << c.what;
+        std::vector<int> indices;
+        for (std::size_t i = 0; i < hidden.size(); ++i)
+            if (hidden[i])
+                indices.push_back(int(i));
+        EXPECT_EQ(indices, c.hidden) << c.what;
+    }
 }
 
 } // namespace

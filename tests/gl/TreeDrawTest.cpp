@@ -1,7 +1,7 @@
 // The 3D tree on the screen under Xvfb: a couple with three children placed as the layout places
 // them, read back and looked at (box and tube colours, the birth-date ramp, backgrounds, fog and
-// lights), the box under a real pointer with its name overlay, picking's edges and a changed box
-// model.
+// lights), the box under a real pointer with its name overlay, picking's edges, a changed box
+// model, boxes drawn from merged corners and boxes left out under their stacks.
 
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GLEngineString.h"
@@ -466,6 +466,98 @@ TEST_F(TreeDraw, PicturesCoverTheBoxesAndStandBesideTheNameOneTextureAtATime)
     EXPECT_GE(frame.height(), 76.0);
     const QColor inPicture = hovered.pixelColor(int(frame.right() - 38), int(frame.top() + 38));
     EXPECT_GT(inPicture.red(), inPicture.green() + 60) << inPicture.name().toStdString();
+}
+
+// Boxes drawn from their merged corners are the boxes drawn corner by corner, pixel for pixel, in
+// every box model, with pictures, and while they are still growing and fading in over each other.
+TEST_F(TreeDraw, BoxesFromMergedCornersArePixelForPixelTheBoxesCornerByCorner)
+{
+    husband->createNewMediaPicture()->setPictureData(png(QColor(220, 30, 30), QSize(64, 128)));
+    const auto same = [&](const char *what) {
+        view->setIndexedBoxes(false);
+        const QImage byCorners = scene();
+        view->setIndexedBoxes(true);
+        const QImage merged = scene();
+        int covered = 0;
+        for (int y = 0; y < merged.height(); ++y)
+            for (int x = 0; x < merged.width(); ++x)
+                covered += merged.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+        EXPECT_GT(covered, 1000) << what << ": the boxes are drawn";
+        EXPECT_TRUE(merged == byCorners) << what;
+        return merged;
+    };
+    struct Case {
+        int boxModel;
+        bool pictures;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{2, false}, Case{3, false}, Case{4, false},
+                         Case{5, false}, Case{0, true}}) {
+        setting("boxModel", c.boxModel);
+        setting("showPersonPictures", c.pictures);
+        view->resetObjectMeshs();
+        TreeTestScene::settle(*view);
+        const std::string what =
+            "box model " + std::to_string(c.boxModel) + (c.pictures ? " with pictures" : "");
+        same(what.c_str());
+    }
+    // All five boxes at one place, half grown and faint: each blends over the ones before it.
+    view->resetObjectMeshs();
+    for (const auto &object : view->meshObjects())
+        if (auto *b = dynamic_cast<VirtualTree_Person *>(object.get())) {
+            const GLEngineVertex at{4.0f, -5.0f, 2.0f};
+            b->setPosition(at);
+            b->setTargetPosition(&at);
+            b->handle(0.1f);
+            b->invalidateTranslatedBoundingBox();
+        }
+    GlTestScene::savePicture(same("stacked, fading in"), QStringLiteral("gl-tree-stacked-fading-in"));
+}
+
+// Boxes stacked at two overlapping places, their members taking turns, and a box near them halfway
+// through: left out where they cannot show, the picture is the one with every box drawn, up to the
+// rounding of the many blends over each other.
+TEST_F(TreeDraw, BoxesLeftOutUnderTheirStacksLeaveThePictureAsItWas)
+{
+    const auto stacked = [&](Person *p, GLEngineVertex at) {
+        auto b = std::make_shared<VirtualTree_Person>(view, p, nullptr);
+        b->setVisible(true);
+        b->resetColor();
+        b->setPosition(at);
+        b->setTargetPosition(&at);
+        b->setScale({1.0f, 1.0f, 1.0f});
+        GLEngineColor c = b->personColor();
+        c.a = 0.5f;
+        b->setColorForMeshsWithUnassignedColors(c);
+        b->invalidateTranslatedBoundingBox();
+        view->addMeshObject(std::move(b));
+    };
+    const GLEngineVertex here{4.0f, -5.0f, 2.0f}, beside{4.6f, -5.3f, 2.0f}, near{4.3f, -4.6f, 2.5f};
+    for (int i = 0; i < 40; ++i) {
+        stacked(i % 2 ? wife : husband, here);
+        stacked(i % 2 ? husband : wife, beside);
+        if (i == 20)
+            stacked(children[0], near);
+    }
+    view->setSkipBoxesHiddenInStacks(false);
+    const QImage every = scene();
+    EXPECT_EQ(view->boxesHiddenInStacks(), 0);
+    view->setSkipBoxesHiddenInStacks(true);
+    const QImage fewer = scene();
+    GlTestScene::savePicture(fewer, QStringLiteral("gl-tree-stacked-boxes"));
+    EXPECT_GT(view->boxesHiddenInStacks(), 20);
+    EXPECT_LT(view->boxesHiddenInStacks(), 80) << "the last members of each stack are drawn";
+    int worst = 0, differing = 0, covered = 0;
+    for (int y = 0; y < every.height(); ++y)
+        for (int x = 0; x < every.width(); ++x) {
+            const QColor a = every.pixelColor(x, y), b = fewer.pixelColor(x, y);
+            const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                    std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+            worst = std::max(worst, d);
+            differing += d > 0 ? 1 : 0;
+            covered += a.alpha() > 0 ? 1 : 0;
+        }
+    EXPECT_GT(covered, 2000) << "the stacks are drawn";
+    EXPECT_LE(worst, 2) << differing << " pixels differ";
 }
 
 } // namespace

@@ -68,6 +68,36 @@ TEST_F(TreeScene, ABoxGlidesOnlyBeyondItsDeadBandAndAtMostAThousandUnitsASecondT
     EXPECT_FLOAT_EQ(box->position().x, 100.0f) << "a hidden box stands still";
 }
 
+// At the view's frame rates (50 and 8 a second) a box goes dt × 5 of the way to its target and
+// dt × 2 of the way to its colour; a slow frame takes it the whole way and no further, where dt × 5
+// above 2 would throw it further out with every tick.
+TEST_F(TreeScene, ASlowFrameLandsABoxOnItsTargetInsteadOfThrowingItPast)
+{
+    struct Case {
+        float dt;
+        float way, fade; // the shares of the way to the target and to the colour
+    };
+    for (const Case c : {Case{0.02f, 0.1f, 0.04f}, Case{0.125f, 0.625f, 0.25f}, Case{0.3f, 1.0f, 0.6f},
+                         Case{0.6f, 1.0f, 1.0f}, Case{1.0f, 1.0f, 1.0f}}) {
+        VirtualTree_Person *box = addBox(person(QStringLiteral("Slow")));
+        target(box, {20.0f, -10.0f, 0.0f});
+        box->handle(c.dt);
+        EXPECT_FLOAT_EQ(box->position().x, 20.0f * c.way) << c.dt;
+        EXPECT_FLOAT_EQ(box->position().y, -10.0f * c.way) << c.dt;
+        EXPECT_FLOAT_EQ(box->scale().x, c.way) << c.dt << ": it grows the same share";
+        EXPECT_FLOAT_EQ(box->colorForMeshsWithUnassignedColors()->a, c.fade) << c.dt;
+        // Tick after slow tick, the box stays where it belongs.
+        for (int i = 0; i < 5; ++i)
+            box->handle(c.dt);
+        if (c.way == 1.0f) {
+            EXPECT_FLOAT_EQ(box->position().x, 20.0f) << c.dt;
+            EXPECT_FLOAT_EQ(box->scale().x, 1.0f) << c.dt;
+        }
+        EXPECT_LE(box->colorForMeshsWithUnassignedColors()->a, 1.0f) << c.dt;
+        EXPECT_LE(box->scale().x, 1.0f) << c.dt;
+    }
+}
+
 TEST_F(TreeScene, BookmarksHoverAndFocusSetTheSizeAndAFreshBoxGrowsAndFadesIn)
 {
     Person *marked = person(QStringLiteral("Marked"));

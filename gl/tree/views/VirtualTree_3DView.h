@@ -31,6 +31,7 @@
 #include "gl/engine/views/GLEngineMeshView.h"
 #include "gl/tree/VirtualTree_ColorRule.h"
 #include "gl/tree/VirtualTree_Geometry.h"
+#include "gl/tree/VirtualTree_IndexedMesh.h"
 
 #include <QDateTime>
 #include <QRectF>
@@ -47,6 +48,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class GLEngineString;
@@ -259,6 +261,16 @@ public:
     // depth: llvmpipe spends most of a frame on the many threadlike triangles of distant tubes.
     void drawMeshObjects() override;
     void setThinTubesAsLines(bool lines) { m_thinTubesAsLines = lines; }
+    // Boxes drawn from their merged corners (VirtualTree_IndexedMesh): the same triangles, a sixth
+    // of the vertices to light. Off draws them as the engine does.
+    void setIndexedBoxes(bool indexed) { m_indexedBoxes = indexed; }
+    // Boxes that leave no visible light are left out: those under later boxes of the same mesh at
+    // the same place, size and turn that let less than 1/1024 through (VirtualTree_Geometry::
+    // hiddenInTheirStacks). Thousands of boxes shown at once stand stacked until the layout moves
+    // them apart. Off draws every box.
+    void setSkipBoxesHiddenInStacks(bool skip) { m_skipBoxesHiddenInStacks = skip; }
+    // Of the last frame.
+    int boxesHiddenInStacks() const { return m_boxesHiddenInStacks; }
     // Of the last frame.
     int thinTubesDrawnAsLines() const { return m_thinTubesDrawnAsLines; }
     void frameDrawn() override;
@@ -299,6 +311,15 @@ private:
     // The persons and links of the object graph, in order (see restoreKeptLayout).
     std::vector<const void *> graphShape() const;
     void clearObjectUnderMouse();
+    // A box as GLEngineMeshObject::draw places and colours it, each mesh from its merged corners.
+    void drawBoxIndexed(const GLEngineMeshObject &box);
+    // For each of m_drawnObjects (context current, the frame's matrices set).
+    std::vector<bool> boxesHiddenInTheirStacks();
+    // The same number for shared mesh data of the same vertices (the man's and the woman's box of
+    // one model cover the same pixels).
+    int geometryOf(const std::shared_ptr<GLEngineMeshData> &data);
+    // The merged corners of shared mesh data, made on first use; nullptr for data drawn as it stands.
+    const VirtualTree_IndexedMesh *indexedMeshFor(const std::shared_ptr<GLEngineMeshData> &data);
     QPointF pointerLocation() const;
     VirtualTree_ColorRule::Inputs colorInputs() const;
 
@@ -343,6 +364,19 @@ private:
     bool m_thinTubesAsLines = true;
     int m_thinTubesDrawnAsLines = 0;
     std::vector<VirtualTree_Geometry::LineVertex> m_thinTubeLines;
+    bool m_indexedBoxes = true;
+    bool m_skipBoxesHiddenInStacks = true;
+    int m_boxesHiddenInStacks = 0;
+    std::vector<std::pair<std::shared_ptr<GLEngineMeshData>, int>> m_meshGeometries;
+    // The objects of the frame being drawn, in order.
+    std::vector<GLEngineMeshObject *> m_drawnObjects;
+    // By the shared mesh data, which each entry holds (so that no other data takes its address);
+    // emptied with the shared mesh data.
+    std::unordered_map<const GLEngineMeshData *,
+                       std::pair<std::shared_ptr<GLEngineMeshData>, VirtualTree_IndexedMesh>>
+        m_indexedMeshs;
+    // The merged corners the client arrays point at during drawMeshObjects (nullptr: others).
+    const VirtualTree_IndexedMesh *m_boundIndexedMesh = nullptr;
     // The press series: when and where the last press was, and its count.
     quint64 m_lastPressTimestamp = 0;
     QPointF m_lastPressPosition;

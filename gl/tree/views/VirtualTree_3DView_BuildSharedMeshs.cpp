@@ -10,6 +10,8 @@ void VirtualTree_3DView::buildSharedMeshDatas()
     const float thickness = setting(QStringLiteral("connectionsThickness")).toFloat();
     m_tubeRadius = VirtualTree_SharedMeshData::tubeRadius(thickness);
     removeAllSharedMeshData();
+    m_indexedMeshs.clear();
+    m_meshGeometries.clear();
     for (auto &data : VirtualTree_SharedMeshData::build(intSetting(QStringLiteral("boxModel")), thickness))
         addSharedMeshData(std::move(data));
 }

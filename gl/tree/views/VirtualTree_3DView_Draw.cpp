@@ -2,14 +2,21 @@
 
 #include "gl/engine/GLEngineGL.h"
 #include "gl/engine/GLEngineMesh.h"
+#include "gl/engine/GLEngineMeshData.h"
 #include "gl/engine/GLEngineTexture.h"
 #include "gl/engine/views/GLEngineString.h"
 #include "gl/tree/VirtualTree_Geometry.h"
 #include "gl/tree/views/VirtualTree_3DView.h"
 #include "gl/tree/views/VirtualTree_Connection.h"
+#include "gl/tree/views/VirtualTree_Person.h"
 #include "platform/appearance/ColorAdditions.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace {
 constexpr float alphaTestThreshold = 0.01f;
@@ -46,14 +53,21 @@ void VirtualTree_3DView::drawMeshObjects()
         VirtualTree_Geometry::cameraOf(QMatrix4x4(modelView).transposed(), float(viewport[3]), 60.0f);
     m_thinTubeLines.clear();
     m_thinTubesDrawnAsLines = 0;
+    m_boundIndexedMesh = nullptr;
+    // A box or tube only beginning to fade in would leave no fragment past the alpha test.
+    m_drawnObjects.clear();
+    for (const auto &object : m_meshObjects)
+        if (object->visible() && object->colorForMeshsWithUnassignedColors()->a > alphaTestThreshold &&
+            checkCubeInFrustum(object->translatedBoundingBox()))
+            m_drawnObjects.push_back(object.get());
+    const std::vector<bool> hidden = boxesHiddenInTheirStacks();
     GLEngineGL::enableBlending();
-    for (const auto &object : m_meshObjects) {
-        // A box or tube only beginning to fade in would leave no fragment past the alpha test.
-        if (!object->visible() || object->colorForMeshsWithUnassignedColors()->a <= alphaTestThreshold ||
-            !checkCubeInFrustum(object->translatedBoundingBox()))
+    for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
+        if (hidden[i])
             continue;
+        GLEngineMeshObject *const object = m_drawnObjects[i];
         if (m_thinTubesAsLines)
-            if (const auto *tube = dynamic_cast<const VirtualTree_Connection *>(object.get())) {
+            if (const auto *tube = dynamic_cast<const VirtualTree_Connection *>(object)) {
                 const GLEngineVertex p = tube->position(), r = tube->rotation(), s = tube->scale();
                 QMatrix4x4 transform; // as GLEngineMeshObject::draw places the mesh
                 transform.translate(p.x, p.y, p.z);
@@ -82,11 +96,18 @@ void VirtualTree_3DView::drawMeshObjects()
                     for (const auto &mesh : tube->meshs())
                         mesh->draw();
                     glPopMatrix();
+                    m_boundIndexedMesh = nullptr;
                     continue;
                 }
             }
+        if (m_indexedBoxes && dynamic_cast<const VirtualTree_Person *>(object)) {
+            drawBoxIndexed(*object);
+            continue;
+        }
         object->draw();
+        m_boundIndexedMesh = nullptr;
     }
+    m_boundIndexedMesh = nullptr;
     if (!m_thinTubeLines.empty()) {
         // Tested against what is drawn but not hiding what comes behind: each line stands for a
         // thread that covers only part of its pixels.
@@ -106,6 +127,186 @@ void VirtualTree_3DView::drawMeshObjects()
         glDepthMask(GL_TRUE);
     }
     glDisable(GL_BLEND);
+}
+
+namespace {
+
+// What makes boxes cover the same fragments: the same mesh at the same place, turn and size, bit
+// for bit.
+struct StackKey {
+    std::array<std::uint32_t, 9> transform{}; // position, rotation, scale
+    int geometry = -1;
+    bool operator==(const StackKey &) const = default;
+};
+
+struct StackKeyHash {
+    std::size_t operator()(const StackKey &key) const
+    {
+        std::size_t h = std::size_t(key.geometry);
+        for (const std::uint32_t word : key.transform)
+            h = (h ^ word) * 1099511628211ull;
+        return h;
+    }
+};
+
+// A quarter of a step of 8 bits.
+constexpr float invisibleTransmittance = 1.0f / 1024.0f;
+
+} // namespace
+
+std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
+{
+    m_boxesHiddenInStacks = 0;
+    if (!m_skipBoxesHiddenInStacks)
+        return std::vector<bool>(m_drawnObjects.size(), false);
+    GLfloat modelView[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    using VirtualTree_Geometry::StackedDraw;
+    const QMatrix4x4 eye = QMatrix4x4(modelView).transposed();
+    const QMatrix4x4 clip = QMatrix4x4(projection).transposed() * eye;
+    const QRectF everywhere(-1e9, -1e9, 2e9, 2e9);
+    std::unordered_map<StackKey, int, StackKeyHash> stacks;
+    std::vector<StackedDraw> stackBounds; // of each stack, its screen and depths
+    std::vector<StackedDraw> draws;
+    draws.reserve(m_drawnObjects.size());
+    for (GLEngineMeshObject *object : m_drawnObjects) {
+        StackedDraw draw{-1, object->colorForMeshsWithUnassignedColors()->a, everywhere};
+        // Only plain boxes: a picture's own alpha would let more through than the box's.
+        if (!dynamic_cast<const VirtualTree_Person *>(object) || object->meshs().size() != 1 ||
+            object->meshs().front()->texture()) {
+            draws.push_back(draw);
+            continue;
+        }
+        const std::shared_ptr<GLEngineMeshData> &mesh = object->meshs().front()->meshData();
+        const GLEngineVertex p = object->position(), r = object->rotation(), scale = object->scale();
+        StackKey key;
+        const GLEngineVertex parts[3] = {p, r, scale};
+        std::memcpy(key.transform.data(), parts, sizeof parts);
+        key.geometry = geometryOf(mesh);
+        const auto [at, added] = stacks.try_emplace(key, int(stacks.size()));
+        draw.stack = at->second;
+        if (added) {
+            // The corners of the mesh's bounds placed as GLEngineMeshObject::draw places the mesh:
+            // the box stays inside them on the screen and in depth.
+            QMatrix4x4 transform;
+            transform.translate(p.x, p.y, p.z);
+            transform.rotate(r.x, 1.0f, 0.0f, 0.0f);
+            transform.rotate(r.y, 0.0f, 1.0f, 0.0f);
+            transform.rotate(r.z, 0.0f, 0.0f, 1.0f);
+            transform.scale(scale.x, scale.y, scale.z);
+            const QMatrix4x4 toEye = eye * transform, toScreen = clip * transform;
+            const GLEngineCube &bounds = mesh->boundingBox();
+            double left = 1e300, right = -1e300, bottom = 1e300, top = -1e300;
+            float nearest = std::numeric_limits<float>::infinity(), farthest = 0.0f;
+            bool inFront = true;
+            for (int corner = 0; corner < 8; ++corner) {
+                const QVector4D point(corner & 1 ? bounds.end.x : bounds.start.x,
+                                      corner & 2 ? bounds.end.y : bounds.start.y,
+                                      corner & 4 ? bounds.end.z : bounds.start.z, 1.0f);
+                const float distance = -(toEye * point).z();
+                nearest = std::min(nearest, distance);
+                farthest = std::max(farthest, distance);
+                const QVector4D c = toScreen * point;
+                inFront = inFront && c.w() > 1e-4f;
+                const double x = double(c.x() / c.w() + 1.0f) * 0.5 * viewport[2];
+                const double y = double(c.y() / c.w() + 1.0f) * 0.5 * viewport[3];
+                left = std::min(left, x);
+                right = std::max(right, x);
+                bottom = std::min(bottom, y);
+                top = std::max(top, y);
+            }
+            // Two pixels more on every side and a little more depth: multisampling and the
+            // renderer's own rounding.
+            StackedDraw placed = draw;
+            if (inFront)
+                placed.screen = QRectF(left - 2.0, bottom - 2.0, right - left + 4.0, top - bottom + 4.0);
+            placed.nearest = nearest * 0.999f - 1e-3f;
+            placed.farthest = farthest * 1.001f + 1e-3f;
+            stackBounds.push_back(placed);
+        }
+        const StackedDraw &bounds = stackBounds[std::size_t(draw.stack)];
+        draw.screen = bounds.screen;
+        draw.nearest = bounds.nearest;
+        draw.farthest = bounds.farthest;
+        draws.push_back(draw);
+    }
+    std::vector<bool> hidden =
+        VirtualTree_Geometry::hiddenInTheirStacks(draws, int(stacks.size()), invisibleTransmittance);
+    m_boxesHiddenInStacks = int(std::count(hidden.begin(), hidden.end(), true));
+    return hidden;
+}
+
+int VirtualTree_3DView::geometryOf(const std::shared_ptr<GLEngineMeshData> &data)
+{
+    for (const auto &[known, geometry] : m_meshGeometries)
+        if (known == data)
+            return geometry;
+    int geometry = int(m_meshGeometries.size());
+    for (const auto &[known, other] : m_meshGeometries)
+        if (known->verticesData() == data->verticesData()) {
+            geometry = other;
+            break;
+        }
+    m_meshGeometries.emplace_back(data, geometry);
+    return geometry;
+}
+
+const VirtualTree_IndexedMesh *
+VirtualTree_3DView::indexedMeshFor(const std::shared_ptr<GLEngineMeshData> &data)
+{
+    auto at = m_indexedMeshs.find(data.get());
+    if (at == m_indexedMeshs.end())
+        at = m_indexedMeshs.try_emplace(data.get(), data, VirtualTree_IndexedMesh::of(*data)).first;
+    return at->second.second.empty() ? nullptr : &at->second.second;
+}
+
+void VirtualTree_3DView::drawBoxIndexed(const GLEngineMeshObject &box)
+{
+    glPushMatrix();
+    const GLEngineVertex p = box.position(), r = box.rotation(), s = box.scale();
+    glTranslatef(p.x, p.y, p.z);
+    glRotatef(r.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(r.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(r.z, 0.0f, 0.0f, 1.0f);
+    glScalef(s.x, s.y, s.z);
+    const GLEngineColor &c = *box.colorForMeshsWithUnassignedColors();
+    glColor4f(c.r, c.g, c.b, c.a);
+    for (const auto &mesh : box.meshs()) {
+        const VirtualTree_IndexedMesh *indexed = indexedMeshFor(mesh->meshData());
+        if (!indexed) {
+            mesh->draw();
+            m_boundIndexedMesh = nullptr;
+            continue;
+        }
+        // The same texture rule as GLEngineMesh::draw.
+        const bool textured = mesh->texture() && !indexed->textureCoordinates.empty();
+        if (indexed != m_boundIndexedMesh) {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, indexed->positions.data());
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, 0, indexed->normals.data());
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisable(GL_TEXTURE_2D);
+            if (!indexed->textureCoordinates.empty())
+                glTexCoordPointer(2, GL_FLOAT, 0, indexed->textureCoordinates.data());
+            m_boundIndexedMesh = indexed;
+        }
+        if (textured) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glEnable(GL_TEXTURE_2D);
+            mesh->texture()->setTexture();
+        }
+        glDrawElements(GL_TRIANGLES, GLsizei(indexed->indices.size()), GL_UNSIGNED_SHORT,
+                       indexed->indices.data());
+        if (textured) {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisable(GL_TEXTURE_2D);
+        }
+    }
+    glPopMatrix();
 }
 
 void VirtualTree_3DView::frameDrawn()

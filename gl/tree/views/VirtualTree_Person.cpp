@@ -13,6 +13,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// The share of the way to the target one tick goes: dt × rate, but never past the target. Beyond a
+// share of 2 a box would swing out further with every tick, and a slow frame (the layout of a large
+// tree, a busy machine) would grow and scatter the boxes, which makes the next frame slower still.
+// At the view's frame rates (50 and 8 a second) the share stays below 1 and the step is dt × rate.
+float easingStep(float seconds, float rate)
+{
+    return std::min(seconds * rate, 1.0f);
+}
+} // namespace
+
 VirtualTree_Person::VirtualTree_Person(VirtualTree_3DView *view, Person *person, VirtualTree_Person *superBox)
     : VirtualTree_ConnectionPointProtocol(view), m_treeView(view), m_person(person), m_superBox(superBox),
       m_enlargeBookmarkedPersons(view->enlargeBookmarkedPersonsPointer())
@@ -104,7 +115,7 @@ void VirtualTree_Person::handle(float seconds)
     GLEngineVertex p = position();
     GLEngineVertex d{m_targetPosition.x - p.x, m_targetPosition.y - p.y, m_targetPosition.z - p.z};
     if (std::abs(d.x) > 0.05f || std::abs(d.y) > 0.05f || std::abs(d.z) > 0.05f) {
-        const float step = seconds * 5.0f;
+        const float step = easingStep(seconds, 5.0f);
         p.x += std::clamp(d.x, -1000.0f, 1000.0f) * step;
         p.y += std::clamp(d.y, -1000.0f, 1000.0f) * step;
         p.z += std::clamp(d.z, -1000.0f, 1000.0f) * step;
@@ -144,7 +155,7 @@ void VirtualTree_Person::handle(float seconds)
     GLEngineVertex s = scale();
     if (std::abs(s.x - targetScale) > 0.01f || std::abs(s.y - targetScale) > 0.01f ||
         std::abs(s.z - targetScale) > 0.01f) {
-        const float step = seconds * 5.0f;
+        const float step = easingStep(seconds, 5.0f);
         s.x += (targetScale - s.x) * step;
         s.y += (targetScale - s.y) * step;
         s.z += (targetScale - s.z) * step;
@@ -155,7 +166,7 @@ void VirtualTree_Person::handle(float seconds)
     GLEngineColor c = *colorForMeshsWithUnassignedColors();
     if (std::abs(c.r - target.r) > 0.01f || std::abs(c.g - target.g) > 0.01f ||
         std::abs(c.b - target.b) > 0.01f || std::abs(c.a - target.a) > 0.01f) {
-        const float step = seconds * 2.0f;
+        const float step = easingStep(seconds, 2.0f);
         c.r += (target.r - c.r) * step;
         c.g += (target.g - c.g) * step;
         c.b += (target.b - c.b) * step;
