@@ -70,6 +70,9 @@ private:
         QString nameCell;        // the linked name with its gender icon
         QString cells;           // the optional columns
         QString sortName;        // a snapshot's, when it sorts by name
+        // A snapshot's row around the relationship (its name cell and cells left empty).
+        QString head;
+        QString tail;
     };
 
     void clear()
@@ -115,4 +118,5 @@ private:
     QVariantMap description; // without start person
     QString tableStart;
     std::vector<QString> topicHeadlines; // the headline row of each topic
+    QHash<QString, QString> relationCellOfKey;
 };

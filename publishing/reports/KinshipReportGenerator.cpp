@@ -792,6 +792,28 @@ KinshipReportCache::Row &KinshipReportGenerator::rowOf(const Person *person) con
     return m_cache->rows[person];
 }
 
+namespace {
+
+// The end of the relationship cell's opening tag and the cell's text.
+QString relationCell(const QString &text)
+{
+    QString cell = u"\">"_s;
+    appendEscapedHTML(cell, text);
+    return cell;
+}
+
+} // namespace
+
+const QString &KinshipReportGenerator::relationCellOf(const KinshipReportEntry &entry) const
+{
+    const auto it = m_cache->relationCellOfKey.constFind(entry.kinshipKey());
+    if (it != m_cache->relationCellOfKey.cend())
+        return it.value();
+    thread_local QString cell; // not reached: a snapshot holds every key of the mapping table
+    cell = relationCell(kinshipTextOf(entry));
+    return cell;
+}
+
 const QString &KinshipReportGenerator::kinshipTextOf(const KinshipReportEntry &entry) const
 {
     const QString &key = entry.kinshipKey();
@@ -916,6 +938,18 @@ void KinshipReportGenerator::appendEntries(QString &html, std::vector<KinshipRep
             sorted.push_back(entries[name.second]);
         entries = std::move(sorted);
     }
+    if (m_cache->isSnapshot) {
+        // The same row from the snapshot's pieces.
+        for (const KinshipReportEntry &entry : entries) {
+            const KinshipReportCache::Row &row = rowOf(entry.person());
+            html += row.head;
+            if (!entry.isBloodRelated())
+                html += u"color:#555;"_s;
+            html += relationCellOf(entry);
+            html += row.tail;
+        }
+        return;
+    }
     const RowShape shape = rowShapeOf(description);
     for (const KinshipReportEntry &entry : entries) {
         const KinshipReportCache::Row &row = madeRow(entry.person(), shape);
@@ -1022,12 +1056,18 @@ KinshipReportGenerator::takeSnapshot(const QVariantMap &description, const QList
         if (byName)
             row.sortName = node.person->fullName();
         madeRow(node.person, shape);
+        // What appendEntries writes around the relationship: the snapshot keeps only these.
+        row.head = u"<tr><td contentEditable>"_s + row.nameCell + u"</td><td contentEditable style=\""_s;
+        row.tail = u"</td>"_s + row.cells + u"</tr>"_s;
+        row.nameCell = QString();
+        row.cells = QString();
     }
     QStringList keys = KinshipReportEntry::mappingTable().values();
     keys.append(KinshipReportEntry::genericKinshipKey());
     for (const QString &key : keys) {
         snapshot->topicOfKey.insert(key, firstTopicOfKey(key));
         snapshot->textOfKey.insert(key, kinshipTextOfKey(key, localization));
+        snapshot->relationCellOfKey.insert(key, relationCell(kinshipTextOfKey(key, localization)));
     }
     snapshot->tableStart = startTable(m_description, localization);
     for (const QString &topic : topics())

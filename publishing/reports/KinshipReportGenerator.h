@@ -128,6 +128,8 @@ private:
     std::vector<std::vector<KinshipReportEntry>> takeEntriesByTopic();
     int topicOfKey(const QString &key) const;
     const QString &kinshipTextOf(const KinshipReportEntry &entry) const;
+    // A snapshot's '">' and escaped text of the entry's relationship.
+    const QString &relationCellOf(const KinshipReportEntry &entry) const;
     KinshipReportCache::Row &rowOf(const Person *person) const;
     // The optional columns and the hiding of a description, and the person's row made for them.
     struct RowShape {
