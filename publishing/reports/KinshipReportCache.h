@@ -33,6 +33,13 @@ public:
         int number = 0;
     };
 
+    // A date as milliseconds since the epoch, read once.
+    struct Instant {
+        bool read = false;
+        bool valid = false;
+        qint64 value = 0;
+    };
+
 private:
     friend class KinshipReportGenerator;
 
@@ -46,9 +53,7 @@ private:
         int parentFamilies = 0;  // into parentFamilies
         int parentFamilyCount = 0;
         signed char female = -1; // not read yet
-        bool birthRead = false;
-        bool birthValid = false;
-        qint64 birth = 0; // milliseconds since the epoch
+        Instant birth;
     };
     struct FamilyNode {
         Family *family = nullptr;
@@ -56,9 +61,7 @@ private:
         int woman = -1;
         int children = 0;    // into familyChildren
         int childCount = -1; // -1: not read yet
-        bool marriageRead = false;
-        bool marriageValid = false;
-        qint64 marriage = 0; // milliseconds since the epoch
+        Instant marriage;
     };
     // A relative's row, but for its relationship cell; the texts are made on first use.
     struct Row {

@@ -471,28 +471,31 @@ void KinshipReportGenerator::buildEntriesFromNumber(Person *person, int start)
         m_cache->clearGraph();
 }
 
+namespace {
+
+template <typename Read> std::optional<qint64> instantOf(KinshipReportCache::Instant &instant, Read &&read)
+{
+    if (!instant.read) {
+        const QDateTime date = read();
+        instant.valid = date.isValid();
+        instant.value = instant.valid ? date.toMSecsSinceEpoch() : 0;
+        instant.read = true;
+    }
+    return instant.valid ? std::optional<qint64>(instant.value) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<qint64> KinshipReportGenerator::birthOf(int person) const
 {
     KinshipReportCache::PersonNode &node = m_cache->personNodes[size_t(person)];
-    if (!node.birthRead) {
-        const QDateTime birth = node.person->birthDateAsDate();
-        node.birthValid = birth.isValid();
-        node.birth = node.birthValid ? birth.toMSecsSinceEpoch() : 0;
-        node.birthRead = true;
-    }
-    return node.birthValid ? std::optional<qint64>(node.birth) : std::nullopt;
+    return instantOf(node.birth, [&] { return node.person->birthDateAsDate(); });
 }
 
 std::optional<qint64> KinshipReportGenerator::marriageOf(int family) const
 {
     KinshipReportCache::FamilyNode &node = m_cache->familyNodes[size_t(family)];
-    if (!node.marriageRead) {
-        const QDateTime marriage = node.family->marriageDateAsDate();
-        node.marriageValid = marriage.isValid();
-        node.marriage = node.marriageValid ? marriage.toMSecsSinceEpoch() : 0;
-        node.marriageRead = true;
-    }
-    return node.marriageValid ? std::optional<qint64>(node.marriage) : std::nullopt;
+    return instantOf(node.marriage, [&] { return node.family->marriageDateAsDate(); });
 }
 
 void KinshipReportGenerator::traverseForPerson(int person, const KinshipReportPath &path, bool pathIsBlood,
@@ -1051,7 +1054,7 @@ KinshipReportGenerator::takeSnapshot(const QVariantMap &description, const QList
     snapshot->rows.reserve(snapshot->personNodes.size());
     for (const KinshipReportCache::PersonNode &node : snapshot->personNodes) {
         KinshipReportCache::Row &row = snapshot->rows[node.person];
-        row.birthKey = node.birthValid ? node.birth : std::numeric_limits<qint64>::min();
+        row.birthKey = node.birth.valid ? node.birth.value : std::numeric_limits<qint64>::min();
         row.birthRead = true;
         if (byName)
             row.sortName = node.person->fullName();
