@@ -238,5 +238,12 @@ BENCHMARK(BM_WholeSiteWithPersonCharts)->Unit(benchmark::kMillisecond)->Iteratio
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
+    // ARBORLY_BENCH_WRITE_SITE=<folder>: writes the 2,157-person site with person charts there and
+    // ends, so that the output of two builds can be compared file by file.
+    if (const QString folder = qEnvironmentVariable("ARBORLY_BENCH_WRITE_SITE"); !folder.isEmpty()) {
+        WebSiteExport site(folder, tree2157(), pagesDescription(true));
+        check(site.startExport());
+        return 0;
+    }
     return bench::runBenchmarks(argc, argv);
 }

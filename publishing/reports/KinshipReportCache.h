@@ -5,9 +5,14 @@
 // pieces of its row that do not depend on the relationship, and the topic and text of each
 // relationship key. Give one cache to every generator of the run (setSharedCache) and drop it
 // when the run ends; every one of those generators must use the same data provider and language.
+//
+// A snapshot (KinshipReportGenerator::takeSnapshot) is a cache read in full on the store's
+// thread: the whole graph around its start persons, every row and every text of one description.
+// It is never written afterwards, so that tables are built from it on any number of threads.
 
 #include <QHash>
 #include <QString>
+#include <QVariantMap>
 
 #include <unordered_map>
 #include <utility>
@@ -28,6 +33,13 @@ public:
         int number = 0;
     };
 
+    // A date as milliseconds since the epoch, read once.
+    struct Instant {
+        bool read = false;
+        bool valid = false;
+        qint64 value = 0;
+    };
+
 private:
     friend class KinshipReportGenerator;
 
@@ -41,6 +53,7 @@ private:
         int parentFamilies = 0;  // into parentFamilies
         int parentFamilyCount = 0;
         signed char female = -1; // not read yet
+        Instant birth;
     };
     struct FamilyNode {
         Family *family = nullptr;
@@ -48,6 +61,7 @@ private:
         int woman = -1;
         int children = 0;    // into familyChildren
         int childCount = -1; // -1: not read yet
+        Instant marriage;
     };
     // A relative's row, but for its relationship cell; the texts are made on first use.
     struct Row {
@@ -58,6 +72,10 @@ private:
         int cellsSignature = -1; // the columns and the hiding the cells were made for
         QString nameCell;        // the linked name with its gender icon
         QString cells;           // the optional columns
+        QString sortName;        // a snapshot's, when it sorts by name
+        // A snapshot's row around the relationship (its name cell and cells left empty).
+        QString head;
+        QString tail;
     };
 
     void clear()
@@ -97,4 +115,11 @@ private:
     std::unordered_map<const Person *, Row> rows;
     QHash<QString, int> topicOfKey; // the first topic the key begins with, or -1
     QHash<QString, QString> textOfKey;
+
+    // A snapshot's own: nothing may be read of the store or added once it is made.
+    bool isSnapshot = false;
+    QVariantMap description; // without start person
+    QString tableStart;
+    std::vector<QString> topicHeadlines; // the headline row of each topic
+    QHash<QString, QString> relationCellOfKey;
 };

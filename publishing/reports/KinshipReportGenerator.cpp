@@ -361,7 +361,8 @@ void KinshipReportGenerator::addPerson(int person, const KinshipReportPath &path
 {
     if (person < 0)
         return;
-    const int entryOfPerson = m_cache->entryOfPerson[size_t(person)];
+    std::vector<int> &marks = *m_marks;
+    const int entryOfPerson = marks[size_t(person)];
     if (entryOfPerson == -2) {
         const Component &added = step(); // may read more of the graph: no reference into it held
         const int index = int(m_entries.size());
@@ -370,7 +371,7 @@ void KinshipReportGenerator::addPerson(int person, const KinshipReportPath &path
         m_blood.push_back(pathIsBlood && added.blood);
         m_expandable.push_back(expandList != nullptr);
         m_entryPersons.push_back(person);
-        m_cache->entryOfPerson[size_t(person)] = index;
+        marks[size_t(person)] = index;
         if (expandList)
             expandList->push_back(index);
         return;
@@ -399,7 +400,31 @@ void KinshipReportGenerator::addPerson(int person, const KinshipReportPath &path
     }
 }
 
+namespace {
+
+// The walk's marks over a snapshot: one table per thread, left all -2 by every walk.
+std::vector<int> &threadMarks(size_t persons)
+{
+    thread_local std::vector<int> marks;
+    if (marks.size() < persons)
+        marks.resize(persons, -2);
+    return marks;
+}
+
+} // namespace
+
 void KinshipReportGenerator::buildEntriesWithStartPerson(Person *person)
+{
+    if (m_cache->isSnapshot) {
+        buildEntriesFromNumber(person, person ? knownPersonNumber(*m_cache, person) : -1);
+        return;
+    }
+    if (!m_cacheShared)
+        m_cache->clear();
+    buildEntriesFromNumber(person, person ? personNumber(person) : -1);
+}
+
+void KinshipReportGenerator::buildEntriesFromNumber(Person *person, int start)
 {
     m_entries.clear();
     m_expandable.clear();
@@ -408,13 +433,11 @@ void KinshipReportGenerator::buildEntriesWithStartPerson(Person *person)
     m_usedPersons.reset();
     m_entryIndex.clear();
     m_entryIndexStale = false;
-    if (!m_cacheShared)
-        m_cache->clear();
-    if (!person)
+    if (!person || start < 0)
         return;
+    m_marks = m_cache->isSnapshot ? &threadMarks(m_cache->personNodes.size()) : &m_cache->entryOfPerson;
     const int maximumLevel = m_description.value(maximumLevelKey()).toInt();
-    const int start = personNumber(person);
-    m_cache->entryOfPerson[size_t(start)] = -1;
+    (*m_marks)[size_t(start)] = -1;
 
     // Level by level: the persons of one level by their entries (-1 the start person).
     std::vector<int> level{-1};
@@ -435,16 +458,44 @@ void KinshipReportGenerator::buildEntriesWithStartPerson(Person *person)
     }
 
     // The walk's marks go, so that the next build on a shared graph starts clean.
-    m_cache->entryOfPerson[size_t(start)] = -2;
+    (*m_marks)[size_t(start)] = -2;
     m_entryIndex.reserve(qsizetype(m_entries.size()) + 1);
     m_entryIndex.insert(person, -1);
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        m_cache->entryOfPerson[size_t(m_entryPersons[i])] = -2;
+        (*m_marks)[size_t(m_entryPersons[i])] = -2;
         m_entryIndex.insert(m_entries[i].person(), int(i));
     }
     m_entryPersons.clear();
+    m_marks = nullptr;
     if (!m_cacheShared)
         m_cache->clearGraph();
+}
+
+namespace {
+
+template <typename Read> std::optional<qint64> instantOf(KinshipReportCache::Instant &instant, Read &&read)
+{
+    if (!instant.read) {
+        const QDateTime date = read();
+        instant.valid = date.isValid();
+        instant.value = instant.valid ? date.toMSecsSinceEpoch() : 0;
+        instant.read = true;
+    }
+    return instant.valid ? std::optional<qint64>(instant.value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<qint64> KinshipReportGenerator::birthOf(int person) const
+{
+    KinshipReportCache::PersonNode &node = m_cache->personNodes[size_t(person)];
+    return instantOf(node.birth, [&] { return node.person->birthDateAsDate(); });
+}
+
+std::optional<qint64> KinshipReportGenerator::marriageOf(int family) const
+{
+    KinshipReportCache::FamilyNode &node = m_cache->familyNodes[size_t(family)];
+    return instantOf(node.marriage, [&] { return node.family->marriageDateAsDate(); });
 }
 
 void KinshipReportGenerator::traverseForPerson(int person, const KinshipReportPath &path, bool pathIsBlood,
@@ -506,8 +557,6 @@ void KinshipReportGenerator::traverseForPerson(int person, const KinshipReportPa
     }
 
     // Step and adoptive parents, and every child of those families.
-    QDateTime birth;
-    bool birthRead = false;
     for (const int family : families) {
         const std::optional<int> type = relationTypeIn(family);
         if (type == 0)
@@ -516,13 +565,9 @@ void KinshipReportGenerator::traverseForPerson(int person, const KinshipReportPa
         const KinshipReportCache::FamilyNode info = readFamily(family);
         bool parents = type.has_value();
         if (!parents) {
-            if (!birthRead) {
-                birth = self.person->birthDateAsDate();
-                birthRead = true;
-            }
-            if (birth.isValid()) {
-                const QDateTime marriage = info.family->marriageDateAsDate();
-                parents = marriage.isValid() && marriage < birth;
+            if (const std::optional<qint64> birth = birthOf(person)) {
+                const std::optional<qint64> marriage = marriageOf(family);
+                parents = marriage && *marriage < *birth;
             }
         }
         if (parents) {
@@ -610,12 +655,17 @@ const std::array<QString, 4> &optionalColumns()
 
 QString KinshipReportGenerator::startTableWithDescription(const QVariantMap &description) const
 {
+    return startTable(description, localizationIdentifier());
+}
+
+QString KinshipReportGenerator::startTable(const QVariantMap &description, const QString &localization)
+{
     static const std::array<QString, 4> headings{
         u"_KinshipReportGenerator_HeaderBirthDate"_s, u"_KinshipReportGenerator_HeaderBirthPlace"_s,
         u"_KinshipReportGenerator_HeaderDeathDate"_s, u"_KinshipReportGenerator_HeaderDeathPlace"_s};
     const auto heading = [&](const QString &key) -> QString {
-        return u"<th contentEditable>"_s +
-               escapedHTML(KinshipReportEntry::kinshipText(key, localizationIdentifier())) + u"</th>"_s;
+        return u"<th contentEditable>"_s + escapedHTML(KinshipReportEntry::kinshipText(key, localization)) +
+               u"</th>"_s;
     };
     QString html =
         u"<table cellspacing=\"0\" cellpadding=\"5\" class=\"formattedtable\" style=\"width:100%;\">"
@@ -666,16 +716,33 @@ std::vector<KinshipReportEntry> KinshipReportGenerator::findEntriesWithKeyPrefix
     return taken;
 }
 
+namespace {
+
+int firstTopicOfKey(const QString &key)
+{
+    const QStringList &list = KinshipReportGenerator::topics();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (key.startsWith(list[i]))
+            return int(i);
+    return -1;
+}
+
+// As KinshipReportEntry::localizedKinshipString names the key.
+QString kinshipTextOfKey(const QString &key, const QString &localizationIdentifier)
+{
+    const QString text = KinshipReportEntry::kinshipText(key, localizationIdentifier);
+    return text == key ? u"NOT LOCALIZED: "_s + key : text;
+}
+
+} // namespace
+
 int KinshipReportGenerator::topicOfKey(const QString &key) const
 {
     auto it = m_cache->topicOfKey.constFind(key);
     if (it == m_cache->topicOfKey.cend()) {
-        const QStringList &list = topics();
-        int topic = -1;
-        for (qsizetype i = 0; i < list.size() && topic < 0; ++i)
-            if (key.startsWith(list[i]))
-                topic = int(i);
-        it = m_cache->topicOfKey.insert(key, topic);
+        if (m_cache->isSnapshot) // it holds every key of the mapping table
+            return firstTopicOfKey(key);
+        it = m_cache->topicOfKey.insert(key, firstTopicOfKey(key));
     }
     return it.value();
 }
@@ -719,20 +786,124 @@ QString KinshipReportGenerator::showAllEntriesWithTopicPrefix(const QString &pre
 
 KinshipReportCache::Row &KinshipReportGenerator::rowOf(const Person *person) const
 {
+    if (m_cache->isSnapshot) {
+        // Every person of a snapshot's graph has its row made.
+        const auto it = m_cache->rows.find(person);
+        Q_ASSERT(it != m_cache->rows.end());
+        return it->second;
+    }
     return m_cache->rows[person];
+}
+
+namespace {
+
+// The end of the relationship cell's opening tag and the cell's text.
+QString relationCell(const QString &text)
+{
+    QString cell = u"\">"_s;
+    appendEscapedHTML(cell, text);
+    return cell;
+}
+
+} // namespace
+
+const QString &KinshipReportGenerator::relationCellOf(const KinshipReportEntry &entry) const
+{
+    const auto it = m_cache->relationCellOfKey.constFind(entry.kinshipKey());
+    if (it != m_cache->relationCellOfKey.cend())
+        return it.value();
+    thread_local QString cell; // not reached: a snapshot holds every key of the mapping table
+    cell = relationCell(kinshipTextOf(entry));
+    return cell;
 }
 
 const QString &KinshipReportGenerator::kinshipTextOf(const KinshipReportEntry &entry) const
 {
     const QString &key = entry.kinshipKey();
     auto it = m_cache->textOfKey.constFind(key);
-    if (it == m_cache->textOfKey.cend())
+    if (it == m_cache->textOfKey.cend()) {
+        if (m_cache->isSnapshot) { // it holds every key of the mapping table
+            thread_local QString text;
+            text = kinshipTextOfKey(key, m_description.value(localizationKey()).toString());
+            return text;
+        }
         it = m_cache->textOfKey.insert(key, entry.localizedKinshipString());
+    }
     return it.value();
+}
+
+KinshipReportGenerator::RowShape KinshipReportGenerator::rowShapeOf(const QVariantMap &description)
+{
+    RowShape shape;
+    shape.hideLiving = description.value(hideLivingPersonDetailsKey()).toBool();
+    shape.signature = shape.hideLiving ? 16 : 0;
+    for (int i = 0; i < 4; ++i) {
+        shape.columnOn[i] = description.value(optionalColumns()[i]).toBool();
+        shape.signature |= shape.columnOn[i] ? 1 << i : 0;
+    }
+    return shape;
+}
+
+const KinshipReportCache::Row &KinshipReportGenerator::madeRow(const Person *person,
+                                                               const RowShape &shape) const
+{
+    KinshipReportCache::Row &row = rowOf(person);
+    if (!row.nameCellMade) {
+        QString &cell = row.nameCell;
+        const QString link = dataProvider()->urlLinkForPerson(person);
+        if (!link.isEmpty())
+            cell += u"<a href=\""_s + escapedHTML(link) + u"\">"_s;
+        appendFullNameIncludingGenderIconForPerson(cell, person);
+        if (!link.isEmpty())
+            cell += u"</a>"_s;
+        row.nameCellMade = true;
+    }
+    if (row.cellsSignature != shape.signature) {
+        QString &cells = row.cells;
+        cells.clear();
+        if (shape.hideLiving && row.living < 0)
+            row.living = person->isLiving() ? 1 : 0;
+        const bool hidden = shape.hideLiving && row.living == 1;
+        for (int i = 0; i < 4; ++i) {
+            if (!shape.columnOn[i])
+                continue;
+            cells += u"<td contentEditable>"_s;
+            if (!hidden) {
+                std::optional<QString> value;
+                switch (i) {
+                case 0:
+                    value = person->birthDate();
+                    break;
+                case 1:
+                    value = person->birthLocation();
+                    break;
+                case 2:
+                    value = person->deathDate();
+                    break;
+                default:
+                    value = person->deathLocation();
+                    break;
+                }
+                if (value)
+                    appendEscapedHTML(cells, *value);
+            }
+            cells += u"</td>"_s;
+        }
+        row.cellsSignature = shape.signature;
+    }
+    return row;
 }
 
 QString KinshipReportGenerator::showEntries(std::vector<KinshipReportEntry> entries,
                                             const QVariantMap &description) const
+{
+    QString html;
+    appendEntries(html, std::move(entries), description);
+    return html;
+}
+
+void KinshipReportGenerator::appendEntries(QString &html, std::vector<KinshipReportEntry> entries,
+                                           const QVariantMap &description) const
 {
     const int sortMode = description.value(sortModeKey()).toInt();
     if (sortMode == 0) {
@@ -759,7 +930,9 @@ QString KinshipReportGenerator::showEntries(std::vector<KinshipReportEntry> entr
         std::vector<std::pair<QString, size_t>> names;
         names.reserve(entries.size());
         for (size_t i = 0; i < entries.size(); ++i)
-            names.emplace_back(entries[i].person()->fullName(), i);
+            names.emplace_back(m_cache->isSnapshot ? rowOf(entries[i].person()).sortName
+                                                   : entries[i].person()->fullName(),
+                               i);
         std::stable_sort(names.begin(), names.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         std::vector<KinshipReportEntry> sorted;
@@ -768,60 +941,21 @@ QString KinshipReportGenerator::showEntries(std::vector<KinshipReportEntry> entr
             sorted.push_back(entries[name.second]);
         entries = std::move(sorted);
     }
-    const bool hideLiving = description.value(hideLivingPersonDetailsKey()).toBool();
-    bool columnOn[4];
-    int signature = hideLiving ? 16 : 0;
-    for (int i = 0; i < 4; ++i) {
-        columnOn[i] = description.value(optionalColumns()[i]).toBool();
-        signature |= columnOn[i] ? 1 << i : 0;
+    if (m_cache->isSnapshot) {
+        // The same row from the snapshot's pieces.
+        for (const KinshipReportEntry &entry : entries) {
+            const KinshipReportCache::Row &row = rowOf(entry.person());
+            html += row.head;
+            if (!entry.isBloodRelated())
+                html += u"color:#555;"_s;
+            html += relationCellOf(entry);
+            html += row.tail;
+        }
+        return;
     }
-    QString html;
+    const RowShape shape = rowShapeOf(description);
     for (const KinshipReportEntry &entry : entries) {
-        const Person *person = entry.person();
-        KinshipReportCache::Row &row = rowOf(person);
-        if (!row.nameCellMade) {
-            QString &cell = row.nameCell;
-            const QString link = dataProvider()->urlLinkForPerson(person);
-            if (!link.isEmpty())
-                cell += u"<a href=\""_s + escapedHTML(link) + u"\">"_s;
-            appendFullNameIncludingGenderIconForPerson(cell, person);
-            if (!link.isEmpty())
-                cell += u"</a>"_s;
-            row.nameCellMade = true;
-        }
-        if (row.cellsSignature != signature) {
-            QString &cells = row.cells;
-            cells.clear();
-            if (hideLiving && row.living < 0)
-                row.living = person->isLiving() ? 1 : 0;
-            const bool hidden = hideLiving && row.living == 1;
-            for (int i = 0; i < 4; ++i) {
-                if (!columnOn[i])
-                    continue;
-                cells += u"<td contentEditable>"_s;
-                if (!hidden) {
-                    std::optional<QString> value;
-                    switch (i) {
-                    case 0:
-                        value = person->birthDate();
-                        break;
-                    case 1:
-                        value = person->birthLocation();
-                        break;
-                    case 2:
-                        value = person->deathDate();
-                        break;
-                    default:
-                        value = person->deathLocation();
-                        break;
-                    }
-                    if (value)
-                        appendEscapedHTML(cells, *value);
-                }
-                cells += u"</td>"_s;
-            }
-            row.cellsSignature = signature;
-        }
+        const KinshipReportCache::Row &row = madeRow(entry.person(), shape);
         html += u"<tr><td contentEditable>"_s;
         html += row.nameCell;
         html += u"</td><td contentEditable style=\""_s;
@@ -836,7 +970,6 @@ QString KinshipReportGenerator::showEntries(std::vector<KinshipReportEntry> entr
         html += row.cells;
         html += u"</tr>"_s;
     }
-    return html;
 }
 
 QString KinshipReportGenerator::innerGeneratePageWithDescription(const QVariantMap &description)
@@ -846,14 +979,128 @@ QString KinshipReportGenerator::innerGeneratePageWithDescription(const QVariantM
     if (!person)
         return {};
     buildEntriesWithStartPerson(person);
-    QString html = startTableWithDescription(description);
+    QString html;
+    appendTableOfEntries(html, description);
+    return html;
+}
+
+void KinshipReportGenerator::appendTableOfEntries(QString &html, const QVariantMap &description)
+{
+    const KinshipReportCache &cache = *m_cache;
+    html += cache.isSnapshot ? cache.tableStart : startTableWithDescription(description);
     const QStringList &list = topics();
     std::vector<std::vector<KinshipReportEntry>> byTopic = takeEntriesByTopic();
-    for (size_t topic = 0; topic < byTopic.size(); ++topic)
-        if (!byTopic[topic].empty())
+    for (size_t topic = 0; topic < byTopic.size(); ++topic) {
+        if (byTopic[topic].empty())
+            continue;
+        if (cache.isSnapshot)
+            html += cache.topicHeadlines[topic];
+        else
             html += showHeadlineWithTitle(
-                        KinshipReportEntry::kinshipText(list[qsizetype(topic)], localizationIdentifier()),
-                        description) +
-                    showEntries(std::move(byTopic[topic]), description);
-    return html + endTable();
+                KinshipReportEntry::kinshipText(list[qsizetype(topic)], localizationIdentifier()),
+                description);
+        appendEntries(html, std::move(byTopic[topic]), description);
+    }
+    html += endTable();
+}
+
+int KinshipReportGenerator::knownPersonNumber(const KinshipReportCache &cache, const Person *person)
+{
+    if (!person)
+        return -1;
+    const qint64 key = person->primaryKey();
+    if (!cache.personOfKey.empty() && numberedKey(key) && size_t(key) < cache.personOfKey.size()) {
+        const KinshipReportCache::KeySlot &slot = cache.personOfKey[size_t(key)];
+        if (slot.object == person)
+            return slot.number - 1;
+    }
+    const auto it = cache.personNumbers.constFind(person);
+    return it == cache.personNumbers.cend() ? -1 : it.value() - 1;
+}
+
+bool KinshipReportGenerator::snapshotHolds(const KinshipReportCache &snapshot, const Person *person)
+{
+    return snapshot.isSnapshot && knownPersonNumber(snapshot, person) >= 0;
+}
+
+std::shared_ptr<const KinshipReportCache>
+KinshipReportGenerator::takeSnapshot(const QVariantMap &description, const QList<Person *> &startPersons)
+{
+    m_description = description;
+    m_description.remove(personObjectKey());
+    const QString localization = m_description.value(localizationKey()).toString();
+    auto snapshot = std::make_shared<KinshipReportCache>();
+    snapshot->description = m_description;
+    const std::shared_ptr<KinshipReportCache> previous = std::exchange(m_cache, snapshot);
+    const bool previousShared = std::exchange(m_cacheShared, true);
+
+    // The whole graph the start persons are in: a walk of any length stays inside it.
+    for (Person *person : startPersons)
+        personNumber(person);
+    size_t readFamilies = 0;
+    for (size_t person = 0; person < snapshot->personNodes.size(); ++person) {
+        readPerson(int(person));
+        isFemale(int(person));
+        birthOf(int(person));
+        for (; readFamilies < snapshot->familyNodes.size(); ++readFamilies) {
+            readFamily(int(readFamilies));
+            marriageOf(int(readFamilies));
+        }
+    }
+
+    // Every row as showEntries makes it under this description, and every text of a key.
+    const bool byName = m_description.value(sortModeKey()).toInt() == 1;
+    const RowShape shape = rowShapeOf(m_description);
+    snapshot->rows.reserve(snapshot->personNodes.size());
+    for (const KinshipReportCache::PersonNode &node : snapshot->personNodes) {
+        KinshipReportCache::Row &row = snapshot->rows[node.person];
+        row.birthKey = node.birth.valid ? node.birth.value : std::numeric_limits<qint64>::min();
+        row.birthRead = true;
+        if (byName)
+            row.sortName = node.person->fullName();
+        madeRow(node.person, shape);
+        // What appendEntries writes around the relationship: the snapshot keeps only these.
+        row.head = u"<tr><td contentEditable>"_s + row.nameCell + u"</td><td contentEditable style=\""_s;
+        row.tail = u"</td>"_s + row.cells + u"</tr>"_s;
+        row.nameCell = QString();
+        row.cells = QString();
+    }
+    QStringList keys = KinshipReportEntry::mappingTable().values();
+    keys.append(KinshipReportEntry::genericKinshipKey());
+    for (const QString &key : keys) {
+        snapshot->topicOfKey.insert(key, firstTopicOfKey(key));
+        snapshot->textOfKey.insert(key, kinshipTextOfKey(key, localization));
+        snapshot->relationCellOfKey.insert(key, relationCell(kinshipTextOfKey(key, localization)));
+    }
+    snapshot->tableStart = startTable(m_description, localization);
+    for (const QString &topic : topics())
+        snapshot->topicHeadlines.push_back(
+            showHeadlineWithTitle(KinshipReportEntry::kinshipText(topic, localization), m_description));
+    snapshot->isSnapshot = true;
+
+    m_cache = previous;
+    m_cacheShared = previousShared;
+    return snapshot;
+}
+
+QString KinshipReportGenerator::tableFromSnapshot(const std::shared_ptr<const KinshipReportCache> &snapshot,
+                                                  const Person *person)
+{
+    QString html;
+    appendTableFromSnapshot(html, snapshot, person);
+    return html;
+}
+
+void KinshipReportGenerator::appendTableFromSnapshot(
+    QString &html, const std::shared_ptr<const KinshipReportCache> &snapshot, const Person *person)
+{
+    if (!snapshot || !snapshotHolds(*snapshot, person))
+        return;
+    KinshipReportGenerator generator(nullptr);
+    // Read only: every read of a complete snapshot finds its answer made.
+    generator.m_cache = std::const_pointer_cast<KinshipReportCache>(snapshot);
+    generator.m_cacheShared = true;
+    generator.m_description = snapshot->description;
+    generator.buildEntriesFromNumber(const_cast<Person *>(person), knownPersonNumber(*snapshot, person));
+    generator.appendTableOfEntries(html, snapshot->description);
 }

@@ -67,6 +67,19 @@ public:
     // Shares what the walk and the rows read with other generators of one run over an unchanged
     // document (see KinshipReportCache); without one, each build reads afresh.
     void setSharedCache(std::shared_ptr<KinshipReportCache> cache);
+    // Reads, on the store's thread, all that the tables of the start persons under the description
+    // (start person aside) can need: the graph around them, with this generator's data provider
+    // and language. The document must stay unchanged while the snapshot is used.
+    std::shared_ptr<const KinshipReportCache> takeSnapshot(const QVariantMap &description,
+                                                           const QList<Person *> &startPersons);
+    // The table innerGeneratePageWithDescription makes of the person, built from the snapshot
+    // alone, so on any thread; empty when the snapshot does not hold the person.
+    static QString tableFromSnapshot(const std::shared_ptr<const KinshipReportCache> &snapshot,
+                                     const Person *person);
+    static void appendTableFromSnapshot(QString &html,
+                                        const std::shared_ptr<const KinshipReportCache> &snapshot,
+                                        const Person *person);
+    static bool snapshotHolds(const KinshipReportCache &snapshot, const Person *person);
     // "" for a full sibling of the given parents, ";HALF" when one of them matches a biological
     // parent family of the child, ";STEP" when none does.
     static QString findBestRoleForChild(const Person *child, const Person *father, const Person *mother);
@@ -94,6 +107,15 @@ private:
     void traverseForPerson(int person, const KinshipReportPath &path, bool pathIsBlood, Found &found);
     // The numbers of the graph (-1 for nullptr), and the nodes with their links read.
     int personNumber(Person *person) const;
+    // The number of a person the graph holds, or -1; reads nothing and adds nothing.
+    static int knownPersonNumber(const KinshipReportCache &cache, const Person *person);
+    void buildEntriesFromNumber(Person *person, int start);
+    void appendTableOfEntries(QString &html, const QVariantMap &description);
+    void appendEntries(QString &html, std::vector<KinshipReportEntry> entries,
+                       const QVariantMap &description) const;
+    // The birth of a person and the marriage of a family as instants, or nothing when unknown.
+    std::optional<qint64> birthOf(int person) const;
+    std::optional<qint64> marriageOf(int family) const;
     int familyNumber(Family *family) const;
     KinshipReportCache::PersonNode readPerson(int person) const;
     KinshipReportCache::FamilyNode readFamily(int family) const;
@@ -106,7 +128,18 @@ private:
     std::vector<std::vector<KinshipReportEntry>> takeEntriesByTopic();
     int topicOfKey(const QString &key) const;
     const QString &kinshipTextOf(const KinshipReportEntry &entry) const;
+    // A snapshot's '">' and escaped text of the entry's relationship.
+    const QString &relationCellOf(const KinshipReportEntry &entry) const;
     KinshipReportCache::Row &rowOf(const Person *person) const;
+    // The optional columns and the hiding of a description, and the person's row made for them.
+    struct RowShape {
+        bool hideLiving = false;
+        bool columnOn[4] = {};
+        int signature = 0;
+    };
+    static RowShape rowShapeOf(const QVariantMap &description);
+    static QString startTable(const QVariantMap &description, const QString &localization);
+    const KinshipReportCache::Row &madeRow(const Person *person, const RowShape &shape) const;
 
     // A stored key the walk reads of every link, its property looked up by name once per entity
     // instead of once per read.
@@ -139,6 +172,9 @@ private:
     std::vector<bool> m_expandable;
     std::vector<bool> m_blood;       // per entry: whether its path is a blood relationship
     std::vector<int> m_entryPersons; // per entry during a build: its person's number
+    // The walk's entry of each person (-2 none, -1 the start person): the cache's own, or, over a
+    // snapshot, the building thread's.
+    std::vector<int> *m_marks = nullptr;
     mutable std::optional<QSet<const Person *>> m_usedPersons; // made from the index when asked
     mutable QHash<const Person *, int> m_entryIndex;           // the start person under -1
     mutable bool m_entryIndexStale = false;                    // after the report took entries out

@@ -266,6 +266,13 @@ private:
     // The job on the run's helper threads, or at once outside a run; answers an earlier job's
     // failure, or the job's own when it ran here.
     Result<void> runOffTheMainThread(std::function<Result<void>()> job);
+    // The page as UTF-8 into the file (any thread).
+    static Result<void> writePageFile(const QString &path, const QString &page);
+    // The kinship part of the person page being built: made while the page is written, from the
+    // snapshot, between the page so far and the rest. False when it is made on this thread.
+    bool deferKinshipTable(const Person *person);
+    // The kinship table's description on a person page (no person: the snapshot's).
+    QVariantMap kinshipDescription(const Person *person) const;
 
     QString m_exportPath;
     QVariantMap m_description;
@@ -302,4 +309,12 @@ private:
     // What the kinship tables of the person pages share, during that stage only: the document
     // does not change while the pages are written.
     std::shared_ptr<KinshipReportCache> m_kinshipCache;
+    // The same read in full, for the tables that are made on the helper threads; the person page
+    // that waits for its table, with the page before it.
+    std::shared_ptr<const KinshipReportCache> m_kinshipSnapshot;
+    struct DeferredKinship {
+        const Person *person = nullptr;
+        QString pageBefore;
+    };
+    std::optional<DeferredKinship> m_deferredKinship;
 };

@@ -10,7 +10,9 @@
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/UserDefaults.h"
 #include "publishing/reports/HtmlEscaping.h"
+#include "publishing/reports/KinshipReportGenerator.h"
 #include "publishing/website/WebSiteExport.h"
+#include "publishing/website/WebSitePageBlocks.h"
 #include "publishing/website/WebSiteWorkQueue.h"
 
 #include <QDir>
@@ -29,6 +31,7 @@ void WebSiteExport::newPageString()
             m_currentPageString);
     m_currentPageString = QString(u""_s);
     m_currentPageString.reserve(4096);
+    m_deferredKinship.reset();
 }
 
 void WebSiteExport::appendToPageString(const QString &text, bool returnAtEnd, int tabLevel,
@@ -75,15 +78,38 @@ Result<void> WebSiteExport::writePageStringToFile(const QString &relativePath)
         return success();
     // Written in place, not through a synced temporary file: a site has a file per object, and a
     // failed run is reported and run again rather than left half old, half new.
-    return runOffTheMainThread([path = completePathForLocalWebSitePath(relativePath),
-                                page = std::exchange(m_currentPageString, QString())]() -> Result<void> {
-        QFile file(path);
-        const QByteArray bytes = page.toUtf8();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-            !file.flush())
-            return Error{formatString(localizedString(u"_WebSiteExport_FileNotWritten"_s), path)};
-        return success();
-    });
+    const QString path = completePathForLocalWebSitePath(relativePath);
+    if (std::optional<DeferredKinship> kinship = std::exchange(m_deferredKinship, std::nullopt)) {
+        // The table is spliced in as createPageForPerson appends it on this thread.
+        return runOffTheMainThread([path, snapshot = m_kinshipSnapshot, person = kinship->person,
+                                    before = std::move(kinship->pageBefore),
+                                    after = std::exchange(m_currentPageString, QString())]() mutable {
+            // Each helper keeps its table buffer from page to page.
+            thread_local QString table;
+            table.resize(0);
+            KinshipReportGenerator::appendTableFromSnapshot(table, snapshot, person);
+            QString page = std::move(before);
+            page.reserve(page.size() + table.size() + 1 + after.size());
+            const qsizetype start = page.size();
+            WebSitePageBlocks::appendWithoutEditingMarks(page, table);
+            if (page.size() > start)
+                page += u'\r';
+            page += after;
+            return writePageFile(path, page);
+        });
+    }
+    return runOffTheMainThread(
+        [path, page = std::exchange(m_currentPageString, QString())] { return writePageFile(path, page); });
+}
+
+Result<void> WebSiteExport::writePageFile(const QString &path, const QString &page)
+{
+    QFile file(path);
+    const QByteArray bytes = page.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        return Error{formatString(localizedString(u"_WebSiteExport_FileNotWritten"_s), path)};
+    return success();
 }
 
 Result<void> WebSiteExport::runOffTheMainThread(std::function<Result<void>()> job)

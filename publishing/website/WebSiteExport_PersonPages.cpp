@@ -22,6 +22,7 @@
 #include "publishing/website/WebSiteExportCustomReportDataProvider.h"
 #include "publishing/website/WebSiteExportPersonChart.h"
 #include "publishing/website/WebSitePageBlocks.h"
+#include "publishing/website/WebSiteWorkQueue.h"
 
 #include <QScopeGuard>
 #include <QUrl>
@@ -82,7 +83,20 @@ Result<void> WebSiteExport::createAllPersonPages()
         return made;
     const qsizetype count = m_personsToExport.size();
     m_kinshipCache = std::make_shared<KinshipReportCache>();
-    const auto dropCache = qScopeGuard([this] { m_kinshipCache.reset(); }); // on every way out
+    const auto dropCache = qScopeGuard([this] { // on every way out
+        m_kinshipCache.reset();
+        m_kinshipSnapshot.reset();
+        m_deferredKinship.reset();
+    });
+    // With helper threads, the kinship tables (most of the work of these pages) are made there,
+    // from a snapshot of the whole family graph read here once.
+    if (m_description.value(u"showKinshipReports"_s).toInt() && m_workQueue &&
+        m_workQueue->threadCount() > 0) {
+        KinshipReportGenerator kinship(&m_context);
+        kinship.setCustomDataProvider(
+            std::make_shared<WebSiteExportCustomReportDataProvider>(*this, subfolderRoot()));
+        m_kinshipSnapshot = kinship.takeSnapshot(kinshipDescription(nullptr), m_personsToExport);
+    }
     for (qsizetype i = 0; i < count; ++i) {
         if (Result<void> page = createPageForPerson(m_personsToExport.at(i)); !page)
             return page;
@@ -263,31 +277,21 @@ Result<void> WebSiteExport::createPageForPerson(const Person *person)
     if (m_description.value(u"showKinshipReports"_s).toInt()) {
         heading(*this, u"_WebSiteExport_KinshipHeadline"_s);
         appendToPageString(u"<div class=^subsection^>"_s, true, 1);
-        KinshipReportGenerator kinship(&m_context);
-        kinship.setSharedCache(m_kinshipCache);
-        kinship.setCustomDataProvider(
-            std::make_shared<WebSiteExportCustomReportDataProvider>(*this, subfolderRoot()));
-        kinship.setShouldIncludeHTMLHeaderAndFooter(false);
-        const QVariantMap kinshipDescription{
-            {BaseReportGenerator::personObjectKey(), KeyValueCoding::toVariant(person)},
-            {KinshipReportGenerator::showBirthDateKey(), 1},
-            {KinshipReportGenerator::showBirthPlaceKey(), 1},
-            {KinshipReportGenerator::showDeathDateKey(), 1},
-            {KinshipReportGenerator::showDeathPlaceKey(), 1},
-            {KinshipReportGenerator::maximumLevelKey(), 3},
-            {KinshipReportGenerator::sortModeKey(), 0},
-            {KinshipReportGenerator::hideLivingPersonDetailsKey(),
-             m_description.value(hideLivingPersonDetailsKey()).toInt() != 0},
-            {BaseReportGenerator::localizationKey(), m_description.value(localizationKey())},
-        };
-        // The report escapes the document's texts itself; its markup has no "^". Its editing
-        // marks go as removeContentEditableTagsFromHTML takes them out, in the one pass that
-        // appends the long table to the page.
-        const qsizetype start = m_currentPageString.size();
-        appendWithoutEditingMarks(m_currentPageString,
-                                  kinship.generatePageWithDescription(kinshipDescription));
-        if (m_currentPageString.size() > start)
-            m_currentPageString += u'\r';
+        if (!deferKinshipTable(person)) {
+            KinshipReportGenerator kinship(&m_context);
+            kinship.setSharedCache(m_kinshipCache);
+            kinship.setCustomDataProvider(
+                std::make_shared<WebSiteExportCustomReportDataProvider>(*this, subfolderRoot()));
+            kinship.setShouldIncludeHTMLHeaderAndFooter(false);
+            // The report escapes the document's texts itself; its markup has no "^". Its editing
+            // marks go as removeContentEditableTagsFromHTML takes them out, in the one pass that
+            // appends the long table to the page.
+            const qsizetype start = m_currentPageString.size();
+            appendWithoutEditingMarks(m_currentPageString,
+                                      kinship.generatePageWithDescription(kinshipDescription(person)));
+            if (m_currentPageString.size() > start)
+                m_currentPageString += u'\r';
+        }
         appendToPageString(u"</div>"_s, true, 1);
     }
 
@@ -297,6 +301,32 @@ Result<void> WebSiteExport::createPageForPerson(const Person *person)
 
     addFooterToPageString();
     return writePageStringToFile(pathToPageForPerson(person));
+}
+
+QVariantMap WebSiteExport::kinshipDescription(const Person *person) const
+{
+    QVariantMap description{
+        {KinshipReportGenerator::showBirthDateKey(), 1},
+        {KinshipReportGenerator::showBirthPlaceKey(), 1},
+        {KinshipReportGenerator::showDeathDateKey(), 1},
+        {KinshipReportGenerator::showDeathPlaceKey(), 1},
+        {KinshipReportGenerator::maximumLevelKey(), 3},
+        {KinshipReportGenerator::sortModeKey(), 0},
+        {KinshipReportGenerator::hideLivingPersonDetailsKey(),
+         m_description.value(hideLivingPersonDetailsKey()).toInt() != 0},
+        {BaseReportGenerator::localizationKey(), m_description.value(localizationKey())},
+    };
+    if (person)
+        description.insert(BaseReportGenerator::personObjectKey(), KeyValueCoding::toVariant(person));
+    return description;
+}
+
+bool WebSiteExport::deferKinshipTable(const Person *person)
+{
+    if (!m_kinshipSnapshot || !KinshipReportGenerator::snapshotHolds(*m_kinshipSnapshot, person))
+        return false;
+    m_deferredKinship = DeferredKinship{person, std::exchange(m_currentPageString, QString(u""_s))};
+    return true;
 }
 
 void WebSiteExport::appendHistoryWithStartDate(const QDateTime &startDate, const QDateTime &endDate,

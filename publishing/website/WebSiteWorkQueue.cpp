@@ -72,7 +72,8 @@ Result<void> WebSiteWorkQueue::push(Job job)
         recordFailure(sequence, done.error());
         return Error{m_failure->second};
     }
-    m_settled.wait(lock, [this] { return m_waiting.size() < m_capacity; });
+    if (m_waiting.size() >= m_capacity)
+        m_room.wait(lock, [this] { return m_waiting.size() <= roomAt(); });
     m_waiting.push_back({sequence, std::move(job)});
     // The helpers are woken for a handful of jobs at a time (and by finish): waking one for every
     // small page costs the main thread a system call per page.
@@ -99,6 +100,7 @@ void WebSiteWorkQueue::discardPending()
         std::lock_guard lock(m_mutex);
         m_waiting.clear();
     }
+    m_room.notify_all();
     m_settled.notify_all();
 }
 
@@ -114,14 +116,23 @@ void WebSiteWorkQueue::work()
         ++m_running;
         // A job queued after a failure has nothing left to do: its run stops anyway.
         const bool skip = m_failure && m_failure->first < entry.sequence;
+        // A full queue's pusher waits until half of it has gone, not for each job: helpers
+        // that are the slower side would otherwise wake it once per job.
+        const bool room = m_waiting.size() == roomAt();
         lock.unlock();
-        m_settled.notify_all();
+        if (room)
+            m_room.notify_all();
         Result<void> done = skip ? Result<void>(success()) : entry.job();
         entry.job = nullptr; // what the job holds goes now, not with the next one
         lock.lock();
         if (!done)
             recordFailure(entry.sequence, done.error());
         --m_running;
-        m_settled.notify_all();
+        const bool settled = m_waiting.empty() && m_running == 0;
+        if (settled) {
+            lock.unlock();
+            m_settled.notify_all();
+            lock.lock();
+        }
     }
 }

@@ -50,12 +50,15 @@ private:
     };
     void work();
     void recordFailure(std::size_t sequence, const QString &message);
+    // The queue's length at which a pusher waiting for room goes on.
+    std::size_t roomAt() const { return m_capacity / 2; }
 
     std::size_t m_capacity;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_wake;    // a job waits, or the queue stops
-    std::condition_variable m_settled; // room in the queue, or a job ended
+    std::condition_variable m_room;    // the queue has gone down to roomAt()
+    std::condition_variable m_settled; // no job waits or runs
     std::deque<Entry> m_waiting;
     std::size_t m_running = 0;
     std::size_t m_nextSequence = 0;

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -342,6 +344,70 @@ TEST_F(KinshipReportGeneratorTest, TablesSharingACacheMatchFreshOnes)
                 EXPECT_EQ(shared.entries().size(), fresh.entries().size());
             }
         }
+    }
+}
+
+// The web site reads one snapshot of the graph on the store's thread and builds the tables from
+// it on helper threads: every table must come out as a fresh generator writes it here, and a
+// person outside the snapshot gets none.
+TEST_F(KinshipReportGeneratorTest, TablesBuiltFromASnapshotOnOtherThreadsMatchFreshOnes)
+{
+    (*tree)[u"Father"_s]->setDeathDate(u"1 JAN 1990"_s); // one who is not living
+    QList<Person *> everyone = tree->persons.values();
+    std::sort(everyone.begin(), everyone.end(),
+              [](const Person *a, const Person *b) { return a->firstName() < b->firstName(); });
+    ASSERT_GT(everyone.size(), 20);
+    const struct {
+        const char *name;
+        int steps;
+        int sortMode;
+        bool hideLiving;
+        bool bloodOnly;
+        const char *language;
+    } cases[] = {
+        {"three steps by birth", 3, 0, false, false, "en"},
+        {"living details withheld, by name", 3, 1, true, false, "en"},
+        {"blood relatives only, unsorted, German", 6, 2, true, true, "de"},
+        {"one step", 1, 0, false, false, "en"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantMap description{{u"showBirthDate"_s, true},
+                                      {u"showBirthPlace"_s, true},
+                                      {u"showDeathDate"_s, c.hideLiving},
+                                      {u"showDeathPlace"_s, true},
+                                      {u"maximumLevel"_s, c.steps},
+                                      {u"sortMode"_s, c.sortMode},
+                                      {u"hideLivingPersonDetails"_s, c.hideLiving},
+                                      {u"onlyShowBloodRelatedPersons"_s, c.bloodOnly},
+                                      {u"localization"_s, QString::fromLatin1(c.language)}};
+        // From one start person: the snapshot holds the whole graph around it.
+        KinshipReportGenerator taker(&context());
+        const std::shared_ptr<const KinshipReportCache> snapshot =
+            taker.takeSnapshot(description, {(*tree)[u"Ego"_s]});
+
+        std::vector<QString> built(size_t(everyone.size()));
+        std::vector<std::thread> threads;
+        for (size_t first = 0; first < 4; ++first)
+            threads.emplace_back([&, first] {
+                for (size_t i = first; i < built.size(); i += 4)
+                    built[i] = KinshipReportGenerator::tableFromSnapshot(snapshot, everyone[qsizetype(i)]);
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+
+        for (qsizetype i = 0; i < everyone.size(); ++i) {
+            QVariantMap own = description;
+            own.insert(u"personObject"_s, KeyValueCoding::toVariant(everyone[i]));
+            KinshipReportGenerator fresh(&context());
+            fresh.setShouldIncludeHTMLHeaderAndFooter(false);
+            EXPECT_EQ(built[size_t(i)], fresh.generatePageWithDescription(own))
+                << everyone[i]->firstName().toStdString();
+        }
+        EXPECT_FALSE(rows(built[size_t(everyone.indexOf((*tree)[u"Ego"_s]))]).isEmpty());
+        Person *stranger = person(u"Stranger"_s, {}, false);
+        EXPECT_FALSE(KinshipReportGenerator::snapshotHolds(*snapshot, stranger));
+        EXPECT_EQ(KinshipReportGenerator::tableFromSnapshot(snapshot, stranger), QString());
     }
 }
 

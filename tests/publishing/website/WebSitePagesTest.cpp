@@ -23,7 +23,9 @@
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ObjectContext.h"
 #include "publishing/reports/BaseReportGenerator.h"
+#include "publishing/reports/KinshipReportGenerator.h"
 #include "publishing/website/WebSiteExport.h"
+#include "publishing/website/WebSiteExportCustomReportDataProvider.h"
 #include "publishing/website/WebSiteExportPersonChart.h"
 #include "publishing/website/WebSitePageBlocks.h"
 #include "tests/publishing/website/WebSiteTestSupport.h"
@@ -536,6 +538,53 @@ TEST_F(WebSitePagesTest, EventPagesStatisticsAndTheirProgressLines)
     EXPECT_EQ(persons, (QStringList{u"Person 1 of 9"_s, u"Person 6 of 9"_s}));
     EXPECT_EQ(families, (QStringList{u"Family 1 of 3"_s}));
     EXPECT_EQ(events.size(), 1);
+}
+
+// During a run the kinship tables are made on the helper threads from a snapshot of the graph:
+// each person page must hold the table the report writes on the store's thread for that person,
+// with living persons' details shown or withheld.
+TEST_F(WebSitePagesTest, EveryPersonPageHoldsTheKinshipTableTheReportWrites)
+{
+    buildTree();
+    Person *stepSon = person(u"Sam"_s, u"Step"_s);
+    Person *secondWife = person(u"Greta"_s, u"Second"_s, true);
+    family(m_emil, secondWife, {stepSon});
+    family(nullptr, m_berta, {person(u"Olga"_s, u"Orphan"_s, true)});
+    for (const int hideLiving : {0, 1}) {
+        SCOPED_TRACE(hideLiving ? "living details withheld" : "all details");
+        QVariantMap description = siteDescription();
+        description.insert(u"hideLivingPersonDetails"_s, hideLiving);
+        description.insert(u"showPersonCharts"_s, 0);
+        ASSERT_TRUE(QDir(site()).removeRecursively());
+        ASSERT_TRUE(run(description));
+        auto generator = numbering(description);
+        ASSERT_EQ(generator->personsToExport().size(), 9);
+        for (Person *person : generator->personsToExport()) {
+            KinshipReportGenerator report(&context());
+            report.setCustomDataProvider(std::make_shared<WebSiteExportCustomReportDataProvider>(
+                *generator, WebSitePageBlocks::subfolderRoot()));
+            report.setShouldIncludeHTMLHeaderAndFooter(false);
+            const QString table = report.generatePageWithDescription({
+                {u"personObject"_s, KeyValueCoding::toVariant(person)},
+                {u"showBirthDate"_s, 1},
+                {u"showBirthPlace"_s, 1},
+                {u"showDeathDate"_s, 1},
+                {u"showDeathPlace"_s, 1},
+                {u"maximumLevel"_s, 3},
+                {u"sortMode"_s, 0},
+                {u"hideLivingPersonDetails"_s, hideLiving != 0},
+                {u"localization"_s, u"en"_s},
+            });
+            ASSERT_TRUE(table.contains(u"<tr><td contentEditable>"_s)) << "every one has relatives";
+            EXPECT_TRUE(page(generator->pathToPageForPerson(person))
+                            .contains(u"\t<div class=\"subsection\">\r"_s +
+                                      BaseReportGenerator::removeContentEditableTagsFromHTML(table) +
+                                      u"\r\t</div>\r"_s))
+                << person->fullName().toStdString();
+        }
+        // Eva is living: her birth place shows only when details are not withheld.
+        EXPECT_EQ(page(generator->pathToPageForPerson(m_emil)).contains(u"Hamburg"_s), hideLiving == 0);
+    }
 }
 
 // The kinship table goes onto the page without its editing marks, exactly as the report
