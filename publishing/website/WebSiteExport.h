@@ -142,6 +142,8 @@ public:
     Result<void> writePageStringToFile(const QString &relativePath);
     // The page being built; null when none is pending.
     const QString &currentPageString() const { return m_currentPageString; }
+    // Takes back what was appended after the first `length` characters.
+    void truncatePageString(qsizetype length) { m_currentPageString.truncate(length); }
     bool hasPendingPage() const { return !m_currentPageString.isNull(); }
 
     // ---- frame ----

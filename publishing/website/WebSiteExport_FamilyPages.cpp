@@ -134,17 +134,11 @@ Result<void> WebSiteExport::createPageForFamily(const Family *family)
     }
 
     heading(*this, u"_WebSiteExport_MediaHeadline"_s);
-    openSection(*this);
-    addMediaContainer(family, subfolderRoot());
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] { addMediaContainer(family, subfolderRoot()); });
     heading(*this, u"_WebSiteExport_NoteHeadline"_s);
-    openSection(*this);
-    appendNotesForObject(family);
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] { appendNotesForObject(family); });
     heading(*this, u"_WebSiteExport_SourcesHeadline"_s);
-    openSection(*this);
-    appendSourcesOfObject(family, subfolderRoot());
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] { appendSourcesOfObject(family, subfolderRoot()); });
 
     addFooterToPageString();
     return writePageStringToFile(pathToPageForFamily(family));

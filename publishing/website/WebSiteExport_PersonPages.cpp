@@ -255,24 +255,18 @@ Result<void> WebSiteExport::createPageForPerson(const Person *person)
     if (withheld) {
         appendDataHiddenForPrivacySubsection();
     } else {
-        openSection(*this);
-        addMediaContainer(person, subfolderRoot());
-        closeSection(*this);
+        sectionUnlessEmpty(*this, [&] { addMediaContainer(person, subfolderRoot()); });
     }
 
     heading(*this, u"_WebSiteExport_NoteHeadline"_s);
     if (withheld) {
         appendDataHiddenForPrivacySubsection();
     } else {
-        openSection(*this);
-        appendNotesForObject(person);
-        closeSection(*this);
+        sectionUnlessEmpty(*this, [&] { appendNotesForObject(person); });
     }
 
     heading(*this, u"_WebSiteExport_SourcesHeadline"_s);
-    openSection(*this);
-    appendSourcesOfObject(person, subfolderRoot());
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] { appendSourcesOfObject(person, subfolderRoot()); });
 
     if (m_description.value(u"showKinshipReports"_s).toInt()) {
         heading(*this, u"_WebSiteExport_KinshipHeadline"_s);

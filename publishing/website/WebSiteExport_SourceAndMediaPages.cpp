@@ -354,28 +354,24 @@ Result<void> WebSiteExport::createPageForSource(const Source *source)
     closeSection(*this);
 
     heading(*this, u"_WebSiteExport_ObjectsWithThisSource"_s);
-    openSection(*this);
-    for (const SourceRelation *relation : source->sourceRelations()) {
-        appendToPageString(u"<div style=^margin-bottom:10px;^>"_s, true, 2);
-        appendObjectLink(relation->sourceContainer(), subfolderRoot(), false);
-        appendToPageString(u"</div>"_s, true, 2);
-    }
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] {
+        for (const SourceRelation *relation : source->sourceRelations()) {
+            appendToPageString(u"<div style=^margin-bottom:10px;^>"_s, true, 2);
+            appendObjectLink(relation->sourceContainer(), subfolderRoot(), false);
+            appendToPageString(u"</div>"_s, true, 2);
+        }
+    });
 
     heading(*this, u"_WebSiteExport_TextHeadline"_s);
-    openSection(*this);
-    if (!source->text().isEmpty())
-        appendToPageString(withLineBreaks(source->text()), true, 2, false);
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] {
+        if (!source->text().isEmpty())
+            appendToPageString(withLineBreaks(source->text()), true, 2, false);
+    });
 
     heading(*this, u"_WebSiteExport_MediaHeadline"_s);
-    openSection(*this);
-    addMediaContainer(source, subfolderRoot());
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] { addMediaContainer(source, subfolderRoot()); });
     heading(*this, u"_WebSiteExport_NoteHeadline"_s);
-    openSection(*this);
-    appendNotesForObject(source);
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] { appendNotesForObject(source); });
 
     addFooterToPageString();
     return writePageStringToFile(pathToPageForSource(source));
@@ -452,9 +448,7 @@ Result<void> WebSiteExport::createPageForMedia(const BaseMedia *media)
     closeSection(*this);
 
     heading(*this, u"_WebSiteExport_NoteHeadline"_s);
-    openSection(*this);
-    appendNotesForObject(media);
-    closeSection(*this);
+    sectionUnlessEmpty(*this, [&] { appendNotesForObject(media); });
 
     addFooterToPageString();
     return writePageStringToFile(pathToPageForMedia(media));

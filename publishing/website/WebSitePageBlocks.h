@@ -36,6 +36,20 @@ inline void closeSection(WebSiteExport &site)
     site.appendToPageString(QStringLiteral("</div>"), true, 1);
 }
 
+// A section around what the block appends, left out when the block appends nothing: an object
+// without media, notes or citations shows the heading alone instead of an empty box.
+template <typename Block> void sectionUnlessEmpty(WebSiteExport &site, Block &&block)
+{
+    const qsizetype before = site.currentPageString().size();
+    openSection(site);
+    const qsizetype opened = site.currentPageString().size();
+    block();
+    if (site.currentPageString().size() == opened)
+        site.truncatePageString(before);
+    else
+        closeSection(site);
+}
+
 // The table with its heading row, one cell per key.
 inline void openTable(WebSiteExport &site, std::initializer_list<const char *> headingKeys)
 {

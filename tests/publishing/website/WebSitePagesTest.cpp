@@ -381,6 +381,10 @@ TEST_F(WebSitePagesTest, FamilyPagesListMembersEventsAndLeaveOutEmptySections)
     EXPECT_FALSE(alone.contains(u"\t\tMan\r"_s));
     EXPECT_FALSE(alone.contains(u"\t\tChildren\r"_s));
     EXPECT_TRUE(alone.contains(u"\t\tFamily Events\r"_s)) << "always";
+    for (const char *heading : {"Media", "Notes", "Sources"})
+        EXPECT_TRUE(alone.contains(u"\t\t"_s + QString::fromLatin1(heading) + u"\r\t</h2>"_s)) << heading;
+    EXPECT_FALSE(alone.contains(QRegularExpression(u"<div class=\"subsection\">\\s*</div>"_s)))
+        << "a heading with nothing to show stands alone, without an empty box";
     EXPECT_TRUE(QFileInfo::exists(sitePath(generator->pathToPageForFamily(dynamic_cast<Family *>(*empty)))))
         << "an empty family still has its page";
 }

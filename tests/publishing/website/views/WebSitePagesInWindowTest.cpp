@@ -446,6 +446,14 @@ TEST_F(WebSitePagesInWindowTest, TheWholeSiteIsCrawledItsChartsClickedAndTheLivi
     ASSERT_FALSE(familyLink.isEmpty());
     ASSERT_TRUE(loadAndShow(&view, root.filePath(familyLink)));
     EXPECT_GE(evaluate(&view, u"document.querySelectorAll('h2').length"_s).toInt(), 5);
+    // A heading with nothing to show stands alone, without an empty box under it.
+    const auto emptyBoxes = [&view] {
+        return evaluate(&view,
+                        u"Array.prototype.filter.call(document.querySelectorAll('.subsection'),"
+                        u"function(e){return e.textContent.trim()==''&&!e.querySelector('img');}).length"_s)
+            .toInt();
+    };
+    EXPECT_EQ(emptyBoxes(), 0);
     EXPECT_TRUE(WidgetTest::saveScreenshot(&view, u"website-family-page"_s).ok());
     // The first source that someone cites lists them.
     bool cited = false;
@@ -457,6 +465,7 @@ TEST_F(WebSitePagesInWindowTest, TheWholeSiteIsCrawledItsChartsClickedAndTheLivi
                     .toBool();
     }
     EXPECT_TRUE(cited) << "a source page lists who cites it";
+    EXPECT_EQ(emptyBoxes(), 0);
     EXPECT_TRUE(WidgetTest::saveScreenshot(&view, u"website-source-page"_s).ok());
     ASSERT_TRUE(loadAndShow(&view, root.filePath(u"statistics.html"_s)));
     EXPECT_TRUE(evaluate(&view, u"document.body.textContent.indexOf('%1')>=0"_s.arg(personCount)).toBool());
