@@ -136,9 +136,8 @@ void MapChartView::draw()
 
 namespace {
 
-// The strips of the bound vertex arrays as one call of separate segments: the software renderer
-// spends more on a call (or on each strip of a call) than on a short strip, and a segment of a strip
-// is drawn as the same segment alone is.
+// The strips of the bound vertex arrays in one call, as separate segments (a segment of a strip is
+// drawn as the same segment alone is): one call costs the software renderer less than a call each.
 void drawStrips(const std::vector<int> &firsts, const std::vector<int> &counts, std::vector<GLuint> &indices)
 {
     indices.clear();
