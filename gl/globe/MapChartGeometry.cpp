@@ -19,9 +19,14 @@ GLEngineVertex scenePoint(float longitude, float latitude, float distance)
 {
     const float lambda = float(double(longitude) / 360.0 * twoPi);
     const float phi = float(double(latitude) / 360.0 * twoPi);
-    const float lift = 1.0f + (distance - 1.0f) / 500.0f;
+    const float lift = sceneLift(distance);
     return {-lift * std::cos(phi) * std::cos(lambda), -lift * std::sin(phi),
             -lift * std::cos(phi) * std::sin(lambda)};
+}
+
+float sceneLift(float distance)
+{
+    return 1.0f + (distance - 1.0f) / 500.0f;
 }
 
 GLEngineVertex morphedPoint(float i, float j, float n, float s)
@@ -53,6 +58,57 @@ int connectionSteps(float latitude1, float longitude1, float latitude2, float lo
     const int steps = std::max(int(std::floor(std::fabs(latitude2 - latitude1))),
                                int(std::floor(std::fabs(longitude2 - longitude1))));
     return steps == 0 ? 1 : steps;
+}
+
+GLEngineVertex connectionPoint(float latitude1, float longitude1, float latitude2, float longitude2,
+                               int steps, int i, float distance)
+{
+    const float dLat = latitude2 - latitude1, dLon = longitude2 - longitude1;
+    return scenePoint(longitude1 + float(i) * dLon / float(steps), latitude1 + float(i) * dLat / float(steps),
+                      distance);
+}
+
+namespace {
+// The square of the distance of p from the segment from a to b.
+float distanceSquaredFromSegment(const GLEngineVertex &p, const GLEngineVertex &a, const GLEngineVertex &b)
+{
+    const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const float wx = p.x - a.x, wy = p.y - a.y, wz = p.z - a.z;
+    const float length = ux * ux + uy * uy + uz * uz;
+    const float t = length > 0.0f ? std::clamp((wx * ux + wy * uy + wz * uz) / length, 0.0f, 1.0f) : 0.0f;
+    const float dx = wx - t * ux, dy = wy - t * uy, dz = wz - t * uz;
+    return dx * dx + dy * dy + dz * dz;
+}
+} // namespace
+
+std::vector<int> keptStripVertices(const std::vector<GLEngineVertex> &strip, float tolerance)
+{
+    const int count = int(strip.size());
+    std::vector<int> kept;
+    if (count == 0)
+        return kept;
+    kept.push_back(0);
+    const float limit = tolerance * tolerance;
+    // Greedy: the chord from the last kept vertex grows while every vertex under it stays close.
+    int anchor = 0;
+    int end = 1;
+    while (end < count - 1) {
+        const int candidate = end + 1;
+        bool close = true;
+        for (int k = anchor + 1; k < candidate && close; ++k)
+            close = distanceSquaredFromSegment(strip[std::size_t(k)], strip[std::size_t(anchor)],
+                                               strip[std::size_t(candidate)]) <= limit;
+        if (close) {
+            end = candidate;
+        } else {
+            kept.push_back(end);
+            anchor = end;
+            end = anchor + 1;
+        }
+    }
+    if (count > 1)
+        kept.push_back(count - 1);
+    return kept;
 }
 
 float connectionPulse(int i, float time)

@@ -10,11 +10,15 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <vector>
+
 namespace MapChartGeometry {
 
 // The scene point of a geographic position (degrees, north and east positive) for the camera
 // distance: on the unit globe, lifted by (distance − 1) / 500, so that pins float above it.
 GLEngineVertex scenePoint(float longitude, float latitude, float distance);
+// The lift of scene points for the camera distance: 1 + (distance − 1) / 500.
+float sceneLift(float distance);
 
 // The tessellation point of column i and band j of n columns, melted by flatStatus (0 the unit
 // sphere with band 0 at y = −1, 1 the flat 4 × 2 map in the plane y = −1, west at x = −2 and
@@ -34,6 +38,10 @@ TileSpan tileSpan(int i, int j, int precision, int subdivision);
 
 // One vertex per degree of the larger difference of the two ends, at least one step.
 int connectionSteps(float latitude1, float longitude1, float latitude2, float longitude2);
+// Vertex i of the line of that many steps between the two ends, for the camera distance: on a
+// straight path in latitude and longitude, not a great circle.
+GLEngineVertex connectionPoint(float latitude1, float longitude1, float latitude2, float longitude2,
+                               int steps, int i, float distance);
 // The beads travelling along a line: 0 to 1 at vertex i after `time` seconds.
 float connectionPulse(int i, float time);
 // The ends of a line on the year scale, 0 the first year and 1 the last; (0, 1) when the scale
@@ -66,6 +74,11 @@ bool inHoverSquare(QPointF p, float x, float y);
 // the lower-left corner) in a view of that size: centred 20 pixels below the point, at least 5
 // from the left and top edges, and 10 from the right and bottom ones.
 QPointF sheetTopLeft(float sx, float sy, QSizeF sheet, QSizeF view);
+
+// The vertices of a strip that stay when every vertex left out lies within tolerance of the chord
+// between the nearest kept vertices before and after it: indices into the strip, rising, always
+// with the first and the last.
+std::vector<int> keptStripVertices(const std::vector<GLEngineVertex> &strip, float tolerance);
 
 // current + (target − current) · dt · rate, set to the target where it would pass it.
 float easeTowards(float current, float target, float dt, float rate);

@@ -2,6 +2,7 @@
 // from the document, focus, the pointer's and the wheel's input, the globe, the half-melted and the
 // flat map read back, the information sheet, and the place names from a loopback service.
 
+#include "gl/engine/GLEngineGL.h"
 #include "gl/engine/views/GLEngineViewTimerInterface.h"
 #include "gl/globe/views/MapChartPin.h"
 #include "gl/globe/views/MapChartPinConnection.h"
@@ -22,6 +23,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WidgetTestHelpers.h"
 
+#include <QOpenGLFramebufferObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -340,6 +342,144 @@ TEST_F(GlobeView, TheGlobeTheHalfMeltedAndTheFlatMap)
     GlTestScene::savePicture(stars, u"gl-globe-stars"_s);
     EXPECT_GT(litShare(stars, QRect(0, 0, 100, 100)), 0.002);
     EXPECT_LT(litShare(stars, QRect(0, 0, 100, 100)), 0.5);
+}
+
+// The frame as it would be with each line drawn vertex by vertex, its colours at each vertex
+// (MapChartPinConnection::draw), over the same globe and under the same pins: the view's own frame
+// without stars, places and sheet, step by step.
+QImage drawnVertexByVertex(MapChartView &view, QSize size)
+{
+    view.makeCurrent();
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    QOpenGLFramebufferObject target(size, format);
+    target.bind();
+    glViewport(0, 0, size.width(), size.height());
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, double(size.width()) / double(size.height()), 0.01, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -view.currentDistance());
+    glRotatef(view.currentRotationX(), 1.0f, 0.0f, 0.0f);
+    glRotatef(view.currentRotationY(), 0.0f, 1.0f, 0.0f);
+    view.drawGlobe();
+    for (const auto &connection : view.pinConnections())
+        connection->draw();
+    QList<const MapChartPin *> pins;
+    for (const auto &pin : view.pins())
+        pins.append(pin.get());
+    MapChartPin::drawPins(view, pins);
+    glFinish();
+    QImage picture = target.toImage();
+    target.release();
+    view.doneCurrent();
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of a with no pixel of b within one pixel of them that is within tolerance in red,
+// green and blue: a line a fraction of a pixel away still matches.
+int unmatchedPixels(const QImage &a, const QImage &b, int tolerance)
+{
+    int unmatched = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx)
+                    matched = b.rect().contains(x + dx, y + dy) &&
+                              GlTestScene::colourDistance(a.pixelColor(x, y), b.pixelColor(x + dx, y + dy)) <=
+                                  tolerance;
+            unmatched += matched ? 0 : 1;
+        }
+    return unmatched;
+}
+
+qint64 brightness(const QImage &picture)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            sum += c.red() + c.green() + c.blue();
+        }
+    return sum;
+}
+
+TEST_F(GlobeView, TheLinesLookAsTheirStripsDrawnVertexByVertexDo)
+{
+    setting("showStars", 0);
+    setting("showPlaces", false);
+    setting("rotationX", 180 + 5);
+    setting("rotationY", 270 + 10);
+    // Persons whose events lie around the middle of the view, on the side the camera sees, with
+    // their years spread over three centuries: long and short lines, crossing and overlapping.
+    quint32 seed = 7;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(range));
+    };
+    for (int p = 0; p < 40; ++p) {
+        Person *someone = person(u"P%1"_s.arg(p));
+        for (int e = 0; e < 4; ++e)
+            personEvent(someone, e == 0 ? birth : 2, u"01.01.%1"_s.arg(1700 + next(300)),
+                        QPointF(next(50) - 20, next(60) - 20));
+    }
+    view->rebuild();
+    ASSERT_GT(view->pinConnections().size(), 100u);
+    for (int i = 0; i < 3; ++i)
+        view->handle(0.37f); // the beads somewhere along the lines
+
+    struct Case {
+        const char *name;
+        double zoom;
+        bool flat;
+    };
+    for (const Case &c : {Case{"globe", 3.0, false}, Case{"near", 1.6, false}, Case{"flat", 3.0, true}}) {
+        SCOPED_TRACE(c.name);
+        setting("zoom", c.zoom);
+        view->setIsFlatChart(c.flat);
+        const float time = view->pinConnections().front()->time();
+        settle(c.flat ? 400 : 60);
+        // Settling moves the beads: back to where they were, for every line alike.
+        for (const auto &connection : view->pinConnections())
+            connection->handle(time - connection->time());
+        setting("showConnectionLines", 0);
+        const QImage bare = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        setting("showConnectionLines", 1);
+        const QImage drawn = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const QImage reference = drawnVertexByVertex(*view, drawn.size());
+        GlTestScene::savePicture(drawn, u"gl-globe-lines-%1"_s.arg(QLatin1String(c.name)));
+        GlTestScene::savePicture(reference,
+                                 u"gl-globe-lines-%1-vertex-by-vertex"_s.arg(QLatin1String(c.name)));
+
+        int lit = 0;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x)
+                lit += GlTestScene::colourDistance(bare.pixelColor(x, y), reference.pixelColor(x, y)) > 8 ? 1
+                                                                                                          : 0;
+        ASSERT_GT(lit, 5000) << "the lines cover a good part of the picture";
+        // Single pixels along the lines differ a little: the drawn strips have fewer joints between
+        // segments (which the plain strip may light twice) and their brightness in eight bits.
+        EXPECT_LT(unmatchedPixels(drawn, reference, 12), lit / 50);
+        EXPECT_LT(unmatchedPixels(reference, drawn, 12), lit / 50);
+        EXPECT_LT(unmatchedPixels(drawn, reference, 50), lit / 400);
+        EXPECT_LT(unmatchedPixels(reference, drawn, 50), lit / 400);
+        const double lines = double(brightness(reference) - brightness(bare));
+        EXPECT_NEAR(double(brightness(drawn) - brightness(bare)) / lines, 1.0, 0.01) << "as bright in all";
+
+        // The beads move: a frame a moment later is another picture, which the comparison sees.
+        for (const auto &connection : view->pinConnections())
+            connection->handle(0.5f);
+        const QImage later = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        EXPECT_GT(unmatchedPixels(later, reference, 12), lit / 20);
+        for (const auto &connection : view->pinConnections())
+            connection->handle(-0.5f);
+    }
 }
 
 TEST_F(GlobeView, TheSheetOfAPinShowsItsTenEarliestEventsAndOnlyVisiblePinsAreFound)

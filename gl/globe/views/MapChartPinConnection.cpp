@@ -25,13 +25,12 @@ const std::vector<GLEngineVertex> &MapChartPinConnection::vertices(float distanc
     if (distance == m_verticesDistance && !m_vertices.empty())
         return m_vertices;
     const float lat1 = m_pin1->latitude(), lon1 = m_pin1->longitude();
-    const float dLat = m_pin2->latitude() - lat1, dLon = m_pin2->longitude() - lon1;
-    const int steps = MapChartGeometry::connectionSteps(lat1, lon1, m_pin2->latitude(), m_pin2->longitude());
+    const float lat2 = m_pin2->latitude(), lon2 = m_pin2->longitude();
+    const int steps = MapChartGeometry::connectionSteps(lat1, lon1, lat2, lon2);
     m_vertices.resize(std::size_t(steps) + 1);
-    // A straight path in latitude and longitude, not a great circle.
     for (int i = 0; i <= steps; ++i)
-        m_vertices[std::size_t(i)] = MapChartGeometry::scenePoint(
-            lon1 + float(i) * dLon / float(steps), lat1 + float(i) * dLat / float(steps), distance);
+        m_vertices[std::size_t(i)] =
+            MapChartGeometry::connectionPoint(lat1, lon1, lat2, lon2, steps, i, distance);
     m_verticesDistance = distance;
     return m_vertices;
 }

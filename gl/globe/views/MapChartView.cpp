@@ -53,6 +53,7 @@ MapChartView::~MapChartView()
         for (auto &[name, place] : m_placesDictionary)
             place->deleteTextures();
         m_informationSheetString.reset();
+        deleteLineObjects();
         doneCurrent();
     }
 }

@@ -23,6 +23,7 @@
 #include "gl/engine/GLEngineTypes.h"
 #include "gl/engine/views/GLEngineString.h"
 #include "gl/engine/views/GLEngineView.h"
+#include "gl/globe/MapChartLineStrips.h"
 #include "gl/globe/MapChartPinGrid.h"
 #include "platform/store/ObjectContext.h"
 
@@ -32,6 +33,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +49,7 @@ class MapChartPin;
 class MapChartPinConnection;
 class MapChartPlace;
 class QNetworkAccessManager;
+class QOpenGLContext;
 
 // What hosts the view (the pane's main sub view): the pane's settings by key, the document, and
 // the pane itself (the places remember it).
@@ -198,6 +201,8 @@ private:
     // The view's pixels per unit of the 2D overlay (1 while drawing into an image).
     double pixelRatio() const;
     void drawLines();
+    void makeLineStrips(std::vector<MapChartLineStrips::Line> lines, int toleranceStep);
+    void deleteLineObjects();
     // Runs work with the view's context current (names of textures are deleted in it).
     void withContextCurrent(const std::function<void()> &work);
 
@@ -234,11 +239,18 @@ private:
     ObjectContext::Token m_observer = 0;
     PointerLocation m_pointerLocation;
     std::optional<QPointF> m_dragRotation; // x: rotationX, y: rotationY
-    // The lines of the last frame as one set of strips (kept to spare the allocations).
-    std::vector<GLEngineVertex> m_lineVertices;
-    std::vector<GLEngineColor> m_lineColours;
-    std::vector<int> m_lineFirsts;
-    std::vector<int> m_lineCounts;
-    std::vector<float> m_lineBrightness; // by vertex index, for the lines' age
+    // The lines' strips, in a buffer of the context, made again when the lines, their year scale or
+    // the tolerance of their vertices change; what a frame draws of them, kept to spare allocations.
+    MapChartLineStrips m_lineStrips;
+    MapChartLineStrips::Frame m_lineFrame;
+    std::vector<MapChartLineStrips::Line> m_lineInputs;
+    std::optional<int> m_lineStripsToleranceStep;        // none: the buffer is not filled
+    QPointer<QOpenGLContext> m_lineContext;              // where the buffer and the texture were made
+    unsigned int m_lineBuffer = 0;                       // name in the view's context
+    unsigned int m_lineBrightnessTexture = 0;            // name in the view's context
+    std::vector<std::array<quint8, 4>> m_lineBrightness; // by vertex index, for one age of the lines
+    std::vector<unsigned int> m_lineIndices;
+    std::vector<float> m_lineTimes;
+    std::vector<std::vector<int>> m_linesOfTime;
     QPointF m_lastDragPosition;
 };

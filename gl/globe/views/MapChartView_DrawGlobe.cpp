@@ -11,8 +11,11 @@
 #include "gl/globe/views/MapChartView.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -131,88 +134,173 @@ void MapChartView::draw()
     glMatrixMode(GL_MODELVIEW);
 }
 
+namespace {
+
+// The strips of the bound vertex arrays in one call, as separate segments (a segment of a strip is
+// drawn as the same segment alone is): one call costs the software renderer less than a call each.
+void drawStrips(const std::vector<int> &firsts, const std::vector<int> &counts, std::vector<GLuint> &indices)
+{
+    indices.clear();
+    for (std::size_t run = 0; run < firsts.size(); ++run) {
+        const auto first = GLuint(firsts[run]);
+        for (GLuint k = 0; k + 1 < GLuint(counts[run]); ++k) {
+            indices.push_back(first + k);
+            indices.push_back(first + k + 1);
+        }
+    }
+    if (!indices.empty())
+        glDrawElements(GL_LINES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+}
+
+// The arrays at base: an address, or an offset into the bound buffer.
+void pointArraysAt(std::uintptr_t base)
+{
+    using Vertex = MapChartLineStrips::Vertex;
+    const auto at = [base](std::size_t offset) { return reinterpret_cast<const void *>(base + offset); };
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), at(offsetof(Vertex, x)));
+    glColorPointer(4, GL_FLOAT, sizeof(Vertex), at(offsetof(Vertex, r)));
+    glTexCoordPointer(1, GL_FLOAT, sizeof(Vertex), at(offsetof(Vertex, s)));
+}
+
+// How far (pixels) a line's drawn strip may leave its full one, and the steps of the tolerance
+// (powers of √2), so that a zoom makes the strips again only now and then.
+constexpr float linePixelTolerance = 0.5f;
+constexpr float toleranceStepsPerDoubling = 2.0f;
+
+} // namespace
+
 void MapChartView::drawLines()
 {
-    // All lines in one call: the software renderer spends more on a call than on a short strip.
-    // While the map is a whole globe, the parts of the lines behind it are left out (the globe
-    // would hide them); the flat map hides nothing.
-    glLineWidth(3.0f);
-    MapChartDrawing::beginMarks(true);
     const int mode = m_host ? m_host->valueForKey(QStringLiteral("showConnectionLines")).toInt() : 0;
+    std::vector<MapChartLineStrips::Line> lines;
+    lines.reserve(m_pinConnections.size());
+    for (const auto &connection : m_pinConnections)
+        lines.push_back({connection->pin1()->latitude(), connection->pin1()->longitude(),
+                         connection->pin2()->latitude(), connection->pin2()->longitude(),
+                         MapChartGeometry::yearPositions(connection->pin1Year(), connection->pin2Year(),
+                                                         m_firstYearOfEvents, m_lastYearOfEvents)});
+    // The tolerance in unit-sphere lengths: a pixel spans the least length at the globe's point
+    // nearest to the eye.
+    const float lift = MapChartGeometry::sceneLift(1.1f * m_currentDistance);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double pixelsPerLength = 0.5 * double(std::max(1, viewport[3])) / std::tan(22.5 / 180.0 * M_PI) /
+                                   std::max(1e-4, double(m_currentDistance) - double(lift));
+    const int toleranceStep =
+        int(std::floor(double(toleranceStepsPerDoubling) *
+                       std::log2(double(linePixelTolerance) / pixelsPerLength / double(lift))));
+    if (m_lineContext != QOpenGLContext::currentContext()) {
+        // Names of another context (or of one that is gone) mean nothing in this one.
+        m_lineBuffer = 0;
+        m_lineBrightnessTexture = 0;
+        m_lineStripsToleranceStep.reset();
+        m_lineContext = QOpenGLContext::currentContext();
+    }
+    if (!m_lineStripsToleranceStep || *m_lineStripsToleranceStep != toleranceStep || lines != m_lineInputs)
+        makeLineStrips(std::move(lines), toleranceStep);
+    if (!m_lineBuffer || !m_lineBrightnessTexture)
+        return;
+
+    // Lines of one age share one table of bead brightness (after a rebuild, all of them).
+    m_lineTimes.clear();
+    for (auto &group : m_linesOfTime)
+        group.clear();
+    for (std::size_t i = 0; i < m_pinConnections.size(); ++i) {
+        const MapChartPinConnection &connection = *m_pinConnections[i];
+        if (!connection.isShownInMode(mode))
+            continue;
+        const auto found = std::find(m_lineTimes.cbegin(), m_lineTimes.cend(), connection.time());
+        const std::size_t group = std::size_t(found - m_lineTimes.cbegin());
+        if (found == m_lineTimes.cend())
+            m_lineTimes.push_back(connection.time());
+        if (m_linesOfTime.size() <= group)
+            m_linesOfTime.resize(group + 1);
+        m_linesOfTime[group].push_back(int(i));
+    }
+    if (m_lineTimes.empty())
+        return;
+
+    // While the map is a whole globe, the parts of the lines behind it are left out (the globe would
+    // hide them); the flat map hides nothing.
     const bool cull = m_currentFlatChartStatus <= 0.0f;
     const GLEngineVertex eye =
         MapChartGeometry::cameraPosition(m_currentRotationX, m_currentRotationY, m_currentDistance);
-    m_lineFirsts.clear();
-    m_lineCounts.clear();
-    std::size_t most = 0;
-    for (const auto &connection : m_pinConnections)
-        if (connection->isShownInMode(mode))
-            most += connection->vertices(1.1f * m_currentDistance).size();
-    // Written in place: the arrays keep their size between frames, and only the first `used` count.
-    if (m_lineVertices.size() < most) {
-        m_lineVertices.resize(most);
-        m_lineColours.resize(most);
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    glLineWidth(3.0f);
+    // Additive: a line brightens what lies under it.
+    MapChartDrawing::beginMarks(true);
+    glPushMatrix();
+    glScalef(lift, lift, lift);
+    // The brightness comes from the table by the vertex index in the texture coordinate, times the
+    // vertex's colour: (colour · b, b) as the beads' colours are.
+    glEnable(GL_TEXTURE_1D);
+    glBindTexture(GL_TEXTURE_1D, m_lineBrightnessTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const int tableSize = m_lineStrips.tableSize();
+    m_lineBrightness.resize(std::size_t(tableSize));
+    for (std::size_t group = 0; group < m_lineTimes.size(); ++group) {
+        for (int i = 0; i < tableSize; ++i) {
+            const auto b =
+                quint8(std::lround(255.0f * MapChartGeometry::connectionBrightness(i, m_lineTimes[group])));
+            m_lineBrightness[std::size_t(i)] = {b, b, b, b};
+        }
+        glTexSubImage1D(GL_TEXTURE_1D, 0, 0, tableSize, GL_RGBA, GL_UNSIGNED_BYTE, m_lineBrightness.data());
+        m_lineFrame.clear();
+        m_lineStrips.frame(m_linesOfTime[group], cull, eye, lift, m_lineFrame);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, m_lineBuffer);
+        pointArraysAt(0);
+        drawStrips(m_lineFrame.keptFirsts, m_lineFrame.keptCounts, m_lineIndices);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        pointArraysAt(reinterpret_cast<std::uintptr_t>(m_lineFrame.cut.data()));
+        drawStrips(m_lineFrame.cutFirsts, m_lineFrame.cutCounts, m_lineIndices);
     }
-    std::size_t used = 0;
-    const auto endRun = [this, &used](std::size_t start) {
-        const std::size_t count = used - start;
-        if (count >= 2) {
-            m_lineFirsts.push_back(GLint(start));
-            m_lineCounts.push_back(GLsizei(count));
-        } else {
-            used = start;
-        }
-    };
-    // The beads' brightness by vertex index, for lines of one age: the same sines for all of them.
-    std::optional<float> tableTime;
-    for (const auto &connection : m_pinConnections) {
-        if (!connection->isShownInMode(mode))
-            continue;
-        const std::vector<GLEngineVertex> &vertices = connection->vertices(1.1f * m_currentDistance);
-        const int count = int(vertices.size());
-        if (tableTime != connection->time()) {
-            tableTime = connection->time();
-            m_lineBrightness.clear();
-        }
-        for (int i = int(m_lineBrightness.size()); i < count; ++i)
-            m_lineBrightness.push_back(MapChartGeometry::connectionBrightness(i, *tableTime));
-        const QPointF ends = MapChartGeometry::yearPositions(connection->pin1Year(), connection->pin2Year(),
-                                                             m_firstYearOfEvents, m_lastYearOfEvents);
-        std::size_t start = used;
-        for (int i = 0; i < count; ++i) {
-            const GLEngineVertex &v = vertices[std::size_t(i)];
-            if (cull && v.x * eye.x + v.y * eye.y + v.z * eye.z <= v.x * v.x + v.y * v.y + v.z * v.z) {
-                endRun(start);
-                start = used;
-                continue;
-            }
-            m_lineVertices[used] = v;
-            m_lineColours[used] =
-                MapChartGeometry::connectionVertexColor(i, count, ends, m_lineBrightness[std::size_t(i)]);
-            ++used;
-        }
-        endRun(start);
-    }
-    if (!m_lineCounts.empty()) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, m_lineVertices.data());
-        glColorPointer(4, GL_FLOAT, 0, m_lineColours.data());
-        using MultiDrawArrays = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
-        const auto multiDraw = reinterpret_cast<MultiDrawArrays>(
-            QOpenGLContext::currentContext()
-                ? QOpenGLContext::currentContext()->getProcAddress("glMultiDrawArrays")
-                : nullptr);
-        if (multiDraw) {
-            multiDraw(GL_LINE_STRIP, m_lineFirsts.data(), m_lineCounts.data(), GLsizei(m_lineCounts.size()));
-        } else {
-            for (std::size_t run = 0; run < m_lineCounts.size(); ++run)
-                glDrawArrays(GL_LINE_STRIP, m_lineFirsts[run], m_lineCounts[run]);
-        }
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    glDisable(GL_TEXTURE_1D);
+    glPopMatrix();
     MapChartDrawing::endMarks();
+}
+
+void MapChartView::makeLineStrips(std::vector<MapChartLineStrips::Line> lines, int toleranceStep)
+{
+    m_lineStrips.build(lines, float(std::exp2(double(toleranceStep) / double(toleranceStepsPerDoubling))));
+    m_lineInputs = std::move(lines);
+    m_lineStripsToleranceStep = toleranceStep;
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    if (!m_lineBuffer)
+        gl->glGenBuffers(1, &m_lineBuffer);
+    const std::vector<MapChartLineStrips::Vertex> &kept = m_lineStrips.keptVertices();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, m_lineBuffer);
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kept.size() * sizeof(MapChartLineStrips::Vertex)),
+                     kept.data(), GL_STATIC_DRAW);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!m_lineBrightnessTexture)
+        glGenTextures(1, &m_lineBrightnessTexture);
+    glBindTexture(GL_TEXTURE_1D, m_lineBrightnessTexture);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    // Eight bits, which the software renderer samples fastest: a step of the table moves a colour by
+    // at most one step of the picture.
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, m_lineStrips.tableSize(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_1D, 0);
+}
+
+void MapChartView::deleteLineObjects()
+{
+    if (m_lineBuffer)
+        if (QOpenGLContext *context = QOpenGLContext::currentContext())
+            context->functions()->glDeleteBuffers(1, &m_lineBuffer);
+    if (m_lineBrightnessTexture)
+        glDeleteTextures(1, &m_lineBrightnessTexture);
+    m_lineBuffer = 0;
+    m_lineBrightnessTexture = 0;
+    m_lineStripsToleranceStep.reset();
 }
 
 void MapChartView::drawGlobe()
