@@ -21,12 +21,12 @@
 #include "tests/handheld/DeviceDatabase.h"
 #include "tests/handheld/DeviceStoreEditor.h"
 #include "tests/handheld/HandheldStoreFixture.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -358,9 +358,10 @@ TEST_F(Wayfarer2DatabaseCreatorTest, AWriteThatFailsIsReportedAndLeavesNoFile)
     // three pictures of noise, whose 512-point copies stay as large as PNG.
     const QString small = m_folder.filePath(QStringLiteral("small"));
     QDir().mkpath(small);
-    if (QProcess::execute(QStringLiteral("mount"),
-                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                           QStringLiteral("size=1m"), QStringLiteral("tmpfs"), small}) != 0)
+    if (!runProgram(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=1m"), QStringLiteral("tmpfs"), small})
+             .succeeded())
         GTEST_SKIP() << "no file system of its own can be mounted here";
     QRandomGenerator random(7);
     for (int index = 0; index < 3; ++index) {
@@ -384,7 +385,7 @@ TEST_F(Wayfarer2DatabaseCreatorTest, AWriteThatFailsIsReportedAndLeavesNoFile)
         bytes = creator.generateSQLiteDatabaseForWayfarerVersion(QStringLiteral("2.1"));
     }
     const QStringList left = leftIn(small);
-    QProcess::execute(QStringLiteral("umount"), {small});
+    EXPECT_TRUE(runProgram(QStringLiteral("umount"), {small}).succeeded());
     EXPECT_FALSE(bytes.ok()) << "a full file system fails the export";
     EXPECT_EQ(left, QStringList()) << "the half-written store is removed";
 }

@@ -11,9 +11,9 @@
 #include "platform/store/KeyValueCoding.h"
 #include "tests/publishing/reports/KinshipFamilyTree.h"
 #include "tests/support/DocumentFixture.h"
+#include "tests/support/ProgramRun.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -470,14 +470,11 @@ QHash<QString, int> independentWalk(const KinshipFamilyTree &tree, int steps)
     out.write(gedcomOf(tree));
     out.close();
 
-    QProcess script;
-    script.start(u"python3"_s,
-                 {QStringLiteral(ARBORLY_KINSHIP_CHECK_SCRIPT), file, u"Ego"_s, QString::number(steps)});
-    EXPECT_TRUE(script.waitForFinished(60000));
-    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    const ProgramRun script = runProgram(
+        u"python3"_s, {QStringLiteral(ARBORLY_KINSHIP_CHECK_SCRIPT), file, u"Ego"_s, QString::number(steps)});
+    EXPECT_TRUE(script.succeeded()) << script.errors.toStdString();
     QHash<QString, int> expected;
-    for (const QString &line :
-         QString::fromUtf8(script.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &line : QString::fromUtf8(script.output).split(u'\n', Qt::SkipEmptyParts))
         expected.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1).toInt());
     return expected;
 }
