@@ -254,6 +254,7 @@ struct ChartBox::FittingAhead::Queue {
     std::mutex lock;
     std::condition_variable waiting;
     std::deque<Text> texts;
+    int idleHelpers = 0; // waiting on the condition; only they need waking
     bool closed = false;
     QByteArray fontKey = defaultFontKey();
     std::vector<std::thread> helpers;
@@ -267,13 +268,18 @@ struct ChartBox::FittingAhead::Queue {
 
     void add(const ChartBox *box, const QString &html, qreal width)
     {
+        bool wake = false;
         {
             const std::lock_guard guard(lock);
             if (closed)
                 return;
             texts.push_back({box, html, width});
+            wake = idleHelpers > 0;
         }
-        waiting.notify_one();
+        // A busy helper takes the next text without waiting: waking on every commit costs the main
+        // thread a system call per box.
+        if (wake)
+            waiting.notify_one();
     }
 
     void work(Found &heights)
@@ -283,7 +289,11 @@ struct ChartBox::FittingAhead::Queue {
             Text text;
             {
                 std::unique_lock guard(lock);
-                waiting.wait(guard, [this] { return closed || !texts.empty(); });
+                while (!closed && texts.empty()) {
+                    ++idleHelpers;
+                    waiting.wait(guard);
+                    --idleHelpers;
+                }
                 if (texts.empty())
                     return;
                 text = std::move(texts.front());

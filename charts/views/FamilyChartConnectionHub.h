@@ -38,6 +38,9 @@ public:
     // hubs meanwhile.
     void holdPlace(bool hold);
 
+    // Never moved as a whole, by a drag or by the layer: it follows its boxes, and a move of its own
+    // on top of theirs would take it off its point until a box next moves.
+    bool wholeObjectMovable() const override { return false; }
     QRectF bounds() const override;
     void innerDraw(QPainter &painter, bool selected) override;
     // The 48 by 48 square about the hub point.

@@ -151,13 +151,19 @@ void FamilyChartPane::holdPlaceWhileBuilding(FamilyChartMarriageConnectionLine *
     m_heldArcs.push_back(arc);
 }
 
-void FamilyChartPane::letGoOfHeldPlaces()
+void FamilyChartPane::letGoOfHeldPlaces(bool holdOn)
 {
     m_holdsPlaces = false;
-    for (FamilyChartConnectionHub *hub : m_heldHubs)
+    for (FamilyChartConnectionHub *hub : m_heldHubs) {
         hub->holdPlace(false);
-    for (FamilyChartMarriageConnectionLine *arc : m_heldArcs)
+        hub->holdPlace(holdOn);
+    }
+    for (FamilyChartMarriageConnectionLine *arc : m_heldArcs) {
         arc->holdPlace(false);
+        arc->holdPlace(holdOn);
+    }
+    if (holdOn)
+        return;
     m_heldHubs.clear();
     m_heldArcs.clear();
 }
@@ -220,8 +226,9 @@ void FamilyChartPane::rebuild()
         }
         alignBubbles();
         generateGraphicalBubbleConnections();
-        // The boxes stand: their hubs and arcs follow them once, before the layer moves them all.
-        letGoOfHeldPlaces();
+        // The boxes stand: their hubs and arcs are placed once, so that the layer's extent is
+        // theirs, and held again while the layer moves their boxes.
+        letGoOfHeldPlaces(true);
     }
     // The layer moves every object, boxes included: the bubbles must not carry them as well.
     for (const std::shared_ptr<FamilyChartBubble> &bubble : m_bubbles)
@@ -229,6 +236,8 @@ void FamilyChartPane::rebuild()
     layer->moveAllObjectsToTopLeft();
     for (const std::shared_ptr<FamilyChartBubble> &bubble : m_bubbles)
         bubble->setCarriesBoxes(true);
+    // Each hub and arc follows all its boxes' moves at once, not once for each of them.
+    letGoOfHeldPlaces();
     layer->endEditing();
 }
 

@@ -74,8 +74,9 @@ protected:
 
 private:
     void releaseChart();
-    // Lets the held hubs and arcs follow their boxes.
-    void letGoOfHeldPlaces();
+    // Lets the held hubs and arcs follow their boxes; with holdOn they are placed once and held
+    // again, for another round of moves.
+    void letGoOfHeldPlaces(bool holdOn = false);
 
     std::vector<std::shared_ptr<FamilyChartBubble>> m_bubbles;
     std::vector<std::unique_ptr<FamilyChartBubbleConnection>> m_bubbleConnections;

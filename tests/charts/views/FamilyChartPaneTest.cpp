@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <limits>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -307,6 +308,79 @@ TEST_F(FamilyChartPaneTest, TheBoxCommandsOpenTheEditorAndTheOtherCharts)
     auto *karlsChart = dynamic_cast<FamilyChartPane *>(currentPane());
     ASSERT_NE(karlsChart, nullptr);
     EXPECT_EQ(karlsChart->startBox()->person(), karl);
+}
+
+namespace {
+
+// Where a hub's rule puts it: between the parents' bottom centres and the children's top centres,
+// 10 below every parent and, where that allows, 10 above every child.
+QPointF hubPointOf(const FamilyChartConnectionHub &hub)
+{
+    QPointF parents, children;
+    double lowest = std::numeric_limits<double>::lowest(), highest = std::numeric_limits<double>::max();
+    for (const GraphicsObjectPtr &box : hub.superConnectionBoxes()) {
+        const QRectF f = frameOf(*box);
+        parents += QPointF(f.center().x(), f.bottom()) / double(hub.superConnectionBoxes().size());
+        lowest = std::max(lowest, f.bottom() + 10);
+    }
+    for (const GraphicsObjectPtr &box : hub.subConnectionBoxes()) {
+        const QRectF f = frameOf(*box);
+        children += QPointF(f.center().x(), f.top()) / double(hub.subConnectionBoxes().size());
+        highest = std::min(highest, f.top() - 10);
+    }
+    QPointF point = hub.subConnectionBoxes().empty()     ? parents
+                    : hub.superConnectionBoxes().empty() ? children
+                                                         : (parents + children) / 2;
+    point.setY(std::max(std::min(point.y(), highest), lowest));
+    return point;
+}
+
+} // namespace
+
+TEST_F(FamilyChartPaneTest, EveryHubStandsOnItsRulesPointAfterTheBuildAndLayerMovesAndIdleDrags)
+{
+    makeFamilies();
+    FamilyChartPane *pane = open(u"personObject"_s, hans);
+    ASSERT_NE(pane, nullptr);
+    rebuildWith(pane, u"bubbleMaxSize"_s, 8);
+    Drawplane *layer = pane->drawplane();
+    const auto hubs = objectsOf<FamilyChartConnectionHub>(*layer);
+    ASSERT_FALSE(hubs.empty());
+    const auto expectOnRule = [&hubs](const char *when) {
+        for (FamilyChartConnectionHub *hub : hubs) {
+            const QPointF rule = hubPointOf(*hub);
+            EXPECT_NEAR(hub->origin().x(), rule.x(), 1e-9) << when;
+            EXPECT_NEAR(hub->origin().y(), rule.y(), 1e-9) << when;
+        }
+    };
+    expectOnRule("after the build");
+
+    // The whole layer moved (its bubbles carrying their boxes along): each hub goes as far as its
+    // boxes, not on top of them.
+    std::vector<QPointF> hubsBefore, boxesBefore;
+    for (FamilyChartConnectionHub *hub : hubs) {
+        hubsBefore.push_back(hub->origin());
+        boxesBefore.push_back(hub->superConnectionBoxes().front()->origin());
+    }
+    layer->moveObjectsByX(15, 25);
+    for (size_t i = 0; i < hubs.size(); ++i) {
+        const QPointF boxMoved = hubs[i]->superConnectionBoxes().front()->origin() - boxesBefore[i];
+        EXPECT_NE(boxMoved, QPointF());
+        EXPECT_EQ(hubs[i]->origin() - hubsBefore[i], boxMoved) << "moved with its boxes";
+    }
+    expectOnRule("after the layer moved");
+
+    // Each parent box grabbed and let go where it was: nothing moves.
+    for (FamilyChartConnectionHub *hub : hubs) {
+        const QPointF held = hub->origin();
+        const std::vector<GraphicsObjectPtr> grabbed = {hub->superConnectionBoxes().front()};
+        layer->beginMoveObjects(grabbed, QPointF(40, 40));
+        layer->moveObjects(grabbed, QPointF(40, 40), QPointF(40, 40));
+        layer->endMoveObjects(grabbed, QPointF(40, 40));
+        EXPECT_EQ(hub->origin(), held) << "a drag of no length";
+    }
+    expectOnRule("after drags of no length");
+    showFitted(pane, u"family-chart-hubs"_s);
 }
 
 TEST_F(FamilyChartPaneTest, ASavedChartReadsBackPixelForPixelAndItsHubsFollowTheirBoxesAgain)
