@@ -1,8 +1,8 @@
 #include "app/shell/QuickAccessControllerEditBookmarksDialog.h"
 
 #include "app/ui/AquaSelectionTableView.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/ColumnFitter.h"
-#include "app/ui/ColumnSpec.h"
 #include "auxiliary/NibRegistry.h"
 #include "model/BaseObject.h"
 #include "platform/controllers/ArrayTableModel.h"
@@ -129,13 +129,13 @@ void QuickAccessControllerEditBookmarksDialog::prepare(PreferenceSavingArrayCont
     controller->setEntityContent(m_context, m_entityName);
 
     auto *model = new ArrayTableModel(controller, controller);
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"icon", "objectIcon", "", "PersonEventTableHeader.png"},
         {"label", "labelImage", "", "LabelTableHeader.png"},
         {"objectDescription", "objectDescription", "", "",
          "_QuickAccessControllerEditBookmarksDialog_DescriptionColumn"},
     };
-    model->setColumns(ColumnSpec::columns(columns));
+    model->setColumns(ColumnDescription::columns(columns));
     table->setModel(model);
     model->attachSelectionModel(table->selectionModel());
     for (int column : {0, 1}) {

@@ -1,6 +1,6 @@
 #include "app/ui/MediaSelectionWidget.h"
 
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "model/BaseMedia.h"
 #include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
@@ -20,11 +20,11 @@ QString MediaSelectionWidget::title() const
 
 QList<ArrayTableModel::Column> MediaSelectionWidget::columns() const
 {
-    static constexpr ColumnSpec specs[] = {
+    static constexpr ColumnDescription specs[] = {
         {.identifier = "icon", .keyPath = "objectIcon", .alignment = Qt::AlignCenter},
         {"title", "title", "", "", "_MediaSelectionWidget_TitleColumn"},
     };
-    return ColumnSpec::columns(specs);
+    return ColumnDescription::columns(specs);
 }
 
 void MediaSelectionWidget::searchFieldChanged()

@@ -1,6 +1,6 @@
 #include "app/ui/ObjectSelectionWidget.h"
 
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
@@ -21,11 +21,11 @@ QString ObjectSelectionWidget::title() const
 
 QList<ArrayTableModel::Column> ObjectSelectionWidget::columns() const
 {
-    static constexpr ColumnSpec specs[] = {
+    static constexpr ColumnDescription specs[] = {
         {.identifier = "icon", .keyPath = "objectIcon", .alignment = Qt::AlignCenter},
         {"description", "objectDescription", "", "", "_ObjectSelectionWidget_DescriptionColumn"},
     };
-    return ColumnSpec::columns(specs);
+    return ColumnDescription::columns(specs);
 }
 
 void ObjectSelectionWidget::setEntityNameToFetch(const QString &entityName)

@@ -1,6 +1,6 @@
 #include "app/ui/PersonSelectionWidget.h"
 
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "model/Person.h"
 #include "platform/controllers/PreferenceSavingArrayController.h"
 #include "platform/foundation/LocalizedString.h"
@@ -22,7 +22,7 @@ QString PersonSelectionWidget::title() const
 
 QList<ArrayTableModel::Column> PersonSelectionWidget::columns() const
 {
-    static constexpr ColumnSpec specs[] = {
+    static constexpr ColumnDescription specs[] = {
         {.identifier = "gender", .keyPath = "genderIcon", .alignment = Qt::AlignCenter},
         {.identifier = "label", .keyPath = "labelImage", .alignment = Qt::AlignCenter},
         {.identifier = "hasMedia", .keyPath = "hasMediaIcon", .alignment = Qt::AlignCenter},
@@ -31,7 +31,7 @@ QList<ArrayTableModel::Column> PersonSelectionWidget::columns() const
         {"birth", "birthDate", "", "", "_PersonSelectionWidget_BirthColumn"},
         {"death", "deathDate", "", "", "_PersonSelectionWidget_DeathColumn"},
     };
-    return ColumnSpec::columns(specs);
+    return ColumnDescription::columns(specs);
 }
 
 void PersonSelectionWidget::setFilteredPersons(const QList<Person *> &persons)

@@ -1,6 +1,6 @@
 #include "app/ui/SourceSelectionWidget.h"
 
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "model/Source.h"
 #include "platform/controllers/ArrayController.h"
 #include "platform/foundation/LocalizedString.h"
@@ -20,11 +20,11 @@ QString SourceSelectionWidget::title() const
 
 QList<ArrayTableModel::Column> SourceSelectionWidget::columns() const
 {
-    static constexpr ColumnSpec specs[] = {
+    static constexpr ColumnDescription specs[] = {
         {"title", "title", "", "", "_SourceSelectionWidget_TitleColumn"},
         {"author", "author", "", "", "_SourceSelectionWidget_AuthorColumn"},
     };
-    return ColumnSpec::columns(specs);
+    return ColumnDescription::columns(specs);
 }
 
 void SourceSelectionWidget::searchFieldChanged()

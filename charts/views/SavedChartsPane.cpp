@@ -5,7 +5,7 @@
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "charts/views/ChartEditorWindowController.h"
 #include "drawing/objects/Drawplane.h"
 #include "editing/EditingAlert.h"
@@ -64,7 +64,7 @@ QWidget *SavedChartsPane::buildInterface(const QString &)
     m_controller = new ArrayController(this);
     m_controller->setSortDescriptors({SortDescriptor(u"date"_s, false)});
     m_model = new ArrayTableModel(m_controller, this);
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"thumbnail", "thumbnailData", "", "", "_SavedChartsPane_ThumbnailColumn"},
         {"title", "title", "", "", "_SavedChartsPane_TitleColumn"},
         {.identifier = "date",
@@ -72,7 +72,7 @@ QWidget *SavedChartsPane::buildInterface(const QString &)
          .titleKey = "_SavedChartsPane_DateColumn",
          .comparison = SortDescriptor::Comparison::Compare},
     };
-    QList<ArrayTableModel::Column> tableColumns = ColumnSpec::columns(columns);
+    QList<ArrayTableModel::Column> tableColumns = ColumnDescription::columns(columns);
     tableColumns[0].value = [this](const ManagedObject *object) -> QVariant {
         const auto *chart = dynamic_cast<const SavedChart *>(object);
         return chart ? QVariant(listThumbnail(*chart)) : QVariant();

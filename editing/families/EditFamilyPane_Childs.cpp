@@ -4,7 +4,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/PersonSelectionWidget.h"
 #include "editing/ListPaneSupport.h"
 #include "editing/families/FamilyEditorActions.h"
@@ -73,7 +73,7 @@ RelationshipListSubView::ListSetup EditFamilyPane_Childs::listSetup() const
     setup.emptyListKey = u"_EditFamilyPane_Childs_EmptyListInformativeString"_s;
     // The children by age, oldest first, until the user sorts by another column.
     setup.defaultSortDescriptors = {SortDescriptor(u"childBirthDateAsDate"_s, true)};
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"label", "child.labelImage", "", "LabelTableHeader.png"},
         {"gender", "child.genderIcon", "", "GenderTableHeader.png"},
         {"hasMedia", "child.hasMediaIcon", "", "HasMediaTableHeader.png"},
@@ -87,7 +87,7 @@ RelationshipListSubView::ListSetup EditFamilyPane_Childs::listSetup() const
          .titleKey = "_EditFamilyPane_Childs_TypeColumn",
          .editable = true},
     };
-    setup.columns = ColumnSpec::columns(columns);
+    setup.columns = ColumnDescription::columns(columns);
     return setup;
 }
 

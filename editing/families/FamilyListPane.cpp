@@ -2,8 +2,8 @@
 
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/ColumnFitter.h"
-#include "app/ui/ColumnSpec.h"
 #include "app/ui/ImageHeaderView.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
@@ -35,7 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The table's columns.
-constexpr ColumnSpec familyColumnSpecs[] = {
+constexpr ColumnDescription familyColumnDescriptions[] = {
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
     {"hasMedia", "hasMediaIcon", "", "HasMediaTableHeader.png", "", ""},
     {"hasNote", "hasNoteIcon", "", "HasNoteTableHeader.png", "", ""},
@@ -188,7 +188,7 @@ void FamilyListPane::applyColumns()
     if (!tableModel())
         return;
     QList<ArrayTableModel::Column> columns;
-    for (const ColumnSpec &spec : familyColumnSpecs) {
+    for (const ColumnDescription &spec : familyColumnDescriptions) {
         if (*spec.preference && !valueForKey(QString::fromLatin1(spec.preference)).toBool())
             continue;
         ArrayTableModel::Column column = spec.column();

@@ -1,6 +1,6 @@
 #include "editing/history/HistoryEventsTable.h"
 
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "editing/history/WebBrowserWidget.h"
 #include "model/HistoryEvent.h"
 #include "platform/controllers/ArrayController.h"
@@ -24,21 +24,21 @@ QImage linkImage()
 
 QList<ArrayTableModel::Column> HistoryEventsTable::columns(const AgeText &age)
 {
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"icon", "historyCategory.icon", "historyCategory.name", "PersonEventTableHeader.png"},
         {"title", "localizedTitle", "", "", "_SharedSubView_History_TitleColumn"},
         {"date", "dateString", "dateForSorting", "", "_SharedSubView_History_DateColumn"},
     };
     // The ages grow with the dates: sorting by age is sorting by date.
-    constexpr ColumnSpec ageSpec{.identifier = "age",
-                                 .keyPath = "dateForSorting",
-                                 .titleKey = "_SharedSubView_History_AgeColumn",
-                                 .alignment = Qt::AlignRight | Qt::AlignVCenter};
-    constexpr ColumnSpec linkSpec{.identifier = "link",
-                                  .keyPath = "hasLink",
-                                  .headerImage = linkImageName,
-                                  .headerImageSize = linkImageSize};
-    QList<ArrayTableModel::Column> result = ColumnSpec::columns(columns);
+    constexpr ColumnDescription ageSpec{.identifier = "age",
+                                        .keyPath = "dateForSorting",
+                                        .titleKey = "_SharedSubView_History_AgeColumn",
+                                        .alignment = Qt::AlignRight | Qt::AlignVCenter};
+    constexpr ColumnDescription linkSpec{.identifier = "link",
+                                         .keyPath = "hasLink",
+                                         .headerImage = linkImageName,
+                                         .headerImageSize = linkImageSize};
+    QList<ArrayTableModel::Column> result = ColumnDescription::columns(columns);
     if (age) {
         ArrayTableModel::Column ageColumn = ageSpec.column();
         ageColumn.value = age;

@@ -4,7 +4,7 @@
 // into one that may be shown, the file-name hint made from a stored suffix, the atomic writing of a
 // saved copy, and the "mediaRelationURIs" drag data of the media list.
 
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "platform/foundation/Result.h"
 
 #include <QByteArray>
@@ -27,7 +27,7 @@ namespace MediaEditing {
 QString string(const char *key);
 
 // A column of the media lists: its marker image centred, under a header image at its own size.
-constexpr ColumnSpec markerColumn(const char *identifier, const char *keyPath, const char *headerImage)
+constexpr ColumnDescription markerColumn(const char *identifier, const char *keyPath, const char *headerImage)
 {
     return {.identifier = identifier,
             .keyPath = keyPath,
@@ -36,7 +36,7 @@ constexpr ColumnSpec markerColumn(const char *identifier, const char *keyPath, c
             .headerImageSize = 0};
 }
 // Whether the link shows a region of the medium, in both media lists.
-inline constexpr ColumnSpec assignmentColumn =
+inline constexpr ColumnDescription assignmentColumn =
     markerColumn("assignment", "hasMediaRelationAssignmentIcon", "HasMediaRelationAssignmentTableHeader.png");
 
 // A file chooser request: to open (one or several files, optionally only of some suffixes) or to

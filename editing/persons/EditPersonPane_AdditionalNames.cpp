@@ -1,7 +1,7 @@
 #include "editing/persons/EditPersonPane_AdditionalNames.h"
 
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "editing/persons/EditPersonSubViews.h"
 #include "model/AdditionalName.h"
 #include "model/Person.h"
@@ -40,13 +40,13 @@ RelationshipListSubView::ListSetup EditPersonPane_AdditionalNames::listSetup() c
     setup.tableAutosaveName = u"AdditionalNamesTableView"_s;
     // Each sorts by its identifier; the type by its stored value, not its shown text.
     static constexpr auto name = [](const char *identifier, const char *keyPath, const char *titleKey) {
-        return ColumnSpec{.identifier = identifier,
-                          .keyPath = keyPath,
-                          .sortKeyPath = identifier,
-                          .titleKey = titleKey,
-                          .editable = true};
+        return ColumnDescription{.identifier = identifier,
+                                 .keyPath = keyPath,
+                                 .sortKeyPath = identifier,
+                                 .titleKey = titleKey,
+                                 .editable = true};
     };
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         name("type", "typeString", "_EditPersonPane_AdditionalNames_TypeColumn"),
         name("namePrefix", "namePrefix", "_EditPersonPane_PersonName_PrefixLabel"),
         name("firstName", "firstName", "_EditPersonPane_PersonName_FirstNameLabel"),
@@ -54,7 +54,7 @@ RelationshipListSubView::ListSetup EditPersonPane_AdditionalNames::listSetup() c
         name("lastName", "lastName", "_EditPersonPane_PersonName_LastNameLabel"),
         name("nameSuffix", "nameSuffix", "_EditPersonPane_PersonName_SuffixLabel"),
     };
-    setup.columns = ColumnSpec::columns(columns);
+    setup.columns = ColumnDescription::columns(columns);
     return setup;
 }
 

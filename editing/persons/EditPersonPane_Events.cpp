@@ -3,7 +3,7 @@
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/CoordinatesSelectionWidget.h"
 #include "editing/EditingAlert.h"
 #include "editing/maintenance/FindCoordinatesWrapper.h"
@@ -42,12 +42,12 @@ RelationshipListSubView::ListSetup EditPersonPane_Events::listSetup() const
     setup.tableAutosaveName = u"PersonEventsTableViewV9"_s;
     setup.emptyListKey = u"_EditPersonPane_Events_EmptyListInformativeString"_s;
     setup.defaultSortDescriptors = {SortDescriptor(u"dateAsDate"_s, true)};
-    static constexpr ColumnSpec markers[] = {
+    static constexpr ColumnDescription markers[] = {
         {"hasNoteIcon", "hasNoteIcon", "", "HasNoteTableHeader.png"},
         {"hasMediaIcon", "hasMediaIcon", "", "HasMediaTableHeader.png"},
     };
     setup.columns =
-        EditPersonSubViews::eventColumns("PersonEventTableHeader.png") + ColumnSpec::columns(markers);
+        EditPersonSubViews::eventColumns("PersonEventTableHeader.png") + ColumnDescription::columns(markers);
     return setup;
 }
 

@@ -3,7 +3,7 @@
 #include "app/panes/BaseFunctionPaneController.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "editing/EditingAlert.h"
 #include "editing/persons/EditPersonSubViews.h"
 #include "editing/persons/PersonEditorActions.h"
@@ -45,7 +45,7 @@ RelationshipListSubView::ListSetup EditPersonPane_Facts::listSetup() const
     setup.arrayControllerKey = u"FactsArrayControllerV3"_s;
     setup.tableAutosaveName = u"FactsTableViewV3"_s;
     setup.emptyListKey = u"_EditPersonPane_Facts_EmptyListInformativeString"_s;
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"labelImage", "labelImage", "", "LabelTableHeader.png"},
         {.identifier = "type",
          .keyPath = "localizedFactTypeString",
@@ -59,7 +59,7 @@ RelationshipListSubView::ListSetup EditPersonPane_Facts::listSetup() const
         {"hasNoteIcon", "hasNoteIcon", "", "HasNoteTableHeader.png"},
         {"hasMediaIcon", "hasMediaIcon", "", "HasMediaTableHeader.png"},
     };
-    setup.columns = ColumnSpec::columns(columns);
+    setup.columns = ColumnDescription::columns(columns);
     return setup;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/panes/BaseFunctionPaneContainerSubViewController.h"
 #include "app/panes/BaseFunctionPaneController.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/CoordinatesSelectionWidget.h"
 #include "app/ui/FieldBinding.h"
 #include "editing/ObjectEditorPane.h"
@@ -85,7 +85,7 @@ void EditPersonSubViews::storePickedCoordinate(const CoordinatesSelectionWidget 
 
 QList<ArrayTableModel::Column> EditPersonSubViews::eventColumns(const char *iconHeaderImage)
 {
-    const ColumnSpec columns[] = {
+    const ColumnDescription columns[] = {
         {"labelImage", "labelImage", "", "LabelTableHeader.png"},
         {"icon", "icon", "", iconHeaderImage},
         {.identifier = "type",
@@ -98,5 +98,5 @@ QList<ArrayTableModel::Column> EditPersonSubViews::eventColumns(const char *icon
         {"country", "country", "", "", "_EditPersonPane_Events_CountryColumn"},
         {"hasCoordinateIcon", "hasCoordinateIcon", "", "HasCoordinateTableHeader.png"},
     };
-    return ColumnSpec::columns(columns);
+    return ColumnDescription::columns(columns);
 }

@@ -3,8 +3,8 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/ColumnFitter.h"
-#include "app/ui/ColumnSpec.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
@@ -34,7 +34,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The table's columns.
-constexpr ColumnSpec personColumnSpecs[] = {
+constexpr ColumnDescription personColumnDescriptions[] = {
     {"gender", "genderIcon", "isFemale", "GenderTableHeader.png", "", ""},
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
     {"hasMedia", "hasMediaIcon", "", "HasMediaTableHeader.png", "", ""},
@@ -60,9 +60,9 @@ constexpr ColumnSpec personColumnSpecs[] = {
 
 constexpr int personIconColumnCount = 5;
 
-const ColumnSpec *specFor(const QString &identifier)
+const ColumnDescription *specFor(const QString &identifier)
 {
-    for (const ColumnSpec &spec : personColumnSpecs) {
+    for (const ColumnDescription &spec : personColumnDescriptions) {
         if (identifier == QLatin1String(spec.identifier))
             return &spec;
     }
@@ -166,7 +166,7 @@ void PersonListPane::nibDidLoad()
 
     m_visibleColumns.clear();
     for (int i = 0; i < personIconColumnCount; ++i)
-        m_visibleColumns.append(QString::fromLatin1(personColumnSpecs[i].identifier));
+        m_visibleColumns.append(QString::fromLatin1(personColumnDescriptions[i].identifier));
     m_visibleColumns.append(u"name"_s);
     preferenceValueForKeyHasBeenChanged(u"showSeperateNameColumns"_s);
     for (const auto &[key, identifier] : columnSwitches)

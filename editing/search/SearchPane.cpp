@@ -3,8 +3,8 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/ColumnFitter.h"
-#include "app/ui/ColumnSpec.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/search/SearchPredicates.h"
 #include "model/BaseObject.h"
@@ -68,11 +68,11 @@ constexpr RowSpec rowSpecs[] = {
 struct ModeColumn {
     int mode;
     int width;
-    ColumnSpec column;
+    ColumnDescription column;
 };
 
 // The result columns each mode appends to the table's own.
-constexpr ModeColumn searchColumnSpecs[] = {
+constexpr ModeColumn searchColumnDescriptions[] = {
     {0, 125, {"CREATED - date", "dateStringForSearching", "dateForSearching", "", "_Common_Date"}},
     {1, 125, {"CREATED - birthDate", "birthDate", "cached_birthDateAsDate", "", "_SearchPane_BirthDate"}},
     {1, 150, {"CREATED - birthPlace", "birthPlace", "", "", "_SearchPane_BirthPlace"}},
@@ -94,12 +94,12 @@ constexpr const char *modeTitleKeys[] = {"_SearchPane_ModeAll", "_SearchPane_Mod
 // The table's own columns, which a mode change keeps.
 QList<ArrayTableModel::Column> interfaceColumns()
 {
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"icon", "objectIcon", "className", "PersonEventTableHeader.png"},
         {"label", "labelImage", "label.title", "LabelTableHeader.png"},
         {"objectDescription", "objectDescription", "", "", "_SearchPane_DescriptionColumnTitle"},
     };
-    return ColumnSpec::columns(columns);
+    return ColumnDescription::columns(columns);
 }
 
 } // namespace
@@ -316,7 +316,7 @@ void SearchPane::addColumnsForMode(int mode)
 {
     QList<ArrayTableModel::Column> columns = m_tableModel->columns();
     QList<int> widths;
-    for (const ModeColumn &spec : searchColumnSpecs) {
+    for (const ModeColumn &spec : searchColumnDescriptions) {
         if (spec.mode != mode)
             continue;
         columns.append(spec.column.column());

@@ -1,7 +1,7 @@
 #include "editing/sources/EditSourcePane_ObjectsWithSource.h"
 
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/ObjectSelectionWidget.h"
 #include "editing/persons/EditPersonSubViews.h"
 #include "editing/sources/EditSourcePane.h"
@@ -52,14 +52,14 @@ RelationshipListSubView::ListSetup EditSourcePane_ObjectsWithSource::listSetup()
     setup.relationshipKey = u"sourceRelations"_s;
     setup.arrayControllerKey = u"ObjectsWithSourceArrayController"_s;
     setup.emptyListKey = u"_EditSourcePane_ObjectsWithSource_EmptyListInformativeString"_s;
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"labelIcon", "sourceContainer.labelImage", "sourceContainer.label.title", "LabelTableHeader.png"},
         {"objectIcon", "sourceContainer.objectIcon", "sourceContainer.className",
          "PersonEventTableHeader.png"},
         {"object", "sourceContainer.objectDescription", "", "",
          "_EditSourcePane_ObjectsWithSource_ObjectColumnTitle"},
     };
-    setup.columns = ColumnSpec::columns(columns) + SharedSubViews::pageAndCertaintyColumns();
+    setup.columns = ColumnDescription::columns(columns) + SharedSubViews::pageAndCertaintyColumns();
     return setup;
 }
 

@@ -4,8 +4,8 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/ColumnFitter.h"
-#include "app/ui/ColumnSpec.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/EditingAlert.h"
 #include "editing/EditingMenus.h"
@@ -136,7 +136,7 @@ void SourcesListPane::applyColumns()
 {
     if (!tableModel())
         return;
-    static constexpr ColumnSpec specs[] = {
+    static constexpr ColumnDescription specs[] = {
         {"label", "labelImage", "label.title", "LabelTableHeader.png"},
         {"hasMedia", "hasMediaIcon", "hasMedia", "HasMediaTableHeader.png"},
         {"hasNote", "hasNoteIcon", "hasNote", "HasNoteTableHeader.png"},
@@ -145,7 +145,7 @@ void SourcesListPane::applyColumns()
     };
     // The place column is the last one.
     const QList<ArrayTableModel::Column> columns =
-        ColumnSpec::columns(std::span(specs).first(std::size(specs) - (m_showsPlaceColumn ? 0 : 1)));
+        ColumnDescription::columns(std::span(specs).first(std::size(specs) - (m_showsPlaceColumn ? 0 : 1)));
     tableModel()->setColumns(columns);
     QHeaderView *header = m_sourcesListTableView->horizontalHeader();
     for (int i = 0; i < columns.size(); ++i) {

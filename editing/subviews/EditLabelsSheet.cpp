@@ -1,6 +1,6 @@
 #include "editing/subviews/EditLabelsSheet.h"
 
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "auxiliary/NibRegistry.h"
 #include "editing/subviews/SharedSubView_Label.h"
 #include "model/ContextOperations.h"
@@ -112,14 +112,14 @@ void EditLabelsSheet::nibDidLoad()
     m_labelsArrayController->setSortDescriptors({SortDescriptor(QStringLiteral("title"), true)});
     m_labelsArrayController->setEntityContent(m_context, QStringLiteral("Label"));
     m_tableModel = new ArrayTableModel(m_labelsArrayController, this);
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"color", "icon", "", "", "_EditLabelsSheet_ColorColumnTitle"},
         {.identifier = "title",
          .keyPath = "title",
          .titleKey = "_EditLabelsSheet_TitleColumnTitle",
          .editable = true},
     };
-    m_tableModel->setColumns(ColumnSpec::columns(columns));
+    m_tableModel->setColumns(ColumnDescription::columns(columns));
     m_labelsTableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_labelsTableView->selectionModel());
     m_labelsTableView->horizontalHeader()->resizeSection(0, 60);

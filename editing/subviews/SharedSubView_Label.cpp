@@ -3,7 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "editing/EditingMenus.h"
 #include "editing/ObjectProtocols.h"
 #include "editing/persons/EditPersonSubViews.h"
@@ -63,12 +63,12 @@ RelationshipListSubView::ListSetup SharedSubView_Label::listSetup() const
     setup.relationshipKey = u"objects"_s;
     setup.arrayControllerKey = u"LabelOtherObjectsArrayController"_s;
     setup.emptyListKey = u"_SharedSubView_Label_OtherObjectsTableViewInformativeString"_s;
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"objectIcon", "objectIcon", "className", "PersonEventTableHeader.png"},
         {"label", "labelImage", "label.title", "LabelTableHeader.png"},
         {"objectDescription", "objectDescription", "", "", "_SharedSubView_Label_ObjectColumnTitle"},
     };
-    setup.columns = ColumnSpec::columns(columns);
+    setup.columns = ColumnDescription::columns(columns);
     return setup;
 }
 

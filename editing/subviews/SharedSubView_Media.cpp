@@ -266,13 +266,13 @@ QWidget *SharedSubView_Media::buildContentView(const QString &)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableModel = new ArrayTableModel(m_mediaArrayController, this);
     // The header images at their own size; the title from the media editors' table.
-    static constexpr ColumnSpec specs[] = {
+    static constexpr ColumnDescription specs[] = {
         MediaEditing::markerColumn("label", "baseMedia.labelImage", "LabelTableHeader.png"),
         MediaEditing::markerColumn("icon", "baseMedia.objectIcon", "HasMediaTableHeader.png"),
         MediaEditing::assignmentColumn,
         {"title", "baseMedia.title"},
     };
-    QList<ArrayTableModel::Column> columns = ColumnSpec::columns(specs);
+    QList<ArrayTableModel::Column> columns = ColumnDescription::columns(specs);
     columns.last().title = MediaEditing::string("_SharedSubViews_Media_TitleColumn");
     m_tableModel->setColumns(columns);
     table->setModel(m_tableModel);

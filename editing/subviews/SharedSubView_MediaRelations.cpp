@@ -84,12 +84,12 @@ QWidget *SharedSubView_MediaRelations::buildContentView(const QString &)
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableModel = new ArrayTableModel(m_relationsArrayController, this);
     // The header images at their own size; the title from the media editors' table.
-    static constexpr ColumnSpec specs[] = {
+    static constexpr ColumnDescription specs[] = {
         MediaEditing::markerColumn("icon", "mediaContainer.objectIcon", "PersonEventTableHeader.png"),
         MediaEditing::assignmentColumn,
         {"description", "mediaContainer.objectDescription"},
     };
-    QList<ArrayTableModel::Column> columns = ColumnSpec::columns(specs);
+    QList<ArrayTableModel::Column> columns = ColumnDescription::columns(specs);
     columns.last().title = MediaEditing::string("_SharedSubViews_MediaRelations_ObjectColumn");
     const MediaRelationsObjectProtocol *pane = provider(*this);
     if (!pane || !pane->canUseMediaRelationAssignments())

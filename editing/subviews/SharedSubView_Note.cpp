@@ -1,7 +1,7 @@
 #include "editing/subviews/SharedSubView_Note.h"
 
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/FieldBinding.h"
 #include "editing/EditingAlert.h"
 #include "editing/ObjectProtocols.h"
@@ -62,11 +62,11 @@ RelationshipListSubView::ListSetup SharedSubView_Note::listSetup() const
     setup.arrayControllerKey = u"NoteArrayController"_s;
     setup.tableAutosaveName = u"NoteTableView"_s;
     setup.emptyListKey = u"_SharedSubViews_Note_EmptyListInformativeString"_s;
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"label", "labelImage", "label.title", "LabelTableHeader.png"},
         {"text", "textWithoutLineBreaks", "text", "", "_SharedSubViews_Note_TextColumnTitle"},
     };
-    setup.columns = ColumnSpec::columns(columns);
+    setup.columns = ColumnDescription::columns(columns);
     setup.defaultSortDescriptors = {SortDescriptor(u"creationDate"_s, true)};
     return setup;
 }

@@ -5,7 +5,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionContextualTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/SourceSelectionWidget.h"
 #include "editing/ObjectProtocols.h"
 #include "editing/persons/EditPersonSubViews.h"
@@ -63,12 +63,12 @@ RelationshipListSubView::ListSetup SharedSubView_Source::listSetup() const
     setup.arrayControllerKey = u"SourcesArrayControllerV2"_s;
     setup.tableAutosaveName = u"SourcesTableViewV2"_s;
     setup.emptyListKey = u"_SharedSubViews_Source_EmptyListInformativeString"_s;
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"label", "labelImage", "label.title", "LabelTableHeader.png"},
         {"hasMedia", "source.hasMediaIcon", "source.hasMedia", "HasMediaTableHeader.png"},
         {"title", "source.title", "", "", "_SharedSubViews_Source_TitleColumnTitle"},
     };
-    setup.columns = ColumnSpec::columns(columns) + SharedSubViews::pageAndCertaintyColumns();
+    setup.columns = ColumnDescription::columns(columns) + SharedSubViews::pageAndCertaintyColumns();
     setup.defaultSortDescriptors = {SortDescriptor(u"source.title"_s, true)};
     return setup;
 }

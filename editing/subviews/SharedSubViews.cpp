@@ -4,7 +4,7 @@
 #include "app/panes/FunctionPaneRegistry.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/panes/SubViewControllerRegistry.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "editing/EditingMenus.h"
 #include "editing/sources/EditSourcePane.h"
 #include "editing/sources/EditSourcePane_ObjectsWithSource.h"
@@ -52,7 +52,7 @@ QString certaintyTransformerName()
 
 QList<ArrayTableModel::Column> SharedSubViews::pageAndCertaintyColumns()
 {
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {.identifier = "page",
          .keyPath = "page",
          .titleKey = "_SharedSubViews_Source_PageColumnTitle",
@@ -63,7 +63,7 @@ QList<ArrayTableModel::Column> SharedSubViews::pageAndCertaintyColumns()
          .editable = true, // through the pop-up of the levels
          .comparison = SortDescriptor::Comparison::Compare},
     };
-    QList<ArrayTableModel::Column> result = ColumnSpec::columns(columns);
+    QList<ArrayTableModel::Column> result = ColumnDescription::columns(columns);
     result.last().valueTransformerName = certaintyTransformerName();
     return result;
 }

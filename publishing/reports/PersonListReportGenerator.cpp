@@ -17,16 +17,16 @@ namespace {
 
 enum class Column { BirthDate, BirthPlace, DeathDate, DeathPlace, MarriageDate, MarriagePlace };
 
-struct ColumnSpec {
+struct ColumnDescription {
     Column column;
     QString key;
     QString headingKey;
     bool isDate;
 };
 
-const QList<ColumnSpec> &allColumns()
+const QList<ColumnDescription> &allColumns()
 {
-    static const QList<ColumnSpec> columns = {
+    static const QList<ColumnDescription> columns = {
         {Column::BirthDate, u"showBirthDate"_s, u"_PersonListReportPane_HeaderBirthDate"_s, true},
         {Column::BirthPlace, u"showBirthPlace"_s, u"_PersonListReportPane_HeaderBirthPlace"_s, false},
         {Column::DeathDate, u"showDeathDate"_s, u"_PersonListReportPane_HeaderDeathDate"_s, true},
@@ -85,7 +85,7 @@ bool dateLess(const QDateTime &a, const QDateTime &b)
 
 // A split list puts each table in a block of its own: the engine can skip laying out a block,
 // but not a table.
-QString openTable(const QList<ColumnSpec> &columns, bool last, bool split)
+QString openTable(const QList<ColumnDescription> &columns, bool last, bool split)
 {
     QString open = split ? u"<div class=\""_s + BaseReportGenerator::reportPartClass() + u"\">"_s : QString();
     open += last ? u"<table cellspacing=\"0\" cellpadding=\"5\" class=\"formattedtable\" "
@@ -93,7 +93,7 @@ QString openTable(const QList<ColumnSpec> &columns, bool last, bool split)
                  : u"<table cellspacing=\"0\" cellpadding=\"5\" class=\"formattedtable\" "
                    u"style=\"width:100%;table-layout:fixed;border-bottom-width:0;\">"_s;
     open += u"<colgroup><col>"_s;
-    for (const ColumnSpec &column : columns)
+    for (const ColumnDescription &column : columns)
         open += column.isDate ? u"<col style=\"width:100px;\">"_s : u"<col>"_s;
     open += u"</colgroup>"_s;
     return open;
@@ -150,11 +150,11 @@ void PersonListReportGenerator::appendInnerPageWithDescription(QString &html, co
     }
     persons = sortedPersons(std::move(persons), description.value(sortingKey()).toInt());
 
-    QList<ColumnSpec> columns;
-    for (const ColumnSpec &column : allColumns())
+    QList<ColumnDescription> columns;
+    for (const ColumnDescription &column : allColumns())
         if (description.value(column.key).toBool())
             columns.append(column);
-    const bool needsMarriage = std::any_of(columns.cbegin(), columns.cend(), [](const ColumnSpec &c) {
+    const bool needsMarriage = std::any_of(columns.cbegin(), columns.cend(), [](const ColumnDescription &c) {
         return c.column == Column::MarriageDate || c.column == Column::MarriagePlace;
     });
 
@@ -165,7 +165,7 @@ void PersonListReportGenerator::appendInnerPageWithDescription(QString &html, co
     html += openTable(columns, tables == 1, split);
     html += u"<tr><th contenteditable>"_s +
             escapedHTML(localizedString(u"_PersonListReportPane_HeaderName"_s)) + u"</th>"_s;
-    for (const ColumnSpec &column : columns) {
+    for (const ColumnDescription &column : columns) {
         html += column.isDate ? u"<th contenteditable style=\"width:100px;\">"_s : u"<th contenteditable>"_s;
         html += escapedHTML(localizedString(column.headingKey)) + u"</th>"_s;
     }
@@ -180,7 +180,7 @@ void PersonListReportGenerator::appendInnerPageWithDescription(QString &html, co
         html += u"</td>"_s;
         const FamilyEvent *marriage =
             needsMarriage ? person->findFirstFamilyEventOfType(FamilyEvent::marriageType) : nullptr;
-        for (const ColumnSpec &column : columns) {
+        for (const ColumnDescription &column : columns) {
             std::optional<QString> value;
             switch (column.column) {
             case Column::BirthDate:

@@ -3,7 +3,7 @@
 #include "app/panes/ButtonBar.h"
 #include "app/panes/ButtonBarButton.h"
 #include "app/ui/AquaSelectionTableView.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/TableColumnAutosave.h"
 #include "editing/ListPaneSupport.h"
 #include "gl/exploration/views/ExplorationView.h"
@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr ColumnSpec columnSpecs[] = {
+constexpr ColumnDescription columnDescriptions[] = {
     {"name", "fullName", "", "", "_FamilyWizardPane_PersonList_NameColumnTitle", ""},
     {"gender", "genderIcon", "isFemale", "GenderTableHeader.png", "", ""},
     {"label", "labelImage", "label.title", "LabelTableHeader.png", "", ""},
@@ -70,7 +70,7 @@ QWidget *FamilyWizardPane_PersonList::buildContentView(const QString &)
     if (m_personArrayController->sortDescriptors().isEmpty())
         m_personArrayController->setSortDescriptors({SortDescriptor(u"fullName"_s, true)});
     m_model = new ArrayTableModel(m_personArrayController, m_personArrayController);
-    m_model->setColumns(ColumnSpec::columns(columnSpecs));
+    m_model->setColumns(ColumnDescription::columns(columnDescriptions));
 
     auto *table = new AquaSelectionTableView(content);
     table->setObjectName(u"personTableView"_s);
@@ -82,7 +82,7 @@ QWidget *FamilyWizardPane_PersonList::buildContentView(const QString &)
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(false);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < int(std::size(columnSpecs)); ++column)
+    for (int column = 1; column < int(std::size(columnDescriptions)); ++column)
         table->setColumnWidth(column, 24);
     auto *autosave = new TableColumnAutosave(table->horizontalHeader(), u"FamilyWizardPersonListV5"_s);
     autosave->restore();

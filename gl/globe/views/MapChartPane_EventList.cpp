@@ -5,7 +5,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/FunctionPaneContainerView.h"
 #include "app/panes/PathPaneContainerController.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "drawing/StringAdditions.h"
 #include "gl/globe/views/MapChartPane_EventTableView.h"
 #include "gl/globe/views/MapChartPane_MainView.h"
@@ -74,12 +74,12 @@ QWidget *MapChartPane_EventList::buildContentView(const QString &)
     m_eventsTableView->setObjectName(u"eventsTableView"_s);
     m_tableModel = new ArrayTableModel(m_eventsController, this);
 
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"objectIcon", "objectIcon", "type", "PersonEventTableHeader.png"},
         {"objectDescription", "objectDescription", "dateAsDate", "",
          "_MapChartPane_EventListDescriptionColumnTitle"},
     };
-    m_tableModel->setColumns(ColumnSpec::columns(columns));
+    m_tableModel->setColumns(ColumnDescription::columns(columns));
     m_eventsTableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_eventsTableView->selectionModel());
     m_eventsTableView->setWordWrap(true);

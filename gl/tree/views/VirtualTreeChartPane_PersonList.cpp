@@ -4,8 +4,8 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PathPaneContainerController.h"
 #include "app/ui/AquaSelectionInfoTableView.h"
+#include "app/ui/ColumnDescription.h"
 #include "app/ui/ColumnFitter.h"
-#include "app/ui/ColumnSpec.h"
 #include "gl/tree/views/VirtualTreeChartPane.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/Person.h"
@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr ColumnSpec personColumnSpecs[] = {
+constexpr ColumnDescription personColumnDescriptions[] = {
     {"gender", "genderIcon", "isFemale", "GenderTableHeader.png"},
     {"hasMedia", "hasMediaIcon", "", "HasMediaTableHeader.png"},
     {"label", "labelImage", "label.title", "LabelTableHeader.png"},
@@ -79,7 +79,7 @@ QWidget *VirtualTreeChartPane_PersonList::buildContentView(const QString &)
     m_tableView->verticalHeader()->setDefaultSectionSize(18);
     m_tableView->horizontalHeader()->setStretchLastSection(true);
     m_tableModel = new ArrayTableModel(m_personArrayController, this);
-    m_tableModel->setColumns(ColumnSpec::columns(personColumnSpecs));
+    m_tableModel->setColumns(ColumnDescription::columns(personColumnDescriptions));
     m_tableView->setModel(m_tableModel);
     m_tableModel->attachSelectionModel(m_tableView->selectionModel());
     for (int column = 0; column < 3; ++column) {

@@ -4,7 +4,7 @@
 #include "app/panes/ButtonBarButton.h"
 #include "app/panes/PaneDocument.h"
 #include "app/panes/PathPaneContainerController.h"
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 #include "editing/EditingAlert.h"
 #include "model/FunctionPaneDescription.h"
 #include "model/SavedReport.h"
@@ -45,11 +45,11 @@ QWidget *SavedReportsPane::buildInterface(const QString &)
     m_arrayController = new ArrayController(this);
     m_arrayController->setSortDescriptors({SortDescriptor(u"date"_s, false)});
     m_tableModel = new ArrayTableModel(m_arrayController, this);
-    static constexpr ColumnSpec columns[] = {
+    static constexpr ColumnDescription columns[] = {
         {"title", "title", "", "", "_SavedReportsPane_TitleColumn"},
         {"date", "date", "", "", "_SavedReportsPane_DateColumn"},
     };
-    QList<ArrayTableModel::Column> tableColumns = ColumnSpec::columns(columns);
+    QList<ArrayTableModel::Column> tableColumns = ColumnDescription::columns(columns);
     tableColumns[1].value = [](const ManagedObject *object) -> QVariant {
         const QDateTime when = object->valueForKey(u"date"_s).toDateTime();
         return when.isValid() ? QLocale().toString(when.toLocalTime(), QLocale::ShortFormat) : QString();

@@ -1,9 +1,9 @@
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 
 #include "platform/foundation/LocalizedString.h"
 #include "platform/images/Images.h"
 
-ArrayTableModel::Column ColumnSpec::column() const
+ArrayTableModel::Column ColumnDescription::column() const
 {
     ArrayTableModel::Column column;
     column.identifier = QString::fromLatin1(identifier);
@@ -21,11 +21,11 @@ ArrayTableModel::Column ColumnSpec::column() const
     return column;
 }
 
-QList<ArrayTableModel::Column> ColumnSpec::columns(std::span<const ColumnSpec> specs)
+QList<ArrayTableModel::Column> ColumnDescription::columns(std::span<const ColumnDescription> specs)
 {
     QList<ArrayTableModel::Column> columns;
     columns.reserve(static_cast<qsizetype>(specs.size()));
-    for (const ColumnSpec &spec : specs)
+    for (const ColumnDescription &spec : specs)
         columns.append(spec.column());
     return columns;
 }

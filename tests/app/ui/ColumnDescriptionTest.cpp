@@ -1,4 +1,4 @@
-#include "app/ui/ColumnSpec.h"
+#include "app/ui/ColumnDescription.h"
 
 #include "platform/images/Images.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 struct ColumnCase {
     const char *name;
-    ColumnSpec spec;
+    ColumnDescription spec;
     QString sortKeyPath;
     QString title;
     QSize headerImageSize; // empty: no header image
@@ -23,7 +23,7 @@ constexpr Qt::Alignment leftAligned = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr auto caseInsensitive = SortDescriptor::Comparison::LocalizedCaseInsensitiveCompare;
 
 // Rows as the lists write them, each with what its column holds.
-TEST(ColumnSpec, ARowBecomesTheColumnItDescribes)
+TEST(ColumnDescription, ARowBecomesTheColumnItDescribes)
 {
     const ColumnCase cases[] = {
         {"a titled text column sorted by its own key path",
@@ -87,30 +87,30 @@ TEST(ColumnSpec, ARowBecomesTheColumnItDescribes)
 }
 
 // A header image at its own size is not scaled to the 16 points of the list headers.
-TEST(ColumnSpec, AHeaderImageOfSizeZeroKeepsTheImagesOwnSize)
+TEST(ColumnDescription, AHeaderImageOfSizeZeroKeepsTheImagesOwnSize)
 {
-    constexpr ColumnSpec own{.identifier = "close",
-                             .keyPath = "closeIcon",
-                             .headerImage = "FloatingWidgetCloseButton.png",
-                             .headerImageSize = 0};
+    constexpr ColumnDescription own{.identifier = "close",
+                                    .keyPath = "closeIcon",
+                                    .headerImage = "FloatingWidgetCloseButton.png",
+                                    .headerImageSize = 0};
     const QImage image = own.column().headerImage;
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), Images::imageNamed(u"FloatingWidgetCloseButton.png"_s).size());
     EXPECT_NE(image.size(), QSize(16, 16));
 }
 
-TEST(ColumnSpec, ATableBecomesItsColumnsInOrder)
+TEST(ColumnDescription, ATableBecomesItsColumnsInOrder)
 {
-    static constexpr ColumnSpec table[] = {
+    static constexpr ColumnDescription table[] = {
         {"label", "labelImage", "label.title", "LabelTableHeader.png"},
         {"title", "title", "", "", "_SourcesListPane_TitleColumnTitle"},
         {"place", "place", "", "", "_SourcesListPane_PlaceColumnTitle"},
     };
     QStringList identifiers;
-    for (const ArrayTableModel::Column &column : ColumnSpec::columns(table))
+    for (const ArrayTableModel::Column &column : ColumnDescription::columns(table))
         identifiers.append(column.identifier);
     EXPECT_EQ(identifiers, (QStringList{u"label"_s, u"title"_s, u"place"_s}));
-    EXPECT_TRUE(ColumnSpec::columns(std::span(table).first(0)).isEmpty());
+    EXPECT_TRUE(ColumnDescription::columns(std::span(table).first(0)).isEmpty());
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 #include <span>
 
-struct ColumnSpec {
+struct ColumnDescription {
     const char *identifier;
     const char *keyPath;
     // "" sorts by keyPath.
@@ -29,5 +29,5 @@ struct ColumnSpec {
     int headerImageSize = 16;
 
     ArrayTableModel::Column column() const;
-    static QList<ArrayTableModel::Column> columns(std::span<const ColumnSpec> specs);
+    static QList<ArrayTableModel::Column> columns(std::span<const ColumnDescription> specs);
 };
