@@ -1,5 +1,7 @@
 #include "editing/media/PictureFilters.h"
 
+#include "platform/foundation/ParallelFor.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,7 +13,7 @@ namespace {
 // Runs work(firstRow, endRow) over the rows, in strips on several threads for large images.
 template <typename Work> void forRows(int rows, qsizetype pixels, Work work)
 {
-    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const auto cores = unsigned(ParallelFor::defaultThreadCount());
     const int strips = pixels < 512 * 512 ? 1 : int(std::min<unsigned>(cores, unsigned(std::max(1, rows))));
     if (strips <= 1) {
         work(0, rows);

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sched.h>
+
 namespace {
 
 std::mutex starterLock;
@@ -84,9 +86,18 @@ ThreadStarter setThreadStarter(ThreadStarter starter)
     return previous;
 }
 
+std::size_t usableCoreCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::size_t(std::max(1, CPU_COUNT(&allowed)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::size_t defaultThreadCount()
 {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return std::clamp<std::size_t>(usableCoreCount(), 1, 8);
 }
 
 } // namespace ParallelFor

@@ -36,7 +36,11 @@ using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 // answers the one it replaces. Not while a parallelFor runs.
 ThreadStarter setThreadStarter(ThreadStarter starter);
 
-// The threads a call with maxThreads 0 may use: the machine's cores, 1 to 8.
+// The cores this process may run on (its affinity mask, which a machine's core count overstates
+// under taskset or a container's limit), at least 1.
+std::size_t usableCoreCount();
+
+// The threads a call with maxThreads 0 may use: the usable cores, 1 to 8.
 std::size_t defaultThreadCount();
 
 } // namespace ParallelFor

@@ -2,6 +2,7 @@
 // key, the members of a to-many relationship, and counts.
 #include "platform/store/SqliteStorePrivate.h"
 
+#include "platform/foundation/ParallelFor.h"
 #include "platform/store/Predicate.h"
 
 #include <sqlite3.h>
@@ -311,7 +312,7 @@ Result<void> SqliteStore::fetchRowsByEntity(const EntityDescription *entity,
                      scan ? QStringLiteral("+") : QString(), QString::number(member->number()));
         if (rows >= rowsForOwnThread) {
             // A reader's connection sees what this one does: the context writes only in a save.
-            const qint64 cores = std::clamp<qint64>(std::thread::hardware_concurrency(), 2, 16);
+            const qint64 cores = std::clamp<qint64>(qint64(ParallelFor::usableCoreCount()), 2, 16);
             const qint64 ranges = std::clamp<qint64>(rows / rowsPerThread, 1, cores);
             std::vector<Source> readers;
             for (qint64 range = 0; range < ranges; ++range) {

@@ -1,10 +1,10 @@
 #include "publishing/website/WebSiteWorkQueue.h"
 
+#include "platform/foundation/ParallelFor.h"
+
 #include <algorithm>
 #include <system_error>
 #include <thread>
-
-#include <sched.h>
 
 namespace {
 
@@ -14,13 +14,7 @@ constexpr std::size_t wakeEvery = 8;
 
 std::size_t WebSiteWorkQueue::defaultThreadCount()
 {
-    // The machine's cores overstate a process that is confined to a few of them.
-    std::size_t cores = std::thread::hardware_concurrency();
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = std::size_t(CPU_COUNT(&allowed));
-    return std::clamp<std::size_t>(cores, 1, 8);
+    return ParallelFor::defaultThreadCount();
 }
 
 WebSiteWorkQueue::WebSiteWorkQueue(std::size_t threads, std::size_t capacity)

@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sched.h>
 #include <set>
 #include <unordered_map>
 
@@ -25,19 +24,6 @@ std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> &stringsByConte
 {
     static std::unordered_map<QOpenGLContext *, std::set<GLEngineString *>> strings;
     return strings;
-}
-
-// Threads for rendering pictures: no more than the processor cores this process may run on.
-// Each new thread loads the fonts and glyphs afresh, so threads beyond the cores only add that
-// work and wait for a core.
-std::size_t pictureThreads()
-{
-    std::size_t threads = ParallelFor::defaultThreadCount();
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
-        threads = std::min(threads, std::size_t(std::max(1, CPU_COUNT(&allowed))));
-    return threads;
 }
 
 } // namespace
@@ -194,7 +180,7 @@ std::vector<QImage> GLEngineString::textureImages(const std::vector<GLEngineStri
                     for (std::size_t i = begin; i < end; ++i)
                         images[i] = strings[i]->textureImage();
                 },
-                {.grain = 4, .maxThreads = pictureThreads()});
+                {.grain = 4, .maxThreads = ParallelFor::defaultThreadCount()});
     return images;
 }
 

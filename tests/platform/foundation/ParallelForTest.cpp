@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -165,3 +167,38 @@ TEST(ParallelForTest, AFailingChunkStopsTheRunAndItsExceptionReachesTheCaller)
 }
 
 } // namespace
+
+// Under taskset or a container's limit the machine's core count overstates what may run at once;
+// a thread confined to some cores must count only those.
+TEST(ParallelForTest, TheThreadCountFollowsTheCoresTheProcessMayRunOn)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int cores = CPU_COUNT(&allowed);
+    ASSERT_GE(cores, 1);
+    EXPECT_EQ(ParallelFor::usableCoreCount(), std::size_t(cores));
+
+    for (const int confinedTo : {1, 2, 9}) {
+        if (confinedTo > cores)
+            continue;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < confinedTo; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        }
+        std::size_t usable = 0;
+        std::size_t threads = 0;
+        std::thread confined([&] {
+            ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+            usable = ParallelFor::usableCoreCount();
+            threads = ParallelFor::defaultThreadCount();
+        });
+        confined.join();
+        EXPECT_EQ(usable, std::size_t(confinedTo));
+        EXPECT_EQ(threads, std::min<std::size_t>(std::size_t(confinedTo), 8));
+    }
+}
