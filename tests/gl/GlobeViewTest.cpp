@@ -17,18 +17,23 @@
 #include "model/PersonEvent.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
 #include "tests/gl/GlTestScene.h"
 #include "tests/gl/GlobeTestHost.h"
 #include "tests/support/DocumentFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/WidgetTestHelpers.h"
+#include "testsupport/treegen/TreeGenerator.h"
 
 #include <QOpenGLFramebufferObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using GlobeTest::familyEvent;
@@ -202,6 +207,127 @@ TEST_F(GlobeView, OnlyEventsInTheTimeFrameWhenAsked)
     view->rebuild();
     ASSERT_EQ(view->pins().size(), 1u) << "15 March of the last year lies after the frame";
     EXPECT_FLOAT_EQ(view->pins()[0]->latitude(), 1.0f);
+}
+
+// Pins and lines of a generated tree as the plain way makes them: every person's events sorted
+// latest first (undated last, ties in list order), each shown event joining the first pin in order
+// within the precision (found by looking at every pin), and a line from each shown event's pin to
+// the previous shown one's, with the years of the event just before it when both are dated.
+TEST_F(GlobeView, TheRebuiltPinsAndLinesAreThoseOfEachPersonsSortedEvents)
+{
+    TreeGenerator::Options options;
+    options.persons = 1000;
+    options.secondMarriages = true;
+    options.worldPlaces = 25; // few places, so that pins gather many events and lines join them
+    ASSERT_TRUE(TreeGenerator::generate(context(), options));
+    // Two events of one instant (the tie keeps list order) and one person with one located event.
+    Person *tied = person(u"Tia"_s);
+    personEvent(tied, birth, u"01.01.1900"_s, QPointF(5, 5));
+    personEvent(tied, 2, u"01.01.1900"_s, QPointF(50, 50));
+    personEvent(tied, 3, u"01.01.1950"_s, std::nullopt);
+    personEvent(person(u"Uwe"_s), birth, u"01.01.1890"_s, QPointF(-5, 5));
+    context().processPendingChanges();
+
+    struct Line {
+        std::size_t pin1, pin2;
+        int year1, year2;
+        bool operator==(const Line &) const = default;
+    };
+    struct Case {
+        double precision;
+        bool onlyInTimeFrame;
+        int minYear, maxYear;
+    };
+    for (const Case c :
+         {Case{1.0, false, 1500, 2100}, Case{0.02, false, 1500, 2100}, Case{20.0, false, 1500, 2100},
+          Case{1.0, true, 1800, 1900}, Case{0.5, true, 1500, 2100}}) {
+        SCOPED_TRACE(testing::Message() << c.precision << " " << c.onlyInTimeFrame << " " << c.minYear);
+        setting("PinPrecision", c.precision);
+        setting("onlyShowEventsInTimeFrame", c.onlyInTimeFrame ? 1 : 0);
+        setting("minYear", c.minYear);
+        setting("maxYear", c.maxYear);
+        view->rebuild();
+
+        const float precision = float(c.precision);
+        const QDateTime start(QDate(c.minYear, 1, 1), QTime(0, 0), Qt::LocalTime);
+        const QDateTime end(QDate(c.maxYear, 1, 1), QTime(0, 0), Qt::LocalTime);
+        std::vector<std::pair<float, float>> places;
+        std::vector<QList<Event *>> pinEvents;
+        std::vector<Line> lines;
+        int firstYear = 5000, lastYear = -5000;
+        const auto pinAt = [&](const Coordinate &coordinate) {
+            const float latitude = float(coordinate.latitude()), longitude = float(coordinate.longitude());
+            for (std::size_t i = 0; i < places.size(); ++i)
+                if (latitude - precision < places[i].first && latitude + precision > places[i].first &&
+                    longitude - precision < places[i].second && longitude + precision > places[i].second)
+                    return i;
+            places.emplace_back(latitude, longitude);
+            pinEvents.emplace_back();
+            return places.size() - 1;
+        };
+        const auto persons = context().executeFetchRequest(FetchRequest(u"Person"_s));
+        ASSERT_TRUE(persons);
+        for (ManagedObject *object : *persons) {
+            const auto *person = static_cast<Person *>(object);
+            QList<Event *> events;
+            for (const Family *family : person->familiesWithPersonAsParent())
+                for (ManagedObject *event : family->events())
+                    events.append(static_cast<Event *>(event));
+            for (ManagedObject *event : person->events())
+                events.append(static_cast<Event *>(event));
+            std::stable_sort(events.begin(), events.end(), [](const Event *a, const Event *b) {
+                const QDateTime da = a->dateAsDate(), db = b->dateAsDate();
+                if (da.isValid() != db.isValid())
+                    return da.isValid();
+                return da.isValid() && da > db;
+            });
+            std::optional<std::size_t> previousPin;
+            const Event *previous = nullptr;
+            for (Event *event : events) {
+                const auto *coordinate = static_cast<const Coordinate *>(event->coordinate());
+                const QDateTime date = event->dateAsDate();
+                const bool inFrame = date.isValid() && date >= start && date <= end;
+                if (coordinate && (inFrame || !c.onlyInTimeFrame)) {
+                    const std::size_t pin = pinAt(*coordinate);
+                    if (!pinEvents[pin].contains(event))
+                        pinEvents[pin].append(event);
+                    if (previousPin) {
+                        Line line{*previousPin, pin, 0, 1};
+                        if (previous && previous->dateAsDate().isValid() && date.isValid()) {
+                            line.year1 = Event::yearOfDate(previous->dateAsDate());
+                            line.year2 = Event::yearOfDate(date);
+                            firstYear = std::min({firstYear, line.year1, line.year2});
+                            lastYear = std::max({lastYear, line.year1, line.year2});
+                        }
+                        lines.push_back(line);
+                    }
+                    previousPin = pin;
+                }
+                previous = event;
+            }
+        }
+
+        ASSERT_EQ(view->pins().size(), places.size());
+        std::map<const MapChartPin *, std::size_t> indexOf;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const MapChartPin &pin = *view->pins()[i];
+            indexOf[&pin] = i;
+            EXPECT_EQ(pin.latitude(), places[i].first) << i;
+            EXPECT_EQ(pin.longitude(), places[i].second) << i;
+            EXPECT_EQ(pin.events(), pinEvents[i]) << i;
+        }
+        std::vector<Line> built;
+        for (const auto &connection : view->pinConnections())
+            built.push_back({indexOf.at(connection->pin1()), indexOf.at(connection->pin2()),
+                             connection->pin1Year(), connection->pin2Year()});
+        EXPECT_TRUE(built == lines) << built.size() << " lines built, " << lines.size() << " expected";
+        EXPECT_EQ(view->firstYearOfEvents(), firstYear);
+        EXPECT_EQ(view->lastYearOfEvents(), lastYear);
+        // The tree is rich enough: lines in every case, and pins that gather several events.
+        EXPECT_GT(lines.size(), 5u);
+        EXPECT_TRUE(
+            std::any_of(pinEvents.begin(), pinEvents.end(), [](const auto &e) { return e.size() > 1; }));
+    }
 }
 
 TEST_F(GlobeView, FocusingAPinTurnsTheGlobeToItAndBringsItOnTop)

@@ -181,6 +181,7 @@ void MapChartView::rebuild()
             qint64 instant;
             bool hasDate;
             Event *event;
+            const Coordinate *coordinate;
         };
         std::vector<Dated> events;
         QHash<const Event *, int> years; // a family event stands in both parents' lists
@@ -192,8 +193,22 @@ void MapChartView::rebuild()
         };
         const auto add = [&events](ManagedObject *object) {
             auto *event = static_cast<Event *>(object);
-            const QDateTime date = event->dateAsDate();
-            events.push_back({date.isValid() ? date.toMSecsSinceEpoch() : 0, date.isValid(), event});
+            events.push_back({0, false, event, static_cast<const Coordinate *>(event->coordinate())});
+        };
+        const auto date = [](Dated &entry) {
+            const QDateTime date = entry.event->dateAsDate();
+            entry.hasDate = date.isValid();
+            entry.instant = entry.hasDate ? date.toMSecsSinceEpoch() : 0;
+        };
+        const auto shown = [&](const Dated &entry) {
+            const bool inFrame = entry.hasDate && entry.instant >= frameStart && entry.instant <= frameEnd;
+            return entry.coordinate && (inFrame || !onlyInTimeFrame);
+        };
+        const auto pinOf = [&](const Dated &entry) {
+            MapChartPin *pin = pinNear(float(entry.coordinate->latitude()),
+                                       float(entry.coordinate->longitude()), nullptr, precision);
+            pin->addEvent(entry.event);
+            return pin;
         };
         for (ManagedObject *object : *persons) {
             const auto *person = static_cast<const Person *>(object);
@@ -203,6 +218,23 @@ void MapChartView::rebuild()
                     add(event);
             for (ManagedObject *event : person->events())
                 add(event);
+            // Most persons have at most one event with a place: it makes a pin and no line, so its
+            // date matters only for the time frame, and the other events' dates not at all.
+            const auto located = std::count_if(
+                events.begin(), events.end(), [](const Dated &entry) { return entry.coordinate != nullptr; });
+            if (located < 2) {
+                for (Dated &entry : events) {
+                    if (!entry.coordinate)
+                        continue;
+                    if (onlyInTimeFrame)
+                        date(entry);
+                    if (shown(entry))
+                        pinOf(entry);
+                }
+                continue;
+            }
+            for (Dated &entry : events)
+                date(entry);
             // Latest first; events without a date after all dated ones.
             std::stable_sort(events.begin(), events.end(), [](const Dated &a, const Dated &b) {
                 if (a.hasDate != b.hasDate)
@@ -212,13 +244,8 @@ void MapChartView::rebuild()
             MapChartPin *previousPin = nullptr;
             const Dated *previousEvent = nullptr;
             for (const Dated &entry : events) {
-                const auto *coordinate = static_cast<const Coordinate *>(entry.event->coordinate());
-                const bool inFrame =
-                    entry.hasDate && entry.instant >= frameStart && entry.instant <= frameEnd;
-                if (coordinate && (inFrame || !onlyInTimeFrame)) {
-                    MapChartPin *pin = pinNear(float(coordinate->latitude()), float(coordinate->longitude()),
-                                               coordinate, precision);
-                    pin->addEvent(entry.event);
+                if (shown(entry)) {
+                    MapChartPin *pin = pinOf(entry);
                     if (!previousPin) {
                         previousPin = pin;
                     } else {
