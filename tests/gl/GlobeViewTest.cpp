@@ -579,6 +579,11 @@ TEST_F(GlobeView, TheLinesLookAsTheirStripsDrawnVertexByVertexDo)
         setting("showConnectionLines", 1);
         const QImage drawn = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
         const QImage reference = drawnVertexByVertex(*view, drawn.size());
+        // Handed on for rasterising in parts of a few segments, the frame stays the same to the bit.
+        view->setLineSegmentsPerFlush(7);
+        const QImage inParts = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        view->setLineSegmentsPerFlush(std::size_t(1) << 30);
+        EXPECT_TRUE(inParts == drawn);
         GlTestScene::savePicture(drawn, u"gl-globe-lines-%1"_s.arg(QLatin1String(c.name)));
         GlTestScene::savePicture(reference,
                                  u"gl-globe-lines-%1-vertex-by-vertex"_s.arg(QLatin1String(c.name)));

@@ -33,7 +33,9 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,6 +126,12 @@ public:
 
     // The frame timer stops and a place request in flight is cancelled.
     void stopRendering();
+    // How many line segments a frame draws before it hands them on for rasterising (see drawLines);
+    // the picture is the same for any count.
+    void setLineSegmentsPerFlush(std::size_t count)
+    {
+        m_lineSegmentsPerFlush = std::max<std::size_t>(1, count);
+    }
 
     // The scene point of a geographic position (degrees) for the camera distance.
     static GLEngineVertex getScreenCoordinatesFromLongitude(float longitude, float latitude, float distance);
@@ -250,6 +258,7 @@ private:
     unsigned int m_lineBrightnessTexture = 0;            // name in the view's context
     std::vector<std::array<quint8, 4>> m_lineBrightness; // by vertex index, for one age of the lines
     std::vector<unsigned int> m_lineIndices;
+    std::size_t m_lineSegmentsPerFlush = 16384;
     std::vector<float> m_lineTimes;
     std::vector<std::vector<int>> m_linesOfTime;
     QPointF m_lastDragPosition;

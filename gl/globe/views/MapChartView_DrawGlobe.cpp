@@ -13,6 +13,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,8 @@ void MapChartView::draw()
         glEnable(GL_TEXTURE_RECTANGLE_EXT);
         glPopMatrix();
     }
+    // The globe and the stars rasterise while the lines are prepared.
+    glFlush();
 
     glPushMatrix();
     cameraTransform();
@@ -136,9 +139,13 @@ void MapChartView::draw()
 
 namespace {
 
-// The strips of the bound vertex arrays in one call, as separate segments (a segment of a strip is
-// drawn as the same segment alone is): one call costs the software renderer less than a call each.
-void drawStrips(const std::vector<int> &firsts, const std::vector<int> &counts, std::vector<GLuint> &indices)
+// The strips of the bound vertex arrays as separate segments (a segment of a strip is drawn as the
+// same segment alone is): one call costs the software renderer less than a call each. The software
+// renderer sets up the segments and sorts them into screen tiles on this thread, and rasterises the
+// tiles on its own threads only once they are handed on (glFlush): handed on in parts of
+// segmentsPerFlush, the two overlap. A flush keeps the order of what is drawn, and so the picture.
+void drawStrips(const std::vector<int> &firsts, const std::vector<int> &counts, std::vector<GLuint> &indices,
+                std::size_t segmentsPerFlush)
 {
     indices.clear();
     for (std::size_t run = 0; run < firsts.size(); ++run) {
@@ -148,8 +155,17 @@ void drawStrips(const std::vector<int> &firsts, const std::vector<int> &counts, 
             indices.push_back(first + k + 1);
         }
     }
-    if (!indices.empty())
-        glDrawElements(GL_LINES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+    const std::size_t segments = indices.size() / 2;
+    if (segments <= segmentsPerFlush) {
+        if (segments > 0)
+            glDrawElements(GL_LINES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+        return;
+    }
+    for (std::size_t from = 0; from < segments; from += segmentsPerFlush) {
+        const std::size_t count = std::min(segmentsPerFlush, segments - from);
+        glDrawElements(GL_LINES, GLsizei(2 * count), GL_UNSIGNED_INT, indices.data() + 2 * from);
+        glFlush();
+    }
 }
 
 // The arrays at base: an address, or an offset into the bound buffer.
@@ -252,10 +268,10 @@ void MapChartView::drawLines()
         m_lineStrips.frame(m_linesOfTime[group], cull, eye, lift, m_lineFrame);
         gl->glBindBuffer(GL_ARRAY_BUFFER, m_lineBuffer);
         pointArraysAt(0);
-        drawStrips(m_lineFrame.keptFirsts, m_lineFrame.keptCounts, m_lineIndices);
+        drawStrips(m_lineFrame.keptFirsts, m_lineFrame.keptCounts, m_lineIndices, m_lineSegmentsPerFlush);
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         pointArraysAt(reinterpret_cast<std::uintptr_t>(m_lineFrame.cut.data()));
-        drawStrips(m_lineFrame.cutFirsts, m_lineFrame.cutCounts, m_lineIndices);
+        drawStrips(m_lineFrame.cutFirsts, m_lineFrame.cutCounts, m_lineIndices, m_lineSegmentsPerFlush);
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
