@@ -144,6 +144,7 @@ SqliteStore::~SqliteStore()
     if (const Result<void> settled = settleBulkWrite(); !settled)
         qWarning("SqliteStore: the last changes to “%s” are lost: %s", qUtf8Printable(m_path),
                  qUtf8Printable(settled.error()));
+    stopLogFolding();
     // Indexes still to be built are left to the next opening, which builds them in the background:
     // a document closes at once after an import.
     stopIndexBuild();
