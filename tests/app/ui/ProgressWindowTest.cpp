@@ -34,6 +34,15 @@ protected:
     }
 };
 
+// The window's text fields, each by its name and setter.
+struct TextField {
+    const char *field;
+    void (ProgressWindow::*setter)(const QString &);
+};
+const TextField textFields[] = {{"headlineText", &ProgressWindow::setHeadlineTextString},
+                                {"informativeText", &ProgressWindow::setInformativeTextString},
+                                {"progressText", &ProgressWindow::setProgressTextUnderIndicator}};
+
 class ProgressWindowTest : public testing::Test {
 protected:
     void SetUp() override
@@ -112,14 +121,7 @@ TEST_F(ProgressWindowTest, TextSettersRepaintAtOnceWithoutTheEventLoop)
 {
     const std::shared_ptr<ProgressWindow> progress = ProgressWindow::create(&m_window);
     progress->open();
-    struct Row {
-        const char *field;
-        void (ProgressWindow::*setter)(const QString &);
-    };
-    const Row rows[] = {{"headlineText", &ProgressWindow::setHeadlineTextString},
-                        {"informativeText", &ProgressWindow::setInformativeTextString},
-                        {"progressText", &ProgressWindow::setProgressTextUnderIndicator}};
-    for (const Row &row : rows) {
+    for (const TextField &row : textFields) {
         QLabel *label = part<QLabel>(progress, row.field);
         PaintCounter paints(label);
         for (int step = 1; step <= 3; ++step) {
@@ -148,14 +150,7 @@ TEST_F(ProgressWindowTest, AnOpenWindowFitsItsHeightToTheLinesOfEachNewText)
     progress->open();
     QDialog *window = progress->progressWindow();
     const QString longText = QStringLiteral("A file name that is far too long for one line: ").repeated(4);
-    struct Row {
-        const char *field;
-        void (ProgressWindow::*setter)(const QString &);
-    };
-    const Row rows[] = {{"headlineText", &ProgressWindow::setHeadlineTextString},
-                        {"informativeText", &ProgressWindow::setInformativeTextString},
-                        {"progressText", &ProgressWindow::setProgressTextUnderIndicator}};
-    for (const Row &row : rows) {
+    for (const TextField &row : textFields) {
         QLabel *label = part<QLabel>(progress, row.field);
         int shortHeight = 0;
         const QStringList texts{QStringLiteral("250 of 1,000"), QStringLiteral("500 of 1,000"), longText,
