@@ -149,20 +149,13 @@ void ProgressWindow::showText(QLabel *field, const QString &text)
 {
     if (!m_progressWindow)
         return; // its parent window took it along
-    field->setText(text);
     // Long work shows a new count hundreds of times: the window's layout is run again only for a
-    // text that takes another height than the one it was last fitted to (open() fits the window to
-    // its texts).
-    if (!m_progressWindow->isVisible()) {
+    // text that takes another height than the one before (open() fits the window to its texts).
+    const bool laidOut = m_progressWindow->isVisible();
+    const int before = laidOut ? field->heightForWidth(field->width()) : 0;
+    field->setText(text);
+    if (!laidOut || field->heightForWidth(field->width()) != before)
         fitHeightToTexts();
-    } else {
-        const QSize size(field->width(), field->heightForWidth(field->width()));
-        QSize &fitted = m_fittedTextSizes[field];
-        if (size != fitted) {
-            fitHeightToTexts();
-            fitted = QSize(field->width(), field->heightForWidth(field->width()));
-        }
-    }
     field->repaint();
 }
 

@@ -7,7 +7,6 @@
 // Made through create(); open() keeps the object alive until close(), so the caller may drop its
 // reference after opening. Main thread only.
 
-#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -73,6 +72,4 @@ private:
     std::function<void()> m_cancelAction;
     double m_progress = 0;
     std::shared_ptr<ProgressWindow> m_self; // while open
-    // The width and height each text field had when the window was last fitted to it.
-    QHash<const QLabel *, QSize> m_fittedTextSizes;
 };
