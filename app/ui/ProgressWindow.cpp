@@ -149,8 +149,13 @@ void ProgressWindow::showText(QLabel *field, const QString &text)
 {
     if (!m_progressWindow)
         return; // its parent window took it along
+    // Long work shows a new count hundreds of times: the window's layout is run again only for a
+    // text that takes another height than the one before (open() fits the window to its texts).
+    const bool laidOut = m_progressWindow->isVisible();
+    const int before = laidOut ? field->heightForWidth(field->width()) : 0;
     field->setText(text);
-    fitHeightToTexts();
+    if (!laidOut || field->heightForWidth(field->width()) != before)
+        fitHeightToTexts();
     field->repaint();
 }
 

@@ -144,6 +144,7 @@ SqliteStore::~SqliteStore()
     if (const Result<void> settled = settleBulkWrite(); !settled)
         qWarning("SqliteStore: the last changes to “%s” are lost: %s", qUtf8Printable(m_path),
                  qUtf8Printable(settled.error()));
+    stopLogFolding();
     // Indexes still to be built are left to the next opening, which builds them in the background:
     // a document closes at once after an import.
     stopIndexBuild();
@@ -485,8 +486,10 @@ Result<void> SqliteStore::verify()
                                      .arg(table.name, column.name));
         }
         // Rows may hold keys above Z_MAX when another program wrote the file; never reuse them.
-        Result<sqlite3_stmt *> range =
-            statement(QStringLiteral("SELECT MIN(Z_PK), MAX(Z_PK) FROM ") + table.name);
+        // Each end in a query of its own: SQLite reads a lone MIN or MAX of the key from one end of
+        // the table, but both in one query from every row.
+        const QString ends = QStringLiteral("SELECT (SELECT MIN(Z_PK) FROM %1), (SELECT MAX(Z_PK) FROM %1)");
+        Result<sqlite3_stmt *> range = statement(ends.arg(table.name));
         qint64 lowest = 1;
         qint64 highest = 0;
         if (range && sqlite3_step(*range) == SQLITE_ROW && sqlite3_column_type(*range, 0) != SQLITE_NULL) {

@@ -139,6 +139,7 @@ private:
     struct JoinRow;
     struct BulkBatch;
     struct BulkWrite;
+    struct LogFolding;
     // What a save writes besides the rows themselves, for the transaction around them.
     struct SaveShape {
         std::vector<const EntityDescription *> insertedEntities; // by inserted row
@@ -202,6 +203,10 @@ private:
     // Waits for a write in the background; writes again one that failed. Everything that reads or
     // writes the file calls it first.
     Result<void> settleBulkWrite();
+    // Through the bulk saves, a thread of its own copies each written batch from the log into the
+    // file and syncs it, beside the writer and the caller; stopped, it has finished its last copy.
+    void startLogFolding();
+    void stopLogFolding();
     // A read-only connection for rows a write in the background leaves alone; nullptr when the
     // file cannot be opened so.
     sqlite3 *readConnection();
@@ -250,6 +255,7 @@ private:
     std::vector<JoinRow> m_joinRows;            // those of the object being written
     std::unique_ptr<BulkWrite> m_bulkWrite;     // a large save being written in the background
     std::unique_ptr<BulkBatch> m_failedBatch;   // one whose write failed, to be written again
+    std::unique_ptr<LogFolding> m_logFolding;   // copying written batches into the file
     sqlite3 *m_readDb = nullptr;
     bool m_readDbFailed = false;
     mutable std::mutex m_damageMutex;

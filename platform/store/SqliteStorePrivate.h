@@ -285,6 +285,25 @@ private:
     bool m_stop = false;
 };
 
+struct SqliteStore::LogFolding {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    sqlite3 *connection = nullptr;
+    quint64 written = 0; // batches committed, under lock
+    bool stop = false;   // under lock
+
+    // From the writer's thread, once a batch is committed.
+    void noteWritten()
+    {
+        {
+            const std::lock_guard guard(lock);
+            ++written;
+        }
+        wake.notify_one();
+    }
+};
+
 struct SqliteStore::IndexBuild {
     std::thread thread;
     QString failure; // empty when the indexes were built

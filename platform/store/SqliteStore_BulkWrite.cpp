@@ -63,6 +63,8 @@ bool SqliteStore::startBulkWrite(const StoreChanges &changes, const SaveShape &s
             writingFor = this;
             if (Result<void> written = writeBatch(*running->batch); !written)
                 running->failure = Error{written.error()};
+            else if (m_logFolding)
+                m_logFolding->noteWritten();
             writingFor = nullptr;
         });
     } catch (const std::system_error &) {
@@ -127,6 +129,59 @@ void SqliteStore::beginBulkSaves()
     finishIndexBuild();
     m_bulkSaves = true;
     sqlite3_exec(db(), "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    startLogFolding();
+}
+
+// Without it the whole import waits in the log until the end, and the user then waits for all of it
+// to be copied into the file and synced. Copied batch by batch, its pages reach the disk while the
+// import goes on, and the log is reused instead of growing to the size of the file. A checkpoint
+// that cannot copy everything now leaves the rest to the next one; the end copies what is left.
+void SqliteStore::startLogFolding()
+{
+    if (m_logFolding)
+        return;
+    sqlite3 *connection = openCompanion(SQLITE_OPEN_READWRITE);
+    if (!connection)
+        return;
+    auto folding = std::make_unique<LogFolding>();
+    folding->connection = connection;
+    try {
+        folding->thread = std::thread([folding = folding.get()] {
+            // A connection finds the log only once it has read the file.
+            sqlite3_exec(folding->connection, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                         nullptr);
+            quint64 folded = 0;
+            std::unique_lock guard(folding->lock);
+            for (;;) {
+                folding->wake.wait(guard, [&] { return folding->stop || folding->written != folded; });
+                if (folding->written == folded)
+                    return; // stopped, nothing new
+                folded = folding->written;
+                guard.unlock();
+                sqlite3_wal_checkpoint_v2(folding->connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                          nullptr);
+                guard.lock();
+            }
+        });
+    } catch (const std::system_error &) {
+        sqlite3_close_v2(connection);
+        return; // the end copies it all, as without
+    }
+    m_logFolding = std::move(folding);
+}
+
+void SqliteStore::stopLogFolding()
+{
+    if (!m_logFolding)
+        return;
+    {
+        const std::lock_guard guard(m_logFolding->lock);
+        m_logFolding->stop = true;
+    }
+    m_logFolding->wake.notify_one();
+    m_logFolding->thread.join();
+    sqlite3_close_v2(m_logFolding->connection);
+    m_logFolding.reset();
 }
 
 void SqliteStore::syncLog()
@@ -143,6 +198,7 @@ void SqliteStore::syncLog()
 Result<void> SqliteStore::endBulkSaves()
 {
     const Result<void> settled = settleBulkWrite();
+    stopLogFolding();
     const bool wasBulk = m_bulkSaves;
     m_bulkSaves = false;
     sqlite3_exec(db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);

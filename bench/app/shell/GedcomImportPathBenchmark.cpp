@@ -9,9 +9,11 @@
 // "--write-import-road-gedcom <path>" writes the file alone (for the import child of the direct
 // import benchmark, or a profiler).
 //
-// Besides the total, the counters split the road where the user sees the progress say "finished":
-// import_s runs from the click to the progress window closing, after_finished_s from there until
-// the window and the report are on screen.
+// Besides the total, the counters split the road: import_s runs from the click to the last progress
+// window closing (the one of opening the new document, which closes once the window is up),
+// after_finished_s from there until the window and the report are on screen, and after_import_s
+// from the import's own progress window closing (just after it said "finished") until then.
+// ARBORLY_BENCH_PHASES=1 prints every step between the road's landmarks to stderr.
 
 #include "app/shell/MainWindow.h"
 #include "app/shell/MyDocument.h"
@@ -32,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,10 +42,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -142,31 +148,84 @@ private:
     std::thread m_thread; // last: it starts once the rest is made
 };
 
-// When the progress window closes and the import report shows (the main window's exposure is
-// polled: a widget gets no expose event of its own, its platform window does).
+// The road's landmarks as the user sees them, in the order they came: the file dialogs closing,
+// each progress window opening and closing (named by its headline), the main window's show and
+// exposure, and the import report. The main window's exposure is polled: a widget gets no expose
+// event of its own, its platform window does.
 class Marks final : public QObject {
 public:
     explicit Marks(const QElapsedTimer &clock) : m_clock(clock) { qApp->installEventFilter(this); }
-    qint64 progressClosed = -1;
+    qint64 progressClosed = -1;       // the last progress window's
+    qint64 importProgressClosed = -1; // the import's own, which said "finished" just before
     qint64 windowShown = -1;
     qint64 reportShown = -1;
+    std::vector<std::pair<QString, qint64>> road;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || !widget->isWindow())
+        if (!widget || !widget->isWindow() ||
+            (event->type() != QEvent::Show && event->type() != QEvent::Hide))
             return false;
-        if (event->type() == QEvent::Hide && widget->objectName() == u"ProgressWindow")
-            progressClosed = m_clock.elapsed();
-        else if (event->type() == QEvent::Show &&
-                 widget->findChild<QWidget *>(QStringLiteral("droppedLinesTableView")))
+        const bool shown = event->type() == QEvent::Show;
+        if (widget->objectName() == u"ProgressWindow") {
+            const auto *headline = widget->findChild<QLabel *>(QStringLiteral("headlineText"));
+            const QString name = headline ? headline->text() : QString();
+            mark(QStringLiteral("progress “%1” %2").arg(name, shown ? u"shown" : u"closed"));
+            if (!shown) {
+                progressClosed = m_clock.elapsed();
+                if (name == u"Importing GEDCOM File")
+                    importProgressClosed = progressClosed;
+            }
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && !shown) {
+            mark(dialog->acceptMode() == QFileDialog::AcceptOpen ? QStringLiteral("GEDCOM file chosen")
+                                                                 : QStringLiteral("new document named"));
+        } else if (qobject_cast<MainWindow *>(widget) && shown) {
+            mark(QStringLiteral("main window shown"));
+        } else if (shown && widget->findChild<QWidget *>(QStringLiteral("droppedLinesTableView"))) {
             reportShown = m_clock.elapsed();
+            mark(QStringLiteral("report shown"));
+        }
         return false;
     }
 
 private:
+    void mark(const QString &landmark) { road.emplace_back(landmark, m_clock.elapsed()); }
+
     const QElapsedTimer &m_clock;
+};
+
+// The road split at its landmarks, each step's mean ms up to it printed to stderr with
+// ARBORLY_BENCH_PHASES=1 (the counters keep the coarse split).
+class Phases final {
+public:
+    void add(const Marks &marks)
+    {
+        std::vector<std::pair<QString, qint64>> road = marks.road;
+        road.emplace_back(QStringLiteral("main window exposed"), marks.windowShown);
+        std::stable_sort(road.begin(), road.end(),
+                         [](const auto &a, const auto &b) { return a.second < b.second; });
+        m_steps.resize(std::max(m_steps.size(), road.size()));
+        qint64 last = 0;
+        for (std::size_t i = 0; i < road.size(); ++i) {
+            m_steps[i].first = road[i].first;
+            m_steps[i].second += double(road[i].second - last);
+            last = road[i].second;
+        }
+        ++m_runs;
+    }
+    void print() const
+    {
+        if (!qEnvironmentVariableIsSet("ARBORLY_BENCH_PHASES") || m_runs == 0)
+            return;
+        for (const auto &[landmark, ms] : m_steps)
+            std::fprintf(stderr, "%7.0f ms  to %s\n", ms / m_runs, qPrintable(landmark));
+    }
+
+private:
+    std::vector<std::pair<QString, double>> m_steps;
+    int m_runs = 0;
 };
 
 void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
@@ -176,6 +235,8 @@ void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
     int run = 0;
     double importSeconds = 0;
     double afterFinishedSeconds = 0;
+    double afterImportSeconds = 0;
+    Phases phases;
     for (auto _ : state) {
         state.PauseTiming();
         MyDocumentController controller;
@@ -211,9 +272,12 @@ void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
             bench::fail(QStringLiteral("The import showed no progress window"));
 
         state.PauseTiming();
+        phases.add(marks);
         importSeconds += double(marks.progressClosed) / 1000;
         afterFinishedSeconds +=
             double(std::max(marks.windowShown, marks.reportShown) - marks.progressClosed) / 1000;
+        afterImportSeconds +=
+            double(std::max(marks.windowShown, marks.reportShown) - marks.importProgressClosed) / 1000;
         if (controller.documents().size() != 1)
             bench::fail(QStringLiteral("The command opened no document"));
         ObjectContext &context = *controller.documents().front()->managedObjectContext();
@@ -227,10 +291,13 @@ void BM_ImportGedcomFromTheMenuToTheWindowAndItsReport(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    phases.print();
     state.counters["persons"] = bench::personCount();
     state.counters["import_s"] = benchmark::Counter(importSeconds, benchmark::Counter::kAvgIterations);
     state.counters["after_finished_s"] =
         benchmark::Counter(afterFinishedSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["after_import_s"] =
+        benchmark::Counter(afterImportSeconds, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ImportGedcomFromTheMenuToTheWindowAndItsReport)->Unit(benchmark::kMillisecond)->Iterations(2);
 

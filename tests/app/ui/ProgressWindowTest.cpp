@@ -8,9 +8,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,15 @@ protected:
         return false;
     }
 };
+
+// The window's text fields, each by its name and setter.
+struct TextField {
+    const char *field;
+    void (ProgressWindow::*setter)(const QString &);
+};
+const TextField textFields[] = {{"headlineText", &ProgressWindow::setHeadlineTextString},
+                                {"informativeText", &ProgressWindow::setInformativeTextString},
+                                {"progressText", &ProgressWindow::setProgressTextUnderIndicator}};
 
 class ProgressWindowTest : public testing::Test {
 protected:
@@ -110,14 +121,7 @@ TEST_F(ProgressWindowTest, TextSettersRepaintAtOnceWithoutTheEventLoop)
 {
     const std::shared_ptr<ProgressWindow> progress = ProgressWindow::create(&m_window);
     progress->open();
-    struct Row {
-        const char *field;
-        void (ProgressWindow::*setter)(const QString &);
-    };
-    const Row rows[] = {{"headlineText", &ProgressWindow::setHeadlineTextString},
-                        {"informativeText", &ProgressWindow::setInformativeTextString},
-                        {"progressText", &ProgressWindow::setProgressTextUnderIndicator}};
-    for (const Row &row : rows) {
+    for (const TextField &row : textFields) {
         QLabel *label = part<QLabel>(progress, row.field);
         PaintCounter paints(label);
         for (int step = 1; step <= 3; ++step) {
@@ -134,6 +138,36 @@ TEST_F(ProgressWindowTest, TextSettersRepaintAtOnceWithoutTheEventLoop)
     progress->setIcon(icon);
     EXPECT_EQ(iconPaints.count, 1);
     EXPECT_FALSE(part<QLabel>(progress, "iconView")->pixmap().isNull());
+    progress->close();
+}
+
+// While open, the window follows the lines each new text takes, however many texts come in a row
+// (a count changing under the bar, a long file name wrapping, a short text again), in every field.
+TEST_F(ProgressWindowTest, AnOpenWindowFitsItsHeightToTheLinesOfEachNewText)
+{
+    const std::shared_ptr<ProgressWindow> progress = ProgressWindow::create(&m_window);
+    progress->setInformativeTextString(QStringLiteral("Reading"));
+    progress->open();
+    QDialog *window = progress->progressWindow();
+    const QString longText = QStringLiteral("A file name that is far too long for one line: ").repeated(4);
+    for (const TextField &row : textFields) {
+        QLabel *label = part<QLabel>(progress, row.field);
+        int shortHeight = 0;
+        const QStringList texts{QStringLiteral("250 of 1,000"), QStringLiteral("500 of 1,000"), longText,
+                                longText + QStringLiteral("more"), QStringLiteral("750 of 1,000")};
+        for (const QString &text : texts) {
+            SCOPED_TRACE(row.field + std::string(" ") + text.toStdString());
+            (progress.get()->*row.setter)(text);
+            EXPECT_EQ(window->height(), window->layout()->totalHeightForWidth(window->width()));
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "cut off";
+            if (text == longText)
+                EXPECT_GT(window->height(), shortHeight) << "grew for the long text";
+            else if (!text.startsWith(longText))
+                shortHeight = shortHeight == 0 ? window->height() : shortHeight;
+            if (text == QStringLiteral("750 of 1,000"))
+                EXPECT_EQ(window->height(), shortHeight) << "back to the short height";
+        }
+    }
     progress->close();
 }
 

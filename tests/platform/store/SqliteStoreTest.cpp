@@ -5,8 +5,10 @@
 #include "tests/platform/store/GenealogyModel.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -926,6 +928,47 @@ TEST_F(SqliteStoreTest, BulkSavesBuildTheIndexesOnceAtTheEndOrAtReopen)
         ASSERT_NE(person, nullptr);
         EXPECT_EQ(person->objectsForKey(str("events")).size(), 1);
     }
+}
+
+// Between bulk saves each written batch is copied from the log into the file while the saves go on,
+// so that their end has little left to copy and sync: the file alone, without its log, comes to hold
+// the first batch before the next one is saved, and nothing is lost to the copying.
+TEST_F(SqliteStoreTest, BulkSavesCopyEachWrittenBatchIntoTheFileAsTheyGo)
+{
+    const auto bulkOfPersons = [](ObjectContext &context, int from) {
+        for (int i = from; i < from + 12000; ++i)
+            set(insert(context, str("Person")), str("firstName"), QString::number(i));
+    };
+    const auto personsInTheFileAlone = [this] {
+        QFile::remove(path("alone.arbsql"));
+        if (!QFile::copy(path(), path("alone.arbsql")))
+            return QStringList{str("not copied")};
+        RawDatabase alone(path("alone.arbsql"));
+        return alone.column(str("SELECT count(*) FROM ZBASEOBJECT WHERE ZFIRSTNAME IS NOT NULL"));
+    };
+    {
+        auto context = open(path());
+        ASSERT_TRUE(context->save().ok());
+        context->store()->beginBulkSaves();
+        bulkOfPersons(*context, 0);
+        ASSERT_TRUE(context->save().ok());
+        // Copied on a thread of its own: waited for, as the copy of a file being written may be torn.
+        QDeadlineTimer deadline(20000);
+        QStringList alone = personsInTheFileAlone();
+        while (alone != QStringList{str("12000")} && !deadline.hasExpired()) {
+            QThread::yieldCurrentThread();
+            alone = personsInTheFileAlone();
+        }
+        EXPECT_EQ(alone, QStringList{str("12000")});
+        bulkOfPersons(*context, 12000);
+        ASSERT_TRUE(context->save().ok());
+        ASSERT_TRUE(context->store()->endBulkSaves().ok());
+    }
+    auto context = open(path());
+    EXPECT_EQ(*context->countForFetchRequest(FetchRequest(str("Person"))), 24000);
+    EXPECT_EQ(firstNames(fetch(*context, str("Person"), str("firstName == %@ OR firstName == %@"),
+                               {str("11999"), str("23999")})),
+              (QStringList{str("11999"), str("23999")}));
 }
 
 // Small bulk saves into a new file (a handheld store written a part at a time), where the store is
