@@ -264,10 +264,11 @@ public:
     // Boxes drawn from their merged corners (VirtualTree_IndexedMesh): the same triangles, a sixth
     // of the vertices to light. Off draws them as the engine does.
     void setIndexedBoxes(bool indexed) { m_indexedBoxes = indexed; }
-    // Boxes that leave no visible light are left out: those under later boxes of the same mesh at
-    // the same place, size and turn that let less than 1/1024 through (VirtualTree_Geometry::
-    // hiddenInTheirStacks). Thousands of boxes shown at once stand stacked until the layout moves
-    // them apart. Off draws every box.
+    // Boxes and tubes that leave no visible light are left out: those under later ones of the same
+    // mesh at the same place, size and turn that let less than 1/1024 through, however the others
+    // over them lie (VirtualTree_Geometry::hiddenInTheirStacks). Thousands of boxes shown at once
+    // stand stacked until the layout moves them apart, and so do the tubes between them; a tube
+    // that becomes lines in part is never left out. Off draws every object.
     void setSkipBoxesHiddenInStacks(bool skip) { m_skipBoxesHiddenInStacks = skip; }
     // Of the last frame.
     int boxesHiddenInStacks() const { return m_boxesHiddenInStacks; }

@@ -20,6 +20,29 @@
 
 namespace {
 constexpr float alphaTestThreshold = 0.01f;
+
+// Where GLEngineMeshObject::draw places the object's meshes.
+QMatrix4x4 placementOf(const GLEngineMeshObject &object)
+{
+    const GLEngineVertex p = object.position(), r = object.rotation(), s = object.scale();
+    QMatrix4x4 transform;
+    transform.translate(p.x, p.y, p.z);
+    transform.rotate(r.x, 1.0f, 0.0f, 0.0f);
+    transform.rotate(r.y, 0.0f, 1.0f, 0.0f);
+    transform.rotate(r.z, 0.0f, 0.0f, 1.0f);
+    transform.scale(s.x, s.y, s.z);
+    return transform;
+}
+
+VirtualTree_Geometry::Camera frameCamera()
+{
+    GLfloat modelView[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // OpenGL's matrices are column by column, QMatrix4x4 is filled row by row.
+    return VirtualTree_Geometry::cameraOf(QMatrix4x4(modelView).transposed(), float(viewport[3]), 60.0f);
+}
 } // namespace
 
 void VirtualTree_3DView::draw()
@@ -44,13 +67,7 @@ void VirtualTree_3DView::draw()
 
 void VirtualTree_3DView::drawMeshObjects()
 {
-    GLfloat modelView[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    // OpenGL's matrices are column by column, QMatrix4x4 is filled row by row.
-    const VirtualTree_Geometry::Camera camera =
-        VirtualTree_Geometry::cameraOf(QMatrix4x4(modelView).transposed(), float(viewport[3]), 60.0f);
+    const VirtualTree_Geometry::Camera camera = frameCamera();
     m_thinTubeLines.clear();
     m_thinTubesDrawnAsLines = 0;
     m_boundIndexedMesh = nullptr;
@@ -68,13 +85,8 @@ void VirtualTree_3DView::drawMeshObjects()
         GLEngineMeshObject *const object = m_drawnObjects[i];
         if (m_thinTubesAsLines)
             if (const auto *tube = dynamic_cast<const VirtualTree_Connection *>(object)) {
-                const GLEngineVertex p = tube->position(), r = tube->rotation(), s = tube->scale();
-                QMatrix4x4 transform; // as GLEngineMeshObject::draw places the mesh
-                transform.translate(p.x, p.y, p.z);
-                transform.rotate(r.x, 1.0f, 0.0f, 0.0f);
-                transform.rotate(r.y, 0.0f, 1.0f, 0.0f);
-                transform.rotate(r.z, 0.0f, 0.0f, 1.0f);
-                transform.scale(s.x, s.y, s.z);
+                const GLEngineVertex s = tube->scale();
+                QMatrix4x4 transform = placementOf(*tube);
                 const std::size_t before = m_thinTubeLines.size();
                 const std::optional<VirtualTree_Geometry::TubePart> part =
                     VirtualTree_Geometry::splitTubeIntoLines(
@@ -172,10 +184,13 @@ std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
     std::vector<StackedDraw> stackBounds; // of each stack, its screen and depths
     std::vector<StackedDraw> draws;
     draws.reserve(m_drawnObjects.size());
+    const VirtualTree_Geometry::Camera camera = frameCamera();
+    std::vector<VirtualTree_Geometry::LineVertex> lines;
     for (GLEngineMeshObject *object : m_drawnObjects) {
         StackedDraw draw{-1, object->colorForMeshsWithUnassignedColors()->a, everywhere};
-        // Only plain boxes: a picture's own alpha would let more through than the box's.
-        if (!dynamic_cast<const VirtualTree_Person *>(object) || object->meshs().size() != 1 ||
+        // Only plain boxes and tubes: a picture's own alpha would let more through than the box's.
+        const auto *tube = dynamic_cast<const VirtualTree_Connection *>(object);
+        if ((!tube && !dynamic_cast<const VirtualTree_Person *>(object)) || object->meshs().size() != 1 ||
             object->meshs().front()->texture()) {
             draws.push_back(draw);
             continue;
@@ -186,17 +201,19 @@ std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
         const GLEngineVertex parts[3] = {p, r, scale};
         std::memcpy(key.transform.data(), parts, sizeof parts);
         key.geometry = geometryOf(mesh);
-        const auto [at, added] = stacks.try_emplace(key, int(stacks.size()));
-        draw.stack = at->second;
-        if (added) {
+        const auto [at, added] = stacks.try_emplace(key, -1);
+        const QMatrix4x4 transform = added ? placementOf(*object) : QMatrix4x4();
+        // A tube that becomes lines in part is drawn apart from its place in the order.
+        if (added && tube && m_thinTubesAsLines) {
+            lines.clear();
+            VirtualTree_Geometry::splitTubeIntoLines(camera, transform, tube->axis(), m_tubeRadius,
+                                                     std::max(scale.y, scale.z),
+                                                     *tube->colorForMeshsWithUnassignedColors(), lines);
+        }
+        if (added && lines.empty()) {
+            at->second = int(stackBounds.size());
             // The corners of the mesh's bounds placed as GLEngineMeshObject::draw places the mesh:
-            // the box stays inside them on the screen and in depth.
-            QMatrix4x4 transform;
-            transform.translate(p.x, p.y, p.z);
-            transform.rotate(r.x, 1.0f, 0.0f, 0.0f);
-            transform.rotate(r.y, 0.0f, 1.0f, 0.0f);
-            transform.rotate(r.z, 0.0f, 0.0f, 1.0f);
-            transform.scale(scale.x, scale.y, scale.z);
+            // the object stays inside them on the screen and in depth.
             const QMatrix4x4 toEye = eye * transform, toScreen = clip * transform;
             const GLEngineCube &bounds = mesh->boundingBox();
             double left = 1e300, right = -1e300, bottom = 1e300, top = -1e300;
@@ -227,6 +244,12 @@ std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
             placed.farthest = farthest * 1.001f + 1e-3f;
             stackBounds.push_back(placed);
         }
+        lines.clear();
+        draw.stack = at->second;
+        if (draw.stack < 0) {
+            draws.push_back(draw);
+            continue;
+        }
         const StackedDraw &bounds = stackBounds[std::size_t(draw.stack)];
         draw.screen = bounds.screen;
         draw.nearest = bounds.nearest;
@@ -234,7 +257,7 @@ std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
         draws.push_back(draw);
     }
     std::vector<bool> hidden =
-        VirtualTree_Geometry::hiddenInTheirStacks(draws, int(stacks.size()), invisibleTransmittance);
+        VirtualTree_Geometry::hiddenInTheirStacks(draws, int(stackBounds.size()), invisibleTransmittance);
     m_boxesHiddenInStacks = int(std::count(hidden.begin(), hidden.end(), true));
     return hidden;
 }
