@@ -1,6 +1,7 @@
 #include "gl/tree/VirtualTree_Geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -203,6 +204,48 @@ std::vector<bool> hiddenInTheirStacks(std::span<const StackedDraw> draws, int st
         }
     }
     return hidden;
+}
+
+std::vector<float> alphasOfRuns(std::span<const StackedDraw> draws, const std::vector<bool> &hidden,
+                                std::span<const std::array<float, 3>> colours)
+{
+    std::vector<float> alphas(draws.size(), 0.0f);
+    std::size_t first = draws.size(); // of the current run
+    float through = 1.0f;
+    const auto sameColour = [&](std::size_t a, std::size_t b) {
+        for (int c = 0; c < 3; ++c)
+            if (std::bit_cast<std::uint32_t>(colours[a][std::size_t(c)]) !=
+                std::bit_cast<std::uint32_t>(colours[b][std::size_t(c)]))
+                return false;
+        return true;
+    };
+    bool alone = true; // a run of one keeps its own alpha, bit for bit
+    const auto endRun = [&] {
+        if (first < draws.size())
+            alphas[first] = alone ? draws[first].alpha : 1.0f - through;
+        first = draws.size();
+    };
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        if (hidden[i])
+            continue;
+        const float alpha = std::clamp(draws[i].alpha, 0.0f, 1.0f);
+        if (first < draws.size() && draws[i].stack >= 0 && draws[i].stack == draws[first].stack &&
+            sameColour(i, first)) {
+            through *= 1.0f - alpha;
+            alone = false;
+            continue;
+        }
+        endRun();
+        if (draws[i].stack < 0) {
+            alphas[i] = draws[i].alpha;
+            continue;
+        }
+        first = i;
+        through = 1.0f - alpha;
+        alone = true;
+    }
+    endRun();
+    return alphas;
 }
 
 } // namespace VirtualTree_Geometry

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -87,5 +88,12 @@ struct StackedDraw {
 // the light that comes after it. What lies wholly behind a stack fails where a member passed. A
 // hidden member is not drawn: it shields nothing. One value for each draw.
 std::vector<bool> hiddenInTheirStacks(std::span<const StackedDraw> draws, int stacks, float transmittance);
+// The alpha each draw is drawn with when every run of members of one stack in the same colour,
+// drawn one right after another once the hidden ones are left out, is drawn as its first member
+// alone: 1 − (1 − alpha) multiplied over the run, which is what the run blends to where the first
+// passes (its members lie at the same depth). 0 for a hidden draw and for the rest of a run. Draws of
+// no stack stay as they are. `colours` holds each draw's red, green and blue.
+std::vector<float> alphasOfRuns(std::span<const StackedDraw> draws, const std::vector<bool> &hidden,
+                                std::span<const std::array<float, 3>> colours);
 
 } // namespace VirtualTree_Geometry

@@ -506,6 +506,75 @@ TEST(TreeStackedBoxes, OnlyBoxesUnderEnoughOfTheirStackWithNothingInFrontBetween
     }
 }
 
+// Runs of one stack in one colour, one right after another once the hidden are left out, are drawn
+// as their first member with the alpha they blend to.
+TEST(TreeStackedBoxes, ARunOfOneStackInOneColourIsDrawnOnceWithTheAlphaItBlendsTo)
+{
+    using VirtualTree_Geometry::StackedDraw;
+    const auto draw = [](int stack, float alpha) {
+        return StackedDraw{stack, alpha, QRectF(0, 0, 10, 10), 1.0f, 2.0f};
+    };
+    const std::array<float, 3> red{1.0f, 0.0f, 0.0f}, blue{0.0f, 0.0f, 1.0f},
+        negativeZeroRed{1.0f, -0.0f, 0.0f};
+    struct Case {
+        const char *what;
+        std::vector<StackedDraw> draws;
+        std::vector<bool> hidden;
+        std::vector<std::array<float, 3>> colours;
+        std::vector<float> alphas;
+    };
+    const Case cases[] = {
+        {"three halves: one draw of 7/8",
+         {draw(0, 0.5f), draw(0, 0.5f), draw(0, 0.5f)},
+         {false, false, false},
+         {red, red, red},
+         {0.875f, 0.0f, 0.0f}},
+        {"different alphas", {draw(0, 0.5f), draw(0, 0.2f)}, {false, false}, {red, red}, {0.6f, 0.0f}},
+        {"another colour starts a run",
+         {draw(0, 0.5f), draw(0, 0.5f), draw(0, 0.5f)},
+         {false, false, false},
+         {red, blue, blue},
+         {0.5f, 0.75f, 0.0f}},
+        {"a colour that differs only in the sign of a zero",
+         {draw(0, 0.5f), draw(0, 0.5f)},
+         {false, false},
+         {red, negativeZeroRed},
+         {0.5f, 0.5f}},
+        {"another stack in between",
+         {draw(0, 0.5f), draw(1, 0.5f), draw(0, 0.5f)},
+         {false, false, false},
+         {red, red, red},
+         {0.5f, 0.5f, 0.5f}},
+        {"a hidden draw in between is not drawn",
+         {draw(0, 0.5f), draw(1, 0.5f), draw(0, 0.5f)},
+         {false, true, false},
+         {red, red, red},
+         {0.75f, 0.0f, 0.0f}},
+        {"hidden first", {draw(0, 0.5f), draw(0, 0.5f)}, {true, false}, {red, red}, {0.0f, 0.5f}},
+        {"of no stack: as it is",
+         {draw(-1, 0.5f), draw(-1, 0.5f), draw(-1, 3.0f)},
+         {false, false, false},
+         {red, red, red},
+         {0.5f, 0.5f, 3.0f}},
+        {"alpha above 1 counts as 1 in a run",
+         {draw(0, 3.0f), draw(0, 0.5f)},
+         {false, false},
+         {red, red},
+         {1.0f, 0.0f}},
+        {"a run of one keeps its alpha",
+         {draw(0, 0.3f), draw(1, 3.0f)},
+         {false, false},
+         {red, red},
+         {0.3f, 3.0f}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<float> alphas = VirtualTree_Geometry::alphasOfRuns(c.draws, c.hidden, c.colours);
+        ASSERT_EQ(alphas.size(), c.alphas.size()) << c.what;
+        for (std::size_t i = 0; i < alphas.size(); ++i)
+            EXPECT_FLOAT_EQ(alphas[i], c.alphas[i]) << c.what << ", draw " << i;
+    }
+}
+
 // Leaving out what hiddenInTheirStacks hides changes no pixel by more than rounding, however the
 // stacks and the other objects lie at a pixel: drawn sequences of stacks taking turns, single boxes
 // and objects of no stack, each pixel simulated with the depth test (less or equal, depth written)

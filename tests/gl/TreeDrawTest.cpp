@@ -141,7 +141,6 @@ protected:
         int worst = 0;     // in any channel, of 255
         int differing = 0; // pixels
         int covered = 0;   // pixels drawn in the first
-        int beyondOne = 0; // pixels more than one step apart
     };
     static Difference differenceOf(const QImage &first, const QImage &second)
     {
@@ -153,7 +152,6 @@ protected:
                                            std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
                 d.worst = std::max(d.worst, most);
                 d.differing += most > 0 ? 1 : 0;
-                d.beyondOne += most > 1 ? 1 : 0;
                 d.covered += a.alpha() > 0 ? 1 : 0;
             }
         return d;
@@ -591,15 +589,17 @@ TEST_F(TreeDraw, BoxesLeftOutUnderTheirStacksLeaveThePictureAsItWas)
 
 // As the layout leaves them when it shows thousands of boxes at once: stacks taking turns at two
 // overlapping places with a short stack drawn after them, and tubes stacked as their ends are,
-// fading in one after another. Many of them are left out, and the picture stays as it was up to
-// the rounding of the many blends.
-TEST_F(TreeDraw, StacksUnderLaterShortStacksAndStackedTubesLeaveThePictureAsItWas)
+// fading in one after another; runs of one box or tube. Many of them are left out or drawn once for
+// their run, and the picture stays as it was up to the rounding of the many blends.
+TEST_F(TreeDraw, StacksUnderLaterShortStacksStackedTubesAndRunsLeaveThePictureAsItWas)
 {
     const GLEngineVertex here{4.0f, -5.0f, 2.0f}, beside{4.6f, -5.3f, 2.0f}, near{4.3f, -4.6f, 2.5f};
     struct Case {
         const char *what;
         std::function<void()> build;
         int leastHidden;
+        int drawn; // of the objects added, when it is known: the others are hidden or in a run
+        int worst; // difference in any channel, of 255
         const char *screenshot;
     };
     const Case cases[] = {
@@ -612,7 +612,7 @@ TEST_F(TreeDraw, StacksUnderLaterShortStacksAndStackedTubesLeaveThePictureAsItWa
              addStackedBox(children[0], near, 0.4f);
              addStackedBox(children[0], near, 0.4f);
          },
-         50, "gl-tree-stacks-under-a-short-stack"},
+         50, -1, 3, "gl-tree-stacks-under-a-short-stack"},
         {"tubes at two places taking turns, each fading in after the one before",
          [&] {
              for (int i = 0; i < 30; ++i) {
@@ -621,7 +621,21 @@ TEST_F(TreeDraw, StacksUnderLaterShortStacksAndStackedTubesLeaveThePictureAsItWa
                  addStackedTube(beside, {0.0f, -20.0f, 60.0f}, alpha);
              }
          },
-         15, "gl-tree-stacked-tubes"},
+         15, -1, 3, "gl-tree-stacked-tubes"},
+        // A family's tubes to children who all stand in one place, and its children's boxes of one
+        // colour one after another: each run is drawn once.
+        {"runs of one box and of one tube one right after another",
+         [&] {
+             for (int i = 0; i < 12; ++i)
+                 addStackedBox(children[0], here, 0.3f);
+             for (int i = 0; i < 12; ++i)
+                 addStackedBox(children[0], beside, 0.3f);
+             for (int i = 0; i < 10; ++i)
+                 addStackedTube(near, {0.0f, 20.0f, 30.0f}, 0.2f);
+             for (int i = 0; i < 10; ++i)
+                 addStackedTube(near, {0.0f, 20.0f, 30.0f}, 0.15f);
+         },
+         0, 3, 7, "gl-tree-runs-of-one-box-and-tube"},
     };
     for (const Case &c : cases) {
         const std::size_t before = view->meshObjects().size();
@@ -632,12 +646,18 @@ TEST_F(TreeDraw, StacksUnderLaterShortStacksAndStackedTubesLeaveThePictureAsItWa
         const QImage fewer = scene();
         GlTestScene::savePicture(fewer, QString::fromLatin1(c.screenshot));
         EXPECT_GE(view->boxesHiddenInStacks(), c.leastHidden) << c.what;
+        if (c.drawn >= 0) {
+            EXPECT_EQ(int(view->meshObjects().size() - before) - view->boxesHiddenInStacks() -
+                          view->drawsMergedIntoRuns(),
+                      c.drawn)
+                << c.what;
+        }
         const Difference d = differenceOf(every, fewer);
         EXPECT_GT(d.covered, 2000) << c.what;
-        // 8-bit blends of faint layers stop up to 1/alpha steps short of their colour, so a few
-        // pixels where many of them meet at an edge may end one step further apart.
-        EXPECT_LE(d.worst, 3) << c.what << ": " << d.differing << " pixels differ";
-        EXPECT_LT(d.beyondOne, 100) << c.what;
+        // An 8-bit blend of a layer of alpha a stops up to 1/a steps short of its colour: where many
+        // faint layers meet at an edge, a few pixels end a step further apart; a run drawn once
+        // blends to its colour at once, up to 1/a steps from the layer-by-layer picture (0.15: 7).
+        EXPECT_LE(d.worst, c.worst) << c.what << ": " << d.differing << " pixels differ";
         while (view->meshObjects().size() > before) {
             const std::shared_ptr<GLEngineMeshObject> last = view->meshObjects().back();
             view->removeMeshObject(last);

@@ -270,8 +270,12 @@ public:
     // stand stacked until the layout moves them apart, and so do the tubes between them; a tube
     // that becomes lines in part is never left out. Off draws every object.
     void setSkipBoxesHiddenInStacks(bool skip) { m_skipBoxesHiddenInStacks = skip; }
-    // Of the last frame.
+    // Of the last frame. A run of members of one stack in the same colour drawn one right after
+    // another is drawn once with the alpha they blend to (VirtualTree_Geometry::alphasOfRuns).
     int boxesHiddenInStacks() const { return m_boxesHiddenInStacks; }
+    int drawsMergedIntoRuns() const { return m_drawsMergedIntoRuns; }
+    // Off draws every member of a run (runs need the boxes hidden in stacks left out).
+    void setDrawRunsOnce(bool once) { m_drawRunsOnce = once; }
     // Of the last frame.
     int thinTubesDrawnAsLines() const { return m_thinTubesDrawnAsLines; }
     void frameDrawn() override;
@@ -313,9 +317,10 @@ private:
     std::vector<const void *> graphShape() const;
     void clearObjectUnderMouse();
     // A box as GLEngineMeshObject::draw places and colours it, each mesh from its merged corners.
-    void drawBoxIndexed(const GLEngineMeshObject &box);
-    // For each of m_drawnObjects (context current, the frame's matrices set).
-    std::vector<bool> boxesHiddenInTheirStacks();
+    void drawBoxIndexed(const GLEngineMeshObject &box, float alpha);
+    // For each of m_drawnObjects the alpha it is drawn with, 0 for not drawn: hidden in its stack,
+    // or drawn with the run of its stack that it ends (context current, the frame's matrices set).
+    std::vector<float> alphasToDraw();
     // The same number for shared mesh data of the same vertices (the man's and the woman's box of
     // one model cover the same pixels).
     int geometryOf(const std::shared_ptr<GLEngineMeshData> &data);
@@ -368,6 +373,8 @@ private:
     bool m_indexedBoxes = true;
     bool m_skipBoxesHiddenInStacks = true;
     int m_boxesHiddenInStacks = 0;
+    int m_drawsMergedIntoRuns = 0;
+    bool m_drawRunsOnce = true;
     std::vector<std::pair<std::shared_ptr<GLEngineMeshData>, int>> m_meshGeometries;
     // The objects of the frame being drawn, in order.
     std::vector<GLEngineMeshObject *> m_drawnObjects;

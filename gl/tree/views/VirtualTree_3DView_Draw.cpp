@@ -34,6 +34,19 @@ QMatrix4x4 placementOf(const GLEngineMeshObject &object)
     return transform;
 }
 
+// Pushes the model-view matrix and places the object with the same calls as
+// GLEngineMeshObject::draw, so that its fragments come out the same.
+void pushPlacement(const GLEngineMeshObject &object)
+{
+    glPushMatrix();
+    const GLEngineVertex p = object.position(), r = object.rotation(), s = object.scale();
+    glTranslatef(p.x, p.y, p.z);
+    glRotatef(r.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(r.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(r.z, 0.0f, 0.0f, 1.0f);
+    glScalef(s.x, s.y, s.z);
+}
+
 VirtualTree_Geometry::Camera frameCamera()
 {
     GLfloat modelView[16];
@@ -77,10 +90,10 @@ void VirtualTree_3DView::drawMeshObjects()
         if (object->visible() && object->colorForMeshsWithUnassignedColors()->a > alphaTestThreshold &&
             checkCubeInFrustum(object->translatedBoundingBox()))
             m_drawnObjects.push_back(object.get());
-    const std::vector<bool> hidden = boxesHiddenInTheirStacks();
+    const std::vector<float> alphas = alphasToDraw();
     GLEngineGL::enableBlending();
     for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
-        if (hidden[i])
+        if (alphas[i] <= 0.0f)
             continue;
         GLEngineMeshObject *const object = m_drawnObjects[i];
         if (m_thinTubesAsLines)
@@ -113,10 +126,20 @@ void VirtualTree_3DView::drawMeshObjects()
                 }
             }
         if (m_indexedBoxes && dynamic_cast<const VirtualTree_Person *>(object)) {
-            drawBoxIndexed(*object);
+            drawBoxIndexed(*object, alphas[i]);
             continue;
         }
-        object->draw();
+        if (alphas[i] == object->colorForMeshsWithUnassignedColors()->a) {
+            object->draw();
+        } else {
+            // As GLEngineMeshObject::draw, with the run's alpha.
+            pushPlacement(*object);
+            const GLEngineColor &c = *object->colorForMeshsWithUnassignedColors();
+            glColor4f(c.r, c.g, c.b, alphas[i]);
+            for (const auto &mesh : object->meshs())
+                mesh->draw();
+            glPopMatrix();
+        }
         m_boundIndexedMesh = nullptr;
     }
     m_boundIndexedMesh = nullptr;
@@ -166,11 +189,17 @@ constexpr float invisibleTransmittance = 1.0f / 1024.0f;
 
 } // namespace
 
-std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
+std::vector<float> VirtualTree_3DView::alphasToDraw()
 {
     m_boxesHiddenInStacks = 0;
-    if (!m_skipBoxesHiddenInStacks)
-        return std::vector<bool>(m_drawnObjects.size(), false);
+    m_drawsMergedIntoRuns = 0;
+    if (!m_skipBoxesHiddenInStacks) {
+        std::vector<float> alphas;
+        alphas.reserve(m_drawnObjects.size());
+        for (const GLEngineMeshObject *object : m_drawnObjects)
+            alphas.push_back(object->colorForMeshsWithUnassignedColors()->a);
+        return alphas;
+    }
     GLfloat modelView[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -259,7 +288,18 @@ std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
     std::vector<bool> hidden =
         VirtualTree_Geometry::hiddenInTheirStacks(draws, int(stackBounds.size()), invisibleTransmittance);
     m_boxesHiddenInStacks = int(std::count(hidden.begin(), hidden.end(), true));
-    return hidden;
+    std::vector<std::array<float, 3>> colours;
+    colours.reserve(m_drawnObjects.size());
+    for (const GLEngineMeshObject *object : m_drawnObjects) {
+        const GLEngineColor &c = *object->colorForMeshsWithUnassignedColors();
+        colours.push_back({c.r, c.g, c.b});
+    }
+    std::vector<float> alphas = VirtualTree_Geometry::alphasOfRuns(draws, hidden, colours);
+    if (!m_drawRunsOnce)
+        for (std::size_t i = 0; i < alphas.size(); ++i)
+            alphas[i] = hidden[i] ? 0.0f : m_drawnObjects[i]->colorForMeshsWithUnassignedColors()->a;
+    m_drawsMergedIntoRuns = int(std::count(alphas.begin(), alphas.end(), 0.0f)) - m_boxesHiddenInStacks;
+    return alphas;
 }
 
 int VirtualTree_3DView::geometryOf(const std::shared_ptr<GLEngineMeshData> &data)
@@ -286,17 +326,11 @@ VirtualTree_3DView::indexedMeshFor(const std::shared_ptr<GLEngineMeshData> &data
     return at->second.second.empty() ? nullptr : &at->second.second;
 }
 
-void VirtualTree_3DView::drawBoxIndexed(const GLEngineMeshObject &box)
+void VirtualTree_3DView::drawBoxIndexed(const GLEngineMeshObject &box, float alpha)
 {
-    glPushMatrix();
-    const GLEngineVertex p = box.position(), r = box.rotation(), s = box.scale();
-    glTranslatef(p.x, p.y, p.z);
-    glRotatef(r.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(r.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(r.z, 0.0f, 0.0f, 1.0f);
-    glScalef(s.x, s.y, s.z);
+    pushPlacement(box);
     const GLEngineColor &c = *box.colorForMeshsWithUnassignedColors();
-    glColor4f(c.r, c.g, c.b, c.a);
+    glColor4f(c.r, c.g, c.b, alpha);
     for (const auto &mesh : box.meshs()) {
         const VirtualTree_IndexedMesh *indexed = indexedMeshFor(mesh->meshData());
         if (!indexed) {
