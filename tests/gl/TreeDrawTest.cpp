@@ -517,7 +517,8 @@ TEST_F(TreeDraw, PicturesCoverTheBoxesAndStandBesideTheNameOneTextureAtATime)
 }
 
 // Boxes drawn from their merged corners are the boxes drawn corner by corner, pixel for pixel, in
-// every box model, with pictures, and while they are still growing and fading in over each other.
+// every box model, with pictures, and while they are still growing and fading in over each other;
+// so are the family's tubes between them.
 TEST_F(TreeDraw, BoxesFromMergedCornersArePixelForPixelTheBoxesCornerByCorner)
 {
     husband->createNewMediaPicture()->setPictureData(png(QColor(220, 30, 30), QSize(64, 128)));

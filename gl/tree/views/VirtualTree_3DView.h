@@ -261,8 +261,8 @@ public:
     // depth: llvmpipe spends most of a frame on the many threadlike triangles of distant tubes.
     void drawMeshObjects() override;
     void setThinTubesAsLines(bool lines) { m_thinTubesAsLines = lines; }
-    // Boxes drawn from their merged corners (VirtualTree_IndexedMesh): the same triangles, a sixth
-    // of the vertices to light. Off draws them as the engine does.
+    // Boxes and whole tubes drawn from their merged corners (VirtualTree_IndexedMesh): the same
+    // triangles, a sixth of the vertices to light. Off draws them as the engine does.
     void setIndexedBoxes(bool indexed) { m_indexedBoxes = indexed; }
     // Boxes and tubes that leave no visible light are left out: those under later ones of the same
     // mesh at the same place, size and turn that let less than 1/1024 through, however the others
@@ -316,8 +316,9 @@ private:
     // The persons and links of the object graph, in order (see restoreKeptLayout).
     std::vector<const void *> graphShape() const;
     void clearObjectUnderMouse();
-    // A box as GLEngineMeshObject::draw places and colours it, each mesh from its merged corners.
-    void drawBoxIndexed(const GLEngineMeshObject &box, float alpha);
+    // An object as GLEngineMeshObject::draw places and colours it (with that alpha), each mesh
+    // from its merged corners.
+    void drawIndexed(const GLEngineMeshObject &object, float alpha);
     // For each of m_drawnObjects the alpha it is drawn with, 0 for not drawn: hidden in its stack,
     // or drawn with the run of its stack that it ends (context current, the frame's matrices set).
     std::vector<float> alphasToDraw();

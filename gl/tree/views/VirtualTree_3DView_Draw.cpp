@@ -125,8 +125,8 @@ void VirtualTree_3DView::drawMeshObjects()
                     continue;
                 }
             }
-        if (m_indexedBoxes && dynamic_cast<const VirtualTree_Person *>(object)) {
-            drawBoxIndexed(*object, alphas[i]);
+        if (m_indexedBoxes) {
+            drawIndexed(*object, alphas[i]);
             continue;
         }
         if (alphas[i] == object->colorForMeshsWithUnassignedColors()->a) {
@@ -326,7 +326,7 @@ VirtualTree_3DView::indexedMeshFor(const std::shared_ptr<GLEngineMeshData> &data
     return at->second.second.empty() ? nullptr : &at->second.second;
 }
 
-void VirtualTree_3DView::drawBoxIndexed(const GLEngineMeshObject &box, float alpha)
+void VirtualTree_3DView::drawIndexed(const GLEngineMeshObject &box, float alpha)
 {
     pushPlacement(box);
     const GLEngineColor &c = *box.colorForMeshsWithUnassignedColors();
