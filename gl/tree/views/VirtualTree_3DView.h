@@ -379,6 +379,10 @@ private:
     std::vector<std::pair<std::shared_ptr<GLEngineMeshData>, int>> m_meshGeometries;
     // The objects of the frame being drawn, in order.
     std::vector<GLEngineMeshObject *> m_drawnObjects;
+    // Of each of m_drawnObjects: the part drawn as a tube (all of a box), none when all of it
+    // became lines; and whether none of it did.
+    std::vector<std::optional<VirtualTree_Geometry::TubePart>> m_tubeParts;
+    std::vector<bool> m_wholeTubes;
     // By the shared mesh data, which each entry holds (so that no other data takes its address);
     // emptied with the shared mesh data.
     std::unordered_map<const GLEngineMeshData *,

@@ -90,41 +90,47 @@ void VirtualTree_3DView::drawMeshObjects()
         if (object->visible() && object->colorForMeshsWithUnassignedColors()->a > alphaTestThreshold &&
             checkCubeInFrustum(object->translatedBoundingBox()))
             m_drawnObjects.push_back(object.get());
+    // Where each tube is thinner than a pixel, in drawing order: those parts become the lines.
+    m_tubeParts.assign(m_drawnObjects.size(), VirtualTree_Geometry::TubePart{});
+    m_wholeTubes.assign(m_drawnObjects.size(), true);
+    if (m_thinTubesAsLines)
+        for (std::size_t i = 0; i < m_drawnObjects.size(); ++i)
+            if (const auto *tube = dynamic_cast<const VirtualTree_Connection *>(m_drawnObjects[i])) {
+                const GLEngineVertex s = tube->scale();
+                const std::size_t before = m_thinTubeLines.size();
+                m_tubeParts[i] = VirtualTree_Geometry::splitTubeIntoLines(
+                    camera, placementOf(*tube), tube->axis(), m_tubeRadius, std::max(s.y, s.z),
+                    *tube->colorForMeshsWithUnassignedColors(), m_thinTubeLines);
+                if (m_thinTubeLines.size() != before) {
+                    ++m_thinTubesDrawnAsLines;
+                    m_wholeTubes[i] = false;
+                }
+            }
     const std::vector<float> alphas = alphasToDraw();
     GLEngineGL::enableBlending();
     for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
         if (alphas[i] <= 0.0f)
             continue;
         GLEngineMeshObject *const object = m_drawnObjects[i];
-        if (m_thinTubesAsLines)
-            if (const auto *tube = dynamic_cast<const VirtualTree_Connection *>(object)) {
-                const GLEngineVertex s = tube->scale();
-                QMatrix4x4 transform = placementOf(*tube);
-                const std::size_t before = m_thinTubeLines.size();
-                const std::optional<VirtualTree_Geometry::TubePart> part =
-                    VirtualTree_Geometry::splitTubeIntoLines(
-                        camera, transform, tube->axis(), m_tubeRadius, std::max(s.y, s.z),
-                        *tube->colorForMeshsWithUnassignedColors(), m_thinTubeLines);
-                if (m_thinTubeLines.size() != before)
-                    ++m_thinTubesDrawnAsLines;
-                if (!part)
-                    continue;
-                if (part->from > 0.0f || part->to < 1.0f) {
-                    // The thick part only: the straight tube's rings are the same all along it,
-                    // so its mesh stretched from −1 to 1 over that part is that part of the tube.
-                    transform.translate(part->from + part->to - 1.0f, 0.0f, 0.0f);
-                    transform.scale(part->to - part->from, 1.0f, 1.0f);
-                    glPushMatrix();
-                    glMultMatrixf(transform.constData());
-                    const GLEngineColor &c = *tube->colorForMeshsWithUnassignedColors();
-                    glColor4f(c.r, c.g, c.b, c.a);
-                    for (const auto &mesh : tube->meshs())
-                        mesh->draw();
-                    glPopMatrix();
-                    m_boundIndexedMesh = nullptr;
-                    continue;
-                }
-            }
+        const std::optional<VirtualTree_Geometry::TubePart> &part = m_tubeParts[i];
+        if (!part)
+            continue; // all of it a line
+        if (part->from > 0.0f || part->to < 1.0f) {
+            // The thick part only: the straight tube's rings are the same all along it, so its
+            // mesh stretched from −1 to 1 over that part is that part of the tube.
+            QMatrix4x4 transform = placementOf(*object);
+            transform.translate(part->from + part->to - 1.0f, 0.0f, 0.0f);
+            transform.scale(part->to - part->from, 1.0f, 1.0f);
+            glPushMatrix();
+            glMultMatrixf(transform.constData());
+            const GLEngineColor &c = *object->colorForMeshsWithUnassignedColors();
+            glColor4f(c.r, c.g, c.b, c.a);
+            for (const auto &mesh : object->meshs())
+                mesh->draw();
+            glPopMatrix();
+            m_boundIndexedMesh = nullptr;
+            continue;
+        }
         if (m_indexedBoxes) {
             drawIndexed(*object, alphas[i]);
             continue;
@@ -193,13 +199,15 @@ std::vector<float> VirtualTree_3DView::alphasToDraw()
 {
     m_boxesHiddenInStacks = 0;
     m_drawsMergedIntoRuns = 0;
-    if (!m_skipBoxesHiddenInStacks) {
+    const auto ownAlphas = [&] {
         std::vector<float> alphas;
         alphas.reserve(m_drawnObjects.size());
         for (const GLEngineMeshObject *object : m_drawnObjects)
             alphas.push_back(object->colorForMeshsWithUnassignedColors()->a);
         return alphas;
-    }
+    };
+    if (!m_skipBoxesHiddenInStacks)
+        return ownAlphas();
     GLfloat modelView[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -213,33 +221,43 @@ std::vector<float> VirtualTree_3DView::alphasToDraw()
     std::vector<StackedDraw> stackBounds; // of each stack, its screen and depths
     std::vector<StackedDraw> draws;
     draws.reserve(m_drawnObjects.size());
-    const VirtualTree_Geometry::Camera camera = frameCamera();
-    std::vector<VirtualTree_Geometry::LineVertex> lines;
-    for (GLEngineMeshObject *object : m_drawnObjects) {
+    // Most frames have no two objects at one place: nothing to look further into.
+    std::vector<StackKey> keys(m_drawnObjects.size());
+    std::vector<bool> plain(m_drawnObjects.size(), false);
+    {
+        std::unordered_map<StackKey, int, StackKeyHash> members;
+        bool anyStack = false;
+        for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
+            const GLEngineMeshObject *object = m_drawnObjects[i];
+            // Only plain boxes and whole tubes: a picture's own alpha would let more through than
+            // the box's, and a tube that becomes lines in part is drawn apart from its place.
+            const bool tube = dynamic_cast<const VirtualTree_Connection *>(object) != nullptr;
+            if ((!tube && !dynamic_cast<const VirtualTree_Person *>(object)) || object->meshs().size() != 1 ||
+                object->meshs().front()->texture() || !m_wholeTubes[i])
+                continue;
+            plain[i] = true;
+            const GLEngineVertex parts[3] = {object->position(), object->rotation(), object->scale()};
+            std::memcpy(keys[i].transform.data(), parts, sizeof parts);
+            keys[i].geometry = geometryOf(object->meshs().front()->meshData());
+            anyStack = ++members[keys[i]] > 1 || anyStack;
+        }
+        if (!anyStack)
+            return ownAlphas();
+    }
+    for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
+        GLEngineMeshObject *object = m_drawnObjects[i];
         StackedDraw draw{-1, object->colorForMeshsWithUnassignedColors()->a, everywhere};
-        // Only plain boxes and tubes: a picture's own alpha would let more through than the box's.
-        const auto *tube = dynamic_cast<const VirtualTree_Connection *>(object);
-        if ((!tube && !dynamic_cast<const VirtualTree_Person *>(object)) || object->meshs().size() != 1 ||
-            object->meshs().front()->texture()) {
+        if (!m_tubeParts[i])
+            draw.screen = QRectF(); // all lines, drawn after everything: over nothing here
+        if (!plain[i]) {
             draws.push_back(draw);
             continue;
         }
         const std::shared_ptr<GLEngineMeshData> &mesh = object->meshs().front()->meshData();
-        const GLEngineVertex p = object->position(), r = object->rotation(), scale = object->scale();
-        StackKey key;
-        const GLEngineVertex parts[3] = {p, r, scale};
-        std::memcpy(key.transform.data(), parts, sizeof parts);
-        key.geometry = geometryOf(mesh);
+        const StackKey &key = keys[i];
         const auto [at, added] = stacks.try_emplace(key, -1);
         const QMatrix4x4 transform = added ? placementOf(*object) : QMatrix4x4();
-        // A tube that becomes lines in part is drawn apart from its place in the order.
-        if (added && tube && m_thinTubesAsLines) {
-            lines.clear();
-            VirtualTree_Geometry::splitTubeIntoLines(camera, transform, tube->axis(), m_tubeRadius,
-                                                     std::max(scale.y, scale.z),
-                                                     *tube->colorForMeshsWithUnassignedColors(), lines);
-        }
-        if (added && lines.empty()) {
+        if (added) {
             at->second = int(stackBounds.size());
             // The corners of the mesh's bounds placed as GLEngineMeshObject::draw places the mesh:
             // the object stays inside them on the screen and in depth.
@@ -273,7 +291,6 @@ std::vector<float> VirtualTree_3DView::alphasToDraw()
             placed.farthest = farthest * 1.001f + 1e-3f;
             stackBounds.push_back(placed);
         }
-        lines.clear();
         draw.stack = at->second;
         if (draw.stack < 0) {
             draws.push_back(draw);
