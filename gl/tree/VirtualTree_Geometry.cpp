@@ -1,6 +1,7 @@
 #include "gl/tree/VirtualTree_Geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -118,12 +119,10 @@ std::vector<bool> hiddenInTheirStacks(std::span<const StackedDraw> draws, int st
         int members = 0;
         QRectF screen;
         float nearest = 0.0f, farthest = 0.0f;
-        int index = -1;       // among the shielding stacks, or −1 for one drawn as any object
-        float through = 1.0f; // of its members after the current draw, as far as they shield it
-        // Of its members after the current draw and before the next member of a stack that may lie
-        // in front of it: they all blend over the current draw wherever it leaves fragments.
-        float throughBeforeOthers = 1.0f;
-        bool seen = false;
+        int index = -1; // among the stacks followed, or −1 for one drawn as any object
+        // The most light a fragment of this stack's depth that passed at a pixel keeps from the
+        // current draw on (see below).
+        float through = 1.0f;
     };
     std::vector<Stack> all(static_cast<std::size_t>(stacks));
     const auto stackOf = [&](const StackedDraw &draw) -> Stack * {
@@ -136,65 +135,117 @@ std::vector<bool> hiddenInTheirStacks(std::span<const StackedDraw> draws, int st
             stack->nearest = first ? draw.nearest : std::min(stack->nearest, draw.nearest);
             stack->farthest = first ? draw.farthest : std::max(stack->farthest, draw.farthest);
         }
-    // Only stacks of several members can shield; the largest few, so that the overlaps stay cheap.
-    constexpr std::size_t mostShielding = 256;
-    std::vector<int> shielding;
-    for (int i = 0; i < stacks; ++i)
-        if (all[static_cast<std::size_t>(i)].members > 1)
-            shielding.push_back(i);
-    if (shielding.size() > mostShielding) {
-        std::nth_element(
-            shielding.begin(), shielding.begin() + mostShielding, shielding.end(),
-            [&](int a, int b) { return all[std::size_t(a)].members > all[std::size_t(b)].members; });
-        shielding.resize(mostShielding);
-    }
-    for (std::size_t i = 0; i < shielding.size(); ++i)
-        all[static_cast<std::size_t>(shielding[i])].index = int(i);
-    // Of each shielding stack, the others that overlap it and may lie in front of it somewhere.
     const auto mayCover = [](const auto &front, const Stack &back) {
         return front.nearest <= back.farthest && front.screen.intersects(back.screen);
     };
-    std::vector<std::vector<int>> overlapping(shielding.size()), covered(shielding.size());
-    for (std::size_t i = 0; i < shielding.size(); ++i)
-        for (std::size_t j = 0; j < shielding.size(); ++j)
-            if (i != j && mayCover(all[std::size_t(shielding[j])], all[std::size_t(shielding[i])])) {
-                overlapping[i].push_back(shielding[j]);
-                covered[j].push_back(shielding[i]);
-            }
+    // Only stacks of several members can hide their own; the largest few, and the single boxes
+    // over them, so that the overlaps stay cheap. Any other draw counts as an object of its own.
+    constexpr std::size_t mostShielding = 256, mostFollowed = 512;
+    std::vector<int> followed;
+    for (int i = 0; i < stacks; ++i)
+        if (all[static_cast<std::size_t>(i)].members > 1)
+            followed.push_back(i);
+    if (followed.empty())
+        return hidden;
+    if (followed.size() > mostShielding) {
+        std::nth_element(
+            followed.begin(), followed.begin() + mostShielding, followed.end(),
+            [&](int a, int b) { return all[std::size_t(a)].members > all[std::size_t(b)].members; });
+        followed.resize(mostShielding);
+    }
+    const std::size_t shielding = followed.size();
+    for (int i = 0; i < stacks && followed.size() < mostFollowed; ++i) {
+        const Stack &single = all[static_cast<std::size_t>(i)];
+        if (single.members == 1 && std::any_of(followed.begin(), followed.begin() + std::ptrdiff_t(shielding),
+                                               [&](int s) { return mayCover(single, all[std::size_t(s)]); }))
+            followed.push_back(i);
+    }
+    for (std::size_t i = 0; i < followed.size(); ++i)
+        all[static_cast<std::size_t>(followed[i])].index = int(i);
+    // Of each stack followed, the others followed that it may lie in front of somewhere.
+    std::vector<std::vector<int>> covered(followed.size());
+    for (std::size_t i = 0; i < followed.size(); ++i)
+        for (std::size_t j = 0; j < followed.size(); ++j)
+            if (i != j && mayCover(all[std::size_t(followed[j])], all[std::size_t(followed[i])]))
+                covered[j].push_back(followed[i]);
 
+    // At a pixel the depth test lets a fragment pass only where it lies no deeper than every
+    // fragment that passed there before it. Members of a stack lie at the same depth, so once one of
+    // a stack has passed, each later member passes too until something nearer has passed, and from
+    // then on that one's stack stands in its place. Whatever passes blends over the draw. `through`
+    // of a stack is the most light one of its fragments keeps when, at every draw after it that may
+    // lie in front, the worst for it happens: that draw passes or it does not. Walked from the last
+    // draw; an object of no stack followed is assumed to keep all light after it.
+    bool anyUnder = false;
     for (std::size_t i = draws.size(); i-- > 0;) {
         const StackedDraw &draw = draws[i];
+        const float through = 1.0f - std::clamp(draw.alpha, 0.0f, 1.0f);
         Stack *stack = stackOf(draw);
         if (stack && stack->index >= 0) {
-            // Where another stack drawn later lies in front of this one, its members blend over
-            // this one instead: they must shield as well.
-            bool shielded = stack->through < transmittance;
-            for (const int other : overlapping[std::size_t(stack->index)]) {
-                const Stack &o = all[std::size_t(other)];
-                shielded = shielded && (!o.seen || o.through < transmittance);
-            }
-            if (shielded || stack->throughBeforeOthers < transmittance) {
-                hidden[i] = true;
+            if (stack->through < transmittance) {
+                hidden[i] = true; // nothing of it changes the picture: not drawn, it shields nothing
                 continue;
             }
-            const float through = 1.0f - std::clamp(draw.alpha, 0.0f, 1.0f);
-            stack->through *= through;
-            stack->throughBeforeOthers *= through;
-            stack->seen = true;
-            for (const int under : covered[std::size_t(stack->index)])
-                all[std::size_t(under)].throughBeforeOthers = 1.0f;
+            const float after = stack->through;
+            for (const int under : covered[std::size_t(stack->index)]) {
+                Stack &o = all[std::size_t(under)];
+                o.through = std::max(o.through, through * after);
+            }
+            stack->through = through * after;
+            anyUnder = true;
             continue;
         }
-        // Anything else drawn over a stack may leave light of its own between its members.
-        for (const int s : shielding) {
+        if (!anyUnder)
+            continue; // nothing after it to lose light yet
+        for (const int s : followed) {
             Stack &o = all[std::size_t(s)];
-            if (mayCover(draw, o)) {
-                o.through = 1.0f;
-                o.throughBeforeOthers = 1.0f;
-            }
+            if (mayCover(draw, o))
+                o.through = std::max(o.through, through);
         }
     }
     return hidden;
+}
+
+std::vector<float> alphasOfRuns(std::span<const StackedDraw> draws, const std::vector<bool> &hidden,
+                                std::span<const std::array<float, 3>> colours)
+{
+    std::vector<float> alphas(draws.size(), 0.0f);
+    std::size_t first = draws.size(); // of the current run
+    float through = 1.0f;
+    const auto sameColour = [&](std::size_t a, std::size_t b) {
+        for (int c = 0; c < 3; ++c)
+            if (std::bit_cast<std::uint32_t>(colours[a][std::size_t(c)]) !=
+                std::bit_cast<std::uint32_t>(colours[b][std::size_t(c)]))
+                return false;
+        return true;
+    };
+    bool alone = true; // a run of one keeps its own alpha, bit for bit
+    const auto endRun = [&] {
+        if (first < draws.size())
+            alphas[first] = alone ? draws[first].alpha : 1.0f - through;
+        first = draws.size();
+    };
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        if (hidden[i])
+            continue;
+        const float alpha = std::clamp(draws[i].alpha, 0.0f, 1.0f);
+        if (first < draws.size() && draws[i].stack >= 0 && draws[i].stack == draws[first].stack &&
+            sameColour(i, first)) {
+            through *= 1.0f - alpha;
+            alone = false;
+            continue;
+        }
+        endRun();
+        if (draws[i].stack < 0) {
+            alphas[i] = draws[i].alpha;
+            continue;
+        }
+        first = i;
+        through = 1.0f - alpha;
+        alone = true;
+    }
+    endRun();
+    return alphas;
 }
 
 } // namespace VirtualTree_Geometry

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -78,14 +79,21 @@ struct StackedDraw {
     float farthest = std::numeric_limits<float>::infinity();
 };
 // Which objects leave less than `transmittance` of their light in the picture, so that drawing
-// them changes no pixel beyond rounding: those under later members of their stack whose alphas let
-// through less than that (1 − alpha multiplied over them; an opaque one lets nothing through). Every
-// later member passes the depth test where this one did and blends over it. Where a later member of
-// another stack overlaps it on the screen and may lie in front, that stack's later members must let
-// as little through. Anything else drawn in between that may lie in front of the stack somewhere on
-// it could leave light of its own between its members: the members before it count none after it.
-// What lies wholly behind a stack is either hidden by it or blended over by its later members. One
-// value for each draw.
+// them changes no pixel beyond rounding. At a pixel where a member of a stack passed the depth
+// test, every later member passes and blends over it until something nearer passes; from then on
+// that one's later members do (its stack's, if it has one). So a member is hidden when, however
+// the draws after it that overlap it on the screen and may lie in front of it fall at a pixel, the
+// fragments that pass there let less than that through (1 − alpha multiplied over them; an opaque
+// one lets nothing through). An object of no stack (or a stack the count leaves out) may keep all
+// the light that comes after it. What lies wholly behind a stack fails where a member passed. A
+// hidden member is not drawn: it shields nothing. One value for each draw.
 std::vector<bool> hiddenInTheirStacks(std::span<const StackedDraw> draws, int stacks, float transmittance);
+// The alpha each draw is drawn with when every run of members of one stack in the same colour,
+// drawn one right after another once the hidden ones are left out, is drawn as its first member
+// alone: 1 − (1 − alpha) multiplied over the run, which is what the run blends to where the first
+// passes (its members lie at the same depth). 0 for a hidden draw and for the rest of a run. Draws of
+// no stack stay as they are. `colours` holds each draw's red, green and blue.
+std::vector<float> alphasOfRuns(std::span<const StackedDraw> draws, const std::vector<bool> &hidden,
+                                std::span<const std::array<float, 3>> colours);
 
 } // namespace VirtualTree_Geometry

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 
 namespace {
@@ -478,6 +479,20 @@ TEST(TreeStackedBoxes, OnlyBoxesUnderEnoughOfTheirStackWithNothingInFrontBetween
          {member(0, 1.0f), member(1, 0.1f, beside), member(0, 1.0f), member(1, 0.1f, beside)},
          2,
          {}},
+        // Where the single box lies in front, the stacks' later members had passed before it.
+        {"a single box over two stacks taking turns",
+         {member(0, 1.0f), member(1, 1.0f, beside), member(0, 1.0f), member(1, 1.0f, beside),
+          member(2, 0.5f, beside)},
+         3,
+         {0, 1}},
+        {"something of no stack in front right after it",
+         {member(0, 1.0f), other(here, 5.0f, 6.0f), member(0, 1.0f)},
+         1,
+         {}},
+        {"something of no stack in front after its later members",
+         {member(0, 1.0f), member(0, 1.0f), other(here, 5.0f, 6.0f)},
+         1,
+         {0}},
     };
     for (const Case &c : cases) {
         const std::vector<bool> hidden =
@@ -489,6 +504,163 @@ TEST(TreeStackedBoxes, OnlyBoxesUnderEnoughOfTheirStackWithNothingInFrontBetween
                 indices.push_back(int(i));
         EXPECT_EQ(indices, c.hidden) << c.what;
     }
+}
+
+// Runs of one stack in one colour, one right after another once the hidden are left out, are drawn
+// as their first member with the alpha they blend to.
+TEST(TreeStackedBoxes, ARunOfOneStackInOneColourIsDrawnOnceWithTheAlphaItBlendsTo)
+{
+    using VirtualTree_Geometry::StackedDraw;
+    const auto draw = [](int stack, float alpha) {
+        return StackedDraw{stack, alpha, QRectF(0, 0, 10, 10), 1.0f, 2.0f};
+    };
+    const std::array<float, 3> red{1.0f, 0.0f, 0.0f}, blue{0.0f, 0.0f, 1.0f},
+        negativeZeroRed{1.0f, -0.0f, 0.0f};
+    struct Case {
+        const char *what;
+        std::vector<StackedDraw> draws;
+        std::vector<bool> hidden;
+        std::vector<std::array<float, 3>> colours;
+        std::vector<float> alphas;
+    };
+    const Case cases[] = {
+        {"three halves: one draw of 7/8",
+         {draw(0, 0.5f), draw(0, 0.5f), draw(0, 0.5f)},
+         {false, false, false},
+         {red, red, red},
+         {0.875f, 0.0f, 0.0f}},
+        {"different alphas", {draw(0, 0.5f), draw(0, 0.2f)}, {false, false}, {red, red}, {0.6f, 0.0f}},
+        {"another colour starts a run",
+         {draw(0, 0.5f), draw(0, 0.5f), draw(0, 0.5f)},
+         {false, false, false},
+         {red, blue, blue},
+         {0.5f, 0.75f, 0.0f}},
+        {"a colour that differs only in the sign of a zero",
+         {draw(0, 0.5f), draw(0, 0.5f)},
+         {false, false},
+         {red, negativeZeroRed},
+         {0.5f, 0.5f}},
+        {"another stack in between",
+         {draw(0, 0.5f), draw(1, 0.5f), draw(0, 0.5f)},
+         {false, false, false},
+         {red, red, red},
+         {0.5f, 0.5f, 0.5f}},
+        {"a hidden draw in between is not drawn",
+         {draw(0, 0.5f), draw(1, 0.5f), draw(0, 0.5f)},
+         {false, true, false},
+         {red, red, red},
+         {0.75f, 0.0f, 0.0f}},
+        {"hidden first", {draw(0, 0.5f), draw(0, 0.5f)}, {true, false}, {red, red}, {0.0f, 0.5f}},
+        {"of no stack: as it is",
+         {draw(-1, 0.5f), draw(-1, 0.5f), draw(-1, 3.0f)},
+         {false, false, false},
+         {red, red, red},
+         {0.5f, 0.5f, 3.0f}},
+        {"alpha above 1 counts as 1 in a run",
+         {draw(0, 3.0f), draw(0, 0.5f)},
+         {false, false},
+         {red, red},
+         {1.0f, 0.0f}},
+        {"a run of one keeps its alpha",
+         {draw(0, 0.3f), draw(1, 3.0f)},
+         {false, false},
+         {red, red},
+         {0.3f, 3.0f}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<float> alphas = VirtualTree_Geometry::alphasOfRuns(c.draws, c.hidden, c.colours);
+        ASSERT_EQ(alphas.size(), c.alphas.size()) << c.what;
+        for (std::size_t i = 0; i < alphas.size(); ++i)
+            EXPECT_FLOAT_EQ(alphas[i], c.alphas[i]) << c.what << ", draw " << i;
+    }
+}
+
+// Leaving out what hiddenInTheirStacks hides changes no pixel by more than rounding, however the
+// stacks and the other objects lie at a pixel: drawn sequences of stacks taking turns, single boxes
+// and objects of no stack, each pixel simulated with the depth test (less or equal, depth written)
+// and blending, every member of a stack at the stack's depth there.
+TEST(TreeStackedBoxes, LeavingOutTheHiddenChangesNoPixelBeyondRoundingWhereverTheStacksLie)
+{
+    using VirtualTree_Geometry::StackedDraw;
+    constexpr float transmittance = 1.0f / 1024.0f;
+    std::mt19937 random(56);
+    const auto uniform = [&](float from, float to) {
+        return std::uniform_real_distribution<float>(from, to)(random);
+    };
+    const float alphas[] = {0.2f, 0.5f, 0.8f, 1.0f};
+    int sequencesWithHidden = 0;
+    for (int sequence = 0; sequence < 60; ++sequence) {
+        // Up to four stacks and some single boxes near one another, a few objects of no stack.
+        const int stacks = 2 + sequence % 5;
+        std::vector<StackedDraw> shapes;
+        for (int s = 0; s < stacks; ++s) {
+            const float nearest = uniform(10.0f, 12.0f);
+            shapes.push_back({s, 0.0f, QRectF(uniform(0, 30), uniform(0, 30), 40, 40), nearest,
+                              nearest + uniform(0.5f, 2.0f)});
+        }
+        std::vector<StackedDraw> draws;
+        const int count = 20 + int(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            const bool ofNoStack = random() % 12 == 0;
+            // The first stacks often, the last ones seldom: single boxes and short stacks.
+            const int s = int(random() % unsigned(stacks * (stacks + 1) / 2));
+            int stack = 0;
+            for (int k = stacks, left = s; left >= k; left -= k--)
+                ++stack;
+            StackedDraw draw = ofNoStack
+                                   ? StackedDraw{-1, 0.0f, QRectF(uniform(0, 30), uniform(0, 30), 40, 40),
+                                                 uniform(9.0f, 12.0f), 0.0f}
+                                   : shapes[std::size_t(stack)];
+            if (ofNoStack)
+                draw.farthest = draw.nearest + uniform(0.1f, 3.0f);
+            draw.alpha = alphas[random() % 4];
+            draws.push_back(draw);
+        }
+        const std::vector<bool> hidden =
+            VirtualTree_Geometry::hiddenInTheirStacks(draws, stacks, transmittance);
+        ASSERT_EQ(hidden.size(), draws.size());
+        if (std::find(hidden.begin(), hidden.end(), true) == hidden.end())
+            continue;
+        ++sequencesWithHidden;
+        for (int pixel = 0; pixel < 200; ++pixel) {
+            const QPointF at(uniform(0, 70), uniform(0, 70));
+            std::vector<float> stackDepth(static_cast<std::size_t>(stacks)), colours(draws.size());
+            std::vector<bool> stackCovers(static_cast<std::size_t>(stacks));
+            for (int s = 0; s < stacks; ++s) {
+                const StackedDraw &shape = shapes[std::size_t(s)];
+                stackDepth[std::size_t(s)] = uniform(shape.nearest, shape.farthest);
+                stackCovers[std::size_t(s)] = shape.screen.contains(at) && random() % 5 != 0;
+            }
+            for (float &colour : colours)
+                colour = uniform(0.0f, 1.0f);
+            const float background = uniform(0.0f, 1.0f);
+            std::vector<float> ownDepth(draws.size());
+            std::vector<bool> ownCovers(draws.size());
+            for (std::size_t i = 0; i < draws.size(); ++i) {
+                ownDepth[i] = uniform(draws[i].nearest, draws[i].farthest);
+                ownCovers[i] = draws[i].screen.contains(at) && random() % 2 == 0;
+            }
+            const auto picture = [&](bool leaveOut) {
+                float colour = background, depth = std::numeric_limits<float>::infinity();
+                for (std::size_t i = 0; i < draws.size(); ++i) {
+                    if (leaveOut && hidden[i])
+                        continue;
+                    const int s = draws[i].stack;
+                    const bool covers = s >= 0 ? stackCovers[std::size_t(s)] : ownCovers[i];
+                    const float d = s >= 0 ? stackDepth[std::size_t(s)] : ownDepth[i];
+                    if (!covers || d > depth)
+                        continue;
+                    colour = draws[i].alpha * colours[i] + (1.0f - draws[i].alpha) * colour;
+                    depth = d;
+                }
+                return colour;
+            };
+            ASSERT_NEAR(picture(true), picture(false), 0.25f / 255.0f)
+                << "sequence " << sequence << ", pixel " << pixel;
+        }
+    }
+    // Not a vacuous pass: most sequences leave something out.
+    EXPECT_GT(sequencesWithHidden, 30);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -108,6 +109,53 @@ protected:
         return image.pixelColor(pixelOf(image, at));
     }
     void setting(const char *key, const QVariant &value) { host.settings[QString::fromLatin1(key)] = value; }
+    // A box of the person shown at `at` at full size, in its colour with that alpha.
+    void addStackedBox(Person *p, GLEngineVertex at, float alpha)
+    {
+        auto b = std::make_shared<VirtualTree_Person>(view, p, nullptr);
+        b->setVisible(true);
+        b->resetColor();
+        b->setPosition(at);
+        b->setTargetPosition(&at);
+        b->setScale({1.0f, 1.0f, 1.0f});
+        GLEngineColor c = b->personColor();
+        c.a = alpha;
+        b->setColorForMeshsWithUnassignedColors(c);
+        b->invalidateTranslatedBoundingBox();
+        view->addMeshObject(std::move(b));
+    }
+    // A child tube 4 long and thick enough on the screen to stay a tube, in yellow with that alpha.
+    void addStackedTube(GLEngineVertex at, GLEngineVertex rotation, float alpha)
+    {
+        auto t = std::make_shared<VirtualTree_Connection>(nullptr, nullptr, VirtualTree_Connection::childType,
+                                                          view);
+        t->setVisible(true);
+        t->setPosition(at);
+        t->setRotation(rotation);
+        t->setScale({2.0f, 0.3f, 0.3f});
+        t->setColorForMeshsWithUnassignedColors({1.0f, 1.0f, 0.3f, alpha});
+        t->invalidateTranslatedBoundingBox();
+        view->addMeshObject(std::move(t));
+    }
+    struct Difference {
+        int worst = 0;     // in any channel, of 255
+        int differing = 0; // pixels
+        int covered = 0;   // pixels drawn in the first
+    };
+    static Difference differenceOf(const QImage &first, const QImage &second)
+    {
+        Difference d;
+        for (int y = 0; y < first.height(); ++y)
+            for (int x = 0; x < first.width(); ++x) {
+                const QColor a = first.pixelColor(x, y), b = second.pixelColor(x, y);
+                const int most = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                           std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+                d.worst = std::max(d.worst, most);
+                d.differing += most > 0 ? 1 : 0;
+                d.covered += a.alpha() > 0 ? 1 : 0;
+            }
+        return d;
+    }
 
     TreeTestHost host;
     RecordingDelegate delegate;
@@ -469,7 +517,8 @@ TEST_F(TreeDraw, PicturesCoverTheBoxesAndStandBesideTheNameOneTextureAtATime)
 }
 
 // Boxes drawn from their merged corners are the boxes drawn corner by corner, pixel for pixel, in
-// every box model, with pictures, and while they are still growing and fading in over each other.
+// every box model, with pictures, and while they are still growing and fading in over each other;
+// so are the family's tubes between them.
 TEST_F(TreeDraw, BoxesFromMergedCornersArePixelForPixelTheBoxesCornerByCorner)
 {
     husband->createNewMediaPicture()->setPictureData(png(QColor(220, 30, 30), QSize(64, 128)));
@@ -518,19 +567,7 @@ TEST_F(TreeDraw, BoxesFromMergedCornersArePixelForPixelTheBoxesCornerByCorner)
 // rounding of the many blends over each other.
 TEST_F(TreeDraw, BoxesLeftOutUnderTheirStacksLeaveThePictureAsItWas)
 {
-    const auto stacked = [&](Person *p, GLEngineVertex at) {
-        auto b = std::make_shared<VirtualTree_Person>(view, p, nullptr);
-        b->setVisible(true);
-        b->resetColor();
-        b->setPosition(at);
-        b->setTargetPosition(&at);
-        b->setScale({1.0f, 1.0f, 1.0f});
-        GLEngineColor c = b->personColor();
-        c.a = 0.5f;
-        b->setColorForMeshsWithUnassignedColors(c);
-        b->invalidateTranslatedBoundingBox();
-        view->addMeshObject(std::move(b));
-    };
+    const auto stacked = [&](Person *p, GLEngineVertex at) { addStackedBox(p, at, 0.5f); };
     const GLEngineVertex here{4.0f, -5.0f, 2.0f}, beside{4.6f, -5.3f, 2.0f}, near{4.3f, -4.6f, 2.5f};
     for (int i = 0; i < 40; ++i) {
         stacked(i % 2 ? wife : husband, here);
@@ -546,18 +583,87 @@ TEST_F(TreeDraw, BoxesLeftOutUnderTheirStacksLeaveThePictureAsItWas)
     GlTestScene::savePicture(fewer, QStringLiteral("gl-tree-stacked-boxes"));
     EXPECT_GT(view->boxesHiddenInStacks(), 20);
     EXPECT_LT(view->boxesHiddenInStacks(), 80) << "the last members of each stack are drawn";
-    int worst = 0, differing = 0, covered = 0;
-    for (int y = 0; y < every.height(); ++y)
-        for (int x = 0; x < every.width(); ++x) {
-            const QColor a = every.pixelColor(x, y), b = fewer.pixelColor(x, y);
-            const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                    std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
-            worst = std::max(worst, d);
-            differing += d > 0 ? 1 : 0;
-            covered += a.alpha() > 0 ? 1 : 0;
+    const Difference d = differenceOf(every, fewer);
+    EXPECT_GT(d.covered, 2000) << "the stacks are drawn";
+    EXPECT_LE(d.worst, 2) << d.differing << " pixels differ";
+}
+
+// As the layout leaves them when it shows thousands of boxes at once: stacks taking turns at two
+// overlapping places with a short stack drawn after them, and tubes stacked as their ends are,
+// fading in one after another; runs of one box or tube. Many of them are left out or drawn once for
+// their run, and the picture stays as it was up to the rounding of the many blends.
+TEST_F(TreeDraw, StacksUnderLaterShortStacksStackedTubesAndRunsLeaveThePictureAsItWas)
+{
+    const GLEngineVertex here{4.0f, -5.0f, 2.0f}, beside{4.6f, -5.3f, 2.0f}, near{4.3f, -4.6f, 2.5f};
+    struct Case {
+        const char *what;
+        std::function<void()> build;
+        int leastHidden;
+        int drawn; // of the objects added, when it is known: the others are hidden or in a run
+        int worst; // difference in any channel, of 255
+        const char *screenshot;
+    };
+    const Case cases[] = {
+        {"boxes taking turns, then a stack of two over them",
+         [&] {
+             for (int i = 0; i < 40; ++i) {
+                 addStackedBox(i % 2 ? wife : husband, here, 0.5f);
+                 addStackedBox(i % 2 ? husband : wife, beside, 0.5f);
+             }
+             addStackedBox(children[0], near, 0.4f);
+             addStackedBox(children[0], near, 0.4f);
+         },
+         50, -1, 3, "gl-tree-stacks-under-a-short-stack"},
+        {"tubes at two places taking turns, each fading in after the one before",
+         [&] {
+             for (int i = 0; i < 30; ++i) {
+                 const float alpha = 0.7f - 0.02f * float(i);
+                 addStackedTube(here, {0.0f, 20.0f, 30.0f}, alpha);
+                 addStackedTube(beside, {0.0f, -20.0f, 60.0f}, alpha);
+             }
+         },
+         15, -1, 3, "gl-tree-stacked-tubes"},
+        // A family's tubes to children who all stand in one place, and its children's boxes of one
+        // colour one after another: each run is drawn once.
+        {"runs of one box and of one tube one right after another",
+         [&] {
+             for (int i = 0; i < 12; ++i)
+                 addStackedBox(children[0], here, 0.3f);
+             for (int i = 0; i < 12; ++i)
+                 addStackedBox(children[0], beside, 0.3f);
+             for (int i = 0; i < 10; ++i)
+                 addStackedTube(near, {0.0f, 20.0f, 30.0f}, 0.2f);
+             for (int i = 0; i < 10; ++i)
+                 addStackedTube(near, {0.0f, 20.0f, 30.0f}, 0.15f);
+         },
+         0, 3, 7, "gl-tree-runs-of-one-box-and-tube"},
+    };
+    for (const Case &c : cases) {
+        const std::size_t before = view->meshObjects().size();
+        c.build();
+        view->setSkipBoxesHiddenInStacks(false);
+        const QImage every = scene();
+        view->setSkipBoxesHiddenInStacks(true);
+        const QImage fewer = scene();
+        GlTestScene::savePicture(fewer, QString::fromLatin1(c.screenshot));
+        EXPECT_GE(view->boxesHiddenInStacks(), c.leastHidden) << c.what;
+        if (c.drawn >= 0) {
+            EXPECT_EQ(int(view->meshObjects().size() - before) - view->boxesHiddenInStacks() -
+                          view->drawsMergedIntoRuns(),
+                      c.drawn)
+                << c.what;
         }
-    EXPECT_GT(covered, 2000) << "the stacks are drawn";
-    EXPECT_LE(worst, 2) << differing << " pixels differ";
+        const Difference d = differenceOf(every, fewer);
+        EXPECT_GT(d.covered, 2000) << c.what;
+        // An 8-bit blend of a layer of alpha a stops up to 1/a steps short of its colour: where many
+        // faint layers meet at an edge, a few pixels end a step further apart; a run drawn once
+        // blends to its colour at once, up to 1/a steps from the layer-by-layer picture (0.15: 7).
+        EXPECT_LE(d.worst, c.worst) << c.what << ": " << d.differing << " pixels differ";
+        while (view->meshObjects().size() > before) {
+            const std::shared_ptr<GLEngineMeshObject> last = view->meshObjects().back();
+            view->removeMeshObject(last);
+        }
+    }
 }
 
 } // namespace

@@ -261,16 +261,21 @@ public:
     // depth: llvmpipe spends most of a frame on the many threadlike triangles of distant tubes.
     void drawMeshObjects() override;
     void setThinTubesAsLines(bool lines) { m_thinTubesAsLines = lines; }
-    // Boxes drawn from their merged corners (VirtualTree_IndexedMesh): the same triangles, a sixth
-    // of the vertices to light. Off draws them as the engine does.
+    // Boxes and whole tubes drawn from their merged corners (VirtualTree_IndexedMesh): the same
+    // triangles, a sixth of the vertices to light. Off draws them as the engine does.
     void setIndexedBoxes(bool indexed) { m_indexedBoxes = indexed; }
-    // Boxes that leave no visible light are left out: those under later boxes of the same mesh at
-    // the same place, size and turn that let less than 1/1024 through (VirtualTree_Geometry::
-    // hiddenInTheirStacks). Thousands of boxes shown at once stand stacked until the layout moves
-    // them apart. Off draws every box.
+    // Boxes and tubes that leave no visible light are left out: those under later ones of the same
+    // mesh at the same place, size and turn that let less than 1/1024 through, however the others
+    // over them lie (VirtualTree_Geometry::hiddenInTheirStacks). Thousands of boxes shown at once
+    // stand stacked until the layout moves them apart, and so do the tubes between them; a tube
+    // that becomes lines in part is never left out. Off draws every object.
     void setSkipBoxesHiddenInStacks(bool skip) { m_skipBoxesHiddenInStacks = skip; }
-    // Of the last frame.
+    // Of the last frame. A run of members of one stack in the same colour drawn one right after
+    // another is drawn once with the alpha they blend to (VirtualTree_Geometry::alphasOfRuns).
     int boxesHiddenInStacks() const { return m_boxesHiddenInStacks; }
+    int drawsMergedIntoRuns() const { return m_drawsMergedIntoRuns; }
+    // Off draws every member of a run (runs need the boxes hidden in stacks left out).
+    void setDrawRunsOnce(bool once) { m_drawRunsOnce = once; }
     // Of the last frame.
     int thinTubesDrawnAsLines() const { return m_thinTubesDrawnAsLines; }
     void frameDrawn() override;
@@ -311,10 +316,12 @@ private:
     // The persons and links of the object graph, in order (see restoreKeptLayout).
     std::vector<const void *> graphShape() const;
     void clearObjectUnderMouse();
-    // A box as GLEngineMeshObject::draw places and colours it, each mesh from its merged corners.
-    void drawBoxIndexed(const GLEngineMeshObject &box);
-    // For each of m_drawnObjects (context current, the frame's matrices set).
-    std::vector<bool> boxesHiddenInTheirStacks();
+    // An object as GLEngineMeshObject::draw places and colours it (with that alpha), each mesh
+    // from its merged corners.
+    void drawIndexed(const GLEngineMeshObject &object, float alpha);
+    // For each of m_drawnObjects the alpha it is drawn with, 0 for not drawn: hidden in its stack,
+    // or drawn with the run of its stack that it ends (context current, the frame's matrices set).
+    std::vector<float> alphasToDraw();
     // The same number for shared mesh data of the same vertices (the man's and the woman's box of
     // one model cover the same pixels).
     int geometryOf(const std::shared_ptr<GLEngineMeshData> &data);
@@ -367,9 +374,15 @@ private:
     bool m_indexedBoxes = true;
     bool m_skipBoxesHiddenInStacks = true;
     int m_boxesHiddenInStacks = 0;
+    int m_drawsMergedIntoRuns = 0;
+    bool m_drawRunsOnce = true;
     std::vector<std::pair<std::shared_ptr<GLEngineMeshData>, int>> m_meshGeometries;
     // The objects of the frame being drawn, in order.
     std::vector<GLEngineMeshObject *> m_drawnObjects;
+    // Of each of m_drawnObjects: the part drawn as a tube (all of a box), none when all of it
+    // became lines; and whether none of it did.
+    std::vector<std::optional<VirtualTree_Geometry::TubePart>> m_tubeParts;
+    std::vector<bool> m_wholeTubes;
     // By the shared mesh data, which each entry holds (so that no other data takes its address);
     // emptied with the shared mesh data.
     std::unordered_map<const GLEngineMeshData *,

@@ -20,6 +20,42 @@
 
 namespace {
 constexpr float alphaTestThreshold = 0.01f;
+
+// Where GLEngineMeshObject::draw places the object's meshes.
+QMatrix4x4 placementOf(const GLEngineMeshObject &object)
+{
+    const GLEngineVertex p = object.position(), r = object.rotation(), s = object.scale();
+    QMatrix4x4 transform;
+    transform.translate(p.x, p.y, p.z);
+    transform.rotate(r.x, 1.0f, 0.0f, 0.0f);
+    transform.rotate(r.y, 0.0f, 1.0f, 0.0f);
+    transform.rotate(r.z, 0.0f, 0.0f, 1.0f);
+    transform.scale(s.x, s.y, s.z);
+    return transform;
+}
+
+// Pushes the model-view matrix and places the object with the same calls as
+// GLEngineMeshObject::draw, so that its fragments come out the same.
+void pushPlacement(const GLEngineMeshObject &object)
+{
+    glPushMatrix();
+    const GLEngineVertex p = object.position(), r = object.rotation(), s = object.scale();
+    glTranslatef(p.x, p.y, p.z);
+    glRotatef(r.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(r.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(r.z, 0.0f, 0.0f, 1.0f);
+    glScalef(s.x, s.y, s.z);
+}
+
+VirtualTree_Geometry::Camera frameCamera()
+{
+    GLfloat modelView[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // OpenGL's matrices are column by column, QMatrix4x4 is filled row by row.
+    return VirtualTree_Geometry::cameraOf(QMatrix4x4(modelView).transposed(), float(viewport[3]), 60.0f);
+}
 } // namespace
 
 void VirtualTree_3DView::draw()
@@ -44,13 +80,7 @@ void VirtualTree_3DView::draw()
 
 void VirtualTree_3DView::drawMeshObjects()
 {
-    GLfloat modelView[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    // OpenGL's matrices are column by column, QMatrix4x4 is filled row by row.
-    const VirtualTree_Geometry::Camera camera =
-        VirtualTree_Geometry::cameraOf(QMatrix4x4(modelView).transposed(), float(viewport[3]), 60.0f);
+    const VirtualTree_Geometry::Camera camera = frameCamera();
     m_thinTubeLines.clear();
     m_thinTubesDrawnAsLines = 0;
     m_boundIndexedMesh = nullptr;
@@ -60,51 +90,62 @@ void VirtualTree_3DView::drawMeshObjects()
         if (object->visible() && object->colorForMeshsWithUnassignedColors()->a > alphaTestThreshold &&
             checkCubeInFrustum(object->translatedBoundingBox()))
             m_drawnObjects.push_back(object.get());
-    const std::vector<bool> hidden = boxesHiddenInTheirStacks();
-    GLEngineGL::enableBlending();
-    for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
-        if (hidden[i])
-            continue;
-        GLEngineMeshObject *const object = m_drawnObjects[i];
-        if (m_thinTubesAsLines)
-            if (const auto *tube = dynamic_cast<const VirtualTree_Connection *>(object)) {
-                const GLEngineVertex p = tube->position(), r = tube->rotation(), s = tube->scale();
-                QMatrix4x4 transform; // as GLEngineMeshObject::draw places the mesh
-                transform.translate(p.x, p.y, p.z);
-                transform.rotate(r.x, 1.0f, 0.0f, 0.0f);
-                transform.rotate(r.y, 0.0f, 1.0f, 0.0f);
-                transform.rotate(r.z, 0.0f, 0.0f, 1.0f);
-                transform.scale(s.x, s.y, s.z);
+    // Where each tube is thinner than a pixel, in drawing order: those parts become the lines.
+    m_tubeParts.assign(m_drawnObjects.size(), VirtualTree_Geometry::TubePart{});
+    m_wholeTubes.assign(m_drawnObjects.size(), true);
+    if (m_thinTubesAsLines)
+        for (std::size_t i = 0; i < m_drawnObjects.size(); ++i)
+            if (const auto *tube = dynamic_cast<const VirtualTree_Connection *>(m_drawnObjects[i])) {
+                const GLEngineVertex s = tube->scale();
                 const std::size_t before = m_thinTubeLines.size();
-                const std::optional<VirtualTree_Geometry::TubePart> part =
-                    VirtualTree_Geometry::splitTubeIntoLines(
-                        camera, transform, tube->axis(), m_tubeRadius, std::max(s.y, s.z),
-                        *tube->colorForMeshsWithUnassignedColors(), m_thinTubeLines);
-                if (m_thinTubeLines.size() != before)
+                m_tubeParts[i] = VirtualTree_Geometry::splitTubeIntoLines(
+                    camera, placementOf(*tube), tube->axis(), m_tubeRadius, std::max(s.y, s.z),
+                    *tube->colorForMeshsWithUnassignedColors(), m_thinTubeLines);
+                if (m_thinTubeLines.size() != before) {
                     ++m_thinTubesDrawnAsLines;
-                if (!part)
-                    continue;
-                if (part->from > 0.0f || part->to < 1.0f) {
-                    // The thick part only: the straight tube's rings are the same all along it,
-                    // so its mesh stretched from −1 to 1 over that part is that part of the tube.
-                    transform.translate(part->from + part->to - 1.0f, 0.0f, 0.0f);
-                    transform.scale(part->to - part->from, 1.0f, 1.0f);
-                    glPushMatrix();
-                    glMultMatrixf(transform.constData());
-                    const GLEngineColor &c = *tube->colorForMeshsWithUnassignedColors();
-                    glColor4f(c.r, c.g, c.b, c.a);
-                    for (const auto &mesh : tube->meshs())
-                        mesh->draw();
-                    glPopMatrix();
-                    m_boundIndexedMesh = nullptr;
-                    continue;
+                    m_wholeTubes[i] = false;
                 }
             }
-        if (m_indexedBoxes && dynamic_cast<const VirtualTree_Person *>(object)) {
-            drawBoxIndexed(*object);
+    const std::vector<float> alphas = alphasToDraw();
+    GLEngineGL::enableBlending();
+    for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
+        if (alphas[i] <= 0.0f)
+            continue;
+        GLEngineMeshObject *const object = m_drawnObjects[i];
+        const std::optional<VirtualTree_Geometry::TubePart> &part = m_tubeParts[i];
+        if (!part)
+            continue; // all of it a line
+        if (part->from > 0.0f || part->to < 1.0f) {
+            // The thick part only: the straight tube's rings are the same all along it, so its
+            // mesh stretched from −1 to 1 over that part is that part of the tube.
+            QMatrix4x4 transform = placementOf(*object);
+            transform.translate(part->from + part->to - 1.0f, 0.0f, 0.0f);
+            transform.scale(part->to - part->from, 1.0f, 1.0f);
+            glPushMatrix();
+            glMultMatrixf(transform.constData());
+            const GLEngineColor &c = *object->colorForMeshsWithUnassignedColors();
+            glColor4f(c.r, c.g, c.b, c.a);
+            for (const auto &mesh : object->meshs())
+                mesh->draw();
+            glPopMatrix();
+            m_boundIndexedMesh = nullptr;
             continue;
         }
-        object->draw();
+        if (m_indexedBoxes) {
+            drawIndexed(*object, alphas[i]);
+            continue;
+        }
+        if (alphas[i] == object->colorForMeshsWithUnassignedColors()->a) {
+            object->draw();
+        } else {
+            // As GLEngineMeshObject::draw, with the run's alpha.
+            pushPlacement(*object);
+            const GLEngineColor &c = *object->colorForMeshsWithUnassignedColors();
+            glColor4f(c.r, c.g, c.b, alphas[i]);
+            for (const auto &mesh : object->meshs())
+                mesh->draw();
+            glPopMatrix();
+        }
         m_boundIndexedMesh = nullptr;
     }
     m_boundIndexedMesh = nullptr;
@@ -154,11 +195,19 @@ constexpr float invisibleTransmittance = 1.0f / 1024.0f;
 
 } // namespace
 
-std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
+std::vector<float> VirtualTree_3DView::alphasToDraw()
 {
     m_boxesHiddenInStacks = 0;
+    m_drawsMergedIntoRuns = 0;
+    const auto ownAlphas = [&] {
+        std::vector<float> alphas;
+        alphas.reserve(m_drawnObjects.size());
+        for (const GLEngineMeshObject *object : m_drawnObjects)
+            alphas.push_back(object->colorForMeshsWithUnassignedColors()->a);
+        return alphas;
+    };
     if (!m_skipBoxesHiddenInStacks)
-        return std::vector<bool>(m_drawnObjects.size(), false);
+        return ownAlphas();
     GLfloat modelView[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -172,31 +221,46 @@ std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
     std::vector<StackedDraw> stackBounds; // of each stack, its screen and depths
     std::vector<StackedDraw> draws;
     draws.reserve(m_drawnObjects.size());
-    for (GLEngineMeshObject *object : m_drawnObjects) {
+    // Most frames have no two objects at one place: nothing to look further into.
+    std::vector<StackKey> keys(m_drawnObjects.size());
+    std::vector<bool> plain(m_drawnObjects.size(), false);
+    {
+        std::unordered_map<StackKey, int, StackKeyHash> members;
+        bool anyStack = false;
+        for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
+            const GLEngineMeshObject *object = m_drawnObjects[i];
+            // Only plain boxes and whole tubes: a picture's own alpha would let more through than
+            // the box's, and a tube that becomes lines in part is drawn apart from its place.
+            const bool tube = dynamic_cast<const VirtualTree_Connection *>(object) != nullptr;
+            if ((!tube && !dynamic_cast<const VirtualTree_Person *>(object)) || object->meshs().size() != 1 ||
+                object->meshs().front()->texture() || !m_wholeTubes[i])
+                continue;
+            plain[i] = true;
+            const GLEngineVertex parts[3] = {object->position(), object->rotation(), object->scale()};
+            std::memcpy(keys[i].transform.data(), parts, sizeof parts);
+            keys[i].geometry = geometryOf(object->meshs().front()->meshData());
+            anyStack = ++members[keys[i]] > 1 || anyStack;
+        }
+        if (!anyStack)
+            return ownAlphas();
+    }
+    for (std::size_t i = 0; i < m_drawnObjects.size(); ++i) {
+        GLEngineMeshObject *object = m_drawnObjects[i];
         StackedDraw draw{-1, object->colorForMeshsWithUnassignedColors()->a, everywhere};
-        // Only plain boxes: a picture's own alpha would let more through than the box's.
-        if (!dynamic_cast<const VirtualTree_Person *>(object) || object->meshs().size() != 1 ||
-            object->meshs().front()->texture()) {
+        if (!m_tubeParts[i])
+            draw.screen = QRectF(); // all lines, drawn after everything: over nothing here
+        if (!plain[i]) {
             draws.push_back(draw);
             continue;
         }
         const std::shared_ptr<GLEngineMeshData> &mesh = object->meshs().front()->meshData();
-        const GLEngineVertex p = object->position(), r = object->rotation(), scale = object->scale();
-        StackKey key;
-        const GLEngineVertex parts[3] = {p, r, scale};
-        std::memcpy(key.transform.data(), parts, sizeof parts);
-        key.geometry = geometryOf(mesh);
-        const auto [at, added] = stacks.try_emplace(key, int(stacks.size()));
-        draw.stack = at->second;
+        const StackKey &key = keys[i];
+        const auto [at, added] = stacks.try_emplace(key, -1);
+        const QMatrix4x4 transform = added ? placementOf(*object) : QMatrix4x4();
         if (added) {
+            at->second = int(stackBounds.size());
             // The corners of the mesh's bounds placed as GLEngineMeshObject::draw places the mesh:
-            // the box stays inside them on the screen and in depth.
-            QMatrix4x4 transform;
-            transform.translate(p.x, p.y, p.z);
-            transform.rotate(r.x, 1.0f, 0.0f, 0.0f);
-            transform.rotate(r.y, 0.0f, 1.0f, 0.0f);
-            transform.rotate(r.z, 0.0f, 0.0f, 1.0f);
-            transform.scale(scale.x, scale.y, scale.z);
+            // the object stays inside them on the screen and in depth.
             const QMatrix4x4 toEye = eye * transform, toScreen = clip * transform;
             const GLEngineCube &bounds = mesh->boundingBox();
             double left = 1e300, right = -1e300, bottom = 1e300, top = -1e300;
@@ -227,6 +291,11 @@ std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
             placed.farthest = farthest * 1.001f + 1e-3f;
             stackBounds.push_back(placed);
         }
+        draw.stack = at->second;
+        if (draw.stack < 0) {
+            draws.push_back(draw);
+            continue;
+        }
         const StackedDraw &bounds = stackBounds[std::size_t(draw.stack)];
         draw.screen = bounds.screen;
         draw.nearest = bounds.nearest;
@@ -234,9 +303,20 @@ std::vector<bool> VirtualTree_3DView::boxesHiddenInTheirStacks()
         draws.push_back(draw);
     }
     std::vector<bool> hidden =
-        VirtualTree_Geometry::hiddenInTheirStacks(draws, int(stacks.size()), invisibleTransmittance);
+        VirtualTree_Geometry::hiddenInTheirStacks(draws, int(stackBounds.size()), invisibleTransmittance);
     m_boxesHiddenInStacks = int(std::count(hidden.begin(), hidden.end(), true));
-    return hidden;
+    std::vector<std::array<float, 3>> colours;
+    colours.reserve(m_drawnObjects.size());
+    for (const GLEngineMeshObject *object : m_drawnObjects) {
+        const GLEngineColor &c = *object->colorForMeshsWithUnassignedColors();
+        colours.push_back({c.r, c.g, c.b});
+    }
+    std::vector<float> alphas = VirtualTree_Geometry::alphasOfRuns(draws, hidden, colours);
+    if (!m_drawRunsOnce)
+        for (std::size_t i = 0; i < alphas.size(); ++i)
+            alphas[i] = hidden[i] ? 0.0f : m_drawnObjects[i]->colorForMeshsWithUnassignedColors()->a;
+    m_drawsMergedIntoRuns = int(std::count(alphas.begin(), alphas.end(), 0.0f)) - m_boxesHiddenInStacks;
+    return alphas;
 }
 
 int VirtualTree_3DView::geometryOf(const std::shared_ptr<GLEngineMeshData> &data)
@@ -263,17 +343,11 @@ VirtualTree_3DView::indexedMeshFor(const std::shared_ptr<GLEngineMeshData> &data
     return at->second.second.empty() ? nullptr : &at->second.second;
 }
 
-void VirtualTree_3DView::drawBoxIndexed(const GLEngineMeshObject &box)
+void VirtualTree_3DView::drawIndexed(const GLEngineMeshObject &box, float alpha)
 {
-    glPushMatrix();
-    const GLEngineVertex p = box.position(), r = box.rotation(), s = box.scale();
-    glTranslatef(p.x, p.y, p.z);
-    glRotatef(r.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(r.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(r.z, 0.0f, 0.0f, 1.0f);
-    glScalef(s.x, s.y, s.z);
+    pushPlacement(box);
     const GLEngineColor &c = *box.colorForMeshsWithUnassignedColors();
-    glColor4f(c.r, c.g, c.b, c.a);
+    glColor4f(c.r, c.g, c.b, alpha);
     for (const auto &mesh : box.meshs()) {
         const VirtualTree_IndexedMesh *indexed = indexedMeshFor(mesh->meshData());
         if (!indexed) {
