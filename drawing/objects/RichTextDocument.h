@@ -7,6 +7,12 @@
 #include <QSizeF>
 #include <QTextDocument>
 
+#include <memory>
+
+namespace TableHtmlImport {
+class Shapes;
+}
+
 class RichTextDocument final : public QTextDocument {
 public:
     // Larger texts and inline pictures are not shown.
@@ -15,9 +21,10 @@ public:
 
     explicit RichTextDocument(QObject *parent = nullptr);
     // Sets the text; false (and an empty document) when it is longer than maximumHtmlLength.
-    bool setRichText(const QString &html);
+    // Tables of the charts' form are copied from those of their shape kept in shapes when given.
+    bool setRichText(const QString &html, TableHtmlImport::Shapes *shapes = nullptr);
     // Sets the text and lays it out at the width without a document margin; answers its size.
-    QSizeF layOut(const QString &html, qreal width);
+    QSizeF layOut(const QString &html, qreal width, TableHtmlImport::Shapes *shapes = nullptr);
     // Drops the inline pictures decoded so far (a benchmark's cold build).
     static void forgetDecodedPictures();
 
@@ -32,6 +39,7 @@ protected:
 class RichTextMeasurer {
 public:
     RichTextMeasurer();
+    ~RichTextMeasurer();
     RichTextMeasurer(const RichTextMeasurer &) = delete;
     RichTextMeasurer &operator=(const RichTextMeasurer &) = delete;
 
@@ -41,4 +49,6 @@ public:
 
 private:
     QFont m_font;
+    // The box tables' shapes met so far: most texts are copies of a few empty tables, filled.
+    std::unique_ptr<TableHtmlImport::Shapes> m_shapes;
 };
