@@ -131,12 +131,12 @@ BENCHMARK(BM_FamilyChartBuildCold)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecon
 
 // Out of line: a profiler can count the instructions of the layout alone.
 [[gnu::noinline]] double layOutBoxTexts(const std::vector<std::pair<QString, qreal>> &texts,
-                                        TableHtmlImport::Shapes *shapes)
+                                        TableHtmlImport::Kept *kept)
 {
     double heights = 0;
     for (const auto &[html, width] : texts) {
         RichTextDocument text;
-        heights += text.layOut(html, width, shapes).height();
+        heights += text.layOut(html, width, kept).height();
     }
     return heights;
 }
@@ -163,10 +163,10 @@ void BM_FamilyChartBoxTextsLaidOut(benchmark::State &state)
         }
         return found;
     }();
-    TableHtmlImport::Shapes shapes;
-    const bool fromShapes = state.range(0) != 0;
+    TableHtmlImport::Kept kept;
+    const bool fromKept = state.range(0) != 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(layOutBoxTexts(texts, fromShapes ? &shapes : nullptr));
+        benchmark::DoNotOptimize(layOutBoxTexts(texts, fromKept ? &kept : nullptr));
     state.counters["texts"] = double(texts.size());
     state.counters["usPerText"] =
         benchmark::Counter(double(texts.size()) * double(state.iterations()),

@@ -35,21 +35,21 @@ RichTextDocument::RichTextDocument(QObject *parent) : QTextDocument(parent)
     setUndoRedoEnabled(false);
 }
 
-bool RichTextDocument::setRichText(const QString &html, TableHtmlImport::Shapes *shapes)
+bool RichTextDocument::setRichText(const QString &html, TableHtmlImport::Kept *kept)
 {
     if (html.size() > maximumHtmlLength) {
         clear();
         return false;
     }
     // The charts' own form is built directly; anything else goes through the HTML import.
-    if (!TableHtmlImport::build(*this, html, shapes))
+    if (!TableHtmlImport::build(*this, html, kept))
         setHtml(html);
     return true;
 }
 
-QSizeF RichTextDocument::layOut(const QString &html, qreal width, TableHtmlImport::Shapes *shapes)
+QSizeF RichTextDocument::layOut(const QString &html, qreal width, TableHtmlImport::Kept *kept)
 {
-    setRichText(html, shapes);
+    setRichText(html, kept);
     setDocumentMargin(0);
     setTextWidth(width);
     // Kept glyphs: a table lays out its cells more than once and would shape them again, and a
@@ -114,7 +114,7 @@ QFont unsharedDefaultFont()
 } // namespace
 
 RichTextMeasurer::RichTextMeasurer()
-    : m_font(unsharedDefaultFont()), m_shapes(std::make_unique<TableHtmlImport::Shapes>())
+    : m_font(unsharedDefaultFont()), m_kept(std::make_unique<TableHtmlImport::Kept>())
 {
 }
 
@@ -124,5 +124,5 @@ QSizeF RichTextMeasurer::size(const QString &html, qreal width) const
 {
     RichTextDocument text;
     text.setDefaultFont(m_font);
-    return text.layOut(html, width, m_shapes.get());
+    return text.layOut(html, width, m_kept.get());
 }

@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace TableHtmlImport {
-class Shapes;
+class Kept;
 }
 
 class RichTextDocument final : public QTextDocument {
@@ -21,10 +21,10 @@ public:
 
     explicit RichTextDocument(QObject *parent = nullptr);
     // Sets the text; false (and an empty document) when it is longer than maximumHtmlLength.
-    // Tables of the charts' form are copied from those of their shape kept in shapes when given.
-    bool setRichText(const QString &html, TableHtmlImport::Shapes *shapes = nullptr);
+    // Given kept, a text of the charts' form is built from what earlier texts left there.
+    bool setRichText(const QString &html, TableHtmlImport::Kept *kept = nullptr);
     // Sets the text and lays it out at the width without a document margin; answers its size.
-    QSizeF layOut(const QString &html, qreal width, TableHtmlImport::Shapes *shapes = nullptr);
+    QSizeF layOut(const QString &html, qreal width, TableHtmlImport::Kept *kept = nullptr);
     // Drops the inline pictures decoded so far (a benchmark's cold build).
     static void forgetDecodedPictures();
 
@@ -49,6 +49,6 @@ public:
 
 private:
     QFont m_font;
-    // The box tables' shapes met so far: most texts are copies of a few empty tables, filled.
-    std::unique_ptr<TableHtmlImport::Shapes> m_shapes;
+    // What the texts measured so far leave for the next: a few empty tables and span formats.
+    std::unique_ptr<TableHtmlImport::Kept> m_kept;
 };

@@ -210,7 +210,7 @@ std::optional<QTextCharFormat> spanFormat(QStringView style)
 
 class Parser {
 public:
-    explicit Parser(QStringView html) : m_html(html) {}
+    Parser(QStringView html, TableHtmlImport::Kept *kept) : m_html(html), m_kept(kept) {}
 
     std::optional<std::vector<HtmlPart>> parts()
     {
@@ -395,20 +395,28 @@ private:
         }
     }
 
-    // A text's spans are in a few styles, each read once.
+    // A text's spans are in a few styles, each read once (once for all texts with kept).
     std::optional<QTextCharFormat> formatOfStyle(QStringView style)
     {
-        for (const auto &[known, format] : m_formats) {
-            if (known == style)
-                return format;
+        if (m_kept) {
+            if (const QTextCharFormat *known = m_kept->styleFormat(style))
+                return *known;
+        } else {
+            for (const auto &[known, format] : m_formats) {
+                if (known == style)
+                    return format;
+            }
         }
         std::optional<QTextCharFormat> format = spanFormat(style);
-        if (format)
+        if (format && m_kept)
+            m_kept->insertStyleFormat(style, *format);
+        else if (format)
             m_formats.emplace_back(style, *format);
         return format;
     }
 
     QStringView m_html;
+    TableHtmlImport::Kept *m_kept;
     qsizetype m_at = 0;
     std::vector<std::pair<QStringView, QTextCharFormat>> m_formats;
 };
@@ -553,23 +561,39 @@ QTextTable *onlyTable(const QTextDocument &document)
 
 } // namespace
 
-const QTextDocumentFragment *TableHtmlImport::Shapes::find(const QByteArray &shape) const
+const QTextDocumentFragment *TableHtmlImport::Kept::table(const QByteArray &shape) const
 {
     const auto it = m_tables.find(shape);
     return it == m_tables.cend() ? nullptr : &it->second;
 }
 
-const QTextDocumentFragment &TableHtmlImport::Shapes::insert(const QByteArray &shape,
-                                                             QTextDocumentFragment table)
+const QTextDocumentFragment &TableHtmlImport::Kept::insertTable(const QByteArray &shape,
+                                                                QTextDocumentFragment table)
 {
     if (m_tables.size() >= maximumCount)
         m_tables.clear();
     return m_tables.insert_or_assign(shape, std::move(table)).first->second;
 }
 
-bool TableHtmlImport::build(QTextDocument &document, const QString &html, Shapes *shapes)
+const QTextCharFormat *TableHtmlImport::Kept::styleFormat(QStringView style) const
 {
-    Parser parser(html);
+    for (const auto &[known, format] : m_styles) {
+        if (known == style)
+            return &format;
+    }
+    return nullptr;
+}
+
+void TableHtmlImport::Kept::insertStyleFormat(QStringView style, const QTextCharFormat &format)
+{
+    if (m_styles.size() >= maximumCount)
+        m_styles.clear();
+    m_styles.emplace_back(style.toString(), format);
+}
+
+bool TableHtmlImport::build(QTextDocument &document, const QString &html, Kept *kept)
+{
+    Parser parser(html, kept);
     const std::optional<std::vector<HtmlPart>> parts = parser.parts();
     if (!parts)
         return false;
@@ -588,10 +612,10 @@ bool TableHtmlImport::build(QTextDocument &document, const QString &html, Shapes
     }
 
     const Table *single = parts->size() == 1 ? std::get_if<Table>(&parts->front()) : nullptr;
-    if (shapes && single) {
+    if (kept && single) {
         const Layout &layout = layouts.front();
         const QByteArray shape = shapeOf(*single, layout.columns, layout.placed);
-        const QTextDocumentFragment *empty = shapes->find(shape);
+        const QTextDocumentFragment *empty = kept->table(shape);
         if (!empty) {
             QTextDocument made;
             made.setUndoRedoEnabled(false);
@@ -603,7 +627,7 @@ bool TableHtmlImport::build(QTextDocument &document, const QString &html, Shapes
                 setCellBlockFormat(inCell, *placed.cell);
             }
             cursor.endEditBlock();
-            empty = &shapes->insert(shape, QTextDocumentFragment(&made));
+            empty = &kept->insertTable(shape, QTextDocumentFragment(&made));
         }
         document.clear();
         QTextCursor cursor(&document);

@@ -207,7 +207,7 @@ TEST(TableHtmlImportTest, ATableCopiedFromItsShapeComesOutAsOneBuiltAnew)
          290},
         {"the first shape again", personTable(u"Otto"_s, picture, 2), 290},
     };
-    TableHtmlImport::Shapes shapes;
+    TableHtmlImport::Kept kept;
     // Twice through, the second time every shape kept.
     for (int round = 0; round < 2; ++round) {
         for (const Case &c : cases) {
@@ -216,7 +216,7 @@ TEST(TableHtmlImportTest, ATableCopiedFromItsShapeComesOutAsOneBuiltAnew)
             ASSERT_TRUE(TableHtmlImport::build(anew, c.html));
             RichTextDocument copied;
             copied.setPlainText(u"replaced"_s);
-            ASSERT_TRUE(TableHtmlImport::build(copied, c.html, &shapes));
+            ASSERT_TRUE(TableHtmlImport::build(copied, c.html, &kept));
             EXPECT_EQ(structure(copied).toStdString(), structure(anew).toStdString());
             const QImage a = rendered(anew, c.width);
             const QImage b = rendered(copied, c.width);
@@ -226,7 +226,7 @@ TEST(TableHtmlImportTest, ATableCopiedFromItsShapeComesOutAsOneBuiltAnew)
     }
     // One empty table per shape: the person tables with two events (with a picture), without one,
     // without events, with five; the events table; the empty cells. The couple is not one table.
-    EXPECT_EQ(shapes.size(), 6u);
+    EXPECT_EQ(kept.tableCount(), 6u);
 }
 
 // HTML of any other form is left to the import, the document untouched.
