@@ -185,10 +185,6 @@ void FamilyChartPane::generateGraphicalBubbleConnections()
 
 void FamilyChartPane::rebuild()
 {
-    // The old chart's objects are destroyed once the new boxes are made, while the helpers still
-    // lay out their texts: destroying thousands of objects up front holds up the whole build,
-    // there only the main thread's share of the layout.
-    std::vector<GraphicsObjectPtr> previousChart = drawplane()->objects();
     releaseChart();
     BaseChartFunctionPaneController::rebuild();
     Drawplane *layer = drawplane();
@@ -212,7 +208,6 @@ void FamilyChartPane::rebuild()
         m_holdsPlaces = true;
         m_startBox = first->fillBubbleWithStartPerson(person, 0);
         m_placesBoxesLater = false;
-        previousChart.clear();
         std::vector<ChartBox *> boxes;
         for (const std::shared_ptr<FamilyChartBubble> &bubble : m_bubbles)
             for (const std::shared_ptr<FamilyChartBox> &box : bubble->boxes())
