@@ -13,6 +13,8 @@
 #include "charts/views/TimeLineChartPane.h"
 #include "charts/views/TimeLineTopTimeBarView.h"
 #include "drawing/objects/Drawplane.h"
+#include "drawing/objects/RichTextDocument.h"
+#include "drawing/objects/TableHtmlImport.h"
 #include "editing/history/HistoryEventsWidget.h"
 #include "model/Family.h"
 #include "model/FunctionPaneDescription.h"
@@ -126,6 +128,51 @@ void BM_FamilyChartBuildCold(benchmark::State &state)
     state.counters["processCpuMs"] = 1000 * processSeconds / double(state.iterations());
 }
 BENCHMARK(BM_FamilyChartBuildCold)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Out of line: a profiler can count the instructions of the layout alone.
+[[gnu::noinline]] double layOutBoxTexts(const std::vector<std::pair<QString, qreal>> &texts,
+                                        TableHtmlImport::Kept *kept)
+{
+    double heights = 0;
+    for (const auto &[html, width] : texts) {
+        RichTextDocument text;
+        heights += text.layOut(html, width, kept).height();
+    }
+    return heights;
+}
+
+// The texts of a level-12 family chart's boxes laid out one after the other on one thread: the
+// cost per text, apart from the threads and the rest of the build. Arg 1 copies each table from
+// the one of its shape, as the measurers do; 0 builds each table anew.
+void BM_FamilyChartBoxTextsLaidOut(benchmark::State &state)
+{
+    static const std::vector<std::pair<QString, qreal>> texts = [] {
+        Pane chart(*bench::SavedTree::shared().context, QStringLiteral("FamilyChartPane"),
+                   QStringLiteral("personObject"), wellConnectedPerson());
+        chart.pane->setValueForKey(12, QStringLiteral("level"));
+        chart.pane->rebuild();
+        std::vector<std::pair<QString, qreal>> found;
+        for (const GraphicsObjectPtr &object : chart.pane->drawplane()->objects()) {
+            if (const auto *box = dynamic_cast<const FamilyChartBox *>(object.get())) {
+                const qreal inset = box->numberProperty(QStringLiteral("textRectInset"), 2);
+                found.emplace_back(box->richTextProperty(QStringLiteral("attributedString")),
+                                   box->size().width() - 2 * inset);
+            }
+            if (found.size() == 2000)
+                break;
+        }
+        return found;
+    }();
+    TableHtmlImport::Kept kept;
+    const bool fromKept = state.range(0) != 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layOutBoxTexts(texts, fromKept ? &kept : nullptr));
+    state.counters["texts"] = double(texts.size());
+    state.counters["usPerText"] =
+        benchmark::Counter(double(texts.size()) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FamilyChartBoxTextsLaidOut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 struct Timeline {
     Pane chart{*bench::SavedTree::shared().context, QStringLiteral("TimeLineChartPane"), QString(), nullptr};

@@ -35,21 +35,21 @@ RichTextDocument::RichTextDocument(QObject *parent) : QTextDocument(parent)
     setUndoRedoEnabled(false);
 }
 
-bool RichTextDocument::setRichText(const QString &html)
+bool RichTextDocument::setRichText(const QString &html, TableHtmlImport::Kept *kept)
 {
     if (html.size() > maximumHtmlLength) {
         clear();
         return false;
     }
     // The charts' own form is built directly; anything else goes through the HTML import.
-    if (!TableHtmlImport::build(*this, html))
+    if (!TableHtmlImport::build(*this, html, kept))
         setHtml(html);
     return true;
 }
 
-QSizeF RichTextDocument::layOut(const QString &html, qreal width)
+QSizeF RichTextDocument::layOut(const QString &html, qreal width, TableHtmlImport::Kept *kept)
 {
-    setRichText(html);
+    setRichText(html, kept);
     setDocumentMargin(0);
     setTextWidth(width);
     // Kept glyphs: a table lays out its cells more than once and would shape them again, and a
@@ -113,11 +113,16 @@ QFont unsharedDefaultFont()
 
 } // namespace
 
-RichTextMeasurer::RichTextMeasurer() : m_font(unsharedDefaultFont()) {}
+RichTextMeasurer::RichTextMeasurer()
+    : m_font(unsharedDefaultFont()), m_kept(std::make_unique<TableHtmlImport::Kept>())
+{
+}
+
+RichTextMeasurer::~RichTextMeasurer() = default;
 
 QSizeF RichTextMeasurer::size(const QString &html, qreal width) const
 {
     RichTextDocument text;
     text.setDefaultFont(m_font);
-    return text.layOut(html, width);
+    return text.layOut(html, width, m_kept.get());
 }

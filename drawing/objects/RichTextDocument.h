@@ -7,6 +7,12 @@
 #include <QSizeF>
 #include <QTextDocument>
 
+#include <memory>
+
+namespace TableHtmlImport {
+class Kept;
+}
+
 class RichTextDocument final : public QTextDocument {
 public:
     // Larger texts and inline pictures are not shown.
@@ -15,9 +21,10 @@ public:
 
     explicit RichTextDocument(QObject *parent = nullptr);
     // Sets the text; false (and an empty document) when it is longer than maximumHtmlLength.
-    bool setRichText(const QString &html);
+    // Given kept, a text of the charts' form is built from what earlier texts left there.
+    bool setRichText(const QString &html, TableHtmlImport::Kept *kept = nullptr);
     // Sets the text and lays it out at the width without a document margin; answers its size.
-    QSizeF layOut(const QString &html, qreal width);
+    QSizeF layOut(const QString &html, qreal width, TableHtmlImport::Kept *kept = nullptr);
     // Drops the inline pictures decoded so far (a benchmark's cold build).
     static void forgetDecodedPictures();
 
@@ -32,6 +39,7 @@ protected:
 class RichTextMeasurer {
 public:
     RichTextMeasurer();
+    ~RichTextMeasurer();
     RichTextMeasurer(const RichTextMeasurer &) = delete;
     RichTextMeasurer &operator=(const RichTextMeasurer &) = delete;
 
@@ -41,4 +49,6 @@ public:
 
 private:
     QFont m_font;
+    // What the texts measured so far leave for the next: a few empty tables and span formats.
+    std::unique_ptr<TableHtmlImport::Kept> m_kept;
 };

@@ -210,7 +210,7 @@ std::optional<QTextCharFormat> spanFormat(QStringView style)
 
 class Parser {
 public:
-    explicit Parser(QStringView html) : m_html(html) {}
+    Parser(QStringView html, TableHtmlImport::Kept *kept) : m_html(html), m_kept(kept) {}
 
     std::optional<std::vector<HtmlPart>> parts()
     {
@@ -395,20 +395,28 @@ private:
         }
     }
 
-    // A text's spans are in a few styles, each read once.
+    // A text's spans are in a few styles, each read once (once for all texts with kept).
     std::optional<QTextCharFormat> formatOfStyle(QStringView style)
     {
-        for (const auto &[known, format] : m_formats) {
-            if (known == style)
-                return format;
+        if (m_kept) {
+            if (const QTextCharFormat *known = m_kept->styleFormat(style))
+                return *known;
+        } else {
+            for (const auto &[known, format] : m_formats) {
+                if (known == style)
+                    return format;
+            }
         }
         std::optional<QTextCharFormat> format = spanFormat(style);
-        if (format)
+        if (format && m_kept)
+            m_kept->insertStyleFormat(style, *format);
+        else if (format)
             m_formats.emplace_back(style, *format);
         return format;
     }
 
     QStringView m_html;
+    TableHtmlImport::Kept *m_kept;
     qsizetype m_at = 0;
     std::vector<std::pair<QStringView, QTextCharFormat>> m_formats;
 };
@@ -474,11 +482,118 @@ bool place(const Table &table, std::vector<Placed> &placed, int &columns)
     return columns > 0;
 }
 
+// The properties the import sets on every table, set alike.
+QTextTableFormat tableFormat(const Table &table, int columns, const std::vector<Placed> &placed)
+{
+    QTextTableFormat format;
+    format.setPosition(QTextFrameFormat::InFlow);
+    format.setBorder(0);
+    format.setMargin(0);
+    format.setHeight(QTextLength());
+    format.setHeaderRowCount(0);
+    format.setBorderCollapse(false);
+    format.setCellSpacing(table.cellSpacing);
+    format.setCellPadding(table.cellPadding);
+    format.setWidth(table.widthPercent ? QTextLength(QTextLength::PercentageLength, *table.widthPercent)
+                                       : QTextLength());
+    QList<QTextLength> widths(columns);
+    for (const Placed &cell : placed) {
+        if (cell.cell->width && cell.cell->columnSpan == 1)
+            widths[cell.column] = QTextLength(QTextLength::FixedLength, *cell.cell->width);
+    }
+    format.setColumnWidthConstraints(widths);
+    return format;
+}
+
+// The table with its cells merged as they span, all of them still empty.
+QTextTable *insertTable(QTextCursor &cursor, const Table &table, int columns,
+                        const std::vector<Placed> &placed)
+{
+    QTextTable *made =
+        cursor.insertTable(int(table.rows.size()), columns, tableFormat(table, columns, placed));
+    for (const Placed &cell : placed) {
+        if (cell.cell->rowSpan > 1 || cell.cell->columnSpan > 1)
+            made->mergeCells(cell.row, cell.column, cell.cell->rowSpan, cell.cell->columnSpan);
+    }
+    return made;
+}
+
+void setCellBlockFormat(QTextCursor &inCell, const Cell &cell)
+{
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignLeft);
+    // The import gives an empty cell of a set width an indent of 0 besides.
+    if (cell.width && cell.items.empty())
+        block.setIndent(0);
+    inCell.setBlockFormat(block);
+}
+
+// All that the empty table depends on: the table's attributes and where each cell lies, how far
+// it spans, its width and whether it stays empty.
+QByteArray shapeOf(const Table &table, int columns, const std::vector<Placed> &placed)
+{
+    QByteArray shape;
+    shape.reserve(16 + 24 * qsizetype(placed.size()));
+    const auto add = [&shape](double value) {
+        shape.append(reinterpret_cast<const char *>(&value), sizeof value);
+    };
+    add(table.cellSpacing);
+    add(table.cellPadding);
+    add(table.widthPercent ? *table.widthPercent : -1);
+    add(double(table.rows.size()));
+    add(columns);
+    for (const Placed &cell : placed) {
+        add(cell.row);
+        add(cell.column);
+        add(cell.cell->rowSpan);
+        add(cell.cell->columnSpan);
+        add(cell.cell->width ? *cell.cell->width : -1);
+        add(cell.cell->items.empty() ? 0 : 1);
+    }
+    return shape;
+}
+
+QTextTable *onlyTable(const QTextDocument &document)
+{
+    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+    return frames.size() == 1 ? qobject_cast<QTextTable *>(frames.front()) : nullptr;
+}
+
 } // namespace
 
-bool TableHtmlImport::build(QTextDocument &document, const QString &html)
+const QTextDocumentFragment *TableHtmlImport::Kept::table(const QByteArray &shape) const
 {
-    Parser parser(html);
+    const auto it = m_tables.find(shape);
+    return it == m_tables.cend() ? nullptr : &it->second;
+}
+
+const QTextDocumentFragment &TableHtmlImport::Kept::insertTable(const QByteArray &shape,
+                                                                QTextDocumentFragment table)
+{
+    if (m_tables.size() >= maximumCount)
+        m_tables.clear();
+    return m_tables.insert_or_assign(shape, std::move(table)).first->second;
+}
+
+const QTextCharFormat *TableHtmlImport::Kept::styleFormat(QStringView style) const
+{
+    for (const auto &[known, format] : m_styles) {
+        if (known == style)
+            return &format;
+    }
+    return nullptr;
+}
+
+void TableHtmlImport::Kept::insertStyleFormat(QStringView style, const QTextCharFormat &format)
+{
+    if (m_styles.size() >= maximumCount)
+        m_styles.clear();
+    m_styles.emplace_back(style.toString(), format);
+}
+
+bool TableHtmlImport::build(QTextDocument &document, const QString &html, Kept *kept)
+{
+    Parser parser(html, kept);
     const std::optional<std::vector<HtmlPart>> parts = parser.parts();
     if (!parts)
         return false;
@@ -496,54 +611,58 @@ bool TableHtmlImport::build(QTextDocument &document, const QString &html)
         }
     }
 
+    const Table *single = parts->size() == 1 ? std::get_if<Table>(&parts->front()) : nullptr;
+    if (kept && single) {
+        const Layout &layout = layouts.front();
+        const QByteArray shape = shapeOf(*single, layout.columns, layout.placed);
+        const QTextDocumentFragment *empty = kept->table(shape);
+        if (!empty) {
+            QTextDocument made;
+            made.setUndoRedoEnabled(false);
+            QTextCursor cursor(&made);
+            cursor.beginEditBlock();
+            QTextTable *table = insertTable(cursor, *single, layout.columns, layout.placed);
+            for (const Placed &placed : layout.placed) {
+                QTextCursor inCell = table->cellAt(placed.row, placed.column).firstCursorPosition();
+                setCellBlockFormat(inCell, *placed.cell);
+            }
+            cursor.endEditBlock();
+            empty = &kept->insertTable(shape, QTextDocumentFragment(&made));
+        }
+        document.clear();
+        QTextCursor cursor(&document);
+        // An edit of its own: the document knows the table's frame only once it is finished.
+        cursor.insertFragment(*empty);
+        if (QTextTable *table = onlyTable(document)) {
+            cursor.beginEditBlock();
+            for (const Placed &placed : layout.placed) {
+                if (placed.cell->items.empty())
+                    continue;
+                QTextCursor inCell = table->cellAt(placed.row, placed.column).firstCursorPosition();
+                insertItems(inCell, placed.cell->items);
+            }
+            cursor.endEditBlock();
+            return true;
+        }
+        // Not copied as one table: built directly below.
+    }
+
     document.clear();
     QTextCursor cursor(&document);
     // One edit, as the import makes it: the document finishes its frames and tells its layout once,
     // not after every insertion and merge.
     cursor.beginEditBlock();
-    QTextBlockFormat cellBlock;
-    cellBlock.setAlignment(Qt::AlignLeft);
     size_t tableIndex = 0;
     for (const HtmlPart &part : *parts) {
         if (const auto *run = std::get_if<Run>(&part)) {
             cursor.insertText(run->text, run->format);
             continue;
         }
-        const Table &table = std::get<Table>(part);
         const Layout &layout = layouts[tableIndex++];
-        // The properties the import sets on every table, set alike.
-        QTextTableFormat format;
-        format.setPosition(QTextFrameFormat::InFlow);
-        format.setBorder(0);
-        format.setMargin(0);
-        format.setHeight(QTextLength());
-        format.setHeaderRowCount(0);
-        format.setBorderCollapse(false);
-        format.setCellSpacing(table.cellSpacing);
-        format.setCellPadding(table.cellPadding);
-        format.setWidth(table.widthPercent ? QTextLength(QTextLength::PercentageLength, *table.widthPercent)
-                                           : QTextLength());
-        QList<QTextLength> widths(layout.columns);
-        for (const Placed &placed : layout.placed) {
-            if (placed.cell->width && placed.cell->columnSpan == 1)
-                widths[placed.column] = QTextLength(QTextLength::FixedLength, *placed.cell->width);
-        }
-        format.setColumnWidthConstraints(widths);
-        QTextTable *made = cursor.insertTable(int(table.rows.size()), layout.columns, format);
-        for (const Placed &placed : layout.placed) {
-            if (placed.cell->rowSpan > 1 || placed.cell->columnSpan > 1)
-                made->mergeCells(placed.row, placed.column, placed.cell->rowSpan, placed.cell->columnSpan);
-        }
+        QTextTable *made = insertTable(cursor, std::get<Table>(part), layout.columns, layout.placed);
         for (const Placed &placed : layout.placed) {
             QTextCursor inCell = made->cellAt(placed.row, placed.column).firstCursorPosition();
-            // The import gives an empty cell of a set width an indent of 0 besides.
-            if (placed.cell->width && placed.cell->items.empty()) {
-                QTextBlockFormat indented = cellBlock;
-                indented.setIndent(0);
-                inCell.setBlockFormat(indented);
-            } else {
-                inCell.setBlockFormat(cellBlock);
-            }
+            setCellBlockFormat(inCell, *placed.cell);
             insertItems(inCell, placed.cell->items);
         }
         cursor.movePosition(QTextCursor::End);

@@ -179,6 +179,56 @@ TEST(TableHtmlImportTest, TheChartsTextsComeOutAsTheHtmlImportMakesThem)
     }
 }
 
+// A table copied from the empty one of its shape, kept from an earlier text, comes out as one built
+// anew: the same formats, size and pixels, whatever texts of that shape or of others came before.
+TEST(TableHtmlImportTest, ATableCopiedFromItsShapeComesOutAsOneBuiltAnew)
+{
+    const QString picture = pictureHtml();
+    const QString eventsOnly = u"<table cellspacing=\"0\" cellpadding=\"1\"><tr><td>"_s + span(u"1850"_s) +
+                               u"</td><td>"_s + span(u"Birth"_s) + u"</td></tr><tr><td></td><td>"_s +
+                               span(u"Death"_s) + u"</td></tr></table>"_s;
+    const Case cases[] = {
+        {"a person with picture", personTable(u"John &amp; Smith (12)"_s, picture, 2), 200},
+        {"the same shape, other texts", personTable(u"Mary Ann"_s, picture, 2), 200},
+        {"the same shape, a long name wrapped",
+         personTable(u"Johann Sebastian Wilhelm Maximilian von Hohenzollern"_s, picture, 2), 120},
+        {"the same shape, a word wider than the box",
+         personTable(u"Maximilianhohenzollernwilhelmsen"_s, picture, 2), 60},
+        {"no picture: an empty cell of a set width", personTable(u"Karl"_s, QString(), 2), 200},
+        {"no events", personTable(u"Mary"_s, picture, 0), 200},
+        {"more events", personTable(u"Zoë Ångström-Øster, Łódź ὈΔΥΣΣΕΎΣ"_s, picture, 5), 200},
+        {"a missing date: an empty cell", eventsOnly, 150},
+        {"empty cells only",
+         u"<table cellspacing=\"0\" cellpadding=\"1\" width=\"100%\"><tr><td colspan=\"3\"></td></tr><tr><td width=\"40\" rowspan=\"1\"></td><td colspan=\"2\"></td></tr></table>"_s,
+         150},
+        {"a couple: two tables, built anew",
+         personTable(u"Man"_s, picture, 1) + span(u"<br/><br/>"_s, " font-weight:bold;", 13.5) +
+             personTable(u"Wife"_s, picture, 2),
+         290},
+        {"the first shape again", personTable(u"Otto"_s, picture, 2), 290},
+    };
+    TableHtmlImport::Kept kept;
+    // Twice through, the second time every shape kept.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            RichTextDocument anew;
+            ASSERT_TRUE(TableHtmlImport::build(anew, c.html));
+            RichTextDocument copied;
+            copied.setPlainText(u"replaced"_s);
+            ASSERT_TRUE(TableHtmlImport::build(copied, c.html, &kept));
+            EXPECT_EQ(structure(copied).toStdString(), structure(anew).toStdString());
+            const QImage a = rendered(anew, c.width);
+            const QImage b = rendered(copied, c.width);
+            EXPECT_EQ(copied.documentLayout()->documentSize(), anew.documentLayout()->documentSize());
+            EXPECT_TRUE(a == b) << "drawn differently";
+        }
+    }
+    // One empty table per shape: the person tables with two events (with a picture), without one,
+    // without events, with five; the events table; the empty cells. The couple is not one table.
+    EXPECT_EQ(kept.tableCount(), 6u);
+}
+
 // HTML of any other form is left to the import, the document untouched.
 TEST(TableHtmlImportTest, OtherHtmlIsRefusedAndTheDocumentKept)
 {
