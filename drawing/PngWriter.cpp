@@ -6,6 +6,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -277,14 +281,16 @@ void deflateBlock(const std::uint8_t *bytes, qsizetype start, qsizetype end, int
 {
     // Kept per thread: a stripe's tokens are many, and a fresh vector each time would come from
     // the system each time.
-    thread_local std::vector<Token> tokens;
+    thread_local std::vector<Token> tokensOfThread;
+    std::vector<Token> &tokens = tokensOfThread; // looked up once: a thread's own is a call away
     tokens.clear();
     std::vector<std::uint32_t> literalFrequencies(literalLengthSymbols, 0),
         distanceFrequencies(distanceSymbols, 0);
     const auto &lengthCode = lengthCodes();
     // Where each hash of four bytes was last seen (-1: not in this block), for the repeats
     // that are neither left nor above, such as the letters of a name.
-    thread_local std::vector<std::int32_t> lastSeen;
+    thread_local std::vector<std::int32_t> lastSeenOfThread;
+    std::vector<std::int32_t> &lastSeen = lastSeenOfThread;
     lastSeen.assign(size_t(1) << hashBits, -1);
     const int rowCandidate = rowDistance <= maxDistance ? rowDistance : 0;
     for (qsizetype at = start; at < end;) {
@@ -405,6 +411,52 @@ void deflateBlock(const std::uint8_t *bytes, qsizetype start, qsizetype end, int
     writer.flushToByte();
 }
 
+// Adler-32 of the bytes, as zlib's adler32 gives it, sixteen bytes at a step: zlib's own takes
+// one at a time, and a chart's picture is a megabyte or more.
+uLong adler32Of(const std::uint8_t *data, std::size_t length)
+{
+    constexpr std::uint32_t base = 65521;
+    // The most bytes before the sums must be reduced (zlib's NMAX), a whole number of steps.
+    constexpr std::size_t block = 5552 / 16 * 16;
+    std::uint64_t a = 1, b = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i highWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (length >= 16) {
+        const std::size_t steps = std::min(length, block) / 16;
+        // Per lane: the bytes' sum, the sums before each step, and the bytes by their weight.
+        __m128i sums = zero, sumsBefore = zero, weighted = zero;
+        for (std::size_t step = 0; step < steps; ++step, data += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+            sumsBefore = _mm_add_epi32(sumsBefore, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), lowWeights));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), highWeights));
+        }
+        const auto total = [](__m128i lanes) {
+            alignas(16) std::uint32_t values[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(values), lanes);
+            return std::uint64_t(values[0]) + values[1] + values[2] + values[3];
+        };
+        b += 16 * steps * a + 16 * total(sumsBefore) + total(weighted);
+        a += total(sums);
+        a %= base;
+        b %= base;
+        length -= steps * 16;
+    }
+#endif
+    for (std::size_t done = 1; done <= length; ++done, ++data) {
+        a += *data;
+        b += a;
+        if (done % block == 0) {
+            a %= base;
+            b %= base;
+        }
+    }
+    return uLong((b % base) << 16 | (a % base));
+}
+
 struct Stripe {
     QByteArray deflated;
     uLong adler = 0;
@@ -416,7 +468,8 @@ Stripe compressStripe(const QImage &image, int top, int rows)
 {
     const qsizetype rowBytes = qsizetype(image.width()) * 4 + 1;
     const int first = std::max(0, top - 1);
-    thread_local std::vector<std::uint8_t> bytes;
+    thread_local std::vector<std::uint8_t> bytesOfThread;
+    std::vector<std::uint8_t> &bytes = bytesOfThread;
     bytes.resize(size_t(rowBytes * (top + rows - first)));
     for (int bandTop = first; bandTop < top + rows; bandTop += bandRows) {
         const int count = std::min(bandRows, top + rows - bandTop);
@@ -432,8 +485,7 @@ Stripe compressStripe(const QImage &image, int top, int rows)
     }
     Stripe stripe;
     const qsizetype start = rowBytes * (top - first);
-    stripe.adler = adler32(adler32(0, nullptr, 0), bytes.data() + start,
-                           static_cast<uInt>(qsizetype(bytes.size()) - start));
+    stripe.adler = adler32Of(bytes.data() + start, static_cast<uInt>(qsizetype(bytes.size()) - start));
     deflateBlock(bytes.data(), start, qsizetype(bytes.size()), int(std::min<qsizetype>(rowBytes, INT_MAX)),
                  top + rows == image.height(), stripe.deflated);
     return stripe;
