@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <queue>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,6 +257,22 @@ struct Token {
     std::uint16_t distance;
 };
 
+// A thread's buffers, kept from stripe to stripe: they are large, and fresh ones would come from
+// the system each time. A stripe borrows them into a local for its work: the compiler would
+// otherwise look the thread's own variable up again and again in the loops, a call each time in
+// a shared library.
+struct Scratch {
+    std::vector<std::uint8_t> bytes;
+    std::vector<Token> tokens;
+    std::vector<std::int32_t> lastSeen;
+};
+
+Scratch &scratchOfThisThread()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 // How many bytes from at equal those distance before it, at most limit.
 int matchLength(const std::uint8_t *at, int distance, int limit)
 {
@@ -277,20 +294,18 @@ int matchLength(const std::uint8_t *at, int distance, int limit)
 // bytes[start, end) as one block, matched against earlier bytes, those before start included (a
 // row at most). The last block ends the stream; any other ends on a byte boundary.
 void deflateBlock(const std::uint8_t *bytes, qsizetype start, qsizetype end, int rowDistance, bool last,
-                  QByteArray &out)
+                  Scratch &scratch, QByteArray &out)
 {
     // Kept per thread: a stripe's tokens are many, and a fresh vector each time would come from
     // the system each time.
-    thread_local std::vector<Token> tokensOfThread;
-    std::vector<Token> &tokens = tokensOfThread; // looked up once: a thread's own is a call away
+    std::vector<Token> &tokens = scratch.tokens;
     tokens.clear();
     std::vector<std::uint32_t> literalFrequencies(literalLengthSymbols, 0),
         distanceFrequencies(distanceSymbols, 0);
     const auto &lengthCode = lengthCodes();
     // Where each hash of four bytes was last seen (-1: not in this block), for the repeats
     // that are neither left nor above, such as the letters of a name.
-    thread_local std::vector<std::int32_t> lastSeenOfThread;
-    std::vector<std::int32_t> &lastSeen = lastSeenOfThread;
+    std::vector<std::int32_t> &lastSeen = scratch.lastSeen;
     lastSeen.assign(size_t(1) << hashBits, -1);
     const int rowCandidate = rowDistance <= maxDistance ? rowDistance : 0;
     for (qsizetype at = start; at < end;) {
@@ -468,8 +483,8 @@ Stripe compressStripe(const QImage &image, int top, int rows)
 {
     const qsizetype rowBytes = qsizetype(image.width()) * 4 + 1;
     const int first = std::max(0, top - 1);
-    thread_local std::vector<std::uint8_t> bytesOfThread;
-    std::vector<std::uint8_t> &bytes = bytesOfThread;
+    Scratch scratch = std::move(scratchOfThisThread());
+    std::vector<std::uint8_t> &bytes = scratch.bytes;
     bytes.resize(size_t(rowBytes * (top + rows - first)));
     for (int bandTop = first; bandTop < top + rows; bandTop += bandRows) {
         const int count = std::min(bandRows, top + rows - bandTop);
@@ -487,7 +502,8 @@ Stripe compressStripe(const QImage &image, int top, int rows)
     const qsizetype start = rowBytes * (top - first);
     stripe.adler = adler32Of(bytes.data() + start, static_cast<uInt>(qsizetype(bytes.size()) - start));
     deflateBlock(bytes.data(), start, qsizetype(bytes.size()), int(std::min<qsizetype>(rowBytes, INT_MAX)),
-                 top + rows == image.height(), stripe.deflated);
+                 top + rows == image.height(), scratch, stripe.deflated);
+    scratchOfThisThread() = std::move(scratch);
     return stripe;
 }
 
