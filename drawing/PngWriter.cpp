@@ -77,17 +77,22 @@ constexpr std::array<int, 30> distanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  
 constexpr std::array<int, codeLengthSymbols> codeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                                 11, 4,  12, 3, 13, 2, 14, 1, 15};
 
+// The code of a value: the last one whose base is not above it.
+template <std::size_t count> std::uint8_t codeOf(const std::array<int, count> &bases, int value)
+{
+    std::size_t code = 0;
+    while (code + 1 < count && bases[code + 1] <= value)
+        ++code;
+    return static_cast<std::uint8_t>(code);
+}
+
 // The code of each match length, 3 to 258.
 const std::array<std::uint8_t, maxMatch + 1> &lengthCodes()
 {
     static const std::array<std::uint8_t, maxMatch + 1> codes = [] {
         std::array<std::uint8_t, maxMatch + 1> made{};
-        for (int length = 3; length <= maxMatch; ++length) {
-            int code = 0;
-            while (code + 1 < int(lengthBase.size()) && lengthBase[size_t(code) + 1] <= length)
-                ++code;
-            made[size_t(length)] = static_cast<std::uint8_t>(code);
-        }
+        for (int length = 3; length <= maxMatch; ++length)
+            made[size_t(length)] = codeOf(lengthBase, length);
         return made;
     }();
     return codes;
@@ -98,16 +103,10 @@ int distanceCode(int distance)
 {
     static const std::array<std::uint8_t, 512> codes = [] {
         std::array<std::uint8_t, 512> made{};
-        const auto codeOf = [](int d) {
-            int code = 0;
-            while (code + 1 < int(distanceBase.size()) && distanceBase[size_t(code) + 1] <= d)
-                ++code;
-            return static_cast<std::uint8_t>(code);
-        };
         for (int d = 1; d <= 256; ++d)
-            made[size_t(d) - 1] = codeOf(d);
+            made[size_t(d) - 1] = codeOf(distanceBase, d);
         for (int slot = 2; slot < 256; ++slot)
-            made[256 + size_t(slot)] = codeOf(slot * 128 + 1);
+            made[256 + size_t(slot)] = codeOf(distanceBase, slot * 128 + 1);
         return made;
     }();
     return distance <= 256 ? codes[size_t(distance) - 1] : codes[256 + size_t((distance - 1) >> 7)];
