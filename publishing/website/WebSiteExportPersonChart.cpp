@@ -267,16 +267,17 @@ QImage WebSitePersonChartPicture::image() const
     // Qt's raster engine hands the spans of a large fill to its global thread pool and waits for
     // them, unless it draws on one of that pool's threads. With a picture drawn on each core at
     // once, that is nothing but hand-overs (about a hundred thread switches a chart), so the
-    // picture is drawn on a pool thread, whole.
+    // picture is drawn whole on a pool thread when one is free, here otherwise.
     QThreadPool *pool = QThreadPool::globalInstance();
     if (pool->contains(QThread::currentThread()))
         return drawnImage();
     QImage drawn;
     QSemaphore done;
-    pool->start([&] {
-        drawn = drawnImage();
-        done.release();
-    });
+    if (!pool->tryStart([&] {
+            drawn = drawnImage();
+            done.release();
+        }))
+        return drawnImage();
     done.acquire();
     return drawn;
 }
