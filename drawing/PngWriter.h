@@ -1,9 +1,9 @@
 #pragma once
-// The drawing library's PNG writer: 8-bit RGBA, unfiltered rows at a fast compression level.
-// Written here rather than by Qt's image writer, which tries every row filter on every row: for a
-// chart (mostly empty, flat colours) that costs three times as much for about the same size. The
-// stripes of a picture are compressed on helper threads (parallelFor); the bytes do not depend on
-// how many took part.
+// The drawing library's PNG writer: 8-bit RGBA, unfiltered rows, compressed by a deflate encoder
+// of its own. Written here rather than by Qt's image writer, which tries every row filter on every
+// row, or zlib, whose general match search is most of the cost: a chart is mostly runs of flat
+// colour, whose repeats lie one pixel to the left or one row above. The stripes of a picture are
+// compressed on helper threads (parallelFor); the bytes do not depend on how many took part.
 
 #include <QByteArray>
 

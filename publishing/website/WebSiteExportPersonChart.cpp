@@ -15,7 +15,10 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
 #include <QTextLayout>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -260,6 +263,26 @@ void drawBox(QPainter &painter, const WebSitePersonChartPicture &picture,
 } // namespace
 
 QImage WebSitePersonChartPicture::image() const
+{
+    // Qt's raster engine hands the spans of a large fill to its global thread pool and waits for
+    // them, unless it draws on one of that pool's threads. With a picture drawn on each core at
+    // once, that is nothing but hand-overs (about a hundred thread switches a chart), so the
+    // picture is drawn whole on a pool thread when one is free, here otherwise.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread()))
+        return drawnImage();
+    QImage drawn;
+    QSemaphore done;
+    if (!pool->tryStart([&] {
+            drawn = drawnImage();
+            done.release();
+        }))
+        return drawnImage();
+    done.acquire();
+    return drawn;
+}
+
+QImage WebSitePersonChartPicture::drawnImage() const
 {
     const QSize pixels(int(std::ceil(size.width())), int(std::ceil(size.height())));
     if (pixels.width() <= 0 || pixels.height() <= 0)

@@ -48,6 +48,9 @@ struct WebSitePersonChartPicture {
     QImage image() const;
     // The image as PNG into filePath; false when it is empty or cannot be written.
     bool write() const;
+
+private:
+    QImage drawnImage() const;
 };
 
 class WebSiteExportPersonChartBox final {
