@@ -90,6 +90,69 @@ TEST(GlStringPicture, AnInlineImageSitsInTheLine)
     EXPECT_GE(green, 16 * 14); // the swatch, less what the text's shadow may cover
 }
 
+// A plain run in a static frame is laid out without a document; its picture is the document's to
+// the bit, over the cases that lay out or blend differently: short, long, wrapped, broken inside a
+// word, accented, combining marks, right-to-left, empty, blanks, bold and italic, sizes, translucent
+// and dark colours, margins, a translucent and an opaque box, frame lines, alignments, a font with
+// leading, the default family, and glyphs that overlap (where the text laid over its own shadow
+// would blend in another order).
+TEST(GlStringPicture, APlainRunDrawsAsTheDocumentDrawsIt)
+{
+    struct Case {
+        QString text;
+        double points;
+        bool bold;
+        QColor color;
+        Qt::Alignment alignment;
+        QSizeF frame;
+        QSizeF margins;
+        QColor box = QColor(255, 255, 255, 0);
+        QColor border = QColor(255, 255, 255, 0);
+        QString family = u"DejaVu Sans"_s;
+    };
+    const QColor white(255, 255, 255), pale(255, 250, 200, 160), red(200, 30, 30);
+    const QSizeF card(160, 50), none(0, 0);
+    const std::vector<Case> cases{
+        {u"Anna"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Johann Friedrich Wilhelm von Hohenzollern"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Maria Magdalena Müller-Lüdenscheidt"_s, 12, false, white, Qt::AlignHCenter, card, none},
+        {u"Hubertusburgschlossverwaltungsangestellter"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Zoë Ødegård Łukasz Çelik"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Ångström e\u0301 n\u0303o"_s, 14, false, white, Qt::AlignHCenter, card, none},
+        {u"\u05D3\u05D5\u05D3 \u05DC\u05D5\u05D9"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u""_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"  Karl   der  Große  "_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Li"_s, 7.5, false, white, Qt::AlignHCenter, card, none},
+        {u"Eva Brandt"_s, 23, true, white, Qt::AlignHCenter, QSizeF(90, 80), none},
+        {u"Joséphine Beauharnais"_s, 12, true, pale, Qt::AlignHCenter, card, none},
+        {u"Joséphine Beauharnais"_s, 12, false, red, Qt::AlignLeft, QSizeF(101.5, 47.25), QSizeF(4, 2)},
+        {u"Otto von Bismarck-Schönhausen"_s, 10, false, white, Qt::AlignRight, QSizeF(120, 40), QSizeF(3, 1),
+         QColor(20, 40, 200, 180), QColor(255, 0, 0)},
+        {u"Wilhelmine"_s, 12, true, QColor(0, 0, 0), Qt::AlignHCenter, QSizeF(30, 50), none},
+        {u"Friederike Amalie"_s, 12, true, white, Qt::AlignHCenter, QSizeF(100, 50), QSizeF(2, 2),
+         QColor(0, 0, 200), QColor(255, 255, 0)},
+        {u"Konstantin Alexandrowitsch"_s, 13, false, pale, Qt::AlignHCenter, QSizeF(110, 60), none,
+         QColor(255, 255, 255, 0), QColor(255, 255, 255, 0), u"DejaVu Math TeX Gyre"_s},
+        {u"Martha Richter"_s, 12, true, white, Qt::AlignHCenter, QSizeF(100, 50), none,
+         QColor(255, 255, 255, 0), QColor(255, 255, 255, 0), u"Sans Serif"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        GLEngineTextAttributes attributes = font(c.points, c.bold);
+        attributes.font.setFamily(c.family);
+        attributes.font.setItalic(c.color == red);
+        attributes.foregroundColor = c.color;
+        attributes.alignment = c.alignment;
+        GLEngineString string(c.text, attributes, white, c.box, c.border);
+        string.useStaticFrame(c.frame);
+        string.setMargins(c.margins);
+        const QImage quick = string.renderedImage();
+        const QImage document = string.renderedImage(GLEngineString::TextDrawing::Document);
+        ASSERT_EQ(quick.size(), document.size());
+        EXPECT_TRUE(quick == document);
+    }
+}
+
 class GlStringTexture : public GlTestFixture {};
 
 TEST_F(GlStringTexture, ChangesDropTheTextureButAnUnchangedFrameModeKeepsIt)

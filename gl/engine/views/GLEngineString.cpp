@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <cmath>
@@ -105,7 +106,40 @@ QSizeF GLEngineString::frameSize()
     return m_frameSize;
 }
 
-QImage GLEngineString::renderedImage()
+bool GLEngineString::isOnePlainRun() const
+{
+    if (!m_staticFrame || m_string.size() != 1 || !m_string.front().image.isNull() ||
+        m_string.front().attributes.baselineOffset != 0.0)
+        return false;
+    // A document makes a paragraph of each line break; one run draws as one paragraph only without them.
+    for (const QChar c : m_string.front().text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
+void GLEngineString::layOutPlainRun(QTextLayout &layout, double width) const
+{
+    // The lines as a document with no margin lays out its one paragraph at that width.
+    const GLEngineTextRun &run = m_string.front();
+    layout.setText(run.text);
+    layout.setFont(run.attributes.font);
+    QTextOption option(run.attributes.alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal y = 0.0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0.0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+QImage GLEngineString::renderedImage(TextDrawing drawing)
 {
     const QSizeF frame = frameSize();
     const QSize pixels(std::max(1, int(std::ceil(frame.width()))),
@@ -114,7 +148,27 @@ QImage GLEngineString::renderedImage()
     image.fill(QColor(255, 255, 255, 0));
     const double textWidth = frame.width() - m_marginSize.width();
     const QRectF textRect(0.0, 0.0, textWidth, frame.height() - m_marginSize.height());
-    const std::unique_ptr<QTextDocument> text = document(m_staticFrame ? textWidth : -1.0);
+
+    const bool plain = drawing == TextDrawing::Quick && isOnePlainRun();
+    std::unique_ptr<QTextDocument> text;
+    QTextLayout plainText;
+    if (plain)
+        layOutPlainRun(plainText, textWidth);
+    else
+        text = document(m_staticFrame ? textWidth : -1.0);
+    // The text in its own colours at the margins, clipped to its rectangle.
+    const auto drawText = [&](QPainter &painter) {
+        painter.translate(m_marginSize.width(), m_marginSize.height());
+        if (!plain) {
+            text->drawContents(&painter, textRect);
+            return;
+        }
+        painter.save();
+        painter.setClipRect(textRect);
+        painter.setPen(m_string.front().attributes.foregroundColor);
+        plainText.draw(&painter, QPointF());
+        painter.restore();
+    };
 
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -128,20 +182,20 @@ QImage GLEngineString::renderedImage()
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setPen(m_textColor);
     if (m_hasShadow) {
+        // Drawn twice, not once and laid over its shadow: where glyphs overlap, that blends in
+        // another order and can differ by a step of alpha.
         QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
         shadow.fill(Qt::transparent);
         {
             QPainter shadowPainter(&shadow);
-            shadowPainter.translate(m_marginSize.width(), m_marginSize.height());
-            text->drawContents(&shadowPainter, textRect);
+            drawText(shadowPainter);
         }
         GLEngineImageEffects::blurShadow(shadow, 3.0);
         painter.setOpacity(0.7);
         painter.drawImage(QPointF(3.0, 3.0), shadow);
         painter.setOpacity(1.0);
     }
-    painter.translate(m_marginSize.width(), m_marginSize.height());
-    text->drawContents(&painter, textRect);
+    drawText(painter);
     painter.end();
     return image;
 }

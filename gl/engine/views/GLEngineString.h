@@ -21,6 +21,7 @@
 
 class QOpenGLContext;
 class QTextDocument;
+class QTextLayout;
 
 // The font and colour of a run of text.
 struct GLEngineTextAttributes {
@@ -79,8 +80,12 @@ public:
     // In a dynamic frame computed on first use: the text's natural size plus twice the margins.
     QSizeF frameSize();
 
+    // How the picture's text is laid out: as a rich-text document, or, where that gives the same
+    // pixels (one plain run in a static frame), as one text layout. Either is drawn twice: for the
+    // shadow and over it.
+    enum class TextDrawing { Quick, Document };
     // The picture the texture is made from (frameSize, first row at the top).
-    QImage renderedImage();
+    QImage renderedImage(TextDrawing drawing = TextDrawing::Quick);
     // Makes the texture in the current context; without one logs
     // "StringTexture -genTexture: Failure to get current OpenGL context\n" and makes none.
     void genTexture();
@@ -104,6 +109,8 @@ public:
 
 private:
     std::unique_ptr<QTextDocument> document(double width) const;
+    bool isOnePlainRun() const;
+    void layOutPlainRun(QTextLayout &layout, double width) const;
     // The picture (ARGB32 or RGBA8888, else converted) as the texture of the current context.
     void upload(const QImage &image, QOpenGLContext *context);
 
