@@ -153,6 +153,30 @@ TEST(GlStringPicture, APlainRunDrawsAsTheDocumentDrawsIt)
     }
 }
 
+TEST(GlStringPicture, StringsOfOneLookShareOnePictureAndTheOthersKeepTheirOwn)
+{
+    GLEngineTextAttributes red = font(12, true);
+    red.foregroundColor = QColor(200, 0, 0);
+    GLEngineString first(u"Anna Schmidt"_s, font(12, true)), same(u"Anna Schmidt"_s, font(12, true)),
+        otherColour(u"Anna Schmidt"_s, red), notBold(u"Anna Schmidt"_s, font(12)),
+        otherName(u"Anna Schmitt"_s, font(12, true));
+    for (GLEngineString *string : {&first, &same, &otherColour, &notBold, &otherName}) {
+        string->useStaticFrame(QSizeF(100, 50));
+        string->setMargins(QSizeF(0, 0));
+    }
+    const std::vector<GLEngineString *> strings{&first, &same, &otherColour, &notBold, &otherName, &first};
+    const std::vector<QImage> images = GLEngineString::textureImages(strings);
+    ASSERT_EQ(images.size(), strings.size());
+    EXPECT_EQ(images[1].cacheKey(), images[0].cacheKey());
+    EXPECT_EQ(images[5].cacheKey(), images[0].cacheKey());
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(images[i] == strings[i]->textureImage());
+        if (i >= 2 && i <= 4)
+            EXPECT_FALSE(images[i] == images[0]);
+    }
+}
+
 class GlStringTexture : public GlTestFixture {};
 
 TEST_F(GlStringTexture, ChangesDropTheTextureButAnUnchangedFrameModeKeepsIt)

@@ -4,6 +4,7 @@
 #include "gl/engine/GLEngineImageEffects.h"
 #include "platform/foundation/ParallelFor.h"
 
+#include <QHash>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QTextBlockFormat>
@@ -225,16 +226,34 @@ void GLEngineString::genTextureWithImage(const QImage &image)
 
 std::vector<QImage> GLEngineString::textureImages(const std::vector<GLEngineString *> &strings)
 {
-    // A dynamic frame is measured here, so that the helpers only read the strings.
-    for (GLEngineString *string : strings)
-        string->frameSize();
-    std::vector<QImage> images(strings.size());
-    parallelFor(strings.size(),
+    // Strings of one look share one picture: it is rendered once. A dynamic frame is measured here,
+    // so that the helpers only read the strings.
+    std::vector<GLEngineString *> distinct;
+    std::vector<std::size_t> pictureOf(strings.size());
+    QHash<QString, std::size_t> byLook;
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        strings[i]->frameSize();
+        const QString key = strings[i]->lookKey();
+        if (!key.isEmpty()) {
+            if (const auto it = byLook.constFind(key); it != byLook.cend()) {
+                pictureOf[i] = *it;
+                continue;
+            }
+            byLook.insert(key, distinct.size());
+        }
+        pictureOf[i] = distinct.size();
+        distinct.push_back(strings[i]);
+    }
+    std::vector<QImage> pictures(distinct.size());
+    parallelFor(distinct.size(),
                 [&](std::size_t begin, std::size_t end) {
                     for (std::size_t i = begin; i < end; ++i)
-                        images[i] = strings[i]->textureImage();
+                        pictures[i] = distinct[i]->textureImage();
                 },
                 {.grain = 4, .maxThreads = ParallelFor::defaultThreadCount()});
+    std::vector<QImage> images(strings.size());
+    for (std::size_t i = 0; i < strings.size(); ++i)
+        images[i] = pictures[pictureOf[i]];
     return images;
 }
 

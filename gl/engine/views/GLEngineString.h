@@ -95,7 +95,7 @@ public:
     // side on helper threads, then uploaded one after the other. For the many new names of a frame.
     static void genTextures(const std::vector<GLEngineString *> &strings);
     // The picture genTexture uploads (ARGB32), and textureImage of each string (none null),
-    // rendered side by side on helper threads.
+    // rendered side by side on helper threads, once for strings of one lookKey.
     QImage textureImage();
     static std::vector<QImage> textureImages(const std::vector<GLEngineString *> &strings);
     // genTexture with a picture textureImage gave for this string or one of the same lookKey.
