@@ -153,6 +153,41 @@ TEST(GlStringPicture, APlainRunDrawsAsTheDocumentDrawsIt)
     }
 }
 
+// The key is kept between asks: every change of the look must give the key a string made that way
+// has, and one that differs from the key before.
+TEST(GlStringLook, TheKeyFollowsEveryChangeOfTheLook)
+{
+    struct Change {
+        const char *name;
+        std::function<void(GLEngineString &)> apply;
+    };
+    const Change changes[] = {
+        {"text", [](GLEngineString &s) { s.setStringWithAttributes(u"Otto"_s, font(12)); }},
+        {"font", [](GLEngineString &s) { s.setStringWithAttributes(u"Anna"_s, font(12, true)); }},
+        {"text colour", [](GLEngineString &s) { s.setTextColor(Qt::red); }},
+        {"box", [](GLEngineString &s) { s.setBoxColor(QColor(0, 0, 200)); }},
+        {"frame line", [](GLEngineString &s) { s.setBorderColor(QColor(255, 0, 0)); }},
+        {"margins", [](GLEngineString &s) { s.setMargins(QSizeF(1, 1)); }},
+        {"static frame", [](GLEngineString &s) { s.useStaticFrame(QSizeF(100, 50)); }},
+        {"a dynamic frame measured", [](GLEngineString &s) { s.frameSize(); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        GLEngineString string(u"Anna"_s, font(12)), madeThatWay(u"Anna"_s, font(12));
+        const QString before = string.lookKey();
+        c.apply(string);
+        c.apply(madeThatWay);
+        EXPECT_NE(string.lookKey(), before);
+        EXPECT_EQ(string.lookKey(), madeThatWay.lookKey());
+    }
+    GLEngineString string(u"Anna"_s, font(12)), dynamic(u"Anna"_s, font(12));
+    string.useStaticFrame(QSizeF(100, 50));
+    const QString inStaticFrame = string.lookKey();
+    string.useDynamicFrame();
+    EXPECT_NE(string.lookKey(), inStaticFrame);
+    EXPECT_EQ(string.lookKey(), dynamic.lookKey());
+}
+
 TEST(GlStringPicture, StringsOfOneLookShareOnePictureAndTheOthersKeepTheirOwn)
 {
     GLEngineTextAttributes red = font(12, true);

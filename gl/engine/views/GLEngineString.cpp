@@ -101,6 +101,7 @@ QSizeF GLEngineString::frameSize()
 {
     if (!m_staticFrame && m_frameSize.isNull()) {
         const QSizeF natural = document(-1.0)->size();
+        m_lookKey.clear();
         m_frameSize = QSizeF(natural.width() + 2.0 * m_marginSize.width(),
                              natural.height() + 2.0 * m_marginSize.height());
     }
@@ -274,7 +275,21 @@ void GLEngineString::genTextures(const std::vector<GLEngineString *> &strings)
         pending[i]->upload(images[i], context);
 }
 
+void GLEngineString::lookChanged()
+{
+    deleteTexture();
+    m_lookKey.clear();
+}
+
 QString GLEngineString::lookKey() const
+{
+    // Kept until the look changes: a frame's new names ask for it more than once.
+    if (m_lookKey.isNull())
+        m_lookKey = makeLookKey();
+    return m_lookKey;
+}
+
+QString GLEngineString::makeLookKey() const
 {
     QString key;
     const auto color = [](const QColor &c) { return QString::number(quint64(c.rgba64()), 16); };
@@ -378,7 +393,7 @@ void GLEngineString::drawWithBounds(const QRectF &bounds)
 
 void GLEngineString::setString(GLEngineAttributedString string)
 {
-    deleteTexture();
+    lookChanged();
     m_string = std::move(string);
     if (!m_staticFrame)
         m_frameSize = QSizeF(0.0, 0.0);
@@ -391,25 +406,25 @@ void GLEngineString::setStringWithAttributes(const QString &string, const GLEngi
 
 void GLEngineString::setTextColor(const QColor &color)
 {
-    deleteTexture();
+    lookChanged();
     m_textColor = color;
 }
 
 void GLEngineString::setBoxColor(const QColor &color)
 {
-    deleteTexture();
+    lookChanged();
     m_boxColor = color;
 }
 
 void GLEngineString::setBorderColor(const QColor &color)
 {
-    deleteTexture();
+    lookChanged();
     m_borderColor = color;
 }
 
 void GLEngineString::setMargins(QSizeF margins)
 {
-    deleteTexture();
+    lookChanged();
     m_marginSize = margins;
     if (!m_staticFrame)
         m_frameSize = QSizeF(0.0, 0.0);
@@ -417,7 +432,7 @@ void GLEngineString::setMargins(QSizeF margins)
 
 void GLEngineString::useStaticFrame(QSizeF size)
 {
-    deleteTexture();
+    lookChanged();
     m_staticFrame = true;
     m_frameSize = size;
 }
@@ -426,7 +441,7 @@ void GLEngineString::useDynamicFrame()
 {
     if (!m_staticFrame)
         return;
-    deleteTexture();
+    lookChanged();
     m_frameSize = QSizeF(0.0, 0.0);
     m_staticFrame = false;
 }

@@ -109,6 +109,9 @@ public:
 
 private:
     std::unique_ptr<QTextDocument> document(double width) const;
+    // Drops the texture and the look's key.
+    void lookChanged();
+    QString makeLookKey() const;
     bool isOnePlainRun() const;
     void layOutPlainRun(QTextLayout &layout, double width) const;
     // The picture (ARGB32 or RGBA8888, else converted) as the texture of the current context.
@@ -126,4 +129,5 @@ private:
     bool m_hasShadow = true;
     QSizeF m_marginSize{4.0, 2.0};
     QSizeF m_frameSize{0.0, 0.0};
+    mutable QString m_lookKey; // null until asked for
 };
