@@ -92,10 +92,10 @@ TEST(GlStringPicture, AnInlineImageSitsInTheLine)
 
 // A plain run in a static frame is laid out without a document; its picture is the document's to
 // the bit, over the cases that lay out or blend differently: short, long, wrapped, broken inside a
-// word, accented, combining marks, right-to-left, empty, blanks, bold and italic, sizes, translucent
-// and dark colours, margins, a translucent and an opaque box, frame lines, alignments, a font with
-// leading, the default family, and glyphs that overlap (where the text laid over its own shadow
-// would blend in another order).
+// word, accented, combining marks, right-to-left (centred, left, right) and mixed, empty, blanks,
+// bold and italic, sizes, translucent and dark colours, margins, a translucent and an opaque box,
+// frame lines, alignments, a second family, the default family, and glyphs that overlap (where the
+// text laid over its own shadow would blend in another order).
 TEST(GlStringPicture, APlainRunDrawsAsTheDocumentDrawsIt)
 {
     struct Case {
@@ -122,6 +122,11 @@ TEST(GlStringPicture, APlainRunDrawsAsTheDocumentDrawsIt)
         {u"\u05D3\u05D5\u05D3 \u05DC\u05D5\u05D9"_s, 12, true, white, Qt::AlignHCenter, card, none},
         {u""_s, 12, true, white, Qt::AlignHCenter, card, none},
         {u"  Karl   der  Große  "_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"\u05D3\u05D5\u05D3 \u05DC\u05D5\u05D9 \u05D1\u05DF \u05D0\u05D1\u05E8\u05D4\u05DD"_s, 12, false,
+         white, Qt::AlignLeft, QSizeF(90, 50), none},
+        {u"\u05D3\u05D5\u05D3 \u05DC\u05D5\u05D9 \u05D1\u05DF"_s, 12, true, white, Qt::AlignRight,
+         QSizeF(90, 50), none},
+        {u"Anna (\u05D3\u05D5\u05D3) Levi"_s, 12, true, white, Qt::AlignRight, QSizeF(90, 50), none},
         {u"Li"_s, 7.5, false, white, Qt::AlignHCenter, card, none},
         {u"Eva Brandt"_s, 23, true, white, Qt::AlignHCenter, QSizeF(90, 80), none},
         {u"Joséphine Beauharnais"_s, 12, true, pale, Qt::AlignHCenter, card, none},

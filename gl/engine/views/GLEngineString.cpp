@@ -114,10 +114,12 @@ bool GLEngineString::isOnePlainRun() const
         m_string.front().attributes.baselineOffset != 0.0)
         return false;
     // A document makes a paragraph of each line break; one run draws as one paragraph only without them.
-    for (const QChar c : m_string.front().text)
+    const QString &text = m_string.front().text;
+    for (const QChar c : text)
         if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             return false;
-    return true;
+    // A document turns left and right round for a right-to-left paragraph; centred stays centred.
+    return !text.isRightToLeft() || (m_string.front().attributes.alignment & Qt::AlignHCenter);
 }
 
 void GLEngineString::layOutPlainRun(QTextLayout &layout, double width) const
