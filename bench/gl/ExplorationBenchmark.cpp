@@ -213,6 +213,10 @@ void BM_NamePicturesOf500Cards(benchmark::State &state)
     std::vector<GLEngineString *> names;
     for (const auto &card : theView->usedPersons())
         names.push_back(card->nameString());
+    // The quick way must give the pictures the document gives, for every name timed.
+    for (GLEngineString *name : names)
+        if (name->renderedImage() != name->renderedImage(GLEngineString::TextDrawing::Document))
+            bench::fail(u"a name's picture differs from the document's"_qs);
     for (auto _ : state)
         benchmark::DoNotOptimize(GLEngineString::textureImages(names));
     state.counters["names"] = double(names.size());

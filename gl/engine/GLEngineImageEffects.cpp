@@ -15,7 +15,7 @@ namespace {
 int roundedAlpha(float value)
 {
     const int whole = int(value);
-    return whole + (value - float(whole) >= 0.5f ? 1 : 0);
+    return whole + int(value - float(whole) >= 0.5f);
 }
 
 } // namespace
@@ -27,21 +27,29 @@ void blurShadow(QImage &image, double radius)
     const int w = image.width(), h = image.height();
     // Only the box around what was drawn, grown by the passes' reach of 3r, can come out
     // non-zero: the passes run there alone. A text texture is mostly empty margin.
-    int left = w, right = -1, top = h, bottom = -1;
-    for (int y = 0; y < h; ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if (qAlpha(row[x]) == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0) {
+    const auto line = [&](int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
+    const auto drawn = [](QRgb pixel) { return qAlpha(pixel) != 0; };
+    const auto rowIsEmpty = [&](int y) { return std::none_of(line(y), line(y) + w, drawn); };
+    int top = 0;
+    while (top < h && rowIsEmpty(top))
+        ++top;
+    if (top == h) {
         image.fill(0u);
         return;
+    }
+    int bottom = h - 1;
+    while (rowIsEmpty(bottom))
+        --bottom;
+    // Each row is searched only outside the columns already known to be drawn in.
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb *pixels = line(y);
+        left = int(std::find_if(pixels, pixels + left, drawn) - pixels);
+        for (int x = w - 1; x > right; --x)
+            if (drawn(pixels[x])) {
+                right = x;
+                break;
+            }
     }
     const int x0 = std::max(0, left - 3 * r), x1 = std::min(w - 1, right + 3 * r);
     const int y0 = std::max(0, top - 3 * r), y1 = std::min(h - 1, bottom + 3 * r);
@@ -92,14 +100,17 @@ void blurShadow(QImage &image, double radius)
         vertical();
     }
     for (int y = 0; y < h; ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
         if (y < y0 || y > y1) {
-            std::fill(row, row + w, 0u);
+            std::fill(out, out + w, 0u);
             continue;
         }
+        std::fill(out, out + x0, 0u);
+        std::fill(out + x1 + 1, out + w, 0u);
         const float *blurred = alpha.data() + std::size_t(y - y0) * std::size_t(bw);
-        for (int x = 0; x < w; ++x)
-            row[x] = x < x0 || x > x1 ? 0u : qRgba(0, 0, 0, roundedAlpha(blurred[x - x0]));
+        // Branch-free, so that the compiler can round several pixels at once.
+        for (int x = 0; x < bw; ++x)
+            out[x0 + x] = QRgb(roundedAlpha(blurred[x])) << 24;
     }
 }
 

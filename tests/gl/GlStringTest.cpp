@@ -90,6 +90,133 @@ TEST(GlStringPicture, AnInlineImageSitsInTheLine)
     EXPECT_GE(green, 16 * 14); // the swatch, less what the text's shadow may cover
 }
 
+// A plain run in a static frame is laid out without a document; its picture is the document's to
+// the bit, over the cases that lay out or blend differently: short, long, wrapped, broken inside a
+// word, accented, combining marks, right-to-left (centred, left, right) and mixed, empty, blanks,
+// bold and italic, sizes, translucent and dark colours, margins, a translucent and an opaque box,
+// frame lines, alignments, a second family, the default family, and glyphs that overlap (where the
+// text laid over its own shadow would blend in another order).
+TEST(GlStringPicture, APlainRunDrawsAsTheDocumentDrawsIt)
+{
+    struct Case {
+        QString text;
+        double points;
+        bool bold;
+        QColor color;
+        Qt::Alignment alignment;
+        QSizeF frame;
+        QSizeF margins;
+        QColor box = QColor(255, 255, 255, 0);
+        QColor border = QColor(255, 255, 255, 0);
+        QString family = u"DejaVu Sans"_s;
+    };
+    const QColor white(255, 255, 255), pale(255, 250, 200, 160), red(200, 30, 30);
+    const QSizeF card(160, 50), none(0, 0);
+    const std::vector<Case> cases{
+        {u"Anna"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Johann Friedrich Wilhelm von Hohenzollern"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Maria Magdalena Müller-Lüdenscheidt"_s, 12, false, white, Qt::AlignHCenter, card, none},
+        {u"Hubertusburgschlossverwaltungsangestellter"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Zoë Ødegård Łukasz Çelik"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"Ångström e\u0301 n\u0303o"_s, 14, false, white, Qt::AlignHCenter, card, none},
+        {u"\u05D3\u05D5\u05D3 \u05DC\u05D5\u05D9"_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u""_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"  Karl   der  Große  "_s, 12, true, white, Qt::AlignHCenter, card, none},
+        {u"\u05D3\u05D5\u05D3 \u05DC\u05D5\u05D9 \u05D1\u05DF \u05D0\u05D1\u05E8\u05D4\u05DD"_s, 12, false,
+         white, Qt::AlignLeft, QSizeF(90, 50), none},
+        {u"\u05D3\u05D5\u05D3 \u05DC\u05D5\u05D9 \u05D1\u05DF"_s, 12, true, white, Qt::AlignRight,
+         QSizeF(90, 50), none},
+        {u"Anna (\u05D3\u05D5\u05D3) Levi"_s, 12, true, white, Qt::AlignRight, QSizeF(90, 50), none},
+        {u"Li"_s, 7.5, false, white, Qt::AlignHCenter, card, none},
+        {u"Eva Brandt"_s, 23, true, white, Qt::AlignHCenter, QSizeF(90, 80), none},
+        {u"Joséphine Beauharnais"_s, 12, true, pale, Qt::AlignHCenter, card, none},
+        {u"Joséphine Beauharnais"_s, 12, false, red, Qt::AlignLeft, QSizeF(101.5, 47.25), QSizeF(4, 2)},
+        {u"Otto von Bismarck-Schönhausen"_s, 10, false, white, Qt::AlignRight, QSizeF(120, 40), QSizeF(3, 1),
+         QColor(20, 40, 200, 180), QColor(255, 0, 0)},
+        {u"Wilhelmine"_s, 12, true, QColor(0, 0, 0), Qt::AlignHCenter, QSizeF(30, 50), none},
+        {u"Friederike Amalie"_s, 12, true, white, Qt::AlignHCenter, QSizeF(100, 50), QSizeF(2, 2),
+         QColor(0, 0, 200), QColor(255, 255, 0)},
+        {u"Konstantin Alexandrowitsch"_s, 13, false, pale, Qt::AlignHCenter, QSizeF(110, 60), none,
+         QColor(255, 255, 255, 0), QColor(255, 255, 255, 0), u"DejaVu Math TeX Gyre"_s},
+        {u"Martha Richter"_s, 12, true, white, Qt::AlignHCenter, QSizeF(100, 50), none,
+         QColor(255, 255, 255, 0), QColor(255, 255, 255, 0), u"Sans Serif"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        GLEngineTextAttributes attributes = font(c.points, c.bold);
+        attributes.font.setFamily(c.family);
+        attributes.font.setItalic(c.color == red);
+        attributes.foregroundColor = c.color;
+        attributes.alignment = c.alignment;
+        GLEngineString string(c.text, attributes, white, c.box, c.border);
+        string.useStaticFrame(c.frame);
+        string.setMargins(c.margins);
+        const QImage quick = string.renderedImage();
+        const QImage document = string.renderedImage(GLEngineString::TextDrawing::Document);
+        ASSERT_EQ(quick.size(), document.size());
+        EXPECT_TRUE(quick == document);
+    }
+}
+
+// The key is kept between asks: every change of the look must give the key a string made that way
+// has, and one that differs from the key before.
+TEST(GlStringLook, TheKeyFollowsEveryChangeOfTheLook)
+{
+    struct Change {
+        const char *name;
+        std::function<void(GLEngineString &)> apply;
+    };
+    const Change changes[] = {
+        {"text", [](GLEngineString &s) { s.setStringWithAttributes(u"Otto"_s, font(12)); }},
+        {"font", [](GLEngineString &s) { s.setStringWithAttributes(u"Anna"_s, font(12, true)); }},
+        {"text colour", [](GLEngineString &s) { s.setTextColor(Qt::red); }},
+        {"box", [](GLEngineString &s) { s.setBoxColor(QColor(0, 0, 200)); }},
+        {"frame line", [](GLEngineString &s) { s.setBorderColor(QColor(255, 0, 0)); }},
+        {"margins", [](GLEngineString &s) { s.setMargins(QSizeF(1, 1)); }},
+        {"static frame", [](GLEngineString &s) { s.useStaticFrame(QSizeF(100, 50)); }},
+        {"a dynamic frame measured", [](GLEngineString &s) { s.frameSize(); }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        GLEngineString string(u"Anna"_s, font(12)), madeThatWay(u"Anna"_s, font(12));
+        const QString before = string.lookKey();
+        c.apply(string);
+        c.apply(madeThatWay);
+        EXPECT_NE(string.lookKey(), before);
+        EXPECT_EQ(string.lookKey(), madeThatWay.lookKey());
+    }
+    GLEngineString string(u"Anna"_s, font(12)), dynamic(u"Anna"_s, font(12));
+    string.useStaticFrame(QSizeF(100, 50));
+    const QString inStaticFrame = string.lookKey();
+    string.useDynamicFrame();
+    EXPECT_NE(string.lookKey(), inStaticFrame);
+    EXPECT_EQ(string.lookKey(), dynamic.lookKey());
+}
+
+TEST(GlStringPicture, StringsOfOneLookShareOnePictureAndTheOthersKeepTheirOwn)
+{
+    GLEngineTextAttributes red = font(12, true);
+    red.foregroundColor = QColor(200, 0, 0);
+    GLEngineString first(u"Anna Schmidt"_s, font(12, true)), same(u"Anna Schmidt"_s, font(12, true)),
+        otherColour(u"Anna Schmidt"_s, red), notBold(u"Anna Schmidt"_s, font(12)),
+        otherName(u"Anna Schmitt"_s, font(12, true));
+    for (GLEngineString *string : {&first, &same, &otherColour, &notBold, &otherName}) {
+        string->useStaticFrame(QSizeF(100, 50));
+        string->setMargins(QSizeF(0, 0));
+    }
+    const std::vector<GLEngineString *> strings{&first, &same, &otherColour, &notBold, &otherName, &first};
+    const std::vector<QImage> images = GLEngineString::textureImages(strings);
+    ASSERT_EQ(images.size(), strings.size());
+    EXPECT_EQ(images[1].cacheKey(), images[0].cacheKey());
+    EXPECT_EQ(images[5].cacheKey(), images[0].cacheKey());
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(images[i] == strings[i]->textureImage());
+        if (i >= 2 && i <= 4)
+            EXPECT_FALSE(images[i] == images[0]);
+    }
+}
+
 class GlStringTexture : public GlTestFixture {};
 
 TEST_F(GlStringTexture, ChangesDropTheTextureButAnUnchangedFrameModeKeepsIt)

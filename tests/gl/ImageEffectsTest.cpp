@@ -82,6 +82,16 @@ TEST(ImageEffects, TheShadowBlurIsTheThreeBoxPassesOverThePicture)
              p.fillRect(10, 0, 5, 2, QColor(10, 20, 30, 90));
              p.fillRect(0, 12, 2, 4, Qt::red);
          }},
+        {"marks in rows far apart, each further out than those above it",
+         {80, 60},
+         3.0,
+         [](QPainter &p) {
+             p.fillRect(30, 5, 4, 3, Qt::white);
+             p.fillRect(70, 20, 3, 1, Qt::white);
+             p.fillRect(5, 40, 2, 2, QColor(255, 255, 255, 60));
+             p.fillRect(2, 50, 1, 1, Qt::white);
+             p.fillRect(75, 55, 1, 1, QColor(255, 255, 255, 3));
+         }},
         {"one pixel near a corner, wide blur",
          {12, 9},
          13.0,

@@ -4,12 +4,14 @@
 #include "gl/engine/GLEngineImageEffects.h"
 #include "platform/foundation/ParallelFor.h"
 
+#include <QHash>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <cmath>
@@ -99,13 +101,49 @@ QSizeF GLEngineString::frameSize()
 {
     if (!m_staticFrame && m_frameSize.isNull()) {
         const QSizeF natural = document(-1.0)->size();
+        m_lookKey.clear();
         m_frameSize = QSizeF(natural.width() + 2.0 * m_marginSize.width(),
                              natural.height() + 2.0 * m_marginSize.height());
     }
     return m_frameSize;
 }
 
-QImage GLEngineString::renderedImage()
+bool GLEngineString::isOnePlainRun() const
+{
+    if (!m_staticFrame || m_string.size() != 1 || !m_string.front().image.isNull() ||
+        m_string.front().attributes.baselineOffset != 0.0)
+        return false;
+    // A document makes a paragraph of each line break; one run draws as one paragraph only without them.
+    const QString &text = m_string.front().text;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    // A document turns left and right round for a right-to-left paragraph; centred stays centred.
+    return !text.isRightToLeft() || (m_string.front().attributes.alignment & Qt::AlignHCenter);
+}
+
+void GLEngineString::layOutPlainRun(QTextLayout &layout, double width) const
+{
+    // The lines as a document with no margin lays out its one paragraph at that width.
+    const GLEngineTextRun &run = m_string.front();
+    layout.setText(run.text);
+    layout.setFont(run.attributes.font);
+    QTextOption option(run.attributes.alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal y = 0.0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0.0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+QImage GLEngineString::renderedImage(TextDrawing drawing)
 {
     const QSizeF frame = frameSize();
     const QSize pixels(std::max(1, int(std::ceil(frame.width()))),
@@ -114,7 +152,27 @@ QImage GLEngineString::renderedImage()
     image.fill(QColor(255, 255, 255, 0));
     const double textWidth = frame.width() - m_marginSize.width();
     const QRectF textRect(0.0, 0.0, textWidth, frame.height() - m_marginSize.height());
-    const std::unique_ptr<QTextDocument> text = document(m_staticFrame ? textWidth : -1.0);
+
+    const bool plain = drawing == TextDrawing::Quick && isOnePlainRun();
+    std::unique_ptr<QTextDocument> text;
+    QTextLayout plainText;
+    if (plain)
+        layOutPlainRun(plainText, textWidth);
+    else
+        text = document(m_staticFrame ? textWidth : -1.0);
+    // The text in its own colours at the margins, clipped to its rectangle.
+    const auto drawText = [&](QPainter &painter) {
+        painter.translate(m_marginSize.width(), m_marginSize.height());
+        if (!plain) {
+            text->drawContents(&painter, textRect);
+            return;
+        }
+        painter.save();
+        painter.setClipRect(textRect);
+        painter.setPen(m_string.front().attributes.foregroundColor);
+        plainText.draw(&painter, QPointF());
+        painter.restore();
+    };
 
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -128,20 +186,20 @@ QImage GLEngineString::renderedImage()
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setPen(m_textColor);
     if (m_hasShadow) {
+        // Drawn twice, not once and laid over its shadow: where glyphs overlap, that blends in
+        // another order and can differ by a step of alpha.
         QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
         shadow.fill(Qt::transparent);
         {
             QPainter shadowPainter(&shadow);
-            shadowPainter.translate(m_marginSize.width(), m_marginSize.height());
-            text->drawContents(&shadowPainter, textRect);
+            drawText(shadowPainter);
         }
         GLEngineImageEffects::blurShadow(shadow, 3.0);
         painter.setOpacity(0.7);
         painter.drawImage(QPointF(3.0, 3.0), shadow);
         painter.setOpacity(1.0);
     }
-    painter.translate(m_marginSize.width(), m_marginSize.height());
-    text->drawContents(&painter, textRect);
+    drawText(painter);
     painter.end();
     return image;
 }
@@ -171,16 +229,34 @@ void GLEngineString::genTextureWithImage(const QImage &image)
 
 std::vector<QImage> GLEngineString::textureImages(const std::vector<GLEngineString *> &strings)
 {
-    // A dynamic frame is measured here, so that the helpers only read the strings.
-    for (GLEngineString *string : strings)
-        string->frameSize();
-    std::vector<QImage> images(strings.size());
-    parallelFor(strings.size(),
+    // Strings of one look share one picture: it is rendered once. A dynamic frame is measured here,
+    // so that the helpers only read the strings.
+    std::vector<GLEngineString *> distinct;
+    std::vector<std::size_t> pictureOf(strings.size());
+    QHash<QString, std::size_t> byLook;
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        strings[i]->frameSize();
+        const QString key = strings[i]->lookKey();
+        if (!key.isEmpty()) {
+            if (const auto it = byLook.constFind(key); it != byLook.cend()) {
+                pictureOf[i] = *it;
+                continue;
+            }
+            byLook.insert(key, distinct.size());
+        }
+        pictureOf[i] = distinct.size();
+        distinct.push_back(strings[i]);
+    }
+    std::vector<QImage> pictures(distinct.size());
+    parallelFor(distinct.size(),
                 [&](std::size_t begin, std::size_t end) {
                     for (std::size_t i = begin; i < end; ++i)
-                        images[i] = strings[i]->textureImage();
+                        pictures[i] = distinct[i]->textureImage();
                 },
                 {.grain = 4, .maxThreads = ParallelFor::defaultThreadCount()});
+    std::vector<QImage> images(strings.size());
+    for (std::size_t i = 0; i < strings.size(); ++i)
+        images[i] = pictures[pictureOf[i]];
     return images;
 }
 
@@ -201,7 +277,21 @@ void GLEngineString::genTextures(const std::vector<GLEngineString *> &strings)
         pending[i]->upload(images[i], context);
 }
 
+void GLEngineString::lookChanged()
+{
+    deleteTexture();
+    m_lookKey.clear();
+}
+
 QString GLEngineString::lookKey() const
+{
+    // Kept until the look changes: a frame's new names ask for it more than once.
+    if (m_lookKey.isNull())
+        m_lookKey = makeLookKey();
+    return m_lookKey;
+}
+
+QString GLEngineString::makeLookKey() const
 {
     QString key;
     const auto color = [](const QColor &c) { return QString::number(quint64(c.rgba64()), 16); };
@@ -305,7 +395,7 @@ void GLEngineString::drawWithBounds(const QRectF &bounds)
 
 void GLEngineString::setString(GLEngineAttributedString string)
 {
-    deleteTexture();
+    lookChanged();
     m_string = std::move(string);
     if (!m_staticFrame)
         m_frameSize = QSizeF(0.0, 0.0);
@@ -318,25 +408,25 @@ void GLEngineString::setStringWithAttributes(const QString &string, const GLEngi
 
 void GLEngineString::setTextColor(const QColor &color)
 {
-    deleteTexture();
+    lookChanged();
     m_textColor = color;
 }
 
 void GLEngineString::setBoxColor(const QColor &color)
 {
-    deleteTexture();
+    lookChanged();
     m_boxColor = color;
 }
 
 void GLEngineString::setBorderColor(const QColor &color)
 {
-    deleteTexture();
+    lookChanged();
     m_borderColor = color;
 }
 
 void GLEngineString::setMargins(QSizeF margins)
 {
-    deleteTexture();
+    lookChanged();
     m_marginSize = margins;
     if (!m_staticFrame)
         m_frameSize = QSizeF(0.0, 0.0);
@@ -344,7 +434,7 @@ void GLEngineString::setMargins(QSizeF margins)
 
 void GLEngineString::useStaticFrame(QSizeF size)
 {
-    deleteTexture();
+    lookChanged();
     m_staticFrame = true;
     m_frameSize = size;
 }
@@ -353,7 +443,7 @@ void GLEngineString::useDynamicFrame()
 {
     if (!m_staticFrame)
         return;
-    deleteTexture();
+    lookChanged();
     m_frameSize = QSizeF(0.0, 0.0);
     m_staticFrame = false;
 }

@@ -21,6 +21,7 @@
 
 class QOpenGLContext;
 class QTextDocument;
+class QTextLayout;
 
 // The font and colour of a run of text.
 struct GLEngineTextAttributes {
@@ -79,8 +80,12 @@ public:
     // In a dynamic frame computed on first use: the text's natural size plus twice the margins.
     QSizeF frameSize();
 
+    // How the picture's text is laid out: as a rich-text document, or, where that gives the same
+    // pixels (one plain run in a static frame), as one text layout. Either is drawn twice: for the
+    // shadow and over it.
+    enum class TextDrawing { Quick, Document };
     // The picture the texture is made from (frameSize, first row at the top).
-    QImage renderedImage();
+    QImage renderedImage(TextDrawing drawing = TextDrawing::Quick);
     // Makes the texture in the current context; without one logs
     // "StringTexture -genTexture: Failure to get current OpenGL context\n" and makes none.
     void genTexture();
@@ -90,7 +95,7 @@ public:
     // side on helper threads, then uploaded one after the other. For the many new names of a frame.
     static void genTextures(const std::vector<GLEngineString *> &strings);
     // The picture genTexture uploads (ARGB32), and textureImage of each string (none null),
-    // rendered side by side on helper threads.
+    // rendered side by side on helper threads, once for strings of one lookKey.
     QImage textureImage();
     static std::vector<QImage> textureImages(const std::vector<GLEngineString *> &strings);
     // genTexture with a picture textureImage gave for this string or one of the same lookKey.
@@ -104,6 +109,11 @@ public:
 
 private:
     std::unique_ptr<QTextDocument> document(double width) const;
+    // Drops the texture and the look's key.
+    void lookChanged();
+    QString makeLookKey() const;
+    bool isOnePlainRun() const;
+    void layOutPlainRun(QTextLayout &layout, double width) const;
     // The picture (ARGB32 or RGBA8888, else converted) as the texture of the current context.
     void upload(const QImage &image, QOpenGLContext *context);
 
@@ -119,4 +129,5 @@ private:
     bool m_hasShadow = true;
     QSizeF m_marginSize{4.0, 2.0};
     QSizeF m_frameSize{0.0, 0.0};
+    mutable QString m_lookKey; // null until asked for
 };
