@@ -474,6 +474,8 @@ void GedcomImporter::setDateOfEvent(Event *event, const GedcomImporterLine &date
     if (ahead)
         DateParser::setDateReadElsewhere(ahead->date, date, *m_readAhead->reader);
     event->setDate(date);
+    if (m_eventsWithUnreadDates && !date.isNull() && !event->hasValidDate())
+        m_eventsWithUnreadDates->push_back(event->objectID());
     if (date.isEmpty())
         return;
     if (!ahead) {
@@ -510,6 +512,10 @@ Result<void> GedcomImporter::importFileAtPath(const QString &path)
     m_saveFailure.clear();
     m_eventDateFormats.clear();
     m_eventDateTexts.clear();
+    m_eventsWithUnreadDates.reset();
+    if (const Result<qint64> events = m_context.countForFetchRequest(FetchRequest(QStringLiteral("Event")));
+        events && *events == 0)
+        m_eventsWithUnreadDates.emplace();
     const bool wasTracking = m_changeDateManager && m_changeDateManager->isTracking();
     if (m_changeDateManager)
         m_changeDateManager->suspendTrackingChangeDates();

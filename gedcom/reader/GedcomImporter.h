@@ -19,6 +19,7 @@
 #include "gedcom/reader/GedcomImporterLine.h"
 #include "gedcom/reader/GedcomRecordReader.h"
 #include "platform/foundation/Result.h"
+#include "platform/store/ObjectID.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -145,6 +146,13 @@ public:
     // not read ahead (each once), whose patterns are still to be found.
     const QSet<QString> &eventDateFormats() const { return m_eventDateFormats; }
     const QSet<QString> &eventDateTexts() const { return m_eventDateTexts; }
+    // The events the last import gave a date text that does not read, in the order given; set only
+    // when the context held no event before that import, so that they are all there are. The
+    // warnings sheet then looks at these instead of searching every event.
+    const std::optional<std::vector<ObjectID>> &eventsWithUnreadDates() const
+    {
+        return m_eventsWithUnreadDates;
+    }
     // Everything of the file that did not become data, in the order met: the lines no importer
     // understood, values the model cannot hold, media files not found, records removed again and
     // records of kinds that are not imported. What the warnings sheet lists; valid after the
@@ -226,6 +234,7 @@ private:
     GedcomRecordCounts m_importedCounts;
     QSet<QString> m_eventDateFormats;
     QSet<QString> m_eventDateTexts;
+    std::optional<std::vector<ObjectID>> m_eventsWithUnreadDates;
     GedcomRecordCounts contextCounts() const;
     // The dates of the current window's DATE lines and its persons' split names, made on the
     // thread that built the window; null outside the persons and families passes.

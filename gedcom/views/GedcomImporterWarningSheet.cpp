@@ -324,6 +324,28 @@ QString GedcomImporterWarningSheet::droppedLinesSummary(const QList<GedcomDroppe
                         parts.join(QStringLiteral(", ")));
 }
 
+namespace {
+
+// What a fetch of the events matching predicate answers when candidates holds every event that
+// can match: the live ones that still match, in the fetch's order of primary keys.
+QList<ManagedObject *> eventsAmong(ObjectContext &context, const std::vector<ObjectID> &candidates,
+                                   const Predicate &predicate)
+{
+    QList<ManagedObject *> events;
+    for (const ObjectID &id : candidates) {
+        ManagedObject *object = context.objectWithID(id);
+        if (object && !object->isDeleted() && predicate.evaluate(object))
+            events.append(object);
+    }
+    std::sort(events.begin(), events.end(), [](const ManagedObject *a, const ManagedObject *b) {
+        return a->primaryKey() < b->primaryKey();
+    });
+    events.erase(std::unique(events.begin(), events.end()), events.end());
+    return events;
+}
+
+} // namespace
+
 void GedcomImporterWarningSheet::prepareOpen(const GedcomImporter &importer)
 {
     m_droppedLines = importer.droppedLines();
@@ -337,12 +359,15 @@ void GedcomImporterWarningSheet::prepareOpen(const GedcomImporter &importer)
     m_noDataImported = importer.personsMapping().isEmpty() && importer.sourceMapping().isEmpty();
     m_fileCounts = importer.fileRecordCounts();
     m_importedCounts = importer.importedCounts();
-    collectDates(importer.managedObjectContext(), importer.eventDateFormats(), importer.eventDateTexts());
+    const auto &candidates = importer.eventsWithUnreadDates();
+    collectDates(importer.managedObjectContext(), importer.eventDateFormats(), importer.eventDateTexts(),
+                 candidates ? &*candidates : nullptr);
     fillTables();
 }
 
 void GedcomImporterWarningSheet::collectDates(ObjectContext &context, const QSet<QString> &dateFormats,
-                                              const QSet<QString> &dateTexts)
+                                              const QSet<QString> &dateTexts,
+                                              const std::vector<ObjectID> *candidates)
 {
     m_moreThanOneFormatUsed = false;
     m_invalidDates.clear();
@@ -354,7 +379,8 @@ void GedcomImporterWarningSheet::collectDates(ObjectContext &context, const QSet
         return;
     }
     const Result<QList<ManagedObject *>> events =
-        context.executeFetchRequest(FetchRequest(QStringLiteral("Event"), *predicate));
+        candidates ? Result<QList<ManagedObject *>>(eventsAmong(context, *candidates, *predicate))
+                   : context.executeFetchRequest(FetchRequest(QStringLiteral("Event"), *predicate));
     if (!events)
         qWarning().noquote() << "Import report: events not fetched:" << events.error();
     else

@@ -58,9 +58,11 @@ public:
     // The date check of prepareOpen: the events of the context whose date text does not read, and
     // whether the date texts read as full dates in more than one format: the formats already found
     // for some texts, then those of the other texts (each once). Only the unreadable events are
-    // fetched: reading every event of a large file costs seconds.
+    // fetched: reading every event of a large file costs seconds. candidates, when given, holds every
+    // event that may have such a date (those an import into an eventless context gave one): only
+    // they are looked at, and no event table is searched.
     void collectDates(ObjectContext &context, const QSet<QString> &dateFormats,
-                      const QSet<QString> &dateTexts);
+                      const QSet<QString> &dateTexts, const std::vector<ObjectID> *candidates = nullptr);
 
     const QList<GedcomDroppedLine> &droppedLines() const { return m_droppedLines; }
     const QList<InvalidDate> &invalidDates() const { return m_invalidDates; }

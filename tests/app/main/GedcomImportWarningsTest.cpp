@@ -224,6 +224,26 @@ TEST_F(GedcomImportWarningsTest, TheReportShowsTheSheetTheAlertOrNothing)
     }
 }
 
+// A new document's report looks only at the events the import gave a date that does not read: it
+// lists what a search of every event of the document lists, in the same order.
+TEST_F(GedcomImportWarningsTest, ANewDocumentsReportListsTheUnreadDatesASearchOfEveryEventFinds)
+{
+    const QByteArray family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE when the snow came\n";
+    const std::shared_ptr<GedcomImporterWarningSheet> report = importAsNewDocument(
+        personsWithDates({u"Easter time"_s, u"12 MAR 1850"_s, u"after the war"_s, u"1871"_s}, family),
+        u"Unread"_s);
+    ASSERT_NE(report, nullptr);
+    const QList<GedcomImporterWarningSheet::InvalidDate> listed = report->invalidDates();
+    QStringList dates;
+    for (const auto &row : listed)
+        dates.append(row.date);
+    EXPECT_EQ(dates, (QStringList{u"Easter time"_s, u"after the war"_s, u"when the snow came"_s}));
+
+    report->collectDates(*lastDocument()->managedObjectContext(), {}, {});
+    EXPECT_EQ(report->invalidDates(), listed) << "the search of every event";
+    report->close();
+}
+
 TEST_F(GedcomImportWarningsTest, AFileWithoutPersonsOrSourcesGivesTheAlertAndTheStandardLabels)
 {
     controller().setImportWarningsPresenter({});

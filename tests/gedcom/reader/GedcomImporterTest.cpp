@@ -7,6 +7,7 @@
 
 #include "model/ChangeDateManager.h"
 #include "model/ContextOperations.h"
+#include "model/Event.h"
 #include "model/Family.h"
 #include "model/Note.h"
 #include "model/Person.h"
@@ -24,6 +25,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -186,6 +188,66 @@ TEST_F(GedcomImporterDriver, AFileWithOnlyHeaderAndTrailerCreatesAndReportsNothi
     EXPECT_TRUE(importer->documentString().isEmpty()); // the import never holds the whole text
     for (const char *entity : {"Person", "Family", "Source", "Note", "Label", "BaseMedia"})
         EXPECT_TRUE(fetchAll(QString::fromLatin1(entity)).isEmpty()) << entity;
+}
+
+// An import into a document without events knows every event it gave a date that does not read
+// (persons' and families' events, an empty date among them), in the order of their keys; an import
+// into a document that holds events knows none of them, as those before it are not looked at.
+TEST_F(GedcomImporterDriver, AnImportIntoAnEventlessDocumentKnowsEveryEventWithAnUnreadDate)
+{
+    const QByteArray gedcom = lines({"0 HEAD",
+                                     "1 CHAR UTF-8",
+                                     "0 @I1@ INDI",
+                                     "1 NAME Anna /Berg/",
+                                     "1 BIRT",
+                                     "2 DATE Easter time",
+                                     "1 DEAT",
+                                     "2 DATE 3 JUN 1900",
+                                     "0 @I2@ INDI",
+                                     "1 NAME Karl /Berg/",
+                                     "1 BIRT",
+                                     "2 DATE",
+                                     "1 BAPT",
+                                     "2 DATE 12 MAR 1850",
+                                     "1 BURI",
+                                     "2 PLAC Hamburg",
+                                     "0 @F1@ FAM",
+                                     "1 HUSB @I2@",
+                                     "1 WIFE @I1@",
+                                     "1 MARR",
+                                     "2 DATE when the snow came",
+                                     "1 DIV",
+                                     "2 DATE 1871",
+                                     "0 TRLR"});
+    // What a search of every event finds: those with a date text and no date read from it.
+    const auto searched = [this] {
+        QList<ManagedObject *> events;
+        for (ManagedObject *object : fetchAll(u"Event"_s)) {
+            const auto *event = dynamic_cast<const Event *>(object);
+            if (event && !event->date().isNull() && !event->hasValidDate())
+                events.append(object);
+        }
+        std::sort(events.begin(), events.end(),
+                  [](ManagedObject *a, ManagedObject *b) { return a->primaryKey() < b->primaryKey(); });
+        return events;
+    };
+    const auto first = importBytes(gedcom);
+    ASSERT_TRUE(first->eventsWithUnreadDates().has_value());
+    QList<ManagedObject *> known;
+    for (const ObjectID &id : *first->eventsWithUnreadDates())
+        known.append(context().objectWithID(id));
+    const QList<ManagedObject *> expected = searched();
+    EXPECT_EQ(known, expected);
+    QStringList dates;
+    for (ManagedObject *object : expected)
+        dates.append(dynamic_cast<const Event *>(object)->date());
+    EXPECT_TRUE(dates.contains(u"Easter time"_s) && dates.contains(u"when the snow came"_s))
+        << dates.join(u'|').toStdString();
+    EXPECT_FALSE(dates.contains(u"1871"_s) || dates.contains(u"12 MAR 1850"_s))
+        << dates.join(u'|').toStdString();
+
+    const auto second = importBytes(gedcom);
+    EXPECT_FALSE(second->eventsWithUnreadDates().has_value()) << "the document held events before";
 }
 
 // A file of several megabytes is read a window of records at a time: persons and families
