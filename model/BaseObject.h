@@ -83,7 +83,7 @@ protected:
     // for every class here (valueForKey is final), with a variant copy and a cast more.
     ManagedObject *storedObjectForKey(const QString &key) const
     {
-        return static_cast<ManagedObject *>(KeyValueCoding::fromVariant(primitiveValueForKey(key)));
+        return static_cast<ManagedObject *>(KeyValueCoding::fromVariant(primitiveValueInPlace(key)));
     }
 
     // Sets a stored key through the observed setter; a refusal (a deleted object) is logged.

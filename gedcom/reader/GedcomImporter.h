@@ -175,17 +175,17 @@ public:
 
     // ---- persons (GedcomImporter_Persons.cpp) ----
     void parsePersonWithLine(const GedcomImporterLine &line);
-    void parsePersonEvent(ManagedObject *event, const GedcomImporterLine &line);
+    void parsePersonEvent(Event *event, const GedcomImporterLine &line);
     void parsePersonFact(ManagedObject *fact, const GedcomImporterLine &line);
-    void parsePlaceStructureForEvent(ManagedObject *event, const GedcomImporterLine &line);
-    void parseCoordinateForEvent(ManagedObject *event, const GedcomImporterLine &line);
+    void parsePlaceStructureForEvent(Event *event, const GedcomImporterLine &line);
+    void parseCoordinateForEvent(Event *event, const GedcomImporterLine &line);
     // The standard MAP structure under a PLAC line (LATI "N50.0833", LONG "E19.9167") as the event's
     // coordinate, for an event without a coordinate structure of this program's own.
-    void parseMapCoordinateForEvent(ManagedObject *event, const GedcomImporterLine &placeLine);
+    void parseMapCoordinateForEvent(Event *event, const GedcomImporterLine &placeLine);
 
     // ---- families (GedcomImporter_Families.cpp) ----
     void parseFamilyWithLine(const GedcomImporterLine &line);
-    void parseFamilyEvent(ManagedObject *event, const GedcomImporterLine &line);
+    void parseFamilyEvent(Event *event, const GedcomImporterLine &line);
 
     // ---- sources and notes (GedcomImporter_SourcesNotes.cpp) ----
     void addSourceWithLine(const GedcomImporterLine &line, ManagedObject *sourceContainer);
@@ -302,9 +302,9 @@ private:
         QString latitudeDegrees, latitudeMinutes, latitudeSeconds;
         bool latitudeIsSouth = false;
     };
-    void setCoordinateOfEvent(ManagedObject *event, const CoordinateTexts &texts);
+    void setCoordinateOfEvent(Event *event, const CoordinateTexts &texts);
     // The sublines every event reads, person and family events alike.
-    void parseEventSublines(ManagedObject *event, const GedcomImporterLine &line);
+    void parseEventSublines(Event *event, const GedcomImporterLine &line);
     // An ADDR line's text: its content and continuation lines, then the parts of the address
     // structure (ADR1, CITY, POST …) that the text does not hold yet, each after ", ".
     QString addressText(const GedcomImporterLine &line);

@@ -125,9 +125,8 @@ void GedcomImporter::removeSupersededDroppedLines()
     m_unknownChildPedigrees.clear();
 }
 
-void GedcomImporter::parseFamilyEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parseFamilyEvent(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
     // '1 MARR Y' only says that the event took place; any other content describes it.

@@ -331,9 +331,8 @@ void GedcomImporter::importNameForPerson(ManagedObject *personObject, const Gedc
                                      trimmedText(suffix), *m_nameFormat);
 }
 
-void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parsePersonEvent(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
     if (hasContent(line))
@@ -341,9 +340,8 @@ void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomIm
     parseEventSublines(event, line);
 }
 
-void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parseEventSublines(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
     const GedcomImporterLine *placeLine = nullptr;
@@ -461,9 +459,8 @@ void GedcomImporter::parsePersonFact(ManagedObject *factObject, const GedcomImpo
     }
 }
 
-void GedcomImporter::parsePlaceStructureForEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parsePlaceStructureForEvent(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
 
@@ -506,10 +503,8 @@ void GedcomImporter::parsePlaceStructureForEvent(ManagedObject *eventObject, con
         event->setCountry(*country);
 }
 
-void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject,
-                                                const GedcomImporterLine &placeLine)
+void GedcomImporter::parseMapCoordinateForEvent(Event *event, const GedcomImporterLine &placeLine)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
     for (const std::unique_ptr<GedcomImporterLine> &map : placeLine.sublines()) {
@@ -566,9 +561,8 @@ void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject,
     }
 }
 
-void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parseCoordinateForEvent(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
 
@@ -605,9 +599,8 @@ void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const G
                                  latitudeDegrees, latitudeMinutes, latitudeSeconds, latitudeIsSouth});
 }
 
-void GedcomImporter::setCoordinateOfEvent(ManagedObject *eventObject, const CoordinateTexts &texts)
+void GedcomImporter::setCoordinateOfEvent(Event *event, const CoordinateTexts &texts)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     ManagedObject *coordinate = event ? event->createCoordinate() : nullptr;
     if (!coordinate)
         return;
