@@ -141,10 +141,10 @@ ManagedObject *GedcomImporter::importedPersonForPointer(const QString &pointer) 
 
 void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
 {
-    Person *person = ContextOperations::createNewPerson(m_context);
+    // The file's CHAN and CREA lines decide the dates, not the moment of the import.
+    Person *person = withoutDates([this] { return ContextOperations::createNewPerson(m_context); });
     if (!person)
         return;
-    // The file's CHAN and CREA lines decide the dates, not the moment of the import.
     person->setChangeAndCreationDateToNull();
     m_personsMapping.insert(line.tag(), person);
     const qsizetype droppedBefore = m_droppedLines.size();
@@ -189,14 +189,16 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
             const QString eventKey = PersonEvent::eventKeyForGedcomTag(tag);
             const QString factKey = PersonFact::factKeyForGedcomTag(tag);
             if (!eventKey.isEmpty()) {
-                auto *event = dynamic_cast<Event *>(person->createNewPersonEvent());
+                auto *event =
+                    dynamic_cast<Event *>(withoutDates([&] { return person->createNewPersonEvent(); }));
                 if (!event)
                     continue;
                 event->setChangeAndCreationDateToNull();
                 event->setType(PersonEvent::eventTypeForKey(eventKey));
                 parsePersonEvent(event, subline);
             } else if (!factKey.isEmpty()) {
-                auto *fact = dynamic_cast<Fact *>(person->createNewPersonFact());
+                auto *fact =
+                    dynamic_cast<Fact *>(withoutDates([&] { return person->createNewPersonFact(); }));
                 if (!fact)
                     continue;
                 fact->setChangeAndCreationDateToNull();
