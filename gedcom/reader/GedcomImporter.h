@@ -206,6 +206,7 @@ public:
     ManagedObject *findLabelWithLine(const GedcomImporterLine &line) const;
     void importChangeDateForObject(ManagedObject *object, const GedcomImporterLine &line);
     std::optional<QDateTime> importDateFromLine(const GedcomImporterLine &line) const;
+    std::optional<QDateTime> readDateOfLine(const GedcomImporterLine &line) const;
 
 private:
     ObjectContext &m_context;
@@ -262,6 +263,15 @@ private:
     // its time) and the seconds the TIME lines add, as importDateFromLine made them: a file's stamps repeat
     // (records changed together), and each new one costs a conversion through the system's time zone rules.
     mutable QHash<std::pair<qint64, qint64>, QDateTime> m_localStamps;
+    // The last DATE line read with at most one TIME line, by their texts, and what it gave: most
+    // change dates of a file follow one another alike, and then need no reading at all.
+    struct LastStamp {
+        QString day;
+        QString time;
+        bool timed = false;
+        std::optional<QDateTime> stamp;
+    };
+    mutable std::optional<LastStamp> m_lastStamp;
 
     // Private helpers of the driver, sources, notes and labels go below this line.
     // One pass of the driver over the level-0 lines: counts the records it selects, updates the text
