@@ -93,12 +93,16 @@ QString identifier(char16_t kind, qsizetype number)
 std::optional<int> relationTypeForPedigree(QStringView value)
 {
     const QStringView trimmed = value.trimmed();
-    if (trimmed.compare(pedigreeAdopted, Qt::CaseInsensitive) == 0)
+    // Read for every child of a large file: the length rules out most names before any compare.
+    const auto is = [trimmed](QLatin1String name) {
+        return trimmed.size() == name.size() &&
+               (trimmed == name || trimmed.compare(name, Qt::CaseInsensitive) == 0);
+    };
+    if (is(pedigreeAdopted))
         return 1;
-    if (trimmed.compare(pedigreeStep, Qt::CaseInsensitive) == 0)
+    if (is(pedigreeStep))
         return 2;
-    if (trimmed.compare(pedigreeBiological, Qt::CaseInsensitive) == 0 ||
-        trimmed.compare(pedigreeBirth, Qt::CaseInsensitive) == 0)
+    if (is(pedigreeBiological) || is(pedigreeBirth))
         return 0;
     return std::nullopt;
 }

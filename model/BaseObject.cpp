@@ -139,16 +139,21 @@ void BaseObject::setChangeDateToNow()
 
 void BaseObject::setChangeAndCreationDateToNull()
 {
-    // The entity's own attribute: the primitive setter refuses only unknown keys.
-    (void)setPrimitiveValueForKey(QStringLiteral("changeDate"), QVariant());
-    (void)setPrimitiveValueForKey(QStringLiteral("creationDate"), QVariant());
+    for (const QString &key : {QStringLiteral("changeDate"), QStringLiteral("creationDate")}) {
+        // The entity's own attribute: the primitive setter refuses only unknown keys.
+        if (primitiveValueInPlace(key).isValid())
+            (void)setPrimitiveValueForKey(key, QVariant());
+    }
 }
+
+thread_local int BaseObject::InsertedWithoutDates::s_depth = 0;
 
 void BaseObject::awakeFromInsert()
 {
     ManagedObject::awakeFromInsert();
     // The entity's own attribute: the primitive setter refuses only unknown keys.
-    (void)setPrimitiveValueForKey(QStringLiteral("creationDate"), QDateTime::currentDateTimeUtc());
+    if (!InsertedWithoutDates::active())
+        (void)setPrimitiveValueForKey(QStringLiteral("creationDate"), QDateTime::currentDateTimeUtc());
 }
 
 QVariant BaseObject::valueForKey(const QString &key) const

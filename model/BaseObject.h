@@ -64,6 +64,20 @@ public:
     // Stamps without notification or undo record.
     void setChangeDateToNow();
     void setChangeAndCreationDateToNull();
+    // While one lives on a thread, the objects inserted there start without a creation date, as
+    // setChangeAndCreationDateToNull leaves them: an import gives its records the file's dates
+    // alone, and reading the clock for each object to take it back at once was part of its time.
+    class InsertedWithoutDates final {
+    public:
+        InsertedWithoutDates() { ++s_depth; }
+        ~InsertedWithoutDates() { --s_depth; }
+        InsertedWithoutDates(const InsertedWithoutDates &) = delete;
+        InsertedWithoutDates &operator=(const InsertedWithoutDates &) = delete;
+        static bool active() { return s_depth > 0; }
+
+    private:
+        static thread_local int s_depth;
+    };
 
     void awakeFromInsert() override;
     // Stored keys first, then the derived keys of the class chain, then the undefined-key handling.
@@ -83,7 +97,7 @@ protected:
     // for every class here (valueForKey is final), with a variant copy and a cast more.
     ManagedObject *storedObjectForKey(const QString &key) const
     {
-        return static_cast<ManagedObject *>(KeyValueCoding::fromVariant(primitiveValueForKey(key)));
+        return static_cast<ManagedObject *>(KeyValueCoding::fromVariant(primitiveValueInPlace(key)));
     }
 
     // Sets a stored key through the observed setter; a refusal (a deleted object) is logged.
@@ -118,3 +132,10 @@ QVariant variantOfDate(const QDateTime &date);
 QVariant variantOfOptional(const std::optional<QString> &value);
 // A stored value that may be nil as an optional text.
 std::optional<QString> optionalString(const QVariant &value);
+
+// What make inserts, inserted without a creation date (BaseObject::InsertedWithoutDates).
+template <typename Make> auto withoutDates(Make &&make)
+{
+    const BaseObject::InsertedWithoutDates noDates;
+    return make();
+}

@@ -29,7 +29,7 @@ void ChildRelation::setFamily(Family *family)
 
 int ChildRelation::relationType() const
 {
-    return int(primitiveValueForKey(QStringLiteral("type")).toLongLong());
+    return int(KeyValueCoding::integerFromVariant(primitiveValueInPlace(QStringLiteral("type"))));
 }
 
 void ChildRelation::setRelationType(int type)

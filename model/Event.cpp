@@ -218,7 +218,7 @@ QList<EventMenuItem> Event::eventMenuForTable(const KeyTable &keys, const TypeTa
 
 int Event::type() const
 {
-    return int(primitiveValueForKey(typeKey()).toLongLong());
+    return int(KeyValueCoding::integerFromVariant(primitiveValueInPlace(typeKey())));
 }
 
 void Event::setType(int type)
@@ -238,7 +238,7 @@ void Event::setDate(const QString &date)
 
 QDateTime Event::dateAsDate() const
 {
-    return primitiveValueForKey(QStringLiteral("cached_dateAsDate")).toDateTime();
+    return primitiveValueInPlace(QStringLiteral("cached_dateAsDate")).toDateTime();
 }
 
 bool Event::hasValidDate() const
@@ -460,13 +460,13 @@ bool Event::copiesNothingInto(const ManagedObject *owner, const OwnerCache &cach
 {
     // Only the nil value counts: an empty text is stored over it.
     for (const QString *key : {&dateKey(), &placeKey(), &countryKey()}) {
-        if (primitiveValueForKey(*key).isValid())
+        if (primitiveValueInPlace(*key).isValid())
             return false;
     }
-    if (primitiveValueForKey(QStringLiteral("cached_dateAsDate")).isValid() || !owner)
+    if (primitiveValueInPlace(QStringLiteral("cached_dateAsDate")).isValid() || !owner)
         return false;
     for (const QString *key : {&cache.cachedDate, &cache.cachedDateAsDate, &cache.cachedLocation}) {
-        if (owner->primitiveValueForKey(*key).isValid())
+        if (owner->primitiveValueInPlace(*key).isValid())
             return false;
     }
     return true;
@@ -497,8 +497,8 @@ QImage Event::hasCoordinateIcon() const
 
 std::optional<QString> Event::locationString() const
 {
-    const std::optional<QString> place = optionalString(primitiveValueForKey(placeKey()));
-    const std::optional<QString> country = optionalString(primitiveValueForKey(countryKey()));
+    const std::optional<QString> place = optionalString(primitiveValueInPlace(placeKey()));
+    const std::optional<QString> country = optionalString(primitiveValueInPlace(countryKey()));
     if (place && country)
         return place->trimmed() + QStringLiteral(", ") + country->trimmed();
     if (place)

@@ -895,7 +895,7 @@ bool Person::isEmpty() const
 {
     for (const QString *key :
          {&namePrefixKey(), &firstNameKey(), &nameMiddleKey(), &lastNameKey(), &nameSuffixKey()}) {
-        if (!primitiveValueForKey(*key).toString().isEmpty())
+        if (!primitiveValueInPlace(*key).toString().isEmpty())
             return false;
     }
     if (!events().isEmpty() || !facts().isEmpty())

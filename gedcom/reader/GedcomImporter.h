@@ -175,17 +175,17 @@ public:
 
     // ---- persons (GedcomImporter_Persons.cpp) ----
     void parsePersonWithLine(const GedcomImporterLine &line);
-    void parsePersonEvent(ManagedObject *event, const GedcomImporterLine &line);
+    void parsePersonEvent(Event *event, const GedcomImporterLine &line);
     void parsePersonFact(ManagedObject *fact, const GedcomImporterLine &line);
-    void parsePlaceStructureForEvent(ManagedObject *event, const GedcomImporterLine &line);
-    void parseCoordinateForEvent(ManagedObject *event, const GedcomImporterLine &line);
+    void parsePlaceStructureForEvent(Event *event, const GedcomImporterLine &line);
+    void parseCoordinateForEvent(Event *event, const GedcomImporterLine &line);
     // The standard MAP structure under a PLAC line (LATI "N50.0833", LONG "E19.9167") as the event's
     // coordinate, for an event without a coordinate structure of this program's own.
-    void parseMapCoordinateForEvent(ManagedObject *event, const GedcomImporterLine &placeLine);
+    void parseMapCoordinateForEvent(Event *event, const GedcomImporterLine &placeLine);
 
     // ---- families (GedcomImporter_Families.cpp) ----
     void parseFamilyWithLine(const GedcomImporterLine &line);
-    void parseFamilyEvent(ManagedObject *event, const GedcomImporterLine &line);
+    void parseFamilyEvent(Event *event, const GedcomImporterLine &line);
 
     // ---- sources and notes (GedcomImporter_SourcesNotes.cpp) ----
     void addSourceWithLine(const GedcomImporterLine &line, ManagedObject *sourceContainer);
@@ -206,6 +206,7 @@ public:
     ManagedObject *findLabelWithLine(const GedcomImporterLine &line) const;
     void importChangeDateForObject(ManagedObject *object, const GedcomImporterLine &line);
     std::optional<QDateTime> importDateFromLine(const GedcomImporterLine &line) const;
+    std::optional<QDateTime> readDateOfLine(const GedcomImporterLine &line) const;
 
 private:
     ObjectContext &m_context;
@@ -262,6 +263,15 @@ private:
     // its time) and the seconds the TIME lines add, as importDateFromLine made them: a file's stamps repeat
     // (records changed together), and each new one costs a conversion through the system's time zone rules.
     mutable QHash<std::pair<qint64, qint64>, QDateTime> m_localStamps;
+    // The last DATE line read with at most one TIME line, by their texts, and what it gave: most
+    // change dates of a file follow one another alike, and then need no reading at all.
+    struct LastStamp {
+        QString day;
+        QString time;
+        bool timed = false;
+        std::optional<QDateTime> stamp;
+    };
+    mutable std::optional<LastStamp> m_lastStamp;
 
     // Private helpers of the driver, sources, notes and labels go below this line.
     // One pass of the driver over the level-0 lines: counts the records it selects, updates the text
@@ -302,9 +312,9 @@ private:
         QString latitudeDegrees, latitudeMinutes, latitudeSeconds;
         bool latitudeIsSouth = false;
     };
-    void setCoordinateOfEvent(ManagedObject *event, const CoordinateTexts &texts);
+    void setCoordinateOfEvent(Event *event, const CoordinateTexts &texts);
     // The sublines every event reads, person and family events alike.
-    void parseEventSublines(ManagedObject *event, const GedcomImporterLine &line);
+    void parseEventSublines(Event *event, const GedcomImporterLine &line);
     // An ADDR line's text: its content and continuation lines, then the parts of the address
     // structure (ADR1, CITY, POST …) that the text does not hold yet, each after ", ".
     QString addressText(const GedcomImporterLine &line);

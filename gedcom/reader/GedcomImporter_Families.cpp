@@ -4,6 +4,7 @@
 #include "gedcom/reader/GedcomImporter.h"
 
 #include "gedcom/GedcomFormat.h"
+#include "model/BaseObject.h"
 #include "model/ChildRelation.h"
 #include "model/ContextOperations.h"
 #include "model/Event.h"
@@ -33,7 +34,7 @@ bool isFamilyWithoutSubstance(const Family &family)
 
 void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
 {
-    Family *family = ContextOperations::createNewFamily(m_context);
+    Family *family = withoutDates([this] { return ContextOperations::createNewFamily(m_context); });
     if (!family)
         return;
     family->setChangeAndCreationDateToNull();
@@ -86,7 +87,7 @@ void GedcomImporter::parseFamilyWithLine(const GedcomImporterLine &line)
         } else if (tag == tagMedia) {
             findOrImportMediaWithLine(subline, family);
         } else if (const QString key = FamilyEvent::eventKeyForGedcomTag(tag); !key.isEmpty()) {
-            auto *event = dynamic_cast<Event *>(family->createNewFamilyEvent());
+            auto *event = dynamic_cast<Event *>(withoutDates([&] { return family->createNewFamilyEvent(); }));
             if (!event)
                 continue;
             event->setChangeAndCreationDateToNull();
@@ -125,9 +126,8 @@ void GedcomImporter::removeSupersededDroppedLines()
     m_unknownChildPedigrees.clear();
 }
 
-void GedcomImporter::parseFamilyEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parseFamilyEvent(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
     // '1 MARR Y' only says that the event took place; any other content describes it.

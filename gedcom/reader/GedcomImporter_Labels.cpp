@@ -141,6 +141,27 @@ void GedcomImporter::importChangeDateForObject(ManagedObject *object, const Gedc
 
 std::optional<QDateTime> GedcomImporter::importDateFromLine(const GedcomImporterLine &line) const
 {
+    const GedcomImporterLine *timeLine = nullptr;
+    int times = 0;
+    for (const auto &subline : line.sublines()) {
+        if (subline->tag() == tagTime) {
+            timeLine = subline.get();
+            ++times;
+        }
+    }
+    if (times > 1)
+        return readDateOfLine(line);
+    const bool timed = timeLine != nullptr;
+    if (m_lastStamp && m_lastStamp->timed == timed && m_lastStamp->day == line.content() &&
+        (!timed || m_lastStamp->time == timeLine->content()))
+        return m_lastStamp->stamp;
+    m_lastStamp =
+        LastStamp{line.content(), timed ? timeLine->content() : QString(), timed, readDateOfLine(line)};
+    return m_lastStamp->stamp;
+}
+
+std::optional<QDateTime> GedcomImporter::readDateOfLine(const GedcomImporterLine &line) const
+{
     const QDateTime day = DateParser::dateFromString(line.content());
     if (!day.isValid())
         return std::nullopt;

@@ -141,10 +141,10 @@ ManagedObject *GedcomImporter::importedPersonForPointer(const QString &pointer) 
 
 void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
 {
-    Person *person = ContextOperations::createNewPerson(m_context);
+    // The file's CHAN and CREA lines decide the dates, not the moment of the import.
+    Person *person = withoutDates([this] { return ContextOperations::createNewPerson(m_context); });
     if (!person)
         return;
-    // The file's CHAN and CREA lines decide the dates, not the moment of the import.
     person->setChangeAndCreationDateToNull();
     m_personsMapping.insert(line.tag(), person);
     const qsizetype droppedBefore = m_droppedLines.size();
@@ -189,14 +189,16 @@ void GedcomImporter::parsePersonWithLine(const GedcomImporterLine &line)
             const QString eventKey = PersonEvent::eventKeyForGedcomTag(tag);
             const QString factKey = PersonFact::factKeyForGedcomTag(tag);
             if (!eventKey.isEmpty()) {
-                auto *event = dynamic_cast<Event *>(person->createNewPersonEvent());
+                auto *event =
+                    dynamic_cast<Event *>(withoutDates([&] { return person->createNewPersonEvent(); }));
                 if (!event)
                     continue;
                 event->setChangeAndCreationDateToNull();
                 event->setType(PersonEvent::eventTypeForKey(eventKey));
                 parsePersonEvent(event, subline);
             } else if (!factKey.isEmpty()) {
-                auto *fact = dynamic_cast<Fact *>(person->createNewPersonFact());
+                auto *fact =
+                    dynamic_cast<Fact *>(withoutDates([&] { return person->createNewPersonFact(); }));
                 if (!fact)
                     continue;
                 fact->setChangeAndCreationDateToNull();
@@ -331,9 +333,8 @@ void GedcomImporter::importNameForPerson(ManagedObject *personObject, const Gedc
                                      trimmedText(suffix), *m_nameFormat);
 }
 
-void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parsePersonEvent(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
     if (hasContent(line))
@@ -341,9 +342,8 @@ void GedcomImporter::parsePersonEvent(ManagedObject *eventObject, const GedcomIm
     parseEventSublines(event, line);
 }
 
-void GedcomImporter::parseEventSublines(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parseEventSublines(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
     const GedcomImporterLine *placeLine = nullptr;
@@ -461,9 +461,8 @@ void GedcomImporter::parsePersonFact(ManagedObject *factObject, const GedcomImpo
     }
 }
 
-void GedcomImporter::parsePlaceStructureForEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parsePlaceStructureForEvent(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
 
@@ -506,10 +505,8 @@ void GedcomImporter::parsePlaceStructureForEvent(ManagedObject *eventObject, con
         event->setCountry(*country);
 }
 
-void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject,
-                                                const GedcomImporterLine &placeLine)
+void GedcomImporter::parseMapCoordinateForEvent(Event *event, const GedcomImporterLine &placeLine)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
     for (const std::unique_ptr<GedcomImporterLine> &map : placeLine.sublines()) {
@@ -566,9 +563,8 @@ void GedcomImporter::parseMapCoordinateForEvent(ManagedObject *eventObject,
     }
 }
 
-void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const GedcomImporterLine &line)
+void GedcomImporter::parseCoordinateForEvent(Event *event, const GedcomImporterLine &line)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     if (!event)
         return;
 
@@ -605,9 +601,8 @@ void GedcomImporter::parseCoordinateForEvent(ManagedObject *eventObject, const G
                                  latitudeDegrees, latitudeMinutes, latitudeSeconds, latitudeIsSouth});
 }
 
-void GedcomImporter::setCoordinateOfEvent(ManagedObject *eventObject, const CoordinateTexts &texts)
+void GedcomImporter::setCoordinateOfEvent(Event *event, const CoordinateTexts &texts)
 {
-    auto *event = dynamic_cast<Event *>(eventObject);
     ManagedObject *coordinate = event ? event->createCoordinate() : nullptr;
     if (!coordinate)
         return;

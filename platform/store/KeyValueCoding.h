@@ -28,6 +28,19 @@ public:
     static QVariant toVariant(const KeyValueCoding *object);
     // The object a variant holds, or nullptr.
     static KeyValueCoding *fromVariant(const QVariant &value);
+    // toLongLong, read directly for the two types integers are stored as: the conversion road
+    // costs as much again as the read of the value.
+    static qint64 integerFromVariant(const QVariant &value)
+    {
+        switch (value.metaType().id()) {
+        case QMetaType::Int:
+            return *static_cast<const int *>(value.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qint64 *>(value.constData());
+        default:
+            return value.toLongLong();
+        }
+    }
 };
 
 Q_DECLARE_METATYPE(KeyValueCoding *)

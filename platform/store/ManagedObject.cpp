@@ -468,6 +468,17 @@ QVariant ManagedObject::primitiveValue(const PropertyDescription *property) cons
     return m_values[property->slot()];
 }
 
+const QVariant &ManagedObject::primitiveValueInPlace(const QString &key) const
+{
+    static const QVariant none;
+    const PropertyDescription *property = m_entity->property(key);
+    if (!property ||
+        (!property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany()))
+        return none;
+    fire();
+    return m_values[property->slot()];
+}
+
 Result<void> ManagedObject::setPrimitiveValueForKey(const QString &key, const QVariant &value)
 {
     const PropertyDescription *property = m_entity->property(key);

@@ -113,6 +113,9 @@ public:
     // The same for a property of this object's entity as entity()->property(key) answers it (or
     // nullptr), without the look-up by name, for callers that read many objects of one entity.
     QVariant primitiveValue(const PropertyDescription *property) const;
+    // primitiveValueForKey without the copy, for reads that only look at the value: valid until the
+    // object changes or turns into a fault. Model getters read several of them per change.
+    const QVariant &primitiveValueInPlace(const QString &key) const;
     // Stores without inverse, undo or notification. Fails for a to-many or unknown key or a bad value.
     Result<void> setPrimitiveValueForKey(const QString &key, const QVariant &value);
 

@@ -1,6 +1,7 @@
 #include "platform/store/ObjectModel.h"
 
 #include "platform/foundation/Resources.h"
+#include "platform/store/KeyValueCoding.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -71,6 +72,9 @@ Result<qint64> toInteger(const QVariant &value, qint64 low, qint64 high)
         ok = true;
     } else if (value.metaType().id() == QMetaType::QString) {
         number = value.toString().trimmed().toLongLong(&ok);
+    } else if (value.metaType().id() == QMetaType::Int || value.metaType().id() == QMetaType::LongLong) {
+        number = KeyValueCoding::integerFromVariant(value);
+        ok = true;
     } else if (isNumeric(value)) {
         number = value.toLongLong(&ok);
     }

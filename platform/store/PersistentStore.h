@@ -154,7 +154,7 @@ public:
     // meanwhile, the next save and closing wait for it.
     virtual void beginBulkSaves() {}
     virtual Result<void> endBulkSaves() { return success(); }
-    // A large save between them may still be on its way into the file when it returns (the
+    // A save of new rows between them may still be on its way into the file when it returns (the
     // SQLite store writes it on a thread of its own); this returns once every save so far is in
     // the file, with the failure of one that could not be written.
     virtual Result<void> finishWrites() { return success(); }

@@ -26,7 +26,7 @@
 // lost with the last batches after a crash of the system); endBulkSaves syncs them before it
 // returns, and leaves the indexes to a connection of its own on a worker thread, as opening does
 // when the file lacks some; closing stops such a build, whose indexes the next opening builds
-// again (derived data: the rows are whole without them). A large save in
+// again (derived data: the rows are whole without them). A save of new rows in
 // between is written on a thread of its own after its rows were encoded: the caller goes on at
 // once, and whatever uses the store next waits for the write and gets its failure, if any.
 //

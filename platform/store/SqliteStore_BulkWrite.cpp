@@ -1,4 +1,4 @@
-// The large saves between beginBulkSaves and endBulkSaves: written on a thread of their own,
+// The saves of new rows between beginBulkSaves and endBulkSaves: written on a thread of their own,
 // retried when they fail, their log synced at the end.
 #include "platform/store/SqliteStorePrivate.h"
 
@@ -15,7 +15,7 @@
 
 using namespace sqlitestore;
 
-// A large save between bulk saves is written on a thread of its own while the caller goes on (an
+// A save of new rows between bulk saves is written on a thread of its own while the caller goes on (an
 // import makes its next batch meanwhile): its rows are encoded first, on several threads, since
 // the objects change again once the save returns. Every other use of the store waits for the
 // write; one that failed keeps its rows, and is written again before anything else, so that its

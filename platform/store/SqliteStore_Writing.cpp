@@ -431,7 +431,9 @@ Result<void> SqliteStore::save(const StoreChanges &changes)
             return Error{plist.error()};
         shape.metadata = *plist;
     }
-    if (m_bulkSaves && changes.deleted.empty() && changes.inserted.size() >= largeSaveRows &&
+    // Between bulk saves a smaller batch of new rows goes to the background too: the last one of an
+    // import's pass is written while the next pass starts.
+    if (m_bulkSaves && changes.deleted.empty() && !changes.inserted.empty() &&
         startBulkWrite(changes, shape)) {
         afterSave(changes);
         return success();

@@ -87,6 +87,31 @@ TEST_F(BaseObjectTest, InsertionSetsOnlyTheCreationDateOfEntitiesBelowTheRoot)
     EXPECT_EQ(relation->entity()->property(u"creationDate"_s), nullptr);
 }
 
+TEST_F(BaseObjectTest, ObjectsInsertedWhileDatesAreHeldBackStartWithoutACreationDate)
+{
+    Person *before = newPerson();
+    Person *held = nullptr;
+    Person *nested = nullptr;
+    {
+        const BaseObject::InsertedWithoutDates outer;
+        held = newPerson();
+        {
+            const BaseObject::InsertedWithoutDates inner;
+            nested = newPerson();
+        }
+        EXPECT_FALSE(newPerson()->creationDate().isValid()) << "the outer one still holds them back";
+    }
+    Person *after = withoutDates([&] { return newPerson(); });
+    Person *last = newPerson();
+    ASSERT_TRUE(before && held && nested && after && last);
+    EXPECT_TRUE(before->creationDate().isValid());
+    EXPECT_FALSE(held->creationDate().isValid());
+    EXPECT_FALSE(nested->creationDate().isValid());
+    EXPECT_FALSE(after->creationDate().isValid());
+    EXPECT_TRUE(last->creationDate().isValid());
+    EXPECT_TRUE(held->isInserted());
+}
+
 TEST_F(BaseObjectTest, StampingDatesLeavesNoUndoAndTellsNoObserver)
 {
     Person *person = newPerson();

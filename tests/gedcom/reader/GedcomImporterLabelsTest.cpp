@@ -104,6 +104,15 @@ TEST_F(LabelsAndChangeDates, DatesWithTimes)
              Case{u"0 DATE 29 MAR 2009\n1 TIME 00:30:00", QDateTime(QDate(2009, 3, 29), QTime(0, 30))},
              Case{u"0 DATE 29 MAR 2009\n1 TIME 23:59:59", QDateTime(QDate(2009, 3, 29), QTime(23, 59, 59))},
              Case{u"0 DATE no date at all\n1 TIME 10:00", QDateTime()},
+             // Stamps that follow one another alike but for one text.
+             Case{u"0 DATE no date at all\n1 TIME 10:00", QDateTime()},
+             Case{u"0 DATE 3 MAR 2007\n1 TIME 10:00", QDateTime(march, QTime(10, 0))},
+             Case{u"0 DATE 3 MAR 2007\n1 TIME 10:00", QDateTime(march, QTime(10, 0))},
+             Case{u"0 DATE 3 MAR 2007\n1 TIME 10:01", QDateTime(march, QTime(10, 1))},
+             Case{u"0 DATE 3 MAR 2007", QDateTime(march, QTime(12, 0))},
+             Case{u"0 DATE 3 MAR 2007\n1 TIME 10:01\n1 TIME 12:01", QDateTime(march, QTime(10, 2))},
+             Case{u"0 DATE 3 MAR 2007\n1 TIME 10:01", QDateTime(march, QTime(10, 1))},
+             Case{u"0 DATE 2 MAR 2007\n1 TIME 10:01", QDateTime(QDate(2007, 3, 2), QTime(10, 1))},
          }) {
         SCOPED_TRACE(QString::fromUtf16(c.lines).toStdString());
         const std::optional<QDateTime> date = importer->importDateFromLine(line(QString::fromUtf16(c.lines)));

@@ -674,6 +674,45 @@ TEST_F(SqliteStoreTest, RefreshTurnsSavedObjectsIntoFaultsThatReloadOnTouch)
     EXPECT_EQ(fetch(*context, str("Person")), people) << "one object per row";
 }
 
+// The read without a copy answers what the copying read answers for every kind of key, a fault
+// included, which it loads first.
+TEST_F(SqliteStoreTest, AValueReadInPlaceIsTheValueReadAsACopy)
+{
+    writeSmallTree(path());
+    auto context = open(path());
+    ManagedObject *birth = fetch(*context, str("Event"), str("type == 5")).value(0);
+    ASSERT_TRUE(birth);
+    context->refreshAllRegisteredObjects();
+    ASSERT_TRUE(birth->isFault());
+    const struct {
+        const char *key;
+        bool valid;
+    } cases[] = {
+        {"type", true},      // an integer attribute
+        {"date", false},     // an attribute never set
+        {"person", true},    // a to-one
+        {"notes", false},    // a to-many: no value of its own
+        {"noSuchKey", false} // unknown
+    };
+    for (const auto &c : cases) {
+        const QVariant &inPlace = birth->primitiveValueInPlace(str(c.key));
+        EXPECT_FALSE(birth->isFault()) << c.key;
+        EXPECT_EQ(inPlace.isValid(), c.valid) << c.key;
+        EXPECT_EQ(inPlace, birth->primitiveValueForKey(str(c.key))) << c.key;
+    }
+    EXPECT_EQ(KeyValueCoding::integerFromVariant(birth->primitiveValueInPlace(str("type"))), 5);
+    const struct {
+        QVariant value;
+        qint64 integer;
+    } integers[] = {{QVariant(int(-7)), -7},
+                    {QVariant(qint64(1) << 40), qint64(1) << 40},
+                    {QVariant(3.0), 3},
+                    {QVariant(str("12")), 12},
+                    {QVariant(), 0}};
+    for (const auto &c : integers)
+        EXPECT_EQ(KeyValueCoding::integerFromVariant(c.value), c.integer) << c.value.typeName();
+}
+
 // A long run that saves as it goes lets the context forget what it saved: the objects made after
 // the marks, once saved and faults, go; asked for again by key they come back from the file.
 TEST_F(SqliteStoreTest, SavedFaultsMadeAfterTheMarksAreForgottenAndComeBackByKey)
@@ -997,6 +1036,7 @@ TEST_F(SqliteStoreTest, SmallBulkSavesIntoANewFileLeaveTheIndexesToTheEnd)
             set(insert(*context, str("Event")), str("person"), obj(person));
         }
         ASSERT_TRUE(context->save().ok());
+        ASSERT_TRUE(context->store()->finishWrites().ok()); // before another connection looks
         EXPECT_FALSE(indexes().contains(str("ZBASEOBJECT_ZPERSON_INDEX"))) << "off after part " << part;
     }
     EXPECT_EQ(fetch(*context, str("Event"), str("person.firstName == %@"), {str("599")}).size(), 1);
