@@ -206,7 +206,6 @@ public:
     ManagedObject *findLabelWithLine(const GedcomImporterLine &line) const;
     void importChangeDateForObject(ManagedObject *object, const GedcomImporterLine &line);
     std::optional<QDateTime> importDateFromLine(const GedcomImporterLine &line) const;
-    std::optional<QDateTime> readDateOfLine(const GedcomImporterLine &line) const;
 
 private:
     ObjectContext &m_context;
@@ -267,13 +266,14 @@ private:
     // change dates of a file follow one another alike, and then need no reading at all.
     struct LastStamp {
         QString day;
-        QString time;
-        bool timed = false;
+        QString time; // empty without a TIME line, which reads as an empty one
         std::optional<QDateTime> stamp;
     };
     mutable std::optional<LastStamp> m_lastStamp;
 
     // Private helpers of the driver, sources, notes and labels go below this line.
+    // importDateFromLine without its memo of the last stamp.
+    std::optional<QDateTime> readDateOfLine(const GedcomImporterLine &line) const;
     // One pass of the driver over the level-0 lines: counts the records it selects, updates the text
     // under the bar (with a progress-text key) and saves periodically (with saveWhileImporting).
     void runRecordPass(RecordKind kind, void (GedcomImporter::*import)(const GedcomImporterLine &line),

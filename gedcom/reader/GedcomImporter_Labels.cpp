@@ -151,12 +151,10 @@ std::optional<QDateTime> GedcomImporter::importDateFromLine(const GedcomImporter
     }
     if (times > 1)
         return readDateOfLine(line);
-    const bool timed = timeLine != nullptr;
-    if (m_lastStamp && m_lastStamp->timed == timed && m_lastStamp->day == line.content() &&
-        (!timed || m_lastStamp->time == timeLine->content()))
+    const QString time = timeLine ? timeLine->content() : QString();
+    if (m_lastStamp && m_lastStamp->day == line.content() && m_lastStamp->time == time)
         return m_lastStamp->stamp;
-    m_lastStamp =
-        LastStamp{line.content(), timed ? timeLine->content() : QString(), timed, readDateOfLine(line)};
+    m_lastStamp = LastStamp{line.content(), time, readDateOfLine(line)};
     return m_lastStamp->stamp;
 }
 

@@ -461,17 +461,17 @@ QVariant ManagedObject::primitiveValueForKey(const QString &key) const
 
 QVariant ManagedObject::primitiveValue(const PropertyDescription *property) const
 {
-    if (!property ||
-        (!property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany()))
-        return {};
-    fire();
-    return m_values[property->slot()];
+    return storedValue(property);
 }
 
 const QVariant &ManagedObject::primitiveValueInPlace(const QString &key) const
 {
+    return storedValue(m_entity->property(key));
+}
+
+const QVariant &ManagedObject::storedValue(const PropertyDescription *property) const
+{
     static const QVariant none;
-    const PropertyDescription *property = m_entity->property(key);
     if (!property ||
         (!property->isAttribute() && static_cast<const RelationshipDescription *>(property)->isToMany()))
         return none;

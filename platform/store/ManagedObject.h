@@ -174,6 +174,8 @@ private:
     };
 
     void fire() const;
+    // The slot of a stored attribute or to-one, loaded; an invalid value for any other property.
+    const QVariant &storedValue(const PropertyDescription *property) const;
 
     const EntityDescription *m_entity = nullptr;
     ObjectContext *m_context = nullptr;
